@@ -1,0 +1,41 @@
+// What the staging step puts into build/public/ besides public/ itself.
+// Paths on the left are under node_modules/ (or the repository root for
+// bundle sources); paths on the right are served paths without the leading "/".
+
+// Library files copied as they ship.
+export const libraryFiles = [
+  ["pdfjs-dist/build/pdf.mjs", "pdf.mjs"],
+  ["pdfjs-dist/build/pdf.worker.mjs", "pdf.worker.mjs"],
+  ["pdfjs-dist/web/pdf_viewer.css", "css/pdf_viewer.css"],
+  ["pdf-lib-plus-encrypt/dist/pdf-lib-plus-encrypt.min.js", "js/pdf-lib-plus-encrypt.min.js"],
+  ["@pdf-lib/fontkit/dist/fontkit.umd.min.js", "js/fontkit.umd.min.js"],
+  ["docx/dist/index.iife.js", "js/docx.iife.js"],
+  ["jszip/dist/jszip.min.js", "js/jszip.min.js"],
+];
+
+// The rendering library's resources, served under /web/.
+export const resourceFolders = [
+  ["pdfjs-dist/cmaps", "web/cmaps"],
+  ["pdfjs-dist/standard_fonts", "web/standard_fonts"],
+  ["pdfjs-dist/wasm", "web/wasm"],
+  ["pdfjs-dist/iccs", "web/iccs"],
+];
+
+// esbuild bundles. `staged: false` bundles are built under build/ to prove
+// they compile but are not served.
+export const bundleEntries = [
+  {
+    source: "packages/core/src/pkijs-bundle.ts",
+    output: "pkijs-bundle.js",
+    format: "iife",
+    globalName: "PKIBundle",
+    minify: true,
+    staged: true,
+  },
+  {
+    source: "packages/core/src/index.ts",
+    output: "core/index.js",
+    format: "esm",
+    staged: false,
+  },
+];

@@ -1,0 +1,60 @@
+#!/usr/bin/env node
+// Stages the whole front end into build/public/: our own public/ files, the
+// bundles built from packages/core, the page libraries from node_modules and
+// the rendering library's resources under /web/. The asset packer turns that
+// folder into the executable's asset store, so nothing here may depend on a
+// file outside the repository and node_modules.
+import { build } from "esbuild";
+import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
+import { dirname, join, relative } from "node:path";
+import { fileURLToPath } from "node:url";
+import { bundleEntries, libraryFiles, resourceFolders } from "./frontend-manifest.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const out = join(root, process.argv[2] ?? "build/public");
+const modules = join(root, "node_modules");
+
+function copyFile(from, to) {
+  if (!existsSync(from)) throw new Error(`stage: missing ${relative(root, from)}`);
+  mkdirSync(dirname(to), { recursive: true });
+  cpSync(from, to);
+}
+
+function copyTree(from, to) {
+  for (const name of readdirSync(from)) {
+    const source = join(from, name);
+    if (statSync(source).isDirectory()) copyTree(source, join(to, name));
+    else copyFile(source, join(to, name));
+  }
+}
+
+async function main() {
+  rmSync(out, { recursive: true, force: true });
+  mkdirSync(out, { recursive: true });
+
+  copyTree(join(root, "public"), out);
+
+  for (const [from, to] of libraryFiles) copyFile(join(modules, from), join(out, to));
+  for (const [from, to] of resourceFolders) copyTree(join(modules, from), join(out, to));
+
+  for (const entry of bundleEntries) {
+    await build({
+      entryPoints: [join(root, entry.source)],
+      outfile: join(entry.staged ? out : join(root, "build"), entry.output),
+      bundle: true,
+      format: entry.format,
+      globalName: entry.globalName,
+      platform: "browser",
+      target: "es2022",
+      minify: entry.minify ?? false,
+      legalComments: "none",
+      logLevel: "warning",
+    });
+  }
+  console.log(`stage: ${relative(root, out)} ready`);
+}
+
+main().catch((error) => {
+  console.error(error.message ?? error);
+  process.exit(1);
+});
