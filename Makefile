@@ -1,0 +1,31 @@
+# Quillspan: `make run` and `make test` each set up a fresh Debian 12 machine
+# (Debian and npm packages), build, and then run the program or every suite.
+BUILD_DIR := build/cmake
+BINARY := $(BUILD_DIR)/bin/quillspan
+NPM_STAMP := node_modules/.quillspan-npm-ci
+
+.PHONY: setup build run test clean
+
+setup: $(NPM_STAMP)
+	@bash scripts/setup-debian.sh
+
+$(NPM_STAMP): package.json package-lock.json
+	@bash scripts/setup-debian.sh
+	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+	@touch $@
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: setup $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR)
+
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then $(BINARY); \
+	else xvfb-run -a -s "-screen 0 1600x1000x24" $(BINARY); fi
+
+test: build
+	@bash scripts/run-tests.sh
+
+clean:
+	rm -rf build

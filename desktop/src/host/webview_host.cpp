@@ -1,0 +1,82 @@
+#include "webview_host.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "automation.h"
+#include "scheme_handler.h"
+#include "webview_window.h"
+
+namespace quillspan::host {
+
+struct WebviewHost::Impl {
+  std::vector<WindowSetup> setups;
+  std::vector<std::unique_ptr<WebviewWindow>> windows;
+  int open_windows = 0;
+  WebKitWebContext* context = nullptr;
+};
+
+namespace {
+
+// The data store keeps local storage and IndexedDB under the identifier, so
+// the page's settings and keys survive restarts.
+WebKitWebContext* create_context(const std::string& identifier) {
+  g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+} // namespace
+
+WebviewHost::WebviewHost() : m_impl(std::make_unique<Impl>()) {}
+
+WebviewHost::~WebviewHost() {
+  m_impl->windows.clear();
+  g_clear_object(&m_impl->context);
+}
+
+void WebviewHost::on_window_created(WindowSetup setup) { m_impl->setups.push_back(std::move(setup)); }
+
+std::string WebviewHost::run(const HostSettings& settings) {
+  // No arguments reach GTK: the program reads none of its own.
+  if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
+  if (!settings.assets) return "no asset store";
+
+  m_impl->context = create_context(settings.identifier);
+  register_app_scheme(m_impl->context, *settings.assets, settings.content_security_policy);
+
+  const bool automated = automation_requested();
+  if (automated) {
+    enable_automation(m_impl->context, "Quillspan", [this] {
+      return m_impl->windows.empty() ? nullptr : m_impl->windows.front()->web_view();
+    });
+  }
+
+  for (const WindowOptions& options : settings.windows) {
+    if (!options.create) continue;
+    auto window = std::make_unique<WebviewWindow>(m_impl->context, options, automated);
+    window->set_icon(settings.icon_width, settings.icon_height, settings.icon_rgba);
+    g_signal_connect(window->gtk_window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* impl = static_cast<Impl*>(data);
+                       if (--impl->open_windows == 0) gtk_main_quit();
+                     }),
+                     m_impl.get());
+    ++m_impl->open_windows;
+    for (const WindowSetup& setup : m_impl->setups) setup(*window);
+    m_impl->windows.push_back(std::move(window));
+  }
+  if (m_impl->windows.empty()) return "the configuration creates no window";
+  for (auto& window : m_impl->windows) window->load_page();
+
+  gtk_main();
+  return {};
+}
+
+} // namespace quillspan::host

@@ -1,0 +1,54 @@
+// The application host: the GTK main loop, the shared web context with its
+// persistent data store and custom scheme, and the configured windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "window_options.h"
+
+namespace quillspan::assets {
+struct AssetTable;
+}
+
+namespace quillspan::host {
+
+class WebviewWindow;
+
+struct HostSettings {
+  std::string identifier;  // names the persistent data folders
+  std::string content_security_policy;
+  const assets::AssetTable* assets = nullptr;
+  std::vector<WindowOptions> windows;
+  int icon_width = 0;
+  int icon_height = 0;
+  std::span<const uint8_t> icon_rgba;
+};
+
+// Called for each configured window after its webview exists and before its
+// page starts loading; this is where the bridge and scripts are installed.
+using WindowSetup = std::function<void(WebviewWindow&)>;
+
+class WebviewHost {
+public:
+  WebviewHost();
+  ~WebviewHost();
+  WebviewHost(const WebviewHost&) = delete;
+  WebviewHost& operator=(const WebviewHost&) = delete;
+
+  void on_window_created(WindowSetup setup);
+
+  // Creates the windows and runs the event loop until the last window closes.
+  // Returns an empty text on a normal end, else the reason the run failed.
+  std::string run(const HostSettings& settings);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace quillspan::host

@@ -1,0 +1,45 @@
+// The built-in configuration: product identity, the one window entry, the
+// content security policy and the update service's settings. It is parsed
+// from the JSON file compiled into the program, so a broken file fails the
+// start-up instead of running with half a configuration.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "window_options.h"
+
+namespace quillspan::shell {
+
+struct UpdaterConfig {
+  std::vector<std::string> endpoints;
+  std::string pubkey;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::string dev_url;
+  std::string frontend_dist;
+  std::vector<host::WindowOptions> windows;
+  // The policy text sent with every served page: the directives joined by "; ".
+  std::string content_security_policy;
+  bool with_global_api = true;
+  std::vector<std::string> bundle_icons;
+  std::string description;
+  std::string binary_name;
+  UpdaterConfig updater;
+};
+
+// Parses the configuration JSON. Throws std::runtime_error naming the key
+// when a required key is missing or has the wrong type.
+AppConfig parse_app_config(std::string_view json_text);
+
+// Joins CSP directives with "; " after replacing each "{name}" placeholder by
+// the security setting of that name. Throws when a placeholder has no setting.
+std::string build_content_security_policy(const std::vector<std::string>& directives,
+                                          const std::vector<std::pair<std::string, std::string>>& settings);
+
+} // namespace quillspan::shell

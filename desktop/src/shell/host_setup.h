@@ -1,0 +1,11 @@
+// What the shell gives the host before it runs: the host services in their
+// order and the handler of the application commands.
+#pragma once
+
+#include "webview_host.h"
+
+namespace quillspan::shell {
+
+void install_host_services(host::WebviewHost& host);
+
+} // namespace quillspan::shell

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs every test suite and ends with one line "N passed, N failed".
+# Suites: C++ (CTest), Node (node --test), the page in Chromium (Playwright)
+# and the desktop program under Xvfb (WebKitWebDriver). Each suite's counts
+# come from its own machine-readable report.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build/cmake
+results=build/test-results
+rm -rf "$results" && mkdir -p "$results"
+export QUILLSPAN_BINARY="$PWD/$build_dir/bin/quillspan"
+
+passed=0
+failed=0
+status=0
+
+count_tap() { # file suite exit-code
+  local pass fail
+  pass=$(grep -E '^# pass ' "$1" | awk '{s+=$3} END {print s+0}')
+  fail=$(grep -E '^# fail ' "$1" | awk '{s+=$3} END {print s+0}')
+  if [[ $3 -ne 0 && $fail -eq 0 ]]; then fail=1; fi
+  echo "== $2: $pass passed, $fail failed"
+  passed=$((passed + pass)); failed=$((failed + fail))
+}
+
+echo "== C++ tests"
+ctest --test-dir "$build_dir" --output-on-failure --output-junit "$PWD/$results/cpp.xml" -j "$(nproc)"
+code=$?
+cpp_total=$(grep -o 'tests="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
+cpp_fail=$(grep -o 'failures="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
+cpp_total=${cpp_total:-0}; cpp_fail=${cpp_fail:-0}
+if [[ $code -ne 0 && $cpp_fail -eq 0 ]]; then cpp_fail=1; fi
+echo "== C++: $((cpp_total - cpp_fail)) passed, $cpp_fail failed"
+passed=$((passed + cpp_total - cpp_fail)); failed=$((failed + cpp_fail))
+
+node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
+if [[ -n "$node_suites" ]]; then
+  echo "== Node tests"
+  # shellcheck disable=SC2086
+  node --import tsx --test --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=tap --test-reporter-destination="$results/node.tap" $node_suites
+  count_tap "$results/node.tap" Node $?
+fi
+
+if compgen -G "tests/page/*.spec.mjs" >/dev/null; then
+  echo "== Page tests (Chromium)"
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test -c tests/page/playwright.config.mjs
+  code=$?
+  read -r pp pf < <(node -e '
+    const r = require(process.argv[1]);
+    const s = r.stats || {};
+    console.log((s.expected || 0) + (s.flaky || 0), s.unexpected || 0);' "$PWD/$results/page.json" 2>/dev/null || echo "0 0")
+  if [[ $code -ne 0 && $pf -eq 0 ]]; then pf=1; fi
+  echo "== Page: $pp passed, $pf failed"
+  passed=$((passed + pp)); failed=$((failed + pf))
+fi
+
+echo "== Desktop tests (Xvfb)"
+desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
+# shellcheck disable=SC2086
+xvfb-run -a -s "-screen 0 1600x1200x24" \
+  node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
+  --test-reporter=tap --test-reporter-destination="$results/desktop.tap" $desktop_suites
+count_tap "$results/desktop.tap" Desktop $?
+
+[[ $failed -eq 0 ]] || status=1
+echo "$passed passed, $failed failed"
+exit $status

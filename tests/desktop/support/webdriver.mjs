@@ -1,0 +1,173 @@
+// A small W3C WebDriver client for WebKitWebDriver, which drives the real
+// desktop program: the driver starts the binary, the binary hands the
+// driver its main view, and the session speaks to the page in it.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const DRIVER = "/usr/bin/WebKitWebDriver";
+const START_TIMEOUT_MS = 20000;
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// One running WebKitWebDriver process with its own data folders, so a test
+// starts from an empty store unless it reuses `home` on purpose. `args` are
+// passed to the program on its command line.
+export class DesktopDriver {
+  static async start({ binary, home, args = [] } = {}) {
+    const driver = new DesktopDriver();
+    driver.args = args;
+    driver.binary = binary ?? process.env.QUILLSPAN_BINARY;
+    if (!driver.binary) throw new Error("QUILLSPAN_BINARY is not set");
+    driver.ownsHome = !home;
+    driver.home = home ?? mkdtempSync(join(tmpdir(), "quillspan-desktop-"));
+    driver.port = await freePort();
+    driver.output = "";
+    driver.process = spawn(DRIVER, [`--port=${driver.port}`, "--host=127.0.0.1"], {
+      env: {
+        ...process.env,
+        HOME: driver.home,
+        XDG_DATA_HOME: join(driver.home, "data"),
+        XDG_CACHE_HOME: join(driver.home, "cache"),
+        XDG_CONFIG_HOME: join(driver.home, "config"),
+      },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    const collect = (chunk) => (driver.output += chunk.toString());
+    driver.process.stdout.on("data", collect);
+    driver.process.stderr.on("data", collect);
+    await driver.waitReady();
+    return driver;
+  }
+
+  get base() {
+    return `http://127.0.0.1:${this.port}`;
+  }
+
+  async waitReady() {
+    const deadline = Date.now() + START_TIMEOUT_MS;
+    while (Date.now() < deadline) {
+      try {
+        const answer = await fetch(`${this.base}/status`);
+        if (answer.ok) return;
+      } catch {
+        // not listening yet
+      }
+      await sleep(100);
+    }
+    throw new Error(`WebKitWebDriver did not start:\n${this.output}`);
+  }
+
+  async request(method, path, body) {
+    const answer = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const data = await answer.json();
+    if (!answer.ok) {
+      const error = new Error(`${method} ${path}: ${data.value?.error}: ${data.value?.message}`);
+      error.webdriver = data.value;
+      throw error;
+    }
+    return data.value;
+  }
+
+  // Starts the program and opens a session on its main view.
+  async newSession() {
+    const value = await this.request("POST", "/session", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: this.binary, args: this.args } },
+      },
+    });
+    return new DesktopSession(this, value.sessionId);
+  }
+
+  async stop() {
+    this.process.kill("SIGTERM");
+    await new Promise((resolve) => (this.process.exitCode !== null ? resolve() : this.process.once("exit", resolve)));
+    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+export class DesktopSession {
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+
+  command(method, path, body) {
+    return this.driver.request(method, `/session/${this.id}${path}`, body);
+  }
+
+  url() {
+    return this.command("GET", "/url");
+  }
+
+  navigate(url) {
+    return this.command("POST", "/url", { url });
+  }
+
+  title() {
+    return this.command("GET", "/title");
+  }
+
+  // Runs `script` (a function body) in the page; `return` gives the result.
+  execute(script, args = []) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+
+  // Runs an async function body in the page and waits for its promise.
+  executeAsync(body, args = []) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`;
+    return this.command("POST", "/execute/async", { script, args }).then((result) => {
+      if (!result.ok) throw new Error(result.error);
+      return result.value;
+    });
+  }
+
+  async waitFor(body, { timeoutMs = 10000 } = {}) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < deadline) {
+      last = await this.execute(body);
+      if (last) return last;
+      await sleep(100);
+    }
+    throw new Error(`timed out waiting for: ${body} (last: ${JSON.stringify(last)})`);
+  }
+
+  windowRect() {
+    return this.command("GET", "/window/rect");
+  }
+
+  setWindowRect(rect) {
+    return this.command("POST", "/window/rect", rect);
+  }
+
+  // Ends the session, which closes the program. The driver may answer "no
+  // such window" when the program's window is already gone.
+  async close() {
+    try {
+      await this.command("DELETE", "");
+    } catch (error) {
+      if (error.webdriver?.error !== "no such window") throw error;
+    }
+  }
+}
