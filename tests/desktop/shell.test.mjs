@@ -29,6 +29,7 @@ describe("desktop program", { timeout: 120000 }, () => {
   let driver;
   let session;
   let binaryDir;
+  let loadOutput;
 
   before(async () => {
     // Run a copy of the binary from an empty folder: everything it shows
@@ -40,6 +41,7 @@ describe("desktop program", { timeout: 120000 }, () => {
     driver = await DesktopDriver.start({ binary });
     session = await driver.newSession();
     await pageLoaded(session);
+    loadOutput = driver.output;
   });
 
   after(async () => {
@@ -93,14 +95,16 @@ describe("desktop program", { timeout: 120000 }, () => {
   });
 
   test("a navigation away from the application keeps the editor page", async () => {
-    await session.execute("window.__unsaved = 'work'; location.href = 'file:///etc/hostname'");
+    // WebKit itself refuses file: addresses from script, so leave through an
+    // ordinary web address, as a dropped link or a plain anchor would.
+    await session.execute("window.__unsaved = 'work'; location.href = 'https://example.invalid/'");
     await new Promise((resolve) => setTimeout(resolve, 1000));
     assert.equal(await session.url(), "quillspan://localhost/index.html");
     assert.equal(await session.execute("return window.__unsaved"), "work");
   });
 
   test("nothing is logged to the console on load", () => {
-    assert.doesNotMatch(driver.output, /CONSOLE [A-Z]+ (ERROR|WARN)/);
+    assert.doesNotMatch(loadOutput, /CONSOLE [A-Z]+ (ERROR|WARN)/);
   });
 });
 
