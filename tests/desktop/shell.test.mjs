@@ -3,12 +3,12 @@
 // persistent store.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { chmodSync, copyFileSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { chmodSync, copyFileSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { DesktopDriver, removeWhenReleased } from "./support/webdriver.mjs";
 import { findWindowByName, minimumSizeHint, windowName } from "./support/x11.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -47,7 +47,7 @@ describe("desktop program", { timeout: 120000 }, () => {
   after(async () => {
     await session?.close().catch(() => {});
     await driver?.stop();
-    rmSync(binaryDir, { recursive: true, force: true });
+    await removeWhenReleased(binaryDir);
   });
 
   test("the window is titled Quillspan, 1200 x 800, and keeps its 800 x 600 minimum", async () => {
@@ -128,7 +128,7 @@ describe("desktop program restarts", { timeout: 120000 }, () => {
       await session.close();
       await driver.stop();
     } finally {
-      rmSync(home, { recursive: true, force: true });
+      await removeWhenReleased(home);
     }
   });
 });

@@ -24,6 +24,20 @@ async function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The program's web and network processes may still write their caches for a
+// moment after the program ends, so removal is retried for a few seconds.
+export async function removeWhenReleased(path) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      rmSync(path, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt >= 50) throw error;
+      await sleep(100);
+    }
+  }
+}
+
 // One running WebKitWebDriver process with its own data folders, so a test
 // starts from an empty store unless it reuses `home` on purpose. `args` are
 // passed to the program on its command line.
@@ -100,7 +114,7 @@ export class DesktopDriver {
   async stop() {
     this.process.kill("SIGTERM");
     await new Promise((resolve) => (this.process.exitCode !== null ? resolve() : this.process.once("exit", resolve)));
-    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true });
+    if (this.ownsHome) await removeWhenReleased(this.home);
   }
 }
 
