@@ -1,0 +1,22 @@
+// Dialogs that close on a click on their backdrop from the start, and the
+// signature dialog's close button; both also drop what the dialog held.
+
+function clearSignatureCanvas() {
+  const canvas = document.getElementById("signature-canvas");
+  const context = canvas?.getContext("2d");
+  if (!context) return;
+  context.save();
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  context.restore();
+}
+
+closeModal("password-modal", () => {
+  document.getElementById("pdf-password").value = "";
+});
+closeModal("signature-modal", clearSignatureCanvas);
+
+document.getElementById("close-signature").addEventListener("click", () => {
+  document.getElementById("signature-modal").style.display = "none";
+  clearSignatureCanvas();
+});

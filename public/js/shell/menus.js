@@ -1,0 +1,89 @@
+// The toolbar's drop-down menus: one open at a time, closed by a click
+// elsewhere or on one of their items.
+
+const SMALL_LAYOUT = "(max-width: 480px)";
+const NARROW_LAYOUT = "(max-width: 768px)";
+const PANEL_GAP_PX = 10;
+// Items whose handlers open a picker first; closing the menu at once would
+// swallow the picker's opening click.
+const PICKER_ITEM_IDS = new Set([
+  "highlight-mode", "strikethrough-mode", "underline-mode", "draw-mode", "box-mode", "table-mode",
+]);
+const PICKER_CLOSE_DELAY_MS = 150;
+const OUTSIDE_EXEMPT_SELECTOR = [
+  ".toolbar-dropdown", ".toolbar-dropdown-content",
+  "#table-size-picker", "#highlight-color-picker", "#line-color-picker", "#draw-picker",
+].join(", ");
+
+const menus = [];
+
+function openPanels() {
+  return menus.filter(({ panel }) => panel.classList.contains("visible"));
+}
+
+// In the narrow layout the download group would sit over an open menu.
+function updateDownloadGroup() {
+  const group = document.querySelector(".top-buttons");
+  if (!group) return;
+  const hide = window.matchMedia(NARROW_LAYOUT).matches && openPanels().length > 0;
+  group.classList.toggle("menu-covered", hide);
+}
+
+/** Closes every open menu panel. */
+export function closeAllMenus() {
+  for (const { panel } of menus) panel.classList.remove("visible");
+  updateDownloadGroup();
+}
+
+function placeAboveToolbar(panel) {
+  const toolbarTop = document.querySelector(".toolbar").getBoundingClientRect().top;
+  panel.style.position = "fixed";
+  panel.style.left = "50%";
+  panel.style.transform = "translateX(-50%)";
+  panel.style.top = "auto";
+  panel.style.bottom = `${window.innerHeight - toolbarTop + PANEL_GAP_PX}px`;
+}
+
+function toggleMenu(menu) {
+  for (const other of menus) {
+    if (other !== menu) other.panel.classList.remove("visible");
+  }
+  const opened = menu.panel.classList.toggle("visible");
+  if (opened && window.matchMedia(SMALL_LAYOUT).matches) placeAboveToolbar(menu.panel);
+  updateDownloadGroup();
+}
+
+function onItemClick(event) {
+  const item = event.target instanceof Element ? event.target.closest("button") : null;
+  if (!item) return;
+  if (PICKER_ITEM_IDS.has(item.id)) setTimeout(closeAllMenus, PICKER_CLOSE_DELAY_MS);
+  else closeAllMenus();
+}
+
+function onDocumentClick(event) {
+  if (event.target instanceof Element && event.target.closest(OUTSIDE_EXEMPT_SELECTOR)) return;
+  if (openPanels().length > 0) closeAllMenus();
+}
+
+/**
+ * Numbers every menu button with its panel, moves the panels to the body in
+ * the smallest layout, and binds opening and closing.
+ */
+export function bindMenus() {
+  const moveToBody = window.matchMedia(SMALL_LAYOUT).matches;
+  document.querySelectorAll(".toolbar-dropdown").forEach((dropdown, index) => {
+    const button = dropdown.querySelector(".toolbar-dropdown-btn");
+    const panel = dropdown.querySelector(".toolbar-dropdown-content");
+    button.dataset.menuIndex = String(index);
+    panel.dataset.menuIndex = String(index);
+    if (moveToBody) document.body.appendChild(panel);
+    const menu = { button, panel };
+    menus.push(menu);
+    button.addEventListener("click", (event) => {
+      event.stopPropagation();
+      toggleMenu(menu);
+    });
+    panel.addEventListener("click", onItemClick);
+  });
+  document.addEventListener("click", onDocumentClick);
+}

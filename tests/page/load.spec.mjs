@@ -1,0 +1,82 @@
+// The editor page loads cleanly under the host's policy, in the head's order.
+import { test, expect, openEditor } from "./support/fixtures.mjs";
+import { contentSecurityPolicy } from "./support/static-server.mjs";
+
+test("loads with no console error, CSP violation or missing file", async ({ page, pageProblems }) => {
+  await openEditor(page);
+  await page.waitForLoadState("networkidle");
+  const violations = await page.evaluate(() => window.__cspViolations);
+  expect(violations).toEqual([]);
+  expect(pageProblems).toEqual([]);
+});
+
+test("serves the page with the configured policy", async ({ request }) => {
+  const response = await request.get("/index.html");
+  expect(response.headers()["content-security-policy"]).toBe(contentSecurityPolicy());
+  expect(response.headers()["content-security-policy"]).toContain(
+    "connect-src 'self' blob: https://app.quillspan.com https://staging.quillspan.com",
+  );
+});
+
+test("head loads the shim, theme, libraries and style sheets in order", async ({ page }) => {
+  await openEditor(page);
+  const head = await page.evaluate(() =>
+    [...document.head.children].map((node) => {
+      if (node.localName === "script") return `script${node.defer ? " defer" : ""}${node.type === "module" ? " module" : ""} ${node.getAttribute("src")}`;
+      if (node.localName === "link") return `link ${node.rel} ${node.getAttribute("href")}`;
+      if (node.localName === "meta") return `meta ${node.name || "charset"}`;
+      return node.id ? `${node.localName}#${node.id}` : node.localName;
+    }),
+  );
+  const order = [
+    "script /js/url-parse-shim.js",
+    "meta viewport",
+    "script /js/theme-boot.js",
+    "link stylesheet /css/pdf_viewer.css",
+    "script defer /js/pdf-lib-plus-encrypt.min.js?v=2026-04-06-1",
+    "script defer /js/fontkit.umd.min.js",
+    "script defer /js/docx.iife.js?v=9.5.1",
+    "script defer /js/jszip.min.js?v=3.10.1",
+    "script defer /pkijs-bundle.js",
+    "script module /pdf.mjs",
+    "link stylesheet /css/viewer.css",
+    "link icon /favicon.svg",
+    "title",
+  ];
+  expect(head.filter((entry) => order.includes(entry))).toEqual(order);
+  const lastSheet = head.findLastIndex((entry) => entry.startsWith("link stylesheet"));
+  expect(head.slice(lastSheet + 1)).toEqual(["style#dynamic-fonts", "style#highlight-selection-style"]);
+  expect(await page.title()).toBe("Quillspan Editor");
+});
+
+test("libraries publish their globals and the shim answers null for bad input", async ({ page }) => {
+  await openEditor(page);
+  await page.waitForFunction(() => window.pdfjsLib !== undefined);
+  const globals = await page.evaluate(() => ({
+    PDFLib: typeof window.PDFLib?.PDFDocument,
+    fontkit: typeof window.fontkit,
+    docx: typeof window.docx?.Document,
+    JSZip: typeof window.JSZip,
+    pdfjsLib: typeof window.pdfjsLib?.getDocument,
+    good: URL.parse("b/c", "https://example.test/a/")?.href,
+    bad: URL.parse("not a url"),
+  }));
+  expect(globals).toEqual({
+    PDFLib: "function",
+    fontkit: "object",
+    docx: "function",
+    JSZip: "function",
+    pdfjsLib: "function",
+    good: "https://example.test/a/b/c",
+    bad: null,
+  });
+});
+
+test("a wrong script name falls back to the editor page with status 200", async ({ request }) => {
+  const response = await request.get("/js/no-such-script.js?v=1");
+  expect(response.status()).toBe(200);
+  expect(response.headers()["content-type"]).toBe("text/javascript");
+  expect(await response.text()).toContain("<title>Quillspan Editor</title>");
+  const bare = await request.get("/");
+  expect(bare.headers()["content-security-policy"]).toBe(contentSecurityPolicy());
+});

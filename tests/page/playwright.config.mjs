@@ -1,0 +1,36 @@
+// Page tests: Debian's Chromium against build/public/ served on 127.0.0.1
+// with the desktop host's Content-Security-Policy.
+import { availableParallelism } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "@playwright/test";
+
+// Reporter paths resolve against this folder; results go to the repository's build/.
+const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+export default defineConfig({
+  testDir: ".",
+  testMatch: "**/*.spec.mjs",
+  globalSetup: "./support/global-setup.mjs",
+  outputDir: join(repoRoot, "build/test-results/page-artifacts"),
+  workers: Math.max(1, Math.floor(availableParallelism() / 2)),
+  fullyParallel: true,
+  forbidOnly: Boolean(process.env.CI),
+  timeout: 30_000,
+  reporter: [["list"], ["json", { outputFile: join(repoRoot, "build/test-results/page.json") }]],
+  use: {
+    browserName: "chromium",
+    viewport: { width: 1200, height: 800 },
+    launchOptions: { executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS },
+    trace: "off",
+  },
+});

@@ -1,0 +1,52 @@
+// Playwright fixtures of the page tests: one static server per worker, a
+// `baseURL` pointing at it, and a `pageProblems` list that collects console
+// errors, uncaught exceptions, CSP violations and requests that fell back to
+// the editor page (a wrong file name) for the page under test.
+import { test as base, expect } from "@playwright/test";
+import { FALLBACK_HEADER, startStaticServer } from "./static-server.mjs";
+
+function recordCspViolations() {
+  window.__cspViolations = [];
+  document.addEventListener("securitypolicyviolation", (event) => {
+    window.__cspViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
+  });
+}
+
+export const test = base.extend({
+  staticServer: [
+    async ({}, use) => {
+      const server = await startStaticServer();
+      await use(server);
+      await server.close();
+    },
+    { scope: "worker" },
+  ],
+
+  baseURL: async ({ staticServer }, use) => {
+    await use(staticServer.origin);
+  },
+
+  pageProblems: async ({ page }, use) => {
+    const problems = [];
+    page.on("console", (message) => {
+      if (message.type() === "error" || message.type() === "warning") {
+        problems.push(`console ${message.type()}: ${message.text()}`);
+      }
+    });
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
+    page.on("response", (response) => {
+      if (response.headers()[FALLBACK_HEADER]) problems.push(`fell back to the editor page: ${response.url()}`);
+    });
+    await page.addInitScript(recordCspViolations);
+    await use(problems);
+  },
+});
+
+/** Opens the editor page and waits until every script has run. */
+export async function openEditor(page) {
+  await page.goto("/index.html");
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+}
+
+export { expect };
