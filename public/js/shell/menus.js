@@ -17,6 +17,11 @@ const OUTSIDE_EXEMPT_SELECTOR = [
 
 const menus = [];
 
+function setOpen(menu, open) {
+  menu.panel.classList.toggle("visible", open);
+  menu.button.setAttribute("aria-expanded", String(open));
+}
+
 function openPanels() {
   return menus.filter(({ panel }) => panel.classList.contains("visible"));
 }
@@ -31,7 +36,7 @@ function updateDownloadGroup() {
 
 /** Closes every open menu panel. */
 export function closeAllMenus() {
-  for (const { panel } of menus) panel.classList.remove("visible");
+  for (const menu of menus) setOpen(menu, false);
   updateDownloadGroup();
 }
 
@@ -46,9 +51,10 @@ function placeAboveToolbar(panel) {
 
 function toggleMenu(menu) {
   for (const other of menus) {
-    if (other !== menu) other.panel.classList.remove("visible");
+    if (other !== menu) setOpen(other, false);
   }
-  const opened = menu.panel.classList.toggle("visible");
+  const opened = !menu.panel.classList.contains("visible");
+  setOpen(menu, opened);
   if (opened && window.matchMedia(SMALL_LAYOUT).matches) placeAboveToolbar(menu.panel);
   updateDownloadGroup();
 }
@@ -77,6 +83,7 @@ export function bindMenus() {
     button.dataset.menuIndex = String(index);
     panel.dataset.menuIndex = String(index);
     if (moveToBody) document.body.appendChild(panel);
+    button.setAttribute("aria-expanded", "false");
     const menu = { button, panel };
     menus.push(menu);
     button.addEventListener("click", (event) => {
