@@ -1,0 +1,133 @@
+#include "argument_reader.h"
+
+namespace quillspan::bridge {
+namespace {
+
+using nlohmann::json;
+
+std::string mismatch(const char* expected, const json& found) {
+  return std::string("expected ") + expected + ", found " + describe_json_kind(found);
+}
+
+// One string field of a nested record; sets `reason` when it does not fit.
+std::optional<std::string> record_string(const json& record, const char* key, bool required,
+                                         std::string& reason) {
+  const auto it = record.find(key);
+  if (it == record.end() || (!required && it->is_null())) {
+    if (required) reason = std::string("missing key `") + key + "`";
+    return std::nullopt;
+  }
+  if (!it->is_string()) {
+    reason = std::string("key `") + key + "`: " + mismatch("a string", *it);
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+} // namespace
+
+std::string describe_json_kind(const json& value) {
+  switch (value.type()) {
+  case json::value_t::null: return "null";
+  case json::value_t::boolean: return std::string("the boolean ") + (value.get<bool>() ? "true" : "false");
+  case json::value_t::number_integer:
+  case json::value_t::number_unsigned:
+  case json::value_t::number_float: return "the number " + value.dump();
+  case json::value_t::string: return "a string";
+  case json::value_t::array: return "an array";
+  case json::value_t::object: return "an object";
+  default: return "an unsupported value";
+  }
+}
+
+ArgumentReader::ArgumentReader(std::string command, const json& args)
+    : m_command(std::move(command)), m_args(args) {}
+
+const json* ArgumentReader::find(const std::string& key) const {
+  if (!m_args.is_object()) return nullptr;
+  const auto it = m_args.find(key);
+  return it == m_args.end() ? nullptr : &*it;
+}
+
+void ArgumentReader::fail(const std::string& key, const std::string& reason) const {
+  throw ArgumentError("invalid args `" + key + "` for command `" + m_command + "`: " + reason);
+}
+
+const json& ArgumentReader::require(const std::string& key) const {
+  const json* value = find(key);
+  if (!value) fail(key, "command " + m_command + " missing required key " + key);
+  return *value;
+}
+
+std::string ArgumentReader::required_string(const std::string& key) const {
+  const json& value = require(key);
+  if (!value.is_string()) fail(key, mismatch("a string", value));
+  return value.get<std::string>();
+}
+
+std::optional<std::string> ArgumentReader::optional_string(const std::string& key) const {
+  const json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_string()) fail(key, mismatch("a string", *value));
+  return value->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> ArgumentReader::optional_string_list(
+    const std::string& key) const {
+  const json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_array()) fail(key, mismatch("an array of strings", *value));
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    const json& item = (*value)[i];
+    if (!item.is_string())
+      fail(key, "item " + std::to_string(i) + ": " + mismatch("a string", item));
+    items.push_back(item.get<std::string>());
+  }
+  return items;
+}
+
+std::vector<std::string> ArgumentReader::required_string_list(const std::string& key) const {
+  if (!find(key)) require(key);
+  if (find(key)->is_null()) fail(key, mismatch("an array of strings", *find(key)));
+  return *optional_string_list(key);
+}
+
+double ArgumentReader::required_number(const std::string& key) const {
+  const json& value = require(key);
+  if (!value.is_number()) fail(key, mismatch("a number", value));
+  return value.get<double>();
+}
+
+std::optional<double> ArgumentReader::optional_number(const std::string& key) const {
+  const json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_number()) fail(key, mismatch("a number", *value));
+  return value->get<double>();
+}
+
+const json& ArgumentReader::value(const std::string& key) const {
+  static const json k_null;
+  const json* found = find(key);
+  return found ? *found : k_null;
+}
+
+commands::SigningOptions ArgumentReader::required_signing_options(const std::string& key) const {
+  const json& value = require(key);
+  if (!value.is_object()) fail(key, mismatch("an object", value));
+  std::string reason;
+  commands::SigningOptions options;
+  const auto take = [&](const char* field, bool required) {
+    auto text = record_string(value, field, required, reason);
+    if (!reason.empty()) fail(key, reason);
+    return text;
+  };
+  options.pdf_data = *take("pdf_data", true);
+  options.certificate_data = *take("certificate_data", true);
+  options.password = *take("password", true);
+  options.reason = take("reason", false);
+  options.location = take("location", false);
+  return options;
+}
+
+} // namespace quillspan::bridge

@@ -1,0 +1,56 @@
+// Reads a command's named arguments from the page's JSON argument object,
+// producing the bridge's argument error texts.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/signing_commands.h"
+
+namespace quillspan::bridge {
+
+// Thrown by `ArgumentReader` for the first argument that does not fit; its
+// what() is the whole text that rejects the call.
+class ArgumentError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the keys of one command call. Keys the command does not read are
+// ignored; a null value of an optional key reads as a missing key. The text
+// of a failure is "invalid args `<key>` for command `<command>`: <reason>",
+// the reason being "command <command> missing required key <key>" for a
+// missing key, else a description of the type mismatch.
+class ArgumentReader {
+public:
+  // `args` is the page's argument object; any other JSON value has no keys.
+  ArgumentReader(std::string command, const nlohmann::json& args);
+
+  std::string required_string(const std::string& key) const;
+  std::optional<std::string> optional_string(const std::string& key) const;
+  std::optional<std::vector<std::string>> optional_string_list(const std::string& key) const;
+  std::vector<std::string> required_string_list(const std::string& key) const;
+  double required_number(const std::string& key) const;
+  std::optional<double> optional_number(const std::string& key) const;
+  // The raw value under `key`, or null when missing.
+  const nlohmann::json& value(const std::string& key) const;
+  commands::SigningOptions required_signing_options(const std::string& key) const;
+
+private:
+  const nlohmann::json* find(const std::string& key) const;
+  const nlohmann::json& require(const std::string& key) const;
+  [[noreturn]] void fail(const std::string& key, const std::string& reason) const;
+
+  std::string m_command;
+  const nlohmann::json& m_args;
+};
+
+// "a string", "null", "an array", ...: the JSON kind of `value` in the words
+// the mismatch reasons use.
+std::string describe_json_kind(const nlohmann::json& value);
+
+} // namespace quillspan::bridge

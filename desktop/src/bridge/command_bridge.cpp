@@ -1,0 +1,103 @@
+#include "command_bridge.h"
+
+#include <cstdio>
+#include <sys/random.h>
+
+namespace quillspan::bridge {
+namespace {
+
+using commands::CommandResult;
+using nlohmann::json;
+
+constexpr std::size_t k_key_bytes = 16;
+constexpr std::string_view k_host_prefix = "plugin:";
+
+// JSON text that is also a valid script expression: invalid UTF-8 is replaced
+// rather than failing the answer.
+template <typename Json>
+std::string script_literal(const Json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Constant-time comparison so the key cannot be probed byte by byte.
+bool same_key(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+void log_dropped(const char* why) { std::fprintf(stderr, "quillspan: bridge message dropped: %s\n", why); }
+
+} // namespace
+
+std::string generate_invoke_key() {
+  unsigned char bytes[k_key_bytes];
+  std::size_t filled = 0;
+  while (filled < k_key_bytes) {
+    const ssize_t n = getrandom(bytes + filled, k_key_bytes - filled, 0);
+    if (n > 0) filled += static_cast<std::size_t>(n);
+  }
+  std::string key;
+  char hex[3];
+  for (const unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    key += hex;
+  }
+  return key;
+}
+
+CommandBridge::CommandBridge(BridgeWiring wiring) : m_wiring(std::move(wiring)) {}
+
+std::string CommandBridge::answer_script(std::uint64_t id, const CommandResult& result) {
+  const std::string value = result.ok() ? script_literal(result.value()) : script_literal(json(result.error()));
+  return "window.__quillspanBridgeAnswer(" + std::to_string(id) + "," +
+         (result.ok() ? "true" : "false") + "," + value + ");";
+}
+
+std::string CommandBridge::channel_script(std::uint64_t channel, const nlohmann::ordered_json& message) {
+  return "window.__quillspanBridgeChannel(" + std::to_string(channel) + "," + script_literal(message) + ");";
+}
+
+Reply CommandBridge::reply_for(std::uint64_t id) const {
+  return [post = m_wiring.post_to_main, evaluate = m_wiring.evaluate_script, id](CommandResult result) {
+    post([evaluate, script = answer_script(id, result)] { evaluate(script); });
+  };
+}
+
+ChannelSender CommandBridge::channel_sender() const {
+  return [post = m_wiring.post_to_main, evaluate = m_wiring.evaluate_script](
+             std::uint64_t channel, nlohmann::ordered_json message) {
+    post([evaluate, script = channel_script(channel, message)] { evaluate(script); });
+  };
+}
+
+void CommandBridge::on_message(const std::string& json_text) {
+  const json message = json::parse(json_text, nullptr, false);
+  if (!message.is_object()) return log_dropped("not an object");
+  const auto key = message.find("key");
+  if (key == message.end() || !key->is_string() || !same_key(key->get<std::string>(), m_wiring.invoke_key))
+    return log_dropped("missing or wrong invoke key");
+  const auto id = message.find("id");
+  const auto name = message.find("cmd");
+  if (id == message.end() || !id->is_number_unsigned() || name == message.end() || !name->is_string())
+    return log_dropped("no call id or command name");
+
+  const std::string command = name->get<std::string>();
+  const auto args_it = message.find("args");
+  json args = args_it == message.end() ? json::object() : *args_it;
+  Reply reply = reply_for(id->get<std::uint64_t>());
+
+  if (command.starts_with(k_host_prefix)) {
+    if (!m_wiring.access->allows(command, m_wiring.window_label, args))
+      return reply(CommandResult::failure(AccessTable::refusal(command)));
+    const HostCommand* host_command = m_wiring.host_commands->find(command);
+    if (!host_command) return reply(CommandResult::failure("Command " + command + " not found"));
+    (*host_command)(HostCall{command, std::move(args), m_wiring.window_label, std::move(reply), channel_sender()});
+    return;
+  }
+  if (!m_wiring.application_commands(CommandCall{command, std::move(args), reply}))
+    reply(CommandResult::failure("Command " + command + " not found"));
+}
+
+} // namespace quillspan::bridge

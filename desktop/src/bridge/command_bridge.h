@@ -1,0 +1,59 @@
+// The native end of the command bridge: checks each message from the page,
+// routes it to a host command or to the application commands and delivers
+// the answers back to the page on the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "access_table.h"
+#include "command_call.h"
+#include "host_commands.h"
+
+namespace quillspan::bridge {
+
+// The name of the script message handler that carries bridge messages.
+inline constexpr const char* k_invoke_handler = "quillspanInvoke";
+
+// A fresh random key for one run, as 32 lower-case hexadecimal digits.
+std::string generate_invoke_key();
+
+struct BridgeWiring {
+  std::string invoke_key;    // the key every message must carry
+  std::string window_label;  // the window the messages come from
+  const AccessTable* access = nullptr;
+  const HostCommandRegistry* host_commands = nullptr;
+  // The application commands (`dispatch_command` bound to its context).
+  std::function<bool(CommandCall)> application_commands;
+  // Queues work on the main thread (from any thread).
+  std::function<void(std::function<void()>)> post_to_main;
+  // Runs a script in the window's page; called on the main thread only.
+  std::function<void(const std::string&)> evaluate_script;
+};
+
+class CommandBridge {
+public:
+  explicit CommandBridge(BridgeWiring wiring);
+
+  // Handles one message {"key", "id", "cmd", "args"} (JSON text) on the main
+  // thread. A message that is not such an object, or whose key is not this
+  // run's key, is dropped: nothing runs and nothing is answered. Otherwise a
+  // "plugin:" name is checked against the access table (a refusal rejects
+  // with "Command <name> not allowed by ACL") and runs the host command;
+  // any other name goes to the application commands, and one they do not
+  // take rejects with "Command <name> not found".
+  void on_message(const std::string& json_text);
+
+  // The script that settles the page's call `id` with `result`.
+  static std::string answer_script(std::uint64_t id, const commands::CommandResult& result);
+  // The script that hands `message` to the page's channel `channel`.
+  static std::string channel_script(std::uint64_t channel, const nlohmann::ordered_json& message);
+
+private:
+  Reply reply_for(std::uint64_t id) const;
+  ChannelSender channel_sender() const;
+
+  BridgeWiring m_wiring;
+};
+
+} // namespace quillspan::bridge

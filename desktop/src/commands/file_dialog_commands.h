@@ -1,0 +1,45 @@
+// The six file dialog commands: open panels that answer files as base64 and
+// save panels that write base64 data the page sends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_dialogs.h"
+#include "outcome.h"
+
+namespace quillspan::commands {
+
+// Each open command answers an `OpenedFile` {"path", "name", "data"} or null
+// when cancelled; it fails with "Invalid path type" for a location that is not
+// a local file and with "Failed to read file: <cause>" when reading fails.
+CommandResult open_pdf_dialog(FileDialogs& dialogs);
+CommandResult open_image_dialog(FileDialogs& dialogs);
+CommandResult open_certificate_dialog(FileDialogs& dialogs);
+
+// Answers an array of `OpenedFile` in the panel's order ([] when cancelled);
+// locations that are not local files are skipped. The first file that cannot
+// be read fails the whole command with "Failed to read file: <cause>".
+CommandResult open_files_dialog(FileDialogs& dialogs);
+
+// The save commands answer a `SaveDialogResult` {"success", "path"}:
+// {false, ""} when cancelled. After a file is chosen, `data` is decoded
+// ("Failed to decode base64: <cause>") and written in full, replacing the
+// old contents only once all bytes are safely on disk ("Failed to write file:
+// <cause>"). A location that is not a local file fails with "Invalid path type".
+CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data,
+                              const std::string& suggested_name);
+CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data,
+                               const std::string& suggested_name,
+                               const std::optional<std::string>& filter_name,
+                               const std::optional<std::vector<std::string>>& extensions);
+
+// The filter of `save_file_dialog`: `filter_name` or "Files"; `extensions` as
+// given, else the one extension after the last "." of `suggested_name` (the
+// whole name without a ".", empty text after a final ".").
+FileFilter save_file_filter(const std::string& suggested_name,
+                            const std::optional<std::string>& filter_name,
+                            const std::optional<std::vector<std::string>>& extensions);
+
+} // namespace quillspan::commands

@@ -1,0 +1,131 @@
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillspan::commands {
+namespace {
+
+constexpr int k_max_link_hops = 40;     // the kernel's own limit (ELOOP)
+constexpr mode_t k_new_file_mode = 0666;
+constexpr mode_t k_default_umask = 022;
+constexpr mode_t k_permission_bits = 07777;
+// The temporary name adds 8 bytes to the target's; keep it under NAME_MAX.
+constexpr std::size_t k_max_temporary_stem = 200;
+
+std::string system_error(int code) { return std::strerror(code); }
+
+std::string parent_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows symbolic links from `path` to the file they finally name (which may
+// not exist yet). Fails with an errno value.
+Outcome<std::string> final_target(std::string path) {
+  for (int hop = 0; hop < k_max_link_hops; ++hop) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return Outcome<std::string>::success(path);
+    std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return Outcome<std::string>::failure(system_error(errno));
+    std::string target(buffer.data(), static_cast<std::size_t>(n));
+    path = target.starts_with('/') ? target : parent_of(path) + "/" + target;
+  }
+  return Outcome<std::string>::failure(system_error(ELOOP));
+}
+
+// The process umask, read without changing it (umask(2) would race with other
+// threads creating files).
+mode_t current_umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return k_default_umask;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes the temporary file: contents, mode, owner, flush. Answers errno or 0.
+int fill_temporary(int fd, std::string_view bytes, const struct stat* existing) {
+  if (!write_all(fd, bytes)) return errno;
+  const mode_t mode = existing ? (existing->st_mode & k_permission_bits)
+                               : (k_new_file_mode & ~current_umask());
+  if (fchmod(fd, mode) != 0) return errno;
+  if (existing && fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+    // Only a privileged process may give the file away; keeping our own
+    // ownership is the best that can be done otherwise.
+  }
+  if (fsync(fd) != 0) return errno;
+  return 0;
+}
+
+} // namespace
+
+Outcome<std::string> read_whole_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Outcome<std::string>::failure(system_error(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      close(fd);
+      return Outcome<std::string>::failure(system_error(code));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return Outcome<std::string>::success(std::move(bytes));
+}
+
+std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes) {
+  auto target = final_target(path);
+  if (!target.ok()) return target.error();
+  const std::string& destination = target.value();
+
+  struct stat existing;
+  const bool exists = stat(destination.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return system_error(EISDIR);
+
+  const auto slash = destination.find_last_of('/');
+  const std::string base = slash == std::string::npos ? destination : destination.substr(slash + 1);
+  std::string temporary =
+      parent_of(destination) + "/." + base.substr(0, k_max_temporary_stem) + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+
+  int code = fill_temporary(fd, bytes, exists ? &existing : nullptr);
+  if (close(fd) != 0 && code == 0) code = errno;
+  if (code == 0 && rename(temporary.c_str(), destination.c_str()) != 0) code = errno;
+  if (code != 0) {
+    unlink(temporary.c_str());
+    return system_error(code);
+  }
+  return std::nullopt;
+}
+
+} // namespace quillspan::commands

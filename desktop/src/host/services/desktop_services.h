@@ -1,0 +1,34 @@
+// The host services that talk to the desktop: clipboard text, the message
+// dialog, opening external addresses, process exit and restart.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "bridge/host_commands.h"
+
+namespace quillspan::host::services {
+
+// plugin:clipboard-manager|read_text (answers the clipboard's text; fails
+// when it holds none) and write_text {"text"}.
+void register_clipboard_commands(bridge::HostCommandRegistry& registry);
+
+// plugin:dialog|message {"message", "title"?, "kind"?, "okLabel"?}: shows a
+// message dialog with one OK button over `parent` without blocking and
+// answers null once it is closed.
+void register_dialog_commands(bridge::HostCommandRegistry& registry, GtkWindow* parent);
+
+// plugin:shell|open {"path"}: hands an http, https, mailto or tel address to
+// the system's default handler (never through a shell); any other address,
+// or a "with" program, fails.
+void register_shell_commands(bridge::HostCommandRegistry& registry, GtkWindow* parent);
+
+// Opens `address` with the system's default handler when it is an external
+// address (http, https, mailto, tel). Answers an empty text on success, else
+// the reason.
+std::string open_external_address(const std::string& address, GtkWindow* parent);
+
+// plugin:process|exit {"code"?} ends the process with that status (0 when
+// absent); restart starts the program anew, then ends this process.
+void register_process_commands(bridge::HostCommandRegistry& registry);
+
+} // namespace quillspan::host::services

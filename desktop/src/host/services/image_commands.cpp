@@ -1,0 +1,120 @@
+#include "image_commands.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
+
+namespace quillspan::host::services {
+namespace {
+
+using bridge::ArgumentError;
+using bridge::ArgumentReader;
+using bridge::HostCall;
+using commands::CommandResult;
+
+constexpr int k_bytes_per_pixel = 4;
+constexpr double k_max_side = 1 << 15;
+
+std::vector<std::uint8_t> byte_array(const HostCall& call, const char* key) {
+  const nlohmann::json& value = ArgumentReader(call.name, call.args).value(key);
+  if (!value.is_array())
+    throw ArgumentError(std::string("invalid args `") + key + "` for command `" + call.name +
+                        "`: expected an array of bytes, found " + bridge::describe_json_kind(value));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(value.size());
+  for (const auto& item : value) {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 0xFF)
+      throw ArgumentError(std::string("invalid args `") + key + "` for command `" + call.name +
+                          "`: every item must be a byte (0 to 255)");
+    bytes.push_back(item.get<std::uint8_t>());
+  }
+  return bytes;
+}
+
+// Copies a decoded pixbuf into tightly packed RGBA.
+RgbaImage from_pixbuf(GdkPixbuf* decoded) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(decoded) ? g_object_ref(decoded) : gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+  RgbaImage image;
+  image.width = gdk_pixbuf_get_width(pixbuf);
+  image.height = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const std::size_t row = std::size_t(image.width) * k_bytes_per_pixel;
+  image.rgba.resize(row * std::size_t(image.height));
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(pixels + std::size_t(y) * std::size_t(stride), row, image.rgba.begin() + std::ptrdiff_t(row * std::size_t(y)));
+  g_object_unref(pixbuf);
+  return image;
+}
+
+CommandResult decoded(GdkPixbuf* pixbuf, GError* error, bridge::ResourceTable& resources) {
+  if (!pixbuf) {
+    std::string reason = error ? error->message : "unknown image format";
+    g_clear_error(&error);
+    return CommandResult::failure("Failed to decode image: " + reason);
+  }
+  auto image = std::make_shared<RgbaImage>(from_pixbuf(pixbuf));
+  g_object_unref(pixbuf);
+  return CommandResult::success(resources.add(image));
+}
+
+std::shared_ptr<RgbaImage> image_of(const HostCall& call, bridge::ResourceTable& resources) {
+  const double rid = ArgumentReader(call.name, call.args).required_number("rid");
+  const std::any held = resources.get(rid < 0 ? 0 : std::uint64_t(rid));
+  const auto* image = std::any_cast<std::shared_ptr<RgbaImage>>(&held);
+  return image ? *image : nullptr;
+}
+
+} // namespace
+
+void register_image_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources) {
+  registry.add("plugin:image|new", bridge::answer_now([&resources](const HostCall& call) {
+                 ArgumentReader args(call.name, call.args);
+                 auto image = std::make_shared<RgbaImage>();
+                 image->rgba = byte_array(call, "rgba");
+                 const double width = args.required_number("width");
+                 const double height = args.required_number("height");
+                 if (width < 1 || height < 1 || width > k_max_side || height > k_max_side ||
+                     image->rgba.size() != std::size_t(width) * std::size_t(height) * k_bytes_per_pixel)
+                   return CommandResult::failure("The RGBA bytes do not match the width and height");
+                 image->width = int(width);
+                 image->height = int(height);
+                 return CommandResult::success(resources.add(image));
+               }));
+  registry.add("plugin:image|from_bytes", bridge::answer_now([&resources](const HostCall& call) {
+                 const auto bytes = byte_array(call, "bytes");
+                 GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+                 GError* error = nullptr;
+                 GdkPixbuf* pixbuf = nullptr;
+                 if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
+                     gdk_pixbuf_loader_close(loader, &error)) {
+                   pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+                   if (pixbuf) g_object_ref(pixbuf);
+                 } else {
+                   gdk_pixbuf_loader_close(loader, nullptr);
+                 }
+                 g_object_unref(loader);
+                 return decoded(pixbuf, error, resources);
+               }));
+  registry.add("plugin:image|from_path", bridge::answer_now([&resources](const HostCall& call) {
+                 const std::string path = ArgumentReader(call.name, call.args).required_string("path");
+                 GError* error = nullptr;
+                 GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+                 return decoded(pixbuf, error, resources);
+               }));
+  registry.add("plugin:image|rgba", bridge::answer_now([&resources](const HostCall& call) {
+                 const auto image = image_of(call, resources);
+                 if (!image) return CommandResult::failure("No image with that rid");
+                 return CommandResult::success(image->rgba);
+               }));
+  registry.add("plugin:image|size", bridge::answer_now([&resources](const HostCall& call) {
+                 const auto image = image_of(call, resources);
+                 if (!image) return CommandResult::failure("No image with that rid");
+                 nlohmann::ordered_json size;
+                 size["width"] = image->width;
+                 size["height"] = image->height;
+                 return CommandResult::success(std::move(size));
+               }));
+}
+
+} // namespace quillspan::host::services

@@ -1,0 +1,14 @@
+// The page's synchronous confirm() and prompt(), answered by modal dialogs.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace quillspan::host::services {
+
+// Answers confirm (OK: true, Cancel: false) and prompt (OK: the field's text,
+// Cancel: null) of `view` with modal dialogs over `parent`; other script
+// dialogs keep WebKit's own handling.
+void install_script_dialogs(WebKitWebView* view, GtkWindow* parent);
+
+} // namespace quillspan::host::services

@@ -1,0 +1,130 @@
+#include "webview_services.h"
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app_origin.h"
+#include "base_directories.h"
+#include "bridge/access_table.h"
+#include "commands/download_name.h"
+#include "desktop_services.h"
+#include "script_dialogs.h"
+
+namespace quillspan::host::services {
+namespace {
+
+constexpr int k_document_window_width = 900;
+constexpr int k_document_window_height = 700;
+constexpr int k_folder_mode = 0755;
+constexpr const char* k_downloads_connected = "quillspan-downloads-connected";
+
+bool path_taken(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string download_folder() {
+  std::string path = base_directory("Download", "").value_or(std::string(g_get_home_dir()) + "/Downloads");
+  g_mkdir_with_parents(path.c_str(), k_folder_mode);
+  return path;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  const std::string name = commands::plain_download_name(suggested ? suggested : "");
+  const std::string path = commands::unique_path_in(download_folder(), name, path_taken);
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+// The document window's own print: the system print panel for what it shows.
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+  return TRUE;
+}
+
+// Navigations inside a document window stay on its document kinds.
+gboolean on_document_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri == "about:blank" || judge_new_window(uri) == NewWindowVerdict::host_window) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
+
+// A window showing one document, with a fresh content manager: no host
+// scripts and no message handlers, so no command bridge.
+GtkWidget* open_document_window(WebKitWebView* opener) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
+                                            content, nullptr));
+  g_object_unref(content);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), k_document_window_width, k_document_window_height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_document_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), gtk_widget_get_toplevel(GTK_WIDGET(opener)));
+  g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  return GTK_WIDGET(view);
+}
+
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string address = uri ? uri : "";
+  switch (judge_new_window(address)) {
+  case NewWindowVerdict::external: {
+    const std::string failure = open_external_address(address, GTK_IS_WINDOW(data) ? GTK_WINDOW(data) : nullptr);
+    if (!failure.empty()) g_warning("%s", failure.c_str());
+    return nullptr;
+  }
+  case NewWindowVerdict::host_window:
+    return open_document_window(view);
+  case NewWindowVerdict::refuse:
+    g_message("refused to open a window for %s", address.c_str());
+    return nullptr;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+NewWindowVerdict judge_new_window(std::string_view uri) {
+  if (bridge::is_external_address(uri)) return NewWindowVerdict::external;
+  if (uri.starts_with("blob:")) {
+    // Only object URLs that the application's own pages made.
+    const std::string_view inner = uri.substr(std::string_view("blob:").size());
+    return is_app_origin_uri(inner) ? NewWindowVerdict::host_window : NewWindowVerdict::refuse;
+  }
+  if (is_app_origin_uri(uri)) return NewWindowVerdict::host_window;
+  return NewWindowVerdict::refuse;
+}
+
+void install_webview_services(WebKitWebView* view, GtkWindow* window) {
+  install_script_dialogs(view, window);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), window);
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  if (!g_object_get_data(G_OBJECT(context), k_downloads_connected)) {
+    g_object_set_data(G_OBJECT(context), k_downloads_connected, GINT_TO_POINTER(1));
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  }
+}
+
+} // namespace quillspan::host::services
