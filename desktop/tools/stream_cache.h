@@ -1,0 +1,37 @@
+// A folder of Brotli streams already made, so that repacking after the
+// front end is staged again (which rewrites every file, fonts included)
+// compresses only the contents that changed. Quality 11 with a 22-bit window
+// runs at well under 1 MB/s per core; ~100 MB of fonts would otherwise be
+// compressed anew on every staging.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace quillspan::packer {
+
+class StreamCache {
+ public:
+  // `folder` is created when missing; `quality` and the window are part of
+  // every entry's name, with the encoder's version.
+  StreamCache(std::filesystem::path folder, int quality);
+
+  // The stored stream for `contents`, only after decompressing it and finding
+  // exactly `contents` again: a damaged or colliding entry is never used.
+  std::optional<std::vector<std::uint8_t>> find(const std::vector<std::uint8_t>& contents) const;
+
+  // Keeps `stream` for `contents`. Written to a temporary name and renamed, so
+  // that parallel builds never see half an entry. Failing to write is not an
+  // error of the build (the stream is still used); it is reported on stderr.
+  void store(const std::vector<std::uint8_t>& contents, const std::vector<std::uint8_t>& stream) const;
+
+ private:
+  std::filesystem::path entry_path(const std::vector<std::uint8_t>& contents) const;
+
+  std::filesystem::path m_folder;
+  int m_quality;
+};
+
+} // namespace quillspan::packer

@@ -1,0 +1,28 @@
+// Brotli compression of the distinct file contents, in parallel.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "stream_cache.h"
+
+namespace quillspan::packer {
+
+// Every stream of the store declares this window (Part 1.103).
+inline constexpr int kWindowBits = 22;
+inline constexpr int kDefaultQuality = 11;
+
+// Compresses each of `contents` to one complete Brotli stream (RFC 7932) with
+// a 22-bit window and `quality` (0-11), on up to `threads` threads (0: one
+// per processor), largest inputs first so one big font does not finish last.
+// The result is in input order and does not depend on `threads`. Throws
+// PackError for a quality out of range or an encoder failure. With a
+// `cache`, streams found there are reused and new ones are kept there;
+// `cache_hits` (when given) receives how many were reused.
+std::vector<std::vector<std::uint8_t>> compress_streams(std::span<const std::vector<std::uint8_t>> contents,
+                                                         int quality, unsigned threads,
+                                                         const StreamCache* cache = nullptr,
+                                                         std::size_t* cache_hits = nullptr);
+
+} // namespace quillspan::packer
