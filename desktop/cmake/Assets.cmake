@@ -11,12 +11,13 @@
 # links quillspan_assets, so its users get the lookup and request serving.
 #
 # The packer runs again when STAMP (the file the staging step touches) or any
-# of DEPENDS changes, or when the packer itself is rebuilt; streams made
-# before for the same contents are reused from <build>/asset-stream-cache. With STAMP the
-# `frontend` target is made to run first. QUALITY is the Brotli quality
-# (default 11). The function may be called for several targets; calling it
-# again for an existing target with the same arguments does nothing, so the
-# desktop program and the tests can both ask for quillspan_embedded_assets.
+# of DEPENDS changes, or when the packer itself is rebuilt. Streams of
+# unchanged contents are reused from <build>/asset-stream-cache/<target>
+# (staging rewrites every file; recompressing ~100 MB of fonts at quality 11
+# takes minutes). With STAMP the `frontend` target is made to run first.
+# QUALITY is the Brotli quality (default 11). The function may be called for
+# several targets; calling it again for an existing target with the same
+# arguments does nothing.
 function(quillspan_embed_assets target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "STAGED_DIR;STAMP;FUNCTION;QUALITY" "DEPENDS")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -56,7 +57,7 @@ function(quillspan_embed_assets target)
       --staged ${ARG_STAGED_DIR}
       --blob ${blob} --assembly ${assembly} --source ${source}
       --symbol ${symbol} --function ${ARG_FUNCTION}
-      --quality ${ARG_QUALITY} --cache ${CMAKE_BINARY_DIR}/asset-stream-cache --summary
+      --quality ${ARG_QUALITY} --cache ${CMAKE_BINARY_DIR}/asset-stream-cache/${target} --summary
     DEPENDS quillspan-asset-packer ${ARG_STAMP} ${ARG_DEPENDS}
     COMMENT "Packing ${ARG_STAGED_DIR} into the asset store ${target}"
     VERBATIM)

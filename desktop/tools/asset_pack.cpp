@@ -41,6 +41,7 @@ PackedAssets pack_assets(const std::vector<InputFile>& files, const PackOptions&
   if (!options.cache.empty()) cache.emplace(options.cache, options.quality);
   packed.streams = compress_streams(distinct, options.quality, options.threads, cache ? &*cache : nullptr,
                                     &packed.cached_streams);
+  if (cache) cache->prune();
   std::size_t offset = 0;
   for (const auto& stream : packed.streams) {
     packed.stream_offsets.push_back(offset);

@@ -22,7 +22,7 @@ struct PackOptions {
   int quality = kDefaultQuality;
   unsigned threads = 0;  // 0: one per processor
   std::uint64_t seed = kDefaultSeed;
-  std::filesystem::path cache;  // folder of streams kept between runs; empty: none
+  std::filesystem::path cache;  // folder of streams kept between runs, pruned to this run's; empty: none
 };
 
 struct PackedEntry {

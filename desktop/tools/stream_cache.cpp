@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -28,6 +29,16 @@ std::string hex64(std::uint64_t value) {
   return buffer;
 }
 
+// Only names this cache makes: 32 hexadecimal digits, "-", ..., ".br". A
+// folder given by mistake loses nothing else to prune().
+bool is_entry_name(const std::string& name) {
+  constexpr std::size_t kHashDigits = 32;
+  if (name.size() <= kHashDigits + 4 || name[kHashDigits] != '-' || !name.ends_with(".br")) return false;
+  for (std::size_t i = 0; i < kHashDigits; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
 } // namespace
 
 StreamCache::StreamCache(fs::path folder, int quality) : m_folder(std::move(folder)), m_quality(quality) {
@@ -50,11 +61,13 @@ std::optional<std::vector<std::uint8_t>> StreamCache::find(const std::vector<std
   const std::optional<std::vector<std::uint8_t>> decoded =
       assets::decompress_asset(assets::AssetEntry{{}, stream.data(), stream.size()});
   if (!decoded || *decoded != contents) return std::nullopt;
+  mark_used(entry_path(contents));
   return stream;
 }
 
 void StreamCache::store(const std::vector<std::uint8_t>& contents, const std::vector<std::uint8_t>& stream) const {
   const fs::path target = entry_path(contents);
+  mark_used(target);
   const std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
   fs::path temporary = target;
   temporary += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(thread);
@@ -71,6 +84,22 @@ void StreamCache::store(const std::vector<std::uint8_t>& contents, const std::ve
   std::error_code ignored;
   fs::remove(temporary, ignored);
   std::cerr << "quillspan-asset-packer: warning: cannot keep a stream in the cache " << m_folder.string() << "\n";
+}
+
+void StreamCache::mark_used(const fs::path& entry) const {
+  std::lock_guard lock(m_used_lock);
+  m_used.insert(entry.filename().string());
+}
+
+void StreamCache::prune() const {
+  std::lock_guard lock(m_used_lock);
+  std::error_code error;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (is_entry_name(name) && !m_used.count(name)) stale.push_back(it->path());
+  }
+  for (const fs::path& path : stale) fs::remove(path, error);
 }
 
 } // namespace quillspan::packer

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace quillspan::packer {
@@ -27,11 +30,19 @@ class StreamCache {
   // error of the build (the stream is still used); it is reported on stderr.
   void store(const std::vector<std::uint8_t>& contents, const std::vector<std::uint8_t>& stream) const;
 
+  // Removes every entry that this run neither found nor stored, so that the
+  // folder holds the streams of the last packing only (Assets.cmake gives
+  // each store its own folder). Files not named like entries are left alone.
+  void prune() const;
+
  private:
   std::filesystem::path entry_path(const std::vector<std::uint8_t>& contents) const;
+  void mark_used(const std::filesystem::path& entry) const;
 
   std::filesystem::path m_folder;
   int m_quality;
+  mutable std::mutex m_used_lock;
+  mutable std::set<std::string> m_used;
 };
 
 } // namespace quillspan::packer

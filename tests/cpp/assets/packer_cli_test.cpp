@@ -120,8 +120,20 @@ TEST(PackerCli, CacheGivesTheSameOutputAndIgnoresDamagedEntries) {
   EXPECT_NE(second.output.find("(6 from the cache)"), std::string::npos) << second.output;
   EXPECT_EQ(read(t.root / "out/a.cpp") + read(t.root / "out/a.blob"), output);
 
+  // A changed file: its old stream leaves the cache, the others stay, and so
+  // does a file the cache did not make.
+  std::ofstream(t.root / "cache/notes.txt") << "keep";
+  t.add("fonts/f0.ttf", "changed");
+  const PackerRun changed = run_packer(t, cache);
+  ASSERT_EQ(changed.status, 0) << changed.output;
+  EXPECT_NE(changed.output.find("(5 from the cache)"), std::string::npos) << changed.output;
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.root / "cache"), fs::directory_iterator()), 7);
+  EXPECT_TRUE(fs::exists(t.root / "cache/notes.txt"));
+  t.add("fonts/f0.ttf", std::string(3000, 'a') + "tail");
+  ASSERT_EQ(run_packer(t, cache).status, 0);
+
   for (const auto& entry : fs::directory_iterator(t.root / "cache"))
-    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "not a stream";
+    if (entry.path().extension() == ".br") std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "x";
   const PackerRun third = run_packer(t, cache);
   ASSERT_EQ(third.status, 0) << third.output;
   EXPECT_NE(third.output.find("(0 from the cache)"), std::string::npos) << third.output;
