@@ -17,7 +17,7 @@ const HostCommand* HostCommandRegistry::find(const std::string& name) const {
 std::optional<std::uint64_t> channel_id(const nlohmann::json& value) {
   if (!value.is_object()) return std::nullopt;
   const auto it = value.find(k_channel_key);
-  if (it == value.end() || !it->is_number_unsigned()) return std::nullopt;
+  if (it == value.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
   return it->get<std::uint64_t>();
 }
 

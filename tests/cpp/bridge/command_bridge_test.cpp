@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "bridge/command_bridge.h"
+
+namespace quillspan::bridge {
+namespace {
+
+using commands::CommandResult;
+using nlohmann::json;
+
+constexpr const char* k_key = "0123456789abcdef0123456789abcdef";
+
+// A bridge whose main thread is a queue the test drains, with one host
+// command and an application dispatcher that records what reached it.
+struct Harness {
+  AccessTable access = AccessTable::application_default();
+  HostCommandRegistry registry;
+  std::vector<std::function<void()>> main_queue;
+  std::vector<std::string> scripts;
+  std::vector<std::string> host_runs;
+  std::vector<std::string> app_runs;
+  std::unique_ptr<CommandBridge> bridge;
+
+  explicit Harness(std::string label = "main") {
+    registry.add("plugin:app|version", [this](HostCall call) {
+      host_runs.push_back(call.name + " from " + call.window);
+      call.reply(CommandResult::success("1.0.19"));
+    });
+    BridgeWiring wiring;
+    wiring.invoke_key = k_key;
+    wiring.window_label = std::move(label);
+    wiring.access = &access;
+    wiring.host_commands = &registry;
+    wiring.application_commands = [this](CommandCall call) {
+      app_runs.push_back(call.name);
+      if (call.name != "is_ocr_available") return false;
+      call.reply(CommandResult::success(json{{"available", false}}));
+      return true;
+    };
+    wiring.post_to_main = [this](std::function<void()> task) { main_queue.push_back(std::move(task)); };
+    wiring.evaluate_script = [this](const std::string& script) { scripts.push_back(script); };
+    bridge = std::make_unique<CommandBridge>(std::move(wiring));
+  }
+
+  void send(json message) { bridge->on_message(message.dump()); }
+
+  // Runs the queued main-thread work; answers reach the page only then.
+  void drain() {
+    auto queue = std::move(main_queue);
+    main_queue.clear();
+    for (auto& task : queue) task();
+  }
+};
+
+json call(std::uint64_t id, const std::string& name, json args = json::object()) {
+  return {{"key", k_key}, {"id", id}, {"cmd", name}, {"args", std::move(args)}};
+}
+
+TEST(CommandBridge, MessagesWithoutThisRunsKeyRunNothing) {
+  Harness h;
+  for (json message : {call(1, "plugin:app|version"), call(2, "is_ocr_available")}) {
+    json keyless = message;
+    keyless.erase("key");
+    json wrong = message;
+    wrong["key"] = std::string(k_key).replace(0, 1, "f");
+    json numeric = message;
+    numeric["key"] = 12345;
+    for (const json& bad : {keyless, wrong, numeric}) h.send(bad);
+  }
+  h.bridge->on_message("not json");
+  h.bridge->on_message("[1,2]");
+  h.drain();
+  EXPECT_TRUE(h.host_runs.empty());
+  EXPECT_TRUE(h.app_runs.empty());
+  EXPECT_TRUE(h.scripts.empty()) << "nothing is answered either";
+}
+
+TEST(CommandBridge, RoutesAndAnswersOnlyThroughTheMainThread) {
+  Harness h;
+  h.send(call(7, "plugin:app|version"));
+  h.send(call(8, "is_ocr_available", json::array()));
+  EXPECT_TRUE(h.scripts.empty()) << "answers wait for the main thread";
+  h.drain();
+  EXPECT_EQ(h.host_runs, std::vector<std::string>{"plugin:app|version from main"});
+  EXPECT_EQ(h.app_runs, std::vector<std::string>{"is_ocr_available"});
+  EXPECT_EQ(h.scripts, (std::vector<std::string>{R"(window.__quillspanBridgeAnswer(7,true,"1.0.19");)",
+                                                 R"(window.__quillspanBridgeAnswer(8,true,{"available":false});)"}));
+}
+
+TEST(CommandBridge, RefusalsAndUnknownNamesReject) {
+  Harness h;
+  h.send(call(1, "plugin:fs|read_file", {{"path", "/etc/hostname"}}));
+  h.send(call(2, "plugin:dialog|open"));
+  h.send(call(3, "Is_ocr_available"));
+  h.send(call(4, "plugin:shell|open", {{"path", "file:///etc/passwd"}}));
+  h.drain();
+  EXPECT_TRUE(h.host_runs.empty());
+  EXPECT_EQ(h.scripts,
+            (std::vector<std::string>{
+                R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:fs|read_file not allowed by ACL");)",
+                R"(window.__quillspanBridgeAnswer(2,false,"Command plugin:dialog|open not allowed by ACL");)",
+                R"(window.__quillspanBridgeAnswer(3,false,"Command Is_ocr_available not found");)",
+                R"(window.__quillspanBridgeAnswer(4,false,"Command plugin:shell|open not allowed by ACL");)"}));
+}
+
+TEST(CommandBridge, OtherWindowsAreRefusedGrantedCommands) {
+  Harness h("document");
+  h.send(call(1, "plugin:app|version"));
+  h.drain();
+  EXPECT_TRUE(h.host_runs.empty());
+  EXPECT_EQ(h.scripts.at(0), R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:app|version not allowed by ACL");)");
+}
+
+TEST(CommandBridge, AnswerScriptsKeepFieldOrderAndSurviveBadText) {
+  nlohmann::ordered_json value;
+  value["success"] = true;
+  value["path"] = "/tmp/a\xff.pdf";
+  EXPECT_EQ(CommandBridge::answer_script(3, CommandResult::success(value)),
+            "window.__quillspanBridgeAnswer(3,true,{\"success\":true,\"path\":\"/tmp/a\xef\xbf\xbd.pdf\"});");
+  EXPECT_EQ(CommandBridge::answer_script(4, CommandResult::failure("quote \" and </script>")),
+            R"(window.__quillspanBridgeAnswer(4,false,"quote \" and </script>");)");
+  EXPECT_EQ(CommandBridge::channel_script(2, {{"event", "Finished"}}),
+            R"(window.__quillspanBridgeChannel(2,{"event":"Finished"});)");
+}
+
+TEST(CommandBridge, InvokeKeysAreFreshHexText) {
+  const std::string a = generate_invoke_key();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, generate_invoke_key());
+}
+
+} // namespace
+} // namespace quillspan::bridge

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "commands/file_io.h"
+#include "temp_folder.h"
+
+namespace quillspan::commands {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+mode_t mode_of(const std::string& path) {
+  struct stat info;
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(ReplaceFileContents, KeepsTheOldFilesPermissions) {
+  TempFolder folder;
+  const std::string path = folder.file("doc.pdf");
+  write_file(path, "old");
+  chmod(path.c_str(), 0640);
+  ASSERT_EQ(replace_file_contents(path, "new bytes"), std::nullopt);
+  EXPECT_EQ(read_file(path), "new bytes");
+  EXPECT_EQ(mode_of(path), 0640u);
+}
+
+TEST(ReplaceFileContents, NewFileGetsTheUsualMode) {
+  TempFolder folder;
+  const mode_t mask = umask(022);
+  ASSERT_EQ(replace_file_contents(folder.file("new.txt"), "x"), std::nullopt);
+  umask(mask);
+  EXPECT_EQ(mode_of(folder.file("new.txt")), 0644u);
+}
+
+TEST(ReplaceFileContents, WritesThroughASymbolicLinkToItsTarget) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.file("real"));
+  write_file(folder.file("real/target.txt"), "old");
+  std::filesystem::create_symlink("real/target.txt", folder.file("link.txt"));
+  ASSERT_EQ(replace_file_contents(folder.file("link.txt"), "through the link"), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.txt")));
+  EXPECT_EQ(read_file(folder.file("real/target.txt")), "through the link");
+}
+
+TEST(ReplaceFileContents, FailedWriteLeavesTheOldFileWholeAndNoLeftovers) {
+  TempFolder folder;
+  const std::string path = folder.file("keep.txt");
+  const std::string old(4096, 'o');
+  write_file(path, old);
+  // A file-size limit makes the write itself fail (EFBIG), as a full disk would.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const auto error = replace_file_contents(path, std::string(1024, 'n'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, "File too large");
+  EXPECT_EQ(read_file(path), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST(ReplaceFileContents, DirectoryIsRefused) {
+  TempFolder folder;
+  const auto error = replace_file_contents(folder.path(), "x");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, "Is a directory");
+}
+
+TEST(ReadWholeFile, ReadsEveryByte) {
+  TempFolder folder;
+  const std::string bytes(200000, '\x7f');
+  write_file(folder.file("big"), bytes);
+  const auto result = read_whole_file(folder.file("big"));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value(), bytes);
+}
+
+} // namespace
+} // namespace quillspan::commands
