@@ -1,5 +1,5 @@
 // Times serving files from the embedded asset store: one lookup plus a full
-// Brotli decompression per request (Part 1.103 caches nothing), against the
+// Brotli decompression per request (the store caches nothing), against the
 // `brotli -d -c` command decompressing the very same stored stream.
 //
 //   asset_bench [path ...]     default: /index.html and the largest entry

@@ -3,7 +3,7 @@
 #                        [STAMP <file>] [DEPENDS <file>...]
 #                        [FUNCTION <name>] [QUALITY <0-11>])
 #
-# Packs every file under STAGED_DIR into an asset store (Part 1.103) and makes
+# Packs every file under STAGED_DIR into an asset store and makes
 # the static library <target> from the generated sources: the Brotli streams
 # (a blob included with .incbin) and the table, returned by
 # `const quillspan::assets::AssetTable& quillspan::assets::<FUNCTION>()`

@@ -1,5 +1,5 @@
 // quillspan-asset-packer: turns the staged front-end folder into the
-// generated sources of the embedded asset store (Part 1.103).
+// generated sources of the embedded asset store.
 //
 //   quillspan-asset-packer --staged DIR --blob FILE --assembly FILE --source FILE
 //       [--symbol NAME] [--function NAME] [--quality 0-11] [--threads N]

@@ -1,4 +1,4 @@
-// The build of the asset store's perfect-hash table (Part 1.103): hash,
+// The build of the asset store's perfect-hash table: hash,
 // displace and compress, as the lookup in desktop/src/assets reads it.
 #pragma once
 

@@ -9,7 +9,7 @@
 
 namespace quillspan::packer {
 
-// Every stream of the store declares this window (Part 1.103).
+// Every stream of the store declares this window.
 inline constexpr int kWindowBits = 22;
 inline constexpr int kDefaultQuality = 11;
 

@@ -1,5 +1,5 @@
 // Serving one request of the webview on the application's custom scheme from
-// the asset store (Part 1.103, "Serving one request"). Pure: no GTK, no I/O.
+// the asset store. Pure: no GTK, no I/O.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The embedded asset store (Part 1.103): a read-only perfect-hash table of
+// The embedded asset store: a read-only perfect-hash table of
 // served paths and Brotli streams, generated at build time by
 // quillspan-asset-packer and linked into the program.
 #pragma once

@@ -65,7 +65,7 @@ struct ExtensionType {
   std::string_view type;
 };
 
-// Part 1.103, serving step 5. Markup and any other extension give text/html.
+// The extension table. Markup and any other extension give text/html.
 constexpr std::array kExtensions = {
     ExtensionType{"js", kScriptType},         ExtensionType{"mjs", kScriptType},
     ExtensionType{"css", kStyleType},         ExtensionType{"less", kStyleType},

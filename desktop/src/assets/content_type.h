@@ -1,4 +1,4 @@
-// Content types of served files (Part 1.103, serving step 5).
+// Content types of served files.
 #pragma once
 
 #include <cstdint>

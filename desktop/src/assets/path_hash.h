@@ -1,6 +1,5 @@
-// The hash of a served path as the asset store's perfect-hash table uses it
-// (Part 1.103, lookup steps 1-4). Shared by the run-time lookup and the
-// build-time packer, so both place a path on the same index by construction.
+// The hash of a served path as the asset store's perfect-hash table uses it.
+// Shared by the run-time lookup and the build-time packer, so both place a path on the same index by construction.
 #pragma once
 
 #include <cstdint>

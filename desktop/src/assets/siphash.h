@@ -2,9 +2,9 @@
 // parametrised by its compression rounds C and finalisation rounds D, in the
 // 64-bit and the 128-bit output forms of the reference implementation.
 //
-// The asset store hashes served paths with SipHash-1-3, 128-bit output
-// (Part 1.103); SipHash-2-4 is instantiated too so that the code can be
-// checked against the published reference vectors.
+// The asset store hashes served paths with SipHash-1-3, 128-bit output;
+// SipHash-2-4 is instantiated too so that the code can be checked against
+// the published reference vectors.
 #pragma once
 
 #include <cstdint>
