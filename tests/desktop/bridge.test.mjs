@@ -1,0 +1,186 @@
+// The command bridge, the access table, the host scripts and the file
+// dialog commands in the real desktop program under Xvfb, driven through
+// WebKitWebDriver; native dialogs are answered with xdotool.
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { DesktopDriver } from "./support/webdriver.mjs";
+import { pressKeys, programWindows, sleep, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+
+// Calls `invoke` in the page and answers {ok} or {error} with the exact text.
+const INVOKE = `try {
+    return { ok: await window.__QUILLSPAN_HOST__.core.invoke(args[0], args[1]) };
+  } catch (error) {
+    return { error };
+  }`;
+
+// Starts a command without waiting; its outcome lands in window.__outcomes.
+const START = `window.__outcomes = window.__outcomes || [];
+  const [tag, name, callArgs] = arguments;
+  window.__QUILLSPAN_HOST__.core.invoke(name, callArgs).then(
+    (value) => window.__outcomes.push({ tag, value }),
+    (error) => window.__outcomes.push({ tag, error }));`;
+
+describe("command bridge", { timeout: 180000 }, () => {
+  let driver;
+  let session;
+  let folder;
+  let mainWindow;
+
+  const invoke = (name, args = {}) => session.executeAsync(INVOKE, [name, args]);
+  const start = (tag, name, args) => session.execute(START, [tag, name, args]);
+  const outcomes = (count) =>
+    session.waitFor(`return (window.__outcomes || []).length >= ${count} && window.__outcomes`);
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "quillspan-bridge-"));
+    driver = await DesktopDriver.start();
+    session = await driver.newSession();
+    await session.waitFor("return document.readyState === 'complete'");
+    mainWindow = programWindows();
+    assert.equal(mainWindow.length, 1);
+  });
+
+  after(async () => {
+    await session?.close().catch(() => {});
+    await driver?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("invoke answers an application command and a granted host command", async () => {
+    const tesseract = spawnSync("sh", ["-c", "command -v tesseract"]).status === 0;
+    const ocr = await invoke("is_ocr_available");
+    assert.deepEqual(ocr, { ok: { available: tesseract, platform: "linux", engine: "tesseract" } });
+    // Field order is part of the answer.
+    assert.deepEqual(Object.keys(ocr.ok), ["available", "platform", "engine"]);
+    assert.deepEqual(await invoke("plugin:app|version"), { ok: "1.0.19" });
+    assert.deepEqual(await invoke("plugin:path|join", { paths: ["/a", "b", "../c.pdf"] }), { ok: "/a/c.pdf" });
+  });
+
+  test("argument errors, unknown names and refusals reject with their exact texts", async () => {
+    assert.deepEqual(await invoke("save_file_dialog", { data: "" }), {
+      error:
+        "invalid args `suggestedName` for command `save_file_dialog`: command save_file_dialog missing required key suggestedName",
+    });
+    assert.deepEqual(await invoke("Save_file_dialog"), { error: "Command Save_file_dialog not found" });
+    assert.deepEqual(await invoke("plugin:fs|read_file", { path: "/etc/hostname" }), {
+      error: "Command plugin:fs|read_file not allowed by ACL",
+    });
+    const viaMember = await session.executeAsync(
+      "return window.__QUILLSPAN_HOST__.fs.readTextFile('/etc/hostname').then((t) => ({ t }), (error) => ({ error }))");
+    assert.deepEqual(viaMember, { error: "Command plugin:fs|read_text_file not allowed by ACL" });
+    assert.equal(programWindows().length, 1, "no panel opened");
+  });
+
+  test("a bridge message without the invoke key runs nothing", async () => {
+    await session.executeAsync(`
+      window.__heard = [];
+      await window.__QUILLSPAN_HOST__.event.listen("probe", (message) => window.__heard.push(message.payload));`);
+    await session.execute(`
+      const post = (message) => window.webkit.messageHandlers.quillspanInvoke.postMessage(message);
+      post({ id: 900001, cmd: "plugin:event|emit", args: { event: "probe", payload: "keyless" } });
+      post({ key: "0".repeat(32), id: 900002, cmd: "plugin:event|emit", args: { event: "probe", payload: "wrong key" } });
+      post({ id: 900003, cmd: "save_file_dialog", args: { data: "", suggestedName: "keyless.bin" } });`);
+    await sleep(1000);
+    assert.equal(programWindows().length, 1, "no panel opened");
+    assert.deepEqual(await session.execute("return window.__heard"), []);
+    await invoke("plugin:event|emit", { event: "probe", payload: "with key" });
+    assert.deepEqual(await session.waitFor("return window.__heard.length && window.__heard"), ["with key"]);
+  });
+
+  test("alert returns before its dialog closes", async () => {
+    const elapsed = await session.execute(
+      "const t = performance.now(); alert('Saved to disk'); return performance.now() - t");
+    assert.ok(elapsed < 100, `alert took ${elapsed} ms`);
+    const dialog = await waitForNewWindow(mainWindow);
+    pressKeys(dialog, "Return");
+    await waitForWindowGone(dialog);
+  });
+
+  test("confirm and prompt answered with Cancel give false and null", async () => {
+    for (const [script, expected] of [
+      ["window.__answer = confirm('Start a new file?')", false],
+      ["window.__answer = prompt('QR code text', 'preset')", null],
+    ]) {
+      await session.execute(`window.__answer = 'pending'; setTimeout(() => { ${script}; }, 0);`);
+      // The page's script waits inside the dialog: no WebDriver call until it is answered.
+      const dialog = await waitForNewWindow(mainWindow);
+      pressKeys(dialog, "Escape");
+      await waitForWindowGone(dialog);
+      assert.equal(await session.execute("return window.__answer"), expected, script);
+    }
+  });
+
+  test("prompt answered with OK gives the typed text", async () => {
+    await session.execute("window.__answer = 'pending'; setTimeout(() => { window.__answer = prompt('Name', 'x'); }, 0);");
+    const dialog = await waitForNewWindow(mainWindow);
+    pressKeys(dialog, "ctrl+a", "BackSpace");
+    typeText(dialog, "Ada Lovelace");
+    pressKeys(dialog, "Return");
+    await waitForWindowGone(dialog);
+    assert.equal(await session.execute("return window.__answer"), "Ada Lovelace");
+  });
+
+  test("save_file_dialog writes exactly the decoded bytes through the GTK save panel", async () => {
+    const bytes = Buffer.from([0x25, 0x50, 0x44, 0x46, 0x00, 0xff, 0x0a, 0x80, ...Buffer.from(" binary tail")]);
+    const expected = join(folder, "expected.bin");
+    writeFileSync(expected, bytes);
+    const target = join(folder, "saved.bin");
+    await session.execute("window.__outcomes = []");
+    await start("save", "save_file_dialog", { data: bytes.toString("base64"), suggestedName: "report.bin" });
+    const panel = await waitForNewWindow(mainWindow);
+    pressKeys(panel, "ctrl+a");
+    typeText(panel, target);
+    pressKeys(panel, "Return");
+    await waitForWindowGone(panel);
+    const [outcome] = await outcomes(1);
+    assert.deepEqual(outcome, { tag: "save", value: { success: true, path: target } });
+    execFileSync("cmp", [expected, target]);
+  });
+
+  test("a cancelled save panel answers success false and writes nothing", async () => {
+    const before = readdirSync(folder).sort();
+    await session.execute("window.__outcomes = []");
+    await start("cancel", "save_file_dialog", { data: "aGk=", suggestedName: "never.txt" });
+    const panel = await waitForNewWindow(mainWindow);
+    pressKeys(panel, "Escape");
+    await waitForWindowGone(panel);
+    const [outcome] = await outcomes(1);
+    assert.deepEqual(outcome, { tag: "cancel", value: { success: false, path: "" } });
+    assert.deepEqual(readdirSync(folder).sort(), before);
+  });
+
+  test("two tasks answer in the order they finish", async () => {
+    await session.execute("window.__outcomes = []");
+    await start("first", "save_pdf_dialog", { data: "", suggestedName: "first.pdf" });
+    const first = await waitForNewWindow(mainWindow);
+    await start("second", "save_pdf_dialog", { data: "", suggestedName: "second.pdf" });
+    const second = await waitForNewWindow([...mainWindow, first]);
+    pressKeys(second, "Escape");
+    await waitForWindowGone(second);
+    await outcomes(1);
+    pressKeys(first, "Escape");
+    await waitForWindowGone(first);
+    const done = await outcomes(2);
+    assert.deepEqual(done.map((o) => o.tag), ["second", "first"]);
+  });
+
+  test("a link to a file: address opens nothing", async () => {
+    const handles = await session.command("GET", "/window/handles");
+    await session.execute(`
+      const link = document.createElement("a");
+      link.href = "file:///etc/hostname";
+      link.target = "_blank";
+      link.textContent = "local file";
+      document.body.appendChild(link);
+      link.click();
+      link.remove();`);
+    await sleep(1000);
+    assert.deepEqual(await session.command("GET", "/window/handles"), handles);
+    assert.deepEqual(programWindows(), mainWindow);
+    assert.equal(await session.url(), "quillspan://localhost/index.html");
+  });
+});
