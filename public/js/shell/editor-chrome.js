@@ -1,21 +1,21 @@
 // Switches the chrome between the start screen and the editing layout.
 
+function setEditorChrome(shown) {
+  document.querySelector(".toolbar").classList.toggle("show-controls", shown);
+  document.querySelector(".top-buttons").classList.toggle("show-controls", shown);
+  document.getElementById("text-controls").classList.toggle("show-controls-font", shown);
+  document.querySelector(".controls-wrapper").style.display = shown ? "flex" : "none";
+  document.querySelector(".logo").classList.toggle("compact", shown);
+}
+
 /** Shows the toolbar, the download group and the control bars; compacts the logo. */
 export function showEditorControls() {
-  document.querySelector(".toolbar").classList.add("show-controls");
-  document.querySelector(".top-buttons").classList.add("show-controls");
-  document.getElementById("text-controls").classList.add("show-controls-font");
-  document.querySelector(".controls-wrapper").style.display = "flex";
-  document.querySelector(".logo").classList.add("compact");
+  setEditorChrome(true);
 }
 
 /** Undoes showEditorControls. */
 export function hideEditorControls() {
-  document.querySelector(".toolbar").classList.remove("show-controls");
-  document.querySelector(".top-buttons").classList.remove("show-controls");
-  document.getElementById("text-controls").classList.remove("show-controls-font");
-  document.querySelector(".controls-wrapper").style.display = "none";
-  document.querySelector(".logo").classList.remove("compact");
+  setEditorChrome(false);
 }
 
 /**
