@@ -80,3 +80,29 @@ test("a wrong script name falls back to the editor page with status 200", async 
   const bare = await request.get("/");
   expect(bare.headers()["content-security-policy"]).toBe(contentSecurityPolicy());
 });
+
+test("the classic scripts declare the page-wide state before any module runs", async ({ page }) => {
+  await page.addInitScript(() => {
+    // Records what the first module sees of the classic scripts' globals.
+    document.addEventListener("readystatechange", () => {
+      if (document.readyState === "interactive") {
+        window.__seenAtParseEnd = typeof showToast + " " + typeof DesktopAPI + " " + typeof isDesktopApp;
+      }
+    });
+  });
+  await openEditor(page);
+  const state = await page.evaluate(() => ({
+    seen: window.__seenAtParseEnd,
+    values: [originalPDFFilename, automationWorkflow, automationMode, automationCSVData, placementMode,
+      automationMarkupStepId, automationMarkupType, isGeneratingBatch, window.hasUnsavedChanges],
+    onWindow: ["originalPDFFilename", "automationWorkflow", "isGeneratingBatch", "showToast", "DesktopAPI",
+      "isDesktopApp", "closeModal", "applyTheme", "toggleToolbar", "resetEditor"].filter((name) => !(name in window)),
+    shorthands: [typeof window.querySelector, window.querySelectorAll(".toolbar").length],
+  }));
+  expect(state).toEqual({
+    seen: "function object boolean",
+    values: [null, [], false, null, null, null, null, false, false],
+    onWindow: [],
+    shorthands: ["function", 1],
+  });
+});
