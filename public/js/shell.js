@@ -4,7 +4,7 @@
 import { renderIcons } from "./shell/icons.js";
 import { applyTheme, bindThemeButton, initTheme } from "./shell/theme.js";
 import { bindToolbar, createToolbarButtons, toggleToolbar } from "./shell/toolbar.js";
-import { bindMenus, closeAllMenus } from "./shell/menus.js";
+import { bindMenus } from "./shell/menus.js";
 import { resetEditor, showEditorControls } from "./shell/editor-chrome.js";
 import { bindNewFile } from "./shell/new-file.js";
 import { startSizeReport } from "./shell/size-report.js";
@@ -25,7 +25,6 @@ Object.assign(window, {
   applyTheme,
   initTheme,
   toggleToolbar,
-  closeAllMenus,
   showEditorControls,
   resetEditor,
   toolbarButtons,
