@@ -13,6 +13,11 @@ export const libraryFiles = [
   ["jszip/dist/jszip.min.js", "js/jszip.min.js"],
 ];
 
+// Copies of staged files under a second served path.
+export const aliasFiles = [
+  ["index.html", "ep.html"],
+];
+
 // The rendering library's resources, served under /web/.
 export const resourceFolders = [
   ["pdfjs-dist/cmaps", "web/cmaps"],

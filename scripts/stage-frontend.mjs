@@ -8,7 +8,7 @@ import { build } from "esbuild";
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
-import { bundleEntries, libraryFiles, resourceFolders } from "./frontend-manifest.mjs";
+import { aliasFiles, bundleEntries, libraryFiles, resourceFolders } from "./frontend-manifest.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const out = join(root, process.argv[2] ?? "build/public");
@@ -36,6 +36,7 @@ async function main() {
 
   for (const [from, to] of libraryFiles) copyFile(join(modules, from), join(out, to));
   for (const [from, to] of resourceFolders) copyTree(join(modules, from), join(out, to));
+  for (const [from, to] of aliasFiles) copyFile(join(out, from), join(out, to));
 
   for (const entry of bundleEntries) {
     await build({
