@@ -3,7 +3,7 @@
 // WebKitWebDriver; native dialogs are answered with xdotool.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -166,6 +166,57 @@ describe("command bridge", { timeout: 180000 }, () => {
     await waitForWindowGone(first);
     const done = await outcomes(2);
     assert.deepEqual(done.map((o) => o.tag), ["second", "first"]);
+  });
+
+  test("an object URL opened by a click gets a document window without the bridge", async () => {
+    const handles = await session.command("GET", "/window/handles");
+    await session.execute(`
+      const button = document.createElement("button");
+      button.id = "open-document";
+      button.textContent = "open";
+      button.style = "position: fixed; top: 60px; left: 60px; z-index: 2147483647";
+      button.onclick = () => {
+        const html = new Blob(["<p id=shown>exported document</p>"], { type: "text/html" });
+        window.__opened = window.open(URL.createObjectURL(html), "_blank");
+      };
+      document.body.appendChild(button);`);
+    const element = await session.command("POST", "/element", { using: "css selector", value: "#open-document" });
+    await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+    const opened = await session.waitFor(
+      "const w = window.__opened; return w && w.document.getElementById('shown') && " +
+        "[w.location.protocol, typeof w.__QUILLSPAN_HOST__, typeof w.__quillspanBridgeAnswer]");
+    assert.deepEqual(opened, ["blob:", "undefined", "undefined"]);
+    assert.equal((await session.command("GET", "/window/handles")).length, handles.length + 1);
+    await session.execute("window.__opened.close(); document.getElementById('open-document').remove()");
+    await session.waitFor("return window.__opened.closed");
+  });
+
+  test("downloads are saved in the download folder under plain, unique names", async () => {
+    await session.execute(`
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob(["first"]));
+      link.download = "../../outside/report.txt";
+      document.body.appendChild(link);
+      link.click();
+      setTimeout(() => {
+        link.href = URL.createObjectURL(new Blob(["second"]));
+        link.click();
+        link.remove();
+      }, 500);`);
+    const downloads = join(driver.home, "Downloads");
+    const deadline = Date.now() + 10000;
+    let names = [];
+    while (Date.now() < deadline && names.length < 2) {
+      await sleep(200);
+      try {
+        names = readdirSync(downloads).filter((n) => !n.endsWith(".wkdownload")).sort();
+      } catch {
+        names = [];
+      }
+    }
+    assert.deepEqual(names, ["report (1).txt", "report.txt"]);
+    assert.deepEqual(names.map((n) => readFileSync(join(downloads, n), "utf8")).sort(), ["first", "second"]);
+    assert.deepEqual(readdirSync(driver.home).filter((n) => n === "outside"), []);
   });
 
   test("a link to a file: address opens nothing", async () => {

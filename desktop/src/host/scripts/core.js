@@ -3,6 +3,10 @@
 (() => {
   "use strict";
   if (window.__QUILLSPAN_HOST__) return;
+  // Windows that show a document (object URLs, opened by the page) share
+  // this content manager but get no bridge: only the application's own
+  // pages install it.
+  if (location.protocol !== "quillspan:") return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillspanInvoke;
   if (!handler) return;
 

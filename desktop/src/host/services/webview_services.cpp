@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app_origin.h"
 #include "base_directories.h"
@@ -17,6 +22,9 @@ namespace {
 constexpr int k_document_window_width = 900;
 constexpr int k_document_window_height = 700;
 constexpr int k_folder_mode = 0755;
+constexpr mode_t k_download_mode = 0644;
+constexpr int k_reserve_attempts = 100;
+constexpr const char* k_reserved_path = "quillspan-reserved-path";
 constexpr const char* k_downloads_connected = "quillspan-downloads-connected";
 
 bool path_taken(const std::string& path) {
@@ -30,15 +38,42 @@ std::string download_folder() {
   return path;
 }
 
+// Reserves a free name by creating the file, so that two downloads decided
+// at the same moment can never pick the same one. Answers the path, or
+// nothing when no file can be created there.
+std::optional<std::string> reserve_download_path(const std::string& name) {
+  const std::string folder = download_folder();
+  for (int attempt = 0; attempt < k_reserve_attempts; ++attempt) {
+    const std::string path = commands::unique_path_in(folder, name, path_taken);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, k_download_mode);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  // Drop the reserved name unless the download got to write into it.
+  const auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_reserved_path));
+  struct stat info;
+  if (path && stat(path, &info) == 0 && info.st_size == 0) unlink(path);
+}
+
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  const std::string name = commands::plain_download_name(suggested ? suggested : "");
-  const std::string path = commands::unique_path_in(download_folder(), name, path_taken);
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  const auto path = reserve_download_path(commands::plain_download_name(suggested ? suggested : ""));
+  gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
+    if (path) unlink(path->c_str());
     webkit_download_cancel(download);
     return TRUE;
   }
-  webkit_download_set_allow_overwrite(download, FALSE);
+  g_object_set_data_full(G_OBJECT(download), k_reserved_path, g_strdup(path->c_str()), g_free);
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  // The reserved empty file is ours to fill.
+  webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, uri);
   g_free(uri);
   return TRUE;
@@ -68,13 +103,12 @@ gboolean on_document_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebK
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
 
-// A window showing one document, with a fresh content manager: no host
-// scripts and no message handlers, so no command bridge.
+// A window showing one document. A related view shares the opener's content
+// manager, so the host scripts run in it too; the core script installs the
+// bridge only on the application's own pages, never on an object URL, and
+// without it no message carries the invoke key.
 GtkWidget* open_document_window(WebKitWebView* opener) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
-                                            content, nullptr));
-  g_object_unref(content);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), k_document_window_width, k_document_window_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
