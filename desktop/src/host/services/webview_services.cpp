@@ -11,13 +11,17 @@
 
 #include "app_origin.h"
 #include "base_directories.h"
-#include "bridge/access_table.h"
+#include "bridge/new_window_policy.h"
 #include "commands/download_name.h"
 #include "desktop_services.h"
 #include "script_dialogs.h"
 
 namespace quillspan::host::services {
 namespace {
+
+using bridge::NewWindowVerdict;
+
+NewWindowVerdict judge(std::string_view uri) { return bridge::judge_new_window(uri, kAppOrigin); }
 
 constexpr int k_document_window_width = 900;
 constexpr int k_document_window_height = 700;
@@ -96,7 +100,7 @@ gboolean on_document_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebK
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri == "about:blank" || judge_new_window(uri) == NewWindowVerdict::host_window) return FALSE;
+  if (uri == "about:blank" || judge(uri) == NewWindowVerdict::host_window) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -123,7 +127,7 @@ GtkWidget* open_document_window(WebKitWebView* opener) {
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string address = uri ? uri : "";
-  switch (judge_new_window(address)) {
+  switch (judge(address)) {
   case NewWindowVerdict::external: {
     const std::string failure = open_external_address(address, GTK_IS_WINDOW(data) ? GTK_WINDOW(data) : nullptr);
     if (!failure.empty()) g_warning("%s", failure.c_str());
@@ -139,17 +143,6 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 }
 
 } // namespace
-
-NewWindowVerdict judge_new_window(std::string_view uri) {
-  if (bridge::is_external_address(uri)) return NewWindowVerdict::external;
-  if (uri.starts_with("blob:")) {
-    // Only object URLs that the application's own pages made.
-    const std::string_view inner = uri.substr(std::string_view("blob:").size());
-    return is_app_origin_uri(inner) ? NewWindowVerdict::host_window : NewWindowVerdict::refuse;
-  }
-  if (is_app_origin_uri(uri)) return NewWindowVerdict::host_window;
-  return NewWindowVerdict::refuse;
-}
 
 void install_webview_services(WebKitWebView* view, GtkWindow* window) {
   install_script_dialogs(view, window);
