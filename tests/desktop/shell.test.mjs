@@ -75,12 +75,28 @@ describe("desktop program", { timeout: 120000 }, () => {
         type: answer.headers.get("content-type"),
         sha: Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join(""),
         policy: page.headers.get("content-security-policy"),
-        resources: performance.getEntriesByType("resource").map((entry) => entry.name),
       };`);
     assert.equal(served.sha, sha256(readFileSync(join(staged, "web/cmaps/UniJIS-UTF16-H.bcmap"))));
     assert.equal(served.type, "text/html");
     assert.equal(served.policy, expectedPolicy());
-    for (const name of served.resources) assert.match(name, /^quillspan:\/\/localhost\//);
+  });
+
+  test("every file the page loads exists under its own name", async () => {
+    // A missing file is answered with the editor page, so compare each
+    // loaded resource against the page itself.
+    const fellBack = await session.executeAsync(`
+      const page = await (await fetch("/index.html")).text();
+      // WebKit keeps no resource timing for custom schemes: list what the markup loads.
+      const names = [
+        ...Array.from(document.querySelectorAll("script[src]"), (node) => node.src),
+        ...Array.from(document.querySelectorAll("link[href]"), (node) => node.href),
+        ...Array.from(document.querySelectorAll("img[src]"), (node) => node.src),
+      ].filter((name) => name.startsWith(location.origin));
+      const missing = [];
+      for (const name of names) if ((await (await fetch(name)).text()) === page) missing.push(name);
+      return { missing, count: names.length };`);
+    assert.ok(fellBack.count > 0);
+    assert.deepEqual(fellBack.missing, []);
   });
 
   test("a module worker starts from the store", async () => {
