@@ -88,8 +88,7 @@ std::optional<std::vector<std::string>> ArgumentReader::optional_string_list(
 }
 
 std::vector<std::string> ArgumentReader::required_string_list(const std::string& key) const {
-  if (!find(key)) require(key);
-  if (find(key)->is_null()) fail(key, mismatch("an array of strings", *find(key)));
+  if (require(key).is_null()) fail(key, mismatch("an array of strings", nullptr));
   return *optional_string_list(key);
 }
 

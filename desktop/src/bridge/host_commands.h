@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "argument_reader.h"
 #include "command_call.h"
 
 namespace quillspan::bridge {
@@ -44,22 +45,15 @@ private:
 // is {"__quillspanChannel": <id>}), or nothing for any other value.
 std::optional<std::uint64_t> channel_id(const nlohmann::json& value);
 
-// A host command that answers at once: `body(const HostCall&)` returns a
-// `CommandResult`; an `ArgumentError` it throws rejects the call with its text.
-template <typename Body>
-HostCommand answer_now(Body body);
-
 // Helpers for host commands that read their arguments: the string or number
 // under `key`, or nothing when missing or of another type.
 std::optional<std::string> string_argument(const nlohmann::json& args, const char* key);
 std::optional<double> number_argument(const nlohmann::json& args, const char* key);
 
-} // namespace quillspan::bridge
-
-#include "argument_reader.h"
-
+// A host command that answers at once: `body(const HostCall&)` returns a
+// `CommandResult`; an `ArgumentError` it throws rejects the call with its text.
 template <typename Body>
-quillspan::bridge::HostCommand quillspan::bridge::answer_now(Body body) {
+HostCommand answer_now(Body body) {
   return [body](HostCall call) {
     commands::CommandResult result = commands::CommandResult::failure("");
     try {
@@ -70,3 +64,5 @@ quillspan::bridge::HostCommand quillspan::bridge::answer_now(Body body) {
     call.reply(std::move(result));
   };
 }
+
+} // namespace quillspan::bridge
