@@ -10,6 +10,10 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   chromium qpdf poppler-utils mupdf-tools
   nodejs npm
+  # Fonts staged under /fonts/, their CFF-to-TrueType conversion and fontconfig's fc-scan for the font tests.
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-dejavu-extra
+  fonts-lato fonts-open-sans fonts-roboto-unhinted fonts-urw-base35 fonts-cabin fonts-noto-core
+  python3-fonttools fontconfig
 )
 
 missing=()

@@ -9,6 +9,7 @@ import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "no
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { aliasFiles, bundleEntries, libraryFiles, resourceFolders } from "./frontend-manifest.mjs";
+import { stageFonts } from "./stage-fonts.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const out = join(root, process.argv[2] ?? "build/public");
@@ -37,6 +38,7 @@ async function main() {
   for (const [from, to] of libraryFiles) copyFile(join(modules, from), join(out, to));
   for (const [from, to] of resourceFolders) copyTree(join(modules, from), join(out, to));
   for (const [from, to] of aliasFiles) copyFile(join(out, from), join(out, to));
+  await stageFonts(out);
 
   for (const entry of bundleEntries) {
     await build({
