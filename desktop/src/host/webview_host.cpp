@@ -69,7 +69,7 @@ std::string WebviewHost::run(const HostSettings& settings) {
                      }),
                      m_impl.get());
     ++m_impl->open_windows;
-    for (const WindowSetup& setup : m_impl->setups) setup(*window);
+    for (const WindowSetup& setup : m_impl->setups) setup(*window, settings);
     m_impl->windows.push_back(std::move(window));
   }
   if (m_impl->windows.empty()) return "the configuration creates no window";

@@ -20,6 +20,8 @@ namespace quillspan::host {
 class WebviewWindow;
 
 struct HostSettings {
+  std::string product_name;
+  std::string version;
   std::string identifier;  // names the persistent data folders
   std::string content_security_policy;
   const assets::AssetTable* assets = nullptr;
@@ -31,7 +33,7 @@ struct HostSettings {
 
 // Called for each configured window after its webview exists and before its
 // page starts loading; this is where the bridge and scripts are installed.
-using WindowSetup = std::function<void(WebviewWindow&)>;
+using WindowSetup = std::function<void(WebviewWindow&, const HostSettings&)>;
 
 class WebviewHost {
 public:

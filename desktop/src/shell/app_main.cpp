@@ -20,6 +20,8 @@ namespace {
 
 host::HostSettings host_settings(const AppContext& context) {
   host::HostSettings settings;
+  settings.product_name = context.config.product_name;
+  settings.version = context.config.version;
   settings.identifier = context.config.identifier;
   settings.content_security_policy = context.config.content_security_policy;
   settings.assets = context.assets;

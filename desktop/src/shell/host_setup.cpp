@@ -1,10 +1,18 @@
 #include "host_setup.h"
 
+#include "install.h"
+#include "webview_window.h"
+
 namespace quillspan::shell {
 
-void install_host_services(host::WebviewHost&) {
-  // The command bridge, the access table and the host services install into
-  // each window here.
+void install_host_services(host::WebviewHost& host) {
+  host.on_window_created([](host::WebviewWindow& window, const host::HostSettings& settings) {
+    host::services::BridgeConfig config;
+    config.product_name = settings.product_name;
+    config.version = settings.version;
+    config.identifier = settings.identifier;
+    host::services::install_host_bridge(window, window.gtk_window(), window.web_view(), config);
+  });
 }
 
 } // namespace quillspan::shell

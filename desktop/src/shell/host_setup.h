@@ -1,5 +1,6 @@
-// What the shell gives the host before it runs: the host services in their
-// order and the handler of the application commands.
+// What the shell gives the host before it runs: for each window, the host
+// services in their order, the command bridge with the access table and the
+// handler of the application commands.
 #pragma once
 
 #include "webview_host.h"
