@@ -75,14 +75,18 @@ export function createFontRegistry({ getSheet, fontSet = null, log = console }) 
   }
 
   // Loads one registered face once; later calls share the first load. A
-  // failed check is logged and the name answered anyway.
-  function ensureLoaded(name) {
+  // failed check is logged and the name answered anyway. The request names
+  // the face's own weight and style: WebKit loads nothing for an upright
+  // request of a family that has only an italic face.
+  function ensureLoaded(family, style) {
+    const name = faceName(family, style);
     if (!fontSet) return Promise.resolve(name);
     let pending = pendingLoads.get(name);
     if (!pending) {
+      const { weight, style: fontStyle } = STYLE_DESCRIPTORS[style];
       pending = (async () => {
         try {
-          await fontSet.load(`${LOAD_CHECK_SIZE} "${name}"`);
+          await fontSet.load(`${fontStyle} ${weight} ${LOAD_CHECK_SIZE} "${name}"`);
           await fontSet.ready;
         } catch (error) {
           log.warn(`Font load check failed for ${name}`, error);
@@ -106,9 +110,9 @@ export function createFontRegistry({ getSheet, fontSet = null, log = console }) 
     const family = String(fontName ?? "").toLowerCase();
     const style = isFontStyle(variant) ? variant : "regular";
     const name = faceName(family, style);
-    if (registered.has(name)) return ensureLoaded(name);
+    if (registered.has(name)) return ensureLoaded(family, style);
     registerFamily(family);
-    if (registered.has(name)) return ensureLoaded(name);
+    if (registered.has(name)) return ensureLoaded(family, style);
     if (family === FALLBACK_FAMILY) return FALLBACK_FACE;
     return loadFontFace(FALLBACK_FAMILY, "regular");
   }

@@ -63,7 +63,7 @@ test("loading Arial bold in any case answers arial-bold and declares all four Ar
     '@font-face { font-family: "arial-bold"; src: url("/fonts/arial/bold.ttf") format("truetype"); ' +
       "font-weight: bold; font-style: normal; font-display: swap; }",
   );
-  assert.deepEqual(fontSet.loads, ['16px "arial-bold"']);
+  assert.deepEqual(fontSet.loads, ['normal bold 16px "arial-bold"']);
   assert.equal(fontSet.readyReads, 1);
 });
 
@@ -107,7 +107,7 @@ test("every face is declared once and loaded once; later calls share the first l
     registry.loadFontFace("lato", "italic"),
   ]);
   assert.deepEqual(names, ["lato-italic", "lato-italic", "lato-italic"]);
-  assert.deepEqual(fontSet.loads, ['16px "lato-italic"']);
+  assert.deepEqual(fontSet.loads, ['italic normal 16px "lato-italic"']);
   assert.equal(sheet.cssRules.length, manifestFaces().length);
 });
 
