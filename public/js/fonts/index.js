@@ -6,7 +6,7 @@
 import { FONT_MANIFEST } from "./manifest.js";
 import { createFontRegistry } from "./faces.js";
 import { createTextMeasurer } from "./measure.js";
-import { fillFontMenus, runWhenIdle } from "./page-setup.js";
+import { fillFontMenus, scheduleFaceRegistration } from "./page-setup.js";
 
 export { matchDocumentFont } from "./document-fonts.js";
 export { resolveExistingTextEditFont } from "./edit-font.js";
@@ -25,10 +25,6 @@ export const measureTextMetrics = createTextMeasurer(() => document.createElemen
 
 fillFontMenus(document);
 
-runWhenIdle(window, () => {
-  registerAllFontFaces();
-  // New faces can change the text layer's metrics of a document already open.
-  if (window.pdfDoc && typeof window.updateScaleFactors === "function") window.updateScaleFactors();
-});
+scheduleFaceRegistration(window, registerAllFontFaces);
 
 Object.assign(window, { loadFontFace, FONT_MANIFEST });

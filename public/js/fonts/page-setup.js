@@ -42,3 +42,19 @@ export function runWhenIdle(win, task) {
   if (win.document.readyState === "loading") win.document.addEventListener("DOMContentLoaded", schedule, { once: true });
   else schedule();
 }
+
+/**
+ * Declares every face when the page is idle (`registerAllFontFaces`), then
+ * has the page recompute its scale factors (`win.updateScaleFactors`, which
+ * does nothing without an open document), since new faces can change the
+ * metrics of a text layer already shown. A failed recompute is logged.
+ */
+export function scheduleFaceRegistration(win, registerAllFontFaces, log = console) {
+  runWhenIdle(win, () => {
+    registerAllFontFaces();
+    if (typeof win.updateScaleFactors !== "function") return;
+    Promise.resolve()
+      .then(() => win.updateScaleFactors())
+      .catch((error) => log.warn("Failed to update scale factors", error));
+  });
+}
