@@ -1,0 +1,28 @@
+// Byte helpers shared by the document state and every output: private
+// copies of document bytes and the PDF header test. A leaf module: it
+// imports nothing and touches no DOM.
+
+/** "%PDF-": the five bytes every PDF file begins with. */
+export const PDF_HEADER = Object.freeze([0x25, 0x50, 0x44, 0x46, 0x2d]);
+
+/**
+ * A fresh Uint8Array copied from a byte array, an ArrayBuffer or any typed
+ * view (only the view's own bytes). Null for anything else. The copy lets
+ * the rendering library take over (detach) the buffer it is handed.
+ */
+export function clonePdfByteArray(value) {
+  if (value instanceof ArrayBuffer) return new Uint8Array(value.slice(0));
+  if (ArrayBuffer.isView(value)) {
+    return new Uint8Array(value.buffer.slice(value.byteOffset, value.byteOffset + value.byteLength));
+  }
+  return null;
+}
+
+/** True when `value` (bytes or a view) has at least 5 bytes and begins with "%PDF-". */
+export function looksLikePdfData(value) {
+  const bytes = value instanceof ArrayBuffer ? new Uint8Array(value) : value;
+  if (!ArrayBuffer.isView(bytes)) return false;
+  const view = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (view.length < PDF_HEADER.length) return false;
+  return PDF_HEADER.every((byte, index) => view[index] === byte);
+}
