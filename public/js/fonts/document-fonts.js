@@ -13,7 +13,8 @@ const MATCH_ORDER = Object.freeze([
   "timesnewroman", "trebuchet", "verdana", "arial",
 ]);
 
-const TIMES_PATTERN = /times-roman|timesroman|times/i;
+// Times-Roman, TimesNewRomanPS, Times New Roman: every Times is the one family.
+const TIMES_PATTERN = /times/i;
 const SEPARATORS = /[-_\s]/g;
 const GENERIC_NAMES = new Set(["", "unknown", "sansserif", "serif", "monospace", "systemui"]);
 // The rendering library names faces it loads itself like g_d0_f1 (g_d0_sf1
