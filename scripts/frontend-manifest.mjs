@@ -24,6 +24,7 @@ export const resourceFolders = [
   ["pdfjs-dist/standard_fonts", "web/standard_fonts"],
   ["pdfjs-dist/wasm", "web/wasm"],
   ["pdfjs-dist/iccs", "web/iccs"],
+  ["pdfjs-dist/web/images", "web/images"],
 ];
 
 // esbuild bundles. `staged: false` bundles are built under build/ to prove

@@ -1,5 +1,7 @@
 // Switches the chrome between the start screen and the editing layout.
 
+import { forgetDocument, resetEditorSurroundings } from "../document/editor-reset.js";
+
 function setEditorChrome(shown) {
   document.querySelector(".toolbar").classList.toggle("show-controls", shown);
   document.querySelector(".top-buttons").classList.toggle("show-controls", shown);
@@ -19,14 +21,16 @@ export function hideEditorControls() {
 }
 
 /**
- * Returns the page to its start screen: the page area emptied, the drop zone
- * shown again, the editing chrome hidden and the unsaved-changes mark
- * cleared. The document state of the editor is dropped by its own reset.
+ * Returns the page to its start screen: the open document and its state
+ * dropped, the page area emptied, the drop zone shown again, the editing
+ * chrome hidden, the tools disabled and the unsaved-changes mark cleared.
  */
 export function resetEditor() {
+  forgetDocument();
   window.hasUnsavedChanges = false;
   document.querySelector(".container").classList.remove("with-pdf");
   document.getElementById("pdf-container").replaceChildren();
   document.getElementById("dropzone").style.display = "flex";
   hideEditorControls();
+  resetEditorSurroundings();
 }

@@ -1,0 +1,76 @@
+// Appending PDFs after the last page of the open document, keeping the
+// user's page layout (deleted pages stay deleted, reordered pages keep their
+// order). Nothing is stored before every file has been copied.
+
+import { loadPdf } from "../render/load-pdf.js";
+import { isPasswordCancelled, readMergeablePdfBytes } from "./decryption.js";
+import { isAppendablePdfFile } from "./file-types.js";
+import { pageBoxOriginalNumbers, restorePageLayoutAfterReload } from "./layout-restore.js";
+import { laterParts } from "./later-parts.js";
+import { getCurrentPdf, getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue } from "./loaded-state.js";
+import { appendPdfPages } from "./merge.js";
+import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
+
+const OVERLAY_TITLE = "Adding Pages";
+
+const pdfCount = (count) => `${count} PDF${count === 1 ? "" : "s"}`;
+
+// The bytes of the open document: the loaded bytes, else the rendering
+// library's copy.
+async function mainDocumentBytes() {
+  const stored = getDecryptedPdfData();
+  if (stored) return clonePdfByteArray(stored);
+  const pdf = getCurrentPdf();
+  return pdf ? clonePdfByteArray(await pdf.getData()) : null;
+}
+
+async function copyFilesInto(main, files) {
+  for (const file of files) {
+    if (!isAppendablePdfFile(file)) throw new Error(`Invalid file type: ${file.name}. Please select PDF files only.`);
+    const bytes = await readMergeablePdfBytes(file);
+    if (!looksLikePdfData(bytes)) throw new Error(`Invalid PDF file: ${file.name} - No PDF header found`);
+    await appendPdfPages(main, bytes);
+  }
+}
+
+/**
+ * Appends every page of `files` (PDF files) to the open document, reloads
+ * it and restores the user's page layout followed by the new pages. Does
+ * nothing without an open document or without files. Failures are reported
+ * as "Error adding PDFs: <message>" and leave the document as it was; a
+ * cancelled password prompt ends silently. The overlay is hidden in every case.
+ */
+export async function appendMultiplePdfs(files) {
+  const list = Array.from(files ?? []);
+  if ((!getPdfDoc() && !getCurrentPdf()) || list.length === 0) return;
+  window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)} and reloading the document...`);
+  try {
+    const mainBytes = await mainDocumentBytes();
+    if (!looksLikePdfData(mainBytes)) throw new Error("Current document is not a valid PDF");
+    const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true });
+    const layout = pageBoxOriginalNumbers();
+    const firstAppended = main.getPageCount() + 1;
+    window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)}...`);
+    await copyFilesInto(main, list);
+    const appended = [];
+    for (let original = firstAppended; original <= main.getPageCount(); original++) appended.push(original);
+
+    const saved = await main.save({ useObjectStreams: false, updateFieldAppearances: true });
+    setDecryptedPdfDataValue(saved);
+    window.showLoadingOverlay(OVERLAY_TITLE, "Reloading document with new pages...");
+    const zoom = window.currentZoom;
+    if (!(await loadPdf(saved, main))) return;
+    await restorePageLayoutAfterReload([...layout, ...appended], { zoom });
+    const firstVisible = layout.length + 1;
+    laterParts.scrollToPage(firstVisible);
+    laterParts.setActiveThumbnail(firstVisible);
+    window.hasUnsavedChanges = true;
+  } catch (error) {
+    if (!isPasswordCancelled(error)) {
+      console.error("Appending PDFs failed:", error);
+      window.alert(`Error adding PDFs: ${error?.message ?? error}`);
+    }
+  } finally {
+    window.hideLoadingOverlay();
+  }
+}

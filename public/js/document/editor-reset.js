@@ -1,0 +1,81 @@
+// The document side of returning to the start screen: the open document,
+// its bytes, the element maps and the per-document settings are dropped,
+// the page area and the thumbnail pane emptied, and the tools disabled.
+
+import { cancelPendingLoads } from "../render/load-pdf.js";
+import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
+import { getPdfjsLib } from "../render/pdfjs-setup.js";
+import { clearElementMaps } from "../elements/element-maps.js";
+import { laterParts } from "./later-parts.js";
+import { clearLoadedState, getCurrentPdf, setIsPanning } from "./loaded-state.js";
+
+const WATERMARK_DEFAULTS = Object.freeze({ enabled: false, text: "", fontSize: 48, color: "#888888", opacity: 0.3 });
+const PANE_STATE_CLASSES = ["collapsed", "mobile-visible", "hover-open"];
+
+function dropActive(id) {
+  document.getElementById(id)?.classList.remove("active");
+}
+
+// Settings objects that other tools publish once and update in place.
+function resetDocumentSettings() {
+  if ("isPasswordProtected" in window) window.isPasswordProtected = false;
+  const password = document.getElementById("pdf-password");
+  if (password) password.value = "";
+  dropActive("lock-mode");
+  if (window.watermarkSettings) Object.assign(window.watermarkSettings, WATERMARK_DEFAULTS);
+  dropActive("watermark-mode");
+  if (window.pageNumberSettings) window.pageNumberSettings.enabled = false;
+  if ("storedMetadata" in window) window.storedMetadata = null;
+}
+
+/**
+ * Forgets the open document: stops loads and lazy renders in progress,
+ * releases the rendering library's document, clears the bytes, the element
+ * maps with the imported form values, the undo history and the per-document settings, and brings the
+ * zoom and the page area's scroll and styles back to their start.
+ */
+export function forgetDocument() {
+  cancelPendingLoads();
+  resetLazyPdfCanvasRendering();
+  window.__marramPagesLoading = false;
+  const pdf = getCurrentPdf();
+  clearLoadedState();
+  pdf?.destroy().catch(() => {});
+  clearElementMaps();
+  laterParts.clearUndoHistory();
+  if ("currentPageNum" in window) window.currentPageNum = 1;
+  resetDocumentSettings();
+  setIsPanning(false);
+  window.currentZoom = 1;
+  const container = document.getElementById("pdf-container");
+  container?.classList.remove("zoomed");
+  container?.scrollTo(0, 0);
+  const main = document.querySelector(".pdf-main-container");
+  if (main) for (const property of ["marginTop", "maxWidth", "height"]) main.style[property] = "";
+}
+
+/**
+ * Disables the tools, clears the file chooser and the tool modes, empties
+ * the thumbnail pane and lets the rendering library release its text-layer
+ * caches.
+ */
+export function resetEditorSurroundings() {
+  for (const button of window.toolbarButtons ?? []) button.disabled = true;
+  const download = document.getElementById("save-btn");
+  if (download) download.disabled = true;
+  const input = document.getElementById("file-input");
+  if (input) input.value = "";
+  laterParts.resetModes();
+  for (const button of document.querySelectorAll(".toolbar .active")) button.classList.remove("active");
+
+  const pane = document.getElementById("preview-pane");
+  pane?.replaceChildren();
+  pane?.classList.remove(...PANE_STATE_CLASSES);
+  if (Array.isArray(window.previewItems)) window.previewItems = [];
+  const container = document.getElementById("pdf-container");
+  if (container) {
+    container.style.cursor = "";
+    container.style.padding = "";
+  }
+  getPdfjsLib()?.TextLayer?.cleanup?.();
+}

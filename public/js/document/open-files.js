@@ -1,0 +1,96 @@
+// Opening what the user chose as the new document: one PDF as it is,
+// several files merged, or the blank document.
+
+import { loadPdf } from "../render/load-pdf.js";
+import { activateSelectTool } from "../render/after-load.js";
+import { isPasswordCancelled, readPdfFileBytesForEditing } from "./decryption.js";
+import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
+import { laterParts } from "./later-parts.js";
+import { setIsPanning, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData } from "./loaded-state.js";
+import { mergePdfs } from "./merge.js";
+import { clonePdfByteArray } from "../elements/pdf-bytes.js";
+
+/** A4 in points: the blank document's one page. */
+export const BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
+export const NO_USABLE_FILE_MESSAGE =
+  "None of the chosen files can be opened. Choose PDF files or PNG and JPEG images.";
+const PROCESSING_ERROR_PREFIX = "Error processing PDFs: ";
+
+/** Switches the page from the start screen to the editing layout. */
+export function showEditingLayout() {
+  document.querySelector(".container")?.classList.add("with-pdf");
+  const dropzone = document.getElementById("dropzone");
+  if (dropzone) dropzone.style.display = "none";
+  window.showEditorControls?.();
+}
+
+/** "Processing <n> file(s)...": the overlay message of an open. */
+export function processingMessage(count) {
+  return `Processing ${count} file${count === 1 ? "" : "s"}...`;
+}
+
+// One PDF opens with its own bytes; anything else is merged.
+async function readSelection(files) {
+  if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
+    const bytes = await readPdfFileBytesForEditing(files[0]);
+    const pdfDoc = await window.PDFLib.PDFDocument.load(clonePdfByteArray(bytes), { ignoreEncryption: true });
+    return { pdfData: clonePdfByteArray(bytes), pdfDoc };
+  }
+  return mergePdfs(files);
+}
+
+/**
+ * Opens `files` (a file-input list or an array) as the new document. An
+ * empty list does nothing; a list without any PDF, PNG or JPEG file is
+ * refused before anything is loaded. Failures are reported to the user; a
+ * cancelled password prompt ends the open silently. The loading overlay is
+ * hidden in every case.
+ */
+export async function processSelectedFiles(files) {
+  const list = Array.from(files ?? []);
+  if (list.length === 0) return;
+  if (list.every((file) => normalizeMergeFileType(file) === "unsupported")) {
+    window.alert(NO_USABLE_FILE_MESSAGE);
+    return;
+  }
+  window.showLoadingOverlay("Loading Files", processingMessage(list.length));
+  try {
+    const firstPdf = list.find(isPdfFile);
+    if (firstPdf) {
+      window.originalPDFFilename = firstPdf.name;
+      laterParts.refreshAutomationOutputName();
+    }
+    const { pdfData, pdfDoc } = await readSelection(list);
+    setOriginalDocxExportSourcePdfData(pdfData);
+    updateDocxExportSourcePdfData(pdfData, { force: true });
+    showEditingLayout();
+    await loadPdf(pdfData, pdfDoc);
+    setIsPanning(false);
+  } catch (error) {
+    if (!isPasswordCancelled(error)) {
+      console.error("Opening the chosen files failed:", error);
+      window.alert(`${PROCESSING_ERROR_PREFIX}${error?.message ?? error}`);
+    }
+  } finally {
+    window.hideLoadingOverlay();
+  }
+}
+
+/**
+ * Opens a new document of one blank A4 page and makes the Select tool
+ * active. A failure is reported to the user.
+ */
+export async function createBlankPdf() {
+  try {
+    const { PDFDocument } = window.PDFLib;
+    const doc = await PDFDocument.create();
+    doc.addPage([...BLANK_PAGE_SIZE]);
+    const saved = await doc.save();
+    showEditingLayout();
+    const pdfDoc = await PDFDocument.load(clonePdfByteArray(saved));
+    if (await loadPdf(saved, pdfDoc)) activateSelectTool();
+  } catch (error) {
+    console.error("Creating the blank document failed:", error);
+    window.alert(`${PROCESSING_ERROR_PREFIX}${error?.message ?? error}`);
+  }
+}

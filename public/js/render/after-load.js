@@ -1,0 +1,69 @@
+// What a load does with the tools and the zoom once its page boxes exist:
+// the remembered tool is restored (one-shot tools become the Select tool)
+// and, in narrow windows, the first page is fitted into view.
+
+import { laterParts } from "../document/later-parts.js";
+
+const SELECT_TOOL_ID = "default-mode";
+// Tools that do one thing and end; after a load the Select tool takes over.
+const ONE_SHOT_TOOL_IDS = new Set(["default-mode", "text-mode", "signature-mode", "image-mode", "black-box-mode"]);
+// Tools that stay armed across a load.
+const REARMED_TOOL_IDS = new Set(["box-mode", "edit-text-mode"]);
+const LOCK_TOOL_ID = "lock-mode";
+const PAGE_MODE_CLASSES = ["default-mode", "edit-text-mode", "no-select"];
+const FIT_MAX_WINDOW_WIDTH = 1024;
+const MIN_ZOOM = 0.1;
+const MAX_ZOOM = 10;
+
+/** The id of the toolbar button marked active, or null. */
+export function activeToolButtonId() {
+  return document.querySelector(".toolbar .active[id]")?.id ?? null;
+}
+
+/** Gives every page box the text-selection class of `modeClass`. */
+export function setPagesMode(modeClass) {
+  for (const box of document.querySelectorAll("#pdf-container .page")) {
+    box.classList.remove(...PAGE_MODE_CLASSES);
+    box.classList.add(modeClass);
+  }
+}
+
+/** Makes the Select tool the active one, with text selection on in every page. */
+export function activateSelectTool() {
+  for (const button of document.querySelectorAll(".toolbar .active")) button.classList.remove("active");
+  document.getElementById(SELECT_TOOL_ID)?.classList.add("active");
+  setPagesMode("default-mode");
+}
+
+/** Resets the tool modes, then restores the tool `rememberedId` the way a load does. */
+export function activateRememberedTool(rememberedId) {
+  laterParts.resetModes();
+  if (!rememberedId || ONE_SHOT_TOOL_IDS.has(rememberedId)) {
+    activateSelectTool();
+    return;
+  }
+  for (const button of document.querySelectorAll(".toolbar .active")) {
+    if (button.id !== LOCK_TOOL_ID) button.classList.remove("active");
+  }
+  if (REARMED_TOOL_IDS.has(rememberedId)) {
+    document.getElementById(rememberedId)?.classList.add("active");
+    laterParts.rearmTool(rememberedId);
+  }
+}
+
+/**
+ * In windows up to 1024 px wide, sets `window.currentZoom` so that the first
+ * page fits the page area (the "page-fit" preset, within 0.1..10). Needs the
+ * zoom module's preset calculation; without it the zoom stays as it is.
+ */
+export function fitFirstPageZoom() {
+  if (window.innerWidth > FIT_MAX_WINDOW_WIDTH) return;
+  const container = document.getElementById("pdf-container");
+  const canvas = container?.querySelector(".page canvas");
+  if (!canvas) return;
+  const content = { width: Number(canvas.dataset.baseWidth), height: Number(canvas.dataset.baseHeight) };
+  const size = { width: container.clientWidth, height: container.clientHeight };
+  const zoom = laterParts.calculateZoomScale("page-fit", size, content, content.width > content.height);
+  if (!Number.isFinite(zoom)) return;
+  window.currentZoom = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom));
+}

@@ -1,0 +1,87 @@
+// Rendering a page onto a canvas. The library refuses two renders on one
+// canvas at a time, so every render of a canvas goes through its own queue:
+// a new request cancels the running one and the newest request always wins.
+
+import { getPdfjsLib } from "./pdfjs-setup.js";
+
+/** CSS pixels per PDF point. */
+export const CSS_UNITS = 96 / 72;
+
+// Annotation mode of every page render: annotations are drawn into the
+// canvas except form fields that the form layer shows as live widgets
+// (those stay out of the bitmap, so no field is drawn twice). Stamps, ink,
+// free text and highlights thus show as the exported file will contain them.
+const ENABLE_FORMS_FALLBACK = 2;
+
+/** The library's annotation mode used by every page canvas render. */
+export function pageAnnotationMode() {
+  return getPdfjsLib()?.AnnotationMode?.ENABLE_FORMS ?? ENABLE_FORMS_FALLBACK;
+}
+
+/** Render parameters of a page canvas at `viewport`, in the one annotation mode. */
+export function pageCanvasRenderParams(viewport, extra = {}) {
+  return { viewport, annotationMode: pageAnnotationMode(), ...extra };
+}
+
+const canvasQueues = new WeakMap();
+
+function queueOf(canvas) {
+  let queue = canvasQueues.get(canvas);
+  if (!queue) {
+    queue = { task: null, tail: Promise.resolve(), sequence: 0 };
+    canvasQueues.set(canvas, queue);
+  }
+  return queue;
+}
+
+function isCancellation(error) {
+  return error?.name === "RenderingCancelledException";
+}
+
+/**
+ * Renders `page` (a library page proxy) on `canvas` with `renderParams`
+ * (at least `viewport`; the canvas is added). `prepareCanvas`
+ * (optional) runs just before the render starts, to resize and clear.
+ * Resolves true when rendered, false when a newer request superseded this
+ * one or it was cancelled; other render errors reject.
+ */
+export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas) {
+  const queue = queueOf(canvas);
+  queue.sequence += 1;
+  const sequence = queue.sequence;
+  queue.task?.cancel();
+
+  const run = async () => {
+    if (sequence !== queue.sequence) return false;
+    prepareCanvas?.(canvas);
+    const task = page.render({ ...renderParams, canvas });
+    queue.task = task;
+    try {
+      await task.promise;
+      return true;
+    } catch (error) {
+      if (isCancellation(error)) return false;
+      throw error;
+    } finally {
+      if (queue.task === task) queue.task = null;
+    }
+  };
+
+  const result = queue.tail.then(run);
+  // The chain's tail swallows errors so that one failed render never blocks the next.
+  queue.tail = result.catch(() => {});
+  return result;
+}
+
+/** Sizes `canvas` to `viewport` (bitmap rounded up, at least 1 x 1) and clears it. */
+export function sizeCanvasBitmap(canvas, viewport) {
+  canvas.width = Math.max(1, Math.ceil(viewport.width));
+  canvas.height = Math.max(1, Math.ceil(viewport.height));
+  canvas.getContext("2d")?.clearRect(0, 0, canvas.width, canvas.height);
+}
+
+/** The device pixel ratio, 1 where it is unusable. */
+export function devicePixelRatio() {
+  const ratio = window.devicePixelRatio;
+  return Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
+}

@@ -1,0 +1,133 @@
+// Lazy canvases of long documents: a page box whose canvas was not rendered
+// at load is rendered when it comes near the visible area, one page at a
+// time with an animation frame between pages. Every load starts a new
+// generation, so queued renders of a replaced document give up.
+
+import { getCurrentPdf } from "../document/loaded-state.js";
+import { laterParts } from "../document/later-parts.js";
+import {
+  CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
+} from "./canvas-render.js";
+import { setCssSize } from "./page-box.js";
+
+export const LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD = 80;
+export const LARGE_PDF_EAGER_CANVAS_PAGES = 6;
+export const LAZY_PDF_CANVAS_ROOT_MARGIN = "1800px 0px";
+const NARROW_LAYOUT = "(max-width: 768px)";
+const ZOOM_TOLERANCE = 0.001;
+
+const lazy = { generation: 0, observer: null, queue: [], queuedKeys: new Set(), busy: false };
+
+/** The current generation; a load or reset increases it. */
+export function currentRenderGeneration() {
+  return lazy.generation;
+}
+
+/** Starts a new generation: disconnects the observer and empties the queue. Answers the new generation. */
+export function resetLazyPdfCanvasRendering() {
+  lazy.generation += 1;
+  lazy.observer?.disconnect();
+  lazy.observer = null;
+  lazy.queue.length = 0;
+  lazy.queuedKeys.clear();
+  return lazy.generation;
+}
+
+/** The zoom in force (`window.currentZoom`), 1 when unset. */
+export function currentZoomFactor() {
+  const zoom = Number(window.currentZoom);
+  return Number.isFinite(zoom) && zoom > 0 ? zoom : 1;
+}
+
+/** Sets the render state of a page box and its canvas. */
+export function markRenderState(box, state) {
+  box.dataset.canvasRenderState = state;
+  const canvas = box.querySelector("canvas");
+  if (canvas) canvas.dataset.lazyRenderState = state;
+}
+
+function ensureObserver() {
+  if (lazy.observer) return lazy.observer;
+  const narrow = window.matchMedia?.(NARROW_LAYOUT).matches === true;
+  const root = narrow ? null : document.getElementById("pdf-container");
+  lazy.observer = new IntersectionObserver((entries) => {
+    for (const entry of entries) if (entry.isIntersecting) enqueueLazyPdfCanvasRender(entry.target);
+  }, { root, rootMargin: LAZY_PDF_CANVAS_ROOT_MARGIN, threshold: 0 });
+  return lazy.observer;
+}
+
+/** Stamps a pending page box with the current generation and watches it; queues it at once without an observer facility. */
+export function observeLazyPdfCanvasPage(pageBox) {
+  pageBox.dataset.canvasRenderGeneration = String(lazy.generation);
+  if (typeof IntersectionObserver !== "function") {
+    enqueueLazyPdfCanvasRender(pageBox);
+    return;
+  }
+  ensureObserver().observe(pageBox);
+}
+
+/** Queues the lazy render of a page box unless it is rendered, rendering, stale or already queued. */
+export function enqueueLazyPdfCanvasRender(pageBox) {
+  const state = pageBox.dataset.canvasRenderState;
+  if (state === "rendered" || state === "rendering") return;
+  const generation = Number(pageBox.dataset.canvasRenderGeneration);
+  if (generation !== lazy.generation) return;
+  const key = `${generation}:${pageBox.dataset.originalPage}`;
+  if (lazy.queuedKeys.has(key)) return;
+  lazy.queuedKeys.add(key);
+  lazy.queue.push({ pageBox, key, generation });
+  runQueue();
+}
+
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+
+async function runQueue() {
+  if (lazy.busy) return;
+  lazy.busy = true;
+  try {
+    while (lazy.queue.length > 0) {
+      const item = lazy.queue.shift();
+      lazy.queuedKeys.delete(item.key);
+      if (item.generation !== lazy.generation) continue;
+      await renderPendingPage(item);
+      await nextFrame();
+    }
+  } finally {
+    lazy.busy = false;
+  }
+}
+
+function isStale(item) {
+  return item.generation !== lazy.generation || !item.pageBox.isConnected;
+}
+
+async function renderPendingPage(item) {
+  const { pageBox } = item;
+  if (isStale(item) || pageBox.dataset.canvasRenderState === "rendered") return;
+  const canvas = pageBox.querySelector("canvas");
+  const pdf = getCurrentPdf();
+  if (!canvas || !pdf) return;
+  const pageNumber = Number(pageBox.dataset.originalPage);
+  markRenderState(pageBox, "rendering");
+  try {
+    const page = await pdf.getPage(pageNumber);
+    if (isStale(item)) return;
+    const rotation = Number(pageBox.querySelector(".textLayer")?.dataset.mainRotation ?? page.rotate) || 0;
+    const zoom = currentZoomFactor();
+    const bitmap = page.getViewport({ scale: CSS_UNITS * zoom * devicePixelRatio(), rotation });
+    const css = page.getViewport({ scale: CSS_UNITS * zoom, rotation });
+    const rendered = await renderPdfPageOnCanvas(page, canvas, pageCanvasRenderParams(bitmap), () => {
+      sizeCanvasBitmap(canvas, bitmap);
+      setCssSize([canvas, pageBox, pageBox.querySelector(".canvasWrapper")], css.width, css.height);
+      canvas.dataset.baseWidth = String(css.width / zoom);
+      canvas.dataset.baseHeight = String(css.height / zoom);
+    });
+    if (!rendered) return;
+    markRenderState(pageBox, "rendered");
+    lazy.observer?.unobserve(pageBox);
+    if (Math.abs(currentZoomFactor() - zoom) > ZOOM_TOLERANCE) laterParts.scheduleRerenderPagesAtZoom(0);
+  } catch (error) {
+    markRenderState(pageBox, "error");
+    console.error(`Failed to lazy-render page ${pageNumber}`, error);
+  }
+}

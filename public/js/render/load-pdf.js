@@ -1,0 +1,168 @@
+// `loadPdf`: turns document bytes into the editor's page area, one page box
+// per page with its canvas, text layer and form layer. Long documents render
+// only their first canvases at once; the others render as they come near
+// the visible area. A newer load makes an older one stop where it is.
+
+import { ensurePageEntries } from "../elements/element-maps.js";
+import {
+  getCurrentPdf, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc,
+} from "../document/loaded-state.js";
+import { laterParts } from "../document/later-parts.js";
+import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
+import { promptForPdfOpenPassword } from "../document/password-prompt.js";
+import { scheduleRedactionWorkerWarmup } from "./engine-workers.js";
+import { createFontTable } from "./font-table.js";
+import { resetLazyPdfCanvasRendering } from "./lazy-canvas.js";
+import { buildPageBox } from "./page-build.js";
+import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib } from "./pdfjs-setup.js";
+import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
+
+export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
+const EMPTY_SOURCE_MESSAGE = "Unable to load PDF: empty source data";
+const NARROW_LAYOUT_MAX_WIDTH = 768;
+
+let fontTable = createFontTable();
+// Every load takes the next number; a load whose number is no longer the
+// latest was replaced (or the editor reset) and stops where it is.
+let latestLoad = 0;
+
+/** Makes every load in progress stop quietly (the editor is being reset). */
+export function cancelPendingLoads() {
+  latestLoad += 1;
+}
+
+const isStale = (load) => load !== latestLoad;
+
+/** The font table of the last load: key "font_<n>" → entry. */
+export function getLoadFontTable() {
+  return fontTable.entries;
+}
+
+// The incoming bytes (copied), else the given pdf-lib document saved.
+async function sourceBytes(pdfData, pdfLibDoc) {
+  const incoming = clonePdfByteArray(pdfData?.data ?? pdfData) ?? new Uint8Array(0);
+  if (incoming.length > 0) return { bytes: incoming, incomingIsPdf: looksLikePdfData(incoming) };
+  if (pdfLibDoc) {
+    const saved = clonePdfByteArray(await pdfLibDoc.save({ updateFieldAppearances: true }));
+    if (saved?.length) return { bytes: saved, incomingIsPdf: false };
+  }
+  throw new Error(EMPTY_SOURCE_MESSAGE);
+}
+
+// Opens the bytes with the library; asks for the open password when the
+// library needs one. A cancelled prompt destroys the loading task, which
+// makes the open fail.
+async function openDocument(bytes) {
+  ensurePdfJsWorkerWarm();
+  const lib = getPdfjsLib();
+  const task = lib.getDocument(createPdfJsDocumentOptions({
+    data: bytes, enableAnnotationStorage: true, enableXfa: false,
+  }));
+  task.onPassword = (updatePassword, reason) => {
+    const retry = reason === lib.PasswordResponses.INCORRECT_PASSWORD;
+    promptForPdfOpenPassword({ retry }).then((password) => {
+      if (password === null) task.destroy();
+      else updatePassword(password);
+    });
+  };
+  return task.promise;
+}
+
+function styleMainContainer() {
+  const main = document.querySelector(".pdf-main-container");
+  if (!main) return;
+  const narrow = window.innerWidth <= NARROW_LAYOUT_MAX_WIDTH;
+  main.style.marginTop = "0";
+  main.style.maxWidth = narrow ? "100vw" : "calc(100vw - 60px)";
+  main.style.height = "100vh";
+}
+
+function enableToolbar() {
+  for (const button of window.toolbarButtons ?? []) button.disabled = false;
+  const download = document.getElementById("save-btn");
+  if (download) download.disabled = false;
+}
+
+// Work that follows the page boxes: thumbnails, stored rotations and
+// current-page tracking on the next turn, then tools, zoom, scroll and the
+// watermark preview.
+function finishLoad(pdf, load, rememberedTool) {
+  setTimeout(() => {
+    if (isStale(load)) return;
+    laterParts.createPreviewThumbnails(pdf);
+    Promise.resolve(laterParts.applyStoredRotations()).catch((error) => {
+      console.error("Error re-applying page rotation:", error);
+    });
+    laterParts.observePageVisibility();
+  }, 0);
+  enableToolbar();
+  activateRememberedTool(rememberedTool);
+  fitFirstPageZoom();
+  laterParts.updateZoom(true);
+  requestAnimationFrame(() => {
+    document.getElementById("pdf-container")?.scrollTo(0, 0);
+    laterParts.scrollToPage(1);
+  });
+  laterParts.renderWatermarkPreview();
+  scheduleRedactionWorkerWarmup();
+}
+
+async function buildPages(pdf, load, modeTool) {
+  const container = document.getElementById("pdf-container");
+  styleMainContainer();
+  for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
+    if (isStale(load)) return false;
+    const built = await buildPageBox(pdf, pageNumber, { fontTable, modeTool, isStale: () => isStale(load) });
+    if (isStale(load)) return false;
+    container.appendChild(built.box);
+    built.afterAttach();
+    ensurePageEntries(pageNumber);
+    laterParts.attachPageToolHandlers(built.box, pageNumber);
+  }
+  return true;
+}
+
+/**
+ * Builds the page area for a document. `pdfData` is a byte array (or
+ * {data}); `pdfLibDoc` the pdf-lib document of the same bytes (saved and
+ * used when the bytes are empty). Resolves to whether the page area was
+ * built; never rejects: a failure is logged, the loading overlay hidden and
+ * the user told that the PDF could not be opened. A load replaced by a
+ * newer one (or by a reset) stops quietly and resolves false.
+ */
+export async function loadPdf(pdfData, pdfLibDoc) {
+  latestLoad += 1;
+  const load = latestLoad;
+  try {
+    laterParts.clearPiiRedactionState();
+    const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLibDoc);
+    setDecryptedPdfDataValue(bytes, { refreshDocxSource: incomingIsPdf, forceDocxSource: true });
+    const pdf = await openDocument(clonePdfByteArray(bytes));
+    if (isStale(load)) {
+      pdf.destroy();
+      return false;
+    }
+    const previous = getCurrentPdf();
+    setPdfDoc(pdfLibDoc);
+    setCurrentPdf(pdf);
+    if (previous && previous !== pdf) previous.destroy().catch(() => {});
+
+    resetLazyPdfCanvasRendering();
+    fontTable = createFontTable();
+    document.getElementById("pdf-container").replaceChildren();
+    const rememberedTool = activeToolButtonId();
+    window.__marramPagesLoading = true;
+    const complete = await buildPages(pdf, load, rememberedTool);
+    if (!complete) return false;
+    window.__marramPagesLoading = false;
+    finishLoad(pdf, load, rememberedTool);
+    return true;
+  } catch (error) {
+    if (isStale(load)) return false;
+    window.__marramPagesLoading = false;
+    console.error("loadPdf failed:", error);
+    window.hideLoadingOverlay?.();
+    window.alert(OPEN_FAILED_MESSAGE);
+    return false;
+  }
+}

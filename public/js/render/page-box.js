@@ -1,0 +1,103 @@
+// One page box of the page area: the canvas in its wrapper, the text layer
+// and the form layer, sized to the page at zoom 1 (base px).
+
+import { SimpleLinkService } from "./link-service.js";
+import { getPdfjsLib } from "./pdfjs-setup.js";
+
+/** Served folder of the library's annotation icons (sticky notes). */
+const ANNOTATION_IMAGES_PATH = "/web/images/";
+const linkService = new SimpleLinkService();
+
+function px(value) {
+  return `${value}px`;
+}
+
+/** Sets the CSS width and height of every node in `nodes` to `width` x `height` px. */
+export function setCssSize(nodes, width, height) {
+  for (const node of nodes) {
+    if (!node) continue;
+    node.style.width = px(width);
+    node.style.height = px(height);
+  }
+}
+
+/**
+ * Builds the nodes of one page box (not yet attached). `pageNumber` is both
+ * its visible and its original number; `cssViewport` the page at zoom 1;
+ * `modeClass` the class the active tool asks for; `scaleFactor` CSS px per
+ * point. Answers {box, wrapper, canvas, textLayer, annotationLayer}.
+ */
+export function createPageBox({ pageNumber, cssViewport, modeClass, scaleFactor }) {
+  const box = document.createElement("div");
+  box.className = `page ${modeClass}`;
+  box.dataset.pageNum = String(pageNumber);
+  box.dataset.originalPage = String(pageNumber);
+  box.style.setProperty("--scale-factor", String(scaleFactor));
+
+  const wrapper = document.createElement("div");
+  wrapper.className = "canvasWrapper";
+  const canvas = document.createElement("canvas");
+  canvas.style.background = "white";
+  canvas.style.display = "block";
+  wrapper.appendChild(canvas);
+
+  const textLayer = document.createElement("div");
+  textLayer.className = "textLayer";
+  const annotationLayer = document.createElement("div");
+  annotationLayer.className = "annotationLayer";
+
+  const { width, height } = cssViewport;
+  setCssSize([box, wrapper, canvas], width, height);
+  canvas.dataset.baseWidth = String(width);
+  canvas.dataset.baseHeight = String(height);
+  return { box, wrapper, canvas, textLayer, annotationLayer };
+}
+
+/**
+ * Renders the library's form layer of `page` into `container`: live form
+ * widgets whose typed values go to the document's annotation storage, link
+ * areas, and the popups of other annotations. Rejects when the library fails.
+ */
+export async function buildAnnotationLayer(page, cssViewport, container, annotationStorage) {
+  const { AnnotationLayer } = getPdfjsLib();
+  const viewport = cssViewport.clone({ dontFlip: true });
+  const annotations = await page.getAnnotations({ intent: "display" });
+  const layer = new AnnotationLayer({
+    div: container,
+    page,
+    viewport,
+    linkService,
+    annotationStorage,
+    accessibilityManager: null,
+    annotationCanvasMap: null,
+    annotationEditorUIManager: null,
+    structTreeLayer: null,
+  });
+  await layer.render({
+    viewport,
+    div: container,
+    annotations,
+    page,
+    linkService,
+    annotationStorage,
+    downloadManager: null,
+    imageResourcesPath: ANNOTATION_IMAGES_PATH,
+    renderForms: true,
+    enableScripting: false,
+    hasJSActions: false,
+    fieldObjects: null,
+  });
+  return layer;
+}
+
+/**
+ * Sets `--total-scale-factor` of `box`: its canvas's CSS width over the
+ * page's width in points at `rotation` (the page's own plus the user's).
+ */
+export function setTotalScaleFactor(box, page, rotation) {
+  const canvas = box.querySelector("canvas");
+  if (!canvas || !page) return;
+  const widthPoints = page.getViewport({ scale: 1, rotation }).width;
+  const cssWidth = parseFloat(canvas.style.width) || canvas.getBoundingClientRect().width;
+  if (widthPoints > 0 && cssWidth > 0) box.style.setProperty("--total-scale-factor", String(cssWidth / widthPoints));
+}

@@ -1,0 +1,74 @@
+// The rendering library (pdf.js, read from the global the page head's module
+// build sets), its document options, and its one worker: created early as a
+// module worker and installed as the library's shared worker port, so every
+// document any part of the page opens uses that one worker.
+
+const WORKER_URL = "/pdf.worker.mjs?v=2";
+const WARMUP_IDLE_TIMEOUT_MS = 2500;
+const WARMUP_FALLBACK_DELAY_MS = 900;
+
+/**
+ * Resources the library fetches while parsing, from the embedded store.
+ * `isEvalSupported` is off because the page's policy allows no eval.
+ */
+export const PDFJS_DOCUMENT_ASSET_OPTIONS = Object.freeze({
+  cMapUrl: "/web/cmaps/",
+  cMapPacked: true,
+  standardFontDataUrl: "/web/standard_fonts/",
+  wasmUrl: "/web/wasm/",
+  isEvalSupported: false,
+});
+
+/** The library's namespace, or null when its module failed to load. */
+export function getPdfjsLib() {
+  return window.pdfjsLib ?? null;
+}
+
+/**
+ * The asset options merged with the caller's `options` (the caller's keys
+ * win); the argument for every `getDocument` call of the page.
+ */
+export function createPdfJsDocumentOptions(options = {}) {
+  return { ...PDFJS_DOCUMENT_ASSET_OPTIONS, ...options };
+}
+
+/**
+ * Points the library at its worker script, for the case where the shared
+ * worker could not be created and the library starts a worker of its own.
+ */
+export function installPdfJsWorkerSource() {
+  const lib = getPdfjsLib();
+  if (lib) lib.GlobalWorkerOptions.workerSrc = WORKER_URL;
+}
+
+let warmWorker = null;
+let warmupScheduled = false;
+
+/**
+ * Creates the rendering worker once and installs it as the library's shared
+ * worker port. A failure is ignored: the library then starts its own worker.
+ * Answers the worker, or null.
+ */
+export function ensurePdfJsWorkerWarm() {
+  const lib = getPdfjsLib();
+  if (warmWorker || !lib) return warmWorker;
+  try {
+    warmWorker = new Worker(WORKER_URL, { type: "module" });
+    lib.GlobalWorkerOptions.workerPort = warmWorker;
+  } catch (error) {
+    console.warn("The rendering worker could not be started early:", error);
+    warmWorker = null;
+  }
+  return warmWorker;
+}
+
+/** Once per page life: warms the worker when the webview is idle (at most 2.5 s), else after 0.9 s. */
+export function schedulePdfJsWorkerWarmup() {
+  if (warmupScheduled) return;
+  warmupScheduled = true;
+  if (typeof window.requestIdleCallback === "function") {
+    window.requestIdleCallback(() => ensurePdfJsWorkerWarm(), { timeout: WARMUP_IDLE_TIMEOUT_MS });
+  } else {
+    setTimeout(ensurePdfJsWorkerWarm, WARMUP_FALLBACK_DELAY_MS);
+  }
+}

@@ -1,0 +1,26 @@
+// Recomputing every page box's `--total-scale-factor` after the pages moved
+// or the page finished loading.
+
+import { elementMaps } from "../elements/element-maps.js";
+import { getCurrentPdf } from "../document/loaded-state.js";
+import { setTotalScaleFactor } from "./page-box.js";
+
+const FULL_TURN = 360;
+
+/**
+ * Sets `--total-scale-factor` of every page box of the open document from
+ * its canvas's CSS width and the page's width in points at its total
+ * rotation (its own plus the user's). Inserted blank pages (beyond the
+ * document's page count) are skipped. Does nothing without a document.
+ */
+export async function updateScaleFactors() {
+  const pdf = getCurrentPdf();
+  if (!pdf) return;
+  for (const box of document.querySelectorAll("#pdf-container .page")) {
+    const original = Number(box.dataset.originalPage);
+    if (!Number.isInteger(original) || original < 1 || original > pdf.numPages) continue;
+    const page = await pdf.getPage(original);
+    const userRotation = elementMaps.pageRotations.get(original) ?? 0;
+    setTotalScaleFactor(box, page, (page.rotate + userRotation) % FULL_TURN);
+  }
+}
