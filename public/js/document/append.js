@@ -3,7 +3,7 @@
 // order). Nothing is stored before every file has been copied.
 
 import { loadPdf } from "../render/load-pdf.js";
-import { isPasswordCancelled, readMergeablePdfBytes } from "./decryption.js";
+import { isPasswordCancelled, readMergeablePdf } from "./decryption.js";
 import { isAppendablePdfFile } from "./file-types.js";
 import { pageBoxOriginalNumbers, restorePageLayoutAfterReload } from "./layout-restore.js";
 import { laterParts } from "./later-parts.js";
@@ -27,9 +27,9 @@ async function mainDocumentBytes() {
 async function copyFilesInto(main, files) {
   for (const file of files) {
     if (!isAppendablePdfFile(file)) throw new Error(`Invalid file type: ${file.name}. Please select PDF files only.`);
-    const bytes = await readMergeablePdfBytes(file);
-    if (!looksLikePdfData(bytes)) throw new Error(`Invalid PDF file: ${file.name} - No PDF header found`);
-    await appendPdfPages(main, bytes);
+    const source = await readMergeablePdf(file);
+    if (!looksLikePdfData(source.bytes)) throw new Error(`Invalid PDF file: ${file.name} - No PDF header found`);
+    await appendPdfPages(main, source);
   }
 }
 

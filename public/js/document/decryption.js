@@ -29,17 +29,13 @@ export function isPasswordCancelled(error) {
   return error?.name === "PdfPasswordCancelledError";
 }
 
-/**
- * Whether pdf-lib reads the bytes as encrypted (loaded with encryption
- * ignored). A document pdf-lib cannot load counts as not encrypted; the
- * rendering library judges it later.
- */
-export async function isEncryptedPdf(bytes) {
+// pdf-lib's document of the bytes, loaded with encryption ignored; null when
+// pdf-lib cannot load them (the rendering library judges them later).
+async function loadIgnoringEncryption(bytes) {
   try {
-    const doc = await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
-    return doc.isEncrypted === true;
+    return await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
   } catch {
-    return false;
+    return null;
   }
 }
 
@@ -50,21 +46,24 @@ export async function loadPdfDecryptEngine() {
 
 /**
  * Reads `file` and passes its bytes through the decryption step. Answers
- * {bytes (Uint8Array), encrypted}. Plain documents pass unchanged; for an
- * encrypted one the decryption engine's loader is asked, its failure logged
- * as a warning and the bytes passed on as stored. Only a
- * PdfPasswordCancelledError travels on to the caller.
+ * {bytes (Uint8Array), encrypted, pdfDoc}: `pdfDoc` is pdf-lib's document
+ * of `bytes` (loaded with encryption ignored; null when pdf-lib cannot load
+ * them), which holds on to `bytes`, so hand copies to anything else. Plain
+ * documents pass unchanged; for an encrypted one the decryption engine's
+ * loader is asked, its failure logged as a warning and the bytes passed on
+ * as stored. Only a PdfPasswordCancelledError travels on to the caller.
  */
 export async function readPdfFileBytesForEditingWithStatus(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (!(await isEncryptedPdf(bytes))) return { bytes, encrypted: false };
+  const pdfDoc = await loadIgnoringEncryption(bytes);
+  if (pdfDoc?.isEncrypted !== true) return { bytes, encrypted: false, pdfDoc };
   try {
     await loadPdfDecryptEngine();
   } catch (error) {
     if (isPasswordCancelled(error)) throw error;
     console.warn(`Decryption of ${file.name} skipped: ${error.message}`);
   }
-  return { bytes, encrypted: true };
+  return { bytes, encrypted: true, pdfDoc };
 }
 
 /** The bytes of a PDF file after the decryption step (see readPdfFileBytesForEditingWithStatus). */
@@ -73,11 +72,12 @@ export async function readPdfFileBytesForEditing(file) {
 }
 
 /**
- * The bytes of a PDF file that is to be merged or appended: refuses one that
- * is still encrypted after the decryption step with EncryptedPdfNotMergeableError.
+ * A PDF file that is to be merged or appended, after the decryption step:
+ * {bytes, pdfDoc} as readPdfFileBytesForEditingWithStatus answers them.
+ * Refuses a file that is still encrypted with EncryptedPdfNotMergeableError.
  */
-export async function readMergeablePdfBytes(file) {
-  const { bytes, encrypted } = await readPdfFileBytesForEditingWithStatus(file);
+export async function readMergeablePdf(file) {
+  const { bytes, encrypted, pdfDoc } = await readPdfFileBytesForEditingWithStatus(file);
   if (encrypted) throw new EncryptedPdfNotMergeableError(file.name);
-  return bytes;
+  return { bytes, pdfDoc };
 }

@@ -1,7 +1,7 @@
 // Merging several chosen files into one new document, in the order given:
 // every page of each PDF, and one page per image.
 
-import { readMergeablePdfBytes } from "./decryption.js";
+import { readMergeablePdf } from "./decryption.js";
 import { normalizeMergeFileType } from "./file-types.js";
 import { decodeImageForPdfImport, imagePageSize } from "./image-import.js";
 import { clonePdfByteArray } from "../elements/pdf-bytes.js";
@@ -14,10 +14,12 @@ async function appendImagePage(doc, file) {
   page.drawImage(image, { x: 0, y: 0, width: size.width, height: size.height });
 }
 
-/** Copies every page of `sourceBytes` (a PDF) to the end of `doc`, in order. */
-export async function appendPdfPages(doc, sourceBytes) {
-  const { PDFDocument } = window.PDFLib;
-  const source = await PDFDocument.load(sourceBytes, { ignoreEncryption: true });
+/**
+ * Copies every page of a chosen PDF ({bytes, pdfDoc} of the decryption
+ * step) to the end of `doc`, in order. Rejects when pdf-lib cannot load it.
+ */
+export async function appendPdfPages(doc, { bytes, pdfDoc }) {
+  const source = pdfDoc ?? (await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true }));
   const pages = await doc.copyPages(source, source.getPageIndices());
   for (const page of pages) doc.addPage(page);
 }
@@ -35,7 +37,7 @@ export async function mergePdfs(files) {
   for (const file of Array.from(files)) {
     const kind = normalizeMergeFileType(file);
     if (kind === "image") await appendImagePage(doc, file);
-    else if (kind === "pdf") await appendPdfPages(doc, await readMergeablePdfBytes(file));
+    else if (kind === "pdf") await appendPdfPages(doc, await readMergeablePdf(file));
     else console.warn(`Skipping unsupported file: ${file.name}`);
   }
   const saved = await doc.save({ updateFieldAppearances: true });

@@ -3,7 +3,7 @@
 
 import { loadPdf } from "../render/load-pdf.js";
 import { activateSelectTool } from "../render/after-load.js";
-import { isPasswordCancelled, readPdfFileBytesForEditing } from "./decryption.js";
+import { isPasswordCancelled, readPdfFileBytesForEditingWithStatus } from "./decryption.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { laterParts } from "./later-parts.js";
 import { setIsPanning, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData } from "./loaded-state.js";
@@ -32,9 +32,11 @@ export function processingMessage(count) {
 // One PDF opens with its own bytes; anything else is merged.
 async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
-    const bytes = await readPdfFileBytesForEditing(files[0]);
-    const pdfDoc = await window.PDFLib.PDFDocument.load(clonePdfByteArray(bytes), { ignoreEncryption: true });
-    return { pdfData: clonePdfByteArray(bytes), pdfDoc };
+    // The pdf-lib document of the decryption step keeps the bytes it read;
+    // the document bytes are a copy of them.
+    const { bytes, pdfDoc } = await readPdfFileBytesForEditingWithStatus(files[0]);
+    const doc = pdfDoc ?? (await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true }));
+    return { pdfData: clonePdfByteArray(bytes), pdfDoc: doc };
   }
   return mergePdfs(files);
 }

@@ -13,7 +13,7 @@ import { promptForPdfOpenPassword } from "../document/password-prompt.js";
 import { scheduleRedactionWorkerWarmup } from "./engine-workers.js";
 import { createFontTable } from "./font-table.js";
 import { resetLazyPdfCanvasRendering } from "./lazy-canvas.js";
-import { buildPageBox } from "./page-build.js";
+import { buildPageBox, prefetchPage } from "./page-build.js";
 import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib } from "./pdfjs-setup.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
 
@@ -107,17 +107,29 @@ function finishLoad(pdf, load, rememberedTool) {
   scheduleRedactionWorkerWarmup();
 }
 
+// Pages whose text and annotations are fetched ahead of the one being built.
+const PREFETCH_PAGES = 8;
+
 async function buildPages(pdf, load, modeTool) {
   const container = document.getElementById("pdf-container");
   styleMainContainer();
+  const ahead = new Map();
+  const fetchUpTo = (last) => {
+    for (let n = 1; n <= Math.min(last, pdf.numPages); n++) if (!ahead.has(n)) ahead.set(n, prefetchPage(pdf, n));
+  };
+  const options = {
+    fontTable, modeTool, isStale: () => isStale(load), attach: (box) => container.appendChild(box),
+  };
   for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
     if (isStale(load)) return false;
-    const built = await buildPageBox(pdf, pageNumber, { fontTable, modeTool, isStale: () => isStale(load) });
+    // The first page is built alone, so that nothing delays its canvas.
+    fetchUpTo(pageNumber === 1 ? 1 : pageNumber + PREFETCH_PAGES);
+    const source = await ahead.get(pageNumber);
+    ahead.set(pageNumber, null);
+    const box = await buildPageBox(source, pdf.numPages, pdf.annotationStorage, options);
     if (isStale(load)) return false;
-    container.appendChild(built.box);
-    built.afterAttach();
     ensurePageEntries(pageNumber);
-    laterParts.attachPageToolHandlers(built.box, pageNumber);
+    laterParts.attachPageToolHandlers(box, pageNumber);
   }
   return true;
 }

@@ -54,14 +54,14 @@ export function createPageBox({ pageNumber, cssViewport, modeClass, scaleFactor 
 }
 
 /**
- * Renders the library's form layer of `page` into `container`: live form
- * widgets whose typed values go to the document's annotation storage, link
- * areas, and the popups of other annotations. Rejects when the library fails.
+ * Renders the library's form layer of `page` from its `annotations` into
+ * `container`: live form widgets whose typed values go to the document's
+ * annotation storage, link areas, and the popups of other annotations.
+ * Rejects when the library fails.
  */
-export async function buildAnnotationLayer(page, cssViewport, container, annotationStorage) {
+export async function buildAnnotationLayer(page, annotations, cssViewport, container, annotationStorage) {
   const { AnnotationLayer } = getPdfjsLib();
   const viewport = cssViewport.clone({ dontFlip: true });
-  const annotations = await page.getAnnotations({ intent: "display" });
   const layer = new AnnotationLayer({
     div: container,
     page,

@@ -35,22 +35,47 @@ async function renderNow(page, parts, bitmapViewport, pageNumber) {
   }
 }
 
+// Keeps a side promise from being reported unhandled while it waits; the
+// caller still sees its rejection when it awaits it.
+function quiet(promise) {
+  promise.catch(() => {});
+  return promise;
+}
+
 /**
- * Builds the page box of `pageNumber` of `pdf` (a library document proxy).
- * Options: `fontTable` of the load, `modeTool` (the remembered tool's id)
- * and `isStale()`, true once a newer load replaced this one (the build then
- * stops early). Answers {box, afterAttach()}: call afterAttach once the box
- * is in the page area. Rejects when the library fails on the page.
+ * Starts fetching what the page box of `pageNumber` needs from the library:
+ * the page, its text content and its annotations. Answers {page,
+ * textContent, annotations} with the last two still pending.
  */
-export async function buildPageBox(pdf, pageNumber, { fontTable, modeTool, isStale }) {
+export async function prefetchPage(pdf, pageNumber) {
   const page = await pdf.getPage(pageNumber);
+  return {
+    page,
+    textContent: quiet(page.getTextContent()),
+    annotations: quiet(page.getAnnotations({ intent: "display" })),
+  };
+}
+
+/**
+ * Builds the page box of one page. `source` is what prefetchPage answered;
+ * `pageCount` the document's page count; `annotationStorage` the
+ * document's. Options: `fontTable` of the load, `modeTool` (the remembered
+ * tool's id), `isStale()` (true once a newer load replaced this one: the
+ * build then stops early) and `attach(box)`, which puts the box into the
+ * page area: for the first page as soon as its canvas is rendered, for the
+ * others once their layers are built.
+ * Answers the page box. Rejects when the library fails on the page.
+ */
+export async function buildPageBox(source, pageCount, annotationStorage, { fontTable, modeTool, isStale, attach }) {
+  const { page } = source;
+  const pageNumber = page.pageNumber;
   const rotation = page.rotate;
   const cssViewport = page.getViewport({ scale: CSS_UNITS, rotation });
   const bitmapViewport = page.getViewport({ scale: CSS_UNITS * devicePixelRatio(), rotation });
   const parts = createPageBox({
     pageNumber, cssViewport, modeClass: pageModeClass(modeTool), scaleFactor: CSS_UNITS,
   });
-  const eager = rendersAtLoad(pageNumber, pdf.numPages);
+  const eager = rendersAtLoad(pageNumber, pageCount);
   if (eager) {
     sizeCanvasBitmap(parts.canvas, bitmapViewport);
     markRenderState(parts.box, "rendering");
@@ -60,20 +85,23 @@ export async function buildPageBox(pdf, pageNumber, { fontTable, modeTool, isSta
     parts.canvas.height = 1;
     markRenderState(parts.box, "pending");
   }
-  if (!isStale()) {
-    await buildTextLayer(page, cssViewport, parts.textLayer, fontTable);
-    preloadTableFonts(fontTable);
-  }
+  if (isStale()) return parts.box;
   parts.box.append(parts.wrapper, parts.textLayer, parts.annotationLayer);
-  if (!isStale()) await buildAnnotationLayer(page, cssViewport, parts.annotationLayer, pdf.annotationStorage);
+  const attachNow = () => {
+    attach(parts.box);
+    if (!eager) observeLazyPdfCanvasPage(parts.box);
+    requestAnimationFrame(() => setTotalScaleFactor(parts.box, page, rotation));
+  };
+  // The first page shows as soon as its canvas is drawn; the others join the
+  // page area complete, which costs the page far less layout work.
+  if (pageNumber === 1) attachNow();
+
+  await buildTextLayer(page, await source.textContent, cssViewport, parts.textLayer, fontTable);
+  preloadTableFonts(fontTable);
+  if (isStale()) return parts.box;
+  await buildAnnotationLayer(page, await source.annotations, cssViewport, parts.annotationLayer, annotationStorage);
   laterParts.syncEditedTextMasksForPage(parts.box);
   laterParts.buildPageElementNodes(parts.box, pageNumber);
-
-  return {
-    box: parts.box,
-    afterAttach() {
-      if (!eager) observeLazyPdfCanvasPage(parts.box);
-      requestAnimationFrame(() => setTotalScaleFactor(parts.box, page, rotation));
-    },
-  };
+  if (pageNumber !== 1 && !isStale()) attachNow();
+  return parts.box;
 }

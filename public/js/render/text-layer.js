@@ -29,13 +29,12 @@ export function sourceColorOf(item) {
 }
 
 /**
- * Reads `page`'s text content and builds its text layer into `container`
+ * Builds the text layer of `page` from its `textContent` into `container`
  * over `viewport` (the page at zoom 1). Registers every new font of its
  * items in `fontTable`. Marks the container `data-ready` "true" when built.
  * Answers the text layer's spans. Rejects when the library fails.
  */
-export async function buildTextLayer(page, viewport, container, fontTable) {
-  const textContent = await page.getTextContent();
+export async function buildTextLayer(page, textContent, viewport, container, fontTable) {
   const items = textContent.items.filter((item) => item.str !== undefined);
   for (const item of items) registerDocumentFont(fontTable, item.fontName, textContent.styles, page);
 

@@ -1,0 +1,146 @@
+#!/usr/bin/env node
+// Opening a 300-page text PDF in the editor, in Debian's Chromium against
+// build/public/ served as the page tests serve it. Prints, as medians of
+// several runs: the time from choosing the file to the first rendered page
+// and to the loading overlay hidden, each also as a ratio to pdf.js alone
+// rendering page 1 of the same file in the same browser (its worker already
+// started, as the editor starts its own early), and the page's JS heap after
+// the load (after a garbage collection).
+//
+//   node bench/open/run.mjs [--runs N] [--pages N]
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+import { chromium } from "@playwright/test";
+import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
+import stageWhenStale from "../../tests/page/support/global-setup.mjs";
+import { startStaticServer } from "../../tests/page/support/static-server.mjs";
+
+const CHROMIUM_ARGS = [
+  "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+  "--disable-sync", "--no-first-run",
+];
+const VIEWPORT = { width: 1200, height: 800 };
+const BASELINE_PATH = "/bench-open-baseline.html";
+const CSS_UNITS = 96 / 72;
+const LOAD_TIMEOUT_MS = 300_000;
+
+// pdf.js alone: open the bytes and render page 1 at the editor's scale.
+const BASELINE_PAGE = `<!DOCTYPE html><meta charset="utf-8"><canvas id="c"></canvas>
+<script type="module">
+import * as pdfjsLib from "/pdf.mjs";
+const worker = new Worker("/pdf.worker.mjs?v=bench", { type: "module" });
+pdfjsLib.GlobalWorkerOptions.workerPort = worker;
+window.renderFirstPage = async (base64, scale) => {
+  const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const start = performance.now();
+  const pdf = await pdfjsLib.getDocument({ data, cMapUrl: "/web/cmaps/", cMapPacked: true,
+    standardFontDataUrl: "/web/standard_fonts/", wasmUrl: "/web/wasm/", isEvalSupported: false }).promise;
+  const page = await pdf.getPage(1);
+  const viewport = page.getViewport({ scale: scale * devicePixelRatio });
+  const canvas = document.getElementById("c");
+  canvas.width = Math.ceil(viewport.width);
+  canvas.height = Math.ceil(viewport.height);
+  await page.render({ canvas, viewport }).promise;
+  const elapsed = performance.now() - start;
+  await pdf.destroy();
+  return elapsed;
+};
+window.baselineReady = true;
+</script>`;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+async function baselineRun(browser, origin, base64) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.route(`${origin}${BASELINE_PATH}`, (route) => route.fulfill({ contentType: "text/html", body: BASELINE_PAGE }));
+  await page.goto(`${origin}${BASELINE_PATH}`);
+  await page.waitForFunction(() => window.baselineReady === true);
+  const elapsed = await page.evaluate(([data, scale]) => window.renderFirstPage(data, scale), [base64, CSS_UNITS]);
+  await page.close();
+  return elapsed;
+}
+
+// Marks, in page time, the file input's change, the first page box in the
+// page area (it is attached once its canvas is rendered) and the overlay
+// being hidden after it was shown.
+function installProbes() {
+  const marks = {};
+  window.__openMarks = marks;
+  document.getElementById("file-input").addEventListener("change", () => {
+    marks.chosen = performance.now();
+  }, { capture: true });
+  new MutationObserver(() => {
+    if (marks.firstPage === undefined && document.querySelector('#pdf-container .page[data-page-num="1"]')) {
+      marks.firstPage = performance.now();
+    }
+  }).observe(document.getElementById("pdf-container"), { childList: true });
+  const overlay = document.getElementById("loading-overlay");
+  new MutationObserver(() => {
+    if (overlay.style.display === "block") marks.shown = true;
+    if (marks.shown && overlay.style.display === "none" && marks.hidden === undefined) marks.hidden = performance.now();
+  }).observe(overlay, { attributes: true, attributeFilter: ["style"] });
+}
+
+async function editorRun(browser, origin, path, pageCount) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
+  await page.evaluate(() => window.ensurePdfJsWorkerWarm());
+  await page.evaluate(installProbes);
+  await page.setInputFiles("#file-input", path);
+  await page.waitForFunction(() => window.__openMarks.hidden !== undefined, null, { timeout: LOAD_TIMEOUT_MS });
+  const marks = await page.evaluate(() => window.__openMarks);
+  const pages = await page.locator("#pdf-container .page").count();
+  if (pages !== pageCount) throw new Error(`the editor shows ${pages} pages, expected ${pageCount}`);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+  await page.close();
+  return { firstPage: marks.firstPage - marks.chosen, overlayHidden: marks.hidden - marks.chosen, heap: usedSize };
+}
+
+async function main() {
+  const { values } = parseArgs({ options: { runs: { type: "string", default: "5" }, pages: { type: "string", default: "300" } } });
+  const runs = Number(values.runs);
+  const pageCount = Number(values.pages);
+  stageWhenStale();
+  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-open-"));
+  const server = await startStaticServer();
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+  try {
+    const bytes = await longDocument(pageCount);
+    const path = join(scratch, `long-${pageCount}.pdf`);
+    writeFileSync(path, bytes);
+    const base64 = Buffer.from(bytes).toString("base64");
+    const baseline = [];
+    const editor = [];
+    for (let run = 0; run < runs; run++) {
+      baseline.push(await baselineRun(browser, server.origin, base64));
+      editor.push(await editorRun(browser, server.origin, path, pageCount));
+    }
+    const base = median(baseline);
+    const first = median(editor.map((r) => r.firstPage));
+    const hidden = median(editor.map((r) => r.overlayHidden));
+    const heap = median(editor.map((r) => r.heap));
+    console.log(`open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}`);
+    console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
+    console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
+    console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
+    console.log(`  page JS heap after load:        ${(heap / 1024 / 1024).toFixed(1)} MiB`);
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error.message ?? error);
+  process.exit(1);
+});
