@@ -5,6 +5,7 @@
 import { cancelPendingLoads } from "../render/load-pdf.js";
 import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
 import { getPdfjsLib } from "../render/pdfjs-setup.js";
+import { setSelectedElement } from "../elements/editor-state.js";
 import { clearElementMaps } from "../elements/element-maps.js";
 import { laterParts } from "./later-parts.js";
 import { clearLoadedState, getCurrentPdf, setIsPanning } from "./loaded-state.js";
@@ -30,9 +31,10 @@ function resetDocumentSettings() {
 
 /**
  * Forgets the open document: stops loads and lazy renders in progress,
- * releases the rendering library's document, clears the bytes, the element
- * maps with the imported form values, the undo history and the per-document settings, and brings the
- * zoom and the page area's scroll and styles back to their start.
+ * releases the rendering library's document, clears the selection, the
+ * bytes, the element maps with the imported form values, the undo history
+ * and the per-document settings, and brings the zoom and the page area's
+ * scroll and styles back to their start.
  */
 export function forgetDocument() {
   cancelPendingLoads();
@@ -41,6 +43,7 @@ export function forgetDocument() {
   const pdf = getCurrentPdf();
   clearLoadedState();
   pdf?.destroy().catch(() => {});
+  setSelectedElement(null);
   clearElementMaps();
   laterParts.clearUndoHistory();
   if ("currentPageNum" in window) window.currentPageNum = 1;
