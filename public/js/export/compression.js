@@ -1,0 +1,132 @@
+// The compression choice of an export: the level, the compression worker
+// (one module worker per call), the rule that the smaller result always
+// wins, and the summary the Download button reports.
+
+import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
+
+const COMPRESSION_WORKER_PATH = "/lib/background-worker?v=2026-10-06-1";
+const PDF_TYPE = "application/pdf";
+const MEBIBYTE = 1048576;
+const KIBIBYTE = 1024;
+/** Savings under 1% count as none. */
+const WELL_OPTIMIZED_RATIO = 0.99;
+
+/** The worker's level for each menu level; anything else (max, maximum) is "screen". */
+const WORKER_LEVELS = Object.freeze({ low: "prepress", medium: "printer", high: "ebook" });
+const STRONGEST_WORKER_LEVEL = "screen";
+
+/** Menu levels in menu order. */
+export const COMPRESSION_LEVELS = Object.freeze(["none", "low", "medium", "high", "max"]);
+
+let lastCompressionSummary = null;
+
+/** The summary of the last compression step, or null. */
+export function getLastCompressionSummary() {
+  return lastCompressionSummary;
+}
+
+/** The worker level sent for menu level `level` (not "none"). */
+export function workerCompressionLevel(level) {
+  return WORKER_LEVELS[level] ?? STRONGEST_WORKER_LEVEL;
+}
+
+/** "1.00 MB" from 1,048,576 bytes on, else whole KB, at least "1 KB". */
+export function formatCompressionSize(bytes) {
+  if (bytes >= MEBIBYTE) return `${(bytes / MEBIBYTE).toFixed(2)} MB`;
+  return `${Math.max(1, Math.round(bytes / KIBIBYTE))} KB`;
+}
+
+/** The message for the last compression summary, or null when there is none. */
+export function describeLastCompression(summary = lastCompressionSummary) {
+  if (!summary) return null;
+  const { beforeBytes, afterBytes, keptOriginal } = summary;
+  if (keptOriginal || afterBytes >= WELL_OPTIMIZED_RATIO * beforeBytes) {
+    if (!keptOriginal && afterBytes < beforeBytes) {
+      return `This PDF is already well optimized; compression saved under 1% (${formatCompressionSize(afterBytes)}).`;
+    }
+    return `This PDF is already well optimized, so it was kept at ${formatCompressionSize(beforeBytes)} instead of getting bigger.`;
+  }
+  const percent = Math.round((1 - afterBytes / beforeBytes) * 100);
+  return `Compressed ${formatCompressionSize(beforeBytes)} to ${formatCompressionSize(afterBytes)} (${percent}% smaller).`;
+}
+
+function readObjectUrl(url) {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open("GET", url);
+    request.responseType = "arraybuffer";
+    request.onload = () => {
+      URL.revokeObjectURL(url);
+      resolve(new Blob([request.response], { type: PDF_TYPE }));
+    };
+    request.onerror = () => reject(new Error("Failed to load compressed PDF data"));
+    request.send();
+  });
+}
+
+function startCompressionWorker() {
+  const url = globalThis.isDesktopApp === true ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
+  return new Worker(url, { type: "module" });
+}
+
+/**
+ * Compresses `pdfBlob` at menu level `level` in a worker of its own.
+ * Resolves with the input itself for "none", else the compressed PDF as a
+ * Blob. Rejects with the worker's `error`, "Worker error: " and the event's
+ * message, or "Failed to load compressed PDF data"; and at once while the
+ * optimizer is not part of this build.
+ */
+export async function compressPDF(pdfBlob, level, {
+  availability = ENGINE_AVAILABILITY, createWorker = startCompressionWorker, readResult = readObjectUrl,
+  engineMode = globalThis.getRequestedEngineMode?.("optimize") ?? "next", storeReport = globalThis.storeEngineReport,
+} = {}) {
+  if (level === "none") return pdfBlob;
+  if (!availability.optimize) throw new Error(MISSING_ENGINE_MESSAGES.optimize);
+  const input = URL.createObjectURL(new Blob([await pdfBlob.arrayBuffer()], { type: PDF_TYPE }));
+  const worker = createWorker();
+  try {
+    const answer = await new Promise((resolve, reject) => {
+      worker.onmessage = (event) => {
+        const data = event.data;
+        if (data?.type === "engineReport") {
+          storeReport?.(data.report);
+          return;
+        }
+        worker.terminate();
+        if (data && typeof data === "object" && "error" in data) reject(new Error(data.error));
+        else resolve(data);
+      };
+      worker.onerror = (event) => {
+        worker.terminate();
+        reject(new Error(`Worker error: ${event?.message || "Unknown error"}`));
+      };
+      worker.postMessage({ psDataURL: input, engineMode, compressionLevel: workerCompressionLevel(level) });
+    });
+    return await readResult(answer);
+  } finally {
+    URL.revokeObjectURL(input);
+  }
+}
+
+/**
+ * The compression step of an export. `generated` is the exported Blob,
+ * `baseline` the opened file's bytes when nothing was edited (else null).
+ * For "none" the output is the opened file when untouched, else the export,
+ * and no summary is kept. For a level, the smaller of the baseline and its
+ * compressed copy wins (a tie keeps the baseline); a compression failure is
+ * shown with `alertFailure` and the baseline is kept.
+ */
+export async function runCompressionStep(generated, { level, baseline, compress = compressPDF, alertFailure }) {
+  lastCompressionSummary = null;
+  const base = baseline ? new Blob([baseline], { type: PDF_TYPE }) : generated;
+  if (level === "none") return base;
+  let best = base;
+  try {
+    const compressed = await compress(base, level);
+    if (compressed.size < best.size) best = compressed;
+  } catch (error) {
+    alertFailure(`Failed to compress PDF: ${error?.message ?? error}`);
+  }
+  lastCompressionSummary = { level, beforeBytes: base.size, afterBytes: best.size, keptOriginal: best === base };
+  return best;
+}

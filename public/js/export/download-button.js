@@ -1,0 +1,87 @@
+// The Download button: one export, the save through the native panel (or
+// a browser download), the compression summary, and the button's states.
+// The button and the menu toggle stay disabled until the outcome is shown,
+// so one download runs at a time.
+
+import { describeLastCompression } from "./compression.js";
+import { ExportRefusal } from "./engine-seams.js";
+import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
+import { nativeSaveOrDownload } from "./native-save.js";
+
+const DONE_SHOWN_MS = 1500;
+const ERROR_SHOWN_MS = 2000;
+const COMPRESSION_TOAST_MS = 7000;
+const FAILED_ALERT = "Failed to generate PDF. Please try again.";
+const CHECK_MARK = "\u2713";
+const SPINNER_SIZE_PX = 14;
+
+function spinner(document) {
+  const node = document.createElement("span");
+  node.className = "save-spinner";
+  Object.assign(node.style, {
+    display: "inline-block", width: `${SPINNER_SIZE_PX}px`, height: `${SPINNER_SIZE_PX}px`, boxSizing: "border-box",
+    border: "2px solid rgba(255, 255, 255, 0.4)", borderTopColor: "#ffffff", borderRadius: "50%",
+    animation: "spinner-turn 1s linear infinite",
+  });
+  node.setAttribute("aria-hidden", "true");
+  return node;
+}
+
+function labelled(document, text, lead) {
+  const label = document.createElement("span");
+  label.className = "btn-label";
+  label.textContent = text;
+  return lead ? [lead, label] : [label];
+}
+
+// Disables the button and the toggle and answers a function that gives the
+// button back its content and both controls their state.
+function holdControls(button, toggle) {
+  const content = [...button.childNodes].map((node) => node.cloneNode(true));
+  const states = [button.disabled, toggle.disabled];
+  button.disabled = true;
+  toggle.disabled = true;
+  return () => {
+    button.replaceChildren(...content);
+    [button.disabled, toggle.disabled] = states;
+  };
+}
+
+/**
+ * Runs one download: `generatePDF({flatten})`, then `save(blob, name,
+ * "PDF Files", ["pdf"])`. Resolves when the outcome has been shown.
+ * Failures show "Error" on the button and the alert; a refusal meant for
+ * the user is also shown as a notification.
+ */
+export async function runDownload({ generatePDF, save = nativeSaveOrDownload, root = globalThis }) {
+  const { document } = root;
+  const button = document.getElementById("save-btn");
+  const toggle = document.getElementById("dropdown-toggle");
+  const restore = holdControls(button, toggle);
+  const show = (text, lead = null) => button.replaceChildren(...labelled(document, text, lead));
+  try {
+    show("Generating PDF...", spinner(document));
+    const { pdfBlob } = await generatePDF({ flatten: flattenRequested(document) });
+    if (!pdfBlob) return restore();
+    show("Downloading...", spinner(document));
+    const name = button.dataset.filename || downloadFileName("none", outputBaseName(root.originalPDFFilename));
+    const outcome = await save(pdfBlob, name, "PDF Files", ["pdf"]);
+    if (outcome?.cancelled) return restore();
+    const message = describeLastCompression();
+    if (message) root.showToast?.(message, "success", { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });
+    show("Downloaded!", document.createTextNode(`${CHECK_MARK} `));
+    setTimeout(restore, DONE_SHOWN_MS);
+  } catch (error) {
+    console.error("The PDF export failed:", error?.message ?? error);
+    show("Error");
+    setTimeout(restore, ERROR_SHOWN_MS);
+    if (error instanceof ExportRefusal) root.showToast?.(error.message, "error", { title: "Export" });
+    root.alert(FAILED_ALERT);
+  }
+  return undefined;
+}
+
+/** Binds the Download button to `runDownload`. */
+export function bindDownloadButton({ generatePDF, root = globalThis }) {
+  root.document.getElementById("save-btn").addEventListener("click", () => runDownload({ generatePDF, root }));
+}

@@ -1,0 +1,65 @@
+// Flattening at export: form fields baked into the page content. AcroForm
+// fields are flattened by pdf-lib before the save; an XFA form is
+// rasterised after the save by the form helpers' XFA path.
+
+import { ExportRefusal } from "./engine-seams.js";
+import { inspectFormFields, repairFieldsFromWidgets } from "./form-preflight.js";
+
+const FLATTEN_REPAIR_LABEL = "flatten preflight";
+export const PDF_LIB_FLATTEN = "editor-pdf-lib-flatten";
+export const XFA_RASTER_FLATTEN = "editor-xfa-raster-flatten";
+const NO_FIELDS_AFTER_REPAIR = "Flatten requested but no usable AcroForm fields were available after widget repair.";
+const NOTHING_TO_FLATTEN = "Flatten requested but no AcroForm fields or widget annotations were present.";
+const XFA_RASTER_WARNING = "XFA/hybrid flatten rasterized rendered pages into a static PDF in the editor.";
+const XFA_FLATTEN_MISSING = "Flattening an XFA form is not available yet: the form helpers are not part of this version.";
+
+/**
+ * Flattens the AcroForm fields of `pdfDoc` (nothing for an XFA document,
+ * which is rasterised after the save). Answers the flatten report
+ * {engineUsed, flattenedFieldCount, widgetCount, warnings}, or null for XFA.
+ * Throws when widgets exist but no field can be recovered from them.
+ */
+export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, root = globalThis }) {
+  if (hasXfa) return null;
+  const warnings = [];
+  let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root });
+  if (fields.length === 0 && widgetCount > 0) {
+    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL, root);
+    if (repair.repaired) {
+      warnings.push(`Recovered ${repair.recoveredFieldCount} top-level AcroForm field entries from widget annotations before flattening.`);
+      ({ form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root }));
+    }
+  }
+  if (fields.length === 0 && widgetCount > 0) throw new Error(NO_FIELDS_AFTER_REPAIR);
+  if (fields.length === 0) {
+    return { engineUsed: PDF_LIB_FLATTEN, flattenedFieldCount: 0, widgetCount: 0, warnings: [NOTHING_TO_FLATTEN] };
+  }
+  const helvetica = await pdfDoc.embedFont(PDFLib.StandardFonts.Helvetica);
+  // Every field is drawn anew with Helvetica, not only those pdf-lib finds stale.
+  for (const field of fields) form.markFieldAsDirty(field.ref);
+  form.updateFieldAppearances(helvetica);
+  form.flatten({ updateFieldAppearances: false });
+  return { engineUsed: PDF_LIB_FLATTEN, flattenedFieldCount: fields.length, widgetCount, warnings };
+}
+
+/**
+ * Replaces the saved bytes of an XFA document by raster pages, through the
+ * form helpers' XFA path. Answers {bytes, report}; throws when the path is
+ * not part of this build or fails.
+ */
+export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount, root = globalThis }) {
+  if (typeof root.flattenXfaPdfInBrowser !== "function") throw new ExportRefusal(XFA_FLATTEN_MISSING);
+  const flattened = await root.flattenXfaPdfInBrowser(pdfDoc, bytes);
+  return {
+    bytes: flattened,
+    report: { engineUsed: XFA_RASTER_FLATTEN, flattenedFieldCount: 0, widgetCount, warnings: [XFA_RASTER_WARNING] },
+  };
+}
+
+/** The fallback reason of the flatten report for the requested `mode`, or undefined. */
+export function flattenFallbackReason(engineUsed, mode) {
+  if (mode !== "next" && mode !== "shadow") return undefined;
+  return engineUsed === XFA_RASTER_FLATTEN
+    ? "Flatten was handled in-editor by the XFA raster path."
+    : "Flatten was handled in-editor by pdf-lib.";
+}

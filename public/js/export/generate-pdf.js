@@ -1,0 +1,182 @@
+// `generatePDF`: the export pipeline. From the open document and the
+// element maps it builds the output PDF in a fixed order of steps: text
+// removals and redaction boxes by their engines, the rebuild of the pages
+// in view order, form values, the drawing of every element, flattening,
+// the save, the compression choice and, last, password protection.
+
+import { elementMaps, formFields } from "../elements/element-maps.js";
+import { compressionForExport } from "./compression-choice.js";
+import { ExportRefusal } from "./engine-seams.js";
+import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./flatten.js";
+import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./form-preflight.js";
+import { replayImportedFormValues } from "./form-values.js";
+import { getCurrentPdf, getPdfDoc, pdfLib, setPdfDoc } from "./document-access.js";
+import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
+import {
+  outputPageOrder, pageBoxBaseSize, pageBoxByOriginal, pointsOfBaseSize, previewItemsInViewOrder,
+} from "./page-order.js";
+import { rebuildPagesInOrder } from "./page-rebuild.js";
+import { applyPasswordProtectionToBytes } from "./password.js";
+import { exportPassword } from "./password-dialog.js";
+import { saveWithoutUnreachableObjects } from "./prune.js";
+import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
+import { totalRotation } from "./rotation.js";
+import { collectTextRemovals, rewriteText, toArrayBuffer } from "./text-removals.js";
+
+const PDF_TYPE = "application/pdf";
+const ENCRYPTED_SOURCE =
+  "This PDF was opened with its password, and rebuilding it for export needs its content decrypted, which this version cannot do.";
+const NO_PAGE_ORDER = "The page order is not available: the document has no page thumbnails.";
+const FORM_VALUES_LABEL = "generatePDF form values";
+const FIELD_NAMES_LABEL = "generatePDF field names";
+
+const engineMode = (root, key) => root.getRequestedEngineMode?.(key) ?? "next";
+
+async function refuseEncryptedSource(currentPdf) {
+  const { info } = await currentPdf.getMetadata();
+  if (info?.EncryptFilterName) throw new ExportRefusal(ENCRYPTED_SOURCE);
+}
+
+// The open document with the values typed into its own form widgets. With
+// nothing typed the library answers the loaded bytes themselves (and warns
+// when asked to save), so it is asked for them directly.
+function documentWithTypedValues(currentPdf) {
+  return currentPdf.annotationStorage.size > 0 ? currentPdf.saveDocument() : currentPdf.getData();
+}
+
+// Steps 2 to 5: the open document with its typed form values, then the
+// requested removals performed on it by their engines.
+async function removeRequestedContent(currentPdf, root) {
+  const removals = await collectTextRemovals(currentPdf, { root });
+  let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
+  if (removals.length > 0) {
+    input = await rewriteText(root.getPdfWorker(), input, removals, { engineMode: engineMode(root, "textRewrite"), root });
+  }
+  const pages = await collectRedactionPages({
+    blackBoxes: elementMaps.blackBoxes, pageRotations: elementMaps.pageRotations, currentPdf, document: root.document,
+  });
+  if (pages.length > 0) {
+    input = await redactRectangles(() => root.getRedactionWorker(), input, pages, { engineMode: engineMode(root, "rectRedact") });
+  }
+  return input;
+}
+
+function applyMetadata(pdfDoc, metadata) {
+  if (!metadata) return;
+  if (metadata.title) pdfDoc.setTitle(metadata.title);
+  if (metadata.author) pdfDoc.setAuthor(metadata.author);
+  if (metadata.subject) pdfDoc.setSubject(metadata.subject);
+  if (Array.isArray(metadata.keywords) && metadata.keywords.length > 0) pdfDoc.setKeywords(metadata.keywords);
+}
+
+// Step 8 up to the page order: metadata, imported form values, fonts.
+function applyDocumentData(pdfDoc, state, { PDFLib, root }) {
+  applyMetadata(pdfDoc, root.storedMetadata);
+  const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib, root });
+  if (form) replayImportedFormValues(form, formFields, PDFLib);
+  else if (formFields.size > 0) state.formStructureError = true;
+  if (root.fontkit) pdfDoc.registerFontkit(root.fontkit);
+}
+
+function blankPageSize(original, root) {
+  const base = pageBoxBaseSize(pageBoxByOriginal(original, root.document));
+  return base ? pointsOfBaseSize(base) : null;
+}
+
+function takenFieldNames(pdfDoc, state, { PDFLib, root }) {
+  const { fields, error } = inspectFormFields(pdfDoc, FIELD_NAMES_LABEL, { PDFLib, root });
+  if (error) {
+    state.formStructureError = true;
+    return [];
+  }
+  return fields.map((field) => field.getName());
+}
+
+// Steps 9 to 14: each output page turned and composed, then the additions
+// that belong to the document as a whole.
+function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib, root }) {
+  pages.forEach((page, index) => {
+    const originalPage = order[index];
+    const rotation = totalRotation(page.getRotation().angle, elementMaps.pageRotations.get(originalPage));
+    page.setRotation(PDFLib.degrees(rotation));
+    composeOutputPage({
+      pdfDoc, page, outputPage: index + 1, originalPage, pageBox: pageBoxByOriginal(originalPage, root.document),
+      totalRotation: rotation, ensureUniqueFieldName, root,
+    });
+  });
+  addDocumentLevelContent({ order, root });
+}
+
+async function flattenStep(pdfDoc, state, { PDFLib, root }) {
+  try {
+    return await flattenAcroForm(pdfDoc, { hasXfa: state.hasXfa, widgetCount: state.widgetCount, PDFLib, root });
+  } catch (error) {
+    state.formStructureError = true;
+    throw error;
+  }
+}
+
+// Step 16: prune what nothing reaches any more, save, rasterise an XFA
+// form when flattening, and report the flattening.
+async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, PDFLib, root }) {
+  let bytes = await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: !state.formStructureError, PDFLib });
+  let report = flattenReport;
+  if (flatten && state.hasXfa) ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
+  if (flatten && report) {
+    const requestedMode = engineMode(root, "flatten");
+    const fallbackReason = flattenFallbackReason(report.engineUsed, requestedMode);
+    root.emitEditorEngineReport?.({
+      operation: "flatten", requestedMode, engineUsed: report.engineUsed,
+      ...(fallbackReason ? { fallbackReason } : {}),
+      durationMs: Math.round(performance.now() - flattenStarted), outputBytes: bytes.length,
+      pageCount: pdfDoc.getPageCount(), flattenedFieldCount: report.flattenedFieldCount,
+      widgetCount: report.widgetCount, warnings: report.warnings, status: "ok",
+    });
+  }
+  return bytes;
+}
+
+/**
+ * The export. Options: `flatten` (bake form fields into the pages),
+ * `skipPassword` (leave out password protection), `compression` (a level
+ * in place of the download menu's). Resolves with {pdfBlob (null without a
+ * document), flattenNeedsExternalFallback: false}. Rejects on every failure
+ * that would leave the output wrong: a removal that cannot be performed, a
+ * page with redaction boxes that is not loaded, an element that cannot be
+ * placed, a form that cannot be flattened, a pdf-lib load or save error, an
+ * encryption error. After step 6 `pdfDoc` holds the rebuilt document, also
+ * when a later step fails.
+ */
+export async function generatePDF({ flatten = false, skipPassword = false, compression } = {}, { root = globalThis } = {}) {
+  if (!getPdfDoc()) return { pdfBlob: null, flattenNeedsExternalFallback: false };
+  const PDFLib = pdfLib(root);
+  const env = { PDFLib, root };
+  const currentPdf = getCurrentPdf();
+  await refuseEncryptedSource(currentPdf);
+  const input = await removeRequestedContent(currentPdf, root);
+
+  const pdfDoc = await PDFLib.PDFDocument.load(input);
+  setPdfDoc(pdfDoc);
+  const state = preflightForm(pdfDoc, env);
+  applyDocumentData(pdfDoc, state, env);
+  const order = outputPageOrder(previewItemsInViewOrder(root));
+  if (order.length === 0) throw new ExportRefusal(NO_PAGE_ORDER);
+  const pages = rebuildPagesInOrder(pdfDoc, order, { blankPageSize: (original) => blankPageSize(original, root), PDFLib });
+  const ensureUniqueFieldName = createFieldNameRegistry(takenFieldNames(pdfDoc, state, env));
+  composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
+
+  const flattenStarted = performance.now();
+  const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
+  const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, ...env });
+
+  let pdfBlob = await compressionForExport(new Blob([saved], { type: PDF_TYPE }), { compression, flatten, root });
+  const password = skipPassword ? null : exportPassword(root.document);
+  if (password) {
+    const plain = new Uint8Array(await pdfBlob.arrayBuffer());
+    const encrypted = await applyPasswordProtectionToBytes(plain, password, {
+      updateFieldAppearances: !state.formStructureError, debugLabel: "editor-download",
+    }, { PDFLib, root });
+    pdfBlob = new Blob([encrypted], { type: PDF_TYPE });
+  }
+  return { pdfBlob, flattenNeedsExternalFallback: false };
+}

@@ -1,0 +1,44 @@
+// Entry of the export: publishes the export functions on `window` for the
+// page's other scripts, and binds the download menu, the Download button,
+// and the Lock button with its dialog. Runs after the main editor module,
+// which publishes the element model.
+
+import { defineLiveProperty } from "../elements/publish.js";
+import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
+import { bindDownloadButton } from "./download-button.js";
+import { bindDownloadMenu } from "./download-menu.js";
+import { generatePDF } from "./generate-pdf.js";
+import { applyPasswordProtectionToBytes } from "./password.js";
+import { bindPasswordDialog, getIsPasswordProtected, setIsPasswordProtected } from "./password-dialog.js";
+import { hasPendingRedactions } from "./text-removals.js";
+
+/**
+ * Runs `generatePDF` and answers its output as base64 text, or null when
+ * there is no output or anything fails.
+ */
+export async function generatePdfForSigning() {
+  try {
+    const { pdfBlob } = await generatePDF();
+    return pdfBlob ? await bytesToBase64(pdfBlob) : null;
+  } catch (error) {
+    console.error("The PDF for signing could not be generated:", error?.message ?? error);
+    return null;
+  }
+}
+
+/** The export's functions on window. */
+export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
+  generatePDF, hasPendingRedactions, generatePdfForSigning, nativeSaveOrDownload, bytesToBase64,
+  applyPasswordProtectionToBytes,
+});
+
+function start() {
+  Object.assign(window, PUBLISHED_EXPORT_FUNCTIONS);
+  // Re-bound by the Lock button and by the editor's reset, so a live property.
+  defineLiveProperty(window, "isPasswordProtected", getIsPasswordProtected, setIsPasswordProtected);
+  bindDownloadMenu();
+  bindDownloadButton({ generatePDF: (options) => generatePDF(options) });
+  bindPasswordDialog();
+}
+
+start();

@@ -1,0 +1,36 @@
+// One request to a shared engine worker. The worker also posts messages
+// that belong to nobody's request (engine reports, which its own standing
+// handler stores), so each request adds its own listeners, lets `settle`
+// decide which answer ends it, and removes both listeners on that answer.
+
+/**
+ * Posts `message` (transferring `transfer`) to `worker` and resolves with
+ * the value of the first answer that `settle(data)` maps to {value};
+ * rejects with `new Error(text)` when it maps to {error: text}, and with
+ * `onWorkerError(event)`'s text on a worker error event. Answers that
+ * `settle` maps to null are ignored. There is no time limit.
+ */
+export function requestFromWorker(worker, message, { transfer = [], settle, onWorkerError }) {
+  return new Promise((resolve, reject) => {
+    const finish = (outcome) => {
+      worker.removeEventListener("message", onMessage);
+      worker.removeEventListener("error", onError);
+      if ("error" in outcome) reject(new Error(outcome.error));
+      else resolve(outcome.value);
+    };
+    function onMessage(event) {
+      const outcome = settle(event.data);
+      if (outcome) finish(outcome);
+    }
+    function onError(event) {
+      finish({ error: onWorkerError(event) });
+    }
+    worker.addEventListener("message", onMessage);
+    worker.addEventListener("error", onError);
+    try {
+      worker.postMessage(message, transfer);
+    } catch (error) {
+      finish({ error: error?.message ?? String(error) });
+    }
+  });
+}

@@ -1,0 +1,83 @@
+// Imported form values written into the document's own fields, read back
+// by qpdf; which values tick a check box; the form preflight; unique names
+// for created fields.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { FORM } from "../../fixtures/export/make-export-fixtures.mjs";
+import { meansChecked, replayImportedFormValues } from "../../../public/js/export/form-values.js";
+import { createFieldNameRegistry, inspectFormFields, preflightForm } from "../../../public/js/export/form-preflight.js";
+import { saveWithoutUnreachableObjects } from "../../../public/js/export/prune.js";
+import { PDFLib, exportFixture, qpdfCheck, qpdfFieldValues, writeScratch } from "./support.mjs";
+
+const entry = (name, value, type) => [name, { actualFieldName: name, value, type }];
+
+async function replayed(entries) {
+  const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
+  const { form } = inspectFormFields(pdfDoc, "test", { PDFLib, root: {} });
+  const written = replayImportedFormValues(form, new Map(entries), PDFLib);
+  const path = writeScratch(await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: true, PDFLib }));
+  return { written, path };
+}
+
+describe("imported values in the exported fields", () => {
+  test("each kind of field reads back its value", async () => {
+    const { written, path } = await replayed([
+      entry(FORM.text, "Ada Lovelace", "PDFTextField"),
+      entry(FORM.agree, "yes", "PDFCheckBox"),
+      entry(FORM.accepted, "Accepted", "PDFCheckBox"),
+      entry(FORM.dropdown, "Japan", "PDFDropdown"),
+      entry(FORM.list, ["Red", "Blue"], "PDFOptionList"),
+      entry(FORM.radio, "large", "PDFRadioGroup"),
+    ]);
+    assert.equal(written, 6);
+    assert.equal(qpdfCheck(path).status, 0);
+    const values = qpdfFieldValues(path);
+    assert.equal(values[FORM.text], "Ada Lovelace");
+    assert.equal(values[FORM.agree], "/Yes");
+    assert.equal(values[FORM.accepted], "/Accepted");
+    assert.equal(values[FORM.dropdown], "Japan");
+    assert.deepEqual(values[FORM.list], ["Red", "Blue"]);
+    // pdf-lib names radio states by option position; /Opt maps state 1 to "large".
+    assert.equal(values[FORM.radio], `/${FORM.sizes.indexOf("large")}`);
+  });
+
+  test("values meaning unchecked leave a box unticked; missing fields and nameless entries are skipped", async () => {
+    for (const value of ["Off", "false", "0", "", "no", null, 0, false]) {
+      const { path } = await replayed([entry(FORM.agree, value, "PDFCheckBox")]);
+      assert.equal(qpdfFieldValues(path)[FORM.agree], "/Off", JSON.stringify(value));
+    }
+    const { written } = await replayed([
+      entry("no.such.field", "x", "PDFTextField"), ["nameless", { value: "x", type: "PDFTextField" }],
+      entry(FORM.dropdown, "Atlantis", "PDFDropdown"), entry(FORM.text, null, "PDFTextField"),
+    ]);
+    assert.equal(written, 2, "the unknown option is logged and skipped; the rest continue");
+  });
+
+  test("what ticks a check box", () => {
+    const cases = [
+      [true, null, true], ["true", null, true], [" Yes ", null, true], ["ON", null, true], ["1", null, true], [1, null, true],
+      ["checked", null, true], ["Accepted", "Accepted", true], ["accepted", "Accepted", false], ["Off", "Off", false],
+      ["Off", null, false], ["false", null, false], ["0", null, false], [0, null, false], ["", null, false],
+      [null, null, false], [undefined, null, false], [{}, null, false], [Number.NaN, null, false],
+    ];
+    for (const [value, onValue, expected] of cases) assert.equal(meansChecked(value, onValue), expected, `${JSON.stringify(value)} ${onValue}`);
+  });
+});
+
+describe("the form preflight and created field names", () => {
+  test("widgets are counted; a document without a form is left without one", async () => {
+    const form = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
+    assert.deepEqual(preflightForm(form, { PDFLib, root: {} }), { hasXfa: false, widgetCount: 7, formStructureError: false });
+    const plain = await PDFLib.PDFDocument.load(exportFixture("inherited-pages.pdf"));
+    assert.deepEqual(preflightForm(plain, { PDFLib, root: {} }), { hasXfa: false, widgetCount: 0, formStructureError: false });
+    assert.equal(plain.catalog.has(PDFLib.PDFName.of("AcroForm")), false);
+  });
+
+  test("a taken name gets the first free suffix", () => {
+    const ensureUniqueFieldName = createFieldNameRegistry(["text_p1_10_20", "text_p1_10_20_1"]);
+    assert.deepEqual(
+      ["text_p1_10_20", "text_p1_10_20", "radio_p2_5_5", "radio_p2_5_5"].map(ensureUniqueFieldName),
+      ["text_p1_10_20_2", "text_p1_10_20_3", "radio_p2_5_5", "radio_p2_5_5_1"],
+    );
+  });
+});
