@@ -13,6 +13,25 @@ const NOTHING_TO_FLATTEN = "Flatten requested but no AcroForm fields or widget a
 const XFA_RASTER_WARNING = "XFA/hybrid flatten rasterized rendered pages into a static PDF in the editor.";
 const XFA_FLATTEN_MISSING = "Flattening an XFA form is not available yet: the form helpers are not part of this version.";
 
+function widgetRefsOf(pdfDoc, fields) {
+  const refs = fields.flatMap((field) => field.acroField.getWidgets().map((widget) => pdfDoc.context.getObjectRef(widget.dict)));
+  return new Set(refs.filter(Boolean));
+}
+
+// pdf-lib's flatten draws each widget into its page and drops the field, but
+// looks for the widget in the page's /Annots under its appearance's
+// reference, so the widget itself would stay on the page, still drawn and
+// clickable over the baked copy. It is removed here.
+function removeAnnotations(pdfDoc, refs, PDFLib) {
+  for (const page of pdfDoc.getPages()) {
+    const annots = page.node.lookupMaybe(PDFLib.PDFName.of("Annots"), PDFLib.PDFArray);
+    if (!annots) continue;
+    for (let index = annots.size() - 1; index >= 0; index--) {
+      if (refs.has(annots.get(index))) annots.remove(index);
+    }
+  }
+}
+
 /**
  * Flattens the AcroForm fields of `pdfDoc` (nothing for an XFA document,
  * which is rasterised after the save). Answers the flatten report
@@ -38,7 +57,9 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, roo
   // Every field is drawn anew with Helvetica, not only those pdf-lib finds stale.
   for (const field of fields) form.markFieldAsDirty(field.ref);
   form.updateFieldAppearances(helvetica);
+  const widgets = widgetRefsOf(pdfDoc, fields);
   form.flatten({ updateFieldAppearances: false });
+  removeAnnotations(pdfDoc, widgets, PDFLib);
   return { engineUsed: PDF_LIB_FLATTEN, flattenedFieldCount: fields.length, widgetCount, warnings };
 }
 

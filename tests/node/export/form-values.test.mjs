@@ -7,7 +7,11 @@ import { FORM } from "../../fixtures/export/make-export-fixtures.mjs";
 import { meansChecked, replayImportedFormValues } from "../../../public/js/export/form-values.js";
 import { createFieldNameRegistry, inspectFormFields, preflightForm } from "../../../public/js/export/form-preflight.js";
 import { saveWithoutUnreachableObjects } from "../../../public/js/export/prune.js";
-import { PDFLib, exportFixture, qpdfCheck, qpdfFieldValues, writeScratch } from "./support.mjs";
+import { flattenAcroForm } from "../../../public/js/export/flatten.js";
+import { readFileSync } from "node:fs";
+import { PDFLib, exportFixture, qpdfCheck, qpdfFieldValues, run, writeScratch } from "./support.mjs";
+
+const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
 
 const entry = (name, value, type) => [name, { actualFieldName: name, value, type }];
 
@@ -79,5 +83,28 @@ describe("the form preflight and created field names", () => {
       ["text_p1_10_20", "text_p1_10_20", "radio_p2_5_5", "radio_p2_5_5"].map(ensureUniqueFieldName),
       ["text_p1_10_20_2", "text_p1_10_20_3", "radio_p2_5_5", "radio_p2_5_5_1"],
     );
+  });
+});
+
+describe("flattening", () => {
+  test("fields are baked into the page and their widgets leave it", async () => {
+    const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
+    const { form } = inspectFormFields(pdfDoc, "test", { PDFLib, root: {} });
+    replayImportedFormValues(form, new Map([entry(FORM.text, "Baked In", "PDFTextField")]), PDFLib);
+    const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 7, PDFLib, root: {} });
+    assert.deepEqual(report, { engineUsed: "editor-pdf-lib-flatten", flattenedFieldCount: 6, widgetCount: 7, warnings: [] });
+    const path = writeScratch(await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: true, PDFLib }));
+    assert.equal(qpdfCheck(path).status, 0);
+    // qpdf warns (and fails here) about any widget left without its field.
+    assert.deepEqual(qpdfFieldValues(path), {});
+    const pdf = await pdfjs.getDocument({ data: new Uint8Array(readFileSync(path)), verbosity: 0 }).promise;
+    assert.deepEqual((await (await pdf.getPage(1)).getAnnotations()).map((annotation) => annotation.subtype), []);
+    assert.match(run("pdftotext", [path, "-"]), /Baked In/);
+  });
+
+  test("widgets that no field can be recovered from stop the flattening", async () => {
+    const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("inherited-pages.pdf"));
+    await assert.rejects(flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 2, PDFLib, root: {} }),
+      { message: "Flatten requested but no usable AcroForm fields were available after widget repair." });
   });
 });

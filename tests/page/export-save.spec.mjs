@@ -1,0 +1,233 @@
+// The road around the export: the download menu, the native save through
+// a fake desktop host (saved, cancelled, failed), base64 for the bridge,
+// exports that must fail and write nothing, flattening, and what the page
+// publishes on window.
+import { test, expect } from "./support/fixtures.mjs";
+import { installFakeHost, hostCalls } from "./support/fake-host.mjs";
+import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
+import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
+import {
+  arrangePages, attempt, downloadExport, expectDownloadIdle, exportFixture, openDocument, qpdfCheck, qpdfFieldValues,
+} from "./export-helpers.mjs";
+import { readFileSync } from "node:fs";
+
+test.describe.configure({ timeout: 90_000 });
+
+const MARKERS_FILE = exportFixture("markers-3-pages.pdf");
+const FAILED_ALERT = "Failed to generate PDF. Please try again.";
+const EXPORT_FAILED_LOG = /^console error: The PDF export failed:/;
+
+test.describe("the download menu", () => {
+  test("offers only the level without compression while there is no optimizer; opens and closes", async ({ page, pageProblems }) => {
+    await openDocument(page, MARKERS_FILE, 3);
+    const toggle = page.locator("#dropdown-toggle");
+    const menu = page.locator("#dropdown-menu");
+    await toggle.click();
+    await expect(menu).toBeVisible();
+    await expect(toggle).toHaveAttribute("aria-expanded", "true");
+    const shown = await page.locator(".compression-option:visible").evaluateAll((nodes) => nodes.map((n) => n.dataset.compression));
+    expect(shown).toEqual(["none"]);
+    await page.click("#pdf-container");
+    await expect(menu).toBeHidden();
+    await expect(toggle).toHaveAttribute("aria-expanded", "false");
+
+    await toggle.click();
+    await page.click('.compression-option[data-compression="none"]');
+    await expect(menu).toBeHidden();
+    await expect(page.locator("#save-btn .btn-label")).toHaveText("Download (Original Quality)");
+    await expect(page.locator("#save-btn")).toHaveAttribute("data-filename", "markers-3-pages.pdf");
+    expect(pageProblems).toEqual([]);
+  });
+});
+
+test.describe("the native save", () => {
+  const saved = { success: true, path: "/home/user/markers-3-pages.pdf" };
+
+  test("sends the file as base64 with its name and filter, and shows no compression notice", async ({ page, pageProblems }) => {
+    await installFakeHost(page, { save_file_dialog: { result: saved } });
+    await openDocument(page, MARKERS_FILE, 3);
+    await arrangePages(page, [1, 2, 3]);
+    await page.click("#save-btn");
+    await expect(page.locator("#save-btn .btn-label")).toHaveText("Downloaded!");
+    await expectDownloadIdle(page);
+    const calls = (await hostCalls(page)).filter((call) => call.name === "save_file_dialog");
+    expect(calls).toHaveLength(1);
+    const { data, ...rest } = calls[0].args;
+    expect(rest).toEqual({ suggestedName: "markers-3-pages.pdf", filterName: "PDF Files", extensions: ["pdf"] });
+    expect(Buffer.from(data, "base64").equals(readFileSync(MARKERS_FILE))).toBe(true);
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(pageProblems).toEqual([]);
+  });
+
+  test("a cancelled panel gives the button back at once", async ({ page, pageProblems }) => {
+    await installFakeHost(page, { save_file_dialog: { result: { success: false, path: "" } } });
+    await openDocument(page, MARKERS_FILE, 3);
+    await arrangePages(page, [1, 2, 3]);
+    const outcome = await page.evaluate(() => window.nativeSaveOrDownload(new Uint8Array([37, 80]), "a.pdf", "PDF Files", ["pdf"]));
+    expect(outcome).toEqual({ saved: false, cancelled: true });
+    await page.click("#save-btn");
+    await expectDownloadIdle(page);
+    expect(await page.locator(".toast").count()).toBe(0);
+    expect(pageProblems).toEqual([]);
+  });
+
+  test("a failing native save falls back to a browser download", async ({ page, pageProblems }) => {
+    await installFakeHost(page, { save_file_dialog: { error: "Failed to write file: Permission denied" } });
+    await openDocument(page, MARKERS_FILE, 3);
+    await arrangePages(page, [1, 2, 3]);
+    const { path } = await downloadExport(page);
+    expect(attempt("cmp", [MARKERS_FILE, path]).status).toBe(0);
+    expect(pageProblems.filter((line) => !/native save failed/.test(line))).toEqual([]);
+  });
+
+  test("base64 of every byte length is standard and canonical", async ({ page }) => {
+    await page.goto("/index.html");
+    await page.waitForFunction(() => typeof window.bytesToBase64 === "function");
+    const sizes = [0, 1, 2, 3, 4, 255, 65536 * 3 + 1];
+    const answers = await page.evaluate(async (lengths) => Promise.all(lengths.map((length) => {
+      const bytes = new Uint8Array(length).map((_, index) => (index * 151 + 7) % 256);
+      return window.bytesToBase64(length % 2 ? bytes : bytes.buffer);
+    })), sizes);
+    sizes.forEach((length, index) => {
+      const expected = Buffer.from(new Uint8Array(length).map((_, i) => (i * 151 + 7) % 256)).toString("base64");
+      expect(answers[index], `length ${length}`).toBe(expected);
+    });
+  });
+});
+
+test.describe("exports that must not write a file", () => {
+  const requests = [
+    ["a redaction box", () => window.blackBoxes.set(1, [{ id: "element_900", x: 10, y: 10, width: 50, height: 20 }]),
+      "Redaction boxes cannot be applied yet: the redaction engine is not part of this version."],
+    ["a queued personal-data removal", () => {
+      window.pendingPiiRedactions = [{ id: "p", text: "EXPORT-MARKER-ONE", pageNum: 1, occurrence: 1, replacement: "" }];
+    }, "Edited text and queued personal-data removals cannot be applied yet: the text-rewrite engine is not part of this version."],
+    ["edited text", () => document.querySelector(".textLayer span").setAttribute("data-edited", "true"),
+      "Edited text and queued personal-data removals cannot be applied yet: the text-rewrite engine is not part of this version."],
+    ["a text box", () => window.annotations.set(2, [{ id: "element_901", x: 5, y: 5, text: "Hi" }]),
+      "Page 2 cannot be exported: text boxes cannot be drawn into the PDF yet."],
+  ];
+
+  for (const [what, arrange, reason] of requests) {
+    test(`${what} before its engine exists`, async ({ page, pageProblems }) => {
+      const dialogs = recordDialogs(page);
+      let downloads = 0;
+      page.on("download", () => { downloads += 1; });
+      await openDocument(page, MARKERS_FILE, 3);
+      await arrangePages(page, [1, 2, 3]);
+      await page.evaluate(arrange);
+      expect(await page.evaluate(() => window.hasPendingRedactions())).toBe(what !== "a text box");
+      await page.click("#save-btn");
+      await expect(page.locator("#save-btn .btn-label")).toHaveText("Error");
+      await expect(page.locator(".toast.error .toast-body")).toHaveText(reason);
+      await expectDownloadIdle(page);
+      expect(dialogs).toEqual([FAILED_ALERT]);
+      expect(downloads).toBe(0);
+      expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line))).toEqual([]);
+    });
+  }
+
+  test("a document opened with its password fails clearly instead of mixing encrypted and plain objects", async ({ page, pageProblems }) => {
+    const dialogs = recordDialogs(page);
+    let downloads = 0;
+    page.on("download", () => { downloads += 1; });
+    await page.goto("/index.html");
+    await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+    await chooseFiles(page, [fixture("password.pdf")]);
+    await page.fill("#pdf-open-password", OPEN_PASSWORD);
+    await page.click("#password-unlock");
+    await waitForPages(page, 2);
+    await arrangePages(page, [1, 2]);
+    await page.click("#save-btn");
+    await expect(page.locator(".toast.error .toast-body")).toContainText("opened with its password");
+    await expectDownloadIdle(page);
+    expect(dialogs).toEqual([FAILED_ALERT]);
+    expect(downloads).toBe(0);
+    expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line) && !/Decryption of password\.pdf skipped/.test(line)))
+      .toEqual([]);
+  });
+
+  test("without a document there is no output and no worker is asked", async ({ page }) => {
+    await page.goto("/index.html");
+    await page.waitForFunction(() => typeof window.generatePDF === "function");
+    const answer = await page.evaluate(async () => {
+      const result = await window.generatePDF();
+      return { ...result, signing: await window.generatePdfForSigning() };
+    });
+    expect(answer).toEqual({ pdfBlob: null, flattenNeedsExternalFallback: false, signing: null });
+  });
+});
+
+test.describe("flattening", () => {
+  test("form fields are baked into the pages and reported", async ({ page, pageProblems }) => {
+    await openDocument(page, exportFixture("form-fields.pdf"), 1);
+    await arrangePages(page, [1]);
+    await page.evaluate(() => {
+      window.formFields.set("applicant.name", { actualFieldName: "applicant.name", value: "Flat Value", type: "PDFTextField" });
+    });
+    await page.locator("#dropdown-toggle").click();
+    await page.check("#flatten-checkbox");
+    const { path } = await downloadExport(page);
+    expect(qpdfCheck(path).status).toBe(0);
+    expect(qpdfFieldValues(path)).toEqual({});
+    expect(attempt("pdftotext", [path, "-"]).stdout).toContain("Flat Value");
+    const report = await page.evaluate(() => window.__QUILLSPAN_LAST_ENGINE_REPORTS.at(-1));
+    expect(report).toMatchObject({
+      source: "desktop-editor", operation: "flatten", requestedMode: "next", engineUsed: "editor-pdf-lib-flatten",
+      fallbackReason: "Flatten was handled in-editor by pdf-lib.", flattenedFieldCount: 6, widgetCount: 7, warnings: [],
+      status: "ok", pageCount: 1,
+    });
+    expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]/.test(line))).toEqual([]);
+  });
+
+  test("a document without fields flattens with a warning in the report", async ({ page, pageProblems }) => {
+    await openDocument(page, exportFixture("inherited-pages.pdf"), 3);
+    await arrangePages(page, [1, 2, 3]);
+    const report = await page.evaluate(async () => {
+      await window.generatePDF({ flatten: true });
+      return window.__QUILLSPAN_LAST_ENGINE_REPORTS.at(-1);
+    });
+    expect(report).toMatchObject({
+      engineUsed: "editor-pdf-lib-flatten", flattenedFieldCount: 0, widgetCount: 0,
+      warnings: ["Flatten requested but no AcroForm fields or widget annotations were present."],
+    });
+    expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]/.test(line))).toEqual([]);
+  });
+});
+
+test("what the element model and the export publish on window", async ({ page }) => {
+  await page.goto("/index.html");
+  await page.waitForFunction(() => typeof window.generatePDF === "function");
+  const published = await page.evaluate(() => {
+    const kind = (name) => {
+      const descriptor = Object.getOwnPropertyDescriptor(window, name);
+      if (!descriptor) return "missing";
+      if (descriptor.get && descriptor.set) return "live";
+      const value = window[name];
+      return value instanceof Map ? "map" : typeof value;
+    };
+    const names = [
+      "annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes", "comments",
+      "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks", "formFields",
+      "hasUnsavedChanges", "selectedElement", "isPasswordProtected",
+      "generateId", "deepCloneMap", "findAutomationStepIdForElement", "syncAutomationMapsToWindow",
+      "generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload", "bytesToBase64",
+      "applyPasswordProtectionToBytes",
+    ];
+    return {
+      kinds: Object.fromEntries(names.map((name) => [name, kind(name)])),
+      sameSpanMap: window.whiteOutSpans === window.whitedOutSpans,
+      unpublished: ["drawings", "linkAnnotations", "cropSettings"].filter((name) => name in window),
+    };
+  });
+  const maps = Object.fromEntries(["annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables",
+    "blackBoxes", "comments", "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks", "formFields"].map((n) => [n, "map"]));
+  const functions = Object.fromEntries(["generateId", "deepCloneMap", "findAutomationStepIdForElement",
+    "syncAutomationMapsToWindow", "generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload",
+    "bytesToBase64", "applyPasswordProtectionToBytes"].map((n) => [n, "function"]));
+  expect(published).toEqual({
+    kinds: { ...maps, hasUnsavedChanges: "live", selectedElement: "live", isPasswordProtected: "live", ...functions },
+    sameSpanMap: true,
+    unpublished: [],
+  });
+});
