@@ -1,0 +1,96 @@
+// The Download button in the real desktop program under Xvfb: the export
+// goes through the GTK save panel (answered with xdotool) into the chosen
+// file, which qpdf and poppler check; a cancelled panel writes nothing.
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { DesktopDriver } from "./support/webdriver.mjs";
+import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+import { arrangePagesInPage } from "../page/export-arrange.mjs";
+import { MARKERS } from "../fixtures/export/make-export-fixtures.mjs";
+import { containsText, decompressedBytes, pageTexts, pdfinfoPages, qpdfCheck } from "../node/export/support.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
+const markersFile = join(root, "tests/fixtures/export/markers-3-pages.pdf");
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+const OPEN_TIMEOUT_MS = 60000;
+
+async function element(session, selector) {
+  const found = await session.command("POST", "/element", { using: "css selector", value: selector });
+  return found[ELEMENT_KEY];
+}
+
+async function openMarkers(session) {
+  await session.execute('document.getElementById("new-file-btn").click()');
+  const input = await element(session, "#file-input");
+  await session.command("POST", `/element/${input}/value`, { text: markersFile });
+  await session.waitFor(`
+    const overlay = document.getElementById("loading-overlay");
+    return document.querySelectorAll("#pdf-container .page").length === 3 &&
+      getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
+  { timeoutMs: OPEN_TIMEOUT_MS });
+}
+
+// Clicks Download for real and answers the save panel's window.
+async function pressDownload(session, known) {
+  await session.command("POST", `/element/${await element(session, "#save-btn")}/click`, {});
+  return waitForNewWindow(known, { timeoutMs: OPEN_TIMEOUT_MS });
+}
+
+const buttonLabel = (session) => session.execute('return document.querySelector("#save-btn .btn-label").textContent');
+
+describe("the Download button in the desktop program", { timeout: 240000 }, () => {
+  let driver;
+  let session;
+  let folder;
+  let mainWindow;
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "quillspan-export-"));
+    driver = await DesktopDriver.start();
+    session = await driver.newSession();
+    await session.waitFor("return document.readyState === 'complete' && typeof window.generatePDF === 'function'");
+    mainWindow = programWindows();
+  });
+
+  after(async () => {
+    await session?.close().catch(() => {});
+    await driver?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("writes the exported file through the GTK save panel", async () => {
+    await openMarkers(session);
+    await session.execute(`(${arrangePagesInPage})(arguments[0])`, [[[3, 1], { 1: 90 }]]);
+    const target = join(folder, "exported.pdf");
+    const panel = await pressDownload(session, mainWindow);
+    pressKeys(panel, "ctrl+a");
+    typeText(panel, target);
+    pressKeys(panel, "Return");
+    await waitForWindowGone(panel);
+    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"');
+
+    assert.equal(qpdfCheck(target).status, 0);
+    const source = pdfinfoPages(markersFile);
+    assert.deepEqual(pdfinfoPages(target), [source[2], { size: source[0].size, rotation: 90 }]);
+    assert.deepEqual(pageTexts(target, 2), [MARKERS[2], MARKERS[0]]);
+    assert.equal(containsText(decompressedBytes(target), MARKERS[1]), false, "the deleted page is gone");
+    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Download"');
+  });
+
+  test("a cancelled save panel writes nothing and gives the button back", async () => {
+    const before = readdirSync(folder).sort();
+    const panel = await pressDownload(session, mainWindow);
+    pressKeys(panel, "Escape");
+    await waitForWindowGone(panel);
+    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Download" && ' +
+      '!document.getElementById("save-btn").disabled');
+    assert.deepEqual(readdirSync(folder).sort(), before);
+    assert.equal(await session.execute("return document.querySelectorAll('.toast').length"), 0);
+    assert.equal(await buttonLabel(session), "Download");
+    assert.equal(existsSync(join(folder, "markers-3-pages.pdf")), false);
+  });
+});
