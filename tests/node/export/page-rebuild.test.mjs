@@ -81,3 +81,15 @@ describe("the page order from the thumbnails", () => {
     assert.throws(() => outputPageOrder([item("0")]), /Thumbnail 1/);
   });
 });
+
+describe("page rotation angles", async () => {
+  const { normalizeRotation, totalRotation } = await import("../../../public/js/export/rotation.js");
+
+  test("read as the viewer reads /Rotate, then added to the user's turn", () => {
+    const cases = [[-90, 270], [-450, 270], [360, 0], [450, 90], [45, 0], ["90", 90], [undefined, 0], [Number.NaN, 0]];
+    for (const [value, expected] of cases) assert.equal(normalizeRotation(value), expected, String(value));
+    assert.equal(totalRotation(-90, 180), 90);
+    assert.equal(totalRotation(270, 270), 180);
+    assert.equal(totalRotation(90, undefined), 90);
+  });
+});

@@ -1,0 +1,125 @@
+#!/usr/bin/env node
+// The export of 10-, 100- and 500-page text PDFs with no edits, in Debian's
+// Chromium against build/public/ served as the page tests serve it. Prints,
+// as medians of several runs: the time of `generatePDF` (the whole pipeline:
+// the rebuild in view order, the save, the choice of the opened file's
+// bytes for an untouched document), the peak memory of the page during it
+// (JS heap plus array-buffer backing stores, above the level before the
+// export, sampled every 5 ms), and the time of `qpdf in out` on the same
+// file as the base of the ratio.
+//
+//   node bench/export/run.mjs [--runs N]
+import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+import { chromium } from "@playwright/test";
+import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
+import stageWhenStale from "../../tests/page/support/global-setup.mjs";
+import { startStaticServer } from "../../tests/page/support/static-server.mjs";
+import { arrangePagesInPage } from "../../tests/page/export-arrange.mjs";
+
+const CHROMIUM_ARGS = [
+  "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+  "--disable-sync", "--no-first-run",
+];
+const PAGE_COUNTS = [10, 100, 500];
+const LOAD_TIMEOUT_MS = 300_000;
+const SAMPLE_MS = 5;
+const MEBIBYTE = 1048576;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+function qpdfMilliseconds(input, output) {
+  const start = process.hrtime.bigint();
+  const result = spawnSync("qpdf", [input, output]);
+  if (result.status !== 0) throw new Error(`qpdf failed on ${input}: ${result.stderr}`);
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+async function heapBytes(cdp) {
+  const usage = await cdp.send("Runtime.getHeapUsage");
+  return usage.usedSize + (usage.backingStorageSize ?? 0);
+}
+
+// Samples the page's memory until `done` settles; answers the highest sample.
+async function peakWhile(cdp, done) {
+  let peak = 0;
+  let running = true;
+  done.finally(() => { running = false; });
+  while (running) {
+    peak = Math.max(peak, await heapBytes(cdp));
+    await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
+  }
+  return Math.max(peak, await heapBytes(cdp));
+}
+
+async function exportRun(browser, origin, path, pageCount) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  const cdp = await page.context().newCDPSession(page);
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => typeof window.generatePDF === "function" && Array.isArray(window.toolbarButtons));
+  await page.setInputFiles("#file-input", [path]);
+  await page.waitForFunction((count) => document.querySelectorAll("#pdf-container .page").length === count &&
+    window.__marramPagesLoading === false && getComputedStyle(document.getElementById("loading-overlay")).display === "none",
+  pageCount, { timeout: LOAD_TIMEOUT_MS });
+  await page.evaluate(arrangePagesInPage, [Array.from({ length: pageCount }, (_, index) => index + 1), {}]);
+  await cdp.send("HeapProfiler.collectGarbage");
+  const before = await heapBytes(cdp);
+  const exported = page.evaluate(async () => {
+    const start = performance.now();
+    const { pdfBlob } = await window.generatePDF();
+    const ms = performance.now() - start;
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", await pdfBlob.arrayBuffer()));
+    return { ms, sha: Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("") };
+  });
+  const peak = await peakWhile(cdp, exported);
+  const result = await exported;
+  await page.close();
+  return { ...result, peak: peak - before };
+}
+
+async function main() {
+  const { values } = parseArgs({ options: { runs: { type: "string", default: "3" } } });
+  const runs = Math.max(1, Number(values.runs));
+  stageWhenStale();
+  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-export-"));
+  const server = await startStaticServer();
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+  try {
+    console.log(`export of untouched text PDFs, median of ${runs} runs (Chromium ${browser.version()})`);
+    console.log("pages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
+    for (const pageCount of PAGE_COUNTS) {
+      const bytes = await longDocument(pageCount);
+      const input = join(scratch, `long-${pageCount}.pdf`);
+      writeFileSync(input, bytes);
+      const qpdf = median(Array.from({ length: runs }, (_, run) => qpdfMilliseconds(input, join(scratch, `q-${run}.pdf`))));
+      const results = [];
+      for (let run = 0; run < runs; run++) results.push(await exportRun(browser, server.origin, input, pageCount));
+      const ms = median(results.map((result) => result.ms));
+      const peak = median(results.map((result) => result.peak)) / MEBIBYTE;
+      const sha = createHash("sha256").update(bytes).digest("hex");
+      const identical = results.every((result) => result.sha === sha);
+      console.log([
+        String(pageCount).padStart(5), (bytes.length / 1024).toFixed(0).padStart(9), ms.toFixed(0).padStart(11),
+        qpdf.toFixed(0).padStart(9), (ms / qpdf).toFixed(1).padStart(7), peak.toFixed(1).padStart(9),
+        (identical ? "yes" : "no").padStart(18),
+      ].join(" "));
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
