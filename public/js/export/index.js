@@ -37,7 +37,7 @@ function start() {
   // Re-bound by the Lock button and by the editor's reset, so a live property.
   defineLiveProperty(window, "isPasswordProtected", getIsPasswordProtected, setIsPasswordProtected);
   bindDownloadMenu();
-  bindDownloadButton({ generatePDF: (options) => generatePDF(options) });
+  bindDownloadButton({ generatePDF });
   bindPasswordDialog();
 }
 
