@@ -1,0 +1,1 @@
+// Entry of the element clipboard, the context menu, deletion and the keyboard shortcuts.

@@ -1,0 +1,1 @@
+// Entry of undo, redo and the rebuilding of element nodes from the maps.

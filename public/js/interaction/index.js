@@ -1,0 +1,1 @@
+// Entry of element selection, dragging with snapping, and the handles.

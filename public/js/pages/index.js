@@ -1,0 +1,1 @@
+// Entry of the thumbnail pane and the page operations.

@@ -1,0 +1,1 @@
+// Entry of the text-box tool and its text bar.

@@ -1,0 +1,1 @@
+// Entry of zoom, panning and current-page tracking.
