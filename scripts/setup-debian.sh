@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libgtest-dev googletest
   xvfb xauth xdotool x11-utils imagemagick
   chromium qpdf poppler-utils mupdf-tools
+  # Text recognition, update-package signatures, and independent encoders for the stream-filter fixtures.
+  tesseract-ocr tesseract-ocr-eng minisign ghostscript openssl
   nodejs npm
   # Fonts staged under /fonts/, their CFF-to-TrueType conversion and fontconfig's fc-scan for the font tests.
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-dejavu-extra
