@@ -28,3 +28,4 @@ fillFontMenus(document);
 scheduleFaceRegistration(window, registerAllFontFaces);
 
 Object.assign(window, { loadFontFace, FONT_MANIFEST });
+export { getFontForText } from "./script-font.js";

@@ -1,1 +1,61 @@
-// Entry of element selection, dragging with snapping, and the handles.
+// Entry of element selection, dragging with snapping, and the handles:
+// installs the page-wide handlers and publishes the framework's functions
+// on window for the element tools and the page's other scripts.
+
+import { placeControlBarOf, registerControlBar, showControlBarFor } from "./control-bars.js";
+import { getSelectedElement } from "../elements/editor-state.js";
+import { makeElementDraggable, wasDraggingRecently } from "./drag.js";
+import {
+  createDeleteButton, placeHandlesOf, setupHoverEvents, updateBlackBoxHandles, updateDeleteButtonPosition, updateHandles,
+  updateInputBoxHandles, registerHandlePlacer,
+} from "./handles.js";
+import { clearAlignmentGuides, showAlignmentGuides } from "./guides.js";
+import { createBlackBoxResizeHandles, createInputBoxResizeHandles, createResizeHandles } from "./resize.js";
+import { createRotationHandle } from "./rotate.js";
+import {
+  clearMultiSelection, installDeselection, selectAllElementsOnPage, selectElement, selectElementWithShift,
+} from "./selection.js";
+import { applySnap, calculateSnapPositions } from "./snapping.js";
+import { installTextSelectionGuard } from "./text-selection-guard.js";
+import { setupTouchSupport } from "./touch.js";
+import { updateElementPosition } from "./write-back.js";
+
+export {
+  makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, clearMultiSelection,
+  createResizeHandles, createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle,
+  updateHandles, updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents,
+  updateElementPosition, registerControlBar, registerHandlePlacer, placeHandlesOf, createDeleteButton,
+};
+
+function intersectsPageArea(node) {
+  const area = document.getElementById("pdf-container")?.getBoundingClientRect();
+  const rect = node.getBoundingClientRect();
+  return Boolean(area) && rect.bottom > area.top && rect.top < area.bottom && rect.right > area.left && rect.left < area.right;
+}
+
+// Scrolling keeps the bar with its element, and shows it only while the
+// element is in view.
+function onPageAreaScroll() {
+  const node = getSelectedElement();
+  if (!node?.isConnected) return;
+  if (intersectsPageArea(node)) {
+    showControlBarFor(node);
+    placeControlBarOf(node);
+  } else {
+    showControlBarFor(null);
+  }
+}
+
+installDeselection();
+installTextSelectionGuard();
+document.getElementById("pdf-container")?.addEventListener("scroll", onPageAreaScroll, { passive: true });
+if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setupTouchSupport);
+else setupTouchSupport();
+
+Object.assign(window, {
+  makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, createResizeHandles,
+  createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle, updateHandles,
+  updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents, updateElementPosition,
+  calculateSnapPositions, applySnap, showAlignmentGuides, clearAlignmentGuides, setupTouchSupport,
+  wasDraggingRecently,
+});

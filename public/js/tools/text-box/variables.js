@@ -1,0 +1,84 @@
+// The automation's variable button in the text bar: for a text box owned
+// by an automation step while CSV data is loaded, a list of the CSV
+// headers; choosing one inserts "{{header}}" at the caret.
+
+import { markDocumentChanged } from "../../elements/editor-state.js";
+import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
+import { findElementRecord } from "../../interaction/element-dom.js";
+import { adjustTextareaSize } from "./fit.js";
+
+const VISIBLE = "visible";
+let target = null;
+
+const byId = (id) => document.getElementById(id);
+
+function csvHeaders() {
+  const headers = globalThis.automationCSVData?.headers;
+  return Array.isArray(headers) ? headers.map(String) : [];
+}
+
+/** "{{" + header + "}}": the variable text a header stands for. */
+export function variableToken(header) {
+  return `{{${header}}}`;
+}
+
+function insertVariable(header) {
+  const node = target;
+  if (!node?.isConnected) return;
+  const token = variableToken(header);
+  const start = node.selectionStart ?? node.value.length;
+  const end = node.selectionEnd ?? start;
+  node.setRangeText(token, start, end, "end");
+  node.focus();
+  const { record } = findElementRecord(node);
+  if (record) record.text = node.value;
+  adjustTextareaSize(node, record);
+  markDocumentChanged();
+  byId("toolbar-var-dropdown")?.classList.remove(VISIBLE);
+}
+
+function fillList(headers) {
+  const list = byId("toolbar-var-dropdown");
+  list.replaceChildren(...headers.map((header) => {
+    const option = document.createElement("div");
+    option.className = "var-option";
+    option.textContent = header;
+    // Pressing would move the focus (and the caret) out of the text box first.
+    option.addEventListener("mousedown", (event) => event.preventDefault());
+    option.addEventListener("click", () => insertVariable(header));
+    return option;
+  }));
+}
+
+/**
+ * Shows the variable group only when `node` is a text area owned by an
+ * automation step and the CSV data has headers, filling the list with
+ * one entry per header; otherwise hides it.
+ */
+export function updateToolbarVariableButton(node) {
+  const group = byId("variable-insert-group");
+  if (!group) return;
+  const isTextArea = node?.tagName === "TEXTAREA";
+  const owner = isTextArea ? findAutomationStepIdForElement(node, findElementRecord(node).pageNum) : null;
+  if (owner && !node.dataset.automationStepId) node.dataset.automationStepId = owner;
+  const headers = csvHeaders();
+  const shown = Boolean(owner) && headers.length > 0;
+  group.hidden = !shown;
+  target = shown ? node : null;
+  if (shown) fillList(headers);
+  else byId("toolbar-var-dropdown")?.classList.remove(VISIBLE);
+}
+
+/** Binds the variable button (open and close the list) and closes the list on any click elsewhere. */
+export function bindVariableButton() {
+  const button = byId("toolbar-variable-btn");
+  const list = byId("toolbar-var-dropdown");
+  button?.addEventListener("mousedown", (event) => event.preventDefault());
+  button?.addEventListener("click", (event) => {
+    event.stopPropagation();
+    list.classList.toggle(VISIBLE);
+  });
+  document.addEventListener("click", (event) => {
+    if (!(event.target instanceof Element) || !event.target.closest("#variable-insert-group")) list?.classList.remove(VISIBLE);
+  });
+}
