@@ -2,6 +2,7 @@
 // canvas at a time, so every render of a canvas goes through its own queue:
 // a new request cancels the running one and the newest request always wins.
 
+import { cappedBitmapSize } from "../view/canvas-cap.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
 /** CSS pixels per PDF point. */
@@ -18,9 +19,24 @@ export function pageAnnotationMode() {
   return getPdfjsLib()?.AnnotationMode?.ENABLE_FORMS ?? ENABLE_FORMS_FALLBACK;
 }
 
-/** Render parameters of a page canvas at `viewport`, in the one annotation mode. */
+/**
+ * The viewport a page canvas is drawn at for the bitmap viewport
+ * `viewport`: the same one when its bitmap fits the canvas cap, else a copy
+ * scaled down to the capped bitmap (the canvas's CSS size is not affected,
+ * so the page shows the smaller bitmap stretched).
+ */
+export function cappedBitmapViewport(viewport) {
+  const { factor } = cappedBitmapSize(viewport.width, viewport.height);
+  return factor < 1 ? viewport.clone({ scale: viewport.scale * factor }) : viewport;
+}
+
+/**
+ * Render parameters of a page canvas at the bitmap viewport `viewport`
+ * (capped, see `cappedBitmapViewport`), in the one annotation mode.
+ * `extra` adds or replaces parameters.
+ */
 export function pageCanvasRenderParams(viewport, extra = {}) {
-  return { viewport, annotationMode: pageAnnotationMode(), ...extra };
+  return { viewport: cappedBitmapViewport(viewport), annotationMode: pageAnnotationMode(), ...extra };
 }
 
 const canvasQueues = new WeakMap();
@@ -73,10 +89,15 @@ export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas)
   return result;
 }
 
-/** Sizes `canvas` to `viewport` (bitmap rounded up, at least 1 x 1) and clears it. */
+/**
+ * Sizes the bitmap of `canvas` for the bitmap viewport `viewport` (rounded
+ * up, at least 1 x 1, within the canvas cap, matching
+ * `pageCanvasRenderParams`) and clears it.
+ */
 export function sizeCanvasBitmap(canvas, viewport) {
-  canvas.width = Math.max(1, Math.ceil(viewport.width));
-  canvas.height = Math.max(1, Math.ceil(viewport.height));
+  const size = cappedBitmapSize(viewport.width, viewport.height);
+  canvas.width = size.width;
+  canvas.height = size.height;
   canvas.getContext("2d")?.clearRect(0, 0, canvas.width, canvas.height);
 }
 

@@ -91,13 +91,17 @@ export async function buildAnnotationLayer(page, annotations, cssViewport, conta
 }
 
 /**
- * Sets `--total-scale-factor` of `box`: its canvas's CSS width over the
- * page's width in points at `rotation` (the page's own plus the user's).
+ * Sets `--total-scale-factor` of `box`: its canvas's width at zoom 1 (the
+ * stored base width, else its CSS width) over the page's width in points at
+ * `rotation` (the page's own plus the user's). The layers are sized by this
+ * factor at zoom 1 and the zoom scales them by a transform, so the factor
+ * must not carry the zoom as well.
  */
 export function setTotalScaleFactor(box, page, rotation) {
   const canvas = box.querySelector("canvas");
   if (!canvas || !page) return;
   const widthPoints = page.getViewport({ scale: 1, rotation }).width;
-  const cssWidth = parseFloat(canvas.style.width) || canvas.getBoundingClientRect().width;
+  const cssWidth = Number(canvas.dataset.baseWidth) || parseFloat(canvas.style.width) ||
+    canvas.getBoundingClientRect().width;
   if (widthPoints > 0 && cssWidth > 0) box.style.setProperty("--total-scale-factor", String(cssWidth / widthPoints));
 }

@@ -1,5 +1,5 @@
 // Recomputing every page box's `--total-scale-factor` after the pages moved
-// or the page finished loading.
+// or the page finished loading, at any zoom.
 
 import { elementMaps } from "../elements/element-maps.js";
 import { getCurrentPdf } from "../document/loaded-state.js";
@@ -9,8 +9,9 @@ const FULL_TURN = 360;
 
 /**
  * Sets `--total-scale-factor` of every page box of the open document from
- * its canvas's CSS width and the page's width in points at its total
- * rotation (its own plus the user's). Inserted blank pages (beyond the
+ * its canvas's width at zoom 1 and the page's width in points at its total
+ * rotation (its own plus the user's); the zoom reaches the layers through
+ * their scale transform only. Inserted blank pages (beyond the
  * document's page count) are skipped. Does nothing without a document.
  */
 export async function updateScaleFactors() {

@@ -1,0 +1,57 @@
+// Panning: dragging the page area with the primary button scrolls it when
+// its content is larger than itself. Presses on element nodes, handles,
+// delete buttons and the page layers are theirs, so a pan starts from the
+// area around the pages.
+
+import { getIsPanning, setIsPanning } from "../document/loaded-state.js";
+import { pageArea } from "./page-area.js";
+
+const PRIMARY_BUTTON = 0;
+// Presses on these belong to the element tools, the text layer or the form layer.
+const NOT_PANNABLE = [
+  ".annotation-text", ".signature-image", ".freehand-image", ".drawing-element", ".pdf-image", ".box-preview",
+  ".black-box", ".pdf-table", ".resize-handle", ".table-resize-handle", ".rotation-handle", ".delete-button",
+  ".annotationLayer", ".textLayer",
+].join(", ");
+
+const start = { x: 0, y: 0 };
+
+function contentIsLarger(area) {
+  return area.scrollWidth > area.clientWidth || area.scrollHeight > area.clientHeight;
+}
+
+function onPress(event) {
+  const area = event.currentTarget;
+  if (event.button !== PRIMARY_BUTTON || !contentIsLarger(area)) return;
+  if (event.target instanceof Element && event.target.closest(NOT_PANNABLE)) return;
+  setIsPanning(true);
+  start.x = event.clientX + area.scrollLeft;
+  start.y = event.clientY + area.scrollTop;
+  area.style.cursor = "grabbing";
+  event.preventDefault();
+}
+
+function onMove(event) {
+  if (!getIsPanning()) return;
+  const area = pageArea();
+  if (!area) return;
+  area.scrollLeft = start.x - event.clientX;
+  area.scrollTop = start.y - event.clientY;
+}
+
+function onRelease() {
+  for (const guide of document.querySelectorAll("#pdf-container .alignment-guide")) guide.remove();
+  if (!getIsPanning()) return;
+  setIsPanning(false);
+  const area = pageArea();
+  if (area) area.style.cursor = "";
+}
+
+/** Installs panning on the page area (once per page life). */
+export function installPanning() {
+  const area = pageArea();
+  if (!area) return;
+  area.addEventListener("mousedown", onPress);
+  document.addEventListener("mousemove", onMove);
+  document.addEventListener("mouseup", onRelease);
+}
