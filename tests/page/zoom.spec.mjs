@@ -128,8 +128,6 @@ test.describe("zoom", () => {
         box.appendChild(node);
         return node;
       };
-      const text = add("textarea", "annotation-text", "zoom_text");
-      window.annotations.get(1).push({ id: "zoom_text", x: 100, y: 60, text: "Zoom me", fontSize: 12, width: 180, height: 28, textarea: text });
       add("img", "drawing-element", "zoom_drawing");
       window.drawingsForTest = { id: "zoom_drawing", x: 50, y: 300, width: 40, height: 20, paths: [{ x: 50, y: 300 }, { x: 90, y: 320 }] };
       add("div", "black-box", "zoom_box");
@@ -141,10 +139,16 @@ test.describe("zoom", () => {
       table.innerHTML = "<tbody><tr><td></td><td></td></tr></tbody>";
       window.tables.set(1, [{ id: "zoom_table", x: 300, y: 500, fontSize: 10, cells: [[{ width: 80, height: 28 }, { width: 60, height: 28 }]] }]);
     });
-    // Drawings are not published on window; the test reaches the map through the module.
+    // The text box comes from the text-box tool's registered builder; drawings
+    // are not published on window, so the test reaches their map through the module.
     await page.evaluate(async () => {
       const { elementMaps } = await import("/js/elements/element-maps.js");
+      const { getElementNodeBuilder } = await import("/js/elements/node-builders.js");
       elementMaps.drawings.set(1, [window.drawingsForTest]);
+      const record = { id: "zoom_text", x: 100, y: 60, text: "Zoom me", fontSize: 12, width: 180, height: 28 };
+      window.annotations.get(1).push(record);
+      const pageBox = document.querySelector('#pdf-container .page[data-original-page="1"]');
+      getElementNodeBuilder("annotations")(record, { pageBox, originalPage: 1, zoom: 1 });
     });
     await setZoom(page, 1.5);
     const placed = await page.evaluate(() => {
@@ -155,14 +159,18 @@ test.describe("zoom", () => {
       };
       const text = document.querySelector(".annotation-text");
       const cell = document.querySelector(".pdf-table td");
+      // The delete button (placed in page px, shown on hover) sits by the box's top right corner.
+      const deleteButton = text.deleteBtn.style;
       return {
-        text: rect(".annotation-text"),
+        // The text area's 1 px border lies outside its style size.
+        text: [...rect(".annotation-text").slice(0, 2), parseFloat(text.style.width), parseFloat(text.style.height)],
         fontSize: text.style.getPropertyValue("--font-size"),
         drawing: rect(".drawing-element"),
         redaction: rect(".black-box"),
         marks: [rect(".text-highlight", 0), rect(".text-highlight", 1)],
         table: rect(".pdf-table"),
         cell: [cell.style.width, cell.style.fontSize],
+        deleteNearCorner: Math.abs(parseFloat(deleteButton.left) - 420) < 30 && Math.abs(parseFloat(deleteButton.top) - 90) < 30,
       };
     });
     expect(placed.text).toEqual([150, 90, 270, 42]);
@@ -172,6 +180,7 @@ test.describe("zoom", () => {
     expect(placed.marks).toEqual([[15, 15, 75, 18], [15, 45, 105, 18]]);
     expect(placed.table.slice(0, 2)).toEqual([450, 750]);
     expect(placed.cell).toEqual(["120px", "15px"]);
+    expect(placed.deleteNearCorner).toBe(true);
 
     // The record is the truth: back at zoom 1 the node is at 100 base px again.
     await setZoom(page, 1);

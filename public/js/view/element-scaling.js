@@ -5,6 +5,7 @@
 // and read the records under the page box's original page number.
 
 import { elementMaps, recordsOnPage } from "../elements/element-maps.js";
+import { placeHandlesOf } from "../interaction/handles.js";
 import { CSS_UNITS, devicePixelRatio } from "../render/canvas-render.js";
 import {
   boxGeometry, commentGeometry, drawingGeometry, imageGeometry, markupRectGeometry, shapeGeometry,
@@ -58,18 +59,19 @@ function applyTable(node, record, zoom) {
   });
 }
 
+const placeBox = (node, record, zoom) => place(node, boxGeometry(record, zoom));
+
 // One entry per kind with a node per record: its map, the classes of its
-// node, how the node takes its geometry and which function re-places its
-// handles (each ends by placing the delete button).
+// node and how the node takes its geometry from the record.
 const KINDS = Object.freeze([
-  { map: "annotations", classes: ".annotation-text, .variable-placeholder", apply: applyTextBox, handles: "updateTextHandles" },
-  { map: "inputBoxes", classes: ".box-preview", apply: (node, record, zoom) => place(node, boxGeometry(record, zoom)), handles: "updateInputBoxHandles" },
-  { map: "blackBoxes", classes: ".black-box", apply: (node, record, zoom) => place(node, boxGeometry(record, zoom)), handles: "updateBlackBoxHandles" },
-  { map: "signatures", classes: ".signature-image, .freehand-image", apply: (node, record, zoom) => place(node, signatureGeometry(record, zoom)), handles: "updateHandles" },
-  { map: "images", classes: ".pdf-image", apply: (node, record, zoom) => place(node, imageGeometry(record, zoom)), handles: "updateHandles" },
-  { map: "drawings", classes: ".drawing-element", apply: (node, record, zoom) => place(node, drawingGeometry(record, zoom)), handles: "updateHandles" },
-  { map: "shapes", classes: ".pdf-shape", apply: applyShape, handles: "updateHandles" },
-  { map: "tables", classes: ".pdf-table", apply: applyTable, handles: "updateTableHandles" },
+  { map: "annotations", classes: ".annotation-text, .variable-placeholder", apply: applyTextBox },
+  { map: "inputBoxes", classes: ".box-preview", apply: placeBox },
+  { map: "blackBoxes", classes: ".black-box", apply: placeBox },
+  { map: "signatures", classes: ".signature-image, .freehand-image", apply: (node, record, zoom) => place(node, signatureGeometry(record, zoom)) },
+  { map: "images", classes: ".pdf-image", apply: (node, record, zoom) => place(node, imageGeometry(record, zoom)) },
+  { map: "drawings", classes: ".drawing-element", apply: (node, record, zoom) => place(node, drawingGeometry(record, zoom)) },
+  { map: "shapes", classes: ".pdf-shape", apply: applyShape },
+  { map: "tables", classes: ".pdf-table", apply: applyTable },
 ]);
 
 const byId = (attribute, id) => `[${attribute}="${CSS.escape(String(id))}"]`;
@@ -80,11 +82,10 @@ function findNode(box, kind, record) {
   return box.querySelector(`:is(${kind.classes})${byId("data-element-id", record.id)}`);
 }
 
-function placeHandles(node, handlesName) {
-  const placeAll = window[handlesName];
+// Handles and delete button follow the node, placed the way its kind places them.
+function placeHandles(node) {
   try {
-    if (typeof placeAll === "function") placeAll(node);
-    else if (node.deleteBtn && typeof window.updateDeleteButtonPosition === "function") window.updateDeleteButtonPosition(node);
+    placeHandlesOf(node);
   } catch (error) {
     console.error("Failed to place the handles of an element after zooming:", error);
   }
@@ -95,7 +96,7 @@ function scaleKind(box, original, kind, zoom) {
     const node = record?.id === undefined ? null : findNode(box, kind, record);
     if (!node) continue;
     kind.apply(node, record, zoom);
-    placeHandles(node, kind.handles);
+    placeHandles(node);
   }
 }
 
