@@ -1,11 +1,11 @@
-// Helpers of the export tests: opening a fixture, setting the page order
-// and rotations the way the page holds them (export-arrange.mjs), pressing
-// Download and keeping the file the browser saves.
+// Helpers of the export tests: opening a fixture, bringing its pages into
+// an order with rotations through the thumbnail pane, pressing Download and
+// keeping the file the browser saves.
 import { join } from "node:path";
 import { expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, waitForPages } from "./open-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
-import { arrangePagesInPage } from "./export-arrange.mjs";
+import { arrangeWithThumbnails } from "./pages-helpers.mjs";
 
 export { containsText, decompressedBytes, pageTexts, pdfinfoPages, qpdfCheck, qpdfFieldValues, attempt, run }
   from "../node/export/support.mjs";
@@ -20,9 +20,13 @@ export async function openDocument(page, path, pageCount) {
   await waitForPages(page, pageCount);
 }
 
-/** Shows the original pages `order` in that order with `rotations`; see `arrangePagesInPage`. */
+/**
+ * Brings the original pages `order` into that order (the others deleted)
+ * with the user rotations `rotations` ({original: degrees}), through the
+ * thumbnails' × buttons, mouse drags and the Page menu's Rotate.
+ */
 export async function arrangePages(page, order, rotations = {}) {
-  await page.evaluate(arrangePagesInPage, [order, rotations]);
+  await arrangeWithThumbnails(page, order, rotations);
 }
 
 /** Presses Download and answers the path of the file the browser saved. */

@@ -45,6 +45,8 @@ export async function appendMultiplePdfs(files) {
   if ((!getPdfDoc() && !getCurrentPdf()) || list.length === 0) return;
   window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)} and reloading the document...`);
   try {
+    // A page inserted just before must be part of the bytes reloaded here.
+    await laterParts.waitForPendingPageSave();
     const mainBytes = await mainDocumentBytes();
     if (!looksLikePdfData(mainBytes)) throw new Error("Current document is not a valid PDF");
     const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true });

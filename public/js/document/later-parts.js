@@ -41,6 +41,8 @@ export const laterParts = {
   scrollToPage: (pageNum) => call("scrollToPage", pageNum),
   /** Makes a visible page number's thumbnail the active one. */
   setActiveThumbnail: (pageNum, options) => call("setActiveThumbnail", pageNum, options),
+  /** Resolves once a background save of the loaded bytes by a page operation has ended. */
+  waitForPendingPageSave: () => call("waitForPendingPageSave"),
   /** Makes the page boxes follow the thumbnails' order. */
   reorderPages: () => call("reorderPages"),
   /** Numbers page boxes and thumbnails 1..n in their order. */

@@ -1,0 +1,95 @@
+// When thumbnails render: one per idle period of the webview, in turn. Long
+// documents render their first thumbnails at once and the others only as
+// they come near the pane's visible part. A rebuilt pane makes the work of
+// the previous one give up (render generation).
+
+import { pane, paneNode } from "./pane-state.js";
+import { renderThumbnail } from "./thumbnail-render.js";
+
+/** Above this page count only the first thumbnails render without being near the view. */
+export const LARGE_PDF_THUMBNAIL_THRESHOLD = 80;
+export const LARGE_PDF_EAGER_PREVIEW_THUMBNAILS = 12;
+const LAZY_THUMBNAIL_ROOT_MARGIN = "800px 0px";
+const IDLE_DEADLINE_MS = 120;
+
+const queue = { items: [], queued: new Set(), rendered: new WeakSet(), running: false, observer: null, pdf: null };
+
+function nextIdle() {
+  return new Promise((resolve) => {
+    if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(() => resolve(), { timeout: IDLE_DEADLINE_MS });
+    else setTimeout(resolve, 0);
+  });
+}
+
+async function renderOne(item, generation) {
+  const original = Number(item.dataset.originalPage);
+  const isStale = () => generation !== pane.renderGeneration || !item.isConnected;
+  if (isStale()) return;
+  try {
+    if (await renderThumbnail(queue.pdf, original, item.querySelector("canvas"), { isStale })) {
+      queue.rendered.add(item);
+      queue.observer?.unobserve(item);
+    }
+  } catch (error) {
+    console.error(`[Preview] Failed to render page ${original}`, error);
+  }
+}
+
+async function runQueue(generation) {
+  if (queue.running) return;
+  queue.running = true;
+  try {
+    while (queue.items.length > 0 && generation === pane.renderGeneration) {
+      await nextIdle();
+      const item = queue.items.shift();
+      queue.queued.delete(item);
+      if (generation === pane.renderGeneration && !queue.rendered.has(item)) await renderOne(item, generation);
+    }
+  } finally {
+    queue.running = false;
+  }
+  // Work queued by a newer pane while this run was finishing.
+  if (queue.items.length > 0 && generation !== pane.renderGeneration) runQueue(pane.renderGeneration);
+}
+
+/** Queues `item`'s render (once) and starts the runner. */
+export function enqueueThumbnailRender(item) {
+  if (queue.rendered.has(item) || queue.queued.has(item)) return;
+  queue.items.push(item);
+  queue.queued.add(item);
+  runQueue(pane.renderGeneration);
+}
+
+/** Stops the lazy observer and forgets the queued work (the pane is being rebuilt or emptied). */
+export function resetThumbnailRendering() {
+  queue.observer?.disconnect();
+  queue.observer = null;
+  queue.items = [];
+  queue.queued.clear();
+}
+
+function observeLazily(items) {
+  if (typeof IntersectionObserver !== "function") {
+    items.forEach(enqueueThumbnailRender);
+    return;
+  }
+  queue.observer = new IntersectionObserver((entries) => {
+    for (const entry of entries) if (entry.isIntersecting) enqueueThumbnailRender(entry.target);
+  }, { root: paneNode(), rootMargin: LAZY_THUMBNAIL_ROOT_MARGIN, threshold: 0 });
+  for (const item of items) queue.observer.observe(item);
+}
+
+/**
+ * Renders the thumbnails `items` of `pdf` in the background: all in turn,
+ * or, above 80 pages, the first 12 in turn and the others as they come
+ * within 800 px of the pane's visible part.
+ */
+export function scheduleThumbnailRenders(pdf, items) {
+  queue.pdf = pdf;
+  if (items.length <= LARGE_PDF_THUMBNAIL_THRESHOLD) {
+    items.forEach(enqueueThumbnailRender);
+    return;
+  }
+  items.slice(0, LARGE_PDF_EAGER_PREVIEW_THUMBNAILS).forEach(enqueueThumbnailRender);
+  observeLazily(items.slice(LARGE_PDF_EAGER_PREVIEW_THUMBNAILS));
+}
