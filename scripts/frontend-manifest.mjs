@@ -38,6 +38,28 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // The three engine bundles, dynamic-imported as modules by their workers.
+  {
+    source: "packages/core/src/zez-aduz/text-rewrite-browser.ts",
+    output: "lib/zez-aduz/text-rewrite-browser.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
+  {
+    source: "packages/core/src/zez-aduz/redaction-browser.ts",
+    output: "lib/zez-aduz/redaction-browser.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
+  {
+    source: "packages/core/src/zez-aduz/browser-optimize.ts",
+    output: "lib/zez-aduz/optimize-browser.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   {
     source: "packages/core/src/index.ts",
     output: "core/index.js",

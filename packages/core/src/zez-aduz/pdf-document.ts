@@ -1,0 +1,63 @@
+// Loading and saving through the PDF library, and the document lookups all
+// engines share.
+
+import { PDFDict, PDFDocument, PDFName, type PDFDocument as PdfDocument } from "./pdf-library";
+
+const MAX_RESOURCE_INHERITANCE_NODES = 64;
+
+/** Save options; each engine states its own (see the engine drivers). */
+export interface PdfNextSaveOptions {
+  /** Pack objects into object streams (default true). */
+  useObjectStreams?: boolean;
+  /** Regenerate form field appearances before writing (default false). */
+  updateFieldAppearances?: boolean;
+  /** Objects written between yields to the event loop (the library's default when absent). */
+  objectsPerTick?: number;
+}
+
+/**
+ * Loads PDF bytes into the library's object model. Encryption is ignored:
+ * an encrypted file loads, its objects as stored (not deciphered). Fails
+ * with the library's error for bytes that are not a PDF.
+ */
+export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer): Promise<PdfDocument> {
+  return PDFDocument.load(bytes, { ignoreEncryption: true });
+}
+
+/**
+ * Serialises the document into a new byte array. Failures of the library
+ * reach the caller unchanged.
+ */
+export async function savePdfNextDocument(pdfDoc: PdfDocument, options: PdfNextSaveOptions = {}): Promise<Uint8Array> {
+  const { useObjectStreams = true, updateFieldAppearances = false, objectsPerTick } = options;
+  const saved = await pdfDoc.save({
+    useObjectStreams,
+    updateFieldAppearances,
+    ...(objectsPerTick === undefined ? {} : { objectsPerTick }),
+  });
+  return new Uint8Array(saved);
+}
+
+/** True when the catalogue's /AcroForm dictionary holds an /XFA entry. */
+export function hasXfaPacket(pdfDoc: PdfDocument): boolean {
+  const acroForm = pdfDoc.catalog.lookup(PDFName.of("AcroForm"));
+  return acroForm instanceof PDFDict && acroForm.has(PDFName.of("XFA"));
+}
+
+/**
+ * The page's /Resources dictionary, or the nearest one up its /Parent
+ * chain; at most 64 nodes are looked at, the page being the first, so a
+ * cyclic or overlong chain ends. Undefined when none is found.
+ */
+export function resolveInheritedResources(_pdfDoc: PdfDocument, pageNode: PDFDict): PDFDict | undefined {
+  const resourcesKey = PDFName.of("Resources");
+  const parentKey = PDFName.of("Parent");
+  let node: PDFDict | undefined = pageNode;
+  for (let visited = 0; node && visited < MAX_RESOURCE_INHERITANCE_NODES; visited += 1) {
+    const resources = node.lookup(resourcesKey);
+    if (resources instanceof PDFDict) return resources;
+    const parent: unknown = node.lookup(parentKey);
+    node = parent instanceof PDFDict ? parent : undefined;
+  }
+  return undefined;
+}

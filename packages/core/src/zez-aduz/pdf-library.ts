@@ -1,0 +1,31 @@
+// The PDF object library, one import for Node and the bundles. Node loads
+// the package's CommonJS build, whose names only appear on the default
+// export; esbuild loads its ES build, whose names are the namespace itself.
+
+import * as pdfLibNamespace from "pdf-lib-plus-encrypt";
+
+type PdfLibrary = typeof pdfLibNamespace;
+
+function resolvePdfLibrary(): PdfLibrary {
+  if (typeof (pdfLibNamespace as Partial<PdfLibrary>).PDFDocument === "function") return pdfLibNamespace;
+  const commonJsExports = Reflect.get(pdfLibNamespace, "default") as PdfLibrary | undefined;
+  if (commonJsExports && typeof commonJsExports.PDFDocument === "function") return commonJsExports;
+  throw new Error("The PDF library pdf-lib-plus-encrypt could not be loaded.");
+}
+
+const library = resolvePdfLibrary();
+
+export const {
+  PDFArray, PDFDict, PDFDocument, PDFName, PDFNull, PDFNumber, PDFRawStream, PDFRef, PDFStream,
+  decodePDFRawStream,
+} = library;
+
+export type PDFArray = pdfLibNamespace.PDFArray;
+export type PDFContext = pdfLibNamespace.PDFContext;
+export type PDFDict = pdfLibNamespace.PDFDict;
+export type PDFDocument = pdfLibNamespace.PDFDocument;
+export type PDFName = pdfLibNamespace.PDFName;
+export type PDFObject = pdfLibNamespace.PDFObject;
+export type PDFRawStream = pdfLibNamespace.PDFRawStream;
+export type PDFRef = pdfLibNamespace.PDFRef;
+export type PDFStream = pdfLibNamespace.PDFStream;

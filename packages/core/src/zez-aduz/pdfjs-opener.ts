@@ -1,0 +1,59 @@
+// Opening PDF bytes in the rendering library (pdf.js) for text extraction,
+// verification and rendering. Engines receive the opener as an argument, so
+// the same code runs in the webview's workers and under Node (with
+// pdfjs-dist's legacy build).
+
+import type { DocumentInitParameters, PDFDocumentLoadingTask } from "pdfjs-dist/types/src/display/api";
+
+/** The part of the pdf.js module the engines use. */
+export interface PdfJsModule {
+  getDocument(source: DocumentInitParameters): PDFDocumentLoadingTask;
+  GlobalWorkerOptions?: { workerSrc: string };
+}
+
+/** Options of one opening; `enableXfa` stays false unless the caller asks. */
+export type PdfJsOpenOptions = Omit<DocumentInitParameters, "data">;
+
+/** Answers pdf.js's loading task for a copy of `data`. */
+export type PdfJsDocumentOpener = (data: Uint8Array | ArrayBuffer, options?: PdfJsOpenOptions) =>
+  Promise<PDFDocumentLoadingTask>;
+
+// Served paths of the staged rendering library and its worker.
+const BROWSER_PDFJS_MODULE_URL = "/pdf.mjs";
+const BROWSER_PDFJS_WORKER_URL = "/pdf.worker.mjs?v=2";
+
+let browserModulePromise: Promise<PdfJsModule> | undefined;
+
+/**
+ * Imports the staged pdf.js module once per worker (the promise is kept and
+ * shared) and points it at the staged worker script when no worker script
+ * is set. A failed import rejects every caller with the import's error.
+ */
+export function loadBrowserPdfJsModule(): Promise<PdfJsModule> {
+  browserModulePromise ??= (async () => {
+    // A variable specifier keeps the bundler from resolving the served path.
+    const specifier = BROWSER_PDFJS_MODULE_URL;
+    const pdfjs = (await import(/* @vite-ignore */ specifier)) as PdfJsModule;
+    if (pdfjs.GlobalWorkerOptions && !pdfjs.GlobalWorkerOptions.workerSrc) {
+      pdfjs.GlobalWorkerOptions.workerSrc = BROWSER_PDFJS_WORKER_URL;
+    }
+    return pdfjs;
+  })();
+  return browserModulePromise;
+}
+
+/**
+ * An opener over the pdf.js module that `loadModule` answers. The bytes are
+ * copied, because pdf.js may take ownership of the buffer it is given while
+ * the caller keeps using its own.
+ */
+export function createPdfJsDocumentOpener(loadModule: () => Promise<PdfJsModule>): PdfJsDocumentOpener {
+  return async (data, options = {}) => {
+    const pdfjs = await loadModule();
+    const copy = data instanceof Uint8Array ? data.slice() : new Uint8Array(data.slice(0));
+    return pdfjs.getDocument({ ...options, data: copy, enableXfa: options.enableXfa === true });
+  };
+}
+
+/** The engines' opener in the webview: the staged pdf.js module. */
+export const openPdfJsDocument: PdfJsDocumentOpener = createPdfJsDocumentOpener(loadBrowserPdfJsModule);

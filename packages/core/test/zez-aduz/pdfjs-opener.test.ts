@@ -1,0 +1,45 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { PDFDocument } from "../../src/zez-aduz/pdf-library";
+import { createPdfJsDocumentOpener, type PdfJsModule } from "../../src/zez-aduz/pdfjs-opener";
+
+const STANDARD_FONTS = fileURLToPath(new URL("../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
+
+// Under Node the engines get pdf.js's legacy build through the same opener.
+const openInNode = createPdfJsDocumentOpener(
+  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule);
+
+test("the Node opener reads a document's text", async () => {
+  const created = await PDFDocument.create();
+  created.addPage().drawText("Hello from the opener", { x: 50, y: 700 });
+  const bytes = await created.save();
+  const task = await openInNode(bytes, { standardFontDataUrl: STANDARD_FONTS });
+  try {
+    const document = await task.promise;
+    const content = await (await document.getPage(1)).getTextContent();
+    const text = content.items.map((item) => ("str" in item ? item.str : "")).join("");
+    assert.equal(text, "Hello from the opener");
+  } finally {
+    await task.destroy();
+  }
+});
+
+test("getDocument gets a copy of the data, XFA off unless asked, other options passed through", async () => {
+  const calls: Record<string, unknown>[] = [];
+  const opener = createPdfJsDocumentOpener(async () => ({
+    getDocument(source) {
+      calls.push(source as Record<string, unknown>);
+      return { promise: Promise.resolve() } as never;
+    },
+  }));
+  const data = Uint8Array.from([1, 2, 3]);
+  await opener(data);
+  await opener(data.buffer, { enableXfa: true, isEvalSupported: false });
+  assert.notEqual(calls[0].data, data);
+  assert.deepEqual(calls[0].data, data);
+  assert.equal(calls[0].enableXfa, false);
+  assert.equal(calls[1].enableXfa, true);
+  assert.equal(calls[1].isEvalSupported, false);
+  assert.deepEqual([...(calls[1].data as Uint8Array)], [1, 2, 3]);
+});
