@@ -104,8 +104,6 @@ test.describe("exports that must not write a file", () => {
     }, "Edited text and queued personal-data removals cannot be applied yet: the text-rewrite engine is not part of this version."],
     ["edited text", () => document.querySelector(".textLayer span").setAttribute("data-edited", "true"),
       "Edited text and queued personal-data removals cannot be applied yet: the text-rewrite engine is not part of this version."],
-    ["a text box", () => window.annotations.set(2, [{ id: "element_901", x: 5, y: 5, text: "Hi" }]),
-      "Page 2 cannot be exported: text boxes cannot be drawn into the PDF yet."],
   ];
 
   for (const [what, arrange, reason] of requests) {
@@ -116,7 +114,7 @@ test.describe("exports that must not write a file", () => {
       await openDocument(page, MARKERS_FILE, 3);
       await arrangePages(page, [1, 2, 3]);
       await page.evaluate(arrange);
-      expect(await page.evaluate(() => window.hasPendingRedactions())).toBe(what !== "a text box");
+      expect(await page.evaluate(() => window.hasPendingRedactions())).toBe(true);
       await page.click("#save-btn");
       await expect(page.locator("#save-btn .btn-label")).toHaveText("Error");
       await expect(page.locator(".toast.error .toast-body")).toHaveText(reason);

@@ -94,17 +94,17 @@ function takenFieldNames(pdfDoc, state, { PDFLib, root }) {
 
 // Steps 9 to 14: each output page turned and composed, then the additions
 // that belong to the document as a whole.
-function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib, root }) {
-  pages.forEach((page, index) => {
+async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib, root }) {
+  for (const [index, page] of pages.entries()) {
     const originalPage = order[index];
     const rotation = totalRotation(page.getRotation().angle, elementMaps.pageRotations.get(originalPage));
     page.setRotation(PDFLib.degrees(rotation));
-    composeOutputPage({
+    await composeOutputPage({
       pdfDoc, page, outputPage: index + 1, originalPage, pageBox: pageBoxByOriginal(originalPage, root.document),
       totalRotation: rotation, ensureUniqueFieldName, root,
     });
-  });
-  addDocumentLevelContent({ order, root });
+  }
+  await addDocumentLevelContent({ order, pdfDoc, root });
 }
 
 async function flattenStep(pdfDoc, state, { PDFLib, root }) {
@@ -163,7 +163,7 @@ export async function generatePDF({ flatten = false, skipPassword = false, compr
   if (order.length === 0) throw new ExportRefusal(NO_PAGE_ORDER);
   const pages = rebuildPagesInOrder(pdfDoc, order, { blankPageSize: (original) => blankPageSize(original, root), PDFLib });
   const ensureUniqueFieldName = createFieldNameRegistry(takenFieldNames(pdfDoc, state, env));
-  composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
+  await composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
 
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;

@@ -1,12 +1,23 @@
 // The drawing of the editor's elements onto the output pages and of the
 // document-level additions (page numbers, links, comments, recognised
-// text, crop boxes). Nothing is drawn in this version: every kind still
-// waits for its drawing rules, so an output page that carries a record of
-// such a kind stops the export instead of losing the record. Redaction
+// text, crop boxes). Each kind is drawn by its module under compose/, all
+// placed against the page's visible box as the editor shows it. Redaction
 // boxes are not drawn here; the redaction engine removes their content.
 
-import { elementMaps } from "../elements/element-maps.js";
+import { elementMaps, recordsOnPage } from "../elements/element-maps.js";
 import { ExportRefusal } from "./engine-seams.js";
+import { pageBoxByOriginal } from "./page-order.js";
+import { exportFontsOf } from "./compose/export-fonts.js";
+import { drawFormFields } from "./compose/form-fields.js";
+import { addComments, addLinks } from "./compose/page-annotations.js";
+import { applyCropMargins, cropsAnything, placementOfPage, visibleBoxOfPage } from "./compose/page-geometry.js";
+import { drawPageNumbers, drawRecognisedText, drawWatermark } from "./compose/page-texts.js";
+import { drawPictures } from "./compose/pictures.js";
+import { drawShapes } from "./compose/shapes.js";
+import { drawMarkup, drawStrokes } from "./compose/strokes.js";
+import { drawTables } from "./compose/tables.js";
+import { drawTextBoxes } from "./compose/text-boxes.js";
+import { normalizeRotation } from "./rotation.js";
 
 /** Record kinds drawn on each output page, in drawing order, with the words the refusal uses. */
 const PAGE_KINDS = Object.freeze([
@@ -15,27 +26,20 @@ const PAGE_KINDS = Object.freeze([
   ["tables", "tables"],
 ]);
 
-/** Record kinds added after all pages, by the original page they belong to. */
-const DOCUMENT_KINDS = Object.freeze([
-  ["linkAnnotations", "links"], ["comments", "comments"], ["ocrTextBlocks", "recognised text"],
-]);
+/** The kinds this version draws; a kind missing here refuses the export instead of being dropped. */
+export const DRAWN_KINDS = Object.freeze(new Set(PAGE_KINDS.map(([name]) => name)));
 
-/** The kinds this version can draw; kinds join as their drawing lands. */
-export const DRAWN_KINDS = Object.freeze(new Set());
-
-const hasRecords = (name, original) => {
-  const value = elementMaps[name].get(original);
-  return Array.isArray(value) && value.length > 0;
-};
-
-const hasCrop = (original) => {
-  const margins = elementMaps.cropSettings.get(original);
-  return margins != null && ["top", "right", "bottom", "left"].some((side) => Number(margins[side]) > 0);
-};
-
-function refuse(outputPage, what) {
-  return new ExportRefusal(`Page ${outputPage} cannot be exported: ${what} cannot be drawn into the PDF yet.`);
+// What one export shares between its pages: the fonts, the pictures and
+// the radio groups, each embedded or created once.
+const exportState = new WeakMap();
+function stateOf(pdfDoc) {
+  if (!exportState.has(pdfDoc)) {
+    exportState.set(pdfDoc, { fonts: exportFontsOf(pdfDoc), pictures: new Map(), radioGroups: new Map() });
+  }
+  return exportState.get(pdfDoc);
 }
+
+const hasRecords = (name, original) => recordsOnPage(name, original).length > 0;
 
 /** The words for the undrawn kinds with records on `original`, in drawing order. */
 export function undrawnKindsOnPage(original, kinds = PAGE_KINDS) {
@@ -47,35 +51,110 @@ export function pageHasElements(original) {
   return PAGE_KINDS.some(([name]) => hasRecords(name, original));
 }
 
-/**
- * Draws the elements of one output page. `job` holds {pdfDoc, page,
- * outputPage (1-based), originalPage, pageBox, totalRotation,
- * ensureUniqueFieldName, root}. Throws an ExportRefusal for every record or
- * setting that cannot be drawn yet, and when the page carries elements but
- * has no page box to place them from.
- */
-export function composeOutputPage(job) {
-  const { outputPage, originalPage, pageBox, root = globalThis } = job;
-  if (!pageBox && pageHasElements(originalPage)) {
-    throw new ExportRefusal(`Page ${outputPage} cannot be exported: its elements have no page in the editor to be placed from.`);
-  }
-  const undrawn = undrawnKindsOnPage(originalPage);
-  if (undrawn.length > 0) throw refuse(outputPage, undrawn.join(", "));
-  const watermark = root.watermarkSettings;
-  if (watermark?.enabled && watermark.text) throw refuse(outputPage, "the watermark");
+function pdfLibOf(root) {
+  if (!root.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
+  return root.PDFLib;
+}
+
+function textOverrides(root) {
+  return typeof root.buildPendingPiiAnnotationTextOverrides === "function" ? root.buildPendingPiiAnnotationTextOverrides() : null;
+}
+
+const zoomOf = (root) => (Number(root.currentZoom) > 0 ? Number(root.currentZoom) : 1);
+
+function pageContext(job, root) {
+  const { pdfDoc, page, outputPage, pageBox, totalRotation, ensureUniqueFieldName } = job;
+  const zoom = zoomOf(root);
+  const placed = pageBox ? placementOfPage(page, pageBox, totalRotation, zoom) : null;
+  if (!placed) return null;
+  return {
+    pdfDoc, page, PDFLib: pdfLibOf(root), placement: placed.placement, baseWidth: placed.base.width,
+    baseHeight: placed.base.height, pageBox, zoom, outputPage, ensureUniqueFieldName, log: root.console ?? console,
+    overrides: textOverrides(root), ...stateOf(pdfDoc),
+  };
 }
 
 /**
- * Adds the document-level content after all pages: page numbers, links,
- * comments, recognised text and crop boxes of the pages in `order`
- * (original page numbers in output order; pages left out are skipped).
- * Throws an ExportRefusal for anything that cannot be drawn yet.
+ * Draws the elements of one output page. `job` holds {pdfDoc, page,
+ * outputPage (1-based), originalPage, pageBox, totalRotation,
+ * ensureUniqueFieldName, root}. Rejects with an ExportRefusal for a kind
+ * that cannot be drawn and when the page carries elements (or the
+ * watermark) but has no shown page to place them from; rejects with the
+ * failure of a text box, markup, drawing or shape (such a failure stops
+ * the export; form fields, pictures, tables and the watermark log theirs
+ * and go on).
  */
-export function addDocumentLevelContent({ order, root = globalThis }) {
-  if (root.pageNumberSettings?.enabled) throw new ExportRefusal("Page numbers cannot be drawn into the PDF yet.");
-  order.forEach((original, index) => {
-    const undrawn = undrawnKindsOnPage(original, DOCUMENT_KINDS);
-    if (hasCrop(original)) undrawn.push("crop margins");
-    if (undrawn.length > 0) throw refuse(index + 1, undrawn.join(", "));
-  });
+export async function composeOutputPage(job) {
+  const { outputPage, originalPage, root = globalThis } = job;
+  const watermark = root.watermarkSettings;
+  const wantsWatermark = Boolean(watermark?.enabled && watermark.text);
+  if (!pageHasElements(originalPage) && !wantsWatermark) return;
+  const undrawn = undrawnKindsOnPage(originalPage);
+  if (undrawn.length > 0) {
+    throw new ExportRefusal(`Page ${outputPage} cannot be exported: ${undrawn.join(", ")} cannot be drawn into the PDF yet.`);
+  }
+  const context = pageContext(job, root);
+  if (!context) throw new ExportRefusal(`Page ${outputPage} cannot be exported: its elements have no page in the editor to be placed from.`);
+  const records = (name) => recordsOnPage(name, originalPage);
+  await drawTextBoxes(records("annotations"), context);
+  await drawFormFields(records("inputBoxes"), context);
+  await drawPictures(records("signatures"), records("images"), context);
+  drawMarkup(records("highlights"), context);
+  drawStrokes(records("drawings"), context);
+  drawShapes(records("shapes"), context);
+  await drawTables(records("tables"), context);
+  if (wantsWatermark) await drawWatermark(watermark, context);
+}
+
+// The context of an output page for the additions after all pages; null
+// (the page skipped) when the page box or its canvas is missing.
+function additionContext(pdfDoc, page, original, outputPage, root) {
+  const pageBox = pageBoxByOriginal(original, root.document);
+  const rotation = normalizeRotation(page.getRotation().angle);
+  const placed = pageBox ? placementOfPage(page, pageBox, rotation, zoomOf(root)) : null;
+  if (!placed) return null;
+  return {
+    pdfDoc, page, PDFLib: pdfLibOf(root), placement: placed.placement, base: placed.base, rotation, outputPage,
+    log: root.console ?? console, fonts: stateOf(pdfDoc).fonts,
+  };
+}
+
+async function addPageAdditions(context, original, log) {
+  addLinks(recordsOnPage("linkAnnotations", original), context);
+  addComments(recordsOnPage("comments", original), context);
+  const blocks = recordsOnPage("ocrTextBlocks", original);
+  try {
+    if (blocks.length > 0) await drawRecognisedText(blocks, context);
+  } catch (error) {
+    if (error instanceof ExportRefusal) throw error;
+    log.error(`The recognised text of page ${context.outputPage} could not be added.`, error);
+  }
+  const margins = elementMaps.cropSettings.get(original);
+  if (cropsAnything(margins)) {
+    try {
+      applyCropMargins(context.page, margins, context.base, context.rotation);
+    } catch (error) {
+      log.error(`The crop of page ${context.outputPage} could not be set.`, error);
+    }
+  }
+}
+
+/**
+ * Adds the document-level content after all pages of `pdfDoc`: page
+ * numbers, then for each page in `order` (original page numbers in output
+ * order) its links, comments, recognised text and crop box. Pages whose
+ * page box is missing get none of the latter. Rejects when a text cannot
+ * be drawn (page numbers, recognised text no font has the characters of).
+ */
+export async function addDocumentLevelContent({ order, pdfDoc, root = globalThis }) {
+  const PDFLib = pdfLibOf(root);
+  const pages = pdfDoc.getPages();
+  const log = root.console ?? console;
+  const settings = root.pageNumberSettings;
+  if (settings?.enabled) await drawPageNumbers(pages, settings, { PDFLib, fonts: stateOf(pdfDoc).fonts, visibleBoxOf: visibleBoxOfPage });
+  for (const [index, original] of order.entries()) {
+    const context = additionContext(pdfDoc, pages[index], original, index + 1, root);
+    if (!context) continue;
+    await addPageAdditions(context, original, log);
+  }
 }

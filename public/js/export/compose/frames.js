@@ -1,0 +1,48 @@
+// Drawing inside a local frame: the page's content matrix is changed
+// inside a saved graphics state, so that text and pictures are drawn
+// upright at the frame's origin and every later drawing is unaffected.
+
+const DEGREES_PER_HALF_TURN = 180;
+
+/** The matrix [a, b, c, d, e, f] of a counter-clockwise turn by `degrees` about (cx, cy). */
+export function rotationAbout(degrees, cx, cy) {
+  const radians = (degrees * Math.PI) / DEGREES_PER_HALF_TURN;
+  const cos = Math.cos(radians);
+  const sin = Math.sin(radians);
+  return [cos, sin, -sin, cos, cx - cos * cx + sin * cy, cy - sin * cx - cos * cy];
+}
+
+/**
+ * Runs `draw()` (synchronous drawing on `page`) with the content matrix
+ * multiplied by each matrix of `matrices` in order, then restores the
+ * graphics state. `operators` are extra operators set after the matrices.
+ */
+export function drawInFrame(page, PDFLib, matrices, draw, operators = []) {
+  const { pushGraphicsState, popGraphicsState, concatTransformationMatrix } = PDFLib;
+  page.pushOperators(pushGraphicsState(), ...matrices.map((m) => concatTransformationMatrix(...m)), ...operators);
+  try {
+    draw();
+  } finally {
+    page.pushOperators(popGraphicsState());
+  }
+}
+
+/**
+ * Draws `text` on `page` with `options` (those of pdf-lib's drawText,
+ * `font` required). The page's current font is set first: otherwise the
+ * library embeds a standard Helvetica on every page it draws text on.
+ */
+export function drawTextRun(page, text, options) {
+  page.setFont(options.font);
+  page.drawText(text, options);
+}
+
+/**
+ * The ascent of `font` at `size` in points: an embedded face's own ascent,
+ * else what the library reports for a standard font.
+ */
+export function ascentAtSize(font, size) {
+  const face = font.embedder?.font;
+  if (face?.unitsPerEm > 0 && Number.isFinite(face.ascent)) return (face.ascent / face.unitsPerEm) * size;
+  return font.heightAtSize(size, { descender: false });
+}

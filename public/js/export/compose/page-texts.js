@@ -1,0 +1,109 @@
+// Texts the export adds on its own: the watermark across each page, the
+// page numbers and the invisible recognised text of scanned pages. They
+// use the standard Helvetica, or a face that has their characters.
+
+import { ExportRefusal } from "../engine-seams.js";
+import { hexToRgb01 } from "./colors.js";
+import { drawInFrame, drawTextRun, rotationAbout } from "./frames.js";
+
+// Half of an assumed cap height of 0.7 × the size: centres the watermark's letters.
+const HALF_CAP_HEIGHT = 0.35;
+const PAGE_NUMBER_MARGIN = 30;
+const PAGE_NUMBER_GREY = 0.3;
+const OCR_SIZE_SHARE = 0.9;
+
+/**
+ * Draws the watermark in the middle of the shown page, turned by minus
+ * `settings.rotation` degrees as the editor's preview shows it. `context`
+ * holds {page, PDFLib, placement, fonts, log, outputPage}. A failure is
+ * logged and the export goes on, except text no font can draw, which
+ * rejects with an ExportRefusal.
+ */
+export async function drawWatermark(settings, context) {
+  const { page, PDFLib, placement, fonts, log, outputPage } = context;
+  try {
+    const text = String(settings.text);
+    const size = Number(settings.fontSize) || 0;
+    const font = await fonts.fontForPlainText(text);
+    const width = font.widthOfTextAtSize(text, size);
+    const { r, g, b } = hexToRgb01(settings.color, "#888888");
+    const turn = rotationAbout(-(Number(settings.rotation) || 0), 0, 0);
+    const centre = placement.frame(placement.width / 2, placement.height / 2);
+    drawInFrame(page, PDFLib, [centre, turn], () => drawTextRun(page, text, {
+      x: -width / 2, y: -HALF_CAP_HEIGHT * size, size, font, color: PDFLib.rgb(r, g, b), opacity: Number(settings.opacity),
+    }));
+  } catch (error) {
+    if (error instanceof ExportRefusal) throw error;
+    log.error(`The watermark of page ${outputPage} could not be drawn.`, error);
+  }
+}
+
+/** The page-number text of page `number` of `total`: the first "{n}", then the first "{total}" replaced. */
+export function pageNumberText(format, number, total) {
+  return String(format ?? "{n}").replace("{n}", () => String(number)).replace("{total}", () => String(total));
+}
+
+function pageNumberOrigin(position, box, width) {
+  const m = PAGE_NUMBER_MARGIN;
+  const left = box.x + m;
+  const centre = box.x + (box.width - width) / 2;
+  const right = box.x + box.width - width - m;
+  const bottom = box.y + m;
+  const top = box.y + box.height - m;
+  switch (position) {
+    case "bottom-left": return { x: left, y: bottom };
+    case "bottom-right": return { x: right, y: bottom };
+    case "top-center": return { x: centre, y: top };
+    case "top-left": return { x: left, y: top };
+    case "top-right": return { x: right, y: top };
+    default: return { x: centre, y: bottom };
+  }
+}
+
+/**
+ * Writes the page numbers on `pages` (output order) from `settings`
+ * ({format, position, fontSize}), in each page's visible box, unturned.
+ * `visibleBoxOf(page)` answers that box. Rejects when a text cannot be drawn.
+ */
+export async function drawPageNumbers(pages, settings, { PDFLib, fonts, visibleBoxOf }) {
+  const size = Number(settings.fontSize) || 0;
+  const grey = PDFLib.rgb(PAGE_NUMBER_GREY, PAGE_NUMBER_GREY, PAGE_NUMBER_GREY);
+  for (const [index, page] of pages.entries()) {
+    const text = pageNumberText(settings.format, index + 1, pages.length);
+    const font = await fonts.fontForPlainText(text);
+    const origin = pageNumberOrigin(settings.position, visibleBoxOf(page), font.widthOfTextAtSize(text, size));
+    drawTextRun(page, text, { ...origin, size, font, color: grey });
+  }
+}
+
+function blockBounds(block) {
+  const bounds = block?.bounds;
+  const values = Array.isArray(bounds) ? bounds : [bounds?.x, bounds?.y, bounds?.width, bounds?.height];
+  return values.length === 4 && values.every(Number.isFinite) ? values : null;
+}
+
+/**
+ * Draws the recognised text `blocks` (`OcrTextBlock`, bounds 0..1 of the
+ * shown page, origin top left) invisibly over their places on the shown
+ * page, upright, each stretched by character spacing to its block's width.
+ * `context` holds {page, PDFLib, placement, fonts}. Rejects when a text
+ * cannot be drawn.
+ */
+export async function drawRecognisedText(blocks, { page, PDFLib, placement, fonts }) {
+  for (const block of blocks) {
+    const bounds = blockBounds(block);
+    const text = String(block?.text ?? "");
+    if (!bounds || text.trim() === "") continue;
+    const [nx, ny, nw, nh] = bounds;
+    const blockWidth = nw * placement.width;
+    const size = Math.max(1, OCR_SIZE_SHARE * nh * placement.height);
+    const font = await fonts.fontForPlainText(text);
+    const natural = font.widthOfTextAtSize(text, size);
+    const count = [...text].length;
+    const spacing = count > 1 && natural < blockWidth ? (blockWidth - natural) / (count - 1) : 0;
+    const origin = placement.frame(nx * placement.width, (ny + nh) * placement.height);
+    drawInFrame(page, PDFLib, [origin], () => drawTextRun(page, text, {
+      x: 0, y: 0, size, font, color: PDFLib.rgb(0, 0, 0), opacity: 0,
+    }), [PDFLib.setCharacterSpacing(spacing)]);
+  }
+}

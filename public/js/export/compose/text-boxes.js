@@ -1,0 +1,108 @@
+// Text boxes on an output page: each box's lines are drawn where the
+// editor shows them, from the first baseline of its live node and the
+// lines the node renders, upright on a turned page, turned with the box,
+// underlined when the box is.
+
+import { textColor01 } from "./colors.js";
+import { ascentAtSize, drawInFrame, drawTextRun, rotationAbout } from "./frames.js";
+import { splitTextIntoLines } from "./line-breaking.js";
+import { getActualTextLines, measureFontAscent } from "./text-lines.js";
+
+const DEFAULT_FONT_SIZE = 16;
+const DEFAULT_BOX_WIDTH = 200;
+const LINE_ADVANCE = 1.2;
+// The node's transparent border, in displayed px, above and beside its text.
+const BORDER_PX = 1;
+const WRAP_ALLOWANCE_PX = 2;
+const UNDERLINE_OFFSET = 0.1;
+const UNDERLINE_THICKNESS = 0.05;
+
+/** The text box's node: its live text area, else the element with its id. */
+export function textBoxNode(record, pageBox) {
+  if (record.textarea?.isConnected) return record.textarea;
+  const id = String(record.id ?? "");
+  const selector = `[data-element-id="${globalThis.CSS?.escape ? CSS.escape(id) : id}"]`;
+  return pageBox?.querySelector(selector) ?? pageBox?.ownerDocument.querySelector(selector) ?? null;
+}
+
+function overrideFor(overrides, id) {
+  if (!overrides) return undefined;
+  return overrides instanceof Map ? overrides.get(id) : overrides[id];
+}
+
+// Baseline (points below the shown page's top), lines and line advance
+// from the node; its rendered lines are copied when it shows `text` itself
+// (`copyShown` is off when a queued removal changed the text).
+function layoutFromNode(node, text, font, size, { placement, zoom }, copyShown) {
+  const style = node.ownerDocument.defaultView.getComputedStyle(node);
+  const topPx = parseFloat(node.style.top) || 0;
+  const paddingPx = parseFloat(style.paddingTop) || 0;
+  const baseline = ((topPx + paddingPx + measureFontAscent(node) + BORDER_PX) / zoom) * placement.sy;
+  const maxWidth = ((node.clientWidth - WRAP_ALLOWANCE_PX) / zoom) * placement.sx;
+  if (copyShown && node.value === text) {
+    const shown = getActualTextLines(node);
+    if (shown.lines.length > 0) {
+      const advance = shown.lineHeight > 0 ? (shown.lineHeight / zoom) * placement.sy : size * LINE_ADVANCE;
+      const lines = shown.lines.map((line) => ({ text: line, width: font.widthOfTextAtSize(line, size) }));
+      return { baseline, lines, advance };
+    }
+  }
+  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE };
+}
+
+// Without a node: the stored top plus the font's ascent, the stored width.
+function layoutFromRecord(record, text, font, size, { placement }) {
+  const baseline = ((Number(record.y) || 0) + BORDER_PX) * placement.sy + ascentAtSize(font, size);
+  const width = Number(record.width) > 0 ? Number(record.width) : DEFAULT_BOX_WIDTH;
+  const maxWidth = (width - WRAP_ALLOWANCE_PX) * placement.sx;
+  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE };
+}
+
+function drawLines(page, lines, { font, size, color, advance, underline, PDFLib }) {
+  const rgb = PDFLib.rgb(color.r, color.g, color.b);
+  lines.forEach((line, index) => {
+    const y = -index * advance;
+    if (line.text !== "") drawTextRun(page, line.text, { x: 0, y, size, font, color: rgb });
+    if (underline && line.width > 0) {
+      const lineY = y - UNDERLINE_OFFSET * size;
+      page.drawLine({
+        start: { x: 0, y: lineY }, end: { x: line.width, y: lineY }, thickness: UNDERLINE_THICKNESS * size, color: rgb,
+      });
+    }
+  });
+}
+
+async function drawTextBox(record, context) {
+  const { page, PDFLib, placement, pageBox, fonts, overrides } = context;
+  const override = overrideFor(overrides, record.id);
+  const text = override ?? record.text;
+  if (typeof text !== "string" || text.trim() === "") return;
+  const font = await fonts.fontForText(text, record.fontFamily || "helvetica", record.fontWeight || "normal", record.fontStyle || "normal");
+  const size = Number(record.fontSize) > 0 ? Number(record.fontSize) : DEFAULT_FONT_SIZE;
+  const node = textBoxNode(record, pageBox);
+  const layout = node
+    ? layoutFromNode(node, text, font, size, context, override === undefined)
+    : layoutFromRecord(record, text, font, size, context);
+
+  const matrices = [placement.frame((Number(record.x) || 0) * placement.sx, layout.baseline)];
+  const rotation = Number(record.rotation) || 0;
+  if (rotation !== 0) {
+    const widest = Math.max(0, ...layout.lines.map((line) => line.width));
+    const cy = -(layout.lines.length * layout.advance) / 2 + ascentAtSize(font, size);
+    matrices.push(rotationAbout(-rotation, widest / 2, cy));
+  }
+  drawInFrame(page, PDFLib, matrices, () => drawLines(page, layout.lines, {
+    font, size, color: textColor01(record.color), advance: layout.advance,
+    underline: record.textDecoration === "underline", PDFLib,
+  }));
+}
+
+/**
+ * Draws the text boxes `records` of one output page, in order. `context`
+ * holds {page, PDFLib, placement, pageBox, zoom, fonts, overrides}. A box
+ * whose text is blank is skipped. Rejects when a font cannot be had or a
+ * box cannot be drawn: a text box is never dropped.
+ */
+export async function drawTextBoxes(records, context) {
+  for (const record of records) await drawTextBox(record, context);
+}

@@ -1,0 +1,42 @@
+// What the page composition refuses before it draws: every element kind is
+// drawn, so only a page that carries elements (or the watermark) but has
+// no shown page to place them from stops the export; pages with nothing
+// to draw are left alone.
+import { describe, test, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { elementMaps, clearElementMaps } from "../../../../public/js/elements/element-maps.js";
+import { DRAWN_KINDS, composeOutputPage, undrawnKindsOnPage } from "../../../../public/js/export/page-composition.js";
+import { ExportRefusal } from "../../../../public/js/export/engine-seams.js";
+
+const job = (originalPage, extra = {}) => ({ outputPage: 1, originalPage, pageBox: null, root: {}, ...extra });
+const refusal = (message) => (error) => error instanceof ExportRefusal && error.message === message;
+const NO_PAGE = (page) => `Page ${page} cannot be exported: its elements have no page in the editor to be placed from.`;
+
+afterEach(() => clearElementMaps());
+
+describe("each output page", () => {
+  test("every kind of page element is drawn", () => {
+    for (const name of ["annotations", "inputBoxes", "signatures", "images", "highlights", "drawings", "shapes", "tables"]) {
+      assert.ok(DRAWN_KINDS.has(name), name);
+      elementMaps[name].set(3, [{ id: name }]);
+    }
+    assert.deepEqual(undrawnKindsOnPage(3), []);
+  });
+
+  test("a page with empty lists only, and no watermark, needs no page box", async () => {
+    for (const name of ["annotations", "inputBoxes", "signatures", "images", "blackBoxes"]) elementMaps[name].set(2, []);
+    await composeOutputPage(job(2));
+    await composeOutputPage(job(2, { root: { watermarkSettings: { enabled: true, text: "" } } }));
+  });
+
+  test("redaction boxes are not drawn here", async () => {
+    elementMaps.blackBoxes.set(2, [{ id: "b", x: 1, y: 1, width: 10, height: 10 }]);
+    await composeOutputPage(job(2));
+  });
+
+  test("elements or a watermark without a shown page stop the export", async () => {
+    elementMaps.images.set(3, [{ id: "i" }]);
+    await assert.rejects(composeOutputPage(job(3, { outputPage: 5 })), refusal(NO_PAGE(5)));
+    await assert.rejects(composeOutputPage(job(1, { root: { watermarkSettings: { enabled: true, text: "DRAFT" } } })), refusal(NO_PAGE(1)));
+  });
+});

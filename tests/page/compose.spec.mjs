@@ -1,0 +1,154 @@
+// The drawing of every element kind into the exported pages, from records
+// put into the element maps, checked with poppler, qpdf and mutool: each
+// kind lands where the editor shows it on an upright page, a page turned
+// 90 degrees and a page whose CropBox is offset from its MediaBox; links,
+// comments, page numbers, recognised text and crop boxes follow their pages.
+import { test, expect } from "./support/fixtures.mjs";
+import {
+  POINTS_PER_PX, arrangePages, composeFixture, exportToFile, glyphOrigins, openDocument, pageText, putRecords,
+  qpdfJson, renderPage, run,
+} from "./compose-helpers.mjs";
+import { CROPPED_PAGE, LETTER } from "../fixtures/compose/make-compose-fixtures.mjs";
+
+test.describe.configure({ timeout: 120_000 });
+
+const FIXTURE = composeFixture("turned-pages.pdf");
+// Output pages: original 1 (upright), 2 (turned 90), 5 (cropped).
+const ORDER = [1, 2, 5];
+const SHOWN = [LETTER, { width: LETTER.height, height: LETTER.width }, CROPPED_PAGE.cropBox];
+
+const RED = [255, 0, 0];
+const GREEN = [0, 255, 0];
+const BLUE = [0, 0, 255];
+const MAGENTA = [255, 0, 255];
+const WHITE = [255, 255, 255];
+const HIGHLIGHT_ON_WHITE = [255, 255, 153];
+
+// One record of each kind, in base px, and a point of each (base px) that
+// shows its colour when it is drawn where the editor shows it.
+function recordsOfEachKind(page, pictures) {
+  const id = (kind) => `${kind}_${page}`;
+  return {
+    annotations: [{ id: id("text"), x: 40, y: 440, text: `Text box ${page}`, fontSize: 14, color: "#000000", width: 200 }],
+    inputBoxes: [{ id: id("field"), x: 300, y: 440, width: 150, height: 30, type: "text", rotation: 0 }],
+    signatures: [{ id: id("sig"), x: 40, y: 40, width: 80, height: 40, data: pictures.png, rotation: 0 }],
+    images: [{ id: id("img"), x: 200, y: 40, width: 80, height: 40, data: pictures.jpeg, format: "jpeg", rotation: 0 }],
+    highlights: [
+      { id: id("hl"), type: "highlight", color: "rgba(255, 255, 0, 0.4)", rects: [{ x: 40, y: 140, width: 120, height: 30 }], text: "x" },
+      { id: id("ul"), type: "underline", color: "#ff0000", rects: [{ x: 200, y: 140, width: 120, height: 30 }], text: "y" },
+    ],
+    drawings: [{ id: id("pen"), paths: [{ x: 40, y: 240 }, { x: 160, y: 240 }], color: "#0000ff", strokeWidth: 6, x: 40, y: 240, width: 120, height: 0 }],
+    shapes: [{
+      id: id("shape"), type: "rectangle", x: 200, y: 220, width: 80, height: 40, startX: 200, startY: 240, endX: 280, endY: 240,
+      borderColor: "#000000", fillColor: "#ff00ff", hasBorder: true, hasFill: true, strokeWidth: 2,
+    }],
+    tables: [{
+      id: id("table"), x: 40, y: 320, rows: 1, cols: 2, rotation: 0, fontFamily: "helvetica", fontSize: 12, borderWidth: 1,
+      borderColor: "#d1d5db", cells: [[{ text: `Cell ${page}`, width: 80, height: 28 }, { text: "", width: 80, height: 28 }]],
+    }],
+    linkAnnotations: [{ elementId: id("text"), url: "https://example.com/page?n=1&ü", x: 40, y: 440, width: 200, height: 20 }],
+    comments: [{ id: id("note"), x: 400, y: 40, author: "Ada", text: `Note ${page}`, color: [1, 1, 0] }],
+  };
+}
+
+const PROBES = [
+  ["signature", { x: 80, y: 60 }, RED],
+  ["image", { x: 240, y: 60 }, GREEN],
+  ["highlight", { x: 100, y: 155 }, HIGHLIGHT_ON_WHITE],
+  ["underline", { x: 260, y: 170 }, RED],
+  ["drawing", { x: 100, y: 240 }, BLUE],
+  ["shape fill", { x: 240, y: 240 }, MAGENTA],
+  ["table cell", { x: 150, y: 334 }, WHITE],
+];
+
+async function makePictures(page) {
+  return page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 40;
+    canvas.height = 20;
+    const context = canvas.getContext("2d");
+    context.fillStyle = "#ff0000";
+    context.fillRect(0, 0, 40, 20);
+    const png = canvas.toDataURL("image/png");
+    context.fillStyle = "#00ff00";
+    context.fillRect(0, 0, 40, 20);
+    return { png, jpeg: canvas.toDataURL("image/jpeg", 1) };
+  });
+}
+
+const close = (actual, expected, tolerance) => actual.every((value, index) => Math.abs(value - expected[index]) <= tolerance);
+
+// qpdf's JSON (version 2) holds each object under "obj:N G R" and writes references as "N G R".
+function resolver(json) {
+  const objects = json.qpdf[1];
+  const resolve = (value) => (typeof value === "string" && /^\d+ \d+ R$/.test(value) ? objects[`obj:${value}`]?.value : value);
+  return resolve;
+}
+
+function annotationsOfPage(json, pageIndex) {
+  const resolve = resolver(json);
+  const page = resolve(json.pages[pageIndex].object);
+  return (resolve(page["/Annots"]) ?? []).map((ref) => {
+    const annot = resolve(ref);
+    return { ...annot, "/A": resolve(annot["/A"]) };
+  });
+}
+
+test("one record of each kind draws where the editor shows it, on upright, turned and cropped pages", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 5);
+  await arrangePages(page, ORDER);
+  const pictures = await makePictures(page);
+  const maps = {};
+  for (const original of ORDER) {
+    for (const [name, records] of Object.entries(recordsOfEachKind(original, pictures))) (maps[name] ??= {})[original] = records;
+  }
+  maps.ocrTextBlocks = Object.fromEntries(ORDER.map((original) => [original, [
+    { text: `Recognised ${original}`, confidence: 0.9, bounds: [0.5, 0.8, 0.3, 0.03] },
+  ]]));
+  await putRecords(page, maps);
+  await page.evaluate(() => {
+    // The settings objects are published by the tools that edit them; until then the test makes them.
+    window.pageNumberSettings ??= {};
+    window.watermarkSettings ??= {};
+    Object.assign(window.pageNumberSettings, { enabled: true, format: "Page {n} of {total}", position: "bottom-center", fontSize: 12 });
+    Object.assign(window.watermarkSettings, { enabled: true, text: "DRAFT", fontSize: 48, color: "#888888", opacity: 0.3, rotation: -45 });
+  });
+  const path = await exportToFile(page, "each-kind.pdf");
+  expect(run("qpdf", ["--check", path])).toContain("No syntax or stream encoding errors");
+  const json = qpdfJson(path);
+
+  for (const [index, original] of ORDER.entries()) {
+    const number = index + 1;
+    const shown = SHOWN[index];
+    const image = renderPage(path, number);
+    expect([image.width, image.height], `page ${number} size`).toEqual([Math.round(shown.width), Math.round(shown.height)]);
+    for (const [what, at, color] of PROBES) {
+      const pixel = image.rgb(at.x * POINTS_PER_PX, at.y * POINTS_PER_PX);
+      expect(close(pixel, color, 40), `${what} on page ${number}: ${pixel}`).toBe(true);
+    }
+    // The turned watermark and the spaced-out recognised text come out with breaks between letters.
+    const text = pageText(path, number).replace(/\s+/g, "");
+    for (const expected of [`Textbox${original}`, `Cell${original}`, "DRAFT", `Page${number}of3`, `Recognised${original}`]) {
+      expect(text, `page ${number}`).toContain(expected);
+    }
+
+    // The text box's first letter starts at its x, on the shown page.
+    const first = glyphOrigins(path, number).find((glyph) => glyph.c === "T");
+    expect(Math.abs(first.x - 40 * POINTS_PER_PX), `text box x on page ${number}`).toBeLessThan(1);
+
+    const annots = annotationsOfPage(json, index);
+    const link = annots.find((annot) => annot["/Subtype"] === "/Link");
+    expect(link["/A"]["/URI"]).toBe("u:https://example.com/page?n=1&%C3%BC");
+    const note = annots.find((annot) => annot["/Subtype"] === "/Text");
+    expect([note["/Contents"], note["/T"], note["/Name"], note["/Open"]]).toEqual([`u:Note ${original}`, "u:Ada", "/Comment", false]);
+    const fields = json.acroform.fields.filter((field) => field.pageposfrom1 === number);
+    expect(fields.map((field) => field.fullname), `fields on page ${number}`).toEqual([expect.stringMatching(new RegExp(`^text_p${number}_\\d+_\\d+$`))]);
+  }
+
+  // pdfinfo reads one link address per page.
+  const urls = run("pdfinfo", ["-url", path]).trim().split("\n").slice(1);
+  expect(urls.map((line) => line.trim().split(/\s+/).slice(0, 2))).toEqual(
+    ORDER.map((_, index) => [String(index + 1), "Annotation"]));
+  expect(urls.every((line) => line.trim().endsWith("https://example.com/page?n=1&%C3%BC"))).toBe(true);
+  expect(pageProblems).toEqual([]);
+});
