@@ -16,7 +16,6 @@ const LETTER_CSS = LETTER.map((points) => points * CSS_PER_POINT);
 async function openDocument(page, name, bytes, pageCount) {
   await chooseFiles(page, [writeScratch(name, Buffer.from(bytes).toString("base64"))]);
   await waitForPages(page, pageCount);
-  await page.waitForFunction(() => window.currentZoom === 1);
   // The load scrolls to page 1 on a later frame and guards that jump for 100 ms.
   await page.evaluate(async () => {
     for (let i = 0; i < 2; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
@@ -310,6 +309,56 @@ test.describe("zoom", () => {
       return [container.scrollLeft, container.scrollTop, container.style.cursor];
     });
     expect(scroll).toEqual([150, start - 40, ""]);
+    expect(pageProblems).toEqual([]);
+  });
+});
+
+test.describe("zoom by touch and in the narrow layout", () => {
+  test.use({ hasTouch: true, viewport: { width: 700, height: 900 } });
+
+  test("a pinch scales the zoom without the indicator until a finger lifts; the + and − buttons step it", async ({ page, pageProblems }) => {
+    await openEditor(page);
+    await openDocument(page, "zoom-pinch.pdf", await textDocument("Pinch", [LETTER, LETTER]), 2);
+    // Narrow windows fit the first page at load.
+    const fitted = await page.evaluate(() => window.currentZoom);
+    expect(fitted).toBeLessThan(1);
+
+    await page.evaluate((startZoom) => {
+      window.currentZoom = startZoom;
+      window.updateZoom(false);
+    }, 1);
+    await expect(page.locator("#zoom-indicator")).not.toHaveClass(/visible/, { timeout: 3000 });
+    const pinchAt = (distance, type, count = 2) => page.evaluate(([d, kind, n]) => {
+      const area = document.getElementById("pdf-container");
+      const touches = [[200, 400], [200 + d, 400]].slice(0, n).map(([x, y], identifier) =>
+        new Touch({ identifier, target: area, clientX: x, clientY: y }));
+      area.dispatchEvent(new TouchEvent(kind, { touches, changedTouches: touches, bubbles: true, cancelable: true }));
+    }, [distance, type, count]);
+    await pinchAt(100, "touchstart");
+    await pinchAt(101, "touchmove");
+    expect(await page.evaluate(() => window.currentZoom)).toBe(1);
+    await pinchAt(150, "touchmove");
+    expect(await page.evaluate(() => window.currentZoom)).toBe(1.5);
+    await expect(page.locator("#zoom-indicator")).not.toHaveClass(/visible/);
+    await pinchAt(2000, "touchmove");
+    expect(await page.evaluate(() => window.currentZoom)).toBe(10);
+    await pinchAt(123, "touchmove");
+    expect(await page.evaluate(() => window.currentZoom)).toBe(1.23);
+    await pinchAt(123, "touchend", 1);
+    await expect(page.locator("#zoom-indicator")).toHaveText("123%");
+    await expect(page.locator("#zoom-indicator")).toHaveClass(/visible/);
+
+    await page.click("#mobile-zoom-in");
+    expect(await page.evaluate(() => window.currentZoom)).toBe(1.3);
+    await page.click("#mobile-zoom-out");
+    await page.click("#mobile-zoom-out");
+    expect(await page.evaluate(() => window.currentZoom)).toBe(1.1);
+
+    // In the narrow layout the window scrolls: a jump brings the page box to its top.
+    await page.evaluate(() => window.scrollToPage(2));
+    const top = await page.evaluate(() => document.querySelector('#pdf-container .page[data-page-num="2"]').getBoundingClientRect().top);
+    expect(Math.abs(top)).toBeLessThan(2);
+    expect(await page.evaluate(() => window.currentPageNum)).toBe(2);
     expect(pageProblems).toEqual([]);
   });
 });
