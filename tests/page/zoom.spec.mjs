@@ -265,6 +265,7 @@ test.describe("zoom", () => {
       document.getElementById("pdf-container").scrollTop = box.offsetTop - 10;
     });
     await page.waitForFunction(() => window.currentPageNum === 3);
+    await expect(page.locator('#preview-pane .preview-item[data-page-num="3"]')).toHaveClass(/active/);
     const most = await page.evaluate(() => window.getMostVisibleEditorPage()?.page.dataset.pageNum);
     expect(most).toBe("3");
 
@@ -278,6 +279,7 @@ test.describe("zoom", () => {
       return values;
     });
     expect(seen.every((value) => value === 7)).toBe(true);
+    await expect(page.locator('#preview-pane .preview-item.active')).toHaveAttribute("data-page-num", "7");
     const top = await page.evaluate(() => {
       const area = document.getElementById("pdf-container").getBoundingClientRect();
       return document.querySelector('#pdf-container .page[data-page-num="7"]').getBoundingClientRect().top - area.top;
