@@ -6,9 +6,10 @@
 // bytes for an untouched document), the peak memory of the page during it
 // (JS heap plus array-buffer backing stores, above the level before the
 // export, sampled every 5 ms), and the time of `qpdf in out` on the same
-// file as the base of the ratio.
+// file as the base of the ratio. Then the case with drawn elements
+// (elements-case.mjs): 50 text boxes and a 10 x 10 table of Chinese text.
 //
-//   node bench/export/run.mjs [--runs N]
+//   node bench/export/run.mjs [--runs N] [--only elements]
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -20,6 +21,7 @@ import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
 import stageWhenStale from "../../tests/page/support/global-setup.mjs";
 import { startStaticServer } from "../../tests/page/support/static-server.mjs";
 import { arrangePagesInPage } from "../../tests/page/export-arrange.mjs";
+import { runElementsCase } from "./elements-case.mjs";
 
 const CHROMIUM_ARGS = [
   "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
@@ -86,16 +88,17 @@ async function exportRun(browser, origin, path, pageCount) {
 }
 
 async function main() {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: "3" } } });
+  const { values } = parseArgs({ options: { runs: { type: "string", default: "3" }, only: { type: "string" } } });
   const runs = Math.max(1, Number(values.runs));
   stageWhenStale();
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-export-"));
   const server = await startStaticServer();
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
   try {
-    console.log(`export of untouched text PDFs, median of ${runs} runs (Chromium ${browser.version()})`);
-    console.log("pages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
-    for (const pageCount of PAGE_COUNTS) {
+    const untouched = values.only === "elements" ? [] : PAGE_COUNTS;
+    console.log(`export benchmark, median of ${runs} runs (Chromium ${browser.version()})`);
+    if (untouched.length > 0) console.log("untouched text PDFs\npages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
+    for (const pageCount of untouched) {
       const bytes = await longDocument(pageCount);
       const input = join(scratch, `long-${pageCount}.pdf`);
       writeFileSync(input, bytes);
@@ -112,6 +115,7 @@ async function main() {
         (identical ? "yes" : "no").padStart(18),
       ].join(" "));
     }
+    await runElementsCase({ browser, origin: server.origin, scratch, runs, median });
   } finally {
     await browser.close();
     await server.close();

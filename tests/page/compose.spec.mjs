@@ -152,3 +152,62 @@ test("one record of each kind draws where the editor shows it, on upright, turne
   expect(urls.every((line) => line.trim().endsWith("https://example.com/page?n=1&%C3%BC"))).toBe(true);
   expect(pageProblems).toEqual([]);
 });
+
+// Liberation Sans, the face of "helvetica": ascent and descent per em (hhea).
+const FACE_ASCENT = 0.905;
+const FACE_DESCENT = 0.212;
+const LINE_HEIGHT = 1.2;
+const CSS_PX_PER_POINT = 96 / 72;
+
+// The first baseline of a text box's text as the editor shows it, in points
+// from the shown page's top: the box's top, its 1 px border, half the
+// leading of its 1.2 line height, then the face's ascent.
+function shownBaseline(y, fontSize) {
+  const px = fontSize * CSS_PX_PER_POINT;
+  const halfLeading = (LINE_HEIGHT * px - (FACE_ASCENT + FACE_DESCENT) * px) / 2;
+  return (y + 1 + halfLeading + FACE_ASCENT * px) * POINTS_PER_PX;
+}
+
+test("a text box lands where it is shown within 1 pt on pages turned 0, 90, 180 and 270 and on a cropped page", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 5);
+  await arrangePages(page, [1, 2, 3, 4, 5]);
+  const box = { x: 100, y: 200, fontSize: 16 };
+  await putRecords(page, {
+    annotations: Object.fromEntries([1, 2, 3, 4, 5].map((original) => [original, [{
+      id: `placed_${original}`, ...box, text: "Placed here\nNext line", color: "#000000", fontFamily: "helvetica", width: 300,
+    }]])),
+  });
+  const path = await exportToFile(page, "placed.pdf");
+  for (let number = 1; number <= 5; number++) {
+    const glyphs = glyphOrigins(path, number);
+    const [first, second] = ["P", "N"].map((c) => glyphs.find((glyph) => glyph.c === c));
+    const where = `page ${number}: ${JSON.stringify([first, second])}`;
+    expect(Math.abs(first.x - box.x * POINTS_PER_PX), where).toBeLessThan(1);
+    expect(Math.abs(first.y - shownBaseline(box.y, box.fontSize)), where).toBeLessThan(1);
+    // The second line lies one line below, at the same x.
+    expect(Math.abs(second.x - first.x), where).toBeLessThan(0.01);
+    expect(Math.abs(second.y - first.y - box.fontSize * LINE_HEIGHT), where).toBeLessThan(0.01);
+  }
+  expect(pageProblems).toEqual([]);
+});
+
+test("the crop box equals the margins on upright, turned and cropped pages", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 5);
+  await arrangePages(page, [1, 2, 3, 4, 5]);
+  // Base px of the shown page: 40 px left, 80 right, 120 top, 160 bottom are 30, 60, 90 and 120 points.
+  const margins = { left: 40, right: 80, top: 120, bottom: 160 };
+  await putRecords(page, { cropSettings: Object.fromEntries([1, 2, 3, 4, 5].map((original) => [original, margins])) });
+  const path = await exportToFile(page, "cropped.pdf");
+  const info = run("pdfinfo", ["-box", "-f", "1", "-l", "5", path]);
+  const cropBox = (number) => new RegExp(`Page\\s+${number} CropBox:\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)`).exec(info).slice(1).map(Number);
+  // [x1, y1, x2, y2] of the unturned page that shows those margins once turned.
+  const { x, y, width, height } = CROPPED_PAGE.cropBox;
+  expect([1, 2, 3, 4, 5].map(cropBox)).toEqual([
+    [30, 120, 612 - 60, 792 - 90],
+    [90, 30, 612 - 120, 792 - 60],
+    [60, 90, 612 - 30, 792 - 120],
+    [120, 60, 612 - 90, 792 - 30],
+    [x + 30, y + 120, x + width - 60, y + height - 90],
+  ]);
+  expect(pageProblems).toEqual([]);
+});
