@@ -183,6 +183,7 @@ function onUp() {
   if (!press) return;
   const { node } = press;
   if (gesture.isDragging) endDrag(node);
+  else if (press.keepsGroup && !press.moved) selectElementWithShift(node, false);
   else if (isTextArea(node) && !press.moved && press.wasSelected && !node.classList.contains("editing") && !isReadOnly(node)) {
     enterEditing(node);
   }
@@ -209,6 +210,10 @@ function onPress(event, node) {
     wasSelected: node.classList.contains("selected"), zIndex: node.style.zIndex, opacity: node.style.opacity,
   };
   node.style.cursor = "move";
+  // A member of a multiple selection stays in it while pressed, so that a
+  // drag moves every member; a plain click on it selects it alone on release.
+  press.keepsGroup = !event.shiftKey && selectedElements.length >= 2 && selectedElements.includes(node);
+  if (press.keepsGroup) return;
   if (press.wasSelected || !isTextArea(node)) selectElementWithShift(node, event.shiftKey);
 }
 
