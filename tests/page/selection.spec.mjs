@@ -188,7 +188,10 @@ test("shift-click builds a multiple selection and a second shift-click leaves it
 
 test("at zoom 0.3 a drag and a resize write back positions with their fractions", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await page.evaluate(() => { window.currentZoom = 0.3; });
+  await page.evaluate(() => {
+    window.currentZoom = 0.3;
+    window.updateZoom(false);
+  });
   await addTextbox(page, { x: 100, y: 100, id: "element_z" });
   const start = await centreOf(page, '[data-element-id="element_z"]');
   await drag(page, start, { x: start.x + 7, y: start.y + 11 });

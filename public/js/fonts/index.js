@@ -28,4 +28,3 @@ fillFontMenus(document);
 scheduleFaceRegistration(window, registerAllFontFaces);
 
 Object.assign(window, { loadFontFace, FONT_MANIFEST });
-export { getFontForText } from "./script-font.js";
