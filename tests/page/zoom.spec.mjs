@@ -311,6 +311,19 @@ test.describe("zoom", () => {
       return [container.scrollLeft, container.scrollTop, container.style.cursor];
     });
     expect(scroll).toEqual([150, start - 40, ""]);
+
+    // A press on the page (its text layer) is not a pan.
+    const pageRect = await page.locator('#pdf-container .page[data-page-num="2"]').boundingBox();
+    const onPage = { x: Math.max(area.x + 100, pageRect.x + 100), y: area.y + 100 };
+    await page.mouse.move(onPage.x, onPage.y);
+    await page.mouse.down();
+    await page.mouse.move(onPage.x + 60, onPage.y + 60, { steps: 3 });
+    await page.mouse.up();
+    const after = await page.evaluate(() => {
+      const container = document.getElementById("pdf-container");
+      return [container.scrollLeft, container.scrollTop];
+    });
+    expect(after).toEqual(scroll.slice(0, 2));
     expect(pageProblems).toEqual([]);
   });
 });

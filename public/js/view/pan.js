@@ -28,13 +28,16 @@ function onPress(event) {
   start.x = event.clientX + area.scrollLeft;
   start.y = event.clientY + area.scrollTop;
   area.style.cursor = "grabbing";
-  event.preventDefault();
+  // The press keeps its default (a focused field still loses focus); only
+  // text selection is held off while the pan runs.
+  document.body.style.userSelect = "none";
 }
 
 function onMove(event) {
   if (!getIsPanning()) return;
   const area = pageArea();
   if (!area) return;
+  event.preventDefault();
   area.scrollLeft = start.x - event.clientX;
   area.scrollTop = start.y - event.clientY;
 }
@@ -43,6 +46,7 @@ function onRelease() {
   for (const guide of document.querySelectorAll("#pdf-container .alignment-guide")) guide.remove();
   if (!getIsPanning()) return;
   setIsPanning(false);
+  document.body.style.userSelect = "";
   const area = pageArea();
   if (area) area.style.cursor = "";
 }

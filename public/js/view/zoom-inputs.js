@@ -55,11 +55,13 @@ function applyScale(scale) {
   updateZoom(false);
 }
 
-function endPinch() {
+// Lifting a finger shows the indicator and keeps the selected element in
+// view; the end of a webview gesture shows the indicator.
+function endPinch({ keepSelection }) {
   if (!pinch.active) return;
   pinch.active = false;
   showZoomIndicator();
-  keepSelectedElementVisibleAfterZoom();
+  if (keepSelection) keepSelectedElementVisibleAfterZoom();
 }
 
 function onTouchStart(event) {
@@ -76,7 +78,7 @@ function onTouchMove(event) {
 }
 
 function onTouchEnd(event) {
-  if (event.touches.length < PINCH_TOUCHES) endPinch();
+  if (event.touches.length < PINCH_TOUCHES) endPinch({ keepSelection: true });
 }
 
 function onGestureStart(event) {
@@ -94,7 +96,7 @@ function onGestureChange(event) {
 
 function onGestureEnd(event) {
   event.preventDefault();
-  endPinch();
+  endPinch({ keepSelection: false });
 }
 
 /** Installs the keyboard, wheel, pinch, gesture and narrow-layout button zoom inputs (once per page life). */
