@@ -5,7 +5,7 @@
 // comments, page numbers, recognised text and crop boxes follow their pages.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  POINTS_PER_PX, arrangePages, composeFixture, exportToFile, glyphOrigins, openDocument, pageText, putRecords,
+  POINTS_PER_PX, arrangePages, composeFixture, exportToFile, fontList, glyphOrigins, openDocument, pageText, putRecords,
   qpdfJson, renderPage, run,
 } from "./compose-helpers.mjs";
 import { CROPPED_PAGE, LETTER } from "../fixtures/compose/make-compose-fixtures.mjs";
@@ -209,5 +209,80 @@ test("the crop box equals the margins on upright, turned and cropped pages", asy
     [120, 60, 612 - 90, 792 - 30],
     [x + 30, y + 120, x + width - 60, y + height - 90],
   ]);
+  expect(pageProblems).toEqual([]);
+});
+
+const SCRIPT_TEXTS = [
+  ["Latin", "Quick brown fox", "LiberationSans", true],
+  ["Greek", "Καλημέρα κόσμε", "LiberationSans", true],
+  ["Chinese", "你好世界", "NotoSansSC-Regular", true],
+  ["Japanese", "こんにちは世界", "NotoSansJP-Regular", true],
+  ["Korean", "안녕하세요", "NotoSansKR-Regular", true],
+  ["Arabic", "مرحبا بالعالم", "NotoSansArabic-Regular", false],
+  ["Hebrew", "שלום עולם", "NotoSansHebrew-Regular", false],
+  ["Thai", "สวัสดีครับ", "NotoSansThai-Regular", false],
+  ["Devanagari", "नमस्ते दुनिया", "NotoSansDevanagari-Regular", false],
+];
+const letters = (text) => [...text.replace(/[\s\u200e\u200f\u202a-\u202e]/g, "")].sort().join("");
+
+test("text boxes in nine scripts come back from the PDF, each in an embedded subset of its script's face", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 5);
+  await arrangePages(page, [1, 2, 3, 4, 5]);
+  await putRecords(page, {
+    annotations: { 1: SCRIPT_TEXTS.map(([script, text], index) => ({
+      id: `script_${script}`, x: 60, y: 60 + index * 60, text, fontSize: 16, color: "#000000", fontFamily: "helvetica", width: 400,
+    })) },
+  });
+  const path = await exportToFile(page, "scripts.pdf");
+  const lines = pageText(path, 1).split("\n").map((line) => line.trim()).filter(Boolean);
+  expect(lines.length).toBe(SCRIPT_TEXTS.length);
+  SCRIPT_TEXTS.forEach(([script, text, , exact], index) => {
+    // Right-to-left and shaped scripts keep their letters; no reordering is asked for.
+    if (exact) expect(lines[index], script).toBe(text);
+    else expect(letters(lines[index]), script).toBe(letters(text));
+  });
+  const faces = fontList(path).filter((font) => font.embedded).map((font) => ({ ...font, face: font.name.replace(/^[A-Z]{6}\+/, "") }));
+  for (const [script, , face] of SCRIPT_TEXTS) {
+    const found = faces.filter((font) => font.face === face);
+    expect(found.length, `${script}: ${face} embedded once`).toBe(1);
+    expect([found[0].subset, found[0].unicode], script).toEqual([true, true]);
+  }
+  expect(pageProblems).toEqual([]);
+});
+
+test("a text box with a live node keeps the lines the node shows, underlined and in its colour", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 5);
+  await arrangePages(page, [1, 2, 3, 4, 5]);
+  const shownLines = await page.evaluate(async () => {
+    const { elementMaps } = await import("/js/elements/element-maps.js");
+    const box = document.querySelector('#pdf-container .page[data-original-page="1"]');
+    const node = document.createElement("textarea");
+    node.className = "annotation-text";
+    node.value = "alpha beta gamma delta epsilon zeta eta theta";
+    node.dataset.elementId = "wrapped";
+    Object.assign(node.style, { left: "80px", top: "300px", width: "150px", height: "200px", color: "#ff0000" });
+    node.style.setProperty("--font-size", "16px");
+    box.appendChild(node);
+    const record = {
+      id: "wrapped", x: 80, y: 300, text: node.value, fontSize: 16, color: "#ff0000", fontFamily: "helvetica",
+      textDecoration: "underline", width: 150, height: 200, textarea: node,
+    };
+    elementMaps.annotations.set(1, [record]);
+    // The lines the browser shows: its line boxes' count from the text's height.
+    const style = getComputedStyle(node);
+    node.style.height = "0px";
+    const count = Math.round(node.scrollHeight / parseFloat(style.lineHeight));
+    node.style.height = "200px";
+    return count;
+  });
+  expect(shownLines).toBeGreaterThan(2);
+  const path = await exportToFile(page, "wrapped.pdf");
+  const lines = pageText(path, 1).split("\n").filter((line) => line.trim());
+  expect(lines.length).toBe(shownLines);
+  expect(lines.join(" ").replace(/\s+/g, " ")).toBe("alpha beta gamma delta epsilon zeta eta theta");
+  // The first line's underline, in red, 0.1 × the size below its baseline.
+  const first = glyphOrigins(path, 1).find((glyph) => glyph.c === "a");
+  const image = renderPage(path, 1);
+  expect(close(image.rgb(first.x + 5, first.y + 1.6), RED, 60), String(image.rgb(first.x + 5, first.y + 1.6))).toBe(true);
   expect(pageProblems).toEqual([]);
 });

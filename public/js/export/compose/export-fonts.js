@@ -11,6 +11,7 @@ import { fontFileCandidates } from "./font-choice.js";
 const SUBSET_TAG_LETTERS = 6;
 const ALPHABET = 26;
 const LETTER_A = 65;
+const SAMPLE_COUNT = 4096;
 const cachesByDocument = new WeakMap();
 
 // ISO 32000 names an embedded subset "ABCDEF+Name"; readers tell subsets by that tag.
@@ -41,6 +42,20 @@ function layoutWithoutFailingShaper(fontkitFont) {
   };
 }
 
+// A digest of a font file's bytes, or its length and a sample of its bytes
+// where no digest is available.
+async function contentKey(bytes) {
+  const subtle = globalThis.crypto?.subtle;
+  if (subtle) {
+    const digest = new Uint8Array(await subtle.digest("SHA-256", bytes));
+    return Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
+  }
+  const step = Math.max(1, Math.floor(bytes.length / SAMPLE_COUNT));
+  let sample = "";
+  for (let index = 0; index < bytes.length; index += step) sample += bytes[index].toString(16);
+  return `${bytes.length}:${sample}`;
+}
+
 async function fetchFontBytes(url, fetchImpl) {
   const response = await fetchImpl(url);
   if (!response.ok) throw new Error(`${url} answered ${response.status}`);
@@ -51,12 +66,27 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
   const embedded = new Map();
   let standard = null;
 
-  async function embedFile(url) {
-    const font = await pdfDoc.embedFont(await fetchFontBytes(url, fetchImpl), { subset: true });
+  // Several addresses serve the same file (helvetica and Arial are one
+  // face here): faces are also kept by their content, so it is embedded once.
+  const byContent = new Map();
+
+  async function embedBytes(bytes) {
+    const font = await pdfDoc.embedFont(bytes, { subset: true });
     const embedder = font.embedder;
     if (embedder?.font?.layout) layoutWithoutFailingShaper(embedder.font);
-    if (embedder && "customName" in embedder) embedder.customName = `${subsetTag(embedded.size)}+${embedder.fontName}`;
+    if (embedder && "customName" in embedder) embedder.customName = `${subsetTag(byContent.size)}+${embedder.fontName}`;
     return font;
+  }
+
+  async function embedFile(url) {
+    const bytes = await fetchFontBytes(url, fetchImpl);
+    const key = await contentKey(bytes);
+    if (!byContent.has(key)) {
+      const pending = embedBytes(bytes);
+      byContent.set(key, pending);
+      pending.catch(() => byContent.delete(key));
+    }
+    return byContent.get(key);
   }
 
   function faceOf(url) {
@@ -90,7 +120,7 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
     return font;
   }
 
-  return { fontForText, fontForPlainText, embeddedFaceCount: () => embedded.size };
+  return { fontForText, fontForPlainText, embeddedFaceCount: () => byContent.size };
 }
 
 function canEncode(font, text) {

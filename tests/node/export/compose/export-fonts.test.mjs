@@ -63,6 +63,16 @@ describe("one export's fonts", () => {
     assert.ok(text.includes("单元0") && text.includes("单元99"));
   });
 
+  test("one file served under several addresses is embedded once", async () => {
+    const { pdfDoc } = await newDocument();
+    const fonts = exportFontsOf(pdfDoc, { fetchImpl: stagedFetch(new Map()), PDFLib, log: quietLog });
+    // Helvetica's regular face and the Greek face are the same file here.
+    const latin = await fonts.fontForText("Latin", "helvetica");
+    const greek = await fonts.fontForText("Ελληνικά", "helvetica");
+    assert.equal(latin, greek);
+    assert.equal(fonts.embeddedFaceCount(), 1);
+  });
+
   test("the same export's document keeps its cache; another document has its own", async () => {
     const { pdfDoc } = await newDocument();
     const other = await newDocument();
