@@ -29,6 +29,11 @@ struct HostSettings {
   int icon_width = 0;
   int icon_height = 0;
   std::span<const uint8_t> icon_rgba;
+  // The update service's settings, handed on to the bridge.
+  std::vector<std::string> update_endpoints;
+  std::string update_pubkey;
+  std::string update_ca_file;
+  std::string update_install_dir;
 };
 
 // Called for each configured window after its webview exists and before its

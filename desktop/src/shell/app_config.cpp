@@ -1,6 +1,10 @@
 #include "app_config.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace quillspan::shell {
@@ -113,7 +117,36 @@ AppConfig parse_app_config(std::string_view json_text) {
   const json& updater = member(member(root, "plugins", ""), "updater", "plugins.");
   config.updater.endpoints = required<std::vector<std::string>>(updater, "endpoints", "plugins.updater.");
   config.updater.pubkey = required<std::string>(updater, "pubkey", "plugins.updater.");
+  config.updater.ca_file = optional<std::string>(updater, "caFile", "");
   return config;
+}
+
+void apply_update_settings(UpdaterConfig& updater, std::string_view json_text) {
+  const std::string where = std::string(k_update_settings_variable) + ": ";
+  const json settings = json::parse(json_text, nullptr, false);
+  if (!settings.is_object()) throw std::runtime_error(where + "not a JSON object");
+  UpdaterConfig changed = updater;
+  for (const auto& [key, value] : settings.items()) {
+    try {
+      if (key == "endpoints") changed.endpoints = value.get<std::vector<std::string>>();
+      else if (key == "pubkey") changed.pubkey = value.get<std::string>();
+      else if (key == "caFile") changed.ca_file = value.get<std::string>();
+      else if (key == "installDir") changed.install_dir = value.get<std::string>();
+      else throw std::runtime_error(where + "unknown key " + key);
+    } catch (const json::type_error& error) {
+      throw std::runtime_error(where + key + ": " + error.what());
+    }
+  }
+  updater = std::move(changed);
+}
+
+void apply_update_settings_from_environment(UpdaterConfig& updater) {
+  const char* path = std::getenv(k_update_settings_variable);
+  if (!path) return;
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) throw std::runtime_error(std::string(k_update_settings_variable) + ": cannot read " + path);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  apply_update_settings(updater, text);
 }
 
 } // namespace quillspan::shell

@@ -15,6 +15,8 @@ namespace quillspan::shell {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;
   std::string pubkey;
+  std::string ca_file;      // "caFile": extra trusted CAs for the update server; empty: none
+  std::string install_dir;  // empty: the folder of the running program
 };
 
 struct AppConfig {
@@ -36,6 +38,22 @@ struct AppConfig {
 // Parses the configuration JSON. Throws std::runtime_error naming the key
 // when a required key is missing or has the wrong type.
 AppConfig parse_app_config(std::string_view json_text);
+
+// The environment variable that may name a JSON file of update settings
+// which replace the built-in ones (tests point the service at a local server,
+// a test key and a scratch install folder this way).
+inline constexpr const char* k_update_settings_variable = "QUILLSPAN_UPDATE_SETTINGS";
+
+// Replaces the update settings named in `json_text`, an object with any of
+// "endpoints" (array of texts), "pubkey", "caFile" and "installDir" (texts).
+// Throws std::runtime_error for text that is not such an object, for any
+// other key and for a value of the wrong type.
+void apply_update_settings(UpdaterConfig& updater, std::string_view json_text);
+
+// When `k_update_settings_variable` is set, reads the file it names and
+// applies it (`apply_update_settings`); otherwise changes nothing. Throws
+// std::runtime_error when the file cannot be read or does not fit.
+void apply_update_settings_from_environment(UpdaterConfig& updater);
 
 // Joins CSP directives with "; " after replacing each "{name}" placeholder by
 // the security setting of that name. Throws when a placeholder has no setting.

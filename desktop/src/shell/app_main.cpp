@@ -29,6 +29,10 @@ host::HostSettings host_settings(const AppContext& context) {
   settings.icon_width = context.icon.width;
   settings.icon_height = context.icon.height;
   settings.icon_rgba = context.icon.rgba;
+  settings.update_endpoints = context.config.updater.endpoints;
+  settings.update_pubkey = context.config.updater.pubkey;
+  settings.update_ca_file = context.config.updater.ca_file;
+  settings.update_install_dir = context.config.updater.install_dir;
   return settings;
 }
 

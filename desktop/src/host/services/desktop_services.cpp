@@ -1,11 +1,14 @@
 #include "desktop_services.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <unistd.h>
 
 #include "bridge/access_table.h"
+#include "script_host.h"
 
 namespace quillspan::host::services {
 namespace {
@@ -16,6 +19,9 @@ using commands::CommandResult;
 
 constexpr int k_exit_code_min = 0;
 constexpr int k_exit_code_max = 255;
+constexpr int k_restart_failed_status = 1;
+constexpr int k_close_rounds = 100;  // bounded: a busy loop must not stop the restart
+constexpr unsigned k_first_inherited_fd = 3;
 
 GtkMessageType message_type(const std::optional<std::string>& kind) {
   if (kind == "warning") return GTK_MESSAGE_WARNING;
@@ -28,6 +34,25 @@ GtkMessageType message_type(const std::optional<std::string>& kind) {
 [[noreturn]] void end_process(int code) {
   std::fflush(nullptr);
   _exit(code);
+}
+
+// Closes every window, lets GTK finish with them, then replaces this
+// process by `program`. The program takes no arguments, so the new one
+// starts as the first did; only the standard streams are handed on.
+[[noreturn]] void close_windows_and_run(const std::string& program) {
+  // Held while destroying: closing one window may destroy its dialogs.
+  GList* windows = gtk_window_list_toplevels();
+  g_list_foreach(windows, reinterpret_cast<GFunc>(+[](gpointer window, gpointer) { g_object_ref(window); }), nullptr);
+  for (GList* item = windows; item; item = item->next) gtk_widget_destroy(GTK_WIDGET(item->data));
+  g_list_free_full(windows, g_object_unref);
+  for (int round = 0; round < k_close_rounds && gtk_events_pending(); ++round) gtk_main_iteration_do(FALSE);
+  std::fflush(nullptr);
+  close_range(k_first_inherited_fd, ~0U, CLOSE_RANGE_CLOEXEC);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+  execv(path.c_str(), argv);
+  std::fprintf(stderr, "quillspan: cannot restart %s: %s\n", program.c_str(), std::strerror(errno));
+  end_process(k_restart_failed_status);
 }
 
 } // namespace
@@ -107,29 +132,19 @@ void register_shell_commands(bridge::HostCommandRegistry& registry, GtkWindow* p
                }));
 }
 
-void register_process_commands(bridge::HostCommandRegistry& registry) {
+void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program) {
   registry.add("plugin:process|exit", bridge::answer_now([](const HostCall& call) -> CommandResult {
                  const double code = ArgumentReader(call.name, call.args).optional_number("code").value_or(0);
                  if (code < k_exit_code_min || code > k_exit_code_max || code != int(code))
                    return CommandResult::failure("Exit code must be a whole number from 0 to 255");
                  end_process(int(code));
                }));
-  registry.add("plugin:process|restart", bridge::answer_now([](const HostCall&) -> CommandResult {
-                 gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-                 if (!program) return CommandResult::failure("Cannot find the running program");
-                 // The program takes no arguments, so the new one starts as
-                 // the first did.
-                 gchar* argv[] = {program, nullptr};
-                 GError* error = nullptr;
-                 const gboolean started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
-                                                        nullptr, &error);
-                 g_free(program);
-                 if (!started) {
-                   std::string reason = error->message;
-                   g_error_free(error);
-                   return CommandResult::failure("Failed to restart: " + reason);
-                 }
-                 end_process(0);
+  registry.add("plugin:process|restart", bridge::answer_now([program](const HostCall&) -> CommandResult {
+                 if (program.empty() || access(program.c_str(), X_OK) != 0)
+                   return CommandResult::failure("Cannot restart: the program " + program + " cannot be run");
+                 // Left to the main loop, so that the bridge call returns first.
+                 run_on_main_thread([program] { close_windows_and_run(program); });
+                 return CommandResult::success(nullptr);
                }));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "bridge/host_commands.h"
 
 namespace quillspan::host::services {
@@ -28,7 +30,10 @@ void register_shell_commands(bridge::HostCommandRegistry& registry, GtkWindow* p
 std::string open_external_address(const std::string& address, GtkWindow* parent);
 
 // plugin:process|exit {"code"?} ends the process with that status (0 when
-// absent); restart starts the program anew, then ends this process.
-void register_process_commands(bridge::HostCommandRegistry& registry);
+// absent); restart closes the windows and runs `program` in place of this
+// process. `program` is where the program lay at start-up, so that after an
+// update the new program starts; when it is empty or not executable,
+// restart fails and nothing closes.
+void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program);
 
 } // namespace quillspan::host::services

@@ -12,6 +12,8 @@
 #include "gtk_file_dialogs.h"
 #include "host_scripts.h"
 #include "image_commands.h"
+#include "update/curl_http_client.h"
+#include "update/updater_commands.h"
 #include "webview_services.h"
 #include "window_queries.h"
 
@@ -36,6 +38,25 @@ struct BridgeState {
   std::unique_ptr<bridge::CommandBridge> bridge;
 };
 
+// The updater and the process service share where the program lies: found
+// once, before an install can move the running folder aside, so that a
+// restart starts the program that the install put in place.
+void register_update_and_process_commands(BridgeState& state, const BridgeConfig& config) {
+  static update::CurlHttpClient http;
+  commands::Outcome<update::ProgramLocation> location = update::locate_program(config.updater.install_dir);
+  if (!location.ok()) {
+    bridge::register_unavailable_commands(state.registry, "updater",
+                                          {"check", "download", "download_and_install", "install"},
+                                          "is not available: " + location.error());
+    register_process_commands(state.registry, "");
+    return;
+  }
+  register_process_commands(state.registry, location.value().program.string());
+  update::register_updater_commands(
+      state.registry, state.resources, state.pool,
+      std::make_shared<const update::UpdateService>(config.updater, location.value(), http));
+}
+
 void register_services(BridgeState& state, const BridgeConfig& config, const std::string& label, GtkWindow* window,
                        WebKitWebView* view) {
   auto& registry = state.registry;
@@ -44,9 +65,7 @@ void register_services(BridgeState& state, const BridgeConfig& config, const std
   // The file-system service grants nothing: its page member's calls are
   // refused by the access table.
   register_shell_commands(registry, window);
-  bridge::register_unavailable_commands(registry, "updater", {"check", "download", "download_and_install", "install"},
-                                        "is not available in this build yet");
-  register_process_commands(registry);
+  register_update_and_process_commands(state, config);
 
   bridge::register_app_commands(registry, {config.product_name, config.version, config.identifier, k_host_version});
   bridge::register_event_commands(registry, state.events);

@@ -9,6 +9,7 @@
 
 #include "bridge/access_table.h"
 #include "script_host.h"
+#include "update/update_settings.h"
 
 namespace quillspan::host::services {
 
@@ -17,6 +18,7 @@ struct BridgeConfig {
   std::string version;       // "1.0.19"
   std::string identifier;    // "com.quillspan.app"
   bridge::AccessTable access = bridge::AccessTable::application_default();
+  update::UpdateSettings updater;
 };
 
 // Call on the main thread once the window's webview exists and before its

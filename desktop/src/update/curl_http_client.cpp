@@ -1,0 +1,129 @@
+#include "curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <charconv>
+#include <memory>
+#include <mutex>
+
+namespace quillspan::update {
+namespace {
+
+using commands::Outcome;
+
+constexpr const char* k_https_only = "https";
+constexpr long k_max_redirects = 10;
+constexpr long k_informational = 1;  // status classes, hundreds digit
+constexpr long k_redirection = 3;
+constexpr std::string_view k_content_length = "content-length:";
+constexpr std::string_view k_location = "location:";
+
+struct EasyCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// The state of one request while libcurl calls back.
+struct Transfer {
+  CURL* handle = nullptr;
+  const HttpBodyHandler* handler = nullptr;
+  std::optional<std::uint64_t> content_length;
+  bool location = false;       // the current response names a redirect target
+  bool final_headers = false;  // `on_headers` has been called
+  bool stopped = false;        // ... and answered false
+  long status = 0;
+};
+
+bool starts_with_nocase(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != prefix[i]) return false;
+  return true;
+}
+
+std::optional<std::uint64_t> parse_length(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (value.empty() || error != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+  return length;
+}
+
+// Called once for every header line of every response, redirects included.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    transfer->content_length.reset();
+    transfer->location = false;
+  } else if (starts_with_nocase(line, k_content_length)) {
+    transfer->content_length = parse_length(line.substr(k_content_length.size()));
+  } else if (starts_with_nocase(line, k_location)) {
+    transfer->location = true;
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+    const long status_class = status / 100;
+    // Interim answers and redirects that libcurl follows are not the answer.
+    if (status_class == k_informational || (status_class == k_redirection && transfer->location)) return line.size();
+    transfer->status = status;
+    transfer->final_headers = true;
+    if (!transfer->handler->on_headers(status, transfer->content_length)) {
+      transfer->stopped = true;
+      return 0;  // ends the transfer
+    }
+  }
+  return line.size();
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  // The body of a response that is not the answer is dropped.
+  if (transfer->final_headers) transfer->handler->on_piece(std::string_view(data, size * count));
+  return size * count;
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient() {
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Outcome<long> CurlHttpClient::get(const HttpRequest& request, const HttpBodyHandler& handler) {
+  std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
+  if (!handle) return Outcome<long>::failure("Cannot start an HTTP request");
+  const std::string accept = "Accept: " + request.accept;
+  std::unique_ptr<curl_slist, ListCleanup> headers(curl_slist_append(nullptr, accept.c_str()));
+  Transfer transfer;
+  transfer.handle = handle.get();
+  transfer.handler = &handler;
+  char error_text[CURL_ERROR_SIZE] = "";
+
+  CURL* curl = handle.get();
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, k_https_only);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, k_https_only);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, k_max_redirects);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
+  if (!request.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode code = curl_easy_perform(curl);
+  if (transfer.stopped || (code == CURLE_OK && transfer.final_headers)) return Outcome<long>::success(transfer.status);
+  if (code == CURLE_OK) return Outcome<long>::failure("The server sent no answer");
+  return Outcome<long>::failure(error_text[0] ? error_text : curl_easy_strerror(code));
+}
+
+} // namespace quillspan::update
