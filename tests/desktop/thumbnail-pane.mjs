@@ -1,0 +1,94 @@
+// Driving the thumbnail pane of the real desktop program with real X input
+// (xdotool): the pointer opens the pane, clicks a thumbnail's × button and
+// drags a thumbnail, so the webview's own drag and drop carries the move.
+import { execFileSync } from "node:child_process";
+import { sleep } from "./bridge-x11.mjs";
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+const STEP_PAUSE_MS = 30;
+const DRAG_STEPS = 12;
+const PANE_OPEN_MS = 400;
+
+const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
+
+/** Answers the WebDriver element found by `selector`. */
+export async function element(session, selector) {
+  const found = await session.command("POST", "/element", { using: "css selector", value: selector });
+  return found[ELEMENT_KEY];
+}
+
+/**
+ * The screen offset of the page's client area in window `windowId`: the
+ * pointer is moved into the window and the page reports where the move
+ * arrived in its own coordinates.
+ */
+export async function clientOrigin(session, windowId) {
+  const geometry = xdotool("getwindowgeometry", "--shell", windowId);
+  const value = (name) => Number(geometry.match(new RegExp(`^${name}=(\\d+)`, "m"))[1]);
+  const probe = { x: value("X") + 300, y: value("Y") + 300 };
+  await session.execute(`window.__lastPointer = null;
+    document.addEventListener("mousemove", (event) => { window.__lastPointer = [event.clientX, event.clientY]; });`);
+  xdotool("mousemove", "--sync", probe.x, probe.y);
+  xdotool("mousemove", "--sync", probe.x + 1, probe.y + 1);
+  const [clientX, clientY] = await session.waitFor("return window.__lastPointer");
+  return { x: probe.x + 1 - clientX, y: probe.y + 1 - clientY };
+}
+
+// The centre of `selector`'s node (or `edge` "top" for 3 px below its top) in screen coordinates.
+async function screenPoint(session, origin, selector, edge = "centre") {
+  const rect = await session.execute(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];`, [selector]);
+  const [left, top, width, height] = rect;
+  return { x: Math.round(origin.x + left + width / 2), y: Math.round(origin.y + top + (edge === "top" ? 3 : height / 2)) };
+}
+
+/** Moves the pointer over the window's left edge, so the pane slides in, and into the pane. */
+export async function openPane(session, origin) {
+  xdotool("mousemove", "--sync", origin.x + 4, origin.y + 400);
+  await sleep(PANE_OPEN_MS);
+  xdotool("mousemove", "--sync", origin.x + 70, origin.y + 400);
+  await session.waitFor('return document.getElementById("preview-pane").classList.contains("hover-open")');
+  await sleep(PANE_OPEN_MS);
+}
+
+const thumbnailSelector = (num) => `#preview-pane .preview-item[data-page-num="${num}"]`;
+
+/** Clicks the × button of the thumbnail of visible page `num`. */
+export async function deleteThumbnail(session, origin, num) {
+  await openPane(session, origin);
+  const point = await screenPoint(session, origin, `${thumbnailSelector(num)} .delete-page-btn`);
+  xdotool("mousemove", "--sync", point.x, point.y);
+  await sleep(STEP_PAUSE_MS * 5);
+  xdotool("click", 1);
+}
+
+/** Clicks the thumbnail of visible page `num` (it becomes the current page). */
+export async function clickThumbnail(session, origin, num) {
+  await openPane(session, origin);
+  const point = await screenPoint(session, origin, thumbnailSelector(num));
+  xdotool("mousemove", "--sync", point.x, point.y);
+  xdotool("click", 1);
+}
+
+/** Drags the thumbnail of visible page `from` with the mouse and drops it just above the one of visible page `to`. */
+export async function dragThumbnail(session, origin, from, to) {
+  await openPane(session, origin);
+  const start = await screenPoint(session, origin, thumbnailSelector(from));
+  const end = await screenPoint(session, origin, thumbnailSelector(to), "top");
+  xdotool("mousemove", "--sync", start.x, start.y);
+  xdotool("mousedown", 1);
+  for (let step = 1; step <= DRAG_STEPS; step++) {
+    const y = Math.round(start.y + ((end.y - start.y) * step) / DRAG_STEPS);
+    xdotool("mousemove", start.x, y);
+    await sleep(STEP_PAUSE_MS);
+  }
+  xdotool("mousemove", start.x, end.y + 1);
+  await sleep(STEP_PAUSE_MS * 5);
+  xdotool("mouseup", 1);
+  await session.waitFor('return !document.querySelector("#preview-pane .preview-item.dragging")');
+}
+
+/** The original page numbers of the thumbnails in view order. */
+export function thumbnailOriginals(session) {
+  return session.execute("return window.previewItems.map((item) => Number(item.dataset.originalPage))");
+}
