@@ -38,6 +38,11 @@ export function getLoadFontTable() {
   return fontTable.entries;
 }
 
+/** The last load's font table itself, for text layers built after the load (pages brought back by undo). */
+export function getLoadFontTableState() {
+  return fontTable;
+}
+
 // The incoming bytes (copied), else the given pdf-lib document saved.
 async function sourceBytes(pdfData, pdfLibDoc) {
   const incoming = clonePdfByteArray(pdfData?.data ?? pdfData) ?? new Uint8Array(0);

@@ -1,0 +1,35 @@
+// The element editor's ties to automation steps: registering a pasted copy
+// with the step that owns its source, removing a deleted element's id from
+// its owner, and redrawing the step list. Every use is guarded, so the
+// editor works without automation loaded.
+
+function steps() {
+  return Array.isArray(window.automationWorkflow) ? window.automationWorkflow : null;
+}
+
+/** Redraws the automation step list when automation is loaded. */
+export function redrawStepList() {
+  if (typeof window.renderWorkflowList === "function") window.renderWorkflowList();
+}
+
+/**
+ * Adds `elementId` (once) to the `elementIds` of step `stepId` and sets the
+ * step configuration's `page` to `pageNum`. Nothing happens when the step
+ * does not exist.
+ */
+export function registerAutomationPaste(stepId, elementId, pageNum) {
+  const step = steps()?.find((entry) => entry?.id === stepId);
+  if (!step) return;
+  if (!Array.isArray(step.elementIds)) step.elementIds = [];
+  if (!step.elementIds.includes(elementId)) step.elementIds.push(elementId);
+  step.config = { ...(step.config ?? {}), page: pageNum };
+}
+
+/** Removes `elementId` from the `elementIds` of step `stepId`; answers whether a step held it. */
+export function forgetAutomationElement(stepId, elementId) {
+  const step = stepId == null ? null : steps()?.find((entry) => entry?.id === stepId);
+  if (!Array.isArray(step?.elementIds)) return false;
+  const before = step.elementIds.length;
+  step.elementIds = step.elementIds.filter((id) => String(id) !== String(elementId));
+  return step.elementIds.length !== before;
+}

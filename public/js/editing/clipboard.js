@@ -1,0 +1,121 @@
+// The element clipboard of the page: copying the selected element's record,
+// pasting it (as often as wanted) onto a page, and duplicating. It holds a
+// copy of a record, never page content, and never touches the system
+// clipboard.
+
+import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
+import { elementMaps } from "../elements/element-maps.js";
+import { findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
+import { getElementNodeBuilder } from "../elements/node-builders.js";
+import { registerAutomationPaste, redrawStepList } from "./automation-links.js";
+import {
+  MAP_BY_CLIPBOARD_TYPE, clipboardTypeOf, createClipboardEntry, createCopyIdMaker, pastedRecord,
+} from "./clipboard-model.js";
+import { closeContextMenu } from "./context-menu-state.js";
+import { mostVisible } from "./placement.js";
+import { selectNode } from "./selection.js";
+
+// Kinds whose pasted node is selected; a shape is pasted unselected.
+const SELECTED_AFTER_PASTE = new Set(["annotation", "signature", "image", "blackBox", "inputBox", "table"]);
+
+let elementClipboard = null;
+const makeCopyId = createCopyIdMaker();
+
+/** The clipboard entry {type, data, stepId, sourcePage}, or null. */
+export function getElementClipboard() {
+  return elementClipboard;
+}
+
+/** The page box with the largest visible area inside the page area (the window without one), or null. */
+export function getMostVisiblePage() {
+  const container = document.getElementById("pdf-container");
+  const bounds = container?.getBoundingClientRect() ??
+    { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+  const boxes = [...document.querySelectorAll("#pdf-container .page")];
+  return mostVisible(boxes.map((box) => ({ item: box, rect: box.getBoundingClientRect() })), bounds);
+}
+
+function recordOf(node, mapName) {
+  const id = node.dataset?.elementId;
+  const records = elementMaps[mapName].get(originalPageOf(node));
+  return Array.isArray(records) ? records.find((record) => String(record.id) === String(id)) ?? null : null;
+}
+
+/**
+ * Copies the selected element's record to the clipboard and closes the
+ * context menu. Nothing changes when nothing is selected, the element's
+ * kind cannot be copied or its record is not found. Answers whether it copied.
+ */
+export function copySelectedElement() {
+  const node = getSelectedElement();
+  const type = clipboardTypeOf(node);
+  if (!type) return false;
+  const record = recordOf(node, MAP_BY_CLIPBOARD_TYPE[type]);
+  if (!record) return false;
+  const pageBox = node.closest(".page");
+  const stepId = findAutomationStepIdForElement(node, originalPageOf(node));
+  elementClipboard = createClipboardEntry(type, record, { stepId, sourcePage: pageBox });
+  closeContextMenu();
+  return true;
+}
+
+// Builds the copy's node through its kind's builder; a builder that waits
+// for an image answers a promise, and the node is selected once it is
+// there unless something else was selected meanwhile.
+function showPastedNode(type, record, pageBox, originalPage) {
+  const build = getElementNodeBuilder(MAP_BY_CLIPBOARD_TYPE[type]);
+  if (!build) return;
+  const zoom = Number(window.currentZoom) > 0 ? Number(window.currentZoom) : 1;
+  const result = build(record, { pageBox, originalPage, zoom, isCurrent: () => true });
+  if (!SELECTED_AFTER_PASTE.has(type)) return;
+  if (typeof result?.then !== "function") {
+    if (result) selectNode(result);
+    return;
+  }
+  const selectedBefore = getSelectedElement();
+  result.then((node) => {
+    if (node && getSelectedElement() === selectedBefore) selectNode(node);
+  }, (error) => console.error("Could not show the pasted element:", error));
+}
+
+/**
+ * Pastes the clipboard onto `targetPage` (a page box; the most visible page
+ * when absent): one undo snapshot, a copy with a new id added under the
+ * page's original number, moved 20 px when pasted onto its source page,
+ * shown and selected, registered with its owning step. Answers the new
+ * record, or null when the clipboard is empty or no page is visible
+ * (then nothing changes and no snapshot is taken).
+ */
+export function pasteElement({ targetPage } = {}) {
+  const entry = elementClipboard;
+  if (!entry) return null;
+  const pageBox = targetPage ?? getMostVisiblePage();
+  const originalPage = originalPageOf(pageBox);
+  if (originalPage === null) return null;
+  window.saveUndoState?.();
+  const record = pastedRecord(entry, { id: makeCopyId(entry.type), ontoSourcePage: entry.sourcePage === pageBox });
+  const map = elementMaps[MAP_BY_CLIPBOARD_TYPE[entry.type]];
+  if (!Array.isArray(map.get(originalPage))) map.set(originalPage, []);
+  map.get(originalPage).push(record);
+  showPastedNode(entry.type, record, pageBox, originalPage);
+  if (entry.stepId != null) registerAutomationPaste(entry.stepId, record.id, originalPage);
+  markDocumentChanged();
+  closeContextMenu();
+  if (entry.stepId != null) redrawStepList();
+  return record;
+}
+
+/**
+ * Pastes a copy of the selected element onto its own page (20 px lower
+ * right) and leaves the clipboard as it was. Answers the new record, or
+ * null when the element could not be copied.
+ */
+export function duplicateSelectedElement() {
+  const remembered = elementClipboard;
+  try {
+    if (!copySelectedElement()) return null;
+    return pasteElement({ targetPage: elementClipboard.sourcePage });
+  } finally {
+    elementClipboard = remembered;
+  }
+}

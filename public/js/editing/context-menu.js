@@ -1,0 +1,99 @@
+// The element context menu: a right click on an element selects it and
+// shows Copy, Paste and Delete at the pointer; the menu closes on a click
+// outside it, on any scroll, on Escape and after each of its items. Also
+// the capture-phase press that drops a page-text selection when an element
+// is pressed, so that Cmd/Ctrl+C then copies the element.
+
+import { getSelectedElement } from "../elements/editor-state.js";
+import { copySelectedElement, getElementClipboard, getMostVisiblePage, pasteElement } from "./clipboard.js";
+import {
+  closeContextMenu, contextMenuNode, getContextMenuPasteTarget, isContextMenuOpen, setContextMenuPasteTarget,
+  showContextMenuAt,
+} from "./context-menu-state.js";
+import { deleteSelectedElement } from "./delete.js";
+import { contextMenuPosition } from "./placement.js";
+import { selectNode } from "./selection.js";
+import { isEditableNode } from "./text-context.js";
+
+/** Nodes that open the element menu on a right click. */
+export const MENU_ELEMENT_SELECTOR = [
+  "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table",
+  "pdf-shape", "drawing-element", "comment-indicator", "variable-placeholder", "text-highlight",
+  "text-strikethrough", "text-underline",
+].map((name) => `.page .${name}`).join(", ");
+
+/** Elements whose press clears a page-text selection. */
+const PRESS_ELEMENT_SELECTOR = [
+  "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table",
+  "pdf-shape",
+].map((name) => `.page .${name}`).join(", ");
+
+const DISABLED_CLASS = "disabled";
+
+function setEnabled(id, enabled) {
+  document.getElementById(id)?.classList.toggle(DISABLED_CLASS, !enabled);
+}
+
+function refreshItems() {
+  const selected = getSelectedElement();
+  const editable = Boolean(selected) && !selected.classList.contains("editing");
+  setEnabled("context-paste", getElementClipboard() !== null);
+  setEnabled("context-copy", editable);
+  setEnabled("context-delete", editable);
+}
+
+/**
+ * Opens the menu for `node` at the pointer of `event` (a right click):
+ * selects the node first, stops the event and remembers the node's page
+ * box as the paste target. A text area in editing keeps the webview's menu.
+ */
+export function showElementContextMenu(event, node) {
+  if (node.classList.contains("annotation-text") && node.classList.contains("editing")) return;
+  if (getSelectedElement() !== node) selectNode(node);
+  event.preventDefault();
+  event.stopPropagation();
+  setContextMenuPasteTarget(node.closest(".page"));
+  refreshItems();
+  const menu = contextMenuNode();
+  if (!menu) return;
+  showContextMenuAt({ left: event.clientX, top: event.clientY });
+  const size = { width: menu.offsetWidth, height: menu.offsetHeight };
+  showContextMenuAt(contextMenuPosition({ x: event.clientX, y: event.clientY }, size,
+    { width: window.innerWidth, height: window.innerHeight }));
+}
+
+function bindItem(id, action) {
+  document.getElementById(id)?.addEventListener("click", (event) => {
+    event.stopPropagation();
+    if (event.currentTarget.classList.contains(DISABLED_CLASS)) return;
+    action();
+    closeContextMenu();
+  });
+}
+
+function onContextMenu(event) {
+  const node = event.target instanceof Element ? event.target.closest(MENU_ELEMENT_SELECTOR) : null;
+  if (node) showElementContextMenu(event, node);
+}
+
+function onPressElement(event) {
+  if (!(event.target instanceof Element) || isEditableNode(event.target)) return;
+  if (!event.target.closest(PRESS_ELEMENT_SELECTOR)) return;
+  const selection = window.getSelection();
+  if (selection && !selection.isCollapsed) selection.removeAllRanges();
+}
+
+/** Binds the menu's items, its closing and the element press that drops page-text selections. */
+export function bindContextMenu() {
+  bindItem("context-copy", copySelectedElement);
+  bindItem("context-paste", () => pasteElement({ targetPage: getContextMenuPasteTarget()?.page ?? getMostVisiblePage() }));
+  bindItem("context-delete", deleteSelectedElement);
+  document.addEventListener("contextmenu", onContextMenu);
+  document.addEventListener("mousedown", onPressElement, true);
+  document.addEventListener("click", (event) => {
+    if (isContextMenuOpen() && !contextMenuNode().contains(event.target)) closeContextMenu();
+  }, true);
+  window.addEventListener("scroll", () => {
+    if (isContextMenuOpen()) closeContextMenu();
+  }, true);
+}

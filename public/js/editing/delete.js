@@ -1,0 +1,158 @@
+// Deleting elements: the × button beside each element, the Delete key and
+// the context menu for the selected element, and a multiple selection at
+// once. Every delete takes one undo snapshot before it changes a map and
+// removes the record, so the export no longer draws the element.
+
+import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
+import { elementMaps } from "../elements/element-maps.js";
+import { elementMapNameOf, findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
+import { removeElementNode } from "../history/rerender.js";
+import { forgetAutomationElement, redrawStepList } from "./automation-links.js";
+import { selectNode } from "./selection.js";
+
+const DELETE_BUTTON_CLASS = "delete-button";
+const MARKUP_CLASSES = ["text-highlight", "text-strikethrough", "text-underline"];
+
+/** A new × button of class `delete-button`. */
+export function createDeleteButton() {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = DELETE_BUTTON_CLASS;
+  button.textContent = "×";
+  return button;
+}
+
+const recordIdOf = (node) =>
+  (node.classList.contains("comment-indicator") ? node.dataset.commentId : node.dataset.elementId);
+
+// Undo replaces map objects; a button bound to a map keeps working by
+// binding to the map's name.
+function mapNameFor(map) {
+  if (typeof map === "string") return Object.hasOwn(elementMaps, map) ? map : null;
+  return Object.keys(elementMaps).find((name) => elementMaps[name] === map) ?? null;
+}
+
+/** Removes the record of `node` from list `mapName` of page `pageNum`; answers whether it was there. */
+function removeRecord(mapName, pageNum, node) {
+  const records = elementMaps[mapName]?.get(pageNum);
+  if (!Array.isArray(records)) return false;
+  const id = String(recordIdOf(node));
+  const index = records.findIndex((record) => String(record.id) === id);
+  if (index < 0) return false;
+  records.splice(index, 1);
+  return true;
+}
+
+// The owner is looked up before the record goes, since it may be named there.
+function ownerOf(node, pageNum) {
+  return findAutomationStepIdForElement(node, pageNum);
+}
+
+/**
+ * Binds the × button of `node` to `map` (a map or its name) and page
+ * `pageNum`: the button is replaced by a clone (dropping earlier handlers)
+ * whose click takes an undo snapshot, removes the record and the node with
+ * its companions, clears the selection when it was selected, and takes the
+ * id off its owning step. A record not found removes nothing. A node
+ * without a button logs a warning.
+ */
+export function attachDeleteButtonListener(node, map, pageNum) {
+  const button = node?.deleteBtn;
+  if (!button) {
+    console.warn("attachDeleteButtonListener: the element has no delete button");
+    return;
+  }
+  const mapName = mapNameFor(map);
+  const fresh = button.cloneNode(true);
+  button.replaceWith(fresh);
+  node.deleteBtn = fresh;
+  fresh.addEventListener("click", (event) => {
+    event.stopPropagation();
+    const records = elementMaps[mapName]?.get(pageNum);
+    const id = String(recordIdOf(node));
+    if (!Array.isArray(records) || !records.some((record) => String(record.id) === id)) return;
+    const owner = ownerOf(node, pageNum);
+    window.saveUndoState?.();
+    removeRecord(mapName, pageNum, node);
+    if (getSelectedElement() === node) selectNode(null);
+    removeElementNode(node);
+    markDocumentChanged();
+    if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
+  });
+}
+
+const isMarkup = (node) => MARKUP_CLASSES.some((name) => node.classList.contains(name));
+
+/**
+ * Deletes `node` (the single selection) after one undo snapshot: markup
+ * through `deleteHighlight`, any other element by removing its record from
+ * the map its class names and its node with companions; its owner loses
+ * the id. Answers whether anything was deleted (false for a node of no
+ * known kind).
+ */
+export function deleteElementNode(node) {
+  const pageNum = originalPageOf(node);
+  if (isMarkup(node)) {
+    window.saveUndoState?.();
+    window.deleteHighlight?.(node.dataset.elementId, pageNum);
+  } else {
+    const mapName = elementMapNameOf(node);
+    if (!mapName) return false;
+    const owner = ownerOf(node, pageNum);
+    window.saveUndoState?.();
+    removeRecord(mapName, pageNum, node);
+    removeElementNode(node);
+    if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
+  }
+  selectNode(null);
+  markDocumentChanged();
+  return true;
+}
+
+/** Deletes the selected element (the context menu's Delete); answers whether it did. */
+export function deleteSelectedElement() {
+  const node = getSelectedElement();
+  return node ? deleteElementNode(node) : false;
+}
+
+/** The nodes of the multiple selection (`window.selectedElements`), as a list. */
+export function multipleSelection() {
+  const members = window.selectedElements;
+  return members && typeof members[Symbol.iterator] === "function" ? [...members] : [];
+}
+
+function clearMultipleSelection() {
+  if (typeof window.clearMultiSelection === "function") window.clearMultiSelection();
+  const members = window.selectedElements;
+  if (Array.isArray(members)) members.length = 0;
+  else members?.clear?.();
+}
+
+/**
+ * Deletes every member of the multiple selection after one undo snapshot
+ * (records, nodes and companions, owners' ids), then empties the
+ * selection. Without a multiple selection it deletes the single selection
+ * the same way. Answers whether anything was deleted.
+ */
+export function deleteSelectedElements() {
+  const members = multipleSelection().filter((node) => node.isConnected);
+  if (members.length === 0) {
+    const node = getSelectedElement();
+    return node && (isMarkup(node) || elementMapNameOf(node)) ? deleteElementNode(node) : false;
+  }
+  window.saveUndoState?.();
+  let owned = false;
+  for (const node of members) {
+    const pageNum = originalPageOf(node);
+    const mapName = elementMapNameOf(node);
+    const owner = ownerOf(node, pageNum);
+    if (mapName) removeRecord(mapName, pageNum, node);
+    removeElementNode(node);
+    owned = forgetAutomationElement(owner, node.dataset.elementId) || owned;
+  }
+  clearMultipleSelection();
+  selectNode(null);
+  markDocumentChanged();
+  if (owned) redrawStepList();
+  return true;
+}
