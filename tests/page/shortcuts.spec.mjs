@@ -6,32 +6,13 @@ import { addBlackBox, openThreePages, recordsOn, registerStandInBuilders, select
 
 test.describe.configure({ timeout: 60_000 });
 
-// A text box as the rebuild makes it, unless the text-box tool registered
-// its own builder: a text area that writes what is typed into its record.
+// A text box made by the Text button: it starts in editing, all text selected.
 async function addTextBox(page) {
-  return page.evaluate(async () => {
-    const { getElementNodeBuilder, registerElementNodeBuilder } = await import("/js/elements/node-builders.js");
-    if (!getElementNodeBuilder("annotations")) {
-      registerElementNodeBuilder("annotations", (record, { pageBox, zoom }) => {
-        const node = document.createElement("textarea");
-        node.className = "annotation-text";
-        node.dataset.elementId = record.id;
-        node.value = record.text;
-        Object.assign(node.style, { position: "absolute", left: `${record.x * zoom}px`, top: `${record.y * zoom}px` });
-        node.addEventListener("input", () => {
-          record.text = node.value;
-        });
-        record.textarea = node;
-        pageBox.appendChild(node);
-        return node;
-      });
-    }
-    window.saveUndoState();
-    const id = window.generateId();
-    window.annotations.get(1).push({ id, x: 60, y: 80, text: "Your text here", fontSize: 16, width: 200, height: 24 });
-    window.rerenderAnnotations();
-    return id;
-  });
+  await page.click("#insert-dropdown-btn");
+  await page.click("#text-mode");
+  const box = page.locator("textarea.annotation-text.editing");
+  await expect(box).toBeFocused();
+  return box.getAttribute("data-element-id");
 }
 
 test.beforeEach(async ({ page }) => {
@@ -42,26 +23,23 @@ test.beforeEach(async ({ page }) => {
 test("T and Delete typed inside a text box edit its text and trigger no shortcut", async ({ page, pageProblems }) => {
   const id = await addTextBox(page);
   const box = page.locator(`textarea[data-element-id="${id}"]`);
-  await selectNode(page, id);
-  await box.focus();
-  await page.keyboard.press("End");
-  await page.keyboard.type("T");
+  await page.keyboard.type("Tea");
   await page.keyboard.press("ArrowLeft");
   await page.keyboard.press("ArrowLeft");
   await page.keyboard.press("Delete");
-  await expect(box).toHaveValue("Your text herT");
-  expect((await recordsOn(page, "annotations", 1)).map((record) => record.text)).toEqual(["Your text herT"]);
+  await expect(box).toHaveValue("Ta");
+  expect((await recordsOn(page, "annotations", 1)).map((record) => record.text)).toEqual(["Ta"]);
   await expect(page.locator(".toolbar")).not.toHaveClass(/collapsed/);
   await expect(box).toHaveCount(1);
   await page.keyboard.press("Backspace");
-  await expect(box).toHaveValue("Your text heT");
+  await expect(box).toHaveValue("a");
+  expect(await recordsOn(page, "annotations", 1)).toHaveLength(1);
   expect(pageProblems).toEqual([]);
 });
 
 test("Ctrl+Z inside a text box is left to the text box", async ({ page, pageProblems }) => {
   const before = await addBlackBox(page, 1);
   const id = await addTextBox(page);
-  await page.locator(`textarea[data-element-id="${id}"]`).focus();
   await page.keyboard.press("Control+Z");
   await page.waitForTimeout(300);
   expect((await recordsOn(page, "annotations", 1)).map((record) => record.id)).toEqual([id]);

@@ -4,6 +4,7 @@
 import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { fixture } from "./open-helpers.mjs";
+import { deleteWithButton } from "./pages-helpers.mjs";
 import {
   addBlackBox, addImage, nodesOn, openThreePages, recordsOn, registerStandInBuilders, shownPages, step,
 } from "./undo-helpers.mjs";
@@ -18,22 +19,20 @@ test.beforeEach(async ({ page }) => {
   await registerStandInBuilders(page, { imageDelayMs: IMAGE_DELAY_MS });
 });
 
-// Deletes the page shown at visible position `visible` the way the
-// thumbnail pane does: one snapshot, the page box gone, its entries gone.
-function deletePage(page, visible) {
-  return page.evaluate((n) => {
-    if (typeof window.deletePageDirectly === "function") return window.deletePageDirectly(n);
-    window.saveUndoState();
-    const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
-    const original = Number(box.dataset.originalPage);
-    box.remove();
-    for (const name of ["annotations", "images", "blackBoxes", "comments", "pageRotations"]) window[name].delete(original);
-    [...document.querySelectorAll("#pdf-container .page")].forEach((other, index) => {
-      other.dataset.pageNum = String(index + 1);
-    });
-    window.hasUnsavedChanges = true;
-    return undefined;
-  }, visible);
+// Deletes the page shown at visible position `visible` through its
+// thumbnail's delete button, as a user does.
+async function deletePage(page, visible) {
+  await expect(page.locator("#preview-pane .preview-item")).toHaveCount(3, { timeout: 30_000 });
+  await deleteWithButton(page, visible);
+  await expect(page.locator("#pdf-container .page")).toHaveCount(2);
+}
+
+// The thumbnails in view order: [original, visible number, label].
+function thumbnailOrder(page) {
+  return page.evaluate(() => window.previewItems.map((item) => [
+    Number(item.dataset.originalPage), Number(item.dataset.pageNum),
+    item.querySelector(".preview-page-number").textContent,
+  ]));
 }
 
 test("51 changes leave 50 undo steps; the first change stays", async ({ page, pageProblems }) => {
@@ -67,6 +66,9 @@ test("undo after deleting page 2 brings it back in place with its elements, not 
 
     expect(await step(page)).toBe(true);
     expect(await shownPages(page)).toEqual([1, 2, 3]);
+    expect(await thumbnailOrder(page)).toEqual([[1, 1, "1"], [2, 2, "2"], [3, 3, "3"]]);
+    expect(await page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")]
+      .map((box) => box.dataset.pageNum))).toEqual(["1", "2", "3"]);
     const restored = page.locator('#pdf-container .page[data-original-page="2"]');
     await expect(restored.locator(".textLayer")).toHaveText(text);
     await expect(restored.locator(".textLayer")).toHaveAttribute("data-ready", "true");
@@ -84,6 +86,7 @@ test("undo after deleting page 2 brings it back in place with its elements, not 
 
     expect(await step(page, "redo")).toBe(true);
     expect(await shownPages(page)).toEqual([1, 3]);
+    expect(await thumbnailOrder(page)).toEqual([[1, 1, "1"], [3, 2, "2"]]);
     expect(pageProblems).toEqual([]);
   });
 

@@ -13,7 +13,7 @@ import {
 } from "./clipboard-model.js";
 import { closeContextMenu } from "./context-menu-state.js";
 import { mostVisible } from "./placement.js";
-import { selectNode } from "./selection.js";
+import { selectElement } from "../interaction/selection.js";
 
 // Kinds whose pasted node is selected; a shape is pasted unselected.
 const SELECTED_AFTER_PASTE = new Set(["annotation", "signature", "image", "blackBox", "inputBox", "table"]);
@@ -69,12 +69,12 @@ function showPastedNode(type, record, pageBox, originalPage) {
   const result = build(record, { pageBox, originalPage, zoom, isCurrent: () => true });
   if (!SELECTED_AFTER_PASTE.has(type)) return;
   if (typeof result?.then !== "function") {
-    if (result) selectNode(result);
+    if (result) selectElement(result);
     return;
   }
   const selectedBefore = getSelectedElement();
   result.then((node) => {
-    if (node && getSelectedElement() === selectedBefore) selectNode(node);
+    if (node && getSelectedElement() === selectedBefore) selectElement(node);
   }, (error) => console.error("Could not show the pasted element:", error));
 }
 

@@ -1,8 +1,6 @@
 // The element context menu: a right click on an element selects it and
 // shows Copy, Paste and Delete at the pointer; the menu closes on a click
-// outside it, on any scroll, on Escape and after each of its items. Also
-// the capture-phase press that drops a page-text selection when an element
-// is pressed, so that Cmd/Ctrl+C then copies the element.
+// outside it, on any scroll, on Escape and after each of its items.
 
 import { getSelectedElement } from "../elements/editor-state.js";
 import { copySelectedElement, getElementClipboard, getMostVisiblePage, pasteElement } from "./clipboard.js";
@@ -12,20 +10,13 @@ import {
 } from "./context-menu-state.js";
 import { deleteSelectedElement } from "./delete.js";
 import { contextMenuPosition } from "./placement.js";
-import { selectNode } from "./selection.js";
-import { isEditableNode } from "./text-context.js";
+import { selectElement } from "../interaction/selection.js";
 
 /** Nodes that open the element menu on a right click. */
 export const MENU_ELEMENT_SELECTOR = [
   "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table",
   "pdf-shape", "drawing-element", "comment-indicator", "variable-placeholder", "text-highlight",
   "text-strikethrough", "text-underline",
-].map((name) => `.page .${name}`).join(", ");
-
-/** Elements whose press clears a page-text selection. */
-const PRESS_ELEMENT_SELECTOR = [
-  "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table",
-  "pdf-shape",
 ].map((name) => `.page .${name}`).join(", ");
 
 const DISABLED_CLASS = "disabled";
@@ -49,7 +40,7 @@ function refreshItems() {
  */
 export function showElementContextMenu(event, node) {
   if (node.classList.contains("annotation-text") && node.classList.contains("editing")) return;
-  if (getSelectedElement() !== node) selectNode(node);
+  if (getSelectedElement() !== node) selectElement(node);
   event.preventDefault();
   event.stopPropagation();
   setContextMenuPasteTarget(node.closest(".page"));
@@ -76,20 +67,12 @@ function onContextMenu(event) {
   if (node) showElementContextMenu(event, node);
 }
 
-function onPressElement(event) {
-  if (!(event.target instanceof Element) || isEditableNode(event.target)) return;
-  if (!event.target.closest(PRESS_ELEMENT_SELECTOR)) return;
-  const selection = window.getSelection();
-  if (selection && !selection.isCollapsed) selection.removeAllRanges();
-}
-
-/** Binds the menu's items, its closing and the element press that drops page-text selections. */
+/** Binds the menu's items, the right click on elements and the menu's closing. */
 export function bindContextMenu() {
   bindItem("context-copy", copySelectedElement);
   bindItem("context-paste", () => pasteElement({ targetPage: getContextMenuPasteTarget()?.page ?? getMostVisiblePage() }));
   bindItem("context-delete", deleteSelectedElement);
   document.addEventListener("contextmenu", onContextMenu);
-  document.addEventListener("mousedown", onPressElement, true);
   document.addEventListener("click", (event) => {
     if (isContextMenuOpen() && !contextMenuNode().contains(event.target)) closeContextMenu();
   }, true);

@@ -8,19 +8,11 @@ import { elementMaps } from "../elements/element-maps.js";
 import { elementMapNameOf, findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
 import { removeElementNode } from "../history/rerender.js";
 import { forgetAutomationElement, redrawStepList } from "./automation-links.js";
-import { selectNode } from "./selection.js";
+import { createDeleteButton } from "../interaction/handles.js";
+import { selectedElements } from "../interaction/gesture-state.js";
+import { clearMultiSelection, selectElement } from "../interaction/selection.js";
 
-const DELETE_BUTTON_CLASS = "delete-button";
 const MARKUP_CLASSES = ["text-highlight", "text-strikethrough", "text-underline"];
-
-/** A new × button of class `delete-button`. */
-export function createDeleteButton() {
-  const button = document.createElement("button");
-  button.type = "button";
-  button.className = DELETE_BUTTON_CLASS;
-  button.textContent = "×";
-  return button;
-}
 
 const recordIdOf = (node) =>
   (node.classList.contains("comment-indicator") ? node.dataset.commentId : node.dataset.elementId);
@@ -74,7 +66,7 @@ export function attachDeleteButtonListener(node, map, pageNum) {
     const owner = ownerOf(node, pageNum);
     window.saveUndoState?.();
     removeRecord(mapName, pageNum, node);
-    if (getSelectedElement() === node) selectNode(null);
+    if (getSelectedElement() === node) selectElement(null);
     removeElementNode(node);
     markDocumentChanged();
     if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
@@ -104,7 +96,7 @@ export function deleteElementNode(node) {
     removeElementNode(node);
     if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
   }
-  selectNode(null);
+  selectElement(null);
   markDocumentChanged();
   return true;
 }
@@ -115,17 +107,9 @@ export function deleteSelectedElement() {
   return node ? deleteElementNode(node) : false;
 }
 
-/** The nodes of the multiple selection (`window.selectedElements`), as a list. */
+/** The nodes of the multiple selection, as a new list. */
 export function multipleSelection() {
-  const members = window.selectedElements;
-  return members && typeof members[Symbol.iterator] === "function" ? [...members] : [];
-}
-
-function clearMultipleSelection() {
-  if (typeof window.clearMultiSelection === "function") window.clearMultiSelection();
-  const members = window.selectedElements;
-  if (Array.isArray(members)) members.length = 0;
-  else members?.clear?.();
+  return [...selectedElements];
 }
 
 /**
@@ -150,9 +134,11 @@ export function deleteSelectedElements() {
     removeElementNode(node);
     owned = forgetAutomationElement(owner, node.dataset.elementId) || owned;
   }
-  clearMultipleSelection();
-  selectNode(null);
+  clearMultiSelection();
+  selectElement(null);
   markDocumentChanged();
   if (owned) redrawStepList();
   return true;
 }
+
+export { createDeleteButton };

@@ -7,6 +7,7 @@ import { getSelectedElement, setSelectedElement } from "../elements/editor-state
 import { elementMaps, replaceElementMap } from "../elements/element-maps.js";
 import { publishEditedSpanMap, syncAutomationMapsToWindow } from "../elements/publish.js";
 import { laterParts } from "../document/later-parts.js";
+import { clearMultiSelection, selectElement } from "../interaction/selection.js";
 import { restoreDeletedPages } from "./page-restore.js";
 import { rerenderAnnotations } from "./rerender.js";
 import { mapsToRestore, pageChanges, restoreStepElementIds, rotationChanges } from "./snapshot.js";
@@ -21,7 +22,8 @@ function clearSelection() {
     node.rotationHandle?.remove();
     node.deleteBtn?.remove();
   }
-  if (typeof window.selectElement === "function") window.selectElement(null);
+  clearMultiSelection();
+  selectElement(null);
   setSelectedElement(null);
 }
 
