@@ -225,31 +225,6 @@ const SCRIPT_TEXTS = [
 ];
 const letters = (text) => [...text.replace(/[\s\u200e\u200f\u202a-\u202e]/g, "")].sort().join("");
 
-test("text boxes in nine scripts come back from the PDF, each in an embedded subset of its script's face", async ({ page, pageProblems }) => {
-  await openDocument(page, FIXTURE, 5);
-  await arrangePages(page, [1, 2, 3, 4, 5]);
-  await putRecords(page, {
-    annotations: { 1: SCRIPT_TEXTS.map(([script, text], index) => ({
-      id: `script_${script}`, x: 60, y: 60 + index * 60, text, fontSize: 16, color: "#000000", fontFamily: "helvetica", width: 400,
-    })) },
-  });
-  const path = await exportToFile(page, "scripts.pdf");
-  const lines = pageText(path, 1).split("\n").map((line) => line.trim()).filter(Boolean);
-  expect(lines.length).toBe(SCRIPT_TEXTS.length);
-  SCRIPT_TEXTS.forEach(([script, text, , exact], index) => {
-    // Right-to-left and shaped scripts keep their letters; no reordering is asked for.
-    if (exact) expect(lines[index], script).toBe(text);
-    else expect(letters(lines[index]), script).toBe(letters(text));
-  });
-  const faces = fontList(path).filter((font) => font.embedded).map((font) => ({ ...font, face: font.name.replace(/^[A-Z]{6}\+/, "") }));
-  for (const [script, , face] of SCRIPT_TEXTS) {
-    const found = faces.filter((font) => font.face === face);
-    expect(found.length, `${script}: ${face} embedded once`).toBe(1);
-    expect([found[0].subset, found[0].unicode], script).toEqual([true, true]);
-  }
-  expect(pageProblems).toEqual([]);
-});
-
 test("a text box with a live node keeps the lines the node shows, underlined and in its colour", async ({ page, pageProblems }) => {
   await openDocument(page, FIXTURE, 5);
   await arrangePages(page, [1, 2, 3, 4, 5]);
@@ -285,4 +260,64 @@ test("a text box with a live node keeps the lines the node shows, underlined and
   const image = renderPage(path, 1);
   expect(close(image.rgb(first.x + 5, first.y + 1.6), RED, 60), String(image.rgb(first.x + 5, first.y + 1.6))).toBe(true);
   expect(pageProblems).toEqual([]);
+});
+
+test.describe("text boxes typed through the Text tool", () => {
+  async function typeTextBox(page, originalPage, text) {
+    await page.evaluate((original) => document.querySelector(`.page[data-original-page="${original}"]`).scrollIntoView(), originalPage);
+    await page.click("#insert-dropdown-btn");
+    await page.click("#text-mode");
+    await page.waitForSelector(".annotation-text.editing");
+    await page.keyboard.type(text);
+    // Leave editing, so the box keeps its text.
+    await page.evaluate(() => document.activeElement.blur());
+    return page.evaluate(() => {
+      const record = [...window.annotations.values()].flat().at(-1);
+      return { id: record.id, x: record.x, y: record.y, text: record.text, node: record.textarea?.value };
+    });
+  }
+
+  test("in nine scripts they come back from the PDF, each in an embedded subset of its script's face", async ({ page, pageProblems }) => {
+    await openDocument(page, FIXTURE, 5);
+    await arrangePages(page, [1, 2, 3, 4, 5]);
+    for (const [index, [, text]] of SCRIPT_TEXTS.entries()) {
+      const typed = await typeTextBox(page, 1, text);
+      expect([typed.text, typed.node]).toEqual([text, text]);
+      // Set apart one below the other, as a move would leave them.
+      await page.evaluate(([id, y]) => {
+        const record = window.annotations.get(1).find((entry) => entry.id === id);
+        record.x = 40;
+        record.y = y;
+        Object.assign(record.textarea.style, { left: `${40 * window.currentZoom}px`, top: `${y * window.currentZoom}px` });
+      }, [typed.id, 40 + index * 60]);
+    }
+    const path = await exportToFile(page, "typed-scripts.pdf");
+    const lines = pageText(path, 1).split("\n").map((line) => line.trim()).filter(Boolean);
+    expect(lines.length).toBe(SCRIPT_TEXTS.length);
+    SCRIPT_TEXTS.forEach(([script, text, , exact], index) => {
+      if (exact) expect(lines[index], script).toBe(text);
+      else expect(letters(lines[index]), script).toBe(letters(text));
+    });
+    const faces = fontList(path).filter((font) => font.embedded);
+    for (const [script, , face] of SCRIPT_TEXTS) {
+      const found = faces.filter((font) => font.name.replace(/^[A-Z]{6}\+/, "") === face);
+      expect(found.map((font) => [font.subset, font.unicode]), script).toEqual([[true, true]]);
+    }
+    expect(pageProblems).toEqual([]);
+  });
+
+  test("each lands where it is shown within 1 pt on turned and cropped pages", async ({ page, pageProblems }) => {
+    await openDocument(page, FIXTURE, 5);
+    await arrangePages(page, [1, 2, 3, 4, 5]);
+    const typed = [];
+    for (const original of [1, 2, 3, 4, 5]) typed.push(await typeTextBox(page, original, `Placed ${original}`));
+    const path = await exportToFile(page, "typed-placed.pdf");
+    typed.forEach((box, index) => {
+      const first = glyphOrigins(path, index + 1).find((glyph) => glyph.c === "P");
+      const where = `page ${index + 1}: ${JSON.stringify([box, first])}`;
+      expect(Math.abs(first.x - box.x * POINTS_PER_PX), where).toBeLessThan(1);
+      expect(Math.abs(first.y - shownBaseline(box.y, 16)), where).toBeLessThan(1);
+    });
+    expect(pageProblems).toEqual([]);
+  });
 });
