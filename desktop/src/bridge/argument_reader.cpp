@@ -1,5 +1,7 @@
 #include "argument_reader.h"
 
+#include "commands/strict_json.h"
+
 namespace quillspan::bridge {
 namespace {
 
@@ -26,19 +28,7 @@ std::optional<std::string> record_string(const json& record, const char* key, bo
 
 } // namespace
 
-std::string describe_json_kind(const json& value) {
-  switch (value.type()) {
-  case json::value_t::null: return "null";
-  case json::value_t::boolean: return std::string("the boolean ") + (value.get<bool>() ? "true" : "false");
-  case json::value_t::number_integer:
-  case json::value_t::number_unsigned:
-  case json::value_t::number_float: return "the number " + value.dump();
-  case json::value_t::string: return "a string";
-  case json::value_t::array: return "an array";
-  case json::value_t::object: return "an object";
-  default: return "an unsupported value";
-  }
-}
+std::string describe_json_kind(const json& value) { return commands::json_kind(value); }
 
 ArgumentReader::ArgumentReader(std::string command, const json& args)
     : m_command(std::move(command)), m_args(args) {}

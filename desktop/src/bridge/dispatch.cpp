@@ -14,31 +14,37 @@ namespace {
 using commands::CommandResult;
 using Body = CommandResult (*)(const ArgumentReader&, DispatchContext&);
 
+enum class Lane {
+  at_once,      // answered on the calling thread
+  task,         // a task on the shared pool
+  recognition,  // a task on the recognition pool
+};
+
 struct ApplicationCommand {
   std::string_view name;
-  bool runs_at_once;  // answered on the calling thread instead of as a task
+  Lane lane;
   Body body;
 };
 
 // Each body reads its keys in the order of the command table, then runs.
 const std::array<ApplicationCommand, 10> k_commands{{
-    {"open_pdf_dialog", false,
+    {"open_pdf_dialog", Lane::task,
      [](const ArgumentReader&, DispatchContext& c) { return commands::open_pdf_dialog(c.dialogs); }},
-    {"open_image_dialog", false,
+    {"open_image_dialog", Lane::task,
      [](const ArgumentReader&, DispatchContext& c) { return commands::open_image_dialog(c.dialogs); }},
-    {"open_certificate_dialog", false,
+    {"open_certificate_dialog", Lane::task,
      [](const ArgumentReader&, DispatchContext& c) {
        return commands::open_certificate_dialog(c.dialogs);
      }},
-    {"open_files_dialog", false,
+    {"open_files_dialog", Lane::task,
      [](const ArgumentReader&, DispatchContext& c) { return commands::open_files_dialog(c.dialogs); }},
-    {"save_pdf_dialog", false,
+    {"save_pdf_dialog", Lane::task,
      [](const ArgumentReader& args, DispatchContext& c) {
        auto data = args.required_string("data");
        auto suggested_name = args.required_string("suggestedName");
        return commands::save_pdf_dialog(c.dialogs, data, suggested_name);
      }},
-    {"save_file_dialog", false,
+    {"save_file_dialog", Lane::task,
      [](const ArgumentReader& args, DispatchContext& c) {
        auto data = args.required_string("data");
        auto suggested_name = args.required_string("suggestedName");
@@ -46,20 +52,20 @@ const std::array<ApplicationCommand, 10> k_commands{{
        auto extensions = args.optional_string_list("extensions");
        return commands::save_file_dialog(c.dialogs, data, suggested_name, filter_name, extensions);
      }},
-    {"is_ocr_available", true,
+    {"is_ocr_available", Lane::at_once,
      [](const ArgumentReader&, DispatchContext&) { return commands::is_ocr_available(); }},
-    {"perform_ocr", false,
+    {"perform_ocr", Lane::recognition,
      [](const ArgumentReader& args, DispatchContext&) {
        commands::OcrArguments ocr;
        ocr.image_data = args.required_string("imageData");
        ocr.language = args.optional_string("language");
        return commands::perform_ocr(ocr);
      }},
-    {"sign_pdf", false,
+    {"sign_pdf", Lane::task,
      [](const ArgumentReader& args, DispatchContext&) {
        return commands::sign_pdf(args.required_signing_options("options"));
      }},
-    {"verify_signature", false,
+    {"verify_signature", Lane::task,
      [](const ArgumentReader& args, DispatchContext&) {
        return commands::verify_signature(args.required_string("pdfData"));
      }},
@@ -83,11 +89,12 @@ CommandResult run(const ApplicationCommand& command, const nlohmann::json& args,
 bool dispatch_command(CommandCall call, DispatchContext& context) {
   for (const auto& command : k_commands) {
     if (command.name != call.name) continue;
-    if (command.runs_at_once) {
+    if (command.lane == Lane::at_once) {
       call.reply(run(command, call.args, context));
       return true;
     }
-    context.pool.submit([&command, &context, call = std::move(call)] {
+    WorkerPool& pool = command.lane == Lane::recognition ? context.recognition_pool : context.pool;
+    pool.submit([&command, &context, call = std::move(call)] {
       call.reply(run(command, call.args, context));
     });
     return true;

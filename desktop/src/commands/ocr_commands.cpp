@@ -6,7 +6,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base64.h"
+#include "child_process.h"
+#include "ocr/ocr_result.h"
+#include "ocr/temp_image.h"
+#include "ocr/tesseract_reply.h"
+#include "path_text.h"
+#include "strict_json.h"
+
 namespace quillspan::commands {
+namespace {
+
+constexpr const char* k_platform = "linux";
+constexpr const char* k_engine = "tesseract";
+constexpr const char* k_unknown_format =
+    "The image is not in a format the recognition engine reads (PNG, JPEG, GIF, TIFF, BMP, WebP or PNM)";
+
+std::string parse_failure(const std::string& cause, std::string_view raw) {
+  return "Failed to parse OCR result: " + cause + " - Raw: " + std::string(raw);
+}
+
+// The engine's reply for one finished run, or the command's error.
+Outcome<std::string> reply_of(const ChildRun& run) {
+  const std::string output = lossy_utf8(run.output);
+  const std::string_view trimmed = trim_white_space(output);
+  const std::string errors = lossy_utf8(run.errors);
+  if (!run.succeeded() && ocr::reports_unreadable_image(errors))
+    return Outcome<std::string>::success(ocr::failure_reply(std::string(trim_white_space(errors))));
+  if (!run.succeeded() || trimmed.empty())
+    return Outcome<std::string>::failure("OCR failed: " + (errors.empty() ? std::string(trimmed) : errors));
+  auto lines = ocr::lines_from_tsv(trimmed);
+  if (!lines.ok()) return Outcome<std::string>::failure(parse_failure(lines.error(), trimmed));
+  return Outcome<std::string>::success(ocr::success_reply(lines.value()));
+}
+
+} // namespace
 
 bool program_on_path(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -28,15 +62,36 @@ bool program_on_path(const std::string& program) {
 }
 
 CommandResult is_ocr_available() {
+  const ocr::RecognitionEngine engine;
   nlohmann::ordered_json answer;
-  answer["available"] = program_on_path("tesseract");
-  answer["platform"] = "linux";
-  answer["engine"] = "tesseract";
+  answer["available"] = program_on_path(engine.program) && ocr::find_language_data(engine.language).has_value();
+  answer["platform"] = k_platform;
+  answer["engine"] = k_engine;
   return CommandResult::success(std::move(answer));
 }
 
-CommandResult perform_ocr(const OcrArguments&) {
-  return CommandResult::failure("perform_ocr is not available in this build");
+CommandResult perform_ocr(const OcrArguments& arguments) { return perform_ocr_with(arguments, {}); }
+
+CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::RecognitionEngine& engine) {
+  const auto image = base64_decode_canonical(arguments.image_data);
+  if (!image.ok()) return CommandResult::failure("Failed to decode image: " + image.error());
+  if (!ocr::has_image_signature(image.value())) {
+    ocr::OcrResult unreadable;
+    unreadable.error = k_unknown_format;
+    return CommandResult::success(ocr::ocr_result_json(unreadable));
+  }
+
+  auto file = ocr::TempImageFile::create(image.value());
+  if (!file.ok()) return CommandResult::failure("Failed to write temp file: " + file.error());
+  const ChildRun run = run_child(ocr::recognition_request(engine, file.value().path()));
+  file.value().remove();
+  if (run.failure) return CommandResult::failure("Failed to execute OCR: " + run.failure->cause);
+
+  const auto reply = reply_of(run);
+  if (!reply.ok()) return CommandResult::failure(reply.error());
+  const auto result = ocr::read_ocr_result(reply.value());
+  if (!result.ok()) return CommandResult::failure(parse_failure(result.error(), reply.value()));
+  return CommandResult::success(ocr::ocr_result_json(result.value()));
 }
 
 } // namespace quillspan::commands

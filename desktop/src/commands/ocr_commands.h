@@ -1,9 +1,10 @@
-// The text recognition commands.
+// The text recognition commands, with Tesseract as the recognition engine.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "ocr/tesseract_engine.h"
 #include "outcome.h"
 
 namespace quillspan::commands {
@@ -14,13 +15,29 @@ struct OcrArguments {
   std::optional<std::string> language;
 };
 
-// Answers {"available", "platform": "linux", "engine": "tesseract"}, where
-// "available" tells whether a `tesseract` program is on the search path.
-// Quick enough to run on the main thread.
+// How many recognitions may run at the same time; further calls wait.
+constexpr unsigned k_concurrent_recognitions = 2;
+
+// Answers {"available", "platform": "linux", "engine": "tesseract"}:
+// "available" is true when a `tesseract` program is on the search path and
+// its English language data is installed. Starts nothing, so it can answer
+// on the main thread.
 CommandResult is_ocr_available();
 
-// Text recognition is not built yet: fails with a text saying so.
+// Recognises the lines of text in one image with Tesseract and answers
+// {"success", "text_blocks", "full_text", "error"}. The image is written to a
+// new per-call file in the temporary directory, which is removed on every
+// path. "language" is accepted and not used. Fails with
+// "Failed to decode image: <cause>" (not canonical base64),
+// "Failed to write temp file: <cause>", "Failed to execute OCR: <cause>"
+// (Tesseract cannot be started), "OCR failed: <standard error>" (Tesseract
+// fails or prints nothing) or "Failed to parse OCR result: <cause> - Raw:
+// <output>". An image that Tesseract cannot read is an answer with "success"
+// false and the reason in "error".
 CommandResult perform_ocr(const OcrArguments& arguments);
+
+// `perform_ocr` with another engine program (tests use stand-ins).
+CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::RecognitionEngine& engine);
 
 // True when `program` names an executable file in one of the PATH folders.
 bool program_on_path(const std::string& program);

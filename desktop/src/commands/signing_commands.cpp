@@ -1,13 +1,61 @@
 #include "signing_commands.h"
 
-namespace quillspan::commands {
+#include "child_process.h"
+#include "path_text.h"
+#include "signing/sidecar_location.h"
+#include "signing/sidecar_protocol.h"
 
-CommandResult sign_pdf(const SigningOptions&) {
-  return CommandResult::failure("sign_pdf is not available in this build");
+namespace quillspan::commands {
+namespace {
+
+constexpr const char* k_verification_pending = "Signature verification not yet implemented.";
+
+std::string failure_text(const ChildFailure& failure) {
+  switch (failure.stage) {
+    case ChildStage::start: return "Failed to spawn sidecar: " + failure.cause;
+    case ChildStage::write: return "Failed to write to sidecar: " + failure.cause;
+    case ChildStage::wait: break;
+  }
+  return "Failed to wait for sidecar: " + failure.cause;
+}
+
+} // namespace
+
+CommandResult sign_pdf(const SigningOptions& options) {
+  const auto resources = signing::application_resource_folder();
+  if (!resources.ok()) return CommandResult::failure("Failed to get resource dir: " + resources.error());
+  return sign_pdf_with(options, {resources.value(), signing::development_source_folder()});
+}
+
+CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& setup) {
+  const auto script = signing::locate_sidecar(setup.resource_folder, setup.development_folder);
+  if (!script.found)
+    return CommandResult::success(signing::signing_result(false, std::nullopt, "Sidecar not found at: " + script.path));
+
+  const auto request = signing::sidecar_request(options);
+  if (!request.ok()) return CommandResult::failure("Failed to serialize command: " + request.error());
+
+  const ChildRun run = run_child({{setup.runtime, script.path}, {}, request.value()});
+  if (run.failure) return CommandResult::failure(failure_text(*run.failure));
+  if (!run.succeeded())
+    return CommandResult::success(
+        signing::signing_result(false, std::nullopt, "Sidecar failed: " + lossy_utf8(run.errors)));
+
+  const std::string output = lossy_utf8(run.output);
+  const auto response = signing::read_sidecar_response(output);
+  if (!response.ok())
+    return CommandResult::failure("Failed to parse sidecar response: " + response.error() + " - Raw: " + output);
+  const auto& answer = response.value();
+  return CommandResult::success(signing::signing_result(answer.success, answer.pdf_base64, answer.error));
 }
 
 CommandResult verify_signature(const std::string&) {
-  return CommandResult::failure("verify_signature is not available in this build");
+  nlohmann::ordered_json answer;
+  answer["valid"] = false;
+  answer["signer"] = nullptr;
+  answer["signed_at"] = nullptr;
+  answer["error"] = k_verification_pending;
+  return CommandResult::success(std::move(answer));
 }
 
 } // namespace quillspan::commands

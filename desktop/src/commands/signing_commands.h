@@ -1,4 +1,5 @@
-// The signature commands.
+// The signature commands: signing through the signing script run by `node`,
+// and the fixed answer of the verification command.
 #pragma once
 
 #include <optional>
@@ -17,11 +18,30 @@ struct SigningOptions {
   std::optional<std::string> location;
 };
 
-// Signing through the signing script is not built yet: fails with a text
-// saying so.
+// Where `sign_pdf` finds its script and what runs it.
+struct SidecarSetup {
+  std::string resource_folder;                    // looked in first
+  std::optional<std::string> development_folder;  // then here, when set
+  std::string runtime = "node";                   // looked up on the search path
+};
+
+// Signs through the script "sidecars/pdf-signer/bundle.js" of the
+// application's resources (in development builds also of the source folder):
+// sends it the request on standard input and answers `SigningResult`
+// {"success", "data", "error"} from its answer. A missing script answers
+// success false with "Sidecar not found at: <path>", a script that ends with
+// a failure status success false with "Sidecar failed: <standard error>".
+// Fails with "Failed to get resource dir: ", "Failed to serialize command: ",
+// "Failed to spawn sidecar: ", "Failed to write to sidecar: ",
+// "Failed to wait for sidecar: " followed by the cause, or "Failed to parse
+// sidecar response: <cause> - Raw: <output>".
 CommandResult sign_pdf(const SigningOptions& options);
 
-// Not built yet: fails with a text saying so.
+// `sign_pdf` with the script places and runtime given (tests use stand-ins).
+CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& setup);
+
+// Always {"valid": false, "signer": null, "signed_at": null, "error":
+// "Signature verification not yet implemented."}; `pdf_data` is not read.
 CommandResult verify_signature(const std::string& pdf_data);
 
 } // namespace quillspan::commands

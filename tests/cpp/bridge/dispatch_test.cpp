@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -110,8 +113,8 @@ TEST(Dispatch, BodyErrorTextPassesThroughUnchanged) {
             "Failed to decode base64: invalid length 5 (not a multiple of 4)");
   EXPECT_EQ(dispatcher.error_of("save_pdf_dialog", {{"data", "Zm9v"}, {"suggestedName", "x.pdf"}}),
             "Invalid path type");
-  EXPECT_EQ(dispatcher.error_of("verify_signature", {{"pdfData", ""}}),
-            "verify_signature is not available in this build");
+  EXPECT_EQ(dispatcher.error_of("perform_ocr", {{"imageData", "iVBORw0K\n"}}),
+            "Failed to decode image: invalid length 9 (not a multiple of 4)");
 }
 
 TEST(Dispatch, OcrAvailabilityIsAnsweredOnTheCallingThread) {
@@ -132,6 +135,54 @@ TEST(Dispatch, OcrAvailabilityIsAnsweredOnTheCallingThread) {
   EXPECT_EQ(value.dump(), std::string(R"({"available":)") + (value["available"] ? "true" : "false") +
                               R"(,"platform":"linux","engine":"tesseract"})");
   EXPECT_EQ(value["available"].get<bool>(), std::system("command -v tesseract >/dev/null 2>&1") == 0);
+}
+
+// Recognitions wait in their own queue, at most two at a time, and leave the
+// shared workers free. A stand-in `tesseract` first on the search path logs
+// when it starts and ends.
+TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
+  char folder_pattern[] = "/tmp/quillspan-dispatch-XXXXXX";
+  const std::string folder = mkdtemp(folder_pattern);
+  const std::string log = folder + "/log";
+  std::ofstream(folder + "/tesseract") << "#!/bin/sh\necho start >> " << log << "\nsleep 0.4\necho end >> " << log
+                                        << "\nexit 1\n";
+  std::filesystem::permissions(folder + "/tesseract", std::filesystem::perms::owner_all);
+  const std::string old_path = std::getenv("PATH");
+  setenv("PATH", (folder + ":" + old_path).c_str(), 1);
+
+  FakeFileDialogs dialogs;
+  dialogs.save_answers = {std::nullopt};
+  WorkerPool pool{1};
+  DispatchContext context{pool, dialogs};
+  std::mutex mutex;
+  std::vector<std::string> order;
+  std::latch all{5};
+  const auto record = [&](std::string tag) {
+    return [&, tag](CommandResult) {
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(tag);
+      }
+      all.count_down();
+    };
+  };
+  const json png = {{"imageData", "iVBORw0KGgo="}};  // the PNG signature alone
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(dispatch_command({"perform_ocr", png, record("ocr")}, context));
+  ASSERT_TRUE(dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
+  all.wait();
+  setenv("PATH", old_path.c_str(), 1);
+
+  EXPECT_EQ(order.front(), "save") << "the one shared worker was not held by recognitions";
+  std::ifstream in(log);
+  int running = 0, most = 0, started = 0;
+  for (std::string line; std::getline(in, line);) {
+    started += line == "start";
+    running += line == "start" ? 1 : -1;
+    most = std::max(most, running);
+  }
+  EXPECT_EQ(started, 4);
+  EXPECT_LE(most, 2);
+  std::filesystem::remove_all(folder);
 }
 
 // A panel that blocks until released, to show that dispatch does not wait.
