@@ -34,6 +34,8 @@ function renderCounts(page) {
     const counts = {};
     for (const call of window.__renders) {
       if (call.transport !== window.currentPdf._transport) continue;
+      // Thumbnails draw the same pages on their own canvases; only page boxes count here.
+      if (!call.canvas?.closest?.("#pdf-container")) continue;
       counts[call.page] = (counts[call.page] ?? 0) + 1;
     }
     return counts;

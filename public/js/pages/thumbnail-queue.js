@@ -21,17 +21,22 @@ function nextIdle() {
   });
 }
 
+// A document that was replaced (reload, append) or closed while its
+// thumbnails were still rendering: its pending work is dropped, not failed.
+const isClosed = (pdf) => pdf?.loadingTask?.destroyed === true;
+
 async function renderOne(item, generation) {
   const original = Number(item.dataset.originalPage);
-  const isStale = () => generation !== pane.renderGeneration || !item.isConnected;
+  const pdf = queue.pdf;
+  const isStale = () => generation !== pane.renderGeneration || !item.isConnected || queue.pdf !== pdf || isClosed(pdf);
   if (isStale()) return;
   try {
-    if (await renderThumbnail(queue.pdf, original, item.querySelector("canvas"), { isStale })) {
+    if (await renderThumbnail(pdf, original, item.querySelector("canvas"), { isStale })) {
       queue.rendered.add(item);
       queue.observer?.unobserve(item);
     }
   } catch (error) {
-    console.error(`[Preview] Failed to render page ${original}`, error);
+    if (!isStale()) console.error(`[Preview] Failed to render page ${original}`, error);
   }
 }
 
