@@ -9,7 +9,6 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { DesktopDriver } from "./support/webdriver.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
-import { arrangePagesInPage } from "../page/export-arrange.mjs";
 import { MARKERS } from "../fixtures/export/make-export-fixtures.mjs";
 import { containsText, decompressedBytes, pageTexts, pdfinfoPages, qpdfCheck } from "../node/export/support.mjs";
 
@@ -22,6 +21,20 @@ async function element(session, selector) {
   const found = await session.command("POST", "/element", { using: "css selector", value: selector });
   return found[ELEMENT_KEY];
 }
+
+// Keeps original pages 3 then 1 and turns page 1 a quarter, through the
+// page operations the thumbnail pane calls (the pane's own pointer handling
+// is driven with real X input in pages.test.mjs).
+const ARRANGE_THROUGH_PAGE_OPERATIONS = `
+  const itemOf = (original) => document.querySelector('#preview-pane .preview-item[data-original-page="' + original + '"]');
+  const visibleOf = (original) => Number(itemOf(original).dataset.pageNum);
+  window.deletePageDirectly(visibleOf(2), { confirmed: true });
+  const pane = itemOf(1).parentNode;
+  pane.insertBefore(itemOf(3), itemOf(1));
+  window.previewItems = [...pane.querySelectorAll(".preview-item")];
+  window.reorderPages();
+  await window.setPageRotation(1, 90);
+  return window.previewItems.map((item) => Number(item.dataset.originalPage));`;
 
 async function openMarkers(session) {
   await session.execute('document.getElementById("new-file-btn").click()');
@@ -64,7 +77,7 @@ describe("the Download button in the desktop program", { timeout: 240000 }, () =
 
   test("writes the exported file through the GTK save panel", async () => {
     await openMarkers(session);
-    await session.execute(`(${arrangePagesInPage})(arguments[0])`, [[[3, 1], { 1: 90 }]]);
+    assert.deepEqual(await session.executeAsync(ARRANGE_THROUGH_PAGE_OPERATIONS), [3, 1]);
     const target = join(folder, "exported.pdf");
     const panel = await pressDownload(session, mainWindow);
     pressKeys(panel, "ctrl+a");

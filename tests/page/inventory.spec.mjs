@@ -117,11 +117,15 @@ test("dividers sit where the menus group their items", async ({ page }) => {
 test("registry holds the document tools in order, all disabled at start", async ({ page }) => {
   const registry = await page.evaluate(() => window.toolbarButtons.map((b) => [b.id, b.disabled]));
   expect(registry).toEqual(REGISTRY.map((id) => [id, true]));
-  const othersEnabled = await page.evaluate((ids) =>
+  // Undo and Redo stay disabled while their stacks are empty.
+  const HISTORY_BUTTONS = ["undo-btn", "redo-btn"];
+  const others = await page.evaluate((skipped) =>
     [...document.querySelectorAll(".toolbar button")]
-      .filter((b) => !ids.includes(b.id) && b.id !== "ocr-btn")
-      .every((b) => !b.disabled), REGISTRY);
-  expect(othersEnabled).toBe(true);
+      .filter((b) => !skipped.includes(b.id) && b.id !== "ocr-btn")
+      .filter((b) => b.disabled).map((b) => b.id), [...REGISTRY, ...HISTORY_BUTTONS]);
+  expect(others).toEqual([]);
+  const history = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).disabled), HISTORY_BUTTONS);
+  expect(history).toEqual([true, true]);
 });
 
 test("dialogs carry their titles, start hidden and open by their own convention", async ({ page }) => {
