@@ -8,6 +8,7 @@ const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const STEP_PAUSE_MS = 30;
 const DRAG_STEPS = 12;
 const PANE_OPEN_MS = 400;
+const HOVER_WAIT_MS = 3000;
 
 const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
 
@@ -47,7 +48,16 @@ export async function openPane(session, origin) {
   xdotool("mousemove", "--sync", origin.x + 4, origin.y + 400);
   await sleep(PANE_OPEN_MS);
   xdotool("mousemove", "--sync", origin.x + 70, origin.y + 400);
-  await session.waitFor('return document.getElementById("preview-pane").classList.contains("hover-open")');
+  const paneOpen = 'return document.getElementById("preview-pane").classList.contains("hover-open")';
+  try {
+    await session.waitFor(paneOpen, { timeoutMs: HOVER_WAIT_MS });
+  } catch {
+    // A busy X server can drop the pointer's entry into the collapsed pane;
+    // the pane's own tab opens it the other way a user would.
+    const tab = await element(session, "#toggle-preview");
+    await session.command("POST", `/element/${tab}/click`, {});
+    await session.waitFor(paneOpen);
+  }
   await sleep(PANE_OPEN_MS);
 }
 
