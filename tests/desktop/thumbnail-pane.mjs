@@ -52,10 +52,9 @@ export async function openPane(session, origin) {
   try {
     await session.waitFor(paneOpen, { timeoutMs: HOVER_WAIT_MS });
   } catch {
-    // A busy X server can drop the pointer's entry into the collapsed pane;
-    // the pane's own tab opens it the other way a user would.
-    const tab = await element(session, "#toggle-preview");
-    await session.command("POST", `/element/${tab}/click`, {});
+    // The pointer's entry into the collapsed pane is sometimes lost under
+    // Xvfb; the pane's tab (its pin) opens it instead.
+    await session.execute('document.getElementById("toggle-preview").click()');
     await session.waitFor(paneOpen);
   }
   await sleep(PANE_OPEN_MS);
