@@ -9,6 +9,7 @@ import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { LINES, renderPage } from "../fixtures/ocr/make-ocr-fixtures.mjs";
+import { invokeCommand } from "./support/invoke.mjs";
 import { DesktopDriver } from "./support/webdriver.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -16,11 +17,6 @@ const PDF = join(here, "..", "fixtures", "ocr", "three-lines.pdf");
 const TEMP_PREFIX = "quillspan_ocr_";
 const MIN_LINE_OVERLAP = 0.6; // intersection over union of a block and its line's words
 
-const INVOKE = `try {
-    return { ok: await window.__QUILLSPAN_HOST__.core.invoke(args[0], args[1]) };
-  } catch (error) {
-    return { error };
-  }`;
 
 // poppler's word boxes as fractions of the page, origin top left, grouped by
 // line (words on one baseline).
@@ -58,7 +54,7 @@ describe("text recognition", { timeout: 180000 }, () => {
   let temp;
   let png;
 
-  const invoke = (name, args = {}) => session.executeAsync(INVOKE, [name, args]);
+  const invoke = (name, args = {}) => invokeCommand(session, name, args);
   const leftovers = () => readdirSync(temp).filter((name) => name.startsWith(TEMP_PREFIX));
 
   before(async () => {

@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { invokeCommand } from "./support/invoke.mjs";
 import { DesktopDriver } from "./support/webdriver.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -16,11 +17,6 @@ const PDF = join(here, "..", "fixtures", "documents", "form-text-field.pdf");
 const PASSWORD = "correct horse";
 const SIGNER = "Quillspan Test Signer";
 
-const INVOKE = `try {
-    return { ok: await window.__QUILLSPAN_HOST__.core.invoke(args[0], args[1]) };
-  } catch (error) {
-    return { error };
-  }`;
 
 const run = (command, args) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] }).toString();
 
@@ -46,7 +42,7 @@ describe("signing command", { timeout: 180000 }, () => {
   let certificates;
   const pdfData = readFileSync(PDF).toString("base64");
 
-  const invoke = (name, args = {}) => session.executeAsync(INVOKE, [name, args]);
+  const invoke = (name, args = {}) => invokeCommand(session, name, args);
   const sign = (certificate, password, extra = {}) =>
     invoke("sign_pdf", { options: { pdf_data: pdfData, certificate_data: certificate, password, ...extra } });
 
@@ -80,11 +76,12 @@ describe("signing command", { timeout: 180000 }, () => {
     assert.match(report, new RegExp(`Signer Certificate Common Name: ${SIGNER}`));
     assert.match(run("qpdf", ["--check", signed]), /No syntax or stream encoding errors/);
 
-    const objects = JSON.parse(run("qpdf", ["--json", "--json-key=objects", signed])).objects;
-    const signature = Object.values(objects).find((o) => o?.["/Type"] === "/Sig");
+    const objects = Object.values(JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", signed])).qpdf[1])
+      .map((entry) => entry.value);
+    const signature = objects.find((o) => o?.["/Type"] === "/Sig");
     assert.equal(signature["/Reason"], "u:Approval");
     assert.equal(signature["/Location"], "u:Berlin");
-    const form = Object.values(objects).find((o) => o?.["/SigFlags"] !== undefined);
+    const form = objects.find((o) => o?.["/SigFlags"] !== undefined);
     assert.equal(form["/SigFlags"], 3);
     assert.equal(form["/Fields"].length, 2, "the existing field and the signature");
     assert.equal(run("pdftotext", [signed, "-"]), run("pdftotext", [PDF, "-"]), "the content is untouched");
