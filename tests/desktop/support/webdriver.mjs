@@ -9,6 +9,8 @@ import { join } from "node:path";
 
 const DRIVER = "/usr/bin/WebKitWebDriver";
 const START_TIMEOUT_MS = 20000;
+const CLOSE_TIMEOUT_MS = 10000; // a wedged program must not hold up the suite
+const STOP_GRACE_MS = 5000;
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -60,6 +62,9 @@ export class DesktopDriver {
         XDG_CONFIG_HOME: join(driver.home, "config"),
       },
       stdio: ["ignore", "pipe", "pipe"],
+      // Its own process group: the program it starts belongs to it, so stop()
+      // can end both even when a failed test left the session open.
+      detached: true,
     });
     const collect = (chunk) => (driver.output += chunk.toString());
     driver.process.stdout.on("data", collect);
@@ -86,11 +91,12 @@ export class DesktopDriver {
     throw new Error(`WebKitWebDriver did not start:\n${this.output}`);
   }
 
-  async request(method, path, body) {
+  async request(method, path, body, { timeoutMs } = {}) {
     const answer = await fetch(`${this.base}${path}`, {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: timeoutMs ? AbortSignal.timeout(timeoutMs) : undefined,
     });
     const data = await answer.json();
     if (!answer.ok) {
@@ -111,9 +117,26 @@ export class DesktopDriver {
     return new DesktopSession(this, value.sessionId);
   }
 
+  // Ends the driver and every process of its group (the program and its web
+  // processes), forcibly after a grace period, and lets go of their output.
   async stop() {
-    this.process.kill("SIGTERM");
-    await new Promise((resolve) => (this.process.exitCode !== null ? resolve() : this.process.once("exit", resolve)));
+    const group = -this.process.pid;
+    const signal = (name) => {
+      try {
+        process.kill(group, name);
+      } catch {
+        // the group is gone already
+      }
+    };
+    const exited = new Promise((resolve) =>
+      this.process.exitCode !== null || this.process.signalCode !== null ? resolve() : this.process.once("exit", resolve));
+    signal("SIGTERM");
+    const timer = setTimeout(() => signal("SIGKILL"), STOP_GRACE_MS);
+    await exited;
+    clearTimeout(timer);
+    signal("SIGKILL"); // anything of the group that outlived the driver
+    this.process.stdout.destroy();
+    this.process.stderr.destroy();
     if (this.ownsHome) await removeWhenReleased(this.home);
   }
 }
@@ -124,8 +147,8 @@ export class DesktopSession {
     this.id = id;
   }
 
-  command(method, path, body) {
-    return this.driver.request(method, `/session/${this.id}${path}`, body);
+  command(method, path, body, options) {
+    return this.driver.request(method, `/session/${this.id}${path}`, body, options);
   }
 
   url() {
@@ -179,7 +202,7 @@ export class DesktopSession {
   // such window" when the program's window is already gone.
   async close() {
     try {
-      await this.command("DELETE", "");
+      await this.command("DELETE", "", undefined, { timeoutMs: CLOSE_TIMEOUT_MS });
     } catch (error) {
       if (error.webdriver?.error !== "no such window") throw error;
     }
