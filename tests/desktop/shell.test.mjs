@@ -128,8 +128,9 @@ describe("desktop program restarts", { timeout: 120000 }, () => {
   test("local storage survives a restart and extra arguments change nothing", async () => {
     const home = mkdtempSync(join(tmpdir(), "quillspan-home-"));
     const token = `kept-${process.pid}-${Date.now()}`;
+    let driver;
     try {
-      let driver = await DesktopDriver.start({ home });
+      driver = await DesktopDriver.start({ home });
       let session = await driver.newSession();
       await pageLoaded(session);
       await session.execute("localStorage.setItem('quillspan-restart-check', arguments[0])", [token]);
@@ -142,8 +143,8 @@ describe("desktop program restarts", { timeout: 120000 }, () => {
       assert.equal(await session.url(), "quillspan://localhost/index.html");
       assert.equal(await session.execute("return localStorage.getItem('quillspan-restart-check')"), token);
       await session.close();
-      await driver.stop();
     } finally {
+      await driver?.stop();
       await removeWhenReleased(home);
     }
   });

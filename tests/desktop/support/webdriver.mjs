@@ -2,7 +2,7 @@
 // desktop program: the driver starts the binary, the binary hands the
 // driver its main view, and the session speaks to the page in it.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -38,6 +38,25 @@ export async function removeWhenReleased(path) {
       await sleep(100);
     }
   }
+}
+
+// How many processes of process group `group` are running. Zombies do not
+// count: where nothing reaps orphans they would stay listed forever.
+function liveGroupMembers(group) {
+  let count = 0;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "latin1");
+    } catch {
+      continue; // ended while we looked
+    }
+    // "pid (comm) state ppid pgrp ...": comm may hold blanks and parentheses.
+    const [state, , pgrp] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(pgrp) === group && state !== "Z") count++;
+  }
+  return count;
 }
 
 // One running WebKitWebDriver process with its own data folders, so a test
@@ -117,24 +136,20 @@ export class DesktopDriver {
     return new DesktopSession(this, value.sessionId);
   }
 
-  // Ends the driver and every process of its group (the program and its web
-  // processes), forcibly after a grace period, and lets go of their output.
+  // Ends the driver, then gives the rest of its process group (the program
+  // and its web processes, which may still be writing their stores) a grace
+  // period to end on their own before killing what is left, and lets go of
+  // their output: a failed test cannot leave the program running.
   async stop() {
-    const group = -this.process.pid;
-    const signal = (name) => {
-      try {
-        process.kill(group, name);
-      } catch {
-        // the group is gone already
-      }
-    };
+    const group = this.process.pid;
+    const groupAlive = () => liveGroupMembers(group) > 0;
     const exited = new Promise((resolve) =>
       this.process.exitCode !== null || this.process.signalCode !== null ? resolve() : this.process.once("exit", resolve));
-    signal("SIGTERM");
-    const timer = setTimeout(() => signal("SIGKILL"), STOP_GRACE_MS);
+    this.process.kill("SIGTERM");
     await exited;
-    clearTimeout(timer);
-    signal("SIGKILL"); // anything of the group that outlived the driver
+    const deadline = Date.now() + STOP_GRACE_MS;
+    while (groupAlive() && Date.now() < deadline) await sleep(100);
+    if (groupAlive()) process.kill(-group, "SIGKILL");
     this.process.stdout.destroy();
     this.process.stderr.destroy();
     if (this.ownsHome) await removeWhenReleased(this.home);
