@@ -8,7 +8,6 @@ export const libraryFiles = [
   ["pdfjs-dist/build/pdf.worker.mjs", "pdf.worker.mjs"],
   ["pdfjs-dist/web/pdf_viewer.css", "css/pdf_viewer.css"],
   ["pdf-lib-plus-encrypt/dist/pdf-lib-plus-encrypt.min.js", "js/pdf-lib-plus-encrypt.min.js"],
-  ["@pdf-lib/fontkit/dist/fontkit.umd.min.js", "js/fontkit.umd.min.js"],
   ["docx/dist/index.iife.js", "js/docx.iife.js"],
   ["jszip/dist/jszip.min.js", "js/jszip.min.js"],
 ];
@@ -35,6 +34,13 @@ export const bundleEntries = [
     output: "pkijs-bundle.js",
     format: "iife",
     globalName: "PKIBundle",
+    minify: true,
+    staged: true,
+  },
+  {
+    source: "packages/core/src/fontkit-bundle.ts",
+    output: "js/fontkit.umd.min.js",
+    format: "iife",
     minify: true,
     staged: true,
   },

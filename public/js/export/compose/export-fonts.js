@@ -25,23 +25,6 @@ function subsetTag(index) {
   return tag;
 }
 
-// The text shaper of the bundled font library fails on scripts it shapes
-// with a state machine (Devanagari: its generator runtime is missing). Such
-// runs take the face's glyph of each character, unshaped, which keeps
-// their letters; the embedder reads only the glyphs of a run.
-function layoutWithoutFailingShaper(fontkitFont) {
-  const layout = fontkitFont.layout.bind(fontkitFont);
-  fontkitFont.layout = (text, ...rest) => {
-    try {
-      return layout(text, ...rest);
-    } catch (error) {
-      if (!(error instanceof ReferenceError) || typeof text !== "string") throw error;
-      const glyphs = fontkitFont.glyphsForString(text);
-      return { glyphs, positions: glyphs.map((glyph) => ({ xAdvance: glyph.advanceWidth, yAdvance: 0, xOffset: 0, yOffset: 0 })) };
-    }
-  };
-}
-
 // A digest of a font file's bytes, or its length and a sample of its bytes
 // where no digest is available.
 async function contentKey(bytes) {
@@ -73,7 +56,6 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
   async function embedBytes(bytes) {
     const font = await pdfDoc.embedFont(bytes, { subset: true });
     const embedder = font.embedder;
-    if (embedder?.font?.layout) layoutWithoutFailingShaper(embedder.font);
     if (embedder && "customName" in embedder) embedder.customName = `${subsetTag(byContent.size)}+${embedder.fontName}`;
     return font;
   }

@@ -15,9 +15,11 @@ import { PDFLib, writeScratch } from "../support.mjs";
 
 const run = (command, args) => execFileSync(command, args, { encoding: "utf8" });
 
-const require = createRequire(import.meta.url);
-const fontkit = require("@pdf-lib/fontkit");
 const STAGED = fileURLToPath(new URL("../../../../build/public/", import.meta.url));
+// The font library exactly as the page loads it: the staged script publishes
+// `fontkit` on the global object.
+createRequire(import.meta.url)(join(STAGED, "js", "fontkit.umd.min.js"));
+const { fontkit } = globalThis;
 
 function stagedFetch(counts) {
   return async (url) => {
@@ -84,15 +86,21 @@ describe("one export's fonts", () => {
     assert.equal(counts.get("/fonts/helvetica/regular.ttf"), 2);
   });
 
-  test("Devanagari is drawn with its letters although the library cannot shape it", async () => {
+  test("Devanagari is shaped: conjuncts are drawn as one glyph and its letters read back", async () => {
     const { pdfDoc, page } = await newDocument();
     const fonts = exportFontsOf(pdfDoc, { fetchImpl: stagedFetch(new Map()), PDFLib, log: quietLog });
     const text = "नमस्ते दुनिया";
     const font = await fonts.fontForText(text, "helvetica");
     page.setFont(font);
     page.drawText(text, { x: 50, y: 700, size: 20, font });
-    const extracted = run("pdftotext", [await savedPath(pdfDoc, "devanagari.pdf"), "-"]).trim();
+    const path = await savedPath(pdfDoc, "devanagari.pdf");
+    const extracted = run("pdftotext", [path, "-"]).trim();
     assert.deepEqual([...extracted.replace(/\s/g, "")].sort(), [...text.replace(/\s/g, "")].sort());
+    // The shown string holds two bytes a glyph (Identity-H): "स्ते" is one
+    // conjunct, so fewer glyphs are drawn than the text has characters.
+    const content = run("qpdf", ["--qdf", "--object-streams=disable", path, "-"]);
+    const [, shown] = content.match(/<([0-9a-fA-F]+)> Tj/);
+    assert.ok(shown.length / 4 < [...text].length, `${shown.length / 4} glyphs for ${[...text].length} characters`);
   });
 });
 
