@@ -7,7 +7,7 @@ import { placeControlBarOf, showControlBarFor } from "./control-bars.js";
 import { HANDLE_SELECTOR, PRESSABLE_SELECTOR } from "./element-dom.js";
 import { gestureRunning, selectedElements } from "./gesture-state.js";
 import { placeHandlesOf, setHandlesShown, updateDeleteButtonPosition } from "./handles.js";
-import { mostVisibleEditorPage } from "./visible-page.js";
+import { getMostVisibleEditorPage } from "../view/current-page.js";
 
 const SELECTED = "selected";
 const MULTI = "multi-selected";
@@ -107,7 +107,7 @@ export function selectElementWithShift(node, shiftKey) {
  */
 export function selectAllElementsOnPage() {
   clearMultiSelection();
-  const page = mostVisibleEditorPage()?.page;
+  const page = getMostVisibleEditorPage()?.page;
   const nodes = page ? [...page.querySelectorAll(".draggable-element")] : [];
   if (nodes.length === 0) return nodes;
   selectElement(null);

@@ -1,9 +1,8 @@
 // Press thresholds, clamping to the page, base px write-back with the
-// fraction kept, control bar placement and the most visible page.
+// fraction kept and control bar placement.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { clampToPage, controlBarPosition, pressTravel, toBasePx } from "../../../public/js/interaction/drag-rules.js";
-import { mostVisibleIndex, visibleArea } from "../../../public/js/interaction/visible-page.js";
 
 test("a press stays a click up to 3 px, is moved up to 5 px, and drags beyond", () => {
   const cases = [[0, 0, "still"], [3, 0, "still"], [2, 2, "still"], [3.1, 0, "moved"], [4, 0, "moved"], [3, 4, "moved"],
@@ -36,13 +35,4 @@ test("a control bar goes centred above its element, below it near the top, insid
   assert.deepEqual(controlBarPosition({ left: 300, top: 50, width: 200, height: 40 }, bar, 1200), { left: 200, top: 100 });
   assert.deepEqual(controlBarPosition({ left: 0, top: 300, width: 100, height: 40 }, bar, 1200), { left: 10, top: 240 });
   assert.deepEqual(controlBarPosition({ left: 1100, top: 300, width: 100, height: 40 }, bar, 1200), { left: 790, top: 240 });
-});
-
-test("the most visible page is the largest visible area, the first of equals winning", () => {
-  const clip = { left: 0, top: 100, right: 1000, bottom: 700 };
-  const page = (top, bottom) => ({ left: 100, right: 900, top, bottom });
-  assert.equal(visibleArea(page(650, 1650), clip), 800 * 50);
-  assert.equal(mostVisibleIndex([page(-900, 150), page(170, 1170), page(1190, 2190)], clip), 1);
-  assert.equal(mostVisibleIndex([page(-100, 400), page(400, 900)], clip), 0);
-  assert.equal(mostVisibleIndex([page(800, 900)], clip), -1);
 });

@@ -13,7 +13,7 @@ import {
 } from "../../interaction/element-dom.js";
 import { createRotationHandle } from "../../interaction/rotate.js";
 import { selectElement } from "../../interaction/selection.js";
-import { mostVisibleEditorPage } from "../../interaction/visible-page.js";
+import { getMostVisibleEditorPage } from "../../view/current-page.js";
 import { adjustTextareaSize } from "./fit.js";
 import { createTextboxNode } from "./node.js";
 import { addDeleteButtonToAnnotation, createTextResizeHandles } from "./text-handles.js";
@@ -96,7 +96,7 @@ function barColour() {
  * node or null.
  */
 export function insertTextboxInViewport() {
-  const visible = mostVisibleEditorPage();
+  const visible = getMostVisibleEditorPage();
   if (!visible) return null;
   const { page, visibleRect } = visible;
   const pageNum = pageKeyOf(page);
