@@ -2,7 +2,10 @@
 // Bundles the signing script with its libraries into one file that the
 // system's `node` runs without node_modules:
 //   node build.mjs [outfile]   (default: bundle.js beside this script)
+// A package.json marking the folder CommonJS goes beside it, so `node` runs
+// the bundle as CommonJS even below a folder whose package says "module".
 import { build } from "esbuild";
+import { writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -19,3 +22,5 @@ await build({
   legalComments: "none",
   logLevel: "warning",
 });
+
+writeFileSync(join(dirname(outfile), "package.json"), `${JSON.stringify({ private: true, type: "commonjs" }, null, 2)}\n`);
