@@ -1,0 +1,75 @@
+// Real X pointer and keyboard input for the desktop tests (xdotool): where
+// a page node sits on the screen, clicks, right clicks, drags and key
+// presses, delivered to the program as a user's would be.
+import { execFileSync } from "node:child_process";
+import { pressKeys, sleep } from "../bridge-x11.mjs";
+
+const LEFT_BUTTON = 1;
+const RIGHT_BUTTON = 3;
+const DRAG_STEPS = 10;
+// Long enough for the webview to hand one X event to the page before the next.
+const STEP_PAUSE_MS = 30;
+
+const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
+
+/**
+ * The screen point inside the first node matching `selector`, at the
+ * fractions `fx`, `fy` of its client rect (the centre by default), given
+ * the window's client `origin` (see clientOrigin in thumbnail-pane.mjs).
+ * Throws when nothing matches.
+ */
+export async function screenPointOf(session, origin, selector, { fx = 0.5, fy = 0.5 } = {}) {
+  const rect = await session.execute(`const node = document.querySelector(arguments[0]);
+    if (!node) return null;
+    const r = node.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];`, [selector]);
+  if (!rect) throw new Error(`no node matches ${selector}`);
+  const [left, top, width, height] = rect;
+  return { x: Math.round(origin.x + left + width * fx), y: Math.round(origin.y + top + height * fy) };
+}
+
+async function clickWith(button, point) {
+  xdotool("mousemove", "--sync", point.x, point.y);
+  await sleep(STEP_PAUSE_MS);
+  xdotool("click", button);
+  await sleep(STEP_PAUSE_MS);
+}
+
+/** Moves the pointer to screen `point` ({x, y}) and clicks the left button there. */
+export function clickAt(point) {
+  return clickWith(LEFT_BUTTON, point);
+}
+
+/** Moves the pointer to screen `point` and clicks the right button (the webview's contextmenu event). */
+export function rightClickAt(point) {
+  return clickWith(RIGHT_BUTTON, point);
+}
+
+/** Left-clicks the centre of the node matching `selector`. */
+export async function clickNode(session, origin, selector) {
+  await clickAt(await screenPointOf(session, origin, selector));
+}
+
+/**
+ * Presses the left button at screen point `from`, moves to `to` in
+ * `steps` even steps and releases there: a real mouse drag.
+ */
+export async function dragBetween(from, to, steps = DRAG_STEPS) {
+  xdotool("mousemove", "--sync", from.x, from.y);
+  await sleep(STEP_PAUSE_MS);
+  xdotool("mousedown", LEFT_BUTTON);
+  await sleep(STEP_PAUSE_MS);
+  for (let step = 1; step <= steps; step++) {
+    const x = Math.round(from.x + ((to.x - from.x) * step) / steps);
+    const y = Math.round(from.y + ((to.y - from.y) * step) / steps);
+    xdotool("mousemove", x, y);
+    await sleep(STEP_PAUSE_MS);
+  }
+  xdotool("mouseup", LEFT_BUTTON);
+  await sleep(STEP_PAUSE_MS);
+}
+
+/** Presses `keys` (xdotool key names such as "ctrl+z" or "Delete") in window `windowId`, in order. */
+export function pressKey(windowId, ...keys) {
+  pressKeys(windowId, ...keys);
+}
