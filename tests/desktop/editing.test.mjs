@@ -1,10 +1,10 @@
 // Editing elements in the real desktop program under Xvfb, with real X
 // input (xdotool): a text box typed into, selected with a click, dragged
 // with the mouse, put back with Ctrl+Z and moved again with the redo keys,
-// copied and pasted with Ctrl+C / Ctrl+V, removed with Delete, and copied,
-// pasted and deleted through the right-click menu; the exported PDF, read
-// back with pdftotext, has the moved box's text where its record says and
-// none of the deleted boxes'.
+// widened by its side bar, copied and pasted with Ctrl+C / Ctrl+V, removed
+// with Delete, and copied, pasted and deleted through the right-click menu;
+// the exported PDF, read back with pdftotext, has the moved box's text
+// where its record says and none of the deleted boxes'.
 //
 // The tests share one program and one document and run in order: each
 // starts from the state the previous one left.
@@ -16,7 +16,9 @@ import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { programWindows, typeText } from "./bridge-x11.mjs";
-import { clickAt, clickNode, dragBetween, pressKey, rightClickAt, screenPointOf } from "./support/pointer.mjs";
+import {
+  clickAt, clickNode, dragBetween, pressKey, rightClickAt, screenPointOf, screenPointOfRect,
+} from "./support/pointer.mjs";
 import { DesktopDriver } from "./support/webdriver.mjs";
 import { clientOrigin, element } from "./thumbnail-pane.mjs";
 
@@ -30,6 +32,7 @@ const ZOOM = 1.2;
 const DRAGGED_TEXT = "Draggedbox";
 const MENU_TEXT = "Menubox";
 const DRAG = { x: 150, y: 170 };
+const WIDEN = 60;
 const PX_TOLERANCE = 2;
 // pdftotext reports a word's box from the font's ascent; the page draws the
 // first baseline below the text area's padding and border: a few points apart.
@@ -38,10 +41,10 @@ const PAGE_ONE = 1;
 
 const boxSelector = (id) => `#pdf-container .annotation-text[data-element-id="${id}"]`;
 
-/** The text box records of every page without their node: [{page, id, x, y, text}]. */
+/** The text box records of every page without their node: [{page, id, x, y, width, text}]. */
 function textBoxRecords(session) {
-  return session.execute(`return [...window.annotations].flatMap(([page, list]) =>
-    list.map((record) => ({ page, id: String(record.id), x: record.x, y: record.y, text: record.text })));`);
+  return session.execute(`return [...window.annotations].flatMap(([page, list]) => list.map((record) =>
+    ({ page, id: String(record.id), x: record.x, y: record.y, width: record.width, text: record.text })));`);
 }
 
 async function recordById(session, id) {
@@ -55,7 +58,8 @@ function nodePlace(session, id) {
   return session.execute(`const node = document.querySelector(arguments[0]);
     if (!node) return null;
     const rect = node.getBoundingClientRect();
-    return { left: parseFloat(node.style.left), top: parseFloat(node.style.top), screenLeft: rect.left,
+    return { left: parseFloat(node.style.left), top: parseFloat(node.style.top), width: parseFloat(node.style.width),
+      screenLeft: rect.left,
       screenTop: rect.top, selected: node.classList.contains("selected"), editing: node.classList.contains("editing"),
       value: node.value };`, [boxSelector(id)]);
 }
@@ -113,10 +117,11 @@ describe("editing elements in the desktop program", { timeout: 300000 }, () => {
       return node.classList.contains("selected") && !node.classList.contains("editing");`);
   }
 
-  const waitForPlace = (id, { x, y }) => session.waitFor(`const record = [...window.annotations.values()].flat()
+  // Waits until box `id` has a node and its record has the geometry of `expected` (x, y and width).
+  const waitForPlace = (id, { x, y, width }) => session.waitFor(`const record = [...window.annotations.values()].flat()
     .find((entry) => String(entry.id) === ${JSON.stringify(id)});
     return Boolean(record) && Math.abs(record.x - ${x}) < 0.01 && Math.abs(record.y - ${y}) < 0.01 &&
-      document.querySelector(${JSON.stringify(boxSelector(id))}) !== null;`);
+      Math.abs(record.width - ${width}) < 0.01 && document.querySelector(${JSON.stringify(boxSelector(id))}) !== null;`);
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-editing-"));
@@ -176,6 +181,29 @@ describe("editing elements in the desktop program", { timeout: 300000 }, () => {
     pressKey(mainWindow, "ctrl+shift+z");
     await waitForPlace(draggedId, moved);
     assertNear((await nodePlace(session, draggedId)).left, moved.x * ZOOM, 0.5, "the node moved again on redo");
+  });
+
+  test("the right side bar widens the selected box with the mouse; Ctrl+Z puts its width back", async (t) => {
+    if (!draggedId) return t.skip("the first test made no box");
+    await selectWithClick(draggedId);
+    const before = await recordById(session, draggedId);
+    const bar = await session.execute(`const node = document.querySelector(arguments[0]);
+      const handle = node.resizeHandles?.find((entry) => entry.dataset.handle === "middle-right");
+      if (!handle || handle.style.display === "none") return null;
+      const r = handle.getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];`, [boxSelector(draggedId)]);
+    assert.ok(bar, "the selected box shows its right side bar");
+    const grip = screenPointOfRect(origin, bar);
+    await dragBetween(grip, { x: grip.x + WIDEN, y: grip.y });
+    await session.waitFor('return !document.body.classList.contains("resizing-element")');
+
+    const widened = await recordById(session, draggedId);
+    assertNear(widened.width - before.width, WIDEN / ZOOM, PX_TOLERANCE, "record widened (base px)");
+    assert.deepEqual([widened.x, widened.y], [before.x, before.y], "the left side stays");
+    assertNear((await nodePlace(session, draggedId)).width, widened.width * ZOOM, 0.5, "the node's width follows");
+    pressKey(mainWindow, "ctrl+z");
+    await waitForPlace(draggedId, before);
+    assertNear((await nodePlace(session, draggedId)).width, before.width * ZOOM, 0.5, "the node's width is back");
   });
 
   test("Ctrl+C and Ctrl+V paste a second box with the same text; Delete removes it and its record", async (t) => {

@@ -24,7 +24,11 @@ export async function screenPointOf(session, origin, selector, { fx = 0.5, fy = 
     const r = node.getBoundingClientRect();
     return [r.left, r.top, r.width, r.height];`, [selector]);
   if (!rect) throw new Error(`no node matches ${selector}`);
-  const [left, top, width, height] = rect;
+  return screenPointOfRect(origin, rect, { fx, fy });
+}
+
+/** The screen point at the fractions `fx`, `fy` of client rect `rect` ([left, top, width, height]). */
+export function screenPointOfRect(origin, [left, top, width, height], { fx = 0.5, fy = 0.5 } = {}) {
   return { x: Math.round(origin.x + left + width * fx), y: Math.round(origin.y + top + height * fy) };
 }
 
