@@ -1,10 +1,11 @@
 // Editing elements in the real desktop program under Xvfb, with real X
 // input (xdotool): a text box typed into, selected with a click, dragged
 // with the mouse, put back with Ctrl+Z and moved again with the redo keys,
-// widened by its side bar, copied and pasted with Ctrl+C / Ctrl+V, removed
-// with Delete, and copied, pasted and deleted through the right-click menu;
-// the exported PDF, read back with pdftotext, has the moved box's text
-// where its record says and none of the deleted boxes'.
+// widened by its side bar, copied with Ctrl+C / Ctrl+V and Ctrl+D (the
+// copies removed with Delete and Backspace), and copied, pasted and
+// deleted through the right-click menu; the exported PDF, read back with
+// pdftotext, has the moved box's text where its record says and none of
+// the deleted boxes'.
 //
 // The tests share one program and one document and run in order: each
 // starts from the state the previous one left.
@@ -33,6 +34,8 @@ const DRAGGED_TEXT = "Draggedbox";
 const MENU_TEXT = "Menubox";
 const DRAG = { x: 150, y: 170 };
 const WIDEN = 60;
+// A copy pasted onto its own page lands this far right and down (base px).
+const PASTE_OFFSET = 20;
 const PX_TOLERANCE = 2;
 // pdftotext reports a word's box from the font's ascent; the page draws the
 // first baseline below the text area's padding and border: a few points apart.
@@ -206,22 +209,32 @@ describe("editing elements in the desktop program", { timeout: 300000 }, () => {
     assertNear((await nodePlace(session, draggedId)).width, before.width * ZOOM, 0.5, "the node's width is back");
   });
 
-  test("Ctrl+C and Ctrl+V paste a second box with the same text; Delete removes it and its record", async (t) => {
-    if (!draggedId) return t.skip("the first test made no box");
-    await selectWithClick(draggedId);
-    pressKey(mainWindow, "ctrl+c");
-    await session.waitFor("return window.elementClipboard !== null");
-    pressKey(mainWindow, "ctrl+v");
-    await session.waitFor(`return [...window.annotations.values()].flat()
-      .filter((record) => record.text === ${JSON.stringify(DRAGGED_TEXT)}).length === 2`);
-    const copy = (await recordsWithText(session, DRAGGED_TEXT)).find((record) => record.id !== draggedId);
-    const shownCopy = await nodePlace(session, copy.id);
-    assert.equal(shownCopy.value, DRAGGED_TEXT);
-    assert.equal(shownCopy.selected, true, "the pasted box is selected");
+  // Each row: the keys that make a copy of the selected box, the key that removes the copy.
+  const COPY_KEYS = [
+    { copyKeys: ["ctrl+c", "ctrl+v"], removeKey: "Delete" },
+    { copyKeys: ["ctrl+d"], removeKey: "BackSpace" },
+  ];
 
-    pressKey(mainWindow, "Delete");
-    await session.waitFor(`return document.querySelector(${JSON.stringify(boxSelector(copy.id))}) === null`);
-    assert.deepEqual((await recordsWithText(session, DRAGGED_TEXT)).map((record) => record.id), [draggedId]);
+  test("Ctrl+C then Ctrl+V, and Ctrl+D, copy the box 20 px down and right; Delete and Backspace remove the copy", async (t) => {
+    if (!draggedId) return t.skip("the first test made no box");
+    const source = await recordById(session, draggedId);
+    for (const { copyKeys, removeKey } of COPY_KEYS) {
+      await selectWithClick(draggedId);
+      pressKey(mainWindow, ...copyKeys);
+      await session.waitFor(`return [...window.annotations.values()].flat()
+        .filter((record) => record.text === ${JSON.stringify(DRAGGED_TEXT)}).length === 2`);
+      const copy = (await recordsWithText(session, DRAGGED_TEXT)).find((record) => record.id !== draggedId);
+      assert.deepEqual([copy.page, copy.x, copy.y], [source.page, source.x + PASTE_OFFSET, source.y + PASTE_OFFSET],
+        `${copyKeys} places the copy`);
+      const shownCopy = await nodePlace(session, copy.id);
+      assert.equal(shownCopy.value, DRAGGED_TEXT);
+      assert.equal(shownCopy.selected, true, `the copy made by ${copyKeys} is selected`);
+
+      pressKey(mainWindow, removeKey);
+      await session.waitFor(`return document.querySelector(${JSON.stringify(boxSelector(copy.id))}) === null`);
+      assert.deepEqual((await recordsWithText(session, DRAGGED_TEXT)).map((record) => record.id), [draggedId],
+        `${removeKey} removes the copy's record and keeps the source`);
+    }
   });
 
   test("the right-click menu copies, pastes and deletes a box", async (t) => {

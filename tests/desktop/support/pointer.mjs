@@ -9,6 +9,11 @@ const RIGHT_BUTTON = 3;
 const DRAG_STEPS = 10;
 // Long enough for the webview to hand one X event to the page before the next.
 const STEP_PAUSE_MS = 30;
+// A press this soon after a click would be the second of a double click
+// (GTK's default double-click time is 400 ms).
+const DOUBLE_CLICK_MS = 500;
+
+let lastClickAt = 0;
 
 const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
 
@@ -32,14 +37,33 @@ export function screenPointOfRect(origin, [left, top, width, height], { fx = 0.5
   return { x: Math.round(origin.x + left + width * fx), y: Math.round(origin.y + top + height * fy) };
 }
 
+// Moves the pointer to `point` through a point 1 px beside it, so the
+// webview sees motion onto the target even when the pointer was there
+// already (xdotool's --sync would wait for a move that never comes).
+function moveTo(point) {
+  xdotool("mousemove", point.x + 1, point.y, "mousemove", point.x, point.y);
+}
+
+// Waits until a new press cannot join the last click into a double click.
+async function outOfDoubleClick() {
+  const wait = lastClickAt + DOUBLE_CLICK_MS - Date.now();
+  if (wait > 0) await sleep(wait);
+}
+
 async function clickWith(button, point) {
-  xdotool("mousemove", "--sync", point.x, point.y);
+  await outOfDoubleClick();
+  moveTo(point);
   await sleep(STEP_PAUSE_MS);
   xdotool("click", button);
+  lastClickAt = Date.now();
   await sleep(STEP_PAUSE_MS);
 }
 
-/** Moves the pointer to screen `point` ({x, y}) and clicks the left button there. */
+/**
+ * Moves the pointer to screen `point` ({x, y}) and clicks the left button
+ * there. Clicks and presses are kept apart by a double click's time, so
+ * none is taken as a double click.
+ */
 export function clickAt(point) {
   return clickWith(LEFT_BUTTON, point);
 }
@@ -59,7 +83,8 @@ export async function clickNode(session, origin, selector) {
  * `steps` even steps and releases there: a real mouse drag.
  */
 export async function dragBetween(from, to, steps = DRAG_STEPS) {
-  xdotool("mousemove", "--sync", from.x, from.y);
+  await outOfDoubleClick();
+  moveTo(from);
   await sleep(STEP_PAUSE_MS);
   xdotool("mousedown", LEFT_BUTTON);
   await sleep(STEP_PAUSE_MS);
