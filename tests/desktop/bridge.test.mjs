@@ -7,15 +7,9 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "n
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { invokeCommand } from "./support/invoke.mjs";
 import { DesktopDriver } from "./support/webdriver.mjs";
 import { pressKeys, programWindows, sleep, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
-
-// Calls `invoke` in the page and answers {ok} or {error} with the exact text.
-const INVOKE = `try {
-    return { ok: await window.__QUILLSPAN_HOST__.core.invoke(args[0], args[1]) };
-  } catch (error) {
-    return { error };
-  }`;
 
 // Starts a command without waiting; its outcome lands in window.__outcomes.
 const START = `window.__outcomes = window.__outcomes || [];
@@ -30,7 +24,7 @@ describe("command bridge", { timeout: 180000 }, () => {
   let folder;
   let mainWindow;
 
-  const invoke = (name, args = {}) => session.executeAsync(INVOKE, [name, args]);
+  const invoke = (name, args = {}) => invokeCommand(session, name, args);
   const start = (tag, name, args) => session.execute(START, [tag, name, args]);
   const outcomes = (count) =>
     session.waitFor(`return (window.__outcomes || []).length >= ${count} && window.__outcomes`);
@@ -45,7 +39,6 @@ describe("command bridge", { timeout: 180000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });

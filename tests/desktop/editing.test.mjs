@@ -138,7 +138,6 @@ describe("editing elements in the desktop program", { timeout: 300000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });

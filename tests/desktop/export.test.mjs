@@ -70,7 +70,6 @@ describe("the Download button in the desktop program", { timeout: 240000 }, () =
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });

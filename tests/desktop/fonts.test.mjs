@@ -14,7 +14,6 @@ before(async () => {
 });
 
 after(async () => {
-  await session?.close().catch(() => {});
   await driver?.stop();
 });
 

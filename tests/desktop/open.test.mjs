@@ -71,7 +71,6 @@ describe("opening documents in the desktop program", { timeout: 240000 }, () => 
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     await removeWhenReleased(binaryDir);
   });

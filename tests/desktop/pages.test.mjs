@@ -34,7 +34,6 @@ describe("page operations in the desktop program", { timeout: 240000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });

@@ -45,7 +45,6 @@ describe("desktop program", { timeout: 120000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     await removeWhenReleased(binaryDir);
   });

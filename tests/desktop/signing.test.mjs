@@ -55,7 +55,6 @@ describe("signing command", { timeout: 180000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });

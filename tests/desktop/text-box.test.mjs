@@ -38,7 +38,6 @@ describe("text boxes in the desktop program", { timeout: 180000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });

@@ -151,7 +151,6 @@ describe("update service", { timeout: 180000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
     server?.close();
     if (folder) rmSync(folder, { recursive: true, force: true });

@@ -33,7 +33,6 @@ describe("zooming in the desktop program", { timeout: 180000 }, () => {
   });
 
   after(async () => {
-    await session?.close().catch(() => {});
     await driver?.stop();
   });
 

@@ -72,6 +72,7 @@ export class DesktopDriver {
     driver.home = home ?? mkdtempSync(join(tmpdir(), "quillspan-desktop-"));
     driver.port = await freePort();
     driver.output = "";
+    driver.sessions = new Set(); // open sessions, closed by stop()
     driver.process = spawn(DRIVER, [`--port=${driver.port}`, "--host=127.0.0.1"], {
       env: {
         ...process.env,
@@ -133,14 +134,18 @@ export class DesktopDriver {
         alwaysMatch: { "webkitgtk:browserOptions": { binary: this.binary, args: this.args } },
       },
     });
-    return new DesktopSession(this, value.sessionId);
+    const session = new DesktopSession(this, value.sessionId);
+    this.sessions.add(session);
+    return session;
   }
 
-  // Ends the driver, then gives the rest of its process group (the program
-  // and its web processes, which may still be writing their stores) a grace
-  // period to end on their own before killing what is left, and lets go of
-  // their output: a failed test cannot leave the program running.
+  // Closes the sessions still open, ends the driver, then gives the rest of
+  // its process group (the program and its web processes, which may still be
+  // writing their stores) a grace period to end on their own before killing
+  // what is left, and lets go of their output: a failed test cannot leave
+  // the program running.
   async stop() {
+    for (const session of [...this.sessions]) await session.close().catch(() => this.sessions.delete(session));
     const group = this.process.pid;
     const groupAlive = () => liveGroupMembers(group) > 0;
     const exited = new Promise((resolve) =>
@@ -221,5 +226,6 @@ export class DesktopSession {
     } catch (error) {
       if (error.webdriver?.error !== "no such window") throw error;
     }
+    this.driver.sessions.delete(this);
   }
 }
