@@ -10,10 +10,10 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { latin1BytesToString } from "../../packages/core/src/zez-aduz/latin1";
-import { parseContentStreamTokens } from "../../packages/core/src/zez-aduz/operations";
-import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/pdf-library";
-import { tokenizeContentStream } from "../../packages/core/src/zez-aduz/tokenizer";
+import { latin1BytesToString } from "../../packages/core/src/zez-aduz/syntax/latin1";
+import { parseContentStreamTokens } from "../../packages/core/src/zez-aduz/operations/operations";
+import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
+import { tokenizeContentStream } from "../../packages/core/src/zez-aduz/syntax/tokenizer";
 
 const BYTES_PER_MEGABYTE = 1024 * 1024;
 const INLINE_IMAGE_BYTES = 96;

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { PDFDocument, type PDFObject, type PDFRawStream, type PDFRef } from "../../src/zez-aduz/pdf-library";
+import { PDFDocument, type PDFObject, type PDFRawStream, type PDFRef } from "../../src/zez-aduz/streams/pdf-library";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const TOOL_OUTPUT_LIMIT = 64 * 1024 * 1024;

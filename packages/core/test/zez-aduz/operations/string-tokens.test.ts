@@ -1,10 +1,10 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { parseContentStreamOperations } from "../../src/zez-aduz/operations";
+import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
 import {
   decodePdfContentStringToken, decodePdfContentStringTokenBytes, extractTextShownByOperation,
-} from "../../src/zez-aduz/string-tokens";
-import { tokenizeContentStream } from "../../src/zez-aduz/tokenizer";
+} from "../../../src/zez-aduz/operations/string-tokens";
+import { tokenizeContentStream } from "../../../src/zez-aduz/syntax/tokenizer";
 
 function bytesOf(source: string): number[] | null {
   const [token] = tokenizeContentStream(source);

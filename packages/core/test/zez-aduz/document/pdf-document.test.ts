@@ -3,9 +3,9 @@ import { readFileSync } from "node:fs";
 import { describe, test } from "node:test";
 import {
   hasXfaPacket, loadPdfDocument, resolveInheritedResources, savePdfNextDocument,
-} from "../../src/zez-aduz/pdf-document";
-import { PDFDict, PDFDocument, PDFName } from "../../src/zez-aduz/pdf-library";
-import { assertQpdfCheckPasses, runTool, withTempPdf } from "./support";
+} from "../../../src/zez-aduz/document/pdf-document";
+import { PDFDict, PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
+import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
 
 async function twoPageDocument(): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();

@@ -2,10 +2,10 @@
 // space between tokens, numbers in their shortest form, optional rounding of
 // the numeric operands of chosen operators.
 
-import { latin1StringToBytes, toContentSource } from "./latin1";
-import { trimFractionZeros } from "./numbers";
+import { latin1StringToBytes, toContentSource } from "../syntax/latin1";
+import { trimFractionZeros } from "../syntax/numbers";
 import { type ContentStreamOperation, parseContentStreamOperations } from "./operations";
-import { type ContentStreamToken, tokenizeContentStream } from "./tokenizer";
+import { type ContentStreamToken, tokenizeContentStream } from "../syntax/tokenizer";
 
 const SMALL_MAGNITUDE_DECIMALS = 16;
 const LARGE_MAGNITUDE_DECIMALS = 12;

@@ -3,10 +3,10 @@
 
 import {
   CHAR_BACKSLASH, CHAR_CARRIAGE_RETURN, CHAR_DIGIT_SEVEN, CHAR_DIGIT_ZERO, CHAR_LINE_FEED, isPdfWhitespace,
-} from "./char-classes";
-import { latin1BytesToString } from "./latin1";
+} from "../syntax/char-classes";
+import { latin1BytesToString } from "../syntax/latin1";
 import type { ContentStreamOperation } from "./operations";
-import type { ContentStreamToken } from "./tokenizer";
+import type { ContentStreamToken } from "../syntax/tokenizer";
 
 const MAX_OCTAL_DIGITS = 3;
 const BYTE_MODULUS = 256;

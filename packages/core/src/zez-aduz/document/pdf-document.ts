@@ -1,7 +1,7 @@
 // Loading and saving through the PDF library, and the document lookups all
 // engines share.
 
-import { PDFDict, PDFDocument, PDFName, type PDFDocument as PdfDocument } from "./pdf-library";
+import { PDFDict, PDFDocument, PDFName, type PDFDocument as PdfDocument } from "../streams/pdf-library";
 
 const MAX_RESOURCE_INHERITANCE_NODES = 64;
 

@@ -1,10 +1,10 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { PDFDocument } from "../../src/zez-aduz/pdf-library";
-import { createPdfJsDocumentOpener, type PdfJsModule } from "../../src/zez-aduz/pdfjs-opener";
+import { PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
+import { createPdfJsDocumentOpener, type PdfJsModule } from "../../../src/zez-aduz/document/pdfjs-opener";
 
-const STANDARD_FONTS = fileURLToPath(new URL("../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
+const STANDARD_FONTS = fileURLToPath(new URL("../../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
 
 // Under Node the engines get pdf.js's legacy build through the same opener.
 const openInNode = createPdfJsDocumentOpener(

@@ -1,11 +1,11 @@
 import assert from "node:assert/strict";
 import { deflateSync } from "node:zlib";
 import { describe, test } from "node:test";
-import { type PDFArray, PDFDocument, PDFName, PDFRawStream } from "../../src/zez-aduz/pdf-library";
+import { type PDFArray, PDFDocument, PDFName, PDFRawStream } from "../../../src/zez-aduz/streams/pdf-library";
 import {
   decodePdfName, decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes,
-} from "../../src/zez-aduz/stream-filters";
-import { readFilterFixture, storedStream } from "./support";
+} from "../../../src/zez-aduz/streams/stream-filters";
+import { readFilterFixture, storedStream } from "../support";
 
 const SAMPLE = readFilterFixture("sample.bin");
 const PNG_PARMS = { Colors: 3, Columns: 8 };

@@ -2,7 +2,7 @@
 
 import {
   PDFArray, PDFDict, PDFRef, PDFStream, type PDFDocument, type PDFObject,
-} from "./pdf-library";
+} from "../streams/pdf-library";
 
 /** The trailer entries pruning starts from: /Root, /Info and /Encrypt. */
 function reachabilityRoots(pdfDoc: PDFDocument): PDFObject[] {

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { PDFDict, PDFDocument, PDFName, type PDFRef } from "../../src/zez-aduz/pdf-library";
-import { removeUnusedXObjectName } from "../../src/zez-aduz/xobject-names";
+import { PDFDict, PDFDocument, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
+import { removeUnusedXObjectName } from "../../../src/zez-aduz/document/xobject-names";
 
 /**
  * A page whose resources hold the XObject dictionary `shared` with a form

@@ -2,11 +2,11 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
   canonicalizePdfContentStream, roundPdfContentNumericOperators, serializeCanonicalPdfNumberToken,
-} from "../../src/zez-aduz/canonical-writer";
-import { latin1BytesToString, latin1StringToBytes } from "../../src/zez-aduz/latin1";
-import { formatPdfNumber } from "../../src/zez-aduz/numbers";
-import { parseContentStreamOperations } from "../../src/zez-aduz/operations";
-import { tokenizeContentStream } from "../../src/zez-aduz/tokenizer";
+} from "../../../src/zez-aduz/operations/canonical-writer";
+import { latin1BytesToString, latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
+import { formatPdfNumber } from "../../../src/zez-aduz/syntax/numbers";
+import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
+import { tokenizeContentStream } from "../../../src/zez-aduz/syntax/tokenizer";
 
 const text = (bytes: Uint8Array | null) => (bytes === null ? null : latin1BytesToString(bytes));
 

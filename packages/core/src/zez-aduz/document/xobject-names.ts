@@ -1,13 +1,13 @@
 // Dropping an XObject name that no content stream draws any more, after an
 // engine has put a rewritten copy in its place.
 
-import { latin1BytesToString } from "./latin1";
-import { parseContentStreamOperations } from "./operations";
+import { latin1BytesToString } from "../syntax/latin1";
+import { parseContentStreamOperations } from "../operations/operations";
 import { resolveInheritedResources } from "./pdf-document";
 import {
   PDFArray, PDFDict, PDFName, PDFStream, type PDFDocument, type PDFObject,
-} from "./pdf-library";
-import { decodePdfStreamBytes } from "./stream-filters";
+} from "../streams/pdf-library";
+import { decodePdfStreamBytes } from "../streams/stream-filters";
 
 const KEY_CONTENTS = PDFName.of("Contents");
 const KEY_RESOURCES = PDFName.of("Resources");

@@ -1,10 +1,10 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
-import { loadPdfDocument, savePdfNextDocument } from "../../src/zez-aduz/pdf-document";
-import { type PDFArray, PDFDict, PDFDocument, PDFName, type PDFRef } from "../../src/zez-aduz/pdf-library";
-import { pruneUnreachablePdfObjects } from "../../src/zez-aduz/prune";
-import { assertQpdfCheckPasses, qpdfObjectNumbers, registerObject, runTool, withTempPdf } from "./support";
+import { loadPdfDocument, savePdfNextDocument } from "../../../src/zez-aduz/document/pdf-document";
+import { type PDFArray, PDFDict, PDFDocument, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
+import { pruneUnreachablePdfObjects } from "../../../src/zez-aduz/document/prune";
+import { assertQpdfCheckPasses, qpdfObjectNumbers, registerObject, runTool, withTempPdf } from "../support";
 
 const SHORT_CHAIN_LENGTH = 100;
 // Deep enough to overflow the stack of a recursive walk.

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
   CONTENT_STREAM_OPERATORS, type ContentStreamOperation, parseContentStreamOperations,
-} from "../../src/zez-aduz/operations";
+} from "../../../src/zez-aduz/operations/operations";
 
 function summarize(operations: ContentStreamOperation[]): [string, ...string[]][] {
   return operations.map((operation) => [operation.operator, ...operation.operands.map((operand) => operand.raw)]);

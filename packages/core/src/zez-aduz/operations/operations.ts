@@ -1,7 +1,7 @@
 // Operation parser: groups tokens into operators with their operands,
 // keeping offsets so an operation can be replaced as one exact slice.
 
-import { type ContentStreamToken, tokenizeContentStream } from "./tokenizer";
+import { type ContentStreamToken, tokenizeContentStream } from "../syntax/tokenizer";
 
 /** The operator words of ISO 32000-1 Annex A that close an operation. */
 export const CONTENT_STREAM_OPERATORS: ReadonlySet<string> = new Set([

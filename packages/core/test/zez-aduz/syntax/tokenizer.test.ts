@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { latin1BytesToString, latin1StringToBytes } from "../../src/zez-aduz/latin1";
-import { type ContentStreamToken, tokenizeContentStream } from "../../src/zez-aduz/tokenizer";
+import { latin1BytesToString, latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
+import { type ContentStreamToken, tokenizeContentStream } from "../../../src/zez-aduz/syntax/tokenizer";
 
 type Expected = [kind: ContentStreamToken["kind"], raw: string, value?: string | number];
 
