@@ -166,8 +166,10 @@ test("the requested engine mode is next for the four engine operations only", ()
   for (const key of ["ocr", "", "toString", undefined]) assert.equal(reports.getRequestedEngineMode(key), "legacy");
 });
 
+let madeWorkers = [];
+
 test("engine workers are created once, on first use, from their versioned paths", async () => {
-  const made = [];
+  const made = madeWorkers;
   window.Worker = class {
     constructor(url, options) {
       this.url = url;
@@ -177,6 +179,9 @@ test("engine workers are created once, on first use, from their versioned paths"
     }
     addEventListener(type, listener) {
       this.listeners.push([type, listener]);
+    }
+    terminate() {
+      this.terminated = true;
     }
   };
   window.isDesktopApp = true;
@@ -204,4 +209,45 @@ test("engine workers are created once, on first use, from their versioned paths"
   }
   assert.deepEqual(window.__QUILLSPAN_LAST_ENGINE_REPORTS.map((report) => report.operation), ["textRewrite"]);
   assert.equal(workers.engineWorkerUrl("/x.js"), "quillspan://localhost/x.js");
+});
+
+test("a worker that reports an error event is dropped, so the next request starts a new one", async () => {
+  const workers = await import("../../public/js/render/engine-workers.js");
+  const fire = (worker, type) => {
+    for (const [kind, listener] of worker.listeners) if (kind === type) listener({ message: "script failed" });
+  };
+  for (const [get, path] of [
+    [workers.getRedactionWorker, "redaction-worker.js"], [workers.getPdfWorker, "pdf_worker.js"],
+  ]) {
+    const dead = get();
+    fire(dead, "error");
+    assert.equal(dead.terminated, true);
+    const next = get();
+    assert.notEqual(next, dead);
+    assert.equal(next.url, `quillspan://localhost/${path}?v=2026-10-16-qa1`);
+    assert.equal(get(), next);
+    // A late event of the dropped worker leaves its successor in place.
+    fire(dead, "error");
+    assert.equal(get(), next);
+    assert.equal(next.terminated, undefined);
+  }
+});
+
+test("the redaction worker is warmed up only when the build carries its engine", async () => {
+  const workers = await import("../../public/js/render/engine-workers.js");
+  window.requestIdleCallback = (callback) => callback();
+  try {
+    const cached = workers.getRedactionWorker();
+    for (const [type, listener] of cached.listeners) if (type === "error") listener({ message: "gone" });
+    const before = madeWorkers.length;
+    workers.scheduleRedactionWorkerWarmup();
+    assert.equal(madeWorkers.length, before, "the build carries no redaction engine: nothing is fetched");
+    workers.scheduleRedactionWorkerWarmup({ availability: { rectRedact: true } });
+    assert.equal(madeWorkers.length, before + 1);
+    assert.match(madeWorkers.at(-1).url, /\/redaction-worker\.js\?v=/);
+    workers.scheduleRedactionWorkerWarmup({ availability: { rectRedact: true } });
+    assert.equal(madeWorkers.length, before + 1, "once per page life");
+  } finally {
+    delete window.requestIdleCallback;
+  }
 });

@@ -1,18 +1,10 @@
-// Which engines this build carries. The export asks here before it hands
-// work to an engine worker: a removal the user asked for (edited text,
-// queued personal data, a redaction box) must never be dropped, so while
-// its engine is missing the export fails with the reason below. The
-// compression levels of the download menu are offered only with the
-// optimizer.
+// The refusals of the engines this build does not carry, and the error type
+// whose message is meant for the user. Which engines the build carries is
+// the page's one switch, `ENGINE_AVAILABILITY`, kept with the engine workers.
 
-export const ENGINE_AVAILABILITY = Object.freeze({
-  /** The text-rewrite worker and the edited-span list it needs. */
-  textRewrite: false,
-  /** The redaction worker. */
-  rectRedact: false,
-  /** The compression worker. */
-  optimize: false,
-});
+import { ENGINE_AVAILABILITY } from "../render/engine-workers.js";
+
+export { ENGINE_AVAILABILITY };
 
 export const MISSING_ENGINE_MESSAGES = Object.freeze({
   textRewrite:

@@ -136,10 +136,16 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
   return bytes;
 }
 
+// The export in progress, or a settled promise. Two exports must not
+// overlap: they share `pdfDoc` and the engine workers, whose answers carry
+// no request id, so each call waits for the one before it to settle.
+let exportQueue = Promise.resolve();
+
 /**
- * The export. Options: `flatten` (bake form fields into the pages),
- * `skipPassword` (leave out password protection), `compression` (a level
- * in place of the download menu's). Resolves with {pdfBlob (null without a
+ * The export, one call at a time: a call made while another runs starts
+ * once that one has resolved or rejected. Options: `flatten` (bake form
+ * fields into the pages), `skipPassword` (leave out password protection),
+ * `compression` (a level in place of the download menu's). Resolves with {pdfBlob (null without a
  * document), flattenNeedsExternalFallback: false}. Rejects on every failure
  * that would leave the output wrong: a removal that cannot be performed, a
  * page with redaction boxes that is not loaded, an element that cannot be
@@ -147,7 +153,13 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
  * encryption error. After step 6 `pdfDoc` holds the rebuilt document, also
  * when a later step fails.
  */
-export async function generatePDF({ flatten = false, skipPassword = false, compression } = {}, { root = globalThis } = {}) {
+export function generatePDF(options = {}, context = {}) {
+  const run = exportQueue.then(() => exportOnce(options, context));
+  exportQueue = run.catch(() => {});
+  return run;
+}
+
+async function exportOnce({ flatten = false, skipPassword = false, compression } = {}, { root = globalThis } = {}) {
   if (!getPdfDoc()) return { pdfBlob: null, flattenNeedsExternalFallback: false };
   const PDFLib = pdfLib(root);
   const env = { PDFLib, root };

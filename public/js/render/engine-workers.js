@@ -1,7 +1,9 @@
 // The page's two engine workers, one of each for the life of the page,
 // created on first use: the redaction worker and the text-rewrite worker.
 // Their standing handlers keep every engine report; each request adds and
-// removes its own listeners.
+// removes its own listeners. A worker that reports an error event (its
+// script failed to load, or it died) is dropped, so the next request starts
+// a new one instead of waiting on a dead worker.
 
 import { storeEngineReport } from "./engine-reports.js";
 
@@ -11,10 +13,23 @@ export const TEXT_REWRITE_WORKER_PATH = `/pdf_worker.js?v=${ENGINE_VERSION}`;
 const REDACTION_WARMUP_IDLE_TIMEOUT_MS = 4000;
 const REDACTION_WARMUP_FALLBACK_DELAY_MS = 1200;
 
-// The redaction worker's script ships with the redaction engine. Until it is
-// staged the warm-up must not request it: the asset store would answer a
-// missing script with the editor page.
-const REDACTION_WORKER_STAGED = false;
+/**
+ * Which engines this build carries, the one switch of the page. The export
+ * asks here before it hands work to an engine worker: a removal the user
+ * asked for (edited text, queued personal data, a redaction box) must never
+ * be dropped, so while its engine is missing the export refuses. The
+ * compression levels of the download menu are offered only with the
+ * optimizer, and the redaction worker is warmed up only with its engine: the
+ * asset store would answer a missing worker script with the editor page.
+ */
+export const ENGINE_AVAILABILITY = Object.freeze({
+  /** The text-rewrite worker and the edited-span list it needs. */
+  textRewrite: false,
+  /** The redaction worker. */
+  rectRedact: false,
+  /** The compression worker. */
+  optimize: false,
+});
 
 let redactionWorker = null;
 let textRewriteWorker = null;
@@ -54,20 +69,35 @@ function onTextRewriteMessage(event) {
   }
 }
 
-/** The redaction worker (a classic worker), created on first call. */
+// A classic worker from `path` with its standing message handler. On its
+// first error event it is terminated and `forget` clears the cache that
+// holds it; the request waiting on it sees the same event and fails.
+function startEngineWorker(path, onMessage, forget) {
+  const worker = new Worker(engineWorkerUrl(path));
+  worker.addEventListener("message", onMessage);
+  worker.addEventListener("error", () => {
+    forget(worker);
+    worker.terminate();
+  }, { once: true });
+  return worker;
+}
+
+/** The redaction worker (a classic worker), created on first call and after an error event. */
 export function getRedactionWorker() {
   if (!redactionWorker) {
-    redactionWorker = new Worker(engineWorkerUrl(REDACTION_WORKER_PATH));
-    redactionWorker.addEventListener("message", onRedactionMessage);
+    redactionWorker = startEngineWorker(REDACTION_WORKER_PATH, onRedactionMessage, (worker) => {
+      if (redactionWorker === worker) redactionWorker = null;
+    });
   }
   return redactionWorker;
 }
 
-/** The text-rewrite worker (a classic worker), created on first call. */
+/** The text-rewrite worker (a classic worker), created on first call and after an error event. */
 export function getPdfWorker() {
   if (!textRewriteWorker) {
-    textRewriteWorker = new Worker(engineWorkerUrl(TEXT_REWRITE_WORKER_PATH));
-    textRewriteWorker.addEventListener("message", onTextRewriteMessage);
+    textRewriteWorker = startEngineWorker(TEXT_REWRITE_WORKER_PATH, onTextRewriteMessage, (worker) => {
+      if (textRewriteWorker === worker) textRewriteWorker = null;
+    });
   }
   return textRewriteWorker;
 }
@@ -75,10 +105,10 @@ export function getPdfWorker() {
 /**
  * Once per page life, after the first document has loaded: creates the
  * redaction worker when idle (at most 4 s), else after 1.2 s. Skipped while
- * the worker's script is not part of the build.
+ * the redaction engine is not part of the build.
  */
-export function scheduleRedactionWorkerWarmup() {
-  if (redactionWarmupScheduled || !REDACTION_WORKER_STAGED) return;
+export function scheduleRedactionWorkerWarmup({ availability = ENGINE_AVAILABILITY } = {}) {
+  if (redactionWarmupScheduled || !availability.rectRedact) return;
   redactionWarmupScheduled = true;
   const warm = () => {
     try {
