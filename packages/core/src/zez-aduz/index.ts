@@ -7,6 +7,26 @@
 // opener), fonts, text, and the drivers rewrite, redaction and optimize,
 // which never import each other. Files at this top level are bundle entries.
 
+export {
+  describeEngineFailure, PdfEngineError, type PdfEngineErrorLocation, UNNAMED_FAILURE_MESSAGE,
+} from "./contracts/engine-error";
+export {
+  createPdfNextEngineResult, type PdfNextEngineId, type PdfNextEngineResult, RECT_REDACT_ENGINE,
+  STRUCTURAL_OPTIMIZE_ENGINE, TEXT_REWRITE_ENGINE,
+} from "./contracts/engine-result";
+export {
+  buildCompressionEngineReport, buildRedactionEngineReport, buildTextRewriteEngineReport,
+  type CompressionReportFacts, type EngineCallOutcome, type EngineCallTiming, type PdfEngineOperation,
+  type PdfEngineReport, type PdfEngineReportSource, type RedactionReportFacts, type TextRewriteReportFacts,
+} from "./contracts/engine-report";
+export {
+  type PlannedSupport, REASON_SEPARATOR, reasonFromEngineError, refuseWithAllReasons, refuseWithFirstReason,
+} from "./contracts/reasons";
+export {
+  answerEngineRequest, COMPRESSION_WORKER_SHAPE, createPdfBlobUrl, type EngineRequestOptions,
+  type EngineWorkerShape, redactionWorkerShape, TEXT_REWRITE_SUCCESS_STATUS, TEXT_REWRITE_WORKER_SHAPE,
+  type WorkerAnswer, type WorkerPostMessage,
+} from "./contracts/worker-entry";
 export { latin1BytesToString, latin1StringToBytes } from "./syntax/latin1";
 export { type ContentStreamToken, type ContentStreamTokenKind, tokenizeContentStream } from "./syntax/tokenizer";
 export {

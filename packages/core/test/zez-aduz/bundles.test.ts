@@ -13,7 +13,7 @@ const ENGINE_OUTPUTS = [
 
 // Builds each engine bundle as staging does and runs it: the ES build of the
 // PDF library must resolve through the same import as the CommonJS one.
-test("the three engine bundles are staged as ES modules that load and save PDFs", async () => {
+test("the three engine bundles are staged as ES modules that load and save PDFs and answer worker requests", async () => {
   const manifest = join(root, "scripts/frontend-manifest.mjs");
   const { bundleEntries } = (await import(manifest)) as { bundleEntries: BundleEntry[] };
   const entries = bundleEntries.filter((entry) => ENGINE_OUTPUTS.includes(entry.output));
@@ -32,6 +32,13 @@ test("the three engine bundles are staged as ES modules that load and save PDFs"
     const created = await engine.loadPdfDocument(await engine.savePdfNextDocument(
       await engine.loadPdfDocument(MINIMAL_PDF), { useObjectStreams: false }));
     assert.equal(created.getPageCount(), 1, entry.output);
+    // The worker entries answer through the bundle's helper.
+    const posted: unknown[] = [];
+    await engine.answerEngineRequest({ post: (message: unknown) => posted.push(message),
+      shape: engine.redactionWorkerShape("redact"), facts: { inputBytes: 0, rectangleCount: 0 },
+      call: async () => { throw new engine.PdfEngineError("Missing PDF data or rectangles.", { pageNumber: 1 }); } });
+    assert.deepEqual(posted.map((message) => Object.keys(message as object)), [["type", "report"], ["type", "error"]]);
+    assert.deepEqual(posted[1], { type: "error", error: "Missing PDF data or rectangles." }, entry.output);
   }
 });
 

@@ -1,0 +1,30 @@
+// The result every engine entry answers, and the engines' identifiers.
+
+export const TEXT_REWRITE_ENGINE = "zez-aduz-text-rewrite";
+export const RECT_REDACT_ENGINE = "zez-aduz-rect-redact";
+export const STRUCTURAL_OPTIMIZE_ENGINE = "zez-aduz-structural-optimize";
+
+export type PdfNextEngineId =
+  | typeof TEXT_REWRITE_ENGINE | typeof RECT_REDACT_ENGINE | typeof STRUCTURAL_OPTIMIZE_ENGINE;
+
+/**
+ * Fields in this order: `bytes`, `requestedMode`, `engineUsed`, `warnings`,
+ * then `support` (the optimizer's analysis, only there). `fallbackReason`
+ * is passed through by the text-rewrite worker when an engine sets one.
+ */
+export interface PdfNextEngineResult<Support = never> {
+  bytes: Uint8Array;
+  requestedMode: "next";
+  engineUsed: PdfNextEngineId;
+  warnings: string[];
+  support?: Support;
+  fallbackReason?: string;
+}
+
+/** A result in the fixed field order; `support` is set only when given. */
+export function createPdfNextEngineResult<Support = never>(bytes: Uint8Array, engineUsed: PdfNextEngineId,
+  warnings: readonly string[], support?: Support): PdfNextEngineResult<Support> {
+  const result: PdfNextEngineResult<Support> = { bytes, requestedMode: "next", engineUsed, warnings: [...warnings] };
+  if (support !== undefined) result.support = support;
+  return result;
+}
