@@ -2,12 +2,13 @@
 // Cold start of the desktop program: from the process's start (its start
 // time in /proc) to the editor page's load event (the page's own clock),
 // median of five runs, each with a fresh data store. Run under a display,
-// e.g. `xvfb-run -a node bench/desktop-cold-start.mjs`.
+// e.g. `xvfb-run -a node bench/desktop-cold-start.mjs`. With
+// QUILLSPAN_BENCH_SMALL=1 one run.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { DesktopDriver } from "../tests/desktop/support/webdriver.mjs";
 
-const RUNS = 5;
+const RUNS = process.env.QUILLSPAN_BENCH_SMALL === "1" ? 1 : 5;
 const binary = process.env.QUILLSPAN_BINARY ?? new URL("../build/cmake/bin/quillspan", import.meta.url).pathname;
 
 const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));

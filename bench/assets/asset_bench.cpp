@@ -4,7 +4,8 @@
 //
 //   asset_bench [path ...]     default: /index.html and the largest entry
 //
-// Prints plain lines; times are medians in milliseconds.
+// Prints plain lines; times are medians in milliseconds. With
+// QUILLSPAN_BENCH_SMALL=1 each measurement takes a few runs only.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asset_store.h"
@@ -30,9 +32,19 @@ using quillspan::assets::AssetEntry;
 using quillspan::assets::AssetTable;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kMinSeconds = 1.0;   // each measurement runs at least this long...
-constexpr int kMinRuns = 15;          // ...and at least this many times
-constexpr int kMaxRuns = 2000;
+// Each measurement runs at least this long and at least this many times.
+struct RunBounds {
+  double min_seconds;
+  int min_runs;
+  int max_runs;
+};
+constexpr RunBounds kFullRuns{1.0, 15, 2000};
+constexpr RunBounds kSmallRuns{0.0, 3, 3};
+
+RunBounds run_bounds() {
+  const char* small = std::getenv("QUILLSPAN_BENCH_SMALL");
+  return small && std::string_view(small) == "1" ? kSmallRuns : kFullRuns;
+}
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -42,11 +54,12 @@ double median(std::vector<double> values) {
 
 template <typename Run>
 std::vector<double> time_runs(Run run) {
+  static const RunBounds bounds = run_bounds();
   std::vector<double> ms;
   const auto start = Clock::now();
-  while (ms.size() < static_cast<std::size_t>(kMaxRuns) &&
-         (ms.size() < static_cast<std::size_t>(kMinRuns) ||
-          std::chrono::duration<double>(Clock::now() - start).count() < kMinSeconds)) {
+  while (ms.size() < static_cast<std::size_t>(bounds.max_runs) &&
+         (ms.size() < static_cast<std::size_t>(bounds.min_runs) ||
+          std::chrono::duration<double>(Clock::now() - start).count() < bounds.min_seconds)) {
     const auto t0 = Clock::now();
     run();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
+import { median } from "../support.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument } = require("pdf-lib-plus-encrypt");
@@ -74,7 +75,7 @@ function embeddedFaces(path) {
  * Runs the case `runs` times in `browser` against the page served at
  * `origin`, writing files under `scratch`; prints one line of figures.
  */
-export async function runElementsCase({ browser, origin, scratch, runs, median }) {
+export async function runElementsCase({ browser, origin, scratch, runs }) {
   const input = join(scratch, "letter.pdf");
   writeFileSync(input, await letterPage());
   const results = [];

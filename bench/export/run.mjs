@@ -8,6 +8,7 @@
 // export, sampled every 5 ms), and the time of `qpdf in out` on the same
 // file as the base of the ratio. Then the case with drawn elements
 // (elements-case.mjs): 50 text boxes and a 10 x 10 table of Chinese text.
+// With QUILLSPAN_BENCH_SMALL=1 only the 10-page PDF, and one run.
 //
 //   node bench/export/run.mjs [--runs N] [--only elements]
 import { spawnSync } from "node:child_process";
@@ -16,27 +17,16 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { chromium } from "@playwright/test";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
 import stageWhenStale from "../../tests/page/support/global-setup.mjs";
 import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { arrangePagesInPage } from "../../tests/page/export-arrange.mjs";
+import { SMALL, launchChromium, median } from "../support.mjs";
 import { runElementsCase } from "./elements-case.mjs";
 
-const CHROMIUM_ARGS = [
-  "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", "--no-first-run",
-];
-const PAGE_COUNTS = [10, 100, 500];
+const PAGE_COUNTS = SMALL ? [10] : [10, 100, 500];
 const LOAD_TIMEOUT_MS = 300_000;
 const SAMPLE_MS = 5;
 const MEBIBYTE = 1048576;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 function qpdfMilliseconds(input, output) {
   const start = process.hrtime.bigint();
@@ -71,7 +61,8 @@ async function exportRun(browser, origin, path, pageCount) {
   await page.waitForFunction((count) => document.querySelectorAll("#pdf-container .page").length === count &&
     window.__marramPagesLoading === false && getComputedStyle(document.getElementById("loading-overlay")).display === "none",
   pageCount, { timeout: LOAD_TIMEOUT_MS });
-  await page.evaluate(arrangePagesInPage, [Array.from({ length: pageCount }, (_, index) => index + 1), {}]);
+  // The export takes its page order from the thumbnails.
+  await page.waitForFunction((count) => window.previewItems?.length === count, pageCount, { timeout: LOAD_TIMEOUT_MS });
   await cdp.send("HeapProfiler.collectGarbage");
   const before = await heapBytes(cdp);
   const exported = page.evaluate(async () => {
@@ -88,12 +79,12 @@ async function exportRun(browser, origin, path, pageCount) {
 }
 
 async function main() {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: "3" }, only: { type: "string" } } });
+  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" }, only: { type: "string" } } });
   const runs = Math.max(1, Number(values.runs));
   stageWhenStale();
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-export-"));
   const server = await startStaticServer();
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   try {
     const untouched = values.only === "elements" ? [] : PAGE_COUNTS;
     console.log(`export benchmark, median of ${runs} runs (Chromium ${browser.version()})`);
@@ -115,7 +106,7 @@ async function main() {
         (identical ? "yes" : "no").padStart(18),
       ].join(" "));
     }
-    await runElementsCase({ browser, origin: server.origin, scratch, runs, median });
+    await runElementsCase({ browser, origin: server.origin, scratch, runs });
   } finally {
     await browser.close();
     await server.close();

@@ -2,6 +2,7 @@
 # Benchmarks text recognition: `perform_ocr` against `tesseract` alone on one
 # page image (by default the three-line fixture page rendered at 150 dpi).
 #   bash bench/ocr/run.sh [image.png] [runs]
+# Runs default to 5, or 1 with QUILLSPAN_BENCH_SMALL=1.
 # Builds what it needs in build/cmake (or $QUILLSPAN_BUILD_DIR).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -21,4 +22,6 @@ if [ -z "$image" ]; then
   pdftoppm -r 150 -png -singlefile "$root/tests/fixtures/ocr/three-lines.pdf" "$scratch/page"
   image="$scratch/page.png"
 fi
-"$build/bench/ocr/ocr_bench" "$image" "${2:-5}"
+runs="${2:-5}"
+if [ "${QUILLSPAN_BENCH_SMALL:-}" = 1 ] && [ -z "${2:-}" ]; then runs=1; fi
+"$build/bench/ocr/ocr_bench" "$image" "$runs"

@@ -5,22 +5,19 @@
 // and to the loading overlay hidden, each also as a ratio to pdf.js alone
 // rendering page 1 of the same file in the same browser (its worker already
 // started, as the editor starts its own early), and the page's JS heap after
-// the load (after a garbage collection).
+// the load (after a garbage collection). With QUILLSPAN_BENCH_SMALL=1 a
+// 20-page PDF, once.
 //
 //   node bench/open/run.mjs [--runs N] [--pages N]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { chromium } from "@playwright/test";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
 import stageWhenStale from "../../tests/page/support/global-setup.mjs";
 import { startStaticServer } from "../../tests/page/support/static-server.mjs";
+import { SMALL, launchChromium, median } from "../support.mjs";
 
-const CHROMIUM_ARGS = [
-  "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", "--no-first-run",
-];
 const VIEWPORT = { width: 1200, height: 800 };
 const BASELINE_PATH = "/bench-open-baseline.html";
 const CSS_UNITS = 96 / 72;
@@ -49,12 +46,6 @@ window.renderFirstPage = async (base64, scale) => {
 };
 window.baselineReady = true;
 </script>`;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 async function baselineRun(browser, origin, base64) {
   const page = await browser.newPage({ viewport: VIEWPORT });
@@ -106,13 +97,13 @@ async function editorRun(browser, origin, path, pageCount) {
 }
 
 async function main() {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: "5" }, pages: { type: "string", default: "300" } } });
+  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "5" }, pages: { type: "string", default: SMALL ? "20" : "300" } } });
   const runs = Number(values.runs);
   const pageCount = Number(values.pages);
   stageWhenStale();
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-open-"));
   const server = await startStaticServer();
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   try {
     const bytes = await longDocument(pageCount);
     const path = join(scratch, `long-${pageCount}.pdf`);

@@ -4,28 +4,19 @@
 // it. Prints the time of one snapshot (median over the 50 taken) and the
 // page's JS heap (after a garbage collection) before the pictures, with
 // them, and after 50 snapshots, with what 50 plain copies of the pictures
-// would need.
+// would need. With QUILLSPAN_BENCH_SMALL=1 two pictures of 1 MB and five
+// snapshots.
 //
 //   node bench/undo/run.mjs [--images N] [--megabytes N] [--snapshots N]
 import { parseArgs } from "node:util";
-import { chromium } from "@playwright/test";
 import stageWhenStale from "../../tests/page/support/global-setup.mjs";
 import { startStaticServer } from "../../tests/page/support/static-server.mjs";
 import { THREE_PAGES } from "../../tests/page/undo-helpers.mjs";
+import { SMALL, launchChromium, median } from "../support.mjs";
 
-const CHROMIUM_ARGS = [
-  "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", "--no-first-run",
-];
 const VIEWPORT = { width: 1200, height: 800 };
 const MIB = 1024 * 1024;
 const LOAD_TIMEOUT_MS = 120_000;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 // Runs in the page: `count` picture records whose data URLs hold `bytes`
 // characters of random base64 each, spread over the document's pages.
@@ -72,8 +63,8 @@ async function heapUsed(cdp) {
 async function main() {
   const { values } = parseArgs({
     options: {
-      images: { type: "string", default: "20" }, megabytes: { type: "string", default: "2" },
-      snapshots: { type: "string", default: "50" },
+      images: { type: "string", default: SMALL ? "2" : "20" }, megabytes: { type: "string", default: SMALL ? "1" : "2" },
+      snapshots: { type: "string", default: SMALL ? "5" : "50" },
     },
   });
   const images = Number(values.images);
@@ -81,7 +72,7 @@ async function main() {
   const snapshots = Number(values.snapshots);
   stageWhenStale();
   const server = await startStaticServer();
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: VIEWPORT });
     await page.goto(`${server.origin}/index.html`);
