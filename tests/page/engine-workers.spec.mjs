@@ -26,7 +26,7 @@ const cases = [
     failOnce: (route) => route.abort("connectionrefused"),
     working: ECHO_REDACTION,
     request: "redactRectangles",
-    failure: /^Redaction Worker Failed: /,
+    failure: /^Redaction Worker Failed: Unknown error$/,
   },
   {
     worker: "the text-rewrite worker",

@@ -7,7 +7,7 @@ import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./e
 import { isBlankPageBox, pageBoxBaseSize, pageBoxByOriginal, pageBoxByVisible } from "./page-order.js";
 import { totalRotation } from "./rotation.js";
 import { toArrayBuffer } from "./text-removals.js";
-import { requestFromWorker } from "./worker-request.js";
+import { requestFromWorker, workerErrorText } from "./worker-request.js";
 
 const DEGREES_TO_RADIANS = Math.PI / 180;
 
@@ -95,7 +95,7 @@ export async function redactRectangles(getWorker, input, pages, { engineMode, av
   if (!availability.rectRedact) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.rectRedact);
   const answer = await requestFromWorker(getWorker(), buildRectRedactionRequest(input, pages, engineMode), {
     settle: settleRectRedaction,
-    onWorkerError: (event) => `Redaction Worker Failed: ${event?.message}`,
+    onWorkerError: (event) => `Redaction Worker Failed: ${workerErrorText(event)}`,
   });
   return toArrayBuffer(answer);
 }

@@ -6,7 +6,7 @@
 import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { isTextRedactionDebugOn, keepArtifact, pdfObjectUrl } from "./diagnostics.js";
-import { requestFromWorker } from "./worker-request.js";
+import { requestFromWorker, workerErrorText } from "./worker-request.js";
 
 const ARTIFACT_LIST = "__textRedactionDebugArtifacts";
 
@@ -91,7 +91,7 @@ export async function rewriteText(worker, input, removals, { engineMode, root = 
   const answer = await requestFromWorker(worker, request, {
     transfer: [request.pdfData],
     settle: settleTextRewrite,
-    onWorkerError: (event) => `pdf_worker error: ${event?.message}`,
+    onWorkerError: (event) => `pdf_worker error: ${workerErrorText(event)}`,
   });
   const output = toArrayBuffer(answer);
   if (debug) keepArtifact(ARTIFACT_LIST, debugArtifact("after-worker-redaction", output), root);

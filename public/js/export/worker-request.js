@@ -4,6 +4,14 @@
 // decide which answer ends it, and removes both listeners on that answer.
 
 /**
+ * The text of a worker error event. A script that failed to load gives an
+ * event without a message.
+ */
+export function workerErrorText(event) {
+  return event?.message || "Unknown error";
+}
+
+/**
  * Posts `message` (transferring `transfer`) to `worker` and resolves with
  * the value of the first answer that `settle(data)` maps to {value};
  * rejects with `new Error(text)` when it maps to {error: text}, and with

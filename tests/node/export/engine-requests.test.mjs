@@ -76,6 +76,7 @@ describe("text removals", () => {
       [[report, { type: "error", message: "Error: occurrence 2 of Jane Roe not found" }],
         "Text redaction error: Error: occurrence 2 of Jane Roe not found"],
       [[{ errorEvent: "script failed" }], "pdf_worker error: script failed"],
+      [[{ errorEvent: undefined }], "pdf_worker error: Unknown error"],
     ];
     for (const [replies, expected] of cases) {
       const worker = new FakeWorker(replies);
@@ -160,6 +161,7 @@ describe("redaction boxes", () => {
     });
     await assert.rejects(run([{ error: "page 1: shading not supported" }]), { message: "Redaction Worker Error: page 1: shading not supported" });
     await assert.rejects(run([{ errorEvent: "boom" }]), { message: "Redaction Worker Failed: boom" });
+    await assert.rejects(run([{ errorEvent: undefined }]), { message: "Redaction Worker Failed: Unknown error" });
     let started = false;
     await assert.rejects(redactRectangles(() => { started = true; }, bytes(1), pages, {
       engineMode: "next", availability: { rectRedact: false },
