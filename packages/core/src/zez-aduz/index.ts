@@ -42,7 +42,9 @@ export {
 } from "./operations/canonical-writer";
 export {
   decodePdfName, decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes,
+  type StreamDecodeOptions,
 } from "./streams/stream-filters";
+export { effectiveDecodeLimit, MAX_DECODED_STREAM_BYTES, StreamDecodeLimitError } from "./streams/bounded-decode";
 export {
   hasXfaPacket, loadPdfDocument, type PdfNextSaveOptions, resolveInheritedResources, savePdfNextDocument,
 } from "./document/pdf-document";

@@ -1,12 +1,19 @@
 // Stream bytes: the filter chain of a stream, its stored bytes, and its
-// decoded bytes through the PDF library's filters plus the predictors the
+// decoded bytes through the bounded filters plus the predictors the
 // library leaves undone.
 
+import { decodeFilterBounded, effectiveDecodeLimit, StreamDecodeLimitError } from "./bounded-decode";
 import {
-  PDFArray, PDFDict, PDFName, PDFNull, PDFNumber, PDFRawStream, decodePDFRawStream,
+  PDFArray, PDFDict, PDFName, PDFNull, PDFNumber, PDFRawStream,
   type PDFContext, type PDFObject, type PDFStream,
 } from "./pdf-library";
 import { applyStreamPredictor, PREDICTOR_NONE } from "./predictors";
+
+/** Options of `decodePdfStreamBytes`. */
+export interface StreamDecodeOptions {
+  /** A lower limit than `MAX_DECODED_STREAM_BYTES` for the output of each filter. */
+  maxDecodedBytes?: number;
+}
 
 // Only these two take a predictor (ISO 32000-1 Table 8).
 const PREDICTED_FILTERS: ReadonlySet<string> = new Set(["FlateDecode", "LZWDecode"]);
@@ -76,14 +83,11 @@ function predictorOf(parms: PDFDict | undefined): number {
   return parms ? numberEntry(parms, "Predictor", PREDICTOR_NONE) : PREDICTOR_NONE;
 }
 
-// One filter at a time through the library, so that each position's
+// One filter at a time, each under the limit, so that each position's
 // predictor can be undone before the next filter runs.
 function decodeOneFilter(context: PDFContext, bytes: Uint8Array, filter: string,
-  parms: PDFDict | undefined): Uint8Array {
-  const dict = PDFDict.withContext(context);
-  dict.set(FILTER, PDFName.of(filter));
-  if (parms) dict.set(DECODE_PARMS, parms);
-  const decoded = decodePDFRawStream(PDFRawStream.of(dict, bytes)).decode();
+  parms: PDFDict | undefined, limit: number): Uint8Array {
+  const decoded = decodeFilterBounded(context, bytes, filter, parms, limit);
   const predictor = predictorOf(parms);
   if (!parms || predictor === PREDICTOR_NONE || !PREDICTED_FILTERS.has(filter)) return decoded;
   return applyStreamPredictor(decoded, {
@@ -94,10 +98,11 @@ function decodeOneFilter(context: PDFContext, bytes: Uint8Array, filter: string,
   });
 }
 
-function decodeChain(stream: PDFRawStream, filters: readonly string[], parms: (PDFDict | undefined)[]): Uint8Array {
+function decodeChain(stream: PDFRawStream, filters: readonly string[], parms: (PDFDict | undefined)[],
+  limit: number): Uint8Array {
   let data = stream.contents;
   filters.forEach((filter, index) => {
-    data = decodeOneFilter(stream.dict.context, data, filter, parms[index]);
+    data = decodeOneFilter(stream.dict.context, data, filter, parms[index], limit);
   });
   return data;
 }
@@ -121,19 +126,23 @@ function declaresPredictor(dict: PDFDict): boolean {
  * position, and PNG or TIFF predictors are undone. When that fails and the
  * stream has /DecodeParms, one retry ignores them, unless they name a
  * predictor: then the retry's bytes would still be predicted, so the first
- * failure stands. Fails for any other filter (DCTDecode, JPXDecode, Crypt,
- * ...) and for corrupt data.
+ * failure stands. Each filter's output is limited to `MAX_DECODED_STREAM_BYTES`
+ * (or the lower `maxDecodedBytes`): past it the decode stops at once with a
+ * `StreamDecodeLimitError`, which is never retried. Fails for any other
+ * filter (DCTDecode, JPXDecode, Crypt, ...) and for corrupt data.
  */
-export function decodePdfStreamBytes(stream: PDFStream): Uint8Array {
+export function decodePdfStreamBytes(stream: PDFStream, options: StreamDecodeOptions = {}): Uint8Array {
   if (!(stream instanceof PDFRawStream)) {
     const unencoded = (stream as { getUnencodedContents?: () => Uint8Array }).getUnencodedContents;
     return unencoded ? unencoded.call(stream) : stream.getContents();
   }
   const filters = extractPdfStreamFilterNames(stream);
+  const limit = effectiveDecodeLimit(options.maxDecodedBytes);
   try {
-    return decodeChain(stream, filters, decodeParmsByPosition(stream.dict, filters.length));
+    return decodeChain(stream, filters, decodeParmsByPosition(stream.dict, filters.length), limit);
   } catch (error) {
+    if (error instanceof StreamDecodeLimitError) throw error;
     if (!stream.dict.has(DECODE_PARMS) || declaresPredictor(stream.dict)) throw error;
-    return decodeChain(stream, filters, new Array(filters.length).fill(undefined));
+    return decodeChain(stream, filters, new Array(filters.length).fill(undefined), limit);
   }
 }
