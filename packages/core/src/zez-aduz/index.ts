@@ -54,3 +54,28 @@ export {
   createPdfJsDocumentOpener, loadBrowserPdfJsModule, openPdfJsDocument, type PdfJsDocumentOpener,
   type PdfJsModule,
 } from "./document/pdfjs-opener";
+export {
+  analyzeTextLineContinuity, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
+  needsSyntheticSpace, pageContainsAnyRequestedMatch, type SourceTextItem, SYNTHETIC_SPACE_GAP_FACTOR, type TextLineSpan,
+  type TextRange, type TextRewriteMatch, type TextSearchQuery,
+} from "./text/page-text";
+export { collectSourceTextItems } from "./text/source-text-items";
+export {
+  applyTextCollectionSpacingOperation, applyTextCollectionStateStackOperation, createTextCollectionState,
+  forkTextCollectionState, type TextCollectionState, type TextCollectionValues,
+} from "./text/text-collection-state";
+export {
+  collectPageTextOperations, type ContentStreamEntry, createTextCollectionCache, MAX_FORM_XOBJECT_DEPTH,
+  MAX_PAGE_TEXT_OPERATIONS, type PageTextOperations, type ShowOperationRecord, type StreamPlan,
+  type TextCollectionCache,
+} from "./text/page-text-operations";
+export {
+  ALIGNMENT_RESYNC_MIN_ANCHOR_LENGTH, ALIGNMENT_RESYNC_WINDOW, alignTextShowOperationsToItems,
+} from "./text/text-alignment";
+export {
+  alignPageText, type AlignedTextGroup, explainUnsafeResyncedAlignment, type PageAlignment, resolveTextSpanGeometry,
+  verifyPageOccurrenceCounts,
+} from "./text/page-alignment";
+export {
+  type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences,
+} from "./text/aligned-occurrences";

@@ -1,0 +1,275 @@
+// The content streams' view of a page's text: every show operation of the
+// page and of the forms it draws, with the text state in force at each,
+// and one stream plan per stream walked (a form once per use).
+
+import type { ContentStreamOperation } from "../operations/operations";
+import { parseContentStreamOperations } from "../operations/operations";
+import { latin1BytesToString } from "../syntax/latin1";
+import { resolveInheritedResources } from "../document/pdf-document";
+import {
+  PDFArray, PDFDict, PDFName, PDFNull, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+} from "../streams/pdf-library";
+import { decodePdfStreamBytes, extractPdfStreamFilterNames } from "../streams/stream-filters";
+import {
+  extractTextShownByOperationWithFontCodec, type FontCodecLookup, type FontTextCodec, getFontResourceNameFromTf,
+} from "./font-codec-seam";
+import {
+  applyQuoteSpacingOperands, applyTextCollectionSpacingOperation, applyTextCollectionStateStackOperation,
+  createTextCollectionState, forkTextCollectionState, type TextCollectionState,
+} from "./text-collection-state";
+
+/** Forms drawn inside forms are followed this many levels deep. */
+export const MAX_FORM_XOBJECT_DEPTH = 8;
+/** Operations walked per page, each form counted at each use, before the page is given up. */
+export const MAX_PAGE_TEXT_OPERATIONS = 1_000_000;
+
+/** Where a stream sits, so a rewritten copy can take its place. */
+export type ContentStreamContainer =
+  | { kind: "array"; array: PDFArray; index: number }
+  | { kind: "direct"; page: PDFDict }
+  | { kind: "xobject"; xObjectDict: PDFDict; name: string };
+
+/** The Do operation that drew a form. */
+export interface FormDoInvocation {
+  parentStreamPlanIndex: number;
+  operationIndex: number;
+  xObjectDict: PDFDict;
+  name: string;
+}
+
+export interface ContentStreamEntry {
+  /** Index in the page's /Contents array (0 for a single stream); for a form, its stream plan index. */
+  streamIndex: number;
+  stream: PDFStream;
+  ref?: PDFRef;
+  formUseKey?: string;
+  parentDoInvocation?: FormDoInvocation;
+  container: ContentStreamContainer;
+}
+
+export interface StreamPlan {
+  entry: ContentStreamEntry;
+  decodedSource: string;
+  operations: ContentStreamOperation[];
+  /** New source text by operation index, filled in by the rewrite. */
+  operationReplacements: Map<number, string>;
+}
+
+export interface ShowOperationRecord {
+  streamPlanIndex: number;
+  operationIndex: number;
+  text: string;
+  operator: string;
+  horizontalScale: number;
+  charSpacing: number;
+  wordSpacing: number;
+  /** The Tf size in force (0 before any Tf), which spacing gaps are measured against. */
+  fontSize: number;
+  fontCodec?: FontTextCodec;
+}
+
+export interface PageTextOperations {
+  streamPlans: StreamPlan[];
+  showOperations: ShowOperationRecord[];
+  /** Form use key to the number of Do operations of this page that drew it. */
+  formUseCounts: Map<string, number>;
+  warnings: string[];
+  /** Why the page could not be read; the plans gathered so far are kept. */
+  reason?: string;
+}
+
+interface ParsedContentStream {
+  decodedSource: string;
+  operations: ContentStreamOperation[];
+  filterNames: string[];
+}
+
+/** What one rewrite or redaction call reuses across its page walks: each stream is decoded and parsed once. */
+export interface TextCollectionCache {
+  parsedStreams: WeakMap<PDFStream, ParsedContentStream>;
+}
+
+export function createTextCollectionCache(): TextCollectionCache {
+  return { parsedStreams: new WeakMap() };
+}
+
+export interface PageTextOperationsOptions {
+  /** Shared by the walks of one call; a fresh one per page when absent. */
+  cache?: TextCollectionCache;
+  /** Finds the codec of a Tf font; without one, strings read as Latin-1. */
+  fontCodecs?: FontCodecLookup;
+  operationBudget?: number;
+}
+
+interface PageWalk {
+  pageNumber: number;
+  pdfDoc: PDFDocument;
+  cache: TextCollectionCache;
+  fontCodecs: FontCodecLookup;
+  operationsLeft: number;
+  operationBudget: number;
+  result: PageTextOperations;
+  warnedStreams: Set<PDFStream>;
+}
+
+const CONTENTS = PDFName.of("Contents");
+const XOBJECT = PDFName.of("XObject");
+const RESOURCES = PDFName.of("Resources");
+const SUBTYPE = PDFName.of("Subtype");
+const FORM = PDFName.of("Form");
+
+function parseStream(walk: PageWalk, stream: PDFStream): ParsedContentStream {
+  const cached = walk.cache.parsedStreams.get(stream);
+  if (cached) return cached;
+  const filterNames = extractPdfStreamFilterNames(stream);
+  const decodedSource = latin1BytesToString(decodePdfStreamBytes(stream));
+  const parsed = { decodedSource, operations: parseContentStreamOperations(decodedSource), filterNames };
+  walk.cache.parsedStreams.set(stream, parsed);
+  return parsed;
+}
+
+function numberOperand(operation: ContentStreamOperation, index: number): number | undefined {
+  const value = operation.operands.filter((token) => token.kind === "number")[index]?.value;
+  return typeof value === "number" ? value : undefined;
+}
+
+function lastNameOperand(operation: ContentStreamOperation): string | undefined {
+  const last = operation.operands[operation.operands.length - 1];
+  return last?.kind === "name" && typeof last.value === "string" ? last.value : undefined;
+}
+
+function recordShowOperation(walk: PageWalk, planIndex: number, operationIndex: number,
+  operation: ContentStreamOperation, state: TextCollectionState): void {
+  if (operation.operator === "\"") applyQuoteSpacingOperands(state, operation);
+  const text = extractTextShownByOperationWithFontCodec(operation, state.current.fontCodec);
+  if (text === null) return;
+  const { horizontalScale, charSpacing, wordSpacing, fontSize, fontCodec } = state.current;
+  walk.result.showOperations.push({
+    streamPlanIndex: planIndex, operationIndex, text, operator: operation.operator,
+    horizontalScale, charSpacing, wordSpacing, fontSize, ...(fontCodec ? { fontCodec } : {}),
+  });
+}
+
+function formUseKey(walk: PageWalk, raw: PDFObject, planIndex: number, name: string): string {
+  if (raw instanceof PDFRef) return `${raw.objectNumber}:${raw.generationNumber}`;
+  return `direct-form:${walk.pageNumber}:${planIndex}:${name}`;
+}
+
+function walkFormInvocation(walk: PageWalk, planIndex: number, operationIndex: number,
+  operation: ContentStreamOperation, resources: PDFDict | undefined, state: TextCollectionState,
+  formPath: readonly string[]): void {
+  const name = lastNameOperand(operation);
+  const xObjectDict = resources?.lookup(XOBJECT);
+  if (name === undefined || !(xObjectDict instanceof PDFDict)) return;
+  const raw = xObjectDict.get(PDFName.of(name));
+  const xObject = raw instanceof PDFRef ? walk.pdfDoc.context.lookup(raw) : raw;
+  if (xObject === undefined || xObject === PDFNull) return;
+  if (!(xObject instanceof PDFStream)) {
+    throw new Error(`zez-aduz text rewrite found XObject /${name}, which is not a stream.`);
+  }
+  if (xObject.dict.lookup(SUBTYPE) !== FORM || raw === undefined) return;
+  const key = formUseKey(walk, raw, planIndex, name);
+  walk.result.formUseCounts.set(key, (walk.result.formUseCounts.get(key) ?? 0) + 1);
+  if (formPath.includes(key)) {
+    throw new Error(`zez-aduz text rewrite encountered a cyclic Form XObject reference /${name}.`);
+  }
+  if (formPath.length >= MAX_FORM_XOBJECT_DEPTH) {
+    throw new Error(`zez-aduz text rewrite follows Form XObjects at most ${MAX_FORM_XOBJECT_DEPTH} levels deep;`
+      + ` /${name} is nested deeper.`);
+  }
+  const formResources = xObject.dict.lookup(RESOURCES);
+  const entry: ContentStreamEntry = {
+    streamIndex: walk.result.streamPlans.length,
+    stream: xObject,
+    ...(raw instanceof PDFRef ? { ref: raw } : {}),
+    formUseKey: key,
+    parentDoInvocation: { parentStreamPlanIndex: planIndex, operationIndex, xObjectDict, name },
+    container: { kind: "xobject", xObjectDict, name },
+  };
+  walkStream(walk, entry, formResources instanceof PDFDict ? formResources : resources,
+    forkTextCollectionState(state), [...formPath, key]);
+}
+
+function warnAboutFilterChain(walk: PageWalk, entry: ContentStreamEntry, filterNames: readonly string[]): void {
+  if (filterNames.length <= 1 || walk.warnedStreams.has(entry.stream)) return;
+  walk.warnedStreams.add(entry.stream);
+  walk.result.warnings.push(`Page ${walk.pageNumber} stream ${entry.streamIndex + 1} uses filter chain `
+    + `${filterNames.join(" > ")}; zez-aduz text rewrite will rewrite it as FlateDecode.`);
+}
+
+function walkStream(walk: PageWalk, entry: ContentStreamEntry, resources: PDFDict | undefined,
+  state: TextCollectionState, formPath: readonly string[]): void {
+  const parsed = parseStream(walk, entry.stream);
+  const planIndex = walk.result.streamPlans.length;
+  walk.result.streamPlans.push({
+    entry, decodedSource: parsed.decodedSource, operations: parsed.operations, operationReplacements: new Map(),
+  });
+  warnAboutFilterChain(walk, entry, parsed.filterNames);
+  if (parsed.operations.length > walk.operationsLeft) {
+    throw new Error(`zez-aduz text rewrite reads at most ${walk.operationBudget} content operations per page,`
+      + " counting a form at each use; this page has more.");
+  }
+  walk.operationsLeft -= parsed.operations.length;
+  parsed.operations.forEach((operation, operationIndex) => {
+    if (applyTextCollectionStateStackOperation(state, operation.operator)) return;
+    if (applyTextCollectionSpacingOperation(state, operation)) return;
+    if (operation.operator === "Tf") {
+      state.current.fontCodec = walk.fontCodecs(resources, getFontResourceNameFromTf(operation));
+      state.current.fontSize = numberOperand(operation, 0) ?? 0;
+      return;
+    }
+    if (operation.operator === "Do") {
+      walkFormInvocation(walk, planIndex, operationIndex, operation, resources, state, formPath);
+      return;
+    }
+    recordShowOperation(walk, planIndex, operationIndex, operation, state);
+  });
+}
+
+function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStreamEntry[] {
+  const raw = pageNode.get(CONTENTS);
+  const contents = raw instanceof PDFRef ? pdfDoc.context.lookup(raw) : raw;
+  if (contents instanceof PDFStream) {
+    return [{
+      streamIndex: 0, stream: contents, ...(raw instanceof PDFRef ? { ref: raw } : {}),
+      container: { kind: "direct", page: pageNode },
+    }];
+  }
+  if (!(contents instanceof PDFArray)) return [];
+  return contents.asArray().map((element, index) => {
+    const stream = element instanceof PDFRef ? pdfDoc.context.lookup(element) : element;
+    if (!(stream instanceof PDFStream)) {
+      throw new Error(`zez-aduz text rewrite found a /Contents element ${index + 1} that is not a stream.`);
+    }
+    return {
+      streamIndex: index, stream, ...(element instanceof PDFRef ? { ref: element } : {}),
+      container: { kind: "array", array: contents, index },
+    };
+  });
+}
+
+/**
+ * Walks a page's content streams (in /Contents order, one text state
+ * through all) and every form they draw, with the page's inherited
+ * resources. Never throws: a stream that cannot be decoded, an XObject that
+ * is not a stream, a cyclic or too deeply nested form, or more operations
+ * than the budget end the walk with `reason`, keeping what was gathered.
+ */
+export function collectPageTextOperations(page: { node: PDFDict; doc: PDFDocument }, pageNumber: number,
+  options: PageTextOperationsOptions = {}): PageTextOperations {
+  const result: PageTextOperations = { streamPlans: [], showOperations: [], formUseCounts: new Map(), warnings: [] };
+  const operationBudget = options.operationBudget ?? MAX_PAGE_TEXT_OPERATIONS;
+  const walk: PageWalk = {
+    pageNumber, pdfDoc: page.doc, cache: options.cache ?? createTextCollectionCache(),
+    fontCodecs: options.fontCodecs ?? (() => undefined), operationsLeft: operationBudget, operationBudget, result,
+    warnedStreams: new Set(),
+  };
+  try {
+    const resources = resolveInheritedResources(page.doc, page.node);
+    const state = createTextCollectionState();
+    for (const entry of pageContentEntries(page.doc, page.node)) walkStream(walk, entry, resources, state, []);
+  } catch (error) {
+    result.reason = error instanceof Error ? error.message : String(error);
+  }
+  return result;
+}

@@ -1,0 +1,236 @@
+// The page text that the user searches and the engines match against:
+// text-item geometry, the line test, the synthetic-space rule that joins
+// items into one text, and the literal occurrence search with its case
+// folding. Pure functions over plain records, with no PDF library, so the
+// editor page counts occurrences with the very rule the engines use.
+
+/** Where a run of text starts and ends on the page, and how big it is. */
+export interface TextLineSpan {
+  x: number;
+  y: number;
+  endX: number;
+  endY: number;
+  /** Unit advance direction. */
+  directionX: number;
+  directionY: number;
+  fontSize: number;
+}
+
+/** One text item of the renderer with non-empty text, placed in the document text. */
+export interface SourceTextItem extends TextLineSpan {
+  /** 1-based page number. */
+  page: number;
+  text: string;
+  /** Offsets in the synthetic document text, end exclusive. */
+  start: number;
+  end: number;
+  fontFamily?: string;
+  fontName?: string;
+  width: number;
+}
+
+/** A text to find; letter case is ignored unless `caseSensitive` is true. */
+export interface TextSearchQuery {
+  text: string;
+  caseSensitive?: boolean;
+}
+
+/** One requested rewrite: the text, its replacement (empty deletes), and optionally which occurrence. */
+export interface TextRewriteMatch extends TextSearchQuery {
+  replacement: string;
+  /** The document-wide n-th occurrence (from 1), counted in page order; absent: every occurrence. */
+  occurrence?: number;
+}
+
+/** A found occurrence, end exclusive. */
+export interface TextRange {
+  start: number;
+  end: number;
+}
+
+/** What `analyzeTextLineContinuity` measured between two spans. */
+export interface TextLineContinuity {
+  sameLine: boolean;
+  gapAlongAdvance: number;
+  baselineDelta: number;
+  baselineTolerance: number;
+  gapTolerance: number;
+  directionDot: number;
+}
+
+const MIN_DIRECTION_LENGTH = 0.000001;
+const SAME_DIRECTION_MIN_DOT = 0.98;
+const BASELINE_TOLERANCE_FACTOR = 0.25;
+const GAP_TOLERANCE_FACTOR = 0.5;
+const MIN_TOLERANCE = 1;
+/** A gap wider than this share of the font size reads as a word break. */
+export const SYNTHETIC_SPACE_GAP_FACTOR = 0.2;
+const MIN_SYNTHETIC_SPACE_GAP = 1;
+
+const WHITESPACE = /\s/gu;
+const STARTS_WITH_WHITESPACE = /^\s/u;
+const ENDS_WITH_WHITESPACE = /\s$/u;
+
+/**
+ * The font size of an item from its text-space-to-page transform a b c d:
+ * the largest of |(a, b)|, |(c, d)| and |d|; without a transform, the
+ * item's height (not below 0).
+ */
+export function fontSizeFromTransform(transform: readonly number[] | undefined, height = 0): number {
+  if (!transform || transform.length < 4) return Math.max(0, Number.isFinite(height) ? height : 0);
+  const [a, b, c, d] = transform;
+  return Math.max(Math.hypot(a, b), Math.hypot(c, d), Math.abs(d));
+}
+
+/** The unit advance direction (a, b) of a transform; (1, 0) when it vanishes. */
+export function directionFromTransform(transform: readonly number[] | undefined): { x: number; y: number } {
+  const a = transform?.[0] ?? 1;
+  const b = transform?.[1] ?? 0;
+  const length = Math.hypot(a, b);
+  if (!(length > MIN_DIRECTION_LENGTH)) return { x: 1, y: 0 };
+  return { x: a / length, y: b / length };
+}
+
+/**
+ * Whether `right` continues the line that `left` ends: the directions agree
+ * (dot product at least 0.98), the start points lie within a quarter of the
+ * larger font size of one baseline, and `right` does not start more than
+ * half that size before `left` ends (both tolerances at least 1).
+ */
+export function analyzeTextLineContinuity(left: TextLineSpan, right: TextLineSpan): TextLineContinuity {
+  const fontSize = Math.max(left.fontSize, right.fontSize);
+  const baselineTolerance = Math.max(MIN_TOLERANCE, BASELINE_TOLERANCE_FACTOR * fontSize);
+  const gapTolerance = Math.max(MIN_TOLERANCE, GAP_TOLERANCE_FACTOR * fontSize);
+  const directionDot = left.directionX * right.directionX + left.directionY * right.directionY;
+  let dx = left.directionX + right.directionX;
+  let dy = left.directionY + right.directionY;
+  const length = Math.hypot(dx, dy);
+  if (length > MIN_DIRECTION_LENGTH) {
+    dx /= length;
+    dy /= length;
+  } else {
+    dx = left.directionX;
+    dy = left.directionY;
+  }
+  const baselineDelta = -dy * (right.x - left.x) + dx * (right.y - left.y);
+  const gapAlongAdvance = (right.x * dx + right.y * dy) - (left.endX * dx + left.endY * dy);
+  const sameLine = directionDot >= SAME_DIRECTION_MIN_DOT
+    && Math.abs(baselineDelta) <= baselineTolerance
+    && gapAlongAdvance >= -gapTolerance;
+  return { sameLine, gapAlongAdvance, baselineDelta, baselineTolerance, gapTolerance, directionDot };
+}
+
+/**
+ * Whether one space is counted between two runs of text that follow each
+ * other: neither side brings its own whitespace, and they are on different
+ * pages, on different lines, or apart by more than max(1, 0.2 x the larger
+ * font size) along the line.
+ */
+export function needsSyntheticSpace(previous: TextLineSpan & { text: string; page?: number },
+  next: TextLineSpan & { text: string; page?: number }): boolean {
+  if (ENDS_WITH_WHITESPACE.test(previous.text) || STARTS_WITH_WHITESPACE.test(next.text)) return false;
+  if (previous.page !== next.page) return true;
+  const continuity = analyzeTextLineContinuity(previous, next);
+  if (!continuity.sameLine) return true;
+  const threshold = Math.max(MIN_SYNTHETIC_SPACE_GAP,
+    SYNTHETIC_SPACE_GAP_FACTOR * Math.max(previous.fontSize, next.fontSize));
+  return continuity.gapAlongAdvance > threshold;
+}
+
+/**
+ * The text of one page's items at their document offsets, the gaps between
+ * them (synthetic spaces) filled with spaces. Offset 0 of the result is the
+ * first item's start.
+ */
+export function buildPageTextFromSourceItems(items: readonly SourceTextItem[]): string {
+  if (items.length === 0) return "";
+  const base = items[0].start;
+  let text = "";
+  for (const item of items) {
+    const gap = item.start - base - text.length;
+    if (gap > 0) text += " ".repeat(gap);
+    text += item.text;
+  }
+  return text;
+}
+
+/** The text without any whitespace. */
+export function removeWhitespace(text: string): string {
+  return text.replace(WHITESPACE, "");
+}
+
+// Case is folded one code point at a time, so that folding never changes
+// where an occurrence starts or ends in the original text (lowering a whole
+// string can grow it, as İ does, or depend on neighbours, as final sigma does).
+function foldCodePoint(codePoint: string, caseSensitive: boolean): string {
+  return caseSensitive ? codePoint : codePoint.toLowerCase();
+}
+
+/** The code points of `text` (folded unless case-sensitive) with their offsets; the last offset is the length. */
+function foldedCodePoints(text: string, caseSensitive: boolean): { units: string[]; offsets: number[] } {
+  const units: string[] = [];
+  const offsets: number[] = [];
+  let offset = 0;
+  for (const codePoint of text) {
+    units.push(foldCodePoint(codePoint, caseSensitive));
+    offsets.push(offset);
+    offset += codePoint.length;
+  }
+  offsets.push(offset);
+  return { units, offsets };
+}
+
+/** The Knuth-Morris-Pratt failure table, so a search never backs up in the text. */
+function failureTable(pattern: readonly string[]): number[] {
+  const table = new Array<number>(pattern.length).fill(0);
+  let length = 0;
+  for (let index = 1; index < pattern.length; index += 1) {
+    while (length > 0 && pattern[index] !== pattern[length]) length = table[length - 1];
+    if (pattern[index] === pattern[length]) length += 1;
+    table[index] = length;
+  }
+  return table;
+}
+
+/**
+ * Every occurrence of the query's text in `text`, searched literally from
+ * the left, each next one starting after the previous one ends. An empty
+ * query finds nothing.
+ */
+export function findTextOccurrences(text: string, query: TextSearchQuery): TextRange[] {
+  const caseSensitive = query.caseSensitive === true;
+  const pattern = foldedCodePoints(query.text, caseSensitive).units;
+  if (pattern.length === 0) return [];
+  const { units, offsets } = foldedCodePoints(text, caseSensitive);
+  const table = failureTable(pattern);
+  const found: TextRange[] = [];
+  let matched = 0;
+  for (let index = 0; index < units.length; index += 1) {
+    while (matched > 0 && units[index] !== pattern[matched]) matched = table[matched - 1];
+    if (units[index] === pattern[matched]) matched += 1;
+    if (matched === pattern.length) {
+      found.push({ start: offsets[index + 1 - pattern.length], end: offsets[index + 1] });
+      matched = 0;
+    }
+  }
+  return found;
+}
+
+/** How many occurrences `findTextOccurrences` finds. */
+export function countTextOccurrences(text: string, query: TextSearchQuery): number {
+  return findTextOccurrences(text, query).length;
+}
+
+/** True when the query's text, whitespace removed, occurs in `text` with whitespace removed. */
+export function containsIgnoringWhitespace(text: string, query: TextSearchQuery): boolean {
+  const needle = removeWhitespace(query.text);
+  return needle.length > 0 && countTextOccurrences(removeWhitespace(text), { ...query, text: needle }) > 0;
+}
+
+/** True when any query occurs in the page text of these items. */
+export function pageContainsAnyRequestedMatch(items: readonly SourceTextItem[],
+  matches: readonly TextSearchQuery[]): boolean {
+  if (items.length === 0) return false;
+  const pageText = buildPageTextFromSourceItems(items);
+  return matches.some((match) => countTextOccurrences(pageText, match) > 0);
+}
