@@ -79,3 +79,16 @@ export {
 export {
   type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences,
 } from "./text/aligned-occurrences";
+export {
+  codeTakesWordSpacing, type FontTextCodec, type FontTextSegment, isPredominantlyRightToLeft, reverseCodePoints,
+} from "./fonts/font-text-codec";
+export {
+  createFontTextCodecCache, extractTextShownByOperationWithFontCodec, type FontTextCodecCache,
+  getFontResourceNameFromTf, resolveFontTextCodec,
+} from "./fonts/font-codec-resolver";
+export { buildToUnicodeFontCodec } from "./fonts/to-unicode-codec";
+export { buildSimpleFontEncodingCodec } from "./fonts/simple-font-codec";
+export { SIMPLE_FONT_SUBTYPES } from "./fonts/font-entries";
+export { SIMPLE_GLYPH_NAME_TO_UNICODE } from "./fonts/glyph-names";
+export { buildToUnicodeCMapSource, type ParsedToUnicodeCMap, parseToUnicodeCMap } from "./fonts/to-unicode-cmap";
+export { buildCidWidthArray, parseCidWidthMap, updateCidSet } from "./fonts/cid-widths";

@@ -1,0 +1,69 @@
+// Advance widths of character codes, in thousandths of an em, as a viewer
+// takes them from the font dictionary.
+
+import { PDFArray, PDFNumber, type PDFDict } from "../streams/pdf-library";
+import { bytesToNumber } from "./hex-text";
+import { lookupDescendantFont, lookupDict, lookupEntry, lookupNumber, SIMPLE_FONT_SUBTYPES } from "./font-entries";
+import { parseCidWidthMap } from "./cid-widths";
+
+// ISO 32000-1 9.7.4.3: a CID font without /DW draws unlisted CIDs 1000 wide.
+const DEFAULT_CID_WIDTH = 1000;
+// A simple font's codes are single bytes, so no more /Widths entries are read.
+const SINGLE_BYTE_CODES = 256;
+const IDENTITY_ENCODINGS: ReadonlySet<string> = new Set(["Identity-H", "Identity-V"]);
+
+/** The width of one code's bytes, or undefined when the font does not tell it. */
+export type CodeWidthLookup = (code: Uint8Array) => number | undefined;
+
+/** /Widths by code from /FirstChar, then the descriptor's /MissingWidth. */
+export function readSimpleFontWidths(font: PDFDict): (code: number) => number | undefined {
+  const widths = new Map<number, number>();
+  const array = lookupEntry(font, "Widths");
+  const firstChar = lookupNumber(font, "FirstChar") ?? 0;
+  if (array instanceof PDFArray) {
+    const count = Math.min(array.size(), SINGLE_BYTE_CODES);
+    for (let index = 0; index < count; index += 1) {
+      const width = array.lookup(index);
+      if (width instanceof PDFNumber) widths.set(firstChar + index, width.asNumber());
+    }
+  }
+  const descriptor = lookupDict(font, "FontDescriptor");
+  const missingWidth = descriptor ? lookupNumber(descriptor, "MissingWidth") : undefined;
+  return (code) => widths.get(code) ?? missingWidth;
+}
+
+/** A CID font's widths: its /W map, and /DW for a CID the map lacks. */
+export interface CidWidths {
+  widthMap: Map<number, number>;
+  defaultWidth: number;
+}
+
+export function readCidWidths(descendant: PDFDict): CidWidths {
+  return {
+    widthMap: parseCidWidthMap(lookupEntry(descendant, "W")),
+    defaultWidth: lookupNumber(descendant, "DW") ?? DEFAULT_CID_WIDTH,
+  };
+}
+
+/**
+ * The width lookup of a font read through a code map of its own (a
+ * ToUnicode codec): for a Type0 font with an Identity encoding the code is
+ * the CID, read in /W and then /DW; for a simple font (not Type3, whose
+ * widths are in glyph space) a one-byte code is read in /Widths. Any other
+ * font tells no widths. `cidWidths` lets the caller share the /W map it
+ * extends.
+ */
+export function readCodeWidths(font: PDFDict, subtype: string | undefined, encodingName: string | undefined,
+  cidWidths: CidWidths | undefined): CodeWidthLookup {
+  if (subtype === "Type0") {
+    const descendant = lookupDescendantFont(font);
+    if (!descendant || !encodingName || !IDENTITY_ENCODINGS.has(encodingName)) return () => undefined;
+    const { widthMap, defaultWidth } = cidWidths ?? readCidWidths(descendant);
+    return (code) => widthMap.get(bytesToNumber(code)) ?? defaultWidth;
+  }
+  if (subtype && SIMPLE_FONT_SUBTYPES.has(subtype)) {
+    const simple = readSimpleFontWidths(font);
+    return (code) => (code.length === 1 ? simple(code[0]) : undefined);
+  }
+  return () => undefined;
+}

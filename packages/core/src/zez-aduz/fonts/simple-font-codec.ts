@@ -1,0 +1,91 @@
+// The codec of a simple font read through its encoding: a base encoding
+// table with the font's /Differences applied, one byte per character.
+
+import { PDFName, PDFNumber, type PDFArray, type PDFDict } from "../streams/pdf-library";
+import { lookupNameText, readFontEncoding, SIMPLE_FONT_SUBTYPES } from "./font-entries";
+import { type FontTextCodec, type FontTextSegment, quoteCharacter } from "./font-text-codec";
+import { readSimpleFontWidths } from "./font-widths";
+import { SIMPLE_GLYPH_NAME_TO_UNICODE } from "./glyph-names";
+import { getSingleByteEncodingTable } from "./simple-encodings";
+
+const DEFAULT_ENCODING_NAME = "StandardEncoding";
+const CODE_COUNT = 256;
+
+/**
+ * Applies /Differences to copies of a table: a number sets the current code,
+ * each name advances it, and a name in the glyph table also sets the code's
+ * character (and its reverse mapping when that character had none). Names
+ * before the first number have no code and are passed over.
+ */
+function applyDifferences(decode: string[], reverse: Map<string, number>, differences: PDFArray): void {
+  let code: number | undefined;
+  for (let index = 0; index < differences.size(); index += 1) {
+    const entry = differences.lookup(index);
+    if (entry instanceof PDFNumber) {
+      code = Math.trunc(entry.asNumber());
+      continue;
+    }
+    if (!(entry instanceof PDFName) || code === undefined) continue;
+    const character = SIMPLE_GLYPH_NAME_TO_UNICODE.get(entry.decodeText());
+    if (character !== undefined && code >= 0 && code < CODE_COUNT) {
+      decode[code] = character;
+      if (!reverse.has(character)) reverse.set(character, code);
+    }
+    code += 1;
+  }
+}
+
+/**
+ * The codec of a Type1, MMType1 or TrueType font through its encoding: the
+ * /Encoding name, else an /Encoding dictionary's /BaseEncoding, else
+ * StandardEncoding, with the /Differences applied. Segments are one byte
+ * each with the /Widths width of the code, else the descriptor's
+ * /MissingWidth. Undefined for another subtype or an encoding without a
+ * table.
+ */
+export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | undefined {
+  const subtype = lookupNameText(font, "Subtype");
+  if (!subtype || !SIMPLE_FONT_SUBTYPES.has(subtype)) return undefined;
+  const encoding = readFontEncoding(font);
+  const encodingName = encoding.name ?? DEFAULT_ENCODING_NAME;
+  const table = getSingleByteEncodingTable(encodingName);
+  if (!table) return undefined;
+  const decode = [...table.decode];
+  const reverse = new Map(table.reverse);
+  if (encoding.differences) applyDifferences(decode, reverse, encoding.differences);
+  const widthOf = readSimpleFontWidths(font);
+
+  const decodeBytes = (bytes: Uint8Array): string => {
+    let text = "";
+    for (const byte of bytes) text += decode[byte] ?? String.fromCharCode(byte);
+    return text;
+  };
+  const firstUnencodable = (text: string): string | undefined => {
+    for (const character of text) if (!reverse.has(character)) return character;
+    return undefined;
+  };
+  return {
+    decodeBytes,
+    segmentBytes(bytes: Uint8Array): FontTextSegment[] {
+      return Array.from(bytes, (byte) => ({
+        text: decode[byte] ?? String.fromCharCode(byte),
+        bytes: Uint8Array.of(byte),
+        advanceWidth: widthOf(byte),
+      }));
+    },
+    encodeText(text: string): Uint8Array | undefined {
+      const codes: number[] = [];
+      for (const character of text) {
+        const code = reverse.get(character);
+        if (code === undefined) return undefined;
+        codes.push(code);
+      }
+      return Uint8Array.from(codes);
+    },
+    explainEncodingFailure(text: string): string | undefined {
+      const character = firstUnencodable(text);
+      if (character === undefined) return undefined;
+      return `character ${quoteCharacter(character)} is not present in the active ${encodingName} font encoding`;
+    },
+  };
+}
