@@ -57,8 +57,11 @@ export async function identityHFontDocument(text: string, options: { cidSet?: nu
   const pdfDoc = await loadPdfDocument(await savePdfNextDocument(source, { useObjectStreams: false }));
   const resources = firstPageResources(pdfDoc);
   const fonts = resources.lookup(PDFName.of("Font"), PDFDict);
-  const [fontKey] = fonts.keys();
+  // The page also names the library's default Helvetica; the Type0 font is ours.
+  const fontKey = fonts.keys().find((key) => fonts.lookup(key, PDFDict).get(PDFName.of("Subtype")) === PDFName.of("Type0"));
+  if (!fontKey) throw new Error("the embedded font is missing from the page resources");
   const font = fonts.lookup(fontKey, PDFDict);
+  for (const key of fonts.keys()) if (key !== fontKey) fonts.delete(key);
   if (options.cidSet !== undefined) {
     const descendant = font.lookup(PDFName.of("DescendantFonts")) as unknown as { lookup(i: number, t: typeof PDFDict): PDFDict };
     const descriptor = descendant.lookup(0, PDFDict).lookup(PDFName.of("FontDescriptor"), PDFDict);
