@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { buildCidWidthArray, parseCidWidthMap, updateCidSet } from "../../../src/zez-aduz/fonts/cid-widths";
-import { PDFDocument, PDFName, type PDFRawStream } from "../../../src/zez-aduz/pdf-library";
-import { decodePdfStreamBytes } from "../../../src/zez-aduz/stream-filters";
+import { type PDFDict, PDFDocument, PDFName, type PDFRawStream } from "../../../src/zez-aduz/streams/pdf-library";
+import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 
 const context = PDFDocument.create().then((pdfDoc) => pdfDoc.context);
 
@@ -36,7 +36,7 @@ describe("parseCidWidthMap and buildCidWidthArray", () => {
 describe("updateCidSet", () => {
   test("switches on one bit, most significant first, growing the set; without /CIDSet nothing changes", async () => {
     const ctx = await context;
-    const descriptor = ctx.obj({ Type: "FontDescriptor" } as never);
+    const descriptor = ctx.obj({ Type: "FontDescriptor" } as never) as unknown as PDFDict;
     assert.equal(updateCidSet(descriptor, 3), false);
     assert.equal(descriptor.has(PDFName.of("CIDSet")), false);
     descriptor.set(PDFName.of("CIDSet"), ctx.register(ctx.flateStream(Uint8Array.of(0x80))));

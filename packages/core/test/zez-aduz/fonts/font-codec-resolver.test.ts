@@ -3,15 +3,16 @@ import { describe, test } from "node:test";
 import {
   createFontTextCodecCache, extractTextShownByOperationWithFontCodec, getFontResourceNameFromTf, resolveFontTextCodec,
 } from "../../../src/zez-aduz/fonts/font-codec-resolver";
-import { parseContentStreamOperations } from "../../../src/zez-aduz/operations";
-import { PDFDict, type PDFDocument, PDFName } from "../../../src/zez-aduz/pdf-library";
+import { PdfEngineError } from "../../../src/zez-aduz/contracts/engine-error";
+import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
+import { PDFDict, type PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
 import { registerCMap, simpleFontDocument } from "./font-fixtures";
 
 const CYRILLIC_A_FOR_41 = "beginbfchar\n<41> <0416>\nendbfchar";
 
-function font(pdfDoc: PDFDocument, extra: Record<string, unknown> = {}) {
+function font(pdfDoc: PDFDocument, extra: Record<string, unknown> = {}): PDFDict {
   return pdfDoc.context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
-    ...extra } as never);
+    ...extra } as never) as unknown as PDFDict;
 }
 
 describe("resolveFontTextCodec", () => {
@@ -34,7 +35,7 @@ describe("resolveFontTextCodec", () => {
     assert.ok(codec);
     assert.equal(resolveFontTextCodec(doc.resources, "F1", cache), codec);
     const fontRef = doc.resources.lookup(PDFName.of("Font"), PDFDict).get(PDFName.of("F1"));
-    const otherResources = doc.pdfDoc.context.obj({ Font: { G7: fontRef } } as never);
+    const otherResources = doc.pdfDoc.context.obj({ Font: { G7: fontRef } } as never) as unknown as PDFDict;
     assert.equal(resolveFontTextCodec(otherResources, "G7", cache), codec);
     assert.notEqual(resolveFontTextCodec(doc.resources, "F1", createFontTextCodecCache()), codec, "a new walk builds anew");
   });
@@ -44,7 +45,10 @@ describe("resolveFontTextCodec", () => {
       ToUnicode: registerCMap(pdfDoc, "beginbfrange\n<000000> <FFFFFF> <0041>\nendbfrange"),
     }));
     const cache = createFontTextCodecCache();
-    const expected = /^Error: font \/F1 could not be read: the ToUnicode CMap has a bfrange <000000> <FFFFFF> of more than 65,536 codes$/;
+    const fontRef = doc.resources.lookup(PDFName.of("Font"), PDFDict).get(PDFName.of("F1"));
+    const expected = (error: unknown) => error instanceof PdfEngineError && error.objectRef === String(fontRef)
+      && error.message === "font /F1 could not be read: the ToUnicode CMap has a bfrange <000000> <FFFFFF> of more than "
+        + "65,536 codes";
     assert.throws(() => resolveFontTextCodec(doc.resources, "F1", cache), expected);
     assert.throws(() => resolveFontTextCodec(doc.resources, "F1", cache), expected);
   });

@@ -1,14 +1,14 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { describe, test } from "node:test";
-import { PDFName, type PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
+import { type PDFDict, PDFName, type PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
 import { SIMPLE_GLYPH_NAME_TO_UNICODE } from "../../../src/zez-aduz/fonts/glyph-names";
 import { getSingleByteEncodingTable } from "../../../src/zez-aduz/fonts/simple-encodings";
 import { buildSimpleFontEncodingCodec } from "../../../src/zez-aduz/fonts/simple-font-codec";
 import { appendPageContent, hex, pdfText, simpleFontDocument } from "./font-fixtures";
 
-function helvetica(pdfDoc: PDFDocument, encoding: unknown, extra: Record<string, unknown> = {}) {
-  return pdfDoc.context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: encoding, ...extra } as never);
+function helvetica(pdfDoc: PDFDocument, encoding: unknown, extra: Record<string, unknown> = {}): PDFDict {
+  return pdfDoc.context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: encoding, ...extra } as never) as unknown as PDFDict;
 }
 
 describe("simple-font codec through /Differences", () => {

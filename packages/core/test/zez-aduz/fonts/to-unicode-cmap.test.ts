@@ -1,5 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
+import type { PDFDict } from "../../../src/zez-aduz/streams/pdf-library";
 import { buildToUnicodeCMapSource, parseToUnicodeCMap } from "../../../src/zez-aduz/fonts/to-unicode-cmap";
 import { buildToUnicodeFontCodec } from "../../../src/zez-aduz/fonts/to-unicode-codec";
 import { appendPageContent, hex, pdfText, registerCMap, simpleFontDocument } from "./font-fixtures";
@@ -94,7 +95,7 @@ describe("buildToUnicodeCMapSource", () => {
 
     const doc = await simpleFontDocument((pdfDoc) => pdfDoc.context.obj({
       Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", ToUnicode: registerCMap(pdfDoc, written),
-    } as never));
+    } as never) as unknown as PDFDict);
     appendPageContent(doc.pdfDoc, `BT /F1 4 Tf 10 100 Td <${hex(Uint8Array.from(codes))}> Tj ET`);
     const expected = codes.map(greek).join("");
     assert.equal(buildToUnicodeFontCodec(doc.font)?.decodeBytes(Uint8Array.from(codes)), expected);
