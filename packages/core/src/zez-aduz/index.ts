@@ -55,9 +55,10 @@ export {
   type PdfJsModule,
 } from "./document/pdfjs-opener";
 export {
-  analyzeTextLineContinuity, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
-  needsSyntheticSpace, pageContainsAnyRequestedMatch, type SourceTextItem, SYNTHETIC_SPACE_GAP_FACTOR, type TextLineSpan,
-  type TextRange, type TextRewriteMatch, type TextSearchQuery,
+  analyzeTextLineContinuity, appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences,
+  findTextOccurrences, needsSyntheticSpace, pageContainsAnyRequestedMatch, type RendererTextContent,
+  type SourceTextItem, SYNTHETIC_SPACE_GAP_FACTOR, type TextLineSpan, type TextRange, type TextRewriteMatch,
+  type TextSearchQuery,
 } from "./text/page-text";
 export { collectSourceTextItems } from "./text/source-text-items";
 export {
@@ -70,7 +71,7 @@ export {
   type TextCollectionCache,
 } from "./text/page-text-operations";
 export {
-  ALIGNMENT_RESYNC_MIN_ANCHOR_LENGTH, ALIGNMENT_RESYNC_WINDOW, alignTextShowOperationsToItems,
+  ALIGNMENT_RESYNC_MIN_ANCHOR_LENGTH, ALIGNMENT_RESYNC_WINDOW, alignTextShowOperationsToItems, MAX_ALIGNMENT_WORK,
 } from "./text/text-alignment";
 export {
   alignPageText, type AlignedTextGroup, explainUnsafeResyncedAlignment, type PageAlignment, resolveTextSpanGeometry,

@@ -35,13 +35,24 @@ export interface AlignedOccurrences {
   unlocated: UnlocatedOccurrence[];
 }
 
+// Groups lie in page-text order, so the first group an occurrence touches
+// is found by bisection and only the groups it covers are visited.
 function spansOf(alignment: PageAlignment, start: number, end: number): OccurrenceSpan[] {
+  const { groups } = alignment;
+  let low = 0;
+  let high = groups.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (groups[middle].end <= start) low = middle + 1;
+    else high = middle;
+  }
   const spans: OccurrenceSpan[] = [];
-  alignment.groups.forEach((group, groupIndex) => {
+  for (let groupIndex = low; groupIndex < groups.length && groups[groupIndex].start < end; groupIndex += 1) {
+    const group = groups[groupIndex];
     const from = Math.max(start, group.start);
     const to = Math.min(end, group.end);
     if (from < to) spans.push({ groupIndex, localStart: from - group.start, localEnd: to - group.start });
-  });
+  }
   return spans;
 }
 

@@ -12,7 +12,8 @@ const RIGHT_TO_LEFT_RANGES: readonly (readonly [number, number])[] = [
 // digits included (the European number rules of the bidirectional algorithm).
 const DIGIT_RUN = /\p{Nd}+(?:[.,:/]\p{Nd}+)*/gu;
 
-function isRightToLeftCodePoint(codePoint: number): boolean {
+/** True for a code point of a right-to-left script block. */
+export function isRightToLeftCodePoint(codePoint: number): boolean {
   return RIGHT_TO_LEFT_RANGES.some(([first, last]) => codePoint >= first && codePoint <= last);
 }
 

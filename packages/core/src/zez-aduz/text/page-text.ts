@@ -137,6 +137,74 @@ export function needsSyntheticSpace(previous: TextLineSpan & { text: string; pag
   return continuity.gapAlongAdvance > threshold;
 }
 
+/** A text item as the renderer's text content gives it (pdf.js's TextItem, read structurally). */
+export interface RendererTextItem {
+  str: string;
+  transform?: readonly number[];
+  width?: number;
+  height?: number;
+  fontName?: string;
+}
+
+/** One page's text content: items (marked-content entries without `str` are passed over) and font styles. */
+export interface RendererTextContent {
+  items: readonly (RendererTextItem | object)[];
+  styles?: Readonly<Record<string, { fontFamily?: string } | undefined>>;
+}
+
+function isRendererTextItem(item: RendererTextItem | object): item is RendererTextItem {
+  return typeof (item as Partial<RendererTextItem>).str === "string";
+}
+
+function finiteOr(value: number | undefined, fallback: number): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
+}
+
+function placeItem(item: RendererTextItem, page: number, start: number,
+  styles: RendererTextContent["styles"]): SourceTextItem {
+  const transform = Array.isArray(item.transform) ? item.transform.map(Number) : undefined;
+  const direction = directionFromTransform(transform);
+  const x = finiteOr(transform?.[4], 0);
+  const y = finiteOr(transform?.[5], 0);
+  const width = finiteOr(item.width, 0);
+  const fontFamily = item.fontName ? styles?.[item.fontName]?.fontFamily : undefined;
+  return {
+    page,
+    text: item.str,
+    start,
+    end: start + item.str.length,
+    ...(fontFamily ? { fontFamily } : {}),
+    ...(item.fontName ? { fontName: item.fontName } : {}),
+    x,
+    y,
+    width,
+    fontSize: fontSizeFromTransform(transform, finiteOr(item.height, 0)),
+    directionX: direction.x,
+    directionY: direction.y,
+    endX: x + direction.x * width,
+    endY: y + direction.y * width,
+  };
+}
+
+/**
+ * Appends one page's items with non-empty text to the document's list, in
+ * the renderer's order, continuing its offsets: one space is counted before
+ * an item wherever `needsSyntheticSpace` asks for one. Pages must be
+ * appended in order.
+ */
+export function appendSourceTextItems(items: SourceTextItem[], pageNumber: number, content: RendererTextContent):
+  void {
+  for (const raw of content.items) {
+    if (!isRendererTextItem(raw) || raw.str.length === 0) continue;
+    const previous = items[items.length - 1];
+    let placed = placeItem(raw, pageNumber, previous ? previous.end : 0, content.styles);
+    if (previous && needsSyntheticSpace(previous, placed)) {
+      placed = { ...placed, start: placed.start + 1, end: placed.end + 1 };
+    }
+    items.push(placed);
+  }
+}
+
 /**
  * The text of one page's items at their document offsets, the gaps between
  * them (synthetic spaces) filled with spaces. Offset 0 of the result is the

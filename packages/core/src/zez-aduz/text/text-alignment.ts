@@ -3,7 +3,7 @@
 // are equal once whitespace is ignored. Where a stretch does not match, a
 // bounded search for a restart point may skip a few elements on either side.
 
-import { isPredominantlyRightToLeft, visualToLogicalOrder } from "./logical-order";
+import { isRightToLeftCodePoint, visualToLogicalOrder } from "./logical-order";
 import { removeWhitespace } from "./page-text";
 
 /** Elements skipped on either side when looking for a restart point. */
@@ -64,41 +64,98 @@ function quoted(text: string): string {
   return `"${text}"`;
 }
 
+/** Character comparisons one page's alignment may make, resynchronisation included. */
+export const MAX_ALIGNMENT_WORK = 20_000_000;
+
+/** What is left of a page's comparison allowance; alignment gives up with a reason when it runs out. */
+export interface AlignmentBudget {
+  workLeft: number;
+}
+
+class AlignmentBudgetExhausted extends Error {}
+
+function spend(budget: AlignmentBudget | undefined, work: number): void {
+  if (!budget) return;
+  budget.workLeft -= work;
+  if (budget.workLeft < 0) throw new AlignmentBudgetExhausted();
+}
+
+function appendKeyCodes(codes: number[], text: string): void {
+  for (const character of removeWhitespace(text)) {
+    for (let unit = 0; unit < character.length; unit += 1) codes.push(character.charCodeAt(unit));
+  }
+}
+
+function countRightToLeft(text: string): { rightToLeft: number; total: number } {
+  let rightToLeft = 0;
+  let total = 0;
+  for (const character of text) {
+    total += 1;
+    if (isRightToLeftCodePoint(character.codePointAt(0) ?? 0)) rightToLeft += 1;
+  }
+  return { rightToLeft, total };
+}
+
 /**
  * Aligns one run from the given positions. Each step the side whose
  * accumulated text (whitespace removed) is not longer takes its next
  * element, the show side on a tie, until both texts are equal. Right-to-left
  * show text of logical-order codecs is compared reversed, as a suffix.
+ * Left-to-right texts are compared incrementally, each character once.
  */
 export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], items: readonly AlignableTextItem[],
-  showStart: number, itemStart: number): RunAttempt {
+  showStart: number, itemStart: number, budget?: AlignmentBudget): RunAttempt {
   let showEnd = showStart + 1;
   let itemEnd = itemStart + 1;
   let visualShowText = shows[showStart].text;
   let itemText = items[itemStart].text;
+  const showCodes: number[] = [];
+  const itemCodes: number[] = [];
+  appendKeyCodes(showCodes, visualShowText);
+  appendKeyCodes(itemCodes, itemText);
+  let agreed = 0;
   let allLogicalOrder = shows[showStart].fontCodec?.rtlLogicalOrder === true;
+  const tally = countRightToLeft(visualShowText);
   for (;;) {
-    const reversed = allLogicalOrder && isPredominantlyRightToLeft(visualShowText);
-    const showText = reversed ? visualToLogicalOrder(visualShowText) : visualShowText;
-    const showKey = removeWhitespace(showText);
-    const itemKey = removeWhitespace(itemText);
-    if (showKey === itemKey && showKey.length > 0) {
+    const reversed = allLogicalOrder && tally.rightToLeft > 0 && tally.rightToLeft >= Math.ceil(tally.total / 2);
+    let continues: boolean;
+    let equal: boolean;
+    let showText = visualShowText;
+    if (reversed) {
+      showText = visualToLogicalOrder(visualShowText);
+      const showKey = removeWhitespace(showText);
+      const itemKey = removeWhitespace(itemText);
+      spend(budget, showKey.length + itemKey.length + 1);
+      equal = showKey === itemKey && showKey.length > 0;
+      continues = showKey.endsWith(itemKey) || itemKey.endsWith(showKey);
+    } else {
+      const limit = Math.min(showCodes.length, itemCodes.length);
+      spend(budget, limit - agreed + 1);
+      while (agreed < limit && showCodes[agreed] === itemCodes[agreed]) agreed += 1;
+      continues = agreed === limit;
+      equal = continues && showCodes.length === itemCodes.length && limit > 0;
+    }
+    if (equal) {
       return { ok: true, run: { showStart, showEnd, itemStart, itemEnd, text: showText, unverified: false } };
     }
-    const continues = reversed
-      ? showKey.endsWith(itemKey) || itemKey.endsWith(showKey)
-      : showKey.startsWith(itemKey) || itemKey.startsWith(showKey);
-    const takeShow = showKey.length <= itemKey.length;
+    const takeShow = showCodes.length <= itemCodes.length;
     const exhausted = takeShow ? showEnd >= shows.length : itemEnd >= items.length;
     if (!continues || exhausted) {
       return failedRun(showStart, showEnd, itemStart, itemEnd, showText, itemText, items);
     }
     if (takeShow) {
-      visualShowText += shows[showEnd].text;
+      const next = shows[showEnd].text;
+      visualShowText += next;
+      appendKeyCodes(showCodes, next);
+      const added = countRightToLeft(next);
+      tally.rightToLeft += added.rightToLeft;
+      tally.total += added.total;
       allLogicalOrder &&= shows[showEnd].fontCodec?.rtlLogicalOrder === true;
       showEnd += 1;
     } else {
-      itemText += items[itemEnd].text;
+      const next = items[itemEnd].text;
+      itemText += next;
+      appendKeyCodes(itemCodes, next);
       itemEnd += 1;
     }
   }
@@ -129,7 +186,7 @@ function failedRun(showStart: number, showEnd: number, itemStart: number, itemEn
  * neither list ends) must align too.
  */
 export function findAlignmentResyncPoint(shows: readonly AlignableShowOperation[],
-  items: readonly AlignableTextItem[], showPosition: number, itemPosition: number):
+  items: readonly AlignableTextItem[], showPosition: number, itemPosition: number, budget?: AlignmentBudget):
   { showPosition: number; itemPosition: number } | undefined {
   for (let distance = 1; distance <= 2 * ALIGNMENT_RESYNC_WINDOW; distance += 1) {
     for (let skippedShows = 0; skippedShows <= Math.min(distance, ALIGNMENT_RESYNC_WINDOW); skippedShows += 1) {
@@ -138,22 +195,22 @@ export function findAlignmentResyncPoint(shows: readonly AlignableShowOperation[
       const showAt = showPosition + skippedShows;
       const itemAt = itemPosition + skippedItems;
       if (showAt >= shows.length || itemAt >= items.length) continue;
-      if (isTrustedRestart(shows, items, showAt, itemAt)) return { showPosition: showAt, itemPosition: itemAt };
+      if (isTrustedRestart(shows, items, showAt, itemAt, budget)) return { showPosition: showAt, itemPosition: itemAt };
     }
   }
   return undefined;
 }
 
 function isTrustedRestart(shows: readonly AlignableShowOperation[], items: readonly AlignableTextItem[],
-  showAt: number, itemAt: number): boolean {
-  const attempt = tryAlignTextGroup(shows, items, showAt, itemAt);
+  showAt: number, itemAt: number, budget: AlignmentBudget | undefined): boolean {
+  const attempt = tryAlignTextGroup(shows, items, showAt, itemAt, budget);
   if (!attempt.ok || attempt.run.unverified) return false;
   const anchor = removeWhitespace(items.slice(attempt.run.itemStart, attempt.run.itemEnd).map((item) => item.text)
     .join(""));
   if (codePointCount(anchor) < ALIGNMENT_RESYNC_MIN_ANCHOR_LENGTH) return false;
   const { showEnd, itemEnd } = attempt.run;
   if (showEnd >= shows.length || itemEnd >= items.length) return true;
-  return tryAlignTextGroup(shows, items, showEnd, itemEnd).ok;
+  return tryAlignTextGroup(shows, items, showEnd, itemEnd, budget).ok;
 }
 
 function rangeIndexes(start: number, end: number): number[] {
@@ -176,10 +233,25 @@ function nonWhitespaceIndexes(elements: readonly { text: string }[], start: numb
  * `allowResync`, a stretch that does not align is skipped when a restart
  * point is found, and up to a window's worth of leftovers at the end are
  * skipped too; the skipped elements and the first failure are reported.
- * Whitespace-only leftovers are always passed over.
+ * Whitespace-only leftovers are always passed over. Past `maxWork`
+ * character comparisons the page fails with a reason instead of running on.
  */
 export function alignTextShowOperationsToItems(shows: readonly AlignableShowOperation[],
-  items: readonly AlignableTextItem[], options: { allowResync?: boolean } = {}): TextAlignment {
+  items: readonly AlignableTextItem[], options: { allowResync?: boolean; maxWork?: number } = {}): TextAlignment {
+  const maxWork = options.maxWork ?? MAX_ALIGNMENT_WORK;
+  try {
+    return alignWithinBudget(shows, items, options.allowResync === true, { workLeft: maxWork });
+  } catch (error) {
+    if (!(error instanceof AlignmentBudgetExhausted)) throw error;
+    return {
+      ok: false,
+      reason: `zez-aduz text rewrite stopped aligning this page after ${maxWork} character comparisons.`,
+    };
+  }
+}
+
+function alignWithinBudget(shows: readonly AlignableShowOperation[], items: readonly AlignableTextItem[],
+  allowResync: boolean, budget: AlignmentBudget): TextAlignment {
   const groups: AlignedRun[] = [];
   const skippedShowIndexes: number[] = [];
   const skippedItemIndexes: number[] = [];
@@ -190,7 +262,7 @@ export function alignTextShowOperationsToItems(shows: readonly AlignableShowOper
   const showLimit = visibleEnd(shows);
   const itemLimit = visibleEnd(items);
   while (showPosition < showLimit && itemPosition < itemLimit) {
-    const attempt = tryAlignTextGroup(shows, items, showPosition, itemPosition);
+    const attempt = tryAlignTextGroup(shows, items, showPosition, itemPosition, budget);
     if (attempt.ok) {
       groups.push(attempt.run);
       showPosition = attempt.run.showEnd;
@@ -198,7 +270,7 @@ export function alignTextShowOperationsToItems(shows: readonly AlignableShowOper
       continue;
     }
     firstFailure ??= attempt.reason;
-    const restart = options.allowResync ? findAlignmentResyncPoint(shows, items, showPosition, itemPosition) : undefined;
+    const restart = allowResync ? findAlignmentResyncPoint(shows, items, showPosition, itemPosition, budget) : undefined;
     if (!restart) return { ok: false, reason: firstFailure };
     skippedShowIndexes.push(...rangeIndexes(showPosition, restart.showPosition));
     skippedItemIndexes.push(...rangeIndexes(itemPosition, restart.itemPosition));
@@ -212,7 +284,7 @@ export function alignTextShowOperationsToItems(shows: readonly AlignableShowOper
       + ` show operations and ${itemPosition}/${items.length} text items.`;
     const withinWindow = leftoverShows.length <= ALIGNMENT_RESYNC_WINDOW
       && leftoverItems.length <= ALIGNMENT_RESYNC_WINDOW;
-    if (!options.allowResync || !withinWindow) return { ok: false, reason: firstFailure ?? exhausted };
+    if (!allowResync || !withinWindow) return { ok: false, reason: firstFailure ?? exhausted };
     skippedShowIndexes.push(...leftoverShows);
     skippedItemIndexes.push(...leftoverItems);
     firstFailure ??= exhausted;

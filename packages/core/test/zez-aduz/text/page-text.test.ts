@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  analyzeTextLineContinuity, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
+  analyzeTextLineContinuity, appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
   fontSizeFromTransform, needsSyntheticSpace, pageContainsAnyRequestedMatch, type SourceTextItem,
 } from "../../../src/zez-aduz/text/page-text";
 
@@ -114,4 +114,22 @@ test("a page's items spell its text with their gaps filled; requested text is fo
   assert.equal(pageContainsAnyRequestedMatch(items, [{ text: "missing" }, { text: "DUE NOW" }]), true);
   assert.equal(pageContainsAnyRequestedMatch(items, [{ text: "duenow" }]), false);
   assert.equal(pageContainsAnyRequestedMatch([], [{ text: "Total" }]), false);
+});
+
+test("text content is placed page after page; marked content and empty items are passed over", () => {
+  const items: SourceTextItem[] = [];
+  const styles = { f1: { fontFamily: "serif" } };
+  appendSourceTextItems(items, 1, { styles, items: [
+    { str: "Hello", transform: [12, 0, 0, 12, 20, 700], width: 30, height: 12, fontName: "f1" },
+    { type: "beginMarkedContent", id: "" },
+    { str: "", transform: [12, 0, 0, 12, 50, 700], width: 0, height: 12, fontName: "f1" },
+    { str: "World", transform: [12, 0, 0, 12, 52, 700], width: 30, height: 12, fontName: "f1" },
+  ] });
+  appendSourceTextItems(items, 2, { items: [{ str: "Next", transform: [0, 10, -10, 0, 300, 100], width: 20 }] });
+  assert.deepEqual(items.map(({ page, text, start, end }) => [page, text, start, end]),
+    [[1, "Hello", 0, 5], [1, "World", 5, 10], [2, "Next", 11, 15]]);
+  assert.equal(items[0].fontFamily, "serif");
+  const turned = items[2];
+  assert.deepEqual([turned.fontSize, turned.directionX, turned.directionY, turned.endX, turned.endY, turned.fontFamily],
+    [10, 0, 1, 300, 120, undefined]);
 });

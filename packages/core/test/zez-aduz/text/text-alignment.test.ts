@@ -97,6 +97,19 @@ test("right-to-left show text of a logical-order codec is compared reversed, num
   assert.equal(alignTextShowOperationsToItems(shows("םלוע ", "םולש"), items("שלום עולם")).ok, false);
 });
 
+test("a line drawn glyph by glyph aligns in linear time; a page past the comparison allowance gets a reason", () => {
+  const line = "The quick brown fox jumps over the lazy dog. ".repeat(1000);
+  const glyphs = shows(...Array.from(line));
+  const started = performance.now();
+  const aligned = alignTextShowOperationsToItems(glyphs, items(line));
+  assert.ok(aligned.ok);
+  assert.deepEqual([aligned.groups.length, aligned.groups[0].showEnd], [1, line.length - 1]);
+  assert.ok(performance.now() - started < 2000);
+  assert.deepEqual(alignTextShowOperationsToItems(glyphs, items(line), { maxWork: 10_000 }), {
+    ok: false, reason: "zez-aduz text rewrite stopped aligning this page after 10000 character comparisons.",
+  });
+});
+
 test("visual to logical order reverses the text but keeps each number", () => {
   assert.equal(visualToLogicalOrder("123 םולש"), "שלום 123");
   assert.equal(visualToLogicalOrder("12.50 ,34 דחא"), "אחד 34, 12.50");
