@@ -1,71 +1,49 @@
-// Entry of the main editor module: sets up the rendering library and its
-// worker, binds the start screen, and publishes on `window` the functions
-// and state the page's other scripts use for opening and rendering.
+// The page's start-up: the one module index.html loads, after the classic
+// scripts (native bridge, page globals, notifications, dialog backdrops),
+// which have run by then. Importing the features does nothing by itself;
+// each is installed here, in this order:
+//   1. shell: icons, theme, toolbar registry, menus, New;
+//   2. document: element model and opening published, rendering library
+//      set up, start screen bound;
+//   3. export: Download, its menu, Lock;
+//   4. fonts: font menus filled, faces declared when idle;
+//   5. view: zoom, panning, current page;
+//   6. pages: thumbnail pane and page operations;
+//   7. history: undo and redo;
+//   8. interaction: selection, dragging, handles;
+//   9. text box tool;
+//  10. editing: clipboard, context menu, delete, shortcuts.
+// A feature that fails to install is logged and the next one still runs.
 
-import { appendMultiplePdfs } from "./document/append.js";
-import {
-  PdfPasswordCancelledError, readPdfFileBytesForEditing, loadPdfDecryptEngine,
-} from "./document/decryption.js";
-import { publishElementModel } from "./elements/publish.js";
-import { normalizeMergeFileType } from "./document/file-types.js";
-import { decodeImageForPdfImport, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS } from "./document/image-import.js";
-import { restorePageLayoutAfterReload } from "./document/layout-restore.js";
-import {
-  getCurrentPdf, setDecryptedPdfDataValue, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData,
-} from "./document/loaded-state.js";
-import { mergePdfs } from "./document/merge.js";
-import { createBlankPdf, processSelectedFiles } from "./document/open-files.js";
-import { promptForPdfOpenPassword } from "./document/password-prompt.js";
-import { bindStartScreen } from "./document/start-screen.js";
-import { renderPdfPageOnCanvas } from "./render/canvas-render.js";
-import {
-  docxDebugLog, emitEditorEngineReport, getRequestedEngineMode, installEngineModeDefaults, storeEngineReport,
-} from "./render/engine-reports.js";
-import { getPdfWorker, getRedactionWorker, scheduleRedactionWorkerWarmup } from "./render/engine-workers.js";
-import {
-  enqueueLazyPdfCanvasRender, observeLazyPdfCanvasPage, resetLazyPdfCanvasRendering,
-} from "./render/lazy-canvas.js";
-import { SimpleLinkService } from "./render/link-service.js";
-import { loadPdf } from "./render/load-pdf.js";
-import {
-  createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib, installPdfJsWorkerSource,
-  schedulePdfJsWorkerWarmup,
-} from "./render/pdfjs-setup.js";
-import { updateScaleFactors } from "./render/scale-factors.js";
+import { installDocument } from "./document/index.js";
+import { installEditing } from "./editing/index.js";
+import { installExport } from "./export/index.js";
+import { installFonts } from "./fonts/index.js";
+import { installHistory } from "./history/index.js";
+import { installInteraction } from "./interaction/index.js";
+import { installPages } from "./pages/index.js";
+import { installShell } from "./shell/index.js";
+import { installTextBox } from "./tools/text-box/index.js";
+import { installView } from "./view/index.js";
 
-const LIBRARY_MISSING_LOG = "PDF.js library failed to load. Please refresh the page or check your network connection.";
-const LIBRARY_MISSING_ALERT = "PDF.js library failed to load. Please refresh the page.";
+/** The features in their order of installation. */
+export const START_UP_ORDER = Object.freeze([
+  ["shell", installShell],
+  ["document", installDocument],
+  ["export", installExport],
+  ["fonts", installFonts],
+  ["view", installView],
+  ["pages", installPages],
+  ["history", installHistory],
+  ["interaction", installInteraction],
+  ["text box", installTextBox],
+  ["editing", installEditing],
+]);
 
-function publish() {
-  publishElementModel(window);
-  Object.assign(window, {
-    processSelectedFiles, mergePdfs, createBlankPdf, appendMultiplePdfs, restorePageLayoutAfterReload,
-    readPdfFileBytesForEditing, decodeImageForPdfImport, promptForPdfOpenPassword, loadPdfDecryptEngine,
-    normalizeMergeFileType, PdfPasswordCancelledError, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS,
-    setDecryptedPdfDataValue, updateDocxExportSourcePdfData,
-    setOriginalDocxExportSourcePdfData,
-    loadPdf, renderPdfPageOnCanvas, createPdfJsDocumentOptions, ensurePdfJsWorkerWarm,
-    schedulePdfJsWorkerWarmup, resetLazyPdfCanvasRendering, observeLazyPdfCanvasPage,
-    enqueueLazyPdfCanvasRender, getRedactionWorker, scheduleRedactionWorkerWarmup, getPdfWorker,
-    storeEngineReport, emitEditorEngineReport, getRequestedEngineMode, docxDebugLog, updateScaleFactors,
-    SimpleLinkService,
-  });
-}
-
-function start() {
-  installEngineModeDefaults();
-  publish();
-  if (!getPdfjsLib()) {
-    console.error(LIBRARY_MISSING_LOG);
-    window.alert(LIBRARY_MISSING_ALERT);
-    return;
+for (const [name, install] of START_UP_ORDER) {
+  try {
+    install();
+  } catch (error) {
+    console.error(`Start-up of the ${name} feature failed:`, error);
   }
-  installPdfJsWorkerSource();
-  bindStartScreen();
-  schedulePdfJsWorkerWarmup();
-  window.addEventListener("load", () => {
-    if (getCurrentPdf()) updateScaleFactors();
-  });
 }
-
-start();

@@ -7,7 +7,7 @@ globalThis.window = globalThis;
 const { normalizeMergeFileType, isPdfFile, isAppendablePdfFile } = await import("../../public/js/document/file-types.js");
 const { imagePageSize } = await import("../../public/js/document/image-import.js");
 const { passwordPromptMessage } = await import("../../public/js/document/password-prompt.js");
-const state = await import("../../public/js/document/loaded-state.js");
+const state = await import("../../public/js/state/loaded-state.js");
 
 const pdfBytes = (length) => {
   const bytes = new Uint8Array(length).fill(0x20);

@@ -17,15 +17,13 @@ async function openSheets(page, count = 5) {
   await waitForThumbnails(page, count);
 }
 
-// Counts the undo snapshots page operations take, keeping any real ones.
+// Counts the undo snapshots page operations take: `__snapshots` reads how
+// far the undo stack has grown since this call.
 async function countSnapshots(page) {
-  await page.evaluate(() => {
-    const real = window.saveUndoState;
-    window.__snapshots = 0;
-    window.saveUndoState = (...args) => {
-      window.__snapshots += 1;
-      return real?.(...args);
-    };
+  await page.evaluate(async () => {
+    const { undoStacks } = await import("/js/history/undo-state.js");
+    const start = undoStacks.undoDepth;
+    Object.defineProperty(window, "__snapshots", { get: () => undoStacks.undoDepth - start, configurable: true });
   });
 }
 

@@ -2,14 +2,18 @@
 // user's page layout (deleted pages stay deleted, reordered pages keep their
 // order). Nothing is stored before every file has been copied.
 
-import { loadPdf } from "../render/load-pdf.js";
+import { loadPdf } from "./load-pdf.js";
 import { isPasswordCancelled, readMergeablePdf } from "./decryption.js";
 import { isAppendablePdfFile } from "./file-types.js";
 import { pageBoxOriginalNumbers, restorePageLayoutAfterReload } from "./layout-restore.js";
-import { laterParts } from "./later-parts.js";
-import { getCurrentPdf, getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue } from "./loaded-state.js";
 import { appendPdfPages } from "./merge.js";
+import { markDocumentChanged } from "../elements/editor-state.js";
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
+import { waitForPendingPageSave } from "../pages/blank-page.js";
+import { setActiveThumbnail } from "../pages/selection.js";
+import { getCurrentPdf, getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue } from "../state/loaded-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
+import { scrollToPage } from "../view/current-page.js";
 
 const OVERLAY_TITLE = "Adding Pages";
 
@@ -46,7 +50,7 @@ export async function appendMultiplePdfs(files) {
   window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)} and reloading the document...`);
   try {
     // A page inserted just before must be part of the bytes reloaded here.
-    await laterParts.waitForPendingPageSave();
+    await waitForPendingPageSave();
     const mainBytes = await mainDocumentBytes();
     if (!looksLikePdfData(mainBytes)) throw new Error("Current document is not a valid PDF");
     const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true });
@@ -60,13 +64,13 @@ export async function appendMultiplePdfs(files) {
     const saved = await main.save({ useObjectStreams: false, updateFieldAppearances: true });
     setDecryptedPdfDataValue(saved);
     window.showLoadingOverlay(OVERLAY_TITLE, "Reloading document with new pages...");
-    const zoom = window.currentZoom;
+    const zoom = getCurrentZoom();
     if (!(await loadPdf(saved, main))) return;
     await restorePageLayoutAfterReload([...layout, ...appended], { zoom });
     const firstVisible = layout.length + 1;
-    laterParts.scrollToPage(firstVisible);
-    laterParts.setActiveThumbnail(firstVisible);
-    window.hasUnsavedChanges = true;
+    scrollToPage(firstVisible);
+    setActiveThumbnail(firstVisible);
+    markDocumentChanged();
   } catch (error) {
     if (!isPasswordCancelled(error)) {
       console.error("Appending PDFs failed:", error);

@@ -2,13 +2,17 @@
 // its bytes, the element maps and the per-document settings are dropped,
 // the page area and the thumbnail pane emptied, and the tools disabled.
 
-import { cancelPendingLoads } from "../render/load-pdf.js";
-import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
-import { getPdfjsLib } from "../render/pdfjs-setup.js";
 import { setSelectedElement } from "../elements/editor-state.js";
 import { clearElementMaps } from "../elements/element-maps.js";
-import { laterParts } from "./later-parts.js";
-import { clearLoadedState, getCurrentPdf, setIsPanning } from "./loaded-state.js";
+import { clearUndoHistory } from "../history/undo-state.js";
+import { setPreviewItems } from "../pages/pane-state.js";
+import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
+import { getPdfjsLib } from "../render/pdfjs-setup.js";
+import { clearLoadedState, getCurrentPdf, setIsPanning } from "../state/loaded-state.js";
+import { DEFAULT_ZOOM, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
+import { hooks } from "../wiring/hooks.js";
+import { laterParts } from "../wiring/later-parts.js";
+import { cancelPendingLoads } from "./load-pdf.js";
 
 const WATERMARK_DEFAULTS = Object.freeze({ enabled: false, text: "", fontSize: 48, color: "#888888", opacity: 0.3 });
 const PANE_STATE_CLASSES = ["collapsed", "mobile-visible", "hover-open"];
@@ -19,7 +23,7 @@ function dropActive(id) {
 
 // Settings objects that other tools publish once and update in place.
 function resetDocumentSettings() {
-  if ("isPasswordProtected" in window) window.isPasswordProtected = false;
+  hooks.clearPasswordProtection();
   const password = document.getElementById("pdf-password");
   if (password) password.value = "";
   dropActive("lock-mode");
@@ -45,11 +49,11 @@ export function forgetDocument() {
   pdf?.destroy().catch(() => {});
   setSelectedElement(null);
   clearElementMaps();
-  laterParts.clearUndoHistory();
-  if ("currentPageNum" in window) window.currentPageNum = 1;
+  clearUndoHistory();
+  setCurrentPageNum(1);
   resetDocumentSettings();
   setIsPanning(false);
-  window.currentZoom = 1;
+  setCurrentZoom(DEFAULT_ZOOM);
   const container = document.getElementById("pdf-container");
   container?.classList.remove("zoomed");
   container?.scrollTo(0, 0);
@@ -63,7 +67,7 @@ export function forgetDocument() {
  * caches.
  */
 export function resetEditorSurroundings() {
-  for (const button of window.toolbarButtons ?? []) button.disabled = true;
+  hooks.setDocumentToolsEnabled(false);
   const download = document.getElementById("save-btn");
   if (download) download.disabled = true;
   const input = document.getElementById("file-input");
@@ -74,7 +78,7 @@ export function resetEditorSurroundings() {
   const pane = document.getElementById("preview-pane");
   pane?.replaceChildren();
   pane?.classList.remove(...PANE_STATE_CLASSES);
-  if (Array.isArray(window.previewItems)) window.previewItems = [];
+  setPreviewItems([]);
   const container = document.getElementById("pdf-container");
   if (container) {
     container.style.cursor = "";

@@ -3,14 +3,22 @@
 // rotations and their zoom.
 
 import { elementMaps } from "../elements/element-maps.js";
-import { getCurrentPdf } from "./loaded-state.js";
-import { isAvailable, laterParts } from "./later-parts.js";
+import { rerenderAnnotations } from "../history/rerender.js";
+import { reorderPages, updatePageNumbering } from "../pages/page-order.js";
+import { whenThumbnailsBuilt } from "../pages/pane-build.js";
+import { setPreviewItems } from "../pages/pane-state.js";
+import { applyStoredRotations } from "../pages/rotation.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
+import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
+import { adjustTextareaSize } from "../tools/text-box/fit.js";
+import { updateZoom } from "../view/apply-zoom.js";
+import { observePageVisibility } from "../view/current-page.js";
 
-const THUMBNAIL_POLL_MS = 25;
+// The thumbnails are built after the load; a pane that does not come within
+// this time is not waited for any longer.
 const THUMBNAIL_WAIT_MS = 10000;
 const ZOOM_TOLERANCE = 1e-9;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const originalOf = (node) => Number(node.dataset.originalPage);
 
 function pageBoxes() {
@@ -26,15 +34,6 @@ export function pageBoxOriginalNumbers() {
   return pageBoxes().map(originalOf);
 }
 
-// The thumbnails are built after the load, asynchronously; wait for all of
-// them (only when the thumbnail pane is part of the editor).
-async function waitForThumbnails() {
-  if (!isAvailable("createPreviewThumbnails")) return;
-  const expected = getCurrentPdf()?.numPages ?? 0;
-  const deadline = Date.now() + THUMBNAIL_WAIT_MS;
-  while (thumbnails().length !== expected && Date.now() < deadline) await sleep(THUMBNAIL_POLL_MS);
-}
-
 function orderNodes(nodes, rank, before) {
   const sorted = [...nodes].sort((a, b) => rank.get(originalOf(a)) - rank.get(originalOf(b)));
   for (const node of sorted) node.parentNode.insertBefore(node, before);
@@ -46,8 +45,8 @@ function applyOrder(rank) {
   const items = thumbnails();
   if (items.length > 0) {
     orderNodes(items, rank, document.querySelector("#preview-pane .add-page-button"));
-    window.previewItems = thumbnails();
-    laterParts.reorderPages();
+    setPreviewItems(thumbnails());
+    reorderPages();
     return;
   }
   orderNodes(pageBoxes(), rank, null);
@@ -57,10 +56,9 @@ function applyOrder(rank) {
 }
 
 function remeasureTextBoxes() {
-  if (typeof window.adjustTextareaSize !== "function") return;
   for (const records of elementMaps.annotations.values()) {
     for (const record of records) {
-      if (record.textarea?.isConnected && !record.manuallyResized) window.adjustTextareaSize(record.textarea);
+      if (record.textarea?.isConnected && !record.manuallyResized) adjustTextareaSize(record.textarea);
     }
   }
 }
@@ -71,17 +69,17 @@ function remeasureTextBoxes() {
  * element nodes, text-box sizes and stored rotations of the kept pages.
  */
 export async function restorePageLayoutAfterReload(pageOrder, { zoom } = {}) {
-  await waitForThumbnails();
+  await whenThumbnailsBuilt(getCurrentPdf(), { timeoutMs: THUMBNAIL_WAIT_MS });
   const rank = new Map(pageOrder.map((original, index) => [original, index]));
   for (const node of [...pageBoxes(), ...thumbnails()]) if (!rank.has(originalOf(node))) node.remove();
   applyOrder(rank);
-  if (zoom > 0 && Math.abs(zoom - (window.currentZoom ?? 1)) > ZOOM_TOLERANCE) {
-    window.currentZoom = zoom;
-    laterParts.updateZoom(false);
+  if (zoom > 0 && Math.abs(zoom - getCurrentZoom()) > ZOOM_TOLERANCE) {
+    setCurrentZoom(zoom);
+    updateZoom(false);
   }
-  laterParts.rerenderAnnotations();
+  rerenderAnnotations();
   remeasureTextBoxes();
-  await Promise.resolve(laterParts.applyStoredRotations());
-  laterParts.updatePageNumbering();
-  laterParts.observePageVisibility();
+  await applyStoredRotations();
+  updatePageNumbering();
+  observePageVisibility();
 }

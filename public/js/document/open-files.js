@@ -1,12 +1,13 @@
 // Opening what the user chose as the new document: one PDF as it is,
 // several files merged, or the blank document.
 
-import { loadPdf } from "../render/load-pdf.js";
-import { activateSelectTool } from "../render/after-load.js";
+import { loadPdf } from "./load-pdf.js";
+import { activateSelectTool } from "./after-load.js";
 import { isPasswordCancelled, readPdfFileBytesForEditingWithStatus } from "./decryption.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
-import { laterParts } from "./later-parts.js";
-import { setIsPanning, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData } from "./loaded-state.js";
+import { hooks } from "../wiring/hooks.js";
+import { laterParts } from "../wiring/later-parts.js";
+import { setIsPanning, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData } from "../state/loaded-state.js";
 import { mergePdfs } from "./merge.js";
 import { clonePdfByteArray } from "../elements/pdf-bytes.js";
 
@@ -21,7 +22,7 @@ export function showEditingLayout() {
   document.querySelector(".container")?.classList.add("with-pdf");
   const dropzone = document.getElementById("dropzone");
   if (dropzone) dropzone.style.display = "none";
-  window.showEditorControls?.();
+  hooks.showEditorControls();
 }
 
 /** "Processing <n> file(s)...": the overlay message of an open. */

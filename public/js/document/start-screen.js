@@ -2,6 +2,7 @@
 // file drops on the drop zone; and the question before leaving the page
 // while there are unsaved changes.
 
+import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { ensurePdfJsWorkerWarm } from "../render/pdfjs-setup.js";
 import { createBlankPdf, processSelectedFiles } from "./open-files.js";
 
@@ -55,7 +56,7 @@ function bindDropZone() {
 
 function bindLeaveQuestion() {
   window.addEventListener("beforeunload", (event) => {
-    if (window.hasUnsavedChanges !== true) return;
+    if (!getHasUnsavedChanges()) return;
     event.preventDefault();
     event.returnValue = LEAVE_QUESTION;
     return LEAVE_QUESTION;

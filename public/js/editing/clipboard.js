@@ -7,6 +7,8 @@ import { getSelectedElement, markDocumentChanged } from "../elements/editor-stat
 import { elementMaps } from "../elements/element-maps.js";
 import { findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
 import { getElementNodeBuilder } from "../elements/node-builders.js";
+import { saveUndoState } from "../history/undo-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
 import { registerAutomationPaste, redrawStepList } from "./automation-links.js";
 import {
   MAP_BY_CLIPBOARD_TYPE, clipboardTypeOf, createClipboardEntry, createCopyIdMaker, pastedRecord,
@@ -65,7 +67,7 @@ export function copySelectedElement() {
 function showPastedNode(type, record, pageBox, originalPage) {
   const build = getElementNodeBuilder(MAP_BY_CLIPBOARD_TYPE[type]);
   if (!build) return;
-  const zoom = Number(window.currentZoom) > 0 ? Number(window.currentZoom) : 1;
+  const zoom = getCurrentZoom();
   const result = build(record, { pageBox, originalPage, zoom, isCurrent: () => true });
   if (!SELECTED_AFTER_PASTE.has(type)) return;
   if (typeof result?.then !== "function") {
@@ -92,7 +94,7 @@ export function pasteElement({ targetPage } = {}) {
   const pageBox = targetPage ?? getMostVisiblePage();
   const originalPage = originalPageOf(pageBox);
   if (originalPage === null) return null;
-  window.saveUndoState?.();
+  saveUndoState();
   const record = pastedRecord(entry, { id: makeCopyId(entry.type), ontoSourcePage: entry.sourcePage === pageBox });
   const map = elementMaps[MAP_BY_CLIPBOARD_TYPE[entry.type]];
   if (!Array.isArray(map.get(originalPage))) map.set(originalPage, []);

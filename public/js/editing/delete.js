@@ -7,10 +7,12 @@ import { getSelectedElement, markDocumentChanged } from "../elements/editor-stat
 import { elementMaps } from "../elements/element-maps.js";
 import { elementMapNameOf, findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
 import { removeElementNode } from "../history/rerender.js";
+import { saveUndoState } from "../history/undo-state.js";
 import { forgetAutomationElement, redrawStepList } from "./automation-links.js";
 import { createDeleteButton } from "../interaction/handles.js";
 import { selectedElements } from "../interaction/gesture-state.js";
 import { clearMultiSelection, selectElement } from "../interaction/selection.js";
+import { laterParts } from "../wiring/later-parts.js";
 
 const MARKUP_CLASSES = ["text-highlight", "text-strikethrough", "text-underline"];
 
@@ -64,7 +66,7 @@ export function attachDeleteButtonListener(node, map, pageNum) {
     const id = String(recordIdOf(node));
     if (!Array.isArray(records) || !records.some((record) => String(record.id) === id)) return;
     const owner = ownerOf(node, pageNum);
-    window.saveUndoState?.();
+    saveUndoState();
     removeRecord(mapName, pageNum, node);
     if (getSelectedElement() === node) selectElement(null);
     removeElementNode(node);
@@ -85,13 +87,13 @@ const isMarkup = (node) => MARKUP_CLASSES.some((name) => node.classList.contains
 export function deleteElementNode(node) {
   const pageNum = originalPageOf(node);
   if (isMarkup(node)) {
-    window.saveUndoState?.();
-    window.deleteHighlight?.(node.dataset.elementId, pageNum);
+    saveUndoState();
+    laterParts.deleteHighlight(node.dataset.elementId, pageNum);
   } else {
     const mapName = elementMapNameOf(node);
     if (!mapName) return false;
     const owner = ownerOf(node, pageNum);
-    window.saveUndoState?.();
+    saveUndoState();
     removeRecord(mapName, pageNum, node);
     removeElementNode(node);
     if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
@@ -124,7 +126,7 @@ export function deleteSelectedElements() {
     const node = getSelectedElement();
     return node && (isMarkup(node) || elementMapNameOf(node)) ? deleteElementNode(node) : false;
   }
-  window.saveUndoState?.();
+  saveUndoState();
   let owned = false;
   for (const node of members) {
     const pageNum = originalPageOf(node);

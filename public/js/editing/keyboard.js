@@ -4,6 +4,11 @@
 // (typing in a text box above all) is left alone.
 
 import { getSelectedElement } from "../elements/editor-state.js";
+import { redo, undo } from "../history/undo-redo.js";
+import { selectAllElementsOnPage } from "../interaction/selection.js";
+import { deleteSelectedPreviewPages } from "../pages/delete-pages.js";
+import { pane } from "../pages/pane-state.js";
+import { setPreviewPanePinned } from "../pages/pane-visibility.js";
 import { copySelectedElement, duplicateSelectedElement, getElementClipboard, pasteElement } from "./clipboard.js";
 import { closeContextMenu, isContextMenuOpen } from "./context-menu-state.js";
 import { deleteSelectedElement, deleteSelectedElements, multipleSelection } from "./delete.js";
@@ -30,16 +35,16 @@ function reportFailure(promise) {
 // The thumbnail pane has the keyboard while its last click was there and a
 // thumbnail is clicked or selected.
 function previewPaneHasFocus() {
-  if (window.lastFocusArea !== "preview") return false;
-  return Boolean(window.lastClickedPreviewItem) ||
+  if (pane.lastFocusArea !== "preview") return false;
+  return Boolean(pane.lastClickedPreviewItem) ||
     document.querySelector("#preview-pane .preview-item.selected") !== null;
 }
 
 // Answers whether the key deleted something (pages or elements).
 function deleteFromKeyboard() {
-  if (previewPaneHasFocus() && typeof window.deleteSelectedPreviewPages === "function") {
-    window.deleteSelectedPreviewPages();
-    window.setPreviewPanePinned?.(true);
+  if (previewPaneHasFocus()) {
+    deleteSelectedPreviewPages();
+    setPreviewPanePinned(true);
     return true;
   }
   if (multipleSelection().length > 0) return deleteSelectedElements();
@@ -48,10 +53,9 @@ function deleteFromKeyboard() {
 }
 
 const ACTIONS = {
-  undo: () => (typeof window.undo === "function" ? (reportFailure(window.undo()), true) : false),
-  redo: () => (typeof window.redo === "function" ? (reportFailure(window.redo()), true) : false),
-  "select-all": () => (typeof window.selectAllElementsOnPage === "function"
-    ? (window.selectAllElementsOnPage(), true) : false),
+  undo: () => (reportFailure(undo()), true),
+  redo: () => (reportFailure(redo()), true),
+  "select-all": () => (selectAllElementsOnPage(), true),
   copy: () => (copySelectedElement(), true),
   paste: () => (pasteElement(), true),
   duplicate: () => (duplicateSelectedElement(), true),

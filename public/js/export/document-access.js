@@ -2,7 +2,7 @@
 // (replaced by every export), the rendering library's document, and the
 // libraries the page loads as classic scripts.
 
-import { getCurrentPdf, getPdfDoc, setPdfDoc } from "../document/loaded-state.js";
+import { getCurrentPdf, getPdfDoc, setPdfDoc } from "../state/loaded-state.js";
 
 export { getCurrentPdf, getPdfDoc, setPdfDoc };
 

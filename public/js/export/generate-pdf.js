@@ -12,15 +12,14 @@ import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./for
 import { replayImportedFormValues } from "./form-values.js";
 import { getCurrentPdf, getPdfDoc, pdfLib, setPdfDoc } from "./document-access.js";
 import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
-import {
-  outputPageOrder, pageBoxBaseSize, pageBoxByOriginal, pointsOfBaseSize, previewItemsInViewOrder,
-} from "./page-order.js";
+import { outputPageOrder, pointsOfBaseSize, previewItemsInViewOrder } from "./page-order.js";
+import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
 import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import { exportPassword } from "./password-dialog.js";
 import { saveWithoutUnreachableObjects } from "./prune.js";
 import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
-import { totalRotation } from "./rotation.js";
+import { totalRotation } from "../render/rotation.js";
 import { collectTextRemovals, rewriteText, toArrayBuffer } from "./text-removals.js";
 
 const PDF_TYPE = "application/pdf";

@@ -1,7 +1,7 @@
-// Entry of the export: publishes the export functions on `window` for the
-// page's other scripts, and binds the download menu, the Download button,
-// and the Lock button with its dialog. Runs after the main editor module,
-// which publishes the element model.
+// Entry of the export: `installExport` publishes the export functions on
+// `window` for the page's other scripts, provides the editor reset's hook
+// and binds the download menu, the Download button, and the Lock button
+// with its dialog.
 
 import { defineLiveProperty } from "../elements/publish.js";
 import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
@@ -11,6 +11,7 @@ import { generatePDF } from "./generate-pdf.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import { bindPasswordDialog, getIsPasswordProtected, setIsPasswordProtected } from "./password-dialog.js";
 import { hasPendingRedactions } from "./text-removals.js";
+import { provideHooks } from "../wiring/hooks.js";
 
 /**
  * Runs `generatePDF` and answers its output as base64 text, or null when
@@ -32,13 +33,13 @@ export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
   applyPasswordProtectionToBytes,
 });
 
-function start() {
+/** Publishes the export, provides its hook and binds its controls. */
+export function installExport() {
   Object.assign(window, PUBLISHED_EXPORT_FUNCTIONS);
   // Re-bound by the Lock button and by the editor's reset, so a live property.
   defineLiveProperty(window, "isPasswordProtected", getIsPasswordProtected, setIsPasswordProtected);
+  provideHooks({ clearPasswordProtection: () => setIsPasswordProtected(false) });
   bindDownloadMenu();
   bindDownloadButton({ generatePDF });
   bindPasswordDialog();
 }
-
-start();

@@ -6,7 +6,7 @@
 
 import { elementMaps, recordsOnPage } from "../elements/element-maps.js";
 import { ExportRefusal } from "./engine-seams.js";
-import { pageBoxByOriginal } from "./page-order.js";
+import { pageBoxByOriginal } from "../render/page-lookup.js";
 import { exportFontsOf } from "./compose/export-fonts.js";
 import { drawFormFields } from "./compose/form-fields.js";
 import { addComments, addLinks } from "./compose/page-annotations.js";
@@ -17,7 +17,7 @@ import { drawShapes } from "./compose/shapes.js";
 import { drawMarkup, drawStrokes } from "./compose/strokes.js";
 import { drawTables } from "./compose/tables.js";
 import { drawTextBoxes } from "./compose/text-boxes.js";
-import { normalizeRotation } from "./rotation.js";
+import { normalizeRotation } from "../render/rotation.js";
 
 /** Record kinds drawn on each output page, in drawing order, with the words the refusal uses. */
 const PAGE_KINDS = Object.freeze([

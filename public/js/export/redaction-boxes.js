@@ -4,8 +4,8 @@
 // never dropped: a page that cannot be found stops the export.
 
 import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
-import { isBlankPageBox, pageBoxBaseSize, pageBoxByOriginal, pageBoxByVisible } from "./page-order.js";
-import { totalRotation } from "./rotation.js";
+import { isBlankPageBox, pageBoxBaseSize, pageBoxByOriginal, pageBoxByVisible } from "../render/page-lookup.js";
+import { totalRotation } from "../render/rotation.js";
 import { toArrayBuffer } from "./text-removals.js";
 import { requestFromWorker, workerErrorText } from "./worker-request.js";
 

@@ -6,7 +6,7 @@ import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { pendingPiiRedactions } from "./text-removals.js";
-import { allPageBoxes } from "./page-order.js";
+import { allPageBoxes } from "../render/page-lookup.js";
 
 /** Maps any entry of which is an edit. */
 const EDIT_MAP_NAMES = Object.freeze([

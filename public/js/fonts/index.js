@@ -1,7 +1,7 @@
-// Entry of the font registry on the editor page: fills the font menus,
-// declares every face when the page is idle and publishes the registry.
-// Modules import the functions from here; classic scripts find
-// `loadFontFace` and `FONT_MANIFEST` on the window.
+// Entry of the font registry on the editor page. Importing it does nothing:
+// the registry is made on its first use, and `installFonts` fills the font
+// menus, declares every face when the page is idle and publishes what
+// classic scripts find on the window (`loadFontFace`, `FONT_MANIFEST`).
 
 import { FONT_MANIFEST } from "./manifest.js";
 import { createFontRegistry } from "./faces.js";
@@ -12,19 +12,30 @@ export { matchDocumentFont } from "./document-fonts.js";
 export { resolveExistingTextEditFont } from "./edit-font.js";
 export { FONT_MANIFEST };
 
-const registry = createFontRegistry({
-  getSheet: () => document.getElementById("dynamic-fonts")?.sheet ?? null,
-  fontSet: document.fonts ?? null,
-  log: console,
-});
+let registry = null;
 
-export const { registerAllFontFaces, loadFontFace, preloadFontVariants } = registry;
+function fontRegistry() {
+  registry ??= createFontRegistry({
+    getSheet: () => document.getElementById("dynamic-fonts")?.sheet ?? null,
+    fontSet: document.fonts ?? null,
+    log: console,
+  });
+  return registry;
+}
+
+/** Declares every face of the manifest (once). */
+export const registerAllFontFaces = (...args) => fontRegistry().registerAllFontFaces(...args);
+/** loadFontFace(family, variant) → the face name once it is loaded. */
+export const loadFontFace = (...args) => fontRegistry().loadFontFace(...args);
+/** Loads the faces of several variants of a family. */
+export const preloadFontVariants = (...args) => fontRegistry().preloadFontVariants(...args);
 
 /** measureTextMetrics(text, fontFamily, fontSize, fontWeight = "normal", fontStyle = "normal") → {width, height} in CSS px. */
 export const measureTextMetrics = createTextMeasurer(() => document.createElement("canvas").getContext("2d"));
 
-fillFontMenus(document);
-
-scheduleFaceRegistration(window, registerAllFontFaces);
-
-Object.assign(window, { loadFontFace, FONT_MANIFEST });
+/** Fills the font menus, schedules the face declarations and publishes the registry on `win`. */
+export function installFonts(win = window) {
+  fillFontMenus(win.document);
+  scheduleFaceRegistration(win, registerAllFontFaces);
+  Object.assign(win, { loadFontFace, FONT_MANIFEST });
+}

@@ -4,18 +4,20 @@
 // snapshot's order. The thumbnail pane builds the thumbnails.
 
 import { elementMaps, ensurePageEntries } from "../elements/element-maps.js";
-import { getDecryptedPdfData } from "../document/loaded-state.js";
-import { laterParts } from "../document/later-parts.js";
 import { clonePdfByteArray } from "../elements/pdf-bytes.js";
-import { activeToolButtonId } from "../render/after-load.js";
+import { createPreviewForPage } from "../pages/thumbnails.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "../render/canvas-render.js";
-import { getLoadFontTableState } from "../render/load-pdf.js";
+import { getLoadFontTableState } from "../render/font-table.js";
 import { buildAnnotationLayer, createPageBox, setTotalScaleFactor } from "../render/page-box.js";
-import { pageModeClass } from "../render/page-build.js";
+import { activeToolButtonId, pageModeClass } from "../render/page-build.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { buildTextLayer } from "../render/text-layer.js";
+import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
+import { updateZoom } from "../view/apply-zoom.js";
+import { laterParts } from "../wiring/later-parts.js";
 
 const FULL_TURN = 360;
 
@@ -52,7 +54,7 @@ async function buildRestoredPageBox(pdf, page, originalPage) {
   sizeCanvasBitmap(parts.canvas, bitmapViewport);
   await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport));
   await buildTextLayer(page, await page.getTextContent(), cssViewport, parts.textLayer, getLoadFontTableState());
-  const storage = window.currentPdf?.annotationStorage ?? pdf.annotationStorage;
+  const storage = getCurrentPdf()?.annotationStorage ?? pdf.annotationStorage;
   await buildAnnotationLayer(page, await page.getAnnotations({ intent: "display" }), cssViewport,
     parts.annotationLayer, storage);
   return { box: parts.box, rotation };
@@ -84,7 +86,7 @@ export async function restoreDeletedPages(originalPageNumbers, targetOrder) {
     ensurePageEntries(originalPage);
     laterParts.attachPageToolHandlers(box, originalPage);
     laterParts.syncEditedTextMasksForPage(box);
-    window.createPreviewForPage?.(pdf, originalPage, targetOrder);
+    createPreviewForPage(pdf, originalPage, targetOrder);
   }
-  if (Math.abs((Number(window.currentZoom) || 1) - 1) > Number.EPSILON) laterParts.updateZoom(false);
+  if (Math.abs(getCurrentZoom() - 1) > Number.EPSILON) updateZoom(false);
 }

@@ -5,6 +5,7 @@
 
 import { elementMaps } from "../elements/element-maps.js";
 import { getElementNodeBuilder } from "../elements/node-builders.js";
+import { getCurrentZoom } from "../state/view-state.js";
 import { getStateVersion } from "./version.js";
 
 /** The maps whose records get nodes, in the order they are built on each page. */
@@ -22,8 +23,7 @@ export const REBUILT_NODE_CLASSES = Object.freeze([
 const ELEMENT_NODE_SELECTOR = REBUILT_NODE_CLASSES.map((name) => `.${name}`).join(", ");
 
 function zoomNow() {
-  const zoom = Number(window.currentZoom);
-  return Number.isFinite(zoom) && zoom > 0 ? zoom : 1;
+  return getCurrentZoom();
 }
 
 /** Removes a node and the companions it holds references to (delete button, handles). */

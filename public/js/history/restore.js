@@ -2,12 +2,16 @@
 // thumbnails, the user rotations, every element node and the automation
 // steps' element lists.
 
-import { getDecryptedPdfData } from "../document/loaded-state.js";
 import { getSelectedElement, setSelectedElement } from "../elements/editor-state.js";
 import { elementMaps, replaceElementMap } from "../elements/element-maps.js";
 import { publishEditedSpanMap, syncAutomationMapsToWindow } from "../elements/publish.js";
-import { laterParts } from "../document/later-parts.js";
 import { clearMultiSelection, selectElement } from "../interaction/selection.js";
+import { updatePageNumbering } from "../pages/page-order.js";
+import { whenThumbnailsBuilt } from "../pages/pane-build.js";
+import { pane, setPreviewItems } from "../pages/pane-state.js";
+import { setPageRotation } from "../pages/rotation.js";
+import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
+import { laterParts } from "../wiring/later-parts.js";
 import { restoreDeletedPages } from "./page-restore.js";
 import { rerenderAnnotations } from "./rerender.js";
 import { mapsToRestore, pageChanges, restoreStepElementIds, rotationChanges } from "./snapshot.js";
@@ -44,7 +48,7 @@ function syncEditedSpanMarks() {
       span.style.backgroundColor = EDITED_BACKGROUND;
     }
   }
-  window.syncAllEditedTextMasks?.();
+  laterParts.syncAllEditedTextMasks();
 }
 
 function replaceMaps(snapshot) {
@@ -63,14 +67,12 @@ function removePages(originalPages) {
   const isGone = (node) => gone.has(Number.parseInt(node.dataset.originalPage ?? "", 10));
   for (const box of document.querySelectorAll("#pdf-container .page")) if (isGone(box)) box.remove();
   for (const item of document.querySelectorAll("#preview-pane .preview-item")) if (isGone(item)) item.remove();
-  if (Array.isArray(window.previewItems)) window.previewItems = window.previewItems.filter((item) => !isGone(item));
+  setPreviewItems(pane.previewItems.filter((item) => !isGone(item)));
 }
 
 async function restoreRotations(pairs) {
   for (const [page, degrees] of rotationChanges(elementMaps.pageRotations, pairs)) {
-    if (typeof window.setPageRotation === "function") await window.setPageRotation(page, degrees);
-    else if (degrees === 0) elementMaps.pageRotations.delete(page);
-    else elementMaps.pageRotations.set(page, degrees);
+    await setPageRotation(page, degrees);
   }
 }
 
@@ -89,6 +91,8 @@ function restoreAutomationSteps(savedSteps) {
  * bringing pages back or a rotation fails; the maps are restored first.
  */
 export async function restoreState(snapshot) {
+  // Right after a reload the thumbnails may still be on their way.
+  await whenThumbnailsBuilt(getCurrentPdf());
   clearSelection();
   const changes = pageChanges(shownOriginalPages(), snapshot.pageOriginalNumbers);
   replaceMaps(snapshot);
@@ -98,6 +102,6 @@ export async function restoreState(snapshot) {
   }
   await restoreRotations(snapshot.pageRotations);
   rerenderAnnotations();
-  laterParts.updatePageNumbering();
+  updatePageNumbering();
   restoreAutomationSteps(snapshot.automationWorkflow);
 }

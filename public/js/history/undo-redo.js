@@ -3,6 +3,7 @@
 // cannot interleave with a restore.
 
 import { setHasUnsavedChanges } from "../elements/editor-state.js";
+import { whenPageRotationsIdle } from "../pages/rotation.js";
 import { restoreState } from "./restore.js";
 import { getCurrentState, undoStacks, updateUndoRedoButtons } from "./undo-state.js";
 import { advanceStateVersion } from "./version.js";
@@ -19,9 +20,9 @@ export function getIsUndoRedoInProgress() {
 async function waitForRotationQueue() {
   let queue;
   do {
-    queue = window.pageRotationQueue;
+    queue = whenPageRotationsIdle();
     await Promise.resolve(queue).catch(() => {});
-  } while (queue !== window.pageRotationQueue);
+  } while (queue !== whenPageRotationsIdle());
 }
 
 async function step(canStep, take) {

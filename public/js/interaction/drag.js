@@ -6,6 +6,7 @@
 
 import { getElementMap } from "../elements/element-kind.js";
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
+import { hooks } from "../wiring/hooks.js";
 import { placeControlBarOf, showControlBarFor } from "./control-bars.js";
 import {
   CLICK_SUPPRESSION_MS, DRAG_OPACITY, DRAG_Z_INDEX, clampToPage, pressTravel,
@@ -39,9 +40,7 @@ export function rebindDeleteButton(node) {
     console.warn("Element has no delete button to bind", node.dataset.elementId);
     return;
   }
-  if (typeof globalThis.attachDeleteButtonListener === "function") {
-    globalThis.attachDeleteButtonListener(node, getElementMap(node), pageKeyOf(node));
-  }
+  hooks.attachDeleteButtonListener(node, getElementMap(node), pageKeyOf(node));
 }
 
 /** The page box under the screen point (edges included), or null. */
@@ -222,7 +221,7 @@ function onContextMenu(event, node) {
   event.preventDefault();
   event.stopPropagation();
   if (getSelectedElement() !== node) selectElement(node);
-  if (typeof globalThis.showElementContextMenu === "function") globalThis.showElementContextMenu(event, node);
+  hooks.showElementContextMenu(event, node);
 }
 
 let documentListeners = false;

@@ -2,6 +2,8 @@
 // page box, its style box, its angle, and its record in the maps.
 
 import { getElementMap, originalPageOf } from "../elements/element-kind.js";
+import { getCurrentZoom } from "../state/view-state.js";
+import { hooks } from "../wiring/hooks.js";
 import { rotationOfTransform } from "./geometry.js";
 
 /** Classes of the element nodes that snap to each other and that the pan and deselect handlers skip. */
@@ -14,10 +16,9 @@ export const ELEMENT_SELECTOR = ELEMENT_CLASSES.map((name) => `.${name}`).join("
 export const PRESSABLE_SELECTOR = `${ELEMENT_SELECTOR}, .draggable-element, .comment-indicator`;
 export const HANDLE_SELECTOR = ".resize-handle, .rotation-handle, .table-resize-handle, .col-resize-handle, .row-resize-handle";
 
-/** The zoom in force (`window.currentZoom`); 1 when unset or unusable. */
+/** The zoom in force. */
 export function currentZoom() {
-  const zoom = Number(globalThis.currentZoom);
-  return zoom > 0 ? zoom : 1;
+  return getCurrentZoom();
 }
 
 /** The page box holding `node`, or null. */
@@ -88,9 +89,9 @@ export function companionsOf(node) {
   return [node.deleteBtn, ...(node.resizeHandles ?? []), node.rotationHandle].filter(Boolean);
 }
 
-/** Takes an undo snapshot when the history module is loaded. */
+/** Takes an undo snapshot (before a change). */
 export function takeUndoSnapshot() {
-  if (typeof globalThis.saveUndoState === "function") globalThis.saveUndoState();
+  hooks.saveUndoState();
 }
 
 /** Redraws the automation step list when the automation script is loaded. */

@@ -1,6 +1,7 @@
 // Entry of element selection, dragging with snapping, and the handles:
-// installs the page-wide handlers and publishes the framework's functions
-// on window for the element tools and the page's other scripts.
+// `installInteraction` installs the page-wide handlers, provides the
+// handle placement hook and publishes the framework's functions on window
+// for the page's other scripts.
 
 import { placeControlBarOf, registerControlBar, showControlBarFor } from "./control-bars.js";
 import { getSelectedElement } from "../elements/editor-state.js";
@@ -19,6 +20,7 @@ import { applySnap, calculateSnapPositions } from "./snapping.js";
 import { installTextSelectionGuard } from "./text-selection-guard.js";
 import { setupTouchSupport } from "./touch.js";
 import { updateElementPosition } from "./write-back.js";
+import { provideHooks } from "../wiring/hooks.js";
 
 export {
   makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, clearMultiSelection,
@@ -46,16 +48,20 @@ function onPageAreaScroll() {
   }
 }
 
-installDeselection();
-installTextSelectionGuard();
-document.getElementById("pdf-container")?.addEventListener("scroll", onPageAreaScroll, { passive: true });
-if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setupTouchSupport);
-else setupTouchSupport();
+/** Installs the page-wide handlers, provides the placement hook and publishes the framework. */
+export function installInteraction() {
+  provideHooks({ placeHandlesOf });
+  installDeselection();
+  installTextSelectionGuard();
+  document.getElementById("pdf-container")?.addEventListener("scroll", onPageAreaScroll, { passive: true });
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setupTouchSupport);
+  else setupTouchSupport();
 
-Object.assign(window, {
-  makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, createResizeHandles,
-  createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle, updateHandles,
-  updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents, updateElementPosition,
-  calculateSnapPositions, applySnap, showAlignmentGuides, clearAlignmentGuides, setupTouchSupport,
-  wasDraggingRecently,
-});
+  Object.assign(window, {
+    makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, createResizeHandles,
+    createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle, updateHandles,
+    updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents, updateElementPosition,
+    calculateSnapPositions, applySnap, showAlignmentGuides, clearAlignmentGuides, setupTouchSupport,
+    wasDraggingRecently,
+  });
+}

@@ -1,6 +1,8 @@
 // The Add Pages dialog: append PDF files, or insert a blank page. It
 // closes with its ×, a click on its backdrop, or after a choice.
 
+import { hooks } from "../wiring/hooks.js";
+
 const MODAL_ID = "add-page-modal";
 const CHOOSER_ID = "add-pdf-input";
 
@@ -52,7 +54,7 @@ export function bindAddPageDialog({ addBlankPage }) {
     const files = Array.from(chooser.files ?? []);
     closeAddPageDialog();
     try {
-      if (files.length > 0) await window.appendMultiplePdfs?.(files);
+      if (files.length > 0) await hooks.appendMultiplePdfs(files);
     } finally {
       chooser.value = "";
     }

@@ -4,16 +4,18 @@
 // appends and reloads keep it. That background save is awaited before any
 // later operation that reloads the document.
 
-import { getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue, setPdfDoc } from "../document/loaded-state.js";
-import { laterParts } from "../document/later-parts.js";
+import { getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue, setPdfDoc } from "../state/loaded-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
+import { updateZoom } from "../view/apply-zoom.js";
+import { observePageVisibility, scrollToPage } from "../view/current-page.js";
+import { laterParts } from "../wiring/later-parts.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { ensurePageEntries } from "../elements/element-maps.js";
 import { devicePixelRatio, CSS_UNITS } from "../render/canvas-render.js";
 import { markRenderState } from "../render/lazy-canvas.js";
 import { createPageBox, setCssSize } from "../render/page-box.js";
-import { pageModeClass } from "../render/page-build.js";
-import { activeToolButtonId } from "../render/after-load.js";
-import { allPageBoxes } from "../export/page-order.js";
+import { activeToolButtonId, pageModeClass } from "../render/page-build.js";
+import { allPageBoxes } from "../render/page-lookup.js";
 import { OriginalPageCounter } from "./page-numbers.js";
 import { fillWhite } from "./page-rerender.js";
 import { addPageButton, paneNode, syncPreviewItems } from "./pane-state.js";
@@ -121,11 +123,11 @@ function saveInBackground(doc) {
 }
 
 function showPage(visible) {
-  laterParts.scrollToPage(visible);
+  scrollToPage(visible);
   setActiveThumbnail(visible);
   markDocumentChanged();
-  laterParts.observePageVisibility();
-  if (Math.abs((Number(window.currentZoom) || 1) - 1) > ZOOM_TOLERANCE) laterParts.updateZoom(false);
+  observePageVisibility();
+  if (Math.abs(getCurrentZoom() - 1) > ZOOM_TOLERANCE) updateZoom(false);
   laterParts.renderWatermarkPreview();
 }
 

@@ -3,10 +3,11 @@
 // it back. Deleting the last page closes the document, which asks first
 // while there are unsaved changes.
 
-import { laterParts } from "../document/later-parts.js";
 import { getHasUnsavedChanges, markDocumentChanged } from "../elements/editor-state.js";
 import { removePageEntries } from "../elements/element-maps.js";
-import { pageBoxByOriginal } from "../export/page-order.js";
+import { pageBoxByOriginal } from "../render/page-lookup.js";
+import { observePageVisibility } from "../view/current-page.js";
+import { hooks } from "../wiring/hooks.js";
 import { clearSelection, forgetThumbnail, pane, thumbnailByVisible } from "./pane-state.js";
 import { setPreviewPanePinned } from "./pane-visibility.js";
 import { updatePageNumbering } from "./page-order.js";
@@ -48,7 +49,7 @@ export function deletePageDirectly(pageNum, { keepPreviewFocus = false, suppress
   if (!item) return false;
   const isLast = pane.previewItems.length === 1;
   if (isLast && !confirmed && !mayCloseDocument()) return false;
-  window.saveUndoState?.();
+  hooks.saveUndoState();
   const original = Number(item.dataset.originalPage);
   pageBoxByOriginal(original)?.remove();
   item.remove();
@@ -56,7 +57,7 @@ export function deletePageDirectly(pageNum, { keepPreviewFocus = false, suppress
   removePageEntries(original);
   settleFocus(keepPreviewFocus);
   if (pane.previewItems.length === 0) {
-    window.resetEditor?.();
+    hooks.resetEditor();
     return true;
   }
   updatePageNumbering();
@@ -64,7 +65,7 @@ export function deletePageDirectly(pageNum, { keepPreviewFocus = false, suppress
   setCurrentPageNumber(current);
   if (!suppressSelection) selectPreviewPageByNum(current, { keepPreviewFocus });
   markDocumentChanged();
-  laterParts.observePageVisibility();
+  observePageVisibility();
   return true;
 }
 

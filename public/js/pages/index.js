@@ -1,11 +1,11 @@
-// Entry of the thumbnail pane and the page operations: binds the pane, the
-// Add Pages dialog and the Page menu's rotations, and publishes on window
-// what the loading, undo, export and automation code call by name.
+// Entry of the thumbnail pane and the page operations: `installPages` binds
+// the pane, the Add Pages dialog and the Page menu's rotations, and
+// publishes on window what classic scripts and automation call by name.
 
-import { getPdfDoc } from "../document/loaded-state.js";
 import { defineLiveProperty } from "../elements/publish.js";
+import { provideHooks } from "../wiring/hooks.js";
 import { bindAddPageDialog } from "./add-page-dialog.js";
-import { addBlankPage, resetOriginalPageNumbers, waitForPendingPageSave } from "./blank-page.js";
+import { addBlankPage, waitForPendingPageSave } from "./blank-page.js";
 import { deletePageDirectly, deleteSelectedPreviewPages } from "./delete-pages.js";
 import { reorderPages, updatePageNumbering } from "./page-order.js";
 import { rerenderPageWithRotation } from "./page-rerender.js";
@@ -19,14 +19,8 @@ import {
   bindPageAreaFocus, focusPageArea, handlePreviewItemClick, selectPreviewItem, selectPreviewPageByNum,
   setActiveThumbnail,
 } from "./selection.js";
-import { createPreviewForPage, createPreviewItem, createPreviewThumbnails as buildPane } from "./thumbnails.js";
-
-/** Rebuilds the pane for a loaded library document `pdf`; new pages are numbered after its pages. */
-function createPreviewThumbnails(pdf) {
-  if (!pdf) return;
-  resetOriginalPageNumbers(pdf.numPages, getPdfDoc());
-  buildPane(pdf);
-}
+import { createPreviewThumbnails } from "./pane-build.js";
+import { createPreviewForPage, createPreviewItem } from "./thumbnails.js";
 
 function publish() {
   Object.assign(window, {
@@ -46,8 +40,12 @@ function publish() {
   defineLiveProperty(window, "pageRotationQueue", whenPageRotationsIdle, () => {});
 }
 
-publish();
-bindPaneVisibility();
-bindPageAreaFocus();
-bindRotationButtons();
-bindAddPageDialog({ addBlankPage });
+/** Publishes the pane's functions and state, provides its hooks and binds its controls. */
+export function installPages() {
+  publish();
+  provideHooks({ setActiveThumbnail });
+  bindPaneVisibility();
+  bindPageAreaFocus();
+  bindRotationButtons();
+  bindAddPageDialog({ addBlankPage });
+}

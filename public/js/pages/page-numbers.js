@@ -1,7 +1,7 @@
 // Original page numbers of pages the editor adds, and the user's rotation
 // arithmetic. A leaf module apart from the shared angle normaliser.
 
-import { normalizeRotation } from "../export/rotation.js";
+import { normalizeRotation } from "../render/rotation.js";
 
 const QUARTER_TURN = 90;
 const HALF_TURN = 180;

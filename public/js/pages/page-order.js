@@ -1,10 +1,11 @@
 // Making the page boxes follow the thumbnails, and numbering both 1..n in
 // their order.
 
-import { getCurrentPdf } from "../document/loaded-state.js";
-import { laterParts } from "../document/later-parts.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
-import { allPageBoxes, pageBoxByOriginal } from "../export/page-order.js";
+import { allPageBoxes, pageBoxByOriginal } from "../render/page-lookup.js";
+import { updateScaleFactors } from "../render/scale-factors.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
+import { observePageVisibility, scrollToPage } from "../view/current-page.js";
 import { pane } from "./pane-state.js";
 import { currentPageNumber, setActiveThumbnail, setCurrentPageNumber } from "./selection.js";
 
@@ -49,10 +50,10 @@ export function reorderPages() {
     if (box) container.appendChild(box);
   }
   updatePageNumbering();
-  window.updateScaleFactors?.();
+  updateScaleFactors();
   const current = currentPageNumber();
-  laterParts.scrollToPage(current);
+  scrollToPage(current);
   setActiveThumbnail(current, { scrollPreview: false });
-  laterParts.observePageVisibility();
+  observePageVisibility();
   markDocumentChanged();
 }

@@ -3,7 +3,7 @@
 // the user swaps its width and height. Element nodes stay where they are:
 // only the box, its canvas and its layers change size.
 
-import { getCurrentPdf } from "../document/loaded-state.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "../render/canvas-render.js";

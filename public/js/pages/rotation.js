@@ -3,12 +3,14 @@
 // own rotation. Every rotation runs through one queue, one job at a time,
 // so renders never interleave and undo can wait for the queue to drain.
 
-import { getCurrentPdf } from "../document/loaded-state.js";
-import { laterParts } from "../document/later-parts.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
+import { updateZoom } from "../view/apply-zoom.js";
+import { hooks } from "../wiring/hooks.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { elementMaps } from "../elements/element-maps.js";
-import { allPageBoxes, isBlankPageBox, pageBoxByOriginal, pageBoxByVisible } from "../export/page-order.js";
-import { totalRotation } from "../export/rotation.js";
+import { allPageBoxes, isBlankPageBox, pageBoxByOriginal, pageBoxByVisible } from "../render/page-lookup.js";
+import { totalRotation } from "../render/rotation.js";
 import { nextQuarterTurn, normalizeRotation, swapsOrientation } from "./page-numbers.js";
 import { rerenderPageWithRotation, swapBlankPageShape } from "./page-rerender.js";
 import { thumbnailByOriginal } from "./pane-state.js";
@@ -45,8 +47,7 @@ function storeRotation(original, degrees) {
 }
 
 function reapplyZoom() {
-  const zoom = Number(window.currentZoom);
-  if (Number.isFinite(zoom) && Math.abs(zoom - 1) > ZOOM_TOLERANCE) laterParts.updateZoom(false);
+  if (Math.abs(getCurrentZoom() - 1) > ZOOM_TOLERANCE) updateZoom(false);
 }
 
 /**
@@ -120,7 +121,7 @@ export function rotateCurrentPage() {
     const box = pageBoxByVisible(currentPageNumber());
     if (!box) return;
     const original = Number(box.dataset.originalPage);
-    window.saveUndoState?.();
+    hooks.saveUndoState();
     await applyPageRotation(original, nextQuarterTurn(storedRotation(original)));
   });
 }
@@ -130,7 +131,7 @@ export function rotateAllPages() {
   return enqueueRotation(async () => {
     const boxes = allPageBoxes();
     if (boxes.length === 0) return;
-    window.saveUndoState?.();
+    hooks.saveUndoState();
     window.showLoadingOverlay?.(ROTATE_ALL_TITLE, ROTATE_ALL_MESSAGE);
     try {
       for (const box of boxes) {

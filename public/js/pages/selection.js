@@ -2,6 +2,8 @@
 // by click, Shift-click and Ctrl/Cmd-click. A press in the page area moves
 // the focus back to the pages and clears the selection.
 
+import { getCurrentPageNum, setCurrentPageNum } from "../state/view-state.js";
+import { scrollToPage } from "../view/current-page.js";
 import { clearSelection, paintSelection, pane, paneNode, thumbnailByVisible } from "./pane-state.js";
 import { setPreviewPanePinned } from "./pane-visibility.js";
 import { selectionAfterClick } from "./selection-math.js";
@@ -10,13 +12,12 @@ const SCROLL_MARGIN = 10;
 
 /** The current page (visible number), 1 when none is set. */
 export function currentPageNumber() {
-  const value = Number(window.currentPageNum);
-  return Number.isInteger(value) && value >= 1 ? value : 1;
+  return getCurrentPageNum();
 }
 
 /** Makes visible page `pageNum` the current page. */
 export function setCurrentPageNumber(pageNum) {
-  window.currentPageNum = pageNum;
+  setCurrentPageNum(pageNum);
 }
 
 // Scrolls the pane so that `item` shows with a 10 px margin.
@@ -43,10 +44,6 @@ export function setActiveThumbnail(pageNum, { scrollPreview = true, scrollBehavi
   if (active && scrollPreview) scrollIntoPane(active, scrollBehavior);
 }
 
-function jumpToPage(pageNum) {
-  if (typeof window.scrollToPage === "function") window.scrollToPage(pageNum);
-  else setActiveThumbnail(pageNum);
-}
 
 /** Selects only `item` and makes it the anchor. */
 export function selectPreviewItem(item) {
@@ -69,7 +66,7 @@ export function selectPreviewPageByNum(pageNum, { keepPreviewFocus = false } = {
     pane.lastFocusArea = "preview";
     setPreviewPanePinned(true);
   }
-  jumpToPage(pageNum);
+  scrollToPage(pageNum);
   return item;
 }
 
@@ -96,7 +93,7 @@ export function handlePreviewItemClick(item, event = {}) {
   pane.lastClickedPreviewItem = item;
   pane.lastFocusArea = "preview";
   setPreviewPanePinned(true);
-  jumpToPage(Number(item.dataset.pageNum));
+  scrollToPage(Number(item.dataset.pageNum));
 }
 
 /** The focus area moves to the pages: the last click, the anchor and the selection are forgotten and the pane unpins. */

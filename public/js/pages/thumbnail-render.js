@@ -4,7 +4,7 @@
 
 import { pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap } from "../render/canvas-render.js";
 import { elementMaps } from "../elements/element-maps.js";
-import { totalRotation } from "../export/rotation.js";
+import { totalRotation } from "../render/rotation.js";
 
 /** Scale of a thumbnail: points to thumbnail pixels. */
 export const THUMBNAIL_SCALE = 0.2;

@@ -2,7 +2,7 @@
 // canvas at a time, so every render of a canvas goes through its own queue:
 // a new request cancels the running one and the newest request always wins.
 
-import { cappedBitmapSize } from "../view/canvas-cap.js";
+import { cappedBitmapSize } from "./canvas-cap.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
 /** CSS pixels per PDF point. */

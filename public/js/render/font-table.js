@@ -3,6 +3,7 @@
 // font registry. Editing existing text reads it through a span's
 // `data-font-id`. Every font of the table is fetched once, without waiting.
 
+import { loadFontFace } from "../fonts/index.js";
 import { matchDocumentFont } from "./font-matching.js";
 
 const KEY_PREFIX = "font_";
@@ -32,6 +33,19 @@ function summarize(fontObject) {
 /** A new, empty font table for one load. */
 export function createFontTable() {
   return { entries: {}, keysByFontName: new Map(), preloaded: new Set() };
+}
+
+let loadFontTable = createFontTable();
+
+/** The font table of the last load, also for text layers built after it (pages brought back by undo). */
+export function getLoadFontTableState() {
+  return loadFontTable;
+}
+
+/** Starts an empty font table for a new load and answers it. */
+export function startLoadFontTable() {
+  loadFontTable = createFontTable();
+  return loadFontTable;
 }
 
 /**
@@ -72,11 +86,8 @@ function addPreloadSpan(family) {
  * Starts loading the registry face of every entry not yet fetched (without
  * waiting) and puts one hidden "preload" span in that family into
  * `#font-preload`. A failed load is logged and the regular face assumed.
- * Does nothing until the font registry publishes `loadFontFace`.
  */
 export function preloadTableFonts(table) {
-  const loadFontFace = window.loadFontFace;
-  if (typeof loadFontFace !== "function") return;
   for (const [key, entry] of Object.entries(table.entries)) {
     if (table.preloaded.has(key)) continue;
     table.preloaded.add(key);

@@ -3,8 +3,9 @@
 // time with an animation frame between pages. Every load starts a new
 // generation, so queued renders of a replaced document give up.
 
-import { getCurrentPdf } from "../document/loaded-state.js";
-import { laterParts } from "../document/later-parts.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
+import { hooks } from "../wiring/hooks.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "./canvas-render.js";
@@ -33,10 +34,9 @@ export function resetLazyPdfCanvasRendering() {
   return lazy.generation;
 }
 
-/** The zoom in force (`window.currentZoom`), 1 when unset. */
+/** The zoom in force. */
 export function currentZoomFactor() {
-  const zoom = Number(window.currentZoom);
-  return Number.isFinite(zoom) && zoom > 0 ? zoom : 1;
+  return getCurrentZoom();
 }
 
 /** Sets the render state of a page box and its canvas. */
@@ -125,7 +125,7 @@ async function renderPendingPage(item) {
     if (!rendered) return;
     markRenderState(pageBox, "rendered");
     lazy.observer?.unobserve(pageBox);
-    if (Math.abs(currentZoomFactor() - zoom) > ZOOM_TOLERANCE) laterParts.scheduleRerenderPagesAtZoom(0);
+    if (Math.abs(currentZoomFactor() - zoom) > ZOOM_TOLERANCE) hooks.scheduleRerenderPagesAtZoom(0);
   } catch (error) {
     markRenderState(pageBox, "error");
     console.error(`Failed to lazy-render page ${pageNumber}`, error);

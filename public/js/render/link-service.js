@@ -3,6 +3,8 @@
 // a click never navigates the editor away from unsaved work. Links inside
 // the document are not followed.
 
+import { getCurrentPdf } from "../state/loaded-state.js";
+
 const LINK_RELATION = "noopener noreferrer nofollow";
 const NEW_WINDOW = "_blank";
 
@@ -12,7 +14,7 @@ export class SimpleLinkService {
   }
 
   get pagesCount() {
-    return window.currentPdf?.numPages ?? 0;
+    return getCurrentPdf()?.numPages ?? 0;
   }
 
   get page() {

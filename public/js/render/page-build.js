@@ -2,7 +2,8 @@
 // pending for the lazy renderer), the text layer with its font table
 // entries, the form layer and the page's element nodes.
 
-import { laterParts } from "../document/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
+import { laterParts } from "../wiring/later-parts.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "./canvas-render.js";
@@ -12,6 +13,11 @@ import {
 } from "./lazy-canvas.js";
 import { buildAnnotationLayer, createPageBox, setTotalScaleFactor } from "./page-box.js";
 import { buildTextLayer } from "./text-layer.js";
+
+/** The id of the toolbar button marked active, or null. */
+export function activeToolButtonId() {
+  return document.querySelector(".toolbar .active[id]")?.id ?? null;
+}
 
 /** Page-box class for the tool that was active when the load began. */
 export function pageModeClass(toolId) {
@@ -101,7 +107,7 @@ export async function buildPageBox(source, pageCount, annotationStorage, { fontT
   if (isStale()) return parts.box;
   await buildAnnotationLayer(page, await source.annotations, cssViewport, parts.annotationLayer, annotationStorage);
   laterParts.syncEditedTextMasksForPage(parts.box);
-  laterParts.buildPageElementNodes(parts.box, pageNumber);
+  hooks.buildPageElementNodes(parts.box, pageNumber);
   if (pageNumber !== 1 && !isStale()) attachNow();
   return parts.box;
 }

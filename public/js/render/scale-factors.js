@@ -2,7 +2,7 @@
 // or the page finished loading, at any zoom.
 
 import { elementMaps } from "../elements/element-maps.js";
-import { getCurrentPdf } from "../document/loaded-state.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
 import { setTotalScaleFactor } from "./page-box.js";
 
 const FULL_TURN = 360;

@@ -1,6 +1,7 @@
 // Switches the chrome between the start screen and the editing layout.
 
 import { forgetDocument, resetEditorSurroundings } from "../document/editor-reset.js";
+import { setHasUnsavedChanges } from "../elements/editor-state.js";
 
 function setEditorChrome(shown) {
   document.querySelector(".toolbar").classList.toggle("show-controls", shown);
@@ -27,7 +28,7 @@ export function hideEditorControls() {
  */
 export function resetEditor() {
   forgetDocument();
-  window.hasUnsavedChanges = false;
+  setHasUnsavedChanges(false);
   document.querySelector(".container").classList.remove("with-pdf");
   document.getElementById("pdf-container").replaceChildren();
   document.getElementById("dropzone").style.display = "flex";

@@ -1,13 +1,14 @@
 // The New command: back to the start screen, asking first while there are
 // unsaved changes.
 
+import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { resetEditor } from "./editor-chrome.js";
 
 const UNSAVED_QUESTION = "You have unsaved changes. Are you sure you want to start a new file?";
 
 /** Resets the editor unless unsaved changes exist and the user declines. */
 export function startNewFile() {
-  if (window.hasUnsavedChanges === true && !window.confirm(UNSAVED_QUESTION)) return;
+  if (getHasUnsavedChanges() && !window.confirm(UNSAVED_QUESTION)) return;
   resetEditor();
 }
 

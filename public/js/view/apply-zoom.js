@@ -2,11 +2,13 @@
 // layers, every element node, the page area's zoomed state and the sharp
 // re-render; the zoom steps and keeping the selected element in view.
 
+import { getSelectedElement } from "../elements/editor-state.js";
+import { laterParts } from "../wiring/later-parts.js";
 import { scaleUserElements } from "./element-scaling.js";
 import {
   isNarrowLayout, pageArea, pageBoxes, pageCanvas, pageLayers, px, windowRect,
 } from "./page-area.js";
-import { getCurrentZoom, setCurrentZoom } from "./view-state.js";
+import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
 import { intersectRects } from "./visible-area.js";
 import { showZoomIndicator } from "./zoom-indicator.js";
 import { DEFAULT_ZOOM, layerTransform, stepZoom } from "./zoom-math.js";
@@ -43,8 +45,7 @@ function sizePageBox(box, zoom) {
 }
 
 function syncMasks() {
-  if (typeof window.syncAllEditedTextMasks !== "function") return;
-  if (document.querySelector("#pdf-container .edited-text-masks")) window.syncAllEditedTextMasks();
+  if (document.querySelector("#pdf-container .edited-text-masks")) laterParts.syncAllEditedTextMasks();
 }
 
 /**
@@ -76,7 +77,7 @@ export function updateZoom(showIndicator = true) {
  */
 export function keepSelectedElementVisibleAfterZoom() {
   requestAnimationFrame(() => {
-    const element = window.selectedElement;
+    const element = getSelectedElement();
     const area = pageArea();
     if (!element?.isConnected || !area) return;
     const visible = intersectRects(area.getBoundingClientRect(), windowRect());

@@ -2,9 +2,10 @@
 // current (and its thumbnail active) as the user scrolls; a jump to a page
 // makes it current at once and keeps the tracking quiet for a moment.
 
+import { getCurrentPageNum, isJumpUnderWay, markJump, setCurrentPageNum } from "../state/view-state.js";
+import { hooks } from "../wiring/hooks.js";
 import { relayPageImages } from "./element-scaling.js";
 import { isNarrowLayout, pageArea, pageBoxByNumber, pageBoxes, windowRect } from "./page-area.js";
-import { getCurrentPageNum, isJumpUnderWay, markJump, setCurrentPageNum } from "./view-state.js";
 import { intersectRects, mostVisibleIndex } from "./visible-area.js";
 
 const VISIBILITY_THRESHOLDS = [0, 0.25, 0.5, 0.75, 1];
@@ -31,7 +32,7 @@ export function getMostVisibleEditorPage(container = pageArea()) {
 
 function makeCurrent(pageNum) {
   setCurrentPageNum(pageNum);
-  if (typeof window.setActiveThumbnail === "function") window.setActiveThumbnail(pageNum);
+  hooks.setActiveThumbnail(pageNum);
 }
 
 function onVisibilityChange() {

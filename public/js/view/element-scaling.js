@@ -5,14 +5,14 @@
 // and read the records under the page box's original page number.
 
 import { elementMaps, recordsOnPage } from "../elements/element-maps.js";
-import { placeHandlesOf } from "../interaction/handles.js";
+import { hooks } from "../wiring/hooks.js";
 import { CSS_UNITS, devicePixelRatio } from "../render/canvas-render.js";
 import {
   boxGeometry, commentGeometry, drawingGeometry, imageGeometry, markupRectGeometry, shapeGeometry,
   signatureGeometry, tableGeometry, textBoxGeometry,
 } from "./element-geometry.js";
 import { originalPageOf, pageBoxes, px } from "./page-area.js";
-import { getCurrentZoom } from "./view-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
 
 const DEFAULT_MARKUP_TYPE = "highlight";
 
@@ -85,7 +85,7 @@ function findNode(box, kind, record) {
 // Handles and delete button follow the node, placed the way its kind places them.
 function placeHandles(node) {
   try {
-    placeHandlesOf(node);
+    hooks.placeHandlesOf(node);
   } catch (error) {
     console.error("Failed to place the handles of an element after zooming:", error);
   }

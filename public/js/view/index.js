@@ -1,16 +1,17 @@
-// Entry of zoom, panning and current-page tracking: publishes on `window`
-// what the opening, rendering, thumbnail and element scripts call by name,
-// the live `currentZoom` and `currentPageNum`, and installs the zoom
-// inputs and panning.
+// Entry of zoom, panning and current-page tracking: `installView`
+// publishes on `window` the view's functions and the live `currentZoom` and
+// `currentPageNum`, provides the view's hook and installs the zoom inputs
+// and panning.
 
 import { defineLiveProperty } from "../elements/publish.js";
+import { getCurrentPageNum, getCurrentZoom, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
+import { provideHooks } from "../wiring/hooks.js";
 import {
   keepSelectedElementVisibleAfterZoom, updateZoom, zoomIn, zoomOut, zoomReset,
 } from "./apply-zoom.js";
 import { getMostVisibleEditorPage, observePageVisibility, scrollToPage } from "./current-page.js";
 import { scaleUserElements } from "./element-scaling.js";
 import { installPanning } from "./pan.js";
-import { getCurrentPageNum, getCurrentZoom, setCurrentPageNum, setCurrentZoom } from "./view-state.js";
 import { installZoomInputs } from "./zoom-inputs.js";
 import { calculateZoomScale, getRotationTransform, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP } from "./zoom-math.js";
 import { rerenderPagesAtZoom, scheduleRerenderPagesAtZoom } from "./zoom-rerender.js";
@@ -27,6 +28,10 @@ function publish() {
   defineLiveProperty(window, "currentPageNum", getCurrentPageNum, setCurrentPageNum);
 }
 
-publish();
-installZoomInputs();
-installPanning();
+/** Publishes the view, provides its hook and installs the zoom inputs and panning. */
+export function installView() {
+  publish();
+  provideHooks({ scheduleRerenderPagesAtZoom });
+  installZoomInputs();
+  installPanning();
+}

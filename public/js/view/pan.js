@@ -3,7 +3,7 @@
 // delete buttons and the page layers are theirs, so a pan starts from the
 // area around the pages.
 
-import { getIsPanning, setIsPanning } from "../document/loaded-state.js";
+import { getIsPanning, setIsPanning } from "../state/loaded-state.js";
 import { pageArea } from "./page-area.js";
 
 const PRIMARY_BUTTON = 0;

@@ -2,7 +2,7 @@
 // fully visible at once, fading out 800 ms after the last zoom change.
 
 import { zoomPercentText } from "./zoom-math.js";
-import { getCurrentZoom } from "./view-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
 
 export const ZOOM_INDICATOR_SHOW_MS = 800;
 

@@ -4,7 +4,7 @@
 
 import { keepSelectedElementVisibleAfterZoom, updateZoom, zoomIn, zoomOut, zoomReset } from "./apply-zoom.js";
 import { pageArea, pageBoxes } from "./page-area.js";
-import { getCurrentZoom, setCurrentZoom } from "./view-state.js";
+import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
 import { showZoomIndicator } from "./zoom-indicator.js";
 import { pinchZoom } from "./zoom-math.js";
 

@@ -1,11 +1,11 @@
 // Zoom arithmetic without the DOM: the limits and steps of the zoom factor,
 // the fit presets, pinch scaling, the layer transforms at a zoom and a
-// rotation, and the indicator's text. A leaf module.
+// rotation, and the indicator's text. The limits belong to the zoom state.
 
-export const MIN_ZOOM = 0.1;
-export const MAX_ZOOM = 10;
+import { clampZoom, DEFAULT_ZOOM, MAX_ZOOM, MIN_ZOOM } from "../state/view-state.js";
+
+export { clampZoom, DEFAULT_ZOOM, MAX_ZOOM, MIN_ZOOM };
 export const ZOOM_STEP = 0.1;
-export const DEFAULT_ZOOM = 1;
 /** Room left for the page area's scroll bars when a preset fits a page. */
 export const SCROLLBAR_ALLOWANCE = 40;
 /** The "auto" preset never enlarges a portrait page beyond this. */
@@ -29,11 +29,6 @@ const ROTATION_TRANSFORMS = Object.freeze({
 export function roundTo(value, decimals) {
   const factor = 10 ** decimals;
   return Math.round(value * factor) / factor;
-}
-
-/** `zoom` kept within MIN_ZOOM..MAX_ZOOM. */
-export function clampZoom(zoom) {
-  return Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom));
 }
 
 /**

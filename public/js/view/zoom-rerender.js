@@ -3,15 +3,15 @@
 // rendered again at the new scale. Requests are debounced, and a newer
 // request makes an older re-render stop (the newest zoom wins).
 
-import { getCurrentPdf } from "../document/loaded-state.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "../render/canvas-render.js";
 import { enqueueLazyPdfCanvasRender } from "../render/lazy-canvas.js";
 import { setCssSize } from "../render/page-box.js";
-import { cappedBitmapSize } from "./canvas-cap.js";
+import { cappedBitmapSize } from "../render/canvas-cap.js";
 import { originalPageOf, pageBoxes, pageCanvas } from "./page-area.js";
-import { getCurrentZoom } from "./view-state.js";
+import { getCurrentZoom } from "../state/view-state.js";
 
 export const ZOOM_RERENDER_DELAY_MS = 100;
 

@@ -83,7 +83,7 @@ describe("the page order from the thumbnails", () => {
 });
 
 describe("page rotation angles", async () => {
-  const { normalizeRotation, totalRotation } = await import("../../../public/js/export/rotation.js");
+  const { normalizeRotation, totalRotation } = await import("../../../public/js/render/rotation.js");
 
   test("read as the viewer reads /Rotate, then added to the user's turn", () => {
     const cases = [[-90, 270], [-450, 270], [360, 0], [450, 90], [45, 0], ["90", 90], [undefined, 0], [Number.NaN, 0]];

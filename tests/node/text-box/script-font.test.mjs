@@ -8,7 +8,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { LAST_RESORT_FONT, fontFileCandidates, normalizeFamily } from "../../../public/js/export/compose/font-choice.js";
+import { LAST_RESORT_FONT, fontFileCandidates, normalizeFamily } from "../../../public/js/fonts/font-choice.js";
 import { exportFontsOf } from "../../../public/js/export/compose/export-fonts.js";
 import { PDFLib } from "../export/support.mjs";
 

@@ -6,7 +6,7 @@ import {
   boxGeometry, commentGeometry, drawingGeometry, imageGeometry, shapeGeometry, signatureGeometry, tableGeometry,
   textBoxGeometry,
 } from "../../../public/js/view/element-geometry.js";
-import { cappedBitmapSize, MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from "../../../public/js/view/canvas-cap.js";
+import { cappedBitmapSize, MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from "../../../public/js/render/canvas-cap.js";
 import { mostVisibleIndex } from "../../../public/js/view/visible-area.js";
 
 test("every element kind's node geometry is its record times the zoom", () => {

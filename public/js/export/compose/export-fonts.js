@@ -6,7 +6,7 @@
 // Helvetica cannot encode it, and fails clearly when no face has them.
 
 import { ExportRefusal } from "../engine-seams.js";
-import { fontFileCandidates } from "./font-choice.js";
+import { fontFileCandidates } from "../../fonts/font-choice.js";
 
 const SUBSET_TAG_LETTERS = 6;
 const ALPHABET = 26;

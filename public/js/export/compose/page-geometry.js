@@ -2,7 +2,7 @@
 // box the editor shows, the placement of base-px records on it, and the
 // crop box of the user's margins.
 
-import { pageBoxBaseSize } from "../page-order.js";
+import { pageBoxBaseSize } from "../../render/page-lookup.js";
 import { createPagePlacement, cropBoxForVisualMargins, nearestQuarterTurn, visibleBoxOf } from "./placement.js";
 
 const CROP_SIDES = ["top", "right", "bottom", "left"];

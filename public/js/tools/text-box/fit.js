@@ -4,8 +4,8 @@
 import { gesture } from "../../interaction/gesture-state.js";
 import { currentZoom } from "../../interaction/element-dom.js";
 import { measureTextMetrics } from "../../fonts/index.js";
+import { placeHandlesOf } from "../../interaction/handles.js";
 import { TEXT_MIN_HEIGHT_RATIO, TEXT_MIN_WIDTH, isCornerHandle } from "../../interaction/resize-rules.js";
-import { updateTextHandles } from "./text-handles.js";
 import { nodeFontSize } from "./node.js";
 
 // Collapses the area so that its scroll height is the height its text needs.
@@ -52,5 +52,6 @@ export function adjustTextareaSize(node, record) {
       record.height = height / zoom;
     }
   }
-  updateTextHandles(node);
+  // The text box's own placer (registered by text-handles.js) places them.
+  placeHandlesOf(node);
 }

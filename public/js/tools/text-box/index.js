@@ -1,6 +1,7 @@
-// Entry of the text-box tool and its text bar: the Text button, the text
-// bar's controls, the variable button, the node builder of "annotations",
-// and the functions other scripts call on window.
+// Entry of the text-box tool and its text bar: `installTextBox` binds the
+// Text button, the text bar's controls and the variable button, and
+// publishes the functions other scripts call on window. The node builder
+// of "annotations" registers itself with the module that defines it.
 
 import { adjustTextareaSize } from "./fit.js";
 import { buildTextboxNode, insertTextboxInViewport } from "./insert.js";
@@ -15,11 +16,13 @@ function onTextButton() {
   insertTextboxInViewport();
 }
 
-bindTextBar();
-bindVariableButton();
-document.getElementById("text-mode")?.addEventListener("click", onTextButton);
-
-Object.assign(window, {
-  insertTextboxInViewport, adjustTextareaSize, createTextResizeHandles, updateTextHandles,
-  addDeleteButtonToAnnotation, updateToolbarVariableButton,
-});
+/** Binds the Text button, the text bar and the variable button; publishes the tool's functions. */
+export function installTextBox() {
+  bindTextBar();
+  bindVariableButton();
+  document.getElementById("text-mode")?.addEventListener("click", onTextButton);
+  Object.assign(window, {
+    insertTextboxInViewport, adjustTextareaSize, createTextResizeHandles, updateTextHandles,
+    addDeleteButtonToAnnotation, updateToolbarVariableButton,
+  });
+}

@@ -4,7 +4,7 @@
 // of its family and variant followed by common fall-backs.
 
 import { withAnnotationDefaults } from "../../elements/records.js";
-import { fontVariant } from "../../export/compose/font-choice.js";
+import { fontVariant } from "../../fonts/font-choice.js";
 
 /** Faces behind a text box's registry face, for characters it lacks or while it loads. */
 export const FACE_FALLBACKS = "Helvetica, Arial, sans-serif";

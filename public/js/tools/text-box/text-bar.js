@@ -5,7 +5,7 @@
 import { getSelectedElement, markDocumentChanged } from "../../elements/editor-state.js";
 import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { loadFontFace } from "../../fonts/index.js";
-import { fontVariant } from "../../export/compose/font-choice.js";
+import { fontVariant } from "../../fonts/font-choice.js";
 import { placeControlBar, registerControlBar } from "../../interaction/control-bars.js";
 import { currentZoom, findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";

@@ -15,6 +15,7 @@ import {
 import { resizeTextBox } from "../../interaction/resize-rules.js";
 import { runResizeGesture } from "../../interaction/resize-gesture.js";
 import { selectElementWithShift } from "../../interaction/selection.js";
+import { hooks } from "../../wiring/hooks.js";
 import { adjustTextareaSize } from "./fit.js";
 import { nodeFontSize } from "./node.js";
 
@@ -109,17 +110,15 @@ export function createTextResizeHandles(node) {
 
 /**
  * Creates the delete button of a text box beside its top-right corner,
- * bound to the record through the editing module's binder when it is
- * loaded, with the hover behaviour. Answers the button.
+ * bound to the record through the editing module's binder, with the hover
+ * behaviour. Answers the button.
  */
 export function addDeleteButtonToAnnotation(node, record, pageNum) {
   node.deleteBtn?.remove();
   const button = createDeleteButton();
   (pageBoxOf(node) ?? node.parentElement)?.appendChild(button);
   node.deleteBtn = button;
-  if (typeof globalThis.attachDeleteButtonListener === "function") {
-    globalThis.attachDeleteButtonListener(node, elementMaps.annotations, pageNum);
-  }
+  hooks.attachDeleteButtonListener(node, elementMaps.annotations, pageNum);
   setupHoverEvents(node, node.deleteBtn);
   updateDeleteButtonPosition(node);
   return node.deleteBtn;

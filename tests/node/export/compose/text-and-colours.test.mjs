@@ -5,7 +5,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { splitTextIntoLines } from "../../../../public/js/export/compose/line-breaking.js";
 import { hexToRgb01, markupColor, normalizeHexColor, textColor01 } from "../../../../public/js/export/compose/colors.js";
-import { fontFileCandidates } from "../../../../public/js/export/compose/font-choice.js";
+import { fontFileCandidates } from "../../../../public/js/fonts/font-choice.js";
 import { pageNumberText } from "../../../../public/js/export/compose/page-texts.js";
 import { asciiUri } from "../../../../public/js/export/compose/page-annotations.js";
 import { placedStrokePoints } from "../../../../public/js/export/compose/strokes.js";

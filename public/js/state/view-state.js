@@ -1,9 +1,17 @@
-// The view's shared state: the zoom factor for all pages, the current
-// (most visible) page and the short guard of a programmatic jump. Other
-// scripts re-bind the first two, so the window sees them as live
-// properties bound to these variables.
+// The view's shared state, read by every layer that places nodes: the zoom
+// factor for all pages, the current (most visible) page and the short guard
+// of a programmatic jump. Other scripts re-bind the first two, so the window
+// sees them as live properties bound to these variables.
 
-import { clampZoom, DEFAULT_ZOOM } from "./zoom-math.js";
+/** The zoom factor's limits and its start value (1 = 100 %). */
+export const MIN_ZOOM = 0.1;
+export const MAX_ZOOM = 10;
+export const DEFAULT_ZOOM = 1;
+
+/** `zoom` kept within MIN_ZOOM..MAX_ZOOM. */
+export function clampZoom(zoom) {
+  return Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom));
+}
 
 /** How long after a jump to a page the current-page tracking stays quiet. */
 export const JUMP_GUARD_MS = 100;

@@ -2,7 +2,12 @@
 // the remembered tool is restored (one-shot tools become the Select tool)
 // and, in narrow windows, the first page is fitted into view.
 
-import { laterParts } from "../document/later-parts.js";
+import { activeToolButtonId } from "../render/page-build.js";
+import { clampZoom, setCurrentZoom } from "../state/view-state.js";
+import { calculateZoomScale } from "../view/zoom-math.js";
+import { laterParts } from "../wiring/later-parts.js";
+
+export { activeToolButtonId };
 
 const SELECT_TOOL_ID = "default-mode";
 // Tools that do one thing and end; after a load the Select tool takes over.
@@ -12,13 +17,6 @@ const REARMED_TOOL_IDS = new Set(["box-mode", "edit-text-mode"]);
 const LOCK_TOOL_ID = "lock-mode";
 const PAGE_MODE_CLASSES = ["default-mode", "edit-text-mode", "no-select"];
 const FIT_MAX_WINDOW_WIDTH = 1024;
-const MIN_ZOOM = 0.1;
-const MAX_ZOOM = 10;
-
-/** The id of the toolbar button marked active, or null. */
-export function activeToolButtonId() {
-  return document.querySelector(".toolbar .active[id]")?.id ?? null;
-}
 
 /** Gives every page box the text-selection class of `modeClass`. */
 export function setPagesMode(modeClass) {
@@ -52,9 +50,8 @@ export function activateRememberedTool(rememberedId) {
 }
 
 /**
- * In windows up to 1024 px wide, sets `window.currentZoom` so that the first
- * page fits the page area (the "page-fit" preset, within 0.1..10). Needs the
- * zoom module's preset calculation; without it the zoom stays as it is.
+ * In windows up to 1024 px wide, sets the zoom so that the first page fits
+ * the page area (the "page-fit" preset, within 0.1..10).
  */
 export function fitFirstPageZoom() {
   if (window.innerWidth > FIT_MAX_WINDOW_WIDTH) return;
@@ -63,7 +60,7 @@ export function fitFirstPageZoom() {
   if (!canvas) return;
   const content = { width: Number(canvas.dataset.baseWidth), height: Number(canvas.dataset.baseHeight) };
   const size = { width: container.clientWidth, height: container.clientHeight };
-  const zoom = laterParts.calculateZoomScale("page-fit", size, content, content.width > content.height);
+  const zoom = calculateZoomScale("page-fit", size, content, content.width > content.height);
   if (!Number.isFinite(zoom)) return;
-  window.currentZoom = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, zoom));
+  setCurrentZoom(clampZoom(zoom));
 }

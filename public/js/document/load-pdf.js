@@ -4,24 +4,26 @@
 // the visible area. A newer load makes an older one stop where it is.
 
 import { ensurePageEntries } from "../elements/element-maps.js";
-import {
-  getCurrentPdf, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc,
-} from "../document/loaded-state.js";
-import { laterParts } from "../document/later-parts.js";
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
-import { promptForPdfOpenPassword } from "../document/password-prompt.js";
-import { scheduleRedactionWorkerWarmup } from "./engine-workers.js";
-import { createFontTable } from "./font-table.js";
-import { resetLazyPdfCanvasRendering } from "./lazy-canvas.js";
-import { buildPageBox, prefetchPage } from "./page-build.js";
-import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib } from "./pdfjs-setup.js";
+import { createPreviewThumbnails } from "../pages/pane-build.js";
+import { applyStoredRotations } from "../pages/rotation.js";
+import { scheduleRedactionWorkerWarmup } from "../render/engine-workers.js";
+import { getLoadFontTableState, startLoadFontTable } from "../render/font-table.js";
+import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
+import { buildPageBox, prefetchPage } from "../render/page-build.js";
+import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { getCurrentPdf, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc } from "../state/loaded-state.js";
+import { updateZoom } from "../view/apply-zoom.js";
+import { observePageVisibility, scrollToPage } from "../view/current-page.js";
+import { hooks } from "../wiring/hooks.js";
+import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
+import { promptForPdfOpenPassword } from "./password-prompt.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
 const EMPTY_SOURCE_MESSAGE = "Unable to load PDF: empty source data";
 const NARROW_LAYOUT_MAX_WIDTH = 768;
 
-let fontTable = createFontTable();
 // Every load takes the next number; a load whose number is no longer the
 // latest was replaced (or the editor reset) and stops where it is.
 let latestLoad = 0;
@@ -35,12 +37,7 @@ const isStale = (load) => load !== latestLoad;
 
 /** The font table of the last load: key "font_<n>" → entry. */
 export function getLoadFontTable() {
-  return fontTable.entries;
-}
-
-/** The last load's font table itself, for text layers built after the load (pages brought back by undo). */
-export function getLoadFontTableState() {
-  return fontTable;
+  return getLoadFontTableState().entries;
 }
 
 // The incoming bytes (copied), else the given pdf-lib document saved.
@@ -83,7 +80,7 @@ function styleMainContainer() {
 }
 
 function enableToolbar() {
-  for (const button of window.toolbarButtons ?? []) button.disabled = false;
+  hooks.setDocumentToolsEnabled(true);
   const download = document.getElementById("save-btn");
   if (download) download.disabled = false;
 }
@@ -94,19 +91,19 @@ function enableToolbar() {
 function finishLoad(pdf, load, rememberedTool) {
   setTimeout(() => {
     if (isStale(load)) return;
-    laterParts.createPreviewThumbnails(pdf);
-    Promise.resolve(laterParts.applyStoredRotations()).catch((error) => {
+    createPreviewThumbnails(pdf);
+    Promise.resolve(applyStoredRotations()).catch((error) => {
       console.error("Error re-applying page rotation:", error);
     });
-    laterParts.observePageVisibility();
+    observePageVisibility();
   }, 0);
   enableToolbar();
   activateRememberedTool(rememberedTool);
   fitFirstPageZoom();
-  laterParts.updateZoom(true);
+  updateZoom(true);
   requestAnimationFrame(() => {
     document.getElementById("pdf-container")?.scrollTo(0, 0);
-    laterParts.scrollToPage(1);
+    scrollToPage(1);
   });
   laterParts.renderWatermarkPreview();
   scheduleRedactionWorkerWarmup();
@@ -123,7 +120,7 @@ async function buildPages(pdf, load, modeTool) {
     for (let n = 1; n <= Math.min(last, pdf.numPages); n++) if (!ahead.has(n)) ahead.set(n, prefetchPage(pdf, n));
   };
   const options = {
-    fontTable, modeTool, isStale: () => isStale(load), attach: (box) => container.appendChild(box),
+    fontTable: getLoadFontTableState(), modeTool, isStale: () => isStale(load), attach: (box) => container.appendChild(box),
   };
   for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
     if (isStale(load)) return false;
@@ -165,7 +162,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     if (previous && previous !== pdf) previous.destroy().catch(() => {});
 
     resetLazyPdfCanvasRendering();
-    fontTable = createFontTable();
+    startLoadFontTable();
     document.getElementById("pdf-container").replaceChildren();
     const rememberedTool = activeToolButtonId();
     window.__marramPagesLoading = true;

@@ -4,7 +4,7 @@
 // of the font manifest are named, so a family from a record never builds
 // an address of its own. A leaf module apart from the manifest.
 
-import { FALLBACK_FAMILY, faceUrl } from "../../fonts/manifest.js";
+import { FALLBACK_FAMILY, faceUrl } from "./manifest.js";
 
 /** The face every failed choice ends with. */
 export const LAST_RESORT_FONT = "/fonts/ARIAL.TTF";

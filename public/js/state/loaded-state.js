@@ -16,7 +16,7 @@ let originalDocxExportSourcePdfData = null;
 let isPanning = false;
 
 function publish(name, value) {
-  window[name] = value;
+  globalThis[name] = value;
 }
 
 /** The pdf-lib document of the open file, or null. */

@@ -1,0 +1,41 @@
+// Entry of the page shell: icons, theme, toolbar, menus, New and the size
+// report. `installShell` binds them, provides the shell's hooks and
+// publishes on `window` what the other scripts call.
+
+import { renderIcons } from "./icons.js";
+import { applyTheme, bindThemeButton, initTheme } from "./theme.js";
+import { bindToolbar, createToolbarButtons, toggleToolbar } from "./toolbar.js";
+import { bindMenus } from "./menus.js";
+import { resetEditor, showEditorControls } from "./editor-chrome.js";
+import { bindNewFile } from "./new-file.js";
+import { startSizeReport } from "./size-report.js";
+import { provideHooks } from "../wiring/hooks.js";
+
+/** Draws the icons, applies the theme, binds the toolbar, menus and New, and publishes the shell. */
+export function installShell() {
+  renderIcons();
+  initTheme();
+  bindThemeButton();
+
+  const toolbarButtons = createToolbarButtons();
+  bindToolbar();
+  bindMenus();
+  bindNewFile();
+  startSizeReport();
+
+  provideHooks({
+    setDocumentToolsEnabled: (enabled) => {
+      for (const button of toolbarButtons) button.disabled = !enabled;
+    },
+    showEditorControls,
+    resetEditor,
+  });
+  Object.assign(window, {
+    applyTheme,
+    initTheme,
+    toggleToolbar,
+    showEditorControls,
+    resetEditor,
+    toolbarButtons,
+  });
+}
