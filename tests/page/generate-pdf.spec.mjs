@@ -20,7 +20,7 @@ const HELD_FAILURE = "the held export failed";
 // or (with `failFirst`) rejects. When the first settles the text box is
 // changed to `after`. Answers the order of events and both outcomes.
 async function overlappingExports([failFirst, after, heldFailure]) {
-  const { getCurrentPdf } = await import("/js/document/loaded-state.js");
+  const { getCurrentPdf } = await import("/js/state/loaded-state.js");
   const { elementMaps } = await import("/js/elements/element-maps.js");
   const pdf = getCurrentPdf();
   const askMetadata = pdf.getMetadata;
