@@ -5,7 +5,7 @@
 import { readFileSync } from "node:fs";
 import fontkit from "@pdf-lib/fontkit";
 import { loadPdfDocument, savePdfNextDocument } from "../../../src/zez-aduz/document/pdf-document";
-import { PDFDict, PDFDocument, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
+import { PDFArray, PDFDict, PDFDocument, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
 import { runTool, withTempPdf } from "../support";
 
 /** A full TrueType font with Latin and Hebrew glyphs (Debian fonts-liberation2). */
@@ -46,13 +46,15 @@ export function registerCMap(pdfDoc: PDFDocument, cmap: string): PDFRef {
 
 /**
  * A one-page document that shows `text` in the whole (not subset) Liberation
- * Sans, embedded by the PDF library as a Type0 Identity-H font; with
- * `cidSet`, the descriptor also gets a /CIDSet of that many zero bytes.
+ * Sans, embedded by the PDF library as a Type0 Identity-H font whose
+ * /ToUnicode and /W list only the characters of `text`; with `cidSet`, the
+ * descriptor also gets a /CIDSet of that many zero bytes.
  */
 export async function identityHFontDocument(text: string, options: { cidSet?: number } = {}): Promise<FontDocument> {
   const source = await PDFDocument.create();
   source.registerFontkit(fontkit);
-  const embedded = await source.embedFont(new Uint8Array(readFileSync(LIBERATION_SANS)), { subset: false });
+  const fontBytes = new Uint8Array(readFileSync(LIBERATION_SANS));
+  const embedded = await source.embedFont(fontBytes, { subset: false });
   source.addPage([400, 300]).drawText(text, { x: 20, y: 250, size: 20, font: embedded });
   const pdfDoc = await loadPdfDocument(await savePdfNextDocument(source, { useObjectStreams: false }));
   const resources = firstPageResources(pdfDoc);
@@ -62,9 +64,19 @@ export async function identityHFontDocument(text: string, options: { cidSet?: nu
   if (!fontKey) throw new Error("the embedded font is missing from the page resources");
   const font = fonts.lookup(fontKey, PDFDict);
   for (const key of fonts.keys()) if (key !== fontKey) fonts.delete(key);
+  // The library maps and sizes every glyph of the program; like most
+  // producers, the fixture lists only the glyphs the page uses.
+  const program = fontkit.create(fontBytes);
+  const glyphs = [...new Set(text)].map((character) => program.glyphForCodePoint(character.codePointAt(0) as number));
+  const entries = glyphs.map((glyph) => `<${glyph.id.toString(16).padStart(4, "0")}> <${
+    glyph.codePoints[0].toString(16).padStart(4, "0")}>`);
+  font.set(PDFName.of("ToUnicode"), registerCMap(pdfDoc,
+    `1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n${entries.length} beginbfchar\n${entries.join("\n")}\nendbfchar`));
+  const descendant = font.lookup(PDFName.of("DescendantFonts"), PDFArray).lookup(0, PDFDict);
+  descendant.set(PDFName.of("W"), pdfDoc.context.obj(
+    glyphs.flatMap((glyph) => [glyph.id, [glyph.advanceWidth * 1000 / program.unitsPerEm]]) as never));
   if (options.cidSet !== undefined) {
-    const descendant = font.lookup(PDFName.of("DescendantFonts")) as unknown as { lookup(i: number, t: typeof PDFDict): PDFDict };
-    const descriptor = descendant.lookup(0, PDFDict).lookup(PDFName.of("FontDescriptor"), PDFDict);
+    const descriptor = descendant.lookup(PDFName.of("FontDescriptor"), PDFDict);
     descriptor.set(PDFName.of("CIDSet"), registerCMap(pdfDoc, String.fromCharCode(...new Uint8Array(options.cidSet))));
   }
   return { pdfDoc, resources, font, fontName: fontKey.decodeText() };
