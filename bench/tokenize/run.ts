@@ -1,22 +1,31 @@
 #!/usr/bin/env -S node --import tsx
-// Tokenizer and parser throughput on a 20 MB content stream (text, paths,
-// strings with escapes and inline images with binary data), as medians of
-// several runs, with the time of `qpdf --qdf` (which decodes and normalises
-// the same stream) on a PDF holding it as the base of the ratio.
+// Tokenizer and parser throughput on a content stream (text, paths, strings
+// with escapes and inline images with binary data), as medians of several
+// runs, with the time of `qpdf --qdf` (which decodes and normalises the same
+// stream) on a PDF holding it as the base of the ratio, and the heap the
+// token store keeps per token. Ends with the goals and whether each is met.
 //
-//   node --import tsx bench/tokenize/run.ts [--runs N] [--megabytes N]
+//   node --import tsx bench/tokenize/run.ts [--runs N] [--megabytes N] [--small]
+//
+// --small (or QUILLSPAN_BENCH_SMALL=1) runs once on 1 MB, for CI.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { latin1BytesToString } from "../../packages/core/src/zez-aduz/syntax/latin1";
-import { parseContentStreamTokens } from "../../packages/core/src/zez-aduz/operations/operations";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
+import { parseContentStreamOperationList } from "../../packages/core/src/zez-aduz/operations/operation-list";
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
-import { tokenizeContentStream } from "../../packages/core/src/zez-aduz/syntax/tokenizer";
+import { latin1BytesToString } from "../../packages/core/src/zez-aduz/syntax/latin1";
+import { parseContentStreamOperations } from "../../packages/core/src/zez-aduz/operations/operations";
+import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../packages/core/src/zez-aduz/syntax/tokenizer";
 
 const BYTES_PER_MEGABYTE = 1024 * 1024;
 const INLINE_IMAGE_BYTES = 96;
+const GOAL_TOKENIZE_MB_PER_S = 30;
+const GOAL_QPDF_RATIO = 1.0;
+const GOAL_HEAP_BYTES_PER_TOKEN = 24;
 
 function contentBlock(index: number): string {
   const x = (index * 7.25) % 500;
@@ -56,6 +65,21 @@ function timeMs(run: () => void): number {
   return performance.now() - started;
 }
 
+setFlagsFromString("--expose-gc");
+const collectGarbage = runInNewContext("gc") as () => void;
+
+/** Heap and array-buffer bytes that `build`'s result keeps alive, after full collections. */
+function retainedBytes(build: () => unknown): { bytes: number; kept: unknown } {
+  collectGarbage();
+  collectGarbage();
+  const before = process.memoryUsage();
+  const kept = build();
+  collectGarbage();
+  collectGarbage();
+  const after = process.memoryUsage();
+  return { bytes: after.heapUsed + after.arrayBuffers - before.heapUsed - before.arrayBuffers, kept };
+}
+
 async function qpdfQdfMs(stream: Uint8Array, runs: number): Promise<number> {
   const pdfDoc = await PDFDocument.create();
   const page = pdfDoc.addPage();
@@ -74,32 +98,51 @@ async function qpdfQdfMs(stream: Uint8Array, runs: number): Promise<number> {
 }
 
 async function main(): Promise<void> {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: "5" }, megabytes: { type: "string", default: "20" } } });
-  const runs = Number(values.runs);
-  const stream = buildStream(Number(values.megabytes));
+  const { values } = parseArgs({ options: {
+    runs: { type: "string" }, megabytes: { type: "string" }, small: { type: "boolean", default: false },
+  } });
+  const small = values.small || process.env.QUILLSPAN_BENCH_SMALL === "1";
+  const runs = Number(values.runs ?? (small ? 1 : 5));
+  const stream = buildStream(Number(values.megabytes ?? (small ? 1 : 20)));
   const megabytes = stream.length / BYTES_PER_MEGABYTE;
   const source = latin1BytesToString(stream);
   let tokenCount = 0;
   let operationCount = 0;
-  tokenizeContentStream(source);
+  tokenizeContentStreamToStore(source);
+  parseContentStreamOperationList(stream);
   const latin1 = median(Array.from({ length: runs }, () => timeMs(() => latin1BytesToString(stream))));
-  const tokenize = median(Array.from({ length: runs }, () => timeMs(() => { tokenCount = tokenizeContentStream(source).length; })));
+  const tokenize = median(Array.from({ length: runs }, () => timeMs(() => {
+    tokenCount = tokenizeContentStreamToStore(source).count;
+  })));
   const fromBytes = median(Array.from({ length: runs }, () => timeMs(() => {
-    operationCount = parseContentStreamTokens(tokenizeContentStream(stream)).length;
+    operationCount = parseContentStreamOperationList(stream).count;
   })));
   const parseOnly = median(Array.from({ length: runs }, () => {
-    const tokens = tokenizeContentStream(source);
-    return timeMs(() => parseContentStreamTokens(tokens));
+    const tokens = tokenizeContentStreamToStore(source);
+    return timeMs(() => parseContentStreamOperationList(tokens));
   }));
+  const records = median(Array.from({ length: runs }, () => timeMs(() => parseContentStreamOperations(stream))));
+  const storeHeap = retainedBytes(() => tokenizeContentStreamToStore(source)).bytes / tokenCount;
+  const recordHeap = retainedBytes(() => tokenizeContentStream(source)).bytes / tokenCount;
   const qpdf = await qpdfQdfMs(stream, runs);
-  const rate = (ms: number) => `${(megabytes / (ms / 1000)).toFixed(1)} MB/s`;
+  const rate = (ms: number) => megabytes / (ms / 1000);
+  const line = (label: string, ms: number) => console.log(`${label.padEnd(34)}${ms.toFixed(0).padStart(6)} ms  ${rate(ms).toFixed(1).padStart(6)} MB/s`);
   console.log(`content stream: ${megabytes.toFixed(1)} MB, ${tokenCount} tokens, ${operationCount} operations (median of ${runs})`);
-  console.log(`Latin-1 read:          ${latin1.toFixed(0)} ms  ${rate(latin1)}`);
-  console.log(`tokenize (text):       ${tokenize.toFixed(0)} ms  ${rate(tokenize)}`);
-  console.log(`parse (tokens given):  ${parseOnly.toFixed(0)} ms  ${rate(parseOnly)}`);
-  console.log(`bytes → operations:    ${fromBytes.toFixed(0)} ms  ${rate(fromBytes)}`);
-  console.log(`qpdf --qdf (base):     ${qpdf.toFixed(0)} ms  ${rate(qpdf)}`);
-  console.log(`ratio bytes → operations / qpdf --qdf: ${(fromBytes / qpdf).toFixed(2)}`);
+  line("Latin-1 read", latin1);
+  line("tokenize (text, token store)", tokenize);
+  line("parse (token store given)", parseOnly);
+  line("bytes → operations (store)", fromBytes);
+  line("bytes → operation records", records);
+  line("qpdf --qdf (base)", qpdf);
+  console.log(`heap per token: token store ${storeHeap.toFixed(1)} bytes, token records ${recordHeap.toFixed(1)} bytes`);
+  const ratio = rate(fromBytes) / rate(qpdf);
+  const goals: [string, string, boolean][] = [
+    [`tokenize ≥ ${GOAL_TOKENIZE_MB_PER_S} MB/s`, `${rate(tokenize).toFixed(1)} MB/s`, rate(tokenize) >= GOAL_TOKENIZE_MB_PER_S],
+    [`bytes → operations ≥ ${GOAL_QPDF_RATIO.toFixed(1)}x qpdf --qdf`, `${ratio.toFixed(2)}x`, ratio >= GOAL_QPDF_RATIO],
+    [`heap per token ≤ ${GOAL_HEAP_BYTES_PER_TOKEN} bytes`, `${storeHeap.toFixed(1)} bytes`, storeHeap <= GOAL_HEAP_BYTES_PER_TOKEN],
+  ];
+  console.log("\n| goal | measured | met |\n|---|---|---|");
+  for (const [goal, measured, met] of goals) console.log(`| ${goal} | ${measured} | ${met ? "yes" : "no"} |`);
 }
 
 await main();

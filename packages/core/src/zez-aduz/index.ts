@@ -28,7 +28,11 @@ export {
   type WorkerAnswer, type WorkerPostMessage,
 } from "./contracts/worker-entry";
 export { latin1BytesToString, latin1StringToBytes } from "./syntax/latin1";
-export { type ContentStreamToken, type ContentStreamTokenKind, tokenizeContentStream } from "./syntax/tokenizer";
+export {
+  type ContentStreamToken, type ContentStreamTokenKind, ContentStreamTokenStore, tokenizeContentStream,
+  tokenizeContentStreamToStore,
+} from "./syntax/tokenizer";
+export { ContentStreamOperationList, parseContentStreamOperationList } from "./operations/operation-list";
 export {
   CONTENT_STREAM_OPERATORS, type ContentStreamOperation, parseContentStreamOperations, parseContentStreamTokens,
   TEXT_SHOWING_OPERATORS,

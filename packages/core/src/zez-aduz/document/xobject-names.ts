@@ -2,7 +2,7 @@
 // engine has put a rewritten copy in its place.
 
 import { latin1BytesToString } from "../syntax/latin1";
-import { parseContentStreamOperations } from "../operations/operations";
+import { parseContentStreamOperationList } from "../operations/operation-list";
 import { resolveInheritedResources } from "./pdf-document";
 import {
   PDFArray, PDFDict, PDFName, PDFStream, type PDFDocument, type PDFObject,
@@ -19,6 +19,7 @@ const SUBTYPE_TYPE3 = PDFName.of("Type3");
 const SUBTYPE_FORM = PDFName.of("Form");
 const SUBTYPE_PATTERN = PDFName.of("Pattern");
 const NAME_ESCAPE = "#";
+const DO_OPERATOR = "Do";
 
 // A content that cannot be read, or a /Contents element that is no stream.
 type DrawingContent = PDFStream | "unreadable";
@@ -104,11 +105,14 @@ function countNameDraws(content: DrawingContent, name: PDFName): number {
     return Number.POSITIVE_INFINITY;
   }
   if (!source.includes(name.decodeText()) && !source.includes(NAME_ESCAPE)) return 0;
+  const operations = parseContentStreamOperationList(source);
+  const tokens = operations.tokens;
   let count = 0;
-  for (const operation of parseContentStreamOperations(source)) {
-    if (operation.operator !== "Do") continue;
-    const last = operation.operands[operation.operands.length - 1];
-    if (last?.kind === "name" && PDFName.of(String(last.value)) === name) count += 1;
+  for (let index = 0; index < operations.count; index += 1) {
+    const operandCount = operations.operandCountOf(index);
+    if (operandCount === 0 || operations.operatorOf(index) !== DO_OPERATOR) continue;
+    const last = operations.operandTokenOf(index, operandCount - 1);
+    if (tokens.kindOf(last) === "name" && PDFName.of(String(tokens.valueOf(last))) === name) count += 1;
   }
   return count;
 }

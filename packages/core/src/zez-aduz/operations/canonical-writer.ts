@@ -5,7 +5,7 @@
 import { latin1StringToBytes, toContentSource } from "../syntax/latin1";
 import { trimFractionZeros } from "../syntax/numbers";
 import { type ContentStreamOperation, parseContentStreamOperations } from "./operations";
-import { type ContentStreamToken, tokenizeContentStream } from "../syntax/tokenizer";
+import { type ContentStreamToken, tokenizeContentStreamToStore } from "../syntax/tokenizer";
 
 const SMALL_MAGNITUDE_DECIMALS = 16;
 const LARGE_MAGNITUDE_DECIMALS = 12;
@@ -77,16 +77,16 @@ export function serializeCanonicalPdfNumberToken(token: ContentStreamToken,
  */
 export function canonicalizePdfContentStream(input: Uint8Array | string,
   options: CanonicalNumberOptions = {}): Uint8Array | null {
-  const tokens = tokenizeContentStream(input);
-  if (tokens.length === 0) return null;
+  const tokens = tokenizeContentStreamToStore(input);
+  if (tokens.count === 0) return null;
   const parts: string[] = [];
-  for (let index = 0; index < tokens.length; index += 1) {
-    const token = tokens[index];
+  for (let index = 0; index < tokens.count; index += 1) {
+    const kind = tokens.kindOf(index);
     if (index > 0) {
-      const nextToData = token.kind === "inlineImageData" || tokens[index - 1].kind === "inlineImageData";
+      const nextToData = kind === "inlineImageData" || tokens.kindOf(index - 1) === "inlineImageData";
       parts.push(nextToData ? INLINE_DATA_SEPARATOR : TOKEN_SEPARATOR);
     }
-    parts.push(token.kind === "number" ? serializeCanonicalPdfNumberToken(token, options) : token.raw);
+    parts.push(kind === "number" ? serializeCanonicalPdfNumberToken(tokens.token(index), options) : tokens.rawOf(index));
   }
   return latin1StringToBytes(parts.join(""));
 }

@@ -1,6 +1,6 @@
-// Content-stream tokenizer. One forward pass over the Latin-1 source text;
-// tokens keep their offsets so callers can splice exact slices of the
-// stream and leave every other byte as it was.
+// Content-stream tokenizer. One forward pass over the Latin-1 source text
+// into a token store; tokens keep their offsets so callers can splice exact
+// slices of the stream and leave every other byte as it was.
 
 import {
   CHAR_BACKSLASH, CHAR_CARRIAGE_RETURN, CHAR_GREATER_THAN, CHAR_LEFT_BRACE, CHAR_LEFT_BRACKET,
@@ -9,64 +9,19 @@ import {
   isPdfWhitespace,
 } from "./char-classes";
 import { toContentSource } from "./latin1";
+import { NOT_AN_OPERATOR, operatorCodeAt } from "./operators";
+import {
+  type ContentStreamToken, ContentStreamTokenStore, ContentStreamTokenStoreBuilder, KIND_ARRAY_END,
+  KIND_ARRAY_START, KIND_DICT_END, KIND_DICT_START, KIND_HEX_STRING, KIND_INLINE_IMAGE_DATA, KIND_LITERAL_STRING,
+  KIND_NAME, KIND_NUMBER, KIND_OPERATOR, KIND_WORD,
+} from "./token-store";
 
-export type ContentStreamTokenKind =
-  | "name" | "literalString" | "hexString" | "dictStart" | "dictEnd" | "arrayStart" | "arrayEnd"
-  | "word" | "number" | "inlineImageData";
+export type { ContentStreamToken, ContentStreamTokenKind } from "./token-store";
+export { ContentStreamTokenStore } from "./token-store";
 
-/**
- * One lexical token. `raw` is always `source.slice(start, end)`. `value` is
- * the name as written (no #xx decoding), the body of a string, the parsed
- * number, or the raw text of a word or inline image data; delimiter tokens
- * have none.
- */
-export interface ContentStreamToken {
-  kind: ContentStreamTokenKind;
-  raw: string;
-  value?: string | number;
-  start: number;
-  end: number;
-}
-
-const INLINE_IMAGE_DATA_WORD = "ID";
 const INLINE_IMAGE_END_WORD = "EI";
-
-// Operators, short numbers, names and delimiters repeat all through a
-// stream. Sharing one string per short spelling keeps millions of tiny
-// copies out of the young generation, which otherwise dominates the time.
-const INTERNED_MAX_LENGTH = 3;
-// Bounds the table for streams of random bytes; common spellings come first.
-const INTERNED_CAPACITY = 4096;
-const BITS_PER_CHAR = 8;
-const internedSlices = new Map<number, string>();
-
-function sliceSource(source: string, start: number, end: number): string {
-  const length = end - start;
-  if (length > INTERNED_MAX_LENGTH) return source.slice(start, end);
-  let key = length;
-  for (let index = start; index < end; index += 1) {
-    const code = source.charCodeAt(index);
-    if (code > 0xff) return source.slice(start, end);
-    key = key * (1 << BITS_PER_CHAR) + code;
-  }
-  let text = internedSlices.get(key);
-  if (text === undefined) {
-    text = source.slice(start, end);
-    if (internedSlices.size < INTERNED_CAPACITY) internedSlices.set(key, text);
-  }
-  return text;
-}
-
-function makeToken(kind: ContentStreamTokenKind, source: string, start: number, end: number,
-  value?: string | number): ContentStreamToken {
-  const raw = sliceSource(source, start, end);
-  if (value === undefined) return { kind, raw, start, end };
-  return { kind, raw, value, start, end };
-}
-
-function stringBody(raw: string): string {
-  return raw.length < 2 ? "" : raw.slice(1, -1);
-}
+const ID_OPERATOR = operatorCodeAt("ID", 0, 2);
+const EI_OPERATOR = operatorCodeAt("EI", 0, 2);
 
 /**
  * A number is an optional sign followed by digits with an optional fraction
@@ -84,6 +39,32 @@ export function isPdfNumberText(source: string, start: number, end: number): boo
     while (index < end && isDecimalDigit(source.charCodeAt(index))) { index += 1; digits += 1; }
   }
   return index === end && digits > 0;
+}
+
+// Up to 15 digits the digits form an exact integer below 2^53 and 10^k is
+// exact too, so one division rounds exactly as Number() reading the text.
+const EXACT_DIGITS = 15;
+const POWERS_OF_TEN = Array.from({ length: EXACT_DIGITS + 1 }, (_, power) => 10 ** power);
+
+/** The value of number text already checked by `isPdfNumberText`. */
+function pdfNumberValue(source: string, start: number, end: number): number {
+  let index = start;
+  const first = source.charCodeAt(index);
+  const negative = first === CHAR_MINUS;
+  if (negative || first === CHAR_PLUS) index += 1;
+  let mantissa = 0;
+  let digits = 0;
+  let fraction = -1;
+  for (; index < end; index += 1) {
+    const code = source.charCodeAt(index);
+    if (code === CHAR_PERIOD) { fraction = 0; continue; }
+    mantissa = mantissa * 10 + (code - 0x30);
+    digits += 1;
+    if (fraction >= 0) fraction += 1;
+  }
+  if (digits > EXACT_DIGITS) return Number(source.slice(start, end));
+  const value = fraction > 0 ? mantissa / POWERS_OF_TEN[fraction] : mantissa;
+  return negative ? -value : value;
 }
 
 function skipComment(source: string, position: number): number {
@@ -152,44 +133,44 @@ function findInlineImageEnd(source: string, dataStart: number, state: { noEiAfte
  * data (ISO 32000-1 8.9.7), so data that starts with a NUL or space byte
  * keeps that byte.
  */
-function readInlineImage(source: string, idEnd: number, tokens: ContentStreamToken[],
+function readInlineImage(source: string, idEnd: number, tokens: ContentStreamTokenStoreBuilder,
   state: { noEiAfter: number }): number {
   const dataStart = idEnd < source.length && isPdfWhitespace(source.charCodeAt(idEnd)) ? idEnd + 1 : idEnd;
   const eiStart = findInlineImageEnd(source, dataStart, state);
   if (eiStart < 0) return -1;
-  if (eiStart > dataStart) {
-    const raw = source.slice(dataStart, eiStart);
-    tokens.push({ kind: "inlineImageData", raw, value: raw, start: dataStart, end: eiStart });
-  }
+  if (eiStart > dataStart) tokens.push(KIND_INLINE_IMAGE_DATA, dataStart, eiStart);
   const eiEnd = eiStart + INLINE_IMAGE_END_WORD.length;
-  tokens.push(makeToken("word", source, eiStart, eiEnd, INLINE_IMAGE_END_WORD));
+  tokens.push(KIND_OPERATOR, eiStart, eiEnd, EI_OPERATOR);
   return eiEnd;
 }
 
-function readBareToken(source: string, position: number, tokens: ContentStreamToken[],
+function readBareToken(source: string, position: number, tokens: ContentStreamTokenStoreBuilder,
   state: { noEiAfter: number }): number {
   const end = scanRegularRun(source, position);
   if (isPdfNumberText(source, position, end)) {
-    const raw = sliceSource(source, position, end);
-    tokens.push({ kind: "number", raw, value: Number(raw), start: position, end });
+    tokens.push(KIND_NUMBER, position, end, pdfNumberValue(source, position, end));
     return end;
   }
-  const raw = sliceSource(source, position, end);
-  tokens.push({ kind: "word", raw, value: raw, start: position, end });
-  if (raw !== INLINE_IMAGE_DATA_WORD) return end;
+  const operator = operatorCodeAt(source, position, end);
+  if (operator === NOT_AN_OPERATOR) {
+    tokens.push(KIND_WORD, position, end);
+    return end;
+  }
+  tokens.push(KIND_OPERATOR, position, end, operator);
+  if (operator !== ID_OPERATOR) return end;
   const resume = readInlineImage(source, end, tokens, state);
   return resume < 0 ? end : resume;
 }
 
 /**
- * Splits a content stream into tokens. `input` is the decoded stream as
- * bytes (read as Latin-1) or as source text. Never fails: unclosed strings
- * run to the end, stray ")", ">", "{" and "}" are skipped, and an inline
- * image without a closing EI becomes ordinary tokens.
+ * Splits a content stream into a token store. `input` is the decoded stream
+ * as bytes (read as Latin-1) or as source text. Never fails: unclosed
+ * strings run to the end, stray ")", ">", "{" and "}" are skipped, and an
+ * inline image without a closing EI becomes ordinary tokens.
  */
-export function tokenizeContentStream(input: Uint8Array | string): ContentStreamToken[] {
+export function tokenizeContentStreamToStore(input: Uint8Array | string): ContentStreamTokenStore {
   const source = toContentSource(input);
-  const tokens: ContentStreamToken[] = [];
+  const tokens = new ContentStreamTokenStoreBuilder(source);
   const state = { noEiAfter: Number.POSITIVE_INFINITY };
   const length = source.length;
   let position = 0;
@@ -202,40 +183,38 @@ export function tokenizeContentStream(input: Uint8Array | string): ContentStream
         break;
       case CHAR_SLASH: {
         const end = scanRegularRun(source, position + 1);
-        tokens.push(makeToken("name", source, position, end, sliceSource(source, position + 1, end)));
+        tokens.push(KIND_NAME, position, end);
         position = end;
         break;
       }
       case CHAR_LEFT_PAREN: {
         const end = scanLiteralString(source, position);
-        const raw = source.slice(position, end);
-        tokens.push({ kind: "literalString", raw, value: stringBody(raw), start: position, end });
+        tokens.push(KIND_LITERAL_STRING, position, end);
         position = end;
         break;
       }
       case CHAR_LESS_THAN:
         if (source.charCodeAt(position + 1) === CHAR_LESS_THAN) {
-          tokens.push(makeToken("dictStart", source, position, position + 2));
+          tokens.push(KIND_DICT_START, position, position + 2);
           position += 2;
         } else {
           const end = scanHexString(source, position);
-          const raw = source.slice(position, end);
-          tokens.push({ kind: "hexString", raw, value: stringBody(raw), start: position, end });
+          tokens.push(KIND_HEX_STRING, position, end);
           position = end;
         }
         break;
       case CHAR_GREATER_THAN:
         if (source.charCodeAt(position + 1) === CHAR_GREATER_THAN) {
-          tokens.push(makeToken("dictEnd", source, position, position + 2));
+          tokens.push(KIND_DICT_END, position, position + 2);
           position += 2;
         } else position += 1;
         break;
       case CHAR_LEFT_BRACKET:
-        tokens.push(makeToken("arrayStart", source, position, position + 1));
+        tokens.push(KIND_ARRAY_START, position, position + 1);
         position += 1;
         break;
       case CHAR_RIGHT_BRACKET:
-        tokens.push(makeToken("arrayEnd", source, position, position + 1));
+        tokens.push(KIND_ARRAY_END, position, position + 1);
         position += 1;
         break;
       case CHAR_RIGHT_PAREN:
@@ -247,5 +226,14 @@ export function tokenizeContentStream(input: Uint8Array | string): ContentStream
         position = readBareToken(source, position, tokens, state);
     }
   }
-  return tokens;
+  return tokens.finish();
+}
+
+/**
+ * The tokens of a content stream as plain records, in source order (see
+ * `tokenizeContentStreamToStore` for the rules). Callers that walk large
+ * streams read the store instead.
+ */
+export function tokenizeContentStream(input: Uint8Array | string): ContentStreamToken[] {
+  return tokenizeContentStreamToStore(input).toTokens();
 }

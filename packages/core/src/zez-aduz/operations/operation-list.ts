@@ -1,0 +1,83 @@
+// The operations of one content stream over its token store: one operator
+// token index per operation. Operands are the tokens between the previous
+// operator and this one; records are built only when a caller asks.
+
+import { operatorWord } from "../syntax/operators";
+import { type ContentStreamToken, ContentStreamTokenStore, KIND_OPERATOR } from "../syntax/token-store";
+import { tokenizeContentStreamToStore } from "../syntax/tokenizer";
+
+/**
+ * One operator with the tokens gathered since the previous operator, array
+ * and dictionary delimiters included. `start` is the first operand's start
+ * (the operator's when there is none); `end` is the operator word's end.
+ */
+export interface ContentStreamOperation {
+  operator: string;
+  operands: ContentStreamToken[];
+  start: number;
+  end: number;
+}
+
+/** The operations of one token store, read by index (0 to `count` - 1). */
+export class ContentStreamOperationList {
+  constructor(
+    readonly tokens: ContentStreamTokenStore,
+    readonly count: number,
+    private readonly operatorTokens: Uint32Array,
+  ) {}
+
+  get source(): string { return this.tokens.source; }
+
+  /** The token index of the operation's operator word. */
+  operatorTokenOf(index: number): number { return this.operatorTokens[index]; }
+
+  operatorCodeOf(index: number): number { return this.tokens.operatorCodeOf(this.operatorTokens[index]); }
+
+  operatorOf(index: number): string { return operatorWord(this.operatorCodeOf(index)); }
+
+  /** The token index of the first operand (equal to the operator's when there is none). */
+  firstOperandOf(index: number): number { return index === 0 ? 0 : this.operatorTokens[index - 1] + 1; }
+
+  operandCountOf(index: number): number { return this.operatorTokens[index] - this.firstOperandOf(index); }
+
+  /** The token index of operand `operand` (from 0) of the operation. */
+  operandTokenOf(index: number, operand: number): number { return this.firstOperandOf(index) + operand; }
+
+  startOf(index: number): number { return this.tokens.startOf(this.firstOperandOf(index)); }
+
+  endOf(index: number): number { return this.tokens.endOf(this.operatorTokens[index]); }
+
+  /** A new plain record of the operation and its operand tokens. */
+  operation(index: number): ContentStreamOperation {
+    const first = this.firstOperandOf(index);
+    const last = this.operatorTokens[index];
+    const operands = new Array<ContentStreamToken>(last - first);
+    for (let token = first; token < last; token += 1) operands[token - first] = this.tokens.token(token);
+    return { operator: this.operatorOf(index), operands, start: this.tokens.startOf(first), end: this.tokens.endOf(last) };
+  }
+
+  /** Every operation as a plain record. */
+  toOperations(): ContentStreamOperation[] {
+    const operations = new Array<ContentStreamOperation>(this.count);
+    for (let index = 0; index < this.count; index += 1) operations[index] = this.operation(index);
+    return operations;
+  }
+}
+
+/**
+ * Groups a content stream (bytes read as Latin-1, source text, or a token
+ * store) into its operations. Tokens after the last operator belong to no
+ * operation. Never fails.
+ */
+export function parseContentStreamOperationList(
+  input: Uint8Array | string | ContentStreamTokenStore): ContentStreamOperationList {
+  const tokens = input instanceof ContentStreamTokenStore ? input : tokenizeContentStreamToStore(input);
+  let count = 0;
+  for (let index = 0; index < tokens.count; index += 1) if (tokens.kindCodeOf(index) === KIND_OPERATOR) count += 1;
+  const operatorTokens = new Uint32Array(count);
+  let next = 0;
+  for (let index = 0; index < tokens.count; index += 1) {
+    if (tokens.kindCodeOf(index) === KIND_OPERATOR) operatorTokens[next++] = index;
+  }
+  return new ContentStreamOperationList(tokens, count, operatorTokens);
+}

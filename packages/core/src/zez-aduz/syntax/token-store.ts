@@ -1,0 +1,196 @@
+// The tokens of one content stream in typed arrays: a kind byte, start and
+// end offsets and a number per token, about 17 bytes each instead of an
+// object of some 80. A token's `raw` and `value` text is cut from the
+// source when it is read; callers read by index and keep nothing.
+
+import { operatorWord } from "./operators";
+
+export type ContentStreamTokenKind =
+  | "name" | "literalString" | "hexString" | "dictStart" | "dictEnd" | "arrayStart" | "arrayEnd"
+  | "word" | "number" | "inlineImageData";
+
+/**
+ * One lexical token. `raw` is always `source.slice(start, end)`. `value` is
+ * the name as written (no #xx decoding), the body of a string, the parsed
+ * number, or the raw text of a word or inline image data; delimiter tokens
+ * have none.
+ */
+export interface ContentStreamToken {
+  kind: ContentStreamTokenKind;
+  raw: string;
+  value?: string | number;
+  start: number;
+  end: number;
+}
+
+// Kind codes as stored. An operator is a "word" whose code is kept so
+// that parsing never compares text.
+export const KIND_NAME = 0;
+export const KIND_LITERAL_STRING = 1;
+export const KIND_HEX_STRING = 2;
+export const KIND_DICT_START = 3;
+export const KIND_DICT_END = 4;
+export const KIND_ARRAY_START = 5;
+export const KIND_ARRAY_END = 6;
+export const KIND_WORD = 7;
+export const KIND_NUMBER = 8;
+export const KIND_INLINE_IMAGE_DATA = 9;
+export const KIND_OPERATOR = 10;
+
+const KIND_NAMES: readonly ContentStreamTokenKind[] = [
+  "name", "literalString", "hexString", "dictStart", "dictEnd", "arrayStart", "arrayEnd", "word", "number",
+  "inlineImageData", "word",
+];
+
+// Operators, short numbers, names and delimiters repeat all through a
+// stream. Sharing one string per short spelling keeps millions of tiny
+// copies out of the young generation.
+const INTERNED_MAX_LENGTH = 3;
+// Bounds the table for streams of random bytes; common spellings come first.
+const INTERNED_CAPACITY = 4096;
+const BITS_PER_CHAR = 8;
+const internedSlices = new Map<number, string>();
+
+/** `source.slice(start, end)`, one shared string per spelling of up to three Latin-1 characters. */
+export function sliceSource(source: string, start: number, end: number): string {
+  const length = end - start;
+  if (length > INTERNED_MAX_LENGTH) return source.slice(start, end);
+  let key = length;
+  for (let index = start; index < end; index += 1) {
+    const code = source.charCodeAt(index);
+    if (code > 0xff) return source.slice(start, end);
+    key = key * (1 << BITS_PER_CHAR) + code;
+  }
+  let text = internedSlices.get(key);
+  if (text === undefined) {
+    text = source.slice(start, end);
+    if (internedSlices.size < INTERNED_CAPACITY) internedSlices.set(key, text);
+  }
+  return text;
+}
+
+/** The tokens of one source text, read by index (0 to `count` - 1). */
+export class ContentStreamTokenStore {
+  constructor(
+    readonly source: string,
+    readonly count: number,
+    private readonly kinds: Uint8Array,
+    private readonly starts: Uint32Array,
+    private readonly ends: Uint32Array,
+    // The value of a number token; the operator code of an operator word.
+    private readonly numbers: Float64Array,
+  ) {}
+
+  /** The stored kind code (`KIND_OPERATOR` for an operator word). */
+  kindCodeOf(index: number): number { return this.kinds[index]; }
+
+  kindOf(index: number): ContentStreamTokenKind { return KIND_NAMES[this.kinds[index]]; }
+
+  startOf(index: number): number { return this.starts[index]; }
+
+  endOf(index: number): number { return this.ends[index]; }
+
+  /** The number of a "number" token; NaN for any other kind. */
+  numberOf(index: number): number {
+    return this.kinds[index] === KIND_NUMBER ? this.numbers[index] : Number.NaN;
+  }
+
+  /** The operator code of an operator word; 0 for any other token. */
+  operatorCodeOf(index: number): number {
+    return this.kinds[index] === KIND_OPERATOR ? this.numbers[index] : 0;
+  }
+
+  rawOf(index: number): string {
+    if (this.kinds[index] === KIND_OPERATOR) return operatorWord(this.numbers[index]);
+    return sliceSource(this.source, this.starts[index], this.ends[index]);
+  }
+
+  /** The token's `value`, as `ContentStreamToken` defines it. */
+  valueOf(index: number): string | number | undefined {
+    const start = this.starts[index];
+    const end = this.ends[index];
+    switch (this.kinds[index]) {
+      case KIND_NAME: return sliceSource(this.source, start + 1, end);
+      case KIND_LITERAL_STRING:
+      case KIND_HEX_STRING: return end - start < 2 ? "" : this.source.slice(start + 1, end - 1);
+      case KIND_NUMBER: return this.numbers[index];
+      case KIND_WORD:
+      case KIND_OPERATOR:
+      case KIND_INLINE_IMAGE_DATA: return this.rawOf(index);
+      default: return undefined;
+    }
+  }
+
+  /** A new plain record of the token (fields in the order kind, raw, value, start, end). */
+  token(index: number): ContentStreamToken {
+    const kind = KIND_NAMES[this.kinds[index]];
+    const raw = this.rawOf(index);
+    const start = this.starts[index];
+    const end = this.ends[index];
+    const value = this.valueOf(index);
+    return value === undefined ? { kind, raw, start, end } : { kind, raw, value, start, end };
+  }
+
+  /** Every token as a plain record. */
+  toTokens(): ContentStreamToken[] {
+    const tokens = new Array<ContentStreamToken>(this.count);
+    for (let index = 0; index < this.count; index += 1) tokens[index] = this.token(index);
+    return tokens;
+  }
+
+  /** Bytes held by the typed arrays (the source text not counted). */
+  get byteLength(): number {
+    return this.kinds.byteLength + this.starts.byteLength + this.ends.byteLength + this.numbers.byteLength;
+  }
+}
+
+// Content streams average four to five bytes per token, so a quarter of the
+// length rarely needs growing; an over-allocation is cut at the end.
+const BYTES_PER_TOKEN_ESTIMATE = 4;
+const MIN_CAPACITY = 16;
+const TRIM_SLACK = 1.25;
+
+/** Appends tokens while a stream is scanned, growing its arrays as needed. */
+export class ContentStreamTokenStoreBuilder {
+  count = 0;
+  private kinds: Uint8Array;
+  private starts: Uint32Array;
+  private ends: Uint32Array;
+  private numbers: Float64Array;
+
+  constructor(private readonly source: string) {
+    const capacity = Math.max(MIN_CAPACITY, Math.ceil(source.length / BYTES_PER_TOKEN_ESTIMATE));
+    this.kinds = new Uint8Array(capacity);
+    this.starts = new Uint32Array(capacity);
+    this.ends = new Uint32Array(capacity);
+    this.numbers = new Float64Array(capacity);
+  }
+
+  push(kind: number, start: number, end: number, number = 0): void {
+    const index = this.count;
+    if (index === this.kinds.length) this.grow(index * 2);
+    this.kinds[index] = kind;
+    this.starts[index] = start;
+    this.ends[index] = end;
+    this.numbers[index] = number;
+    this.count = index + 1;
+  }
+
+  finish(): ContentStreamTokenStore {
+    if (this.kinds.length > this.count * TRIM_SLACK + MIN_CAPACITY) this.grow(this.count);
+    return new ContentStreamTokenStore(this.source, this.count, this.kinds, this.starts, this.ends, this.numbers);
+  }
+
+  private grow(capacity: number): void {
+    const keep = this.count;
+    const resize = <T extends Uint8Array | Uint32Array | Float64Array>(array: T, make: (size: number) => T): T => {
+      const next = make(capacity);
+      next.set(array.subarray(0, keep));
+      return next;
+    };
+    this.kinds = resize(this.kinds, (size) => new Uint8Array(size));
+    this.starts = resize(this.starts, (size) => new Uint32Array(size));
+    this.ends = resize(this.ends, (size) => new Uint32Array(size));
+    this.numbers = resize(this.numbers, (size) => new Float64Array(size));
+  }
+}

@@ -1,0 +1,70 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { CONTENT_STREAM_OPERATOR_LIST, NOT_AN_OPERATOR, operatorCodeAt, operatorWord } from "../../../src/zez-aduz/syntax/operators";
+import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../../src/zez-aduz/syntax/tokenizer";
+
+const SAMPLE = "q 1 0 0 1 4. -.5 cm /F1 12 Tf (a\\)b) Tj <48 65> [(x) -20.25 (y)] TJ <</MCID 3>> BDC true "
+  + "BI /W 1 ID \x01\x02 EI Q 1e3 b* %comment\n EMC";
+
+test("the store reads back every field of every token as the records give it", () => {
+  const store = tokenizeContentStreamToStore(SAMPLE);
+  const records = tokenizeContentStream(SAMPLE);
+  assert.equal(store.count, records.length);
+  for (let index = 0; index < store.count; index += 1) {
+    const record = records[index];
+    assert.deepEqual(store.token(index), record);
+    assert.deepEqual([store.kindOf(index), store.rawOf(index), store.valueOf(index), store.startOf(index),
+      store.endOf(index)], [record.kind, record.raw, record.value, record.start, record.end]);
+    assert.equal(Number.isNaN(store.numberOf(index)), record.kind !== "number", record.raw);
+    const isOperator = record.kind === "word" && CONTENT_STREAM_OPERATOR_LIST.includes(record.raw);
+    assert.equal(store.operatorCodeOf(index) !== NOT_AN_OPERATOR, isOperator, record.raw);
+  }
+  assert.deepEqual(records.filter((token) => token.kind === "word").map((token) => token.raw),
+    ["q", "cm", "Tf", "Tj", "TJ", "BDC", "true", "BI", "ID", "EI", "Q", "1e3", "b*", "EMC"]);
+});
+
+test("numbers read exactly as Number() reads their text, long and signed ones too", () => {
+  let seed = 7;
+  const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
+  const digits = (count: number) => Array.from({ length: count }, () => Math.floor(random() * 10)).join("");
+  const texts = ["0", "-0", "+0", ".5", "-.5", "+.25", "4.", "-4.", "0.1", "0.3", "123456789012345",
+    "1234567890123456789", "0.000000000000000000001", "9007199254740993", "3.141592653589793238"];
+  for (let round = 0; round < 3000; round += 1) {
+    const sign = ["", "-", "+"][Math.floor(random() * 3)];
+    const whole = digits(Math.floor(random() * 12));
+    const fraction = digits(Math.floor(random() * 12));
+    texts.push(`${sign}${whole}${fraction || !whole ? "." : ""}${fraction || (whole ? "" : "5")}`);
+  }
+  const store = tokenizeContentStreamToStore(texts.join(" "));
+  assert.equal(store.count, texts.length);
+  texts.forEach((text, index) => {
+    assert.equal(store.kindOf(index), "number", text);
+    assert.ok(Object.is(store.numberOf(index), Number(text)), `${text}: ${store.numberOf(index)} vs ${Number(text)}`);
+  });
+});
+
+test("operator codes: every operator word has one, nothing else does", () => {
+  for (const word of CONTENT_STREAM_OPERATOR_LIST) {
+    const code = operatorCodeAt(word, 0, word.length);
+    assert.notEqual(code, NOT_AN_OPERATOR, word);
+    assert.equal(operatorWord(code), word);
+  }
+  assert.equal(new Set(CONTENT_STREAM_OPERATOR_LIST.map((word) => operatorCodeAt(word, 0, word.length))).size, 73);
+  for (const word of ["", "true", "Tjx", "B**", "bt", "T", "E", "EM", "scnx", "\u0154j", "T\u012a", "BD\u0143"]) {
+    assert.equal(operatorCodeAt(word, 0, word.length), NOT_AN_OPERATOR, JSON.stringify(word));
+  }
+  assert.equal(operatorWord(operatorCodeAt("xxTJyy", 2, 4)), "TJ");
+});
+
+test("the arrays grow for dense streams and are cut for sparse ones", () => {
+  const dense = tokenizeContentStreamToStore("[".repeat(100_000));
+  assert.equal(dense.count, 100_000);
+  assert.deepEqual(dense.token(99_999), { kind: "arrayStart", raw: "[", start: 99_999, end: 100_000 });
+  const image = "\x01".repeat(1_000_000);
+  const sparse = tokenizeContentStreamToStore(`BI /W 1 ID ${image} EI`);
+  assert.equal(sparse.count, 6);
+  assert.ok(sparse.valueOf(4) === `${image} `, "the data token runs up to EI, the space before it included");
+  assert.ok(sparse.byteLength <= 17 * 64, `${sparse.byteLength} bytes for 6 tokens`);
+  const typical = tokenizeContentStreamToStore("0 0 10 10 re f\n".repeat(10_000));
+  assert.ok(typical.byteLength / typical.count <= 24, `${typical.byteLength / typical.count} bytes per token`);
+});
