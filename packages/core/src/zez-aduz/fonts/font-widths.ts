@@ -1,22 +1,32 @@
 // Advance widths of character codes, in thousandths of an em, as a viewer
 // takes them from the font dictionary.
 
-import { PDFArray, PDFNumber, type PDFDict } from "../streams/pdf-library";
+import { PDFArray, PDFName, PDFNumber, type PDFDict } from "../streams/pdf-library";
 import { bytesToNumber } from "./hex-text";
-import { lookupDescendantFont, lookupDict, lookupEntry, lookupNumber, SIMPLE_FONT_SUBTYPES } from "./font-entries";
+import {
+  lookupDescendantFont, lookupDict, lookupEntry, lookupNameText, lookupNumber, SIMPLE_FONT_SUBTYPES,
+} from "./font-entries";
+import { isLatinStandardFont, standardFontGlyphWidth } from "./standard-font-widths";
 import { parseCidWidthMap } from "./cid-widths";
 
 // ISO 32000-1 9.7.4.3: a CID font without /DW draws unlisted CIDs 1000 wide.
 const DEFAULT_CID_WIDTH = 1000;
 // A simple font's codes are single bytes, so no more /Widths entries are read.
 const SINGLE_BYTE_CODES = 256;
+const EMBEDDED_PROGRAM_KEYS = ["FontFile", "FontFile2", "FontFile3"];
 const IDENTITY_ENCODINGS: ReadonlySet<string> = new Set(["Identity-H", "Identity-V"]);
 
 /** The width of one code's bytes, or undefined when the font does not tell it. */
 export type CodeWidthLookup = (code: Uint8Array) => number | undefined;
 
-/** /Widths by code from /FirstChar, then the descriptor's /MissingWidth. */
-export function readSimpleFontWidths(font: PDFDict): (code: number) => number | undefined {
+/**
+ * /Widths by code from /FirstChar, then the descriptor's /MissingWidth. A
+ * standard Latin font named without /Widths and without an embedded program
+ * takes its published metrics, through `glyphNames` (the glyph name of each
+ * code) when the caller knows them.
+ */
+export function readSimpleFontWidths(font: PDFDict,
+  glyphNames?: readonly (string | undefined)[]): (code: number) => number | undefined {
   const widths = new Map<number, number>();
   const array = lookupEntry(font, "Widths");
   const firstChar = lookupNumber(font, "FirstChar") ?? 0;
@@ -29,6 +39,14 @@ export function readSimpleFontWidths(font: PDFDict): (code: number) => number | 
   }
   const descriptor = lookupDict(font, "FontDescriptor");
   const missingWidth = descriptor ? lookupNumber(descriptor, "MissingWidth") : undefined;
+  const baseFont = lookupNameText(font, "BaseFont");
+  const embedded = descriptor !== undefined && EMBEDDED_PROGRAM_KEYS.some((key) => descriptor.has(PDFName.of(key)));
+  if (array === undefined && glyphNames && isLatinStandardFont(baseFont) && !embedded) {
+    return (code) => {
+      const name = glyphNames[code];
+      return (name === undefined ? undefined : standardFontGlyphWidth(baseFont, name)) ?? missingWidth;
+    };
+  }
   return (code) => widths.get(code) ?? missingWidth;
 }
 

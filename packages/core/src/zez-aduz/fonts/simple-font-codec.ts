@@ -7,17 +7,20 @@ import { type FontTextCodec, type FontTextSegment, quoteCharacter } from "./font
 import { readSimpleFontWidths } from "./font-widths";
 import { SIMPLE_GLYPH_NAME_TO_UNICODE } from "./glyph-names";
 import { getSingleByteEncodingTable } from "./simple-encodings";
+import { standardGlyphNameOf } from "./standard-font-widths";
 
 const DEFAULT_ENCODING_NAME = "StandardEncoding";
 const CODE_COUNT = 256;
 
 /**
  * Applies /Differences to copies of a table: a number sets the current code,
- * each name advances it, and a name in the glyph table also sets the code's
- * character (and its reverse mapping when that character had none). Names
- * before the first number have no code and are passed over.
+ * each name advances it and becomes the code's glyph name, and a name in the
+ * glyph table also sets the code's character (and its reverse mapping when
+ * that character had none). Names before the first number have no code and
+ * are passed over.
  */
-function applyDifferences(decode: string[], reverse: Map<string, number>, differences: PDFArray): void {
+function applyDifferences(decode: string[], reverse: Map<string, number>, glyphNames: (string | undefined)[],
+  differences: PDFArray): void {
   let code: number | undefined;
   for (let index = 0; index < differences.size(); index += 1) {
     const entry = differences.lookup(index);
@@ -26,10 +29,14 @@ function applyDifferences(decode: string[], reverse: Map<string, number>, differ
       continue;
     }
     if (!(entry instanceof PDFName) || code === undefined) continue;
-    const character = SIMPLE_GLYPH_NAME_TO_UNICODE.get(entry.decodeText());
-    if (character !== undefined && code >= 0 && code < CODE_COUNT) {
-      decode[code] = character;
-      if (!reverse.has(character)) reverse.set(character, code);
+    const glyphName = entry.decodeText();
+    const character = SIMPLE_GLYPH_NAME_TO_UNICODE.get(glyphName);
+    if (code >= 0 && code < CODE_COUNT) {
+      glyphNames[code] = glyphName;
+      if (character !== undefined) {
+        decode[code] = character;
+        if (!reverse.has(character)) reverse.set(character, code);
+      }
     }
     code += 1;
   }
@@ -39,8 +46,9 @@ function applyDifferences(decode: string[], reverse: Map<string, number>, differ
  * The codec of a Type1, MMType1 or TrueType font through its encoding: the
  * /Encoding name, else an /Encoding dictionary's /BaseEncoding, else
  * StandardEncoding, with the /Differences applied. Segments are one byte
- * each with the /Widths width of the code, else the descriptor's
- * /MissingWidth. Undefined for another subtype or an encoding without a
+ * each with the /Widths width of the code (the published metrics for a
+ * standard Latin font without /Widths), else the descriptor's /MissingWidth.
+ * Undefined for another subtype or an encoding without a
  * table.
  */
 export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | undefined {
@@ -52,8 +60,9 @@ export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | und
   if (!table) return undefined;
   const decode = [...table.decode];
   const reverse = new Map(table.reverse);
-  if (encoding.differences) applyDifferences(decode, reverse, encoding.differences);
-  const widthOf = readSimpleFontWidths(font);
+  const glyphNames = decode.map(standardGlyphNameOf);
+  if (encoding.differences) applyDifferences(decode, reverse, glyphNames, encoding.differences);
+  const widthOf = readSimpleFontWidths(font, glyphNames);
 
   const decodeBytes = (bytes: Uint8Array): string => {
     let text = "";

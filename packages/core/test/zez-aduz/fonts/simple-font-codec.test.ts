@@ -5,7 +5,7 @@ import { type PDFDict, PDFName, type PDFDocument } from "../../../src/zez-aduz/s
 import { SIMPLE_GLYPH_NAME_TO_UNICODE } from "../../../src/zez-aduz/fonts/glyph-names";
 import { getSingleByteEncodingTable } from "../../../src/zez-aduz/fonts/simple-encodings";
 import { buildSimpleFontEncodingCodec } from "../../../src/zez-aduz/fonts/simple-font-codec";
-import { appendPageContent, hex, pdfText, simpleFontDocument } from "./font-fixtures";
+import { appendPageContent, hex, pdfText, simpleFontDocument, toolOutput } from "./font-fixtures";
 
 function helvetica(pdfDoc: PDFDocument, encoding: unknown, extra: Record<string, unknown> = {}): PDFDict {
   return pdfDoc.context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: encoding, ...extra } as never) as unknown as PDFDict;
@@ -61,6 +61,31 @@ describe("simple-font codec widths, reasons and refusals", () => {
     const segments = buildSimpleFontEncodingCodec(doc.font)?.segmentBytes(Uint8Array.of(65, 66, 67, 0x80));
     assert.deepEqual(segments?.map(({ text, bytes, advanceWidth }) => [text, [...bytes], advanceWidth]),
       [["A", [65], 667], ["B", [66], 250], ["C", [67], 722], ["€", [0x80], 250]]);
+  });
+
+  test("a standard Latin font without /Widths takes the published metrics, as pdftotext measures its words", async () => {
+    const doc = await simpleFontDocument((pdfDoc) => helvetica(pdfDoc, pdfDoc.context.obj({
+      BaseEncoding: "WinAnsiEncoding", Differences: [1, "Euro", "fi"],
+    } as never), { BaseFont: "Times-Bold" }), "BT /F1 50 Tf 10 100 Td (Wave\\001\\002y) Tj ET");
+    const widths = buildSimpleFontEncodingCodec(doc.font)?.segmentBytes(Uint8Array.from([0x57, 0x61, 0x76, 0x65, 1, 2, 0x79]))
+      .map((segment) => segment.advanceWidth);
+    assert.ok(widths?.every((width) => typeof width === "number" && width > 0), String(widths));
+    const bbox = await toolOutput(doc.pdfDoc, "pdftotext", (path) => ["-bbox", path, "-"]);
+    const word = bbox.match(/<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"/);
+    assert.ok(word, bbox);
+    const total = (widths as number[]).reduce((sum, width) => sum + width, 0);
+    assert.ok(Math.abs(Number(word[2]) - Number(word[1]) - total * 0.05) < 0.05, `${bbox} against ${total}`);
+  });
+
+  test("an embedded program or a /Widths array leaves the published metrics unused", async () => {
+    const embedded = await simpleFontDocument((pdfDoc) => helvetica(pdfDoc, "WinAnsiEncoding", {
+      FontDescriptor: pdfDoc.context.obj({ FontFile: pdfDoc.context.register(pdfDoc.context.flateStream("x")) } as never),
+    }));
+    const listed = await simpleFontDocument((pdfDoc) => helvetica(pdfDoc, "WinAnsiEncoding", { FirstChar: 66, Widths: [1] }));
+    assert.deepEqual(buildSimpleFontEncodingCodec(embedded.font)?.segmentBytes(Uint8Array.of(65)).map((s) => s.advanceWidth),
+      [undefined]);
+    assert.deepEqual(buildSimpleFontEncodingCodec(listed.font)?.segmentBytes(Uint8Array.of(65, 66)).map((s) => s.advanceWidth),
+      [undefined, 1]);
   });
 
   test("a character outside the encoding fails with the reason naming the encoding", async () => {
