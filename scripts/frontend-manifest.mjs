@@ -12,7 +12,12 @@ export const libraryFiles = [
   ["jszip/dist/jszip.min.js", "js/jszip.min.js"],
 ];
 
-// Copies of staged files under a second served path.
+// Pages whose staged copy announces every statically imported module with
+// <link rel="modulepreload"> (see module-preloads.mjs).
+export const preloadedPages = ["index.html"];
+
+// Copies of staged files under a second served path, made after the pages
+// got their preloads.
 export const aliasFiles = [
   ["index.html", "ep.html"],
 ];

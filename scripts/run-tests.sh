@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test suite and ends with one line "N passed, N failed".
 # Suites: C++ (CTest), Node (node --test), the page in Chromium (Playwright)
-# and the desktop program under Xvfb (WebKitWebDriver). Each suite's counts
-# come from its own machine-readable report.
+# and the desktop program under Xvfb (WebKitWebDriver), then every bench once
+# on small inputs (scripts/run-benches.sh, counted as one test). Each suite's
+# counts come from its own machine-readable report; each suite's line gives
+# the seconds it took.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,28 +17,37 @@ passed=0
 failed=0
 status=0
 
+suite_start=$SECONDS
+start_suite() { # title
+  echo "== $1"
+  suite_start=$SECONDS
+}
+
+report_suite() { # suite passed failed
+  echo "== $1: $2 passed, $3 failed ($((SECONDS - suite_start)) s)"
+  passed=$((passed + $2)); failed=$((failed + $3))
+}
+
 count_tap() { # file suite exit-code
   local pass fail
   pass=$(grep -E '^# pass ' "$1" | awk '{s+=$3} END {print s+0}')
   fail=$(grep -E '^# fail ' "$1" | awk '{s+=$3} END {print s+0}')
   if [[ $3 -ne 0 && $fail -eq 0 ]]; then fail=1; fi
-  echo "== $2: $pass passed, $fail failed"
-  passed=$((passed + pass)); failed=$((failed + fail))
+  report_suite "$2" "$pass" "$fail"
 }
 
-echo "== C++ tests"
+start_suite "C++ tests"
 ctest --test-dir "$build_dir" --output-on-failure --output-junit "$PWD/$results/cpp.xml" -j "$(nproc)"
 code=$?
 cpp_total=$(grep -o 'tests="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
 cpp_fail=$(grep -o 'failures="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
 cpp_total=${cpp_total:-0}; cpp_fail=${cpp_fail:-0}
 if [[ $code -ne 0 && $cpp_fail -eq 0 ]]; then cpp_fail=1; fi
-echo "== C++: $((cpp_total - cpp_fail)) passed, $cpp_fail failed"
-passed=$((passed + cpp_total - cpp_fail)); failed=$((failed + cpp_fail))
+report_suite C++ "$((cpp_total - cpp_fail))" "$cpp_fail"
 
 node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
 if [[ -n "$node_suites" ]]; then
-  echo "== Node tests"
+  start_suite "Node tests"
   # shellcheck disable=SC2086
   node --import tsx --test --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$results/node.tap" $node_suites
@@ -44,7 +55,7 @@ if [[ -n "$node_suites" ]]; then
 fi
 
 if compgen -G "tests/page/*.spec.mjs" >/dev/null; then
-  echo "== Page tests (Chromium)"
+  start_suite "Page tests (Chromium)"
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test -c tests/page/playwright.config.mjs
   code=$?
   read -r pp pf < <(node -e '
@@ -52,11 +63,10 @@ if compgen -G "tests/page/*.spec.mjs" >/dev/null; then
     const s = r.stats || {};
     console.log((s.expected || 0) + (s.flaky || 0), s.unexpected || 0);' "$PWD/$results/page.json" 2>/dev/null || echo "0 0")
   if [[ $code -ne 0 && $pf -eq 0 ]]; then pf=1; fi
-  echo "== Page: $pp passed, $pf failed"
-  passed=$((passed + pp)); failed=$((failed + pf))
+  report_suite Page "$pp" "$pf"
 fi
 
-echo "== Desktop tests (Xvfb)"
+start_suite "Desktop tests (Xvfb)"
 desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
 # shellcheck disable=SC2086
 xvfb-run -a -s "-screen 0 1600x1200x24" \
@@ -64,6 +74,13 @@ xvfb-run -a -s "-screen 0 1600x1200x24" \
   --test-reporter=tap --test-reporter-destination="$results/desktop.tap" $desktop_suites
 count_tap "$results/desktop.tap" Desktop $?
 
+if [[ -f scripts/run-benches.sh ]]; then
+  start_suite "Benches (small inputs)"
+  if bash scripts/run-benches.sh; then report_suite Benches 1 0
+  else report_suite Benches 0 1; fi
+fi
+
 [[ $failed -eq 0 ]] || status=1
+echo "== All suites: $SECONDS s"
 echo "$passed passed, $failed failed"
 exit $status

@@ -8,7 +8,8 @@ import { build } from "esbuild";
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
-import { aliasFiles, bundleEntries, libraryFiles, resourceFolders } from "./frontend-manifest.mjs";
+import { aliasFiles, bundleEntries, libraryFiles, preloadedPages, resourceFolders } from "./frontend-manifest.mjs";
+import { injectModulePreloads } from "./module-preloads.mjs";
 import { stageFonts } from "./stage-fonts.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -37,7 +38,6 @@ async function main() {
 
   for (const [from, to] of libraryFiles) copyFile(join(modules, from), join(out, to));
   for (const [from, to] of resourceFolders) copyTree(join(modules, from), join(out, to));
-  for (const [from, to] of aliasFiles) copyFile(join(out, from), join(out, to));
   await stageFonts(out);
 
   for (const entry of bundleEntries) {
@@ -54,6 +54,13 @@ async function main() {
       logLevel: "warning",
     });
   }
+  // Last, once every module the pages may import is in place; the aliases
+  // copy the pages with their preloads.
+  for (const page of preloadedPages) {
+    const count = await injectModulePreloads(out, page);
+    console.log(`stage: ${page} preloads ${count} modules`);
+  }
+  for (const [from, to] of aliasFiles) copyFile(join(out, from), join(out, to));
   console.log(`stage: ${relative(root, out)} ready`);
 }
 

@@ -1,8 +1,11 @@
 #include "asset_pack.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "pack_error.h"
 
 namespace quillspan::packer {
 
@@ -36,10 +39,17 @@ PackedAssets pack_assets(const std::vector<InputFile>& files, const PackOptions&
     file_stream[i] = it->second;
   }
 
+  // Checked here as well as by the compressor, which only sees the qualities
+  // in use: a wrong setting fails even when no font is staged.
+  for (const int quality : {options.quality, options.font_quality})
+    if (quality < 0 || quality > 11) throw PackError("Brotli quality " + std::to_string(quality) + " is outside 0-11");
+
   PackedAssets packed;
+  for (const auto& contents : distinct)
+    packed.stream_qualities.push_back(stream_quality(contents, options.quality, options.font_quality));
   std::optional<StreamCache> cache;
-  if (!options.cache.empty()) cache.emplace(options.cache, options.quality);
-  packed.streams = compress_streams(distinct, options.quality, options.threads, cache ? &*cache : nullptr,
+  if (!options.cache.empty()) cache.emplace(options.cache);
+  packed.streams = compress_streams(distinct, packed.stream_qualities, options.threads, cache ? &*cache : nullptr,
                                     &packed.cached_streams);
   if (cache) cache->prune();
   std::size_t offset = 0;

@@ -10,6 +10,7 @@
 
 #include "perfect_hash.h"
 #include "stream_compressor.h"
+#include "stream_quality.h"
 
 namespace quillspan::packer {
 
@@ -19,7 +20,8 @@ struct InputFile {
 };
 
 struct PackOptions {
-  int quality = kDefaultQuality;
+  int quality = kDefaultQuality;            // of every stream but fonts'
+  int font_quality = kDefaultFontQuality;   // of fonts' streams, at most `quality`
   unsigned threads = 0;  // 0: one per processor
   std::uint64_t seed = kDefaultSeed;
   std::filesystem::path cache;  // folder of streams kept between runs, pruned to this run's; empty: none
@@ -37,6 +39,7 @@ struct PackedAssets {
   std::vector<PackedEntry> entries;               // in table order
   std::vector<std::vector<std::uint8_t>> streams; // distinct contents, in blob order
   std::vector<std::size_t> stream_offsets;        // offset of each stream in the blob
+  std::vector<int> stream_qualities;              // the Brotli quality of each stream
   std::size_t cached_streams = 0;                 // streams taken from the cache
 
   std::size_t blob_size() const;
@@ -45,7 +48,8 @@ struct PackedAssets {
 };
 
 // Compresses every distinct content once (byte-identical files share one
-// stream, placed in the blob in order of first occurrence) and builds the
+// stream, placed in the blob in order of first occurrence), each at the
+// quality stream_quality() gives it, and builds the
 // perfect-hash table over the served paths. Throws PackError.
 PackedAssets pack_assets(const std::vector<InputFile>& files, const PackOptions& options);
 

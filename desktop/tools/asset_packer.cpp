@@ -2,8 +2,12 @@
 // generated sources of the embedded asset store.
 //
 //   quillspan-asset-packer --staged DIR --blob FILE --assembly FILE --source FILE
-//       [--symbol NAME] [--function NAME] [--quality 0-11] [--threads N]
-//       [--seed N] [--cache DIR] [--summary]
+//       [--symbol NAME] [--function NAME] [--quality 0-11] [--font-quality 0-11]
+//       [--threads N] [--seed N] [--cache DIR] [--summary]
+//
+// --quality (default 11) is the Brotli quality of every stream but fonts';
+// fonts are made at --font-quality (default 7, never above --quality), which
+// packs them many times faster for a few per cent more bytes.
 //
 // --cache keeps every stream made in DIR and reuses those whose contents come
 // back unchanged (see stream_cache.h); the output is the same with or without.
@@ -12,6 +16,8 @@
 // names the file), 2 for a usage error.
 #include <charconv>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -72,6 +78,7 @@ Arguments parse_arguments(int argc, char** argv) {
     else if (flag == "--symbol") args.out.symbol = value;
     else if (flag == "--function") args.out.function = value;
     else if (flag == "--quality") args.options.quality = parse_number<int>(flag, value);
+    else if (flag == "--font-quality") args.options.font_quality = parse_number<int>(flag, value);
     else if (flag == "--threads") args.options.threads = parse_number<unsigned>(flag, value);
     else if (flag == "--seed") args.options.seed = parse_number<std::uint64_t>(flag, value);
     else if (flag == "--cache") args.options.cache = value;
@@ -82,13 +89,24 @@ Arguments parse_arguments(int argc, char** argv) {
   return args;
 }
 
+// "N at quality Q" for each quality used, highest first.
+std::string quality_counts(const PackedAssets& packed) {
+  std::map<int, std::size_t, std::greater<>> counts;
+  for (const int quality : packed.stream_qualities) ++counts[quality];
+  std::string text;
+  for (const auto& [quality, count] : counts)
+    text += (text.empty() ? "" : ", ") + std::to_string(count) + " at quality " + std::to_string(quality);
+  return text.empty() ? "none" : text;
+}
+
 void print_summary(const PackedAssets& packed) {
   std::cout << kProgram << ": " << packed.entries.size() << " entries, " << packed.streams.size()
             << " distinct streams (" << packed.cached_streams << " from the cache), "
             << packed.displacements.size() << " displacement pairs, key 0x" << std::hex << packed.key << std::dec
             << "\n"
             << kProgram << ": " << packed.blob_size() << " bytes in the blob, " << packed.stored_bytes()
-            << " stored bytes over all entries, " << packed.decompressed_bytes() << " decompressed bytes\n";
+            << " stored bytes over all entries, " << packed.decompressed_bytes() << " decompressed bytes\n"
+            << kProgram << ": streams " << quality_counts(packed) << "\n";
 }
 
 } // namespace

@@ -41,32 +41,34 @@ bool is_entry_name(const std::string& name) {
 
 } // namespace
 
-StreamCache::StreamCache(fs::path folder, int quality) : m_folder(std::move(folder)), m_quality(quality) {
+StreamCache::StreamCache(fs::path folder) : m_folder(std::move(folder)) {
   std::error_code error;
   fs::create_directories(m_folder, error);
 }
 
-fs::path StreamCache::entry_path(const std::vector<std::uint8_t>& contents) const {
+fs::path StreamCache::entry_path(const std::vector<std::uint8_t>& contents, int quality) const {
   const assets::SipHash128 h = assets::siphash_128<2, 4>(kCacheKey0, kCacheKey1, contents);
   return m_folder / (hex64(h.h1) + hex64(h.h2) + "-" + std::to_string(contents.size()) + "-q" +
-                     std::to_string(m_quality) + "-w" + std::to_string(kWindowBits) + "-v" +
+                     std::to_string(quality) + "-w" + std::to_string(kWindowBits) + "-v" +
                      std::to_string(BrotliEncoderVersion()) + ".br");
 }
 
-std::optional<std::vector<std::uint8_t>> StreamCache::find(const std::vector<std::uint8_t>& contents) const {
-  std::ifstream in(entry_path(contents), std::ios::binary);
+std::optional<std::vector<std::uint8_t>> StreamCache::find(const std::vector<std::uint8_t>& contents, int quality) const {
+  const fs::path entry = entry_path(contents, quality);
+  std::ifstream in(entry, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return std::nullopt;
   const std::optional<std::vector<std::uint8_t>> decoded =
       assets::decompress_asset(assets::AssetEntry{{}, stream.data(), stream.size()});
   if (!decoded || *decoded != contents) return std::nullopt;
-  mark_used(entry_path(contents));
+  mark_used(entry);
   return stream;
 }
 
-void StreamCache::store(const std::vector<std::uint8_t>& contents, const std::vector<std::uint8_t>& stream) const {
-  const fs::path target = entry_path(contents);
+void StreamCache::store(const std::vector<std::uint8_t>& contents, int quality,
+                        const std::vector<std::uint8_t>& stream) const {
+  const fs::path target = entry_path(contents, quality);
   mark_used(target);
   const std::size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
   fs::path temporary = target;

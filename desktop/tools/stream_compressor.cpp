@@ -51,10 +51,14 @@ std::vector<std::uint8_t> compress_one(const std::vector<std::uint8_t>& input, i
 } // namespace
 
 std::vector<std::vector<std::uint8_t>> compress_streams(std::span<const std::vector<std::uint8_t>> contents,
-                                                         int quality, unsigned threads, const StreamCache* cache,
-                                                         std::size_t* cache_hits) {
-  if (quality < BROTLI_MIN_QUALITY || quality > BROTLI_MAX_QUALITY)
-    throw PackError("Brotli quality " + std::to_string(quality) + " is outside 0-11");
+                                                         std::span<const int> qualities, unsigned threads,
+                                                         const StreamCache* cache, std::size_t* cache_hits) {
+  if (qualities.size() != contents.size())
+    throw PackError("compress_streams: " + std::to_string(qualities.size()) + " qualities for " +
+                    std::to_string(contents.size()) + " contents");
+  for (const int quality : qualities)
+    if (quality < BROTLI_MIN_QUALITY || quality > BROTLI_MAX_QUALITY)
+      throw PackError("Brotli quality " + std::to_string(quality) + " is outside 0-11");
 
   std::vector<std::size_t> order(contents.size());
   std::iota(order.begin(), order.end(), 0);
@@ -70,15 +74,16 @@ std::vector<std::vector<std::uint8_t>> compress_streams(std::span<const std::vec
     for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
       try {
         const std::vector<std::uint8_t>& input = contents[order[k]];
+        const int quality = qualities[order[k]];
         if (cache) {
-          if (std::optional<std::vector<std::uint8_t>> kept = cache->find(input)) {
+          if (std::optional<std::vector<std::uint8_t>> kept = cache->find(input, quality)) {
             streams[order[k]] = std::move(*kept);
             ++hits;
             continue;
           }
         }
         streams[order[k]] = compress_one(input, quality);
-        if (cache) cache->store(input, streams[order[k]]);
+        if (cache) cache->store(input, quality, streams[order[k]]);
       } catch (const std::exception& e) {
         std::lock_guard lock(failure_lock);
         if (failure.empty()) failure = e.what();

@@ -106,3 +106,32 @@ test("the classic scripts declare the page-wide state before any module runs", a
     shorthands: ["function", 1],
   });
 });
+
+test("every module of the page is announced by a preload in the head, under the URL it is imported by", async ({ page, pageProblems }) => {
+  await openEditor(page);
+  await page.waitForLoadState("networkidle");
+  const { preloads, inBody, fetched } = await page.evaluate(() => {
+    const href = (node) => new URL(node.getAttribute("href"), location.href).href;
+    const classic = new Set(Array.from(document.querySelectorAll("script[src]:not([type=module])"), (node) => node.src));
+    return {
+      preloads: Array.from(document.head.querySelectorAll("link[rel=modulepreload]"), href),
+      inBody: document.body.querySelectorAll("link[rel=modulepreload]").length,
+      // Page modules live under /js/; the workers' scripts are elsewhere.
+      fetched: performance.getEntriesByType("resource").map((entry) => entry.name)
+        .filter((name) => new URL(name).pathname.startsWith("/js/") && /\.m?js$/.test(new URL(name).pathname))
+        .filter((name) => !classic.has(name)),
+    };
+  });
+  expect(inBody).toBe(0);
+  expect(new Set(preloads).size).toBe(preloads.length);
+  expect(fetched.length).toBeGreaterThan(100);
+  // A module the staging missed, or one imported under another query
+  // string, would be fetched without a preload of its own URL.
+  expect(fetched.filter((name) => !preloads.includes(name))).toEqual([]);
+  // And each preload names a module the page really runs (a wrong name
+  // would fall back to the editor page, which pageProblems reports).
+  const entries = Array.from(await page.evaluate(() =>
+    Array.from(document.querySelectorAll("script[type=module][src]"), (node) => node.src)));
+  expect(preloads.filter((name) => !fetched.includes(name) && !entries.includes(name))).toEqual([]);
+  expect(pageProblems).toEqual([]);
+});

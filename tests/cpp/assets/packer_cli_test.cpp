@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -140,6 +141,39 @@ TEST(PackerCli, CacheGivesTheSameOutputAndIgnoresDamagedEntries) {
   EXPECT_EQ(read(t.root / "out/a.cpp") + read(t.root / "out/a.blob"), output);
 }
 
+TEST(PackerCli, FontsArePackedAtTheFontQuality) {
+  // Told apart by their signature, not their name: a ".ttf" of text is text.
+  TempFolder t;
+  t.add("fonts/a.ttf", std::string("\x00\x01\x00\x00\x00", 5) + std::string(4000, 'g'));
+  t.add("fonts/b.otf", "OTTO" + std::string(1, '\0') + std::string(4000, 'o'));
+  t.add("fonts/c.woff2", "wOF2" + std::string(4000, 'w'));
+  t.add("fonts/not-a-font.ttf", std::string(4000, 't'));
+  t.add("js/a.js", std::string(4000, 'j'));
+  const std::string cache = " --cache " + shell_quoted((t.root / "cache").string());
+  const struct {
+    std::string flags;
+    std::string counts;
+    std::map<int, int> cached;  // cache entries by the quality in their name
+  } cases[] = {
+      {"", "streams 2 at quality 11, 3 at quality 7", {{11, 2}, {7, 3}}},
+      {"--font-quality 2", "streams 2 at quality 11, 3 at quality 2", {{11, 2}, {2, 3}}},
+      {"--quality 5", "streams 5 at quality 5", {{5, 5}}},  // fonts never above the others
+      {"--quality 9 --font-quality 4", "streams 2 at quality 9, 3 at quality 4", {{9, 2}, {4, 3}}},
+  };
+  for (const auto& c : cases) {
+    const PackerRun run = run_packer(t, "--summary " + c.flags + cache);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.counts), std::string::npos) << c.flags << "\n" << run.output;
+    std::map<int, int> cached;
+    for (const auto& entry : fs::directory_iterator(t.root / "cache")) {
+      const std::string name = entry.path().filename().string();
+      const std::size_t q = name.find("-q");
+      if (q != std::string::npos) ++cached[std::stoi(name.substr(q + 2))];
+    }
+    EXPECT_EQ(cached, c.cached) << c.flags;
+  }
+}
+
 TEST(PackerCli, EmptyFolderPacks) {
   TempFolder t;
   const PackerRun run = run_packer(t, "--summary");
@@ -152,6 +186,7 @@ TEST(PackerCli, UsageErrors) {
   t.add("index.html");
   EXPECT_EQ(run_packer(t, "--quality 12").status, 1);
   EXPECT_EQ(run_packer(t, "--quality eleven").status, 2);
+  EXPECT_EQ(run_packer(t, "--font-quality 12").status, 1);
   EXPECT_EQ(run_packer(t, "--symbol 9bad").status, 1);
   EXPECT_EQ(run_packer(t, "--bogus 1").status, 2);
 }

@@ -1,9 +1,12 @@
 // Makes sure build/public/ holds the current public/ before the page tests
 // run: stages the front end when any file of public/ is missing or differs.
+// Pages that staging gives module preloads are compared without them.
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync, existsSync, statSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
+import { preloadedPages } from "../../../scripts/frontend-manifest.mjs";
+import { hasModulePreloads, withoutModulePreloads } from "../../../scripts/module-preloads.mjs";
 
 const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
 const source = join(repoRoot, "public");
@@ -20,7 +23,16 @@ function* files(folder) {
 function isStale() {
   for (const file of files(source)) {
     const copy = join(staged, relative(source, file));
-    if (!existsSync(copy) || !readFileSync(copy).equals(readFileSync(file))) return true;
+    if (!existsSync(copy)) return true;
+    const name = relative(source, file);
+    let same;
+    if (preloadedPages.includes(name)) {
+      const page = readFileSync(copy, "utf8");
+      same = hasModulePreloads(page) && withoutModulePreloads(page) === readFileSync(file, "utf8");
+    } else {
+      same = readFileSync(copy).equals(readFileSync(file));
+    }
+    if (!same) return true;
   }
   return false;
 }
