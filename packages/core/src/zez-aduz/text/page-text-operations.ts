@@ -11,8 +11,9 @@ import {
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames } from "../streams/stream-filters";
 import {
-  extractTextShownByOperationWithFontCodec, type FontCodecLookup, type FontTextCodec, getFontResourceNameFromTf,
-} from "./font-codec-seam";
+  createFontTextCodecCache, extractTextShownByOperationWithFontCodec, getFontResourceNameFromTf, resolveFontTextCodec,
+} from "../fonts/font-codec-resolver";
+import type { FontTextCodec } from "../fonts/font-text-codec";
 import {
   applyQuoteSpacingOperands, applyTextCollectionSpacingOperation, applyTextCollectionStateStackOperation,
   createTextCollectionState, forkTextCollectionState, type TextCollectionState,
@@ -93,10 +94,21 @@ export function createTextCollectionCache(): TextCollectionCache {
   return { parsedStreams: new WeakMap() };
 }
 
+/** The codec of a font that a resources dictionary names; undefined when none can be built. */
+export type FontCodecLookup = (resources: PDFDict | undefined, fontResourceName: string | undefined) =>
+  FontTextCodec | undefined;
+
+/** Codecs built once per font for one page walk. */
+export function createFontCodecLookup(): FontCodecLookup {
+  const cache = createFontTextCodecCache();
+  return (resources, fontResourceName) =>
+    fontResourceName === undefined ? undefined : resolveFontTextCodec(resources, fontResourceName, cache);
+}
+
 export interface PageTextOperationsOptions {
   /** Shared by the walks of one call; a fresh one per page when absent. */
   cache?: TextCollectionCache;
-  /** Finds the codec of a Tf font; without one, strings read as Latin-1. */
+  /** Finds the codec of a Tf font; a fresh per-walk resolver when absent. */
   fontCodecs?: FontCodecLookup;
   operationBudget?: number;
 }
@@ -251,9 +263,10 @@ function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStre
 /**
  * Walks a page's content streams (in /Contents order, one text state
  * through all) and every form they draw, with the page's inherited
- * resources. Never throws: a stream that cannot be decoded, an XObject that
- * is not a stream, a cyclic or too deeply nested form, or more operations
- * than the budget end the walk with `reason`, keeping what was gathered.
+ * resources, each Tf font read through its codec. Never throws: a stream
+ * that cannot be decoded, a font that cannot be read, an XObject that is
+ * not a stream, a cyclic or too deeply nested form, or more operations than
+ * the budget end the walk with `reason`, keeping what was gathered.
  */
 export function collectPageTextOperations(page: { node: PDFDict; doc: PDFDocument }, pageNumber: number,
   options: PageTextOperationsOptions = {}): PageTextOperations {
@@ -261,7 +274,7 @@ export function collectPageTextOperations(page: { node: PDFDict; doc: PDFDocumen
   const operationBudget = options.operationBudget ?? MAX_PAGE_TEXT_OPERATIONS;
   const walk: PageWalk = {
     pageNumber, pdfDoc: page.doc, cache: options.cache ?? createTextCollectionCache(),
-    fontCodecs: options.fontCodecs ?? (() => undefined), operationsLeft: operationBudget, operationBudget, result,
+    fontCodecs: options.fontCodecs ?? createFontCodecLookup(), operationsLeft: operationBudget, operationBudget, result,
     warnedStreams: new Set(),
   };
   try {

@@ -3,7 +3,8 @@
 // are equal once whitespace is ignored. Where a stretch does not match, a
 // bounded search for a restart point may skip a few elements on either side.
 
-import { isRightToLeftCodePoint, visualToLogicalOrder } from "./logical-order";
+import { isPredominantlyRightToLeft } from "../fonts/font-text-codec";
+import { visualToLogicalOrder } from "./logical-order";
 import { removeWhitespace } from "./page-text";
 
 /** Elements skipped on either side when looking for a restart point. */
@@ -91,7 +92,8 @@ function countRightToLeft(text: string): { rightToLeft: number; total: number } 
   let total = 0;
   for (const character of text) {
     total += 1;
-    if (isRightToLeftCodePoint(character.codePointAt(0) ?? 0)) rightToLeft += 1;
+    // One character is predominantly right-to-left exactly when it is right-to-left.
+    if (isPredominantlyRightToLeft(character)) rightToLeft += 1;
   }
   return { rightToLeft, total };
 }

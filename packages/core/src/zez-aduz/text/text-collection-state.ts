@@ -3,7 +3,7 @@
 // by q and restored by Q. The text rewrite and the redaction engine share it.
 
 import type { ContentStreamOperation } from "../operations/operations";
-import type { FontTextCodec } from "./font-codec-seam";
+import type { FontTextCodec } from "../fonts/font-text-codec";
 
 /** The values in force at one point of a walk. */
 export interface TextCollectionValues {

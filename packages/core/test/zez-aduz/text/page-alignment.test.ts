@@ -6,7 +6,7 @@ import {
 import type { SourceTextItem, TextRewriteMatch } from "../../../src/zez-aduz/text/page-text";
 import { collectPageTextOperations, type PageTextOperations } from "../../../src/zez-aduz/text/page-text-operations";
 import { collectSourceTextItems } from "../../../src/zez-aduz/text/source-text-items";
-import { buildTextPdf, loadFixture, openInNode, textLine } from "./text-fixtures";
+import { buildTextPdf, identityHLinesPdf, loadFixture, openInNode } from "./text-fixtures";
 
 const deleting = (text: string, occurrence?: number): TextRewriteMatch =>
   ({ text, replacement: "", ...(occurrence === undefined ? {} : { occurrence }) });
@@ -118,4 +118,20 @@ test("unsafe resynchronisation is explained by skipped items, skipped show runs,
   assert.equal(explain([deleting("Alpha")]), undefined);
   // Show operations that are skipped apart from each other are not joined.
   assert.equal(explainUnsafeResyncedAlignment(items, shows, [], [0, 2], "", [deleting("delalpha")]), undefined);
+});
+
+test("a Hebrew line drawn in visual order in an Identity-H font aligns with the logical pdf.js item", async () => {
+  const logical = "שלום העולם 2026";
+  const bytes = await identityHLinesPdf(["2026 םלועה םולש", "Plain 42"]);
+  const [outcome] = await alignDocument(bytes, [deleting("העולם")]);
+  assert.equal(outcome.reason, undefined);
+  const alignment = outcome.alignment;
+  assert.ok(alignment);
+  // pdf.js reads the line in logical order; the group's text is the same, number kept.
+  const items = await collectSourceTextItems(bytes, openInNode);
+  assert.ok(items.some((item) => item.text === logical));
+  const hebrew = alignment.groups.find((group) => group.text === logical);
+  assert.ok(hebrew, alignment.groups.map((group) => group.text).join(" | "));
+  assert.equal(hebrew.showOperations[0].fontCodec?.rtlLogicalOrder, true);
+  assert.ok(alignment.groups.some((group) => group.text === "Plain 42"));
 });

@@ -4,8 +4,9 @@ import { deflateSync } from "node:zlib";
 import {
   collectPageTextOperations, createTextCollectionCache, MAX_FORM_XOBJECT_DEPTH,
 } from "../../../src/zez-aduz/text/page-text-operations";
-import { PDFName, PDFNumber } from "../../../src/zez-aduz/streams/pdf-library";
-import { buildTextPdf, type FixtureForm, loadFixture, textLine } from "./text-fixtures";
+import { type PDFContext, PDFName, PDFNumber } from "../../../src/zez-aduz/streams/pdf-library";
+import { collectSourceTextItems } from "../../../src/zez-aduz/text/source-text-items";
+import { buildTextPdf, type FixtureForm, loadFixture, openInNode, pdftotextPage, textLine } from "./text-fixtures";
 
 async function walkAll(bytes: Uint8Array, options: Parameters<typeof collectPageTextOperations>[2] = {}) {
   const pdfDoc = await loadFixture(bytes);
@@ -166,4 +167,39 @@ test("a stream under a chain of filters is read through the chain, with the Flat
   assert.deepEqual(walk.showOperations.map((show) => show.text), ["Chained", "Chained"]);
   assert.deepEqual(walk.warnings,
     ["Page 1 stream 2 uses filter chain ASCIIHexDecode > FlateDecode; zez-aduz text rewrite will rewrite it as FlateDecode."]);
+});
+
+test("show text comes through the font's codec: /Differences and ToUnicode, as pdf.js and pdftotext read it", async () => {
+  const fonts = (context: PDFContext) => ({
+    F2: context.obj({
+      Type: "Font", Subtype: "Type1", BaseFont: "Helvetica",
+      Encoding: { Type: "Encoding", BaseEncoding: "WinAnsiEncoding", Differences: [65, "Euro"] },
+    }),
+    F3: context.obj({
+      Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
+      ToUnicode: context.register(context.flateStream("1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+        + "1 beginbfchar\n<5A> <2192>\nendbfchar\n")),
+    }),
+  });
+  const bytes = await buildTextPdf([{ contents: "BT /F2 12 Tf 72 700 Td (price A5) Tj ET\n"
+    + "BT /F3 12 Tf 72 680 Td (Z next) Tj ET\n" }], {}, fonts);
+  const [walk] = await walkAll(bytes);
+  assert.equal(walk.reason, undefined);
+  assert.deepEqual(walk.showOperations.map((show) => show.text), ["price €5", "→ next"]);
+  assert.equal(pdftotextPage(bytes, 1), "price €5 → next");
+  const items = await collectSourceTextItems(bytes, openInNode);
+  assert.deepEqual(items.map((item) => item.text), ["price €5", "→ next"]);
+});
+
+test("a font whose ToUnicode map cannot be read ends the page with a reason naming the font", async () => {
+  const fonts = (context: PDFContext) => ({
+    F2: context.obj({
+      Type: "Font", Subtype: "Type1", BaseFont: "Helvetica",
+      ToUnicode: context.register(context.stream(Uint8Array.from([9, 9, 9, 9]), { Filter: "FlateDecode" })),
+    }),
+  });
+  const [walk] = await walkAll(await buildTextPdf([{ contents: textLine(72, 700, "Kept")
+    + "BT /F2 12 Tf (lost) Tj ET" }], {}, fonts));
+  assert.match(walk.reason ?? "", /^font \/F2 could not be read: /u);
+  assert.deepEqual(walk.showOperations.map((show) => show.text), ["Kept"]);
 });

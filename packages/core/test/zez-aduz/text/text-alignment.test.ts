@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { isPredominantlyRightToLeft, visualToLogicalOrder } from "../../../src/zez-aduz/text/logical-order";
+import { visualToLogicalOrder } from "../../../src/zez-aduz/text/logical-order";
 import {
   ALIGNMENT_RESYNC_WINDOW, type AlignableShowOperation, alignTextShowOperationsToItems, tryAlignTextGroup,
 } from "../../../src/zez-aduz/text/text-alignment";
@@ -113,7 +113,5 @@ test("a line drawn glyph by glyph aligns in linear time; a page past the compari
 test("visual to logical order reverses the text but keeps each number", () => {
   assert.equal(visualToLogicalOrder("123 םולש"), "שלום 123");
   assert.equal(visualToLogicalOrder("12.50 ,34 דחא"), "אחד 34, 12.50");
-  assert.equal(isPredominantlyRightToLeft("שלום 123"), true);
-  assert.equal(isPredominantlyRightToLeft("ש abc"), false);
-  assert.equal(isPredominantlyRightToLeft("123"), false);
+  assert.equal(visualToLogicalOrder("1 ג 22 ב 333 א"), "א 333 ב 22 ג 1");
 });

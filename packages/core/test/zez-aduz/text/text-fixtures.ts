@@ -2,9 +2,13 @@
 // from raw content streams (Helvetica, WinAnsi, so every byte reads as
 // its Latin-1 character), and the pdf.js opener for Node.
 
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import fontkit from "@pdf-lib/fontkit";
 import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../../src/zez-aduz/document/pdfjs-opener";
-import { PDFDocument, PDFName, type PDFDict, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
+import {
+  PDFDocument, PDFName, type PDFContext, type PDFDict, type PDFObject, type PDFRef,
+} from "../../../src/zez-aduz/streams/pdf-library";
 import { runTool, withTempPdf } from "../support";
 
 const STANDARD_FONTS = fileURLToPath(new URL("../../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
@@ -33,16 +37,17 @@ export interface FixturePage {
 
 /**
  * A document of Letter pages whose content streams are the given sources;
- * every page's resources hold Helvetica as /F1 and every form as an
+ * every page's resources hold Helvetica as /F1 (and `extraFonts`) and every form as an
  * XObject under its name. Saved without object streams and answered as bytes.
  */
-export async function buildTextPdf(pages: FixturePage[], forms: Record<string, FixtureForm> = {}):
-  Promise<Uint8Array> {
+export async function buildTextPdf(pages: FixturePage[], forms: Record<string, FixtureForm> = {},
+  extraFonts: (context: PDFContext) => Record<string, PDFObject> = () => ({})): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const context = pdfDoc.context;
   const font = context.register(context.obj({
     Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
   }));
+  const fontEntries = { F1: font, ...extraFonts(context) };
   const formRefs: Record<string, PDFRef> = {};
   for (const name of Object.keys(forms)) formRefs[name] = context.nextRef();
   const xObjects = (names: string[]): PDFDict => {
@@ -53,14 +58,14 @@ export async function buildTextPdf(pages: FixturePage[], forms: Record<string, F
   for (const [name, form] of Object.entries(forms)) {
     const dict = {
       Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, 792],
-      Resources: { Font: { F1: font }, XObject: xObjects(form.draws ?? []) },
+      Resources: { Font: fontEntries, XObject: xObjects(form.draws ?? []) },
     };
     const stream = form.rawStream
       ? context.stream(form.rawStream.bytes, { ...dict, Filter: form.rawStream.filter })
       : context.flateStream(form.content, dict);
     context.assign(formRefs[name], stream);
   }
-  const resources = () => context.obj({ Font: { F1: font }, XObject: xObjects(Object.keys(forms)) });
+  const resources = () => context.obj({ Font: fontEntries, XObject: xObjects(Object.keys(forms)) });
   for (const spec of pages) {
     const page = pdfDoc.addPage([612, 792]);
     const sources = Array.isArray(spec.contents) ? spec.contents : [spec.contents];
@@ -90,4 +95,35 @@ export function pdftotextPage(bytes: Uint8Array, page: number): string {
 
 export async function loadFixture(bytes: Uint8Array): Promise<PDFDocument> {
   return PDFDocument.load(bytes);
+}
+
+/** A full TrueType font with Latin and Hebrew glyphs (Debian fonts-liberation2). */
+export const LIBERATION_SANS = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+/**
+ * A one-page document showing each line's text in the whole Liberation Sans,
+ * embedded by the PDF library as a Type0 Identity-H font with a ToUnicode
+ * map, one Tj per line, the glyphs in the order given (left to right on the
+ * page, as a content stream holds right-to-left text: visual order).
+ */
+export async function identityHLinesPdf(lines: string[]): Promise<Uint8Array> {
+  const fontBytes = new Uint8Array(readFileSync(LIBERATION_SANS));
+  const program = fontkit.create(Buffer.from(fontBytes)) as unknown as {
+    glyphForCodePoint(codePoint: number): { id: number };
+  };
+  const pdfDoc = await PDFDocument.create();
+  pdfDoc.registerFontkit(fontkit);
+  const font = await pdfDoc.embedFont(fontBytes, { subset: false });
+  const page = pdfDoc.addPage([400, 300]);
+  // Drawing every character once puts all of them into the ToUnicode map.
+  page.drawText(Array.from(new Set(lines.join(""))).join(""), { x: 20, y: 20, size: 1, font });
+  const fonts = page.node.Resources()?.lookup(PDFName.of("Font")) as PDFDict;
+  const fontKey = fonts.keys().find((key) => fonts.get(key) === font.ref)?.decodeText();
+  const shows = lines.map((line, index) => {
+    const glyphs = Array.from(line).map((character) =>
+      program.glyphForCodePoint(character.codePointAt(0) ?? 0).id.toString(16).padStart(4, "0")).join("");
+    return `BT /${fontKey} 20 Tf 20 ${250 - 30 * index} Td <${glyphs}> Tj ET`;
+  });
+  page.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.flateStream(shows.join("\n"))));
+  return pdfDoc.save({ useObjectStreams: false });
 }
