@@ -1,2 +1,7 @@
 // Entry of the page's core modules; the engines and helpers are added here as they land.
-export {};
+
+// The page's search counts occurrences with the engines' own rule.
+export {
+  appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
+  needsSyntheticSpace, type RendererTextContent, type SourceTextItem, type TextRange, type TextSearchQuery,
+} from "./zez-aduz/text/page-text";

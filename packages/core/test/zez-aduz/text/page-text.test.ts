@@ -1,5 +1,7 @@
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
+import ts from "typescript";
 import {
   analyzeTextLineContinuity, appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
   fontSizeFromTransform, needsSyntheticSpace, pageContainsAnyRequestedMatch, type SourceTextItem,
@@ -132,4 +134,9 @@ test("text content is placed page after page; marked content and empty items are
   const turned = items[2];
   assert.deepEqual([turned.fontSize, turned.directionX, turned.directionY, turned.endX, turned.endY, turned.fontFamily],
     [10, 0, 1, 300, 120, undefined]);
+});
+
+test("the page-text module imports nothing, so the editor page bundles it without the PDF libraries", () => {
+  const source = readFileSync(new URL("../../../src/zez-aduz/text/page-text.ts", import.meta.url), "utf8");
+  assert.deepEqual(ts.preProcessFile(source, true, true).importedFiles, []);
 });
