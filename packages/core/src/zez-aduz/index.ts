@@ -85,7 +85,7 @@ export {
   type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences,
 } from "./text/aligned-occurrences";
 export {
-  codeTakesWordSpacing, type FontTextCodec, type FontTextSegment, isPredominantlyRightToLeft, reverseCodePoints,
+  codeTakesWordSpacing, type FontTextCodec, type FontTextSegment, isPredominantlyRightToLeft, reverseRightToLeftOrder,
 } from "./fonts/font-text-codec";
 export {
   createFontTextCodecCache, extractTextShownByOperationWithFontCodec, type FontTextCodecCache,

@@ -45,9 +45,21 @@ export function isPredominantlyRightToLeft(text: string): boolean {
   return rightToLeft > 0 && rightToLeft >= Math.ceil(total / 2);
 }
 
-/** The text with its code points in reverse order. */
-export function reverseCodePoints(text: string): string {
+// Numbers stay left-to-right inside right-to-left text, separators between
+// digits included (the European number rules of the bidirectional algorithm).
+const DIGIT_RUN = /\p{Nd}+(?:[.,:/]\p{Nd}+)*/gu;
+
+function reverseCodePoints(text: string): string {
   return Array.from(text).reverse().join("");
+}
+
+/**
+ * Right-to-left text between logical order and the visual order a content
+ * stream draws: the code points reversed, except that each run of digits
+ * keeps its own order. The same call turns visual order back into logical.
+ */
+export function reverseRightToLeftOrder(text: string): string {
+  return reverseCodePoints(text).replace(DIGIT_RUN, reverseCodePoints);
 }
 
 /** A character as the reason sentences quote it. */

@@ -14,6 +14,8 @@ const DEFAULT_CID_WIDTH = 1000;
 // A simple font's codes are single bytes, so no more /Widths entries are read.
 const SINGLE_BYTE_CODES = 256;
 const EMBEDDED_PROGRAM_KEYS = ["FontFile", "FontFile2", "FontFile3"];
+// Identity encodings read two-byte codes, each the CID itself.
+const IDENTITY_CODE_BYTES = 2;
 const IDENTITY_ENCODINGS: ReadonlySet<string> = new Set(["Identity-H", "Identity-V"]);
 
 /** The width of one code's bytes, or undefined when the font does not tell it. */
@@ -65,8 +67,8 @@ export function readCidWidths(descendant: PDFDict): CidWidths {
 
 /**
  * The width lookup of a font read through a code map of its own (a
- * ToUnicode codec): for a Type0 font with an Identity encoding the code is
- * the CID, read in /W and then /DW; for a simple font (not Type3, whose
+ * ToUnicode codec): for a Type0 font with an Identity encoding a two-byte
+ * code is the CID, read in /W and then /DW; for a simple font (not Type3, whose
  * widths are in glyph space) a one-byte code is read in /Widths. Any other
  * font tells no widths. `cidWidths` lets the caller share the /W map it
  * extends.
@@ -77,7 +79,7 @@ export function readCodeWidths(font: PDFDict, subtype: string | undefined, encod
     const descendant = lookupDescendantFont(font);
     if (!descendant || !encodingName || !IDENTITY_ENCODINGS.has(encodingName)) return () => undefined;
     const { widthMap, defaultWidth } = cidWidths ?? readCidWidths(descendant);
-    return (code) => widthMap.get(bytesToNumber(code)) ?? defaultWidth;
+    return (code) => (code.length === IDENTITY_CODE_BYTES ? widthMap.get(bytesToNumber(code)) ?? defaultWidth : undefined);
   }
   if (subtype && SIMPLE_FONT_SUBTYPES.has(subtype)) {
     const simple = readSimpleFontWidths(font);

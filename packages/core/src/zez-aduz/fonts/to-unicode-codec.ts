@@ -7,7 +7,7 @@ import { PDFStream, type PDFDict } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import { lookupDescendantFont, lookupEntry, lookupNameText, readFontEncoding } from "./font-entries";
 import {
-  type FontTextCodec, type FontTextSegment, isPredominantlyRightToLeft, quoteCharacter, reverseCodePoints,
+  type FontTextCodec, type FontTextSegment, isPredominantlyRightToLeft, quoteCharacter, reverseRightToLeftOrder,
 } from "./font-text-codec";
 import { type CodeWidthLookup, readCidWidths, readCodeWidths } from "./font-widths";
 import { MAX_TO_UNICODE_BYTES } from "./font-limits";
@@ -60,7 +60,7 @@ class ToUnicodeCodec implements FontTextCodec {
   }
 
   private logicalToVisual(text: string): string {
-    return this.extension && isPredominantlyRightToLeft(text) ? reverseCodePoints(text) : text;
+    return this.extension && isPredominantlyRightToLeft(text) ? reverseRightToLeftOrder(text) : text;
   }
 
   /** The need of each code point in order, stopping after the first that has no bytes. */

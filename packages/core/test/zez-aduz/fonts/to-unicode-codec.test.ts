@@ -4,7 +4,7 @@ import { describe, test } from "node:test";
 import fontkit from "@pdf-lib/fontkit";
 import { loadPdfDocument, savePdfNextDocument } from "../../../src/zez-aduz/document/pdf-document";
 import { createFontTextCodecCache, resolveFontTextCodec } from "../../../src/zez-aduz/fonts/font-codec-resolver";
-import { isPredominantlyRightToLeft } from "../../../src/zez-aduz/fonts/font-text-codec";
+import { isPredominantlyRightToLeft, reverseRightToLeftOrder } from "../../../src/zez-aduz/fonts/font-text-codec";
 import { buildToUnicodeFontCodec } from "../../../src/zez-aduz/fonts/to-unicode-codec";
 import { PDFArray, PDFDict, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
 import {
@@ -80,11 +80,14 @@ describe("Identity-H font taking characters it was never used for", () => {
       [glyphOf("Q").width, glyphOf("u").width]);
   });
 
-  test("right-to-left text is reversed into visual order before encoding", async () => {
+  test("right-to-left text is reversed into visual order before encoding, numbers kept left to right", async () => {
     const codec = codecOf(await identityHFontDocument("Hello"));
     assert.equal(hex(codec.encodeText("שלום") as Uint8Array), codeOf("םולש"));
-    assert.equal(hex(codec.encodeText("אב12") as Uint8Array), codeOf("21בא"));
-    assert.equal(hex(codec.encodeText("אב123") as Uint8Array), codeOf("אב123"));
+    assert.equal(hex(codec.encodeText("אב12") as Uint8Array), codeOf("12בא"));
+    assert.equal(hex(codec.encodeText("שלום 12") as Uint8Array), codeOf("12 םולש"));
+    assert.equal(hex(codec.encodeText("אב123") as Uint8Array), codeOf("אב123"), "fewer than half right-to-left");
+    assert.equal(reverseRightToLeftOrder("אב 3.14"), "3.14 בא");
+    assert.equal(reverseRightToLeftOrder(reverseRightToLeftOrder("אב 1,5 ג 22")), "אב 1,5 ג 22");
     assert.equal(isPredominantlyRightToLeft("\uFB1D\uFEFC"), true);
     assert.equal(isPredominantlyRightToLeft("123"), false);
   });
