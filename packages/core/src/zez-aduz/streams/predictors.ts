@@ -65,18 +65,21 @@ function unfilterPngRow(type: number, row: Uint8Array, previous: Uint8Array, byt
   }
 }
 
+// Rows are sized by the bytes they hold, never by /Columns alone: a crafted
+// width of 2^30 on a few bytes of data must not allocate gigabytes. Only
+// the last row can be short, and a byte depends only on bytes at or before
+// its index, so the result is the same as with full-width rows.
 function decodePng(data: Uint8Array, rowLength: number, bytesPerPixel: number): Uint8Array {
-  const rowCount = Math.ceil(data.length / (rowLength + 1));
-  const output = new Uint8Array(rowCount * rowLength);
-  let previous = new Uint8Array(rowLength);
+  const output = new Uint8Array(data.length);
+  let previous = new Uint8Array(Math.min(rowLength, data.length));
   let written = 0;
   for (let offset = 0; offset < data.length; offset += rowLength + 1) {
     const stored = data.subarray(offset + 1, offset + 1 + rowLength);
-    const row = new Uint8Array(rowLength);
+    const row = new Uint8Array(stored.length);
     row.set(stored);
     unfilterPngRow(data[offset], row, previous, bytesPerPixel);
     // A short last row yields only the bytes it holds.
-    output.set(row.subarray(0, stored.length), written);
+    output.set(row, written);
     written += stored.length;
     previous = row;
   }

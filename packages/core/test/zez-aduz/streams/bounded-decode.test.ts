@@ -142,6 +142,16 @@ describe("the decoding limit", () => {
     }
   });
 
+  test("a crafted predictor width allocates by the data, not by /Columns", async () => {
+    // One PNG "Up" row of three bytes under a declared row width of 1 GiB.
+    const predicted = new Uint8Array(deflateSync(Uint8Array.from([2, 1, 2, 3])));
+    const { stream } = await storedStream(predicted, { Filter: "FlateDecode",
+      DecodeParms: { Predictor: 12, Colors: 4, BitsPerComponent: 8, Columns: 2 ** 28 } });
+    const before = resourceUsage().maxRSS;
+    assert.deepEqual(decodePdfStreamBytes(stream), Uint8Array.from([1, 2, 3]));
+    assert.ok(resourceUsage().maxRSS - before < 64 * 1024, "peak memory grew by more than 64 MiB");
+  });
+
   test("a caller may lower the limit, never raise it", () => {
     const cases: [number | undefined, number][] = [
       [undefined, MAX_DECODED_STREAM_BYTES], [1024, 1024], [0, 0], [10.7, 10],
