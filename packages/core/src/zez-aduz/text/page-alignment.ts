@@ -60,6 +60,21 @@ export interface PageAlignmentOptions {
   calibrate?: (group: AlignedTextGroup) => number;
 }
 
+/** The indexes [first, end) of one page's items in the document's list, which is in page order. */
+function pageItemRange(documentItems: readonly SourceTextItem[], pageNumber: number): [number, number] {
+  const firstAtLeast = (page: number): number => {
+    let low = 0;
+    let high = documentItems.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (documentItems[middle].page < page) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  return [firstAtLeast(pageNumber), firstAtLeast(pageNumber + 1)];
+}
+
 function quoted(text: string): string {
   return `"${text}"`;
 }
@@ -147,7 +162,7 @@ export function explainOccurrenceCountMismatch(itemsPageText: string, alignedPag
  */
 export function verifyPageOccurrenceCounts(alignment: PageAlignment, documentItems: readonly SourceTextItem[],
   matches: readonly TextSearchQuery[]): string | undefined {
-  const pageItems = documentItems.filter((item) => item.page === alignment.pageNumber);
+  const pageItems = documentItems.slice(...pageItemRange(documentItems, alignment.pageNumber));
   const mismatch = explainOccurrenceCountMismatch(buildPageTextFromSourceItems(pageItems), alignment.pageText,
     matches);
   return mismatch ? `Page ${alignment.pageNumber} is unsupported: ${mismatch}` : undefined;
@@ -205,11 +220,9 @@ export function explainUnsafeResyncedAlignment(pageItems: readonly SourceTextIte
 export function alignPageText(pageNumber: number, documentItems: readonly SourceTextItem[],
   walk: PageTextOperations, matches: readonly TextSearchQuery[], options: PageAlignmentOptions = {}):
   PageAlignmentOutcome {
-  const itemIndexes: number[] = [];
-  documentItems.forEach((item, index) => {
-    if (item.page === pageNumber) itemIndexes.push(index);
-  });
-  const pageItems = itemIndexes.map((index) => documentItems[index]);
+  const [first, end] = pageItemRange(documentItems, pageNumber);
+  const itemIndexes = Array.from({ length: end - first }, (_, offset) => first + offset);
+  const pageItems = documentItems.slice(first, end);
   const shows = walk.showOperations;
   if (pageItems.length === 0 && shows.length === 0) return {};
   const itemsPageText = buildPageTextFromSourceItems(pageItems);

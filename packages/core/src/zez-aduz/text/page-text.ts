@@ -227,37 +227,39 @@ export function removeWhitespace(text: string): string {
   return text.replace(WHITESPACE, "");
 }
 
-// Case is folded one code point at a time, so that folding never changes
+// Case is folded one code point at a time, so that folding never moves
 // where an occurrence starts or ends in the original text (lowering a whole
-// string can grow it, as İ does, or depend on neighbours, as final sigma does).
-function foldCodePoint(codePoint: string, caseSensitive: boolean): string {
-  return caseSensitive ? codePoint : codePoint.toLowerCase();
+// string can depend on neighbours, as final sigma does) and every folded
+// unit still knows the offset it came from (lowering İ gives two units).
+const ASCII_ONLY = /^[\u0000-\u007f]*$/u;
+
+interface FoldedText {
+  folded: string;
+  /** Original offset of each folded unit, one past the end included; absent when offsets are unchanged. */
+  origins?: Int32Array;
+  /** Whether a folded unit begins one original code point's fold (the end included). */
+  boundaries?: Uint8Array;
 }
 
-/** The code points of `text` (folded unless case-sensitive) with their offsets; the last offset is the length. */
-function foldedCodePoints(text: string, caseSensitive: boolean): { units: string[]; offsets: number[] } {
-  const units: string[] = [];
-  const offsets: number[] = [];
+function foldText(text: string, caseSensitive: boolean): FoldedText {
+  if (caseSensitive) return { folded: text };
+  if (ASCII_ONLY.test(text)) return { folded: text.toLowerCase() };
+  const parts: string[] = [];
+  const origins: number[] = [];
+  const boundaries: number[] = [];
   let offset = 0;
   for (const codePoint of text) {
-    units.push(foldCodePoint(codePoint, caseSensitive));
-    offsets.push(offset);
+    const fold = codePoint.toLowerCase();
+    parts.push(fold);
+    for (let unit = 0; unit < fold.length; unit += 1) {
+      origins.push(offset);
+      boundaries.push(unit === 0 ? 1 : 0);
+    }
     offset += codePoint.length;
   }
-  offsets.push(offset);
-  return { units, offsets };
-}
-
-/** The Knuth-Morris-Pratt failure table, so a search never backs up in the text. */
-function failureTable(pattern: readonly string[]): number[] {
-  const table = new Array<number>(pattern.length).fill(0);
-  let length = 0;
-  for (let index = 1; index < pattern.length; index += 1) {
-    while (length > 0 && pattern[index] !== pattern[length]) length = table[length - 1];
-    if (pattern[index] === pattern[length]) length += 1;
-    table[index] = length;
-  }
-  return table;
+  origins.push(offset);
+  boundaries.push(1);
+  return { folded: parts.join(""), origins: Int32Array.from(origins), boundaries: Uint8Array.from(boundaries) };
 }
 
 /**
@@ -267,18 +269,21 @@ function failureTable(pattern: readonly string[]): number[] {
  */
 export function findTextOccurrences(text: string, query: TextSearchQuery): TextRange[] {
   const caseSensitive = query.caseSensitive === true;
-  const pattern = foldedCodePoints(query.text, caseSensitive).units;
+  const pattern = foldText(query.text, caseSensitive).folded;
   if (pattern.length === 0) return [];
-  const { units, offsets } = foldedCodePoints(text, caseSensitive);
-  const table = failureTable(pattern);
+  const { folded, origins, boundaries } = foldText(text, caseSensitive);
   const found: TextRange[] = [];
-  let matched = 0;
-  for (let index = 0; index < units.length; index += 1) {
-    while (matched > 0 && units[index] !== pattern[matched]) matched = table[matched - 1];
-    if (units[index] === pattern[matched]) matched += 1;
-    if (matched === pattern.length) {
-      found.push({ start: offsets[index + 1 - pattern.length], end: offsets[index + 1] });
-      matched = 0;
+  let from = 0;
+  for (let at = folded.indexOf(pattern, from); at >= 0; at = folded.indexOf(pattern, from)) {
+    const end = at + pattern.length;
+    if (!origins || !boundaries) {
+      found.push({ start: at, end });
+      from = end;
+    } else if (boundaries[at] === 1 && boundaries[end] === 1) {
+      found.push({ start: origins[at], end: origins[end] });
+      from = end;
+    } else {
+      from = at + 1;
     }
   }
   return found;

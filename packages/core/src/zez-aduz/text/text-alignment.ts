@@ -117,7 +117,8 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
   appendKeyCodes(itemCodes, itemText);
   let agreed = 0;
   let allLogicalOrder = shows[showStart].fontCodec?.rtlLogicalOrder === true;
-  const tally = countRightToLeft(visualShowText);
+  // Only logical-order codecs are ever compared reversed, so only they are tallied.
+  const tally = allLogicalOrder ? countRightToLeft(visualShowText) : { rightToLeft: 0, total: 0 };
   for (;;) {
     const reversed = allLogicalOrder && tally.rightToLeft > 0 && tally.rightToLeft >= Math.ceil(tally.total / 2);
     let continues: boolean;
@@ -149,10 +150,12 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
       const next = shows[showEnd].text;
       visualShowText += next;
       appendKeyCodes(showCodes, next);
-      const added = countRightToLeft(next);
-      tally.rightToLeft += added.rightToLeft;
-      tally.total += added.total;
       allLogicalOrder &&= shows[showEnd].fontCodec?.rtlLogicalOrder === true;
+      if (allLogicalOrder) {
+        const added = countRightToLeft(next);
+        tally.rightToLeft += added.rightToLeft;
+        tally.total += added.total;
+      }
       showEnd += 1;
     } else {
       const next = items[itemEnd].text;
