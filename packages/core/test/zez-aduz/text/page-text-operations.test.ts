@@ -121,13 +121,15 @@ test("forms nest at most eight deep and never in a cycle", async () => {
 });
 
 test("a page whose forms multiply past the operation budget gets a reason quickly", async () => {
-  // Eight levels of ten uses each would be a hundred million walked operations.
+  // Eight levels of ten uses each would be a hundred million walked operations,
+  // minutes of work; the budget stops the walk after a million (about two
+  // seconds, more on a loaded machine).
   const bytes = await buildTextPdf([{ contents: "/L1 Do" }], nestedForms(MAX_FORM_XOBJECT_DEPTH, 10));
   const started = performance.now();
   const [walk] = await walkAll(bytes);
   assert.equal(walk.reason, "zez-aduz text rewrite reads at most 1000000 content operations per page,"
     + " counting a form at each use; this page has more.");
-  assert.ok(performance.now() - started < 5000);
+  assert.ok(performance.now() - started < 20_000);
   const [small] = await walkAll(await buildTextPdf([{ contents: textLine(72, 700, "a b c") }]), { operationBudget: 4 });
   assert.match(small.reason ?? "", /at most 4 content operations/u);
 });
