@@ -1,0 +1,73 @@
+// Re-deflating page content streams and Form XObject streams in place, each
+// at its smallest equivalent encoding, never larger than it is stored.
+
+import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
+import { PDFName, PDFStream, type PDFDocument, type PDFRef } from "../streams/pdf-library";
+import {
+  type PageContentStreamTarget, replacePageContentStreamTarget, resolvePageContentStreamTarget,
+} from "./content-stream-refs";
+import {
+  buildOptimizedPageContentStream, MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
+} from "./optimized-content-stream";
+
+const FORM_XOBJECT_DECIMAL_PLACES = 1;
+
+export interface ContentStreamRecompression {
+  replaced: boolean;
+  canonicalized: boolean;
+  precisionReduced: boolean;
+}
+
+function left(): ContentStreamRecompression {
+  return { replaced: false, canonicalized: false, precisionReduced: false };
+}
+
+/** Only unfiltered and plain Flate streams are rewritten; other encodings are kept as their producer chose them. */
+function isRecompressible(stream: PDFStream): boolean {
+  if (stream.dict.lookup(PDFName.of("Subtype")) === PDFName.of("Image")) return false;
+  const filters = extractPdfStreamFilterNames(stream);
+  return filters.length === 0 || (filters.length === 1 && filters[0] === "FlateDecode");
+}
+
+/**
+ * Re-deflates the page content stream at one target with the default
+ * choice (canonical form allowed; at high and max, 2-decimal rounding of
+ * large path-heavy streams that nothing scales up). Image-typed streams and
+ * streams with filters other than none or FlateDecode are left. A stream
+ * that fails to decode fails the call (the support analysis decoded every
+ * page stream before).
+ */
+export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageContentStreamTarget,
+  level: string): ContentStreamRecompression {
+  const stream = resolvePageContentStreamTarget(pdfDoc, target);
+  if (!stream || !isRecompressible(stream)) return left();
+  const decoded = decodePdfStreamBytes(stream);
+  const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
+    level, stream.dict);
+  if (!optimized) return left();
+  replacePageContentStreamTarget(pdfDoc, target, optimized.stream);
+  return { replaced: true, canonicalized: optimized.canonicalized, precisionReduced: optimized.precisionReduced };
+}
+
+/**
+ * Re-deflates one Form XObject under its own reference; its dictionary
+ * (/BBox, /Matrix, /Resources, ...) is kept except Length, Filter and
+ * DecodeParms. Rounding, at high and max, needs 10,000 path construction
+ * operations and goes to 1 decimal, and never happens under a /Matrix or
+ * `cm` that scales up. A form with filters other than none or FlateDecode
+ * is left; one whose data fails to decode fails the call with the
+ * decoder's error.
+ */
+export function recompressFormXObjectStream(pdfDoc: PDFDocument, ref: PDFRef, level: string): ContentStreamRecompression {
+  const stream = pdfDoc.context.lookup(ref);
+  if (!(stream instanceof PDFStream) || !isRecompressible(stream)) return left();
+  const decoded = decodePdfStreamBytes(stream);
+  const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
+    level, stream.dict, {
+      minimumPathConstructionCount: MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
+      precisionReductionMaxDecimalPlaces: FORM_XOBJECT_DECIMAL_PLACES,
+    });
+  if (!optimized) return left();
+  pdfDoc.context.assign(ref, optimized.stream);
+  return { replaced: true, canonicalized: optimized.canonicalized, precisionReduced: optimized.precisionReduced };
+}

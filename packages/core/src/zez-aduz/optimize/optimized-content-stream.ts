@@ -1,0 +1,184 @@
+// Choosing the smallest equivalent encoding of a content stream: its text as
+// it is, its canonical re-writing and, at the levels that allow it, a form
+// with path coordinates rounded, each deflated once; the shortest wins, and
+// only when it is strictly shorter than what the file stores now.
+
+import { deflate } from "pako";
+import { canonicalizePdfContentStream, roundPdfContentNumericOperators } from "../operations/canonical-writer";
+import {
+  type ContentStreamOperation, parseContentStreamOperations, TEXT_SHOWING_OPERATORS,
+} from "../operations/operations";
+import {
+  PDFArray, PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
+} from "../streams/pdf-library";
+import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./flate-level";
+
+/** Smallest decoded stream that may be rounded. */
+export const MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES = 500_000;
+/** Largest decoded stream that may be rounded. */
+export const MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES = 1_000_000;
+/** Path construction operations a page stream needs before it may be rounded. */
+export const MIN_VECTOR_PRECISION_REDUCTION_PATH_OPERATIONS = 50_000;
+/** Path construction operations a Form XObject needs before it may be rounded. */
+export const MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS = 10_000;
+/** Path operations needed per text-showing operation. */
+export const MIN_VECTOR_PRECISION_REDUCTION_PATH_TO_TEXT_RATIO = 20;
+/** The path construction operators that are counted and rounded. */
+export const PRECISION_REDUCIBLE_PATH_OPERATORS: ReadonlySet<string> = new Set(["m", "l", "c", "v", "y", "re"]);
+
+const PAGE_STREAM_DECIMAL_PLACES = 2;
+const MATRIX_OPERATOR = "cm";
+const MATRIX_OPERAND_COUNT = 6;
+// a, b, c and d of a matrix [a b c d e f]; e and f only translate.
+const LINEAR_MATRIX_PART = 4;
+
+// Entries a rewritten stream never inherits: the new data sets its own.
+const ENCODING_KEYS: readonly string[] = ["Length", "Filter", "DecodeParms"];
+
+export interface OptimizedContentStreamOptions {
+  /** Offer the canonical re-writing as a variant (default true). */
+  allowCanonicalization?: boolean;
+  /** Path construction operations needed before rounding is considered (default 50,000). */
+  minimumPathConstructionCount?: number;
+  /** Decimal places path coordinates are rounded to (default 2). */
+  precisionReductionMaxDecimalPlaces?: number;
+}
+
+export interface OptimizedContentStream {
+  /** A new Flate stream with the caller's dictionary entries; not yet registered. */
+  stream: PdfRawStream;
+  canonicalized: boolean;
+  precisionReduced: boolean;
+}
+
+interface Variant {
+  bytes: Uint8Array;
+  canonicalized: boolean;
+  precisionReduced: boolean;
+}
+
+function sameBytes(left: Uint8Array, right: Uint8Array): boolean {
+  if (left.length !== right.length) return false;
+  for (let index = 0; index < left.length; index += 1) if (left[index] !== right[index]) return false;
+  return true;
+}
+
+function addVariant(variants: Variant[], candidate: Variant | null): void {
+  if (candidate && !variants.some((variant) => sameBytes(variant.bytes, candidate.bytes))) variants.push(candidate);
+}
+
+function withinUnitScale(values: readonly number[]): boolean {
+  return values.length === MATRIX_OPERAND_COUNT
+    && values.slice(0, LINEAR_MATRIX_PART).every((value) => Number.isFinite(value) && Math.abs(value) <= 1)
+    && values.slice(LINEAR_MATRIX_PART).every(Number.isFinite);
+}
+
+/**
+ * True when the stream dictionary's /Matrix (absent means identity) does not
+ * scale up: a rounding error of a hundredth of a unit grows with every
+ * enlarging matrix in force. A /Matrix that is not six numbers counts as
+ * scaling.
+ */
+function formMatrixKeepsScale(streamDict: PDFDict | undefined): boolean {
+  const matrix = streamDict?.lookup(PDFName.of("Matrix"));
+  if (matrix === undefined) return true;
+  if (!(matrix instanceof PDFArray)) return false;
+  const values = matrix.asArray().map((_, index) => {
+    const entry = matrix.lookup(index);
+    return entry instanceof PDFNumber ? entry.asNumber() : Number.NaN;
+  });
+  return withinUnitScale(values);
+}
+
+/** True when no `cm` of the stream scales up (|a|, |b|, |c|, |d| at most 1); a malformed `cm` counts as scaling. */
+function matrixOperationsKeepScale(operations: readonly ContentStreamOperation[]): boolean {
+  return operations.every((operation) => operation.operator !== MATRIX_OPERATOR
+    || withinUnitScale(operation.operands.map((operand) => (
+      operand.kind === "number" && typeof operand.value === "number" ? operand.value : Number.NaN))));
+}
+
+/** The operations of a stream that may be rounded, or null when rounding is not allowed. */
+function roundableOperations(decodedBytes: Uint8Array, level: string, streamDict: PDFDict | undefined,
+  minimumPathCount: number): ContentStreamOperation[] | null {
+  if (!allowsPathPrecisionReduction(level)) return null;
+  if (decodedBytes.length < MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES
+    || decodedBytes.length > MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES) return null;
+  if (!formMatrixKeepsScale(streamDict)) return null;
+  const operations = parseContentStreamOperations(decodedBytes);
+  let pathCount = 0;
+  let textCount = 0;
+  for (const { operator } of operations) {
+    if (PRECISION_REDUCIBLE_PATH_OPERATORS.has(operator)) pathCount += 1;
+    else if (TEXT_SHOWING_OPERATORS.has(operator)) textCount += 1;
+  }
+  if (pathCount < minimumPathCount) return null;
+  if (pathCount < MIN_VECTOR_PRECISION_REDUCTION_PATH_TO_TEXT_RATIO * Math.max(1, textCount)) return null;
+  return matrixOperationsKeepScale(operations) ? operations : null;
+}
+
+function collectVariants(decodedBytes: Uint8Array, level: string, streamDict: PDFDict | undefined,
+  options: OptimizedContentStreamOptions): Variant[] {
+  const {
+    allowCanonicalization = true,
+    minimumPathConstructionCount = MIN_VECTOR_PRECISION_REDUCTION_PATH_OPERATIONS,
+    precisionReductionMaxDecimalPlaces = PAGE_STREAM_DECIMAL_PLACES,
+  } = options;
+  const variants: Variant[] = [{ bytes: decodedBytes, canonicalized: false, precisionReduced: false }];
+  if (allowCanonicalization) {
+    const canonical = canonicalizePdfContentStream(decodedBytes);
+    if (canonical) addVariant(variants, { bytes: canonical, canonicalized: true, precisionReduced: false });
+  }
+  const operations = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount);
+  if (operations) {
+    const rounded = roundPdfContentNumericOperators(decodedBytes, {
+      operations, operators: PRECISION_REDUCIBLE_PATH_OPERATORS, maxDecimalPlaces: precisionReductionMaxDecimalPlaces,
+    });
+    if (rounded) {
+      addVariant(variants, { bytes: rounded, canonicalized: false, precisionReduced: true });
+      if (allowCanonicalization) {
+        const canonicalRounded = canonicalizePdfContentStream(rounded);
+        if (canonicalRounded) addVariant(variants, { bytes: canonicalRounded, canonicalized: true, precisionReduced: true });
+      }
+    }
+  }
+  return variants;
+}
+
+function newStreamDict(pdfDoc: PDFDocument, streamDict: PDFDict | undefined): PDFDict {
+  const dict = PDFDict.withContext(pdfDoc.context);
+  for (const [key, value] of streamDict?.entries() ?? []) {
+    if (!ENCODING_KEYS.includes(key.decodeText())) dict.set(key, value);
+  }
+  dict.set(PDFName.of("Filter"), PDFName.of("FlateDecode"));
+  return dict;
+}
+
+/**
+ * The smallest Flate encoding of a content stream's decoded text, or null
+ * when none is strictly shorter than `storedSize` (the stream's stored
+ * length), when the text is empty, or when the level has no Flate level.
+ * Variants, each added only when its bytes differ from those before: the
+ * text as it is; its canonical form (when allowed); at levels high and max,
+ * for a stream of 500,000 to 1,000,000 decoded bytes with enough path
+ * construction operations (at least the minimum, and 20 per text-showing
+ * operation), where neither the dictionary's /Matrix nor any `cm` scales up,
+ * the text with path coordinates rounded and its canonical form. Each is
+ * deflated once; the earliest of the shortest wins. The new stream keeps the
+ * entries of `streamDict` except Length, Filter and DecodeParms.
+ */
+export function buildOptimizedPageContentStream(pdfDoc: PDFDocument, decodedBytes: Uint8Array, storedSize: number,
+  level: string, streamDict: PDFDict | undefined, options: OptimizedContentStreamOptions = {}): OptimizedContentStream | null {
+  const flateLevel = getFlateCompressionLevel(level);
+  if (decodedBytes.length === 0 || flateLevel === null) return null;
+  let best: { variant: Variant; compressed: Uint8Array } | null = null;
+  for (const variant of collectVariants(decodedBytes, level, streamDict, options)) {
+    const compressed = deflate(variant.bytes, { level: flateLevel });
+    if (!best || compressed.length < best.compressed.length) best = { variant, compressed };
+  }
+  if (!best || best.compressed.length >= storedSize) return null;
+  return {
+    stream: PDFRawStream.of(newStreamDict(pdfDoc, streamDict), best.compressed),
+    canonicalized: best.variant.canonicalized,
+    precisionReduced: best.variant.precisionReduced,
+  };
+}
