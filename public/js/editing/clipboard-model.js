@@ -4,35 +4,17 @@
 // mutable object or list with its source, so editing a pasted table's
 // cells or a highlight's rectangles cannot change the original.
 
+import { CLIPBOARD_TYPE_BY_CLASS, MAP_BY_CLIPBOARD_TYPE, firstClassMatch } from "../elements/kinds.js";
 import { cloneRecordData } from "../history/clone.js";
+
+export { MAP_BY_CLIPBOARD_TYPE };
 
 /** A copy pasted onto the page it was copied from moves this far right and down (base px). */
 export const PASTE_OFFSET = 20;
 
-/** Node class → clipboard type; first match wins. Drawings, comments and markup cannot be copied. */
-const CLIPBOARD_TYPE_BY_CLASS = Object.freeze([
-  ["annotation-text", "annotation"],
-  ["signature-image", "signature"],
-  ["freehand-image", "signature"],
-  ["pdf-image", "image"],
-  ["black-box", "blackBox"],
-  ["box-preview", "inputBox"],
-  ["pdf-table", "table"],
-  ["pdf-shape", "shape"],
-]);
-
-/** Clipboard type → the element map holding its records. */
-export const MAP_BY_CLIPBOARD_TYPE = Object.freeze({
-  annotation: "annotations", signature: "signatures", image: "images", blackBox: "blackBoxes",
-  inputBox: "inputBoxes", table: "tables", shape: "shapes",
-});
-
 /** The clipboard type of an element node (anything with a `classList`), or null when it cannot be copied. */
 export function clipboardTypeOf(node) {
-  const classes = node?.classList;
-  if (!classes) return null;
-  const match = CLIPBOARD_TYPE_BY_CLASS.find(([className]) => classes.contains(className));
-  return match ? match[1] : null;
+  return firstClassMatch(CLIPBOARD_TYPE_BY_CLASS, node);
 }
 
 /**

@@ -6,7 +6,8 @@
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
 import { elementMaps } from "../elements/element-maps.js";
 import { findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
-import { getElementNodeBuilder } from "../elements/node-builders.js";
+import { SELECTED_AFTER_PASTE } from "../elements/kinds.js";
+import { requireToolPart } from "../elements/node-builders.js";
 import { saveUndoState } from "../history/undo-state.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { registerAutomationPaste, redrawStepList } from "./automation-links.js";
@@ -16,9 +17,6 @@ import {
 import { closeContextMenu } from "./context-menu-state.js";
 import { mostVisible } from "./placement.js";
 import { selectElement } from "../interaction/selection.js";
-
-// Kinds whose pasted node is selected; a shape is pasted unselected.
-const SELECTED_AFTER_PASTE = new Set(["annotation", "signature", "image", "blackBox", "inputBox", "table"]);
 
 let elementClipboard = null;
 const makeCopyId = createCopyIdMaker();
@@ -64,12 +62,10 @@ export function copySelectedElement() {
 // Builds the copy's node through its kind's builder; a builder that waits
 // for an image answers a promise, and the node is selected once it is
 // there unless something else was selected meanwhile.
-function showPastedNode(type, record, pageBox, originalPage) {
-  const build = getElementNodeBuilder(MAP_BY_CLIPBOARD_TYPE[type]);
-  if (!build) return;
+function showPastedNode(build, type, record, pageBox, originalPage) {
   const zoom = getCurrentZoom();
   const result = build(record, { pageBox, originalPage, zoom, isCurrent: () => true });
-  if (!SELECTED_AFTER_PASTE.has(type)) return;
+  if (!SELECTED_AFTER_PASTE.includes(type)) return;
   if (typeof result?.then !== "function") {
     if (result) selectElement(result);
     return;
@@ -86,7 +82,8 @@ function showPastedNode(type, record, pageBox, originalPage) {
  * page's original number, moved 20 px when pasted onto its source page,
  * shown and selected, registered with its owning step. Answers the new
  * record, or null when the clipboard is empty or no page is visible
- * (then nothing changes and no snapshot is taken).
+ * (then nothing changes and no snapshot is taken). Throws, changing
+ * nothing, when no node builder is registered for the entry's kind.
  */
 export function pasteElement({ targetPage } = {}) {
   const entry = elementClipboard;
@@ -94,12 +91,13 @@ export function pasteElement({ targetPage } = {}) {
   const pageBox = targetPage ?? getMostVisiblePage();
   const originalPage = originalPageOf(pageBox);
   if (originalPage === null) return null;
+  const build = requireToolPart(MAP_BY_CLIPBOARD_TYPE[entry.type], "buildNode");
   saveUndoState();
   const record = pastedRecord(entry, { id: makeCopyId(entry.type), ontoSourcePage: entry.sourcePage === pageBox });
   const map = elementMaps[MAP_BY_CLIPBOARD_TYPE[entry.type]];
   if (!Array.isArray(map.get(originalPage))) map.set(originalPage, []);
   map.get(originalPage).push(record);
-  showPastedNode(entry.type, record, pageBox, originalPage);
+  showPastedNode(build, entry.type, record, pageBox, originalPage);
   if (entry.stepId != null) registerAutomationPaste(entry.stepId, record.id, originalPage);
   markDocumentChanged();
   closeContextMenu();

@@ -3,6 +3,7 @@
 // outside it, on any scroll, on Escape and after each of its items.
 
 import { getSelectedElement } from "../elements/editor-state.js";
+import { MAP_BY_NODE_CLASS, OWN_DELETE_MAP_BY_CLASS } from "../elements/kinds.js";
 import { copySelectedElement, getElementClipboard, getMostVisiblePage, pasteElement } from "./clipboard.js";
 import {
   closeContextMenu, contextMenuNode, getContextMenuPasteTarget, isContextMenuOpen, setContextMenuPasteTarget,
@@ -12,12 +13,9 @@ import { deleteSelectedElement } from "./delete.js";
 import { contextMenuPosition } from "./placement.js";
 import { selectElement } from "../interaction/selection.js";
 
-/** Nodes that open the element menu on a right click. */
-export const MENU_ELEMENT_SELECTOR = [
-  "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table",
-  "pdf-shape", "drawing-element", "comment-indicator", "variable-placeholder", "text-highlight",
-  "text-strikethrough", "text-underline",
-].map((name) => `.page .${name}`).join(", ");
+/** Nodes that open the element menu on a right click: every kind's nodes, markup included. */
+export const MENU_ELEMENT_SELECTOR = [...MAP_BY_NODE_CLASS, ...OWN_DELETE_MAP_BY_CLASS]
+  .map(([name]) => `.page .${name}`).join(", ");
 
 const DISABLED_CLASS = "disabled";
 

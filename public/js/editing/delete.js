@@ -6,15 +6,14 @@
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
 import { elementMaps } from "../elements/element-maps.js";
 import { elementMapNameOf, findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
+import { OWN_DELETE_MAP_BY_CLASS, firstClassMatch } from "../elements/kinds.js";
+import { registeredToolPart, requireToolPart } from "../elements/node-builders.js";
 import { removeElementNode } from "../history/rerender.js";
 import { saveUndoState } from "../history/undo-state.js";
 import { forgetAutomationElement, redrawStepList } from "./automation-links.js";
 import { createDeleteButton } from "../interaction/handles.js";
 import { selectedElements } from "../interaction/gesture-state.js";
 import { clearMultiSelection, selectElement } from "../interaction/selection.js";
-import { laterParts } from "../wiring/later-parts.js";
-
-const MARKUP_CLASSES = ["text-highlight", "text-strikethrough", "text-underline"];
 
 const recordIdOf = (node) =>
   (node.classList.contains("comment-indicator") ? node.dataset.commentId : node.dataset.elementId);
@@ -75,29 +74,41 @@ export function attachDeleteButtonListener(node, map, pageNum) {
   });
 }
 
-const isMarkup = (node) => MARKUP_CLASSES.some((name) => node.classList.contains(name));
+// The shared delete path of the kinds found by the node rule: the record
+// leaves map `mapName`, the node goes with its companions, and its owner
+// loses the id.
+const removeThroughRule = (mapName) => (node, pageNum) => {
+  const owner = ownerOf(node, pageNum);
+  removeRecord(mapName, pageNum, node);
+  removeElementNode(node);
+  if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
+};
 
 /**
- * Deletes `node` (the single selection) after one undo snapshot: markup
- * through `deleteHighlight`, any other element by removing its record from
- * the map its class names and its node with companions; its owner loses
- * the id. Answers whether anything was deleted (false for a node of no
- * known kind).
+ * The delete path `(node, pageNum)` of the kind of `node`: the one its tool
+ * registered, else the shared one of the node rule; null for a node of no
+ * kind. Throws for a kind outside the node rule (markup) whose tool
+ * registered none.
+ */
+export function deletePathOf(node) {
+  const ruleMap = elementMapNameOf(node);
+  const mapName = ruleMap ?? firstClassMatch(OWN_DELETE_MAP_BY_CLASS, node);
+  if (!mapName) return null;
+  if (!ruleMap) return requireToolPart(mapName, "deleteNode");
+  return registeredToolPart(mapName, "deleteNode") ?? removeThroughRule(mapName);
+}
+
+/**
+ * Deletes `node` (the single selection) after one undo snapshot, through
+ * its kind's delete path (markup through the one its tool registers).
+ * Answers whether anything was deleted (false for a node of no known
+ * kind); throws, before any change, when its kind has no delete path.
  */
 export function deleteElementNode(node) {
-  const pageNum = originalPageOf(node);
-  if (isMarkup(node)) {
-    saveUndoState();
-    laterParts.deleteHighlight(node.dataset.elementId, pageNum);
-  } else {
-    const mapName = elementMapNameOf(node);
-    if (!mapName) return false;
-    const owner = ownerOf(node, pageNum);
-    saveUndoState();
-    removeRecord(mapName, pageNum, node);
-    removeElementNode(node);
-    if (forgetAutomationElement(owner, node.dataset.elementId)) redrawStepList();
-  }
+  const remove = deletePathOf(node);
+  if (!remove) return false;
+  saveUndoState();
+  remove(node, originalPageOf(node));
   selectElement(null);
   markDocumentChanged();
   return true;
@@ -124,7 +135,7 @@ export function deleteSelectedElements() {
   const members = multipleSelection().filter((node) => node.isConnected);
   if (members.length === 0) {
     const node = getSelectedElement();
-    return node && (isMarkup(node) || elementMapNameOf(node)) ? deleteElementNode(node) : false;
+    return node ? deleteElementNode(node) : false;
   }
   saveUndoState();
   let owned = false;

@@ -3,30 +3,15 @@
 // page number) and which automation step owns it.
 
 import { elementMaps } from "./element-maps.js";
+import { MAP_BY_NODE_CLASS, firstClassMatch } from "./kinds.js";
 
-// First match wins, so a node carrying two of these classes resolves to
-// the earlier one. Markup nodes are not listed: they are removed through
-// their own delete path.
-const MAP_BY_CLASS = Object.freeze([
-  ["annotation-text", "annotations"],
-  ["box-preview", "inputBoxes"],
-  ["signature-image", "signatures"],
-  ["freehand-image", "signatures"],
-  ["pdf-image", "images"],
-  ["black-box", "blackBoxes"],
-  ["pdf-table", "tables"],
-  ["pdf-shape", "shapes"],
-  ["comment-indicator", "comments"],
-  ["variable-placeholder", "annotations"],
-  ["drawing-element", "drawings"],
-]);
-
-/** The name of the map that holds the record of `node`, or null when its class names none. */
+/**
+ * The name of the map that holds the record of `node`, by its class (first
+ * match of the kind rule wins), or null when its class names none. Markup
+ * nodes are outside the rule: they are removed through their own delete path.
+ */
 export function elementMapNameOf(node) {
-  const classes = node?.classList;
-  if (!classes) return null;
-  const match = MAP_BY_CLASS.find(([className]) => classes.contains(className));
-  return match ? match[1] : null;
+  return firstClassMatch(MAP_BY_NODE_CLASS, node);
 }
 
 /** The map that holds the record of `node`, or null (see `elementMapNameOf`). */

@@ -3,27 +3,11 @@
 // records: a list per page, except `cropSettings` (one margins record) and
 // `pageRotations` (one angle). Undo and redo replace whole map objects, so
 // readers take the current map from `elementMaps` at the time of use.
-// A leaf module: no DOM, no window.
+// No DOM, no window; the map names come from the kind table.
 
-/** Maps whose value per page is a list of records. */
-export const LIST_MAP_NAMES = Object.freeze([
-  "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings",
-  "tables", "shapes", "comments", "linkAnnotations", "whitedOutSpans", "ocrTextBlocks",
-]);
+import { ELEMENT_MAP_NAMES, PAGE_DELETION_MAP_NAMES, PAGE_LIST_MAP_NAMES } from "./kinds.js";
 
-/** Maps with one value per page. */
-export const VALUE_MAP_NAMES = Object.freeze(["cropSettings", "pageRotations"]);
-
-export const ELEMENT_MAP_NAMES = Object.freeze([...LIST_MAP_NAMES, ...VALUE_MAP_NAMES]);
-
-/** Maps in which every page box gets an empty list when it is built. */
-export const PAGE_LIST_MAP_NAMES = Object.freeze(["annotations", "inputBoxes", "signatures", "images", "blackBoxes"]);
-
-/** The maps a page deletion clears for the deleted page (`ocrTextBlocks` keeps its entry). */
-export const PAGE_DELETION_MAP_NAMES = Object.freeze([
-  "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "tables", "shapes",
-  "drawings", "comments", "linkAnnotations", "cropSettings", "whitedOutSpans", "pageRotations",
-]);
+export { ELEMENT_MAP_NAMES, PAGE_DELETION_MAP_NAMES, PAGE_LIST_MAP_NAMES };
 
 /** The current map object of every kind, by map name. */
 export const elementMaps = Object.fromEntries(ELEMENT_MAP_NAMES.map((name) => [name, new Map()]));

@@ -9,17 +9,10 @@ import {
   getHasUnsavedChanges, getSelectedElement, setHasUnsavedChanges, setSelectedElement,
 } from "./editor-state.js";
 import { generateId } from "./ids.js";
+import { AUTOMATION_MAP_NAMES, PUBLISHED_MAP_NAMES } from "./kinds.js";
 
-/** Maps that `syncAutomationMapsToWindow` publishes again after a restore. */
-export const AUTOMATION_MAP_NAMES = Object.freeze([
-  "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "tables", "shapes", "comments",
-]);
-
-/** Every map published on window (the edited-span map under both of its names). */
-export const PUBLISHED_MAP_NAMES = Object.freeze([
-  "annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes",
-  "comments", "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks",
-]);
+// The published maps and those published again after a restore come from the kind table.
+export { AUTOMATION_MAP_NAMES, PUBLISHED_MAP_NAMES };
 
 /** The element model's functions on window. */
 export const PUBLISHED_MODEL_FUNCTIONS = Object.freeze({
@@ -56,7 +49,7 @@ export function publishEditedSpanMap(target = globalThis) {
 /** Publishes the maps, `formFields`, the model's functions and its live properties on `target`. */
 export function publishElementModel(target = globalThis) {
   for (const name of PUBLISHED_MAP_NAMES) {
-    if (name !== "whiteOutSpans") target[name] = elementMaps[name];
+    if (Object.hasOwn(elementMaps, name)) target[name] = elementMaps[name];
   }
   publishEditedSpanMap(target);
   target.formFields = formFields;

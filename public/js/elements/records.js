@@ -5,19 +5,17 @@
 // being absent and use the read defaults below.
 
 import { generateId } from "./ids.js";
+import { TEXT_BOX_DEFAULTS, elementKind } from "./kinds.js";
 
 /** A redaction box never gets smaller than this on either side once resized (base px). */
 export const REDACT_MIN_BASE_SIZE = 8;
 
 /** What readers use when a text box lacks a field. */
-export const ANNOTATION_READ_DEFAULTS = Object.freeze({
-  width: 200, height: 24, fontSize: 16, color: "#000000", fontFamily: "helvetica",
-  fontWeight: "normal", fontStyle: "normal", textDecoration: "none",
-});
+export const ANNOTATION_READ_DEFAULTS = TEXT_BOX_DEFAULTS;
 
 export const ANNOTATION_DEFAULT_TEXT = "Your text here";
-export const ANNOTATION_DEFAULT_FONT_SIZE = 16;
-const ANNOTATION_WIDTH = 200;
+export const ANNOTATION_DEFAULT_FONT_SIZE = TEXT_BOX_DEFAULTS.fontSize;
+const ANNOTATION_WIDTH = TEXT_BOX_DEFAULTS.width;
 const ANNOTATION_LINE_HEIGHT = 1.5;
 
 /** Form-field box sizes by kind, base px. */
@@ -33,7 +31,7 @@ const GROUP_LABELS = Object.freeze({ radio: "Option", checkbox: "Check item" });
 export const DROPDOWN_PLACEHOLDER_OPTIONS = Object.freeze(["Option 1", "Option 2", "Option 3"]);
 
 const SIGNATURE_SIZE = Object.freeze({ width: 150, height: 50 });
-const IMAGE_WIDTH = 200;
+const IMAGE_WIDTH = elementKind("images").defaults.width;
 const JPEG_DATA_URL_PREFIX = "data:image/jpeg";
 
 export const DEFAULT_HIGHLIGHT_COLOR = "rgba(255, 255, 0, 0.4)";

@@ -5,6 +5,8 @@
 // boxes are not drawn here; the redaction engine removes their content.
 
 import { elementMaps, recordsOnPage } from "../elements/element-maps.js";
+import { DRAWN_PAGE_KINDS } from "../elements/kinds.js";
+import { registerElementTool, registeredToolPart } from "../elements/node-builders.js";
 import { ExportRefusal } from "./engine-seams.js";
 import { pageBoxByOriginal } from "../render/page-lookup.js";
 import { exportFontsOf } from "./compose/export-fonts.js";
@@ -19,15 +21,20 @@ import { drawTables } from "./compose/tables.js";
 import { drawTextBoxes } from "./compose/text-boxes.js";
 import { normalizeRotation } from "../render/rotation.js";
 
-/** Record kinds drawn on each output page, in drawing order, with the words the refusal uses. */
-const PAGE_KINDS = Object.freeze([
-  ["annotations", "text boxes"], ["inputBoxes", "form fields"], ["signatures", "signatures"],
-  ["images", "images"], ["highlights", "text markup"], ["drawings", "drawings"], ["shapes", "shapes"],
-  ["tables", "tables"],
-]);
-
-/** The kinds this version draws; a kind missing here refuses the export instead of being dropped. */
-export const DRAWN_KINDS = Object.freeze(new Set(PAGE_KINDS.map(([name]) => name)));
+// The export drawers of the kinds drawn on the output pages, registered as
+// each kind's `drawOnPage(records, context)`; the drawing order and the
+// words of a refusal come from the kind table.
+const DRAWERS = Object.freeze({
+  annotations: drawTextBoxes,
+  inputBoxes: drawFormFields,
+  signatures: (records, context) => drawPictures(records, [], context),
+  images: (records, context) => drawPictures([], records, context),
+  highlights: drawMarkup,
+  drawings: drawStrokes,
+  shapes: drawShapes,
+  tables: drawTables,
+});
+for (const [mapName, drawOnPage] of Object.entries(DRAWERS)) registerElementTool(mapName, { drawOnPage });
 
 // What one export shares between its pages: the fonts, the pictures and
 // the radio groups, each embedded or created once.
@@ -41,14 +48,19 @@ function stateOf(pdfDoc) {
 
 const hasRecords = (name, original) => recordsOnPage(name, original).length > 0;
 
-/** The words for the undrawn kinds with records on `original`, in drawing order. */
-export function undrawnKindsOnPage(original, kinds = PAGE_KINDS) {
-  return kinds.filter(([name]) => !DRAWN_KINDS.has(name) && hasRecords(name, original)).map(([, words]) => words);
+/**
+ * The words for the kinds of `kinds` ([map name, words], in drawing order)
+ * with records on `original` but no registered export drawer: a kind the
+ * export cannot draw refuses the export instead of being dropped.
+ */
+export function undrawnKindsOnPage(original, kinds = DRAWN_PAGE_KINDS) {
+  return kinds.filter(([name]) => !registeredToolPart(name, "drawOnPage") && hasRecords(name, original))
+    .map(([, words]) => words);
 }
 
 /** True when original page `original` carries records that the page composition would draw. */
 export function pageHasElements(original) {
-  return PAGE_KINDS.some(([name]) => hasRecords(name, original));
+  return DRAWN_PAGE_KINDS.some(([name]) => hasRecords(name, original));
 }
 
 function pdfLibOf(root) {
@@ -95,14 +107,10 @@ export async function composeOutputPage(job) {
   }
   const context = pageContext(job, root);
   if (!context) throw new ExportRefusal(`Page ${outputPage} cannot be exported: its elements have no page in the editor to be placed from.`);
-  const records = (name) => recordsOnPage(name, originalPage);
-  await drawTextBoxes(records("annotations"), context);
-  await drawFormFields(records("inputBoxes"), context);
-  await drawPictures(records("signatures"), records("images"), context);
-  drawMarkup(records("highlights"), context);
-  drawStrokes(records("drawings"), context);
-  drawShapes(records("shapes"), context);
-  await drawTables(records("tables"), context);
+  for (const [name] of DRAWN_PAGE_KINDS) {
+    const records = recordsOnPage(name, originalPage);
+    if (records.length > 0) await registeredToolPart(name, "drawOnPage")(records, context);
+  }
   if (wantsWatermark) await drawWatermark(watermark, context);
 }
 

@@ -2,8 +2,9 @@
 // export writes; output page i is the original page named by the
 // `data-original-page` of thumbnail i - 1.
 
+import { BASE_PX_PER_POINT } from "../elements/kinds.js";
+
 const PREVIEW_ITEM_SELECTOR = "#preview-pane .preview-item";
-const CSS_PX_PER_POINT = 96 / 72;
 
 function parsePageNumber(text) {
   const value = Number(text);
@@ -34,5 +35,5 @@ export function outputPageOrder(items) {
 
 /** The size in points of a page shown at `baseSize` (base px). */
 export function pointsOfBaseSize(baseSize) {
-  return { width: baseSize.width / CSS_PX_PER_POINT, height: baseSize.height / CSS_PX_PER_POINT };
+  return { width: baseSize.width / BASE_PX_PER_POINT, height: baseSize.height / BASE_PX_PER_POINT };
 }

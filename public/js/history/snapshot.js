@@ -1,14 +1,9 @@
 // Undo snapshots: what one undo or redo state holds, and the differences
-// a restore applies between the state shown and a snapshot. A leaf module
-// apart from the copying helper: no DOM, no window.
+// a restore applies between the state shown and a snapshot. No DOM, no
+// window: it imports only the copying helper and the kind table.
 
+import { SNAPSHOT_MAP_NAMES } from "../elements/kinds.js";
 import { cloneElementMap, cloneRecordData } from "./clone.js";
-
-/** The element maps a snapshot holds, in the order a restore replaces them. */
-export const SNAPSHOT_MAP_NAMES = Object.freeze([
-  "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
-  "whitedOutSpans",
-]);
 
 /**
  * A snapshot of the editor: copies of the snapshot maps (records own their

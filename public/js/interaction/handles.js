@@ -4,6 +4,9 @@
 // button) from the element's style box and angle.
 
 import { getSelectedElement } from "../elements/editor-state.js";
+import { elementMapNameOf } from "../elements/element-kind.js";
+import { TEXT_BOX_DEFAULTS } from "../elements/kinds.js";
+import { registerElementTool, registeredToolPart } from "../elements/node-builders.js";
 import {
   CORNER_POSITIONS, INPUT_BOX_SIDE_BAR_OFFSETS, SIDE_BAR_OFFSETS, SIDE_POSITIONS, TOP_BOTTOM_POSITIONS,
   deleteButtonPosition, handlePositions, rotationHandlePosition,
@@ -19,7 +22,7 @@ export const EIGHT_HANDLES = Object.freeze([...SIX_HANDLES, ...Object.keys(TOP_B
 export const FALLBACK_SIZES = Object.freeze({
   picture: Object.freeze({ width: 200, height: 200 }),
   inputBox: Object.freeze({ width: 100, height: 20 }),
-  text: Object.freeze({ width: 200, height: 24 }),
+  text: Object.freeze({ width: TEXT_BOX_DEFAULTS.width, height: TEXT_BOX_DEFAULTS.height }),
 });
 
 const HOVER_HIDE_DELAY_MS = 100;
@@ -125,24 +128,16 @@ export function updateDeleteButtonPosition(node) {
   placeAt(node.deleteBtn, deleteButtonPosition(box, nodeAngle(node), getSelectedElement() === node));
 }
 
-// Handle placement of kinds whose tools place their own (text boxes,
-// tables), by node class; every other kind uses the placements above.
-const placers = new Map([
-  ["box-preview", updateInputBoxHandles],
-  ["black-box", updateBlackBoxHandles],
-]);
+// Form fields and redaction boxes are placed as above; tools with handles
+// of their own (text boxes, tables) register their placers with the tool.
+registerElementTool("inputBoxes", { placeHandles: updateInputBoxHandles });
+registerElementTool("blackBoxes", { placeHandles: updateBlackBoxHandles });
 
-/** Makes `placeHandlesOf` use `place(node)` for nodes of class `className`. */
-export function registerHandlePlacer(className, place) {
-  placers.set(className, place);
-}
-
-/** Places the handles of `node` the way its kind places them (pictures' placement by default). */
+/** Places the handles of `node` the way its kind's tool places them (pictures' placement by default). */
 export function placeHandlesOf(node) {
-  for (const [className, place] of placers) {
-    if (node?.classList?.contains(className)) return place(node);
-  }
-  return updateHandles(node);
+  const mapName = elementMapNameOf(node);
+  const place = mapName ? registeredToolPart(mapName, "placeHandles") : undefined;
+  return (place ?? updateHandles)(node);
 }
 
 /** A delete button: class `delete-button`, text "×". */

@@ -8,7 +8,7 @@ import { getSelectedElement } from "../elements/editor-state.js";
 import { makeElementDraggable, wasDraggingRecently } from "./drag.js";
 import {
   createDeleteButton, placeHandlesOf, setupHoverEvents, updateBlackBoxHandles, updateDeleteButtonPosition, updateHandles,
-  updateInputBoxHandles, registerHandlePlacer,
+  updateInputBoxHandles,
 } from "./handles.js";
 import { clearAlignmentGuides, showAlignmentGuides } from "./guides.js";
 import { createBlackBoxResizeHandles, createInputBoxResizeHandles, createResizeHandles } from "./resize.js";
@@ -26,7 +26,7 @@ export {
   makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, clearMultiSelection,
   createResizeHandles, createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle,
   updateHandles, updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents,
-  updateElementPosition, registerControlBar, registerHandlePlacer, placeHandlesOf, createDeleteButton,
+  updateElementPosition, registerControlBar, placeHandlesOf, createDeleteButton,
 };
 
 function intersectsPageArea(node) {

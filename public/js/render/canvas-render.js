@@ -2,11 +2,12 @@
 // canvas at a time, so every render of a canvas goes through its own queue:
 // a new request cancels the running one and the newest request always wins.
 
+import { BASE_PX_PER_POINT } from "../elements/kinds.js";
 import { cappedBitmapSize } from "./canvas-cap.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
 /** CSS pixels per PDF point. */
-export const CSS_UNITS = 96 / 72;
+export const CSS_UNITS = BASE_PX_PER_POINT;
 
 // Annotation mode of every page render: annotations are drawn into the
 // canvas except form fields that the form layer shows as live widgets

@@ -1,12 +1,15 @@
 // The displayed geometry of every element kind's node, from its record at a
 // zoom: every length of the record (base px) times the zoom. Answers plain
-// numbers in CSS px; the page applies them. A leaf module.
+// numbers in CSS px; the page applies them. No DOM: it imports only the
+// kind table, which holds the record defaults.
 
-export const TEXT_BOX_DEFAULTS = Object.freeze({ width: 200, height: 24, fontSize: 16 });
+import { TEXT_BOX_DEFAULTS, elementKind } from "../elements/kinds.js";
+
+export { TEXT_BOX_DEFAULTS };
 /** A text box never shrinks below this width, nor below 1.5 lines of its font. */
 export const TEXT_BOX_MIN_WIDTH = 50;
 export const TEXT_BOX_MIN_LINES = 1.5;
-export const IMAGE_DEFAULT_WIDTH = 200;
+export const IMAGE_DEFAULT_WIDTH = elementKind("images").defaults.width;
 /** Margin of a drawing's node around the stroke's box, on every side. */
 export const DRAWING_MARGIN = 10;
 export const SHAPE_DEFAULT_STROKE = 2;

@@ -5,6 +5,7 @@
 // and read the records under the page box's original page number.
 
 import { elementMaps, recordsOnPage } from "../elements/element-maps.js";
+import { ELEMENT_KINDS } from "../elements/kinds.js";
 import { hooks } from "../wiring/hooks.js";
 import { CSS_UNITS, devicePixelRatio } from "../render/canvas-render.js";
 import {
@@ -61,18 +62,29 @@ function applyTable(node, record, zoom) {
 
 const placeBox = (node, record, zoom) => place(node, boxGeometry(record, zoom));
 
-// One entry per kind with a node per record: its map, the classes of its
-// node and how the node takes its geometry from the record.
-const KINDS = Object.freeze([
-  { map: "annotations", classes: ".annotation-text, .variable-placeholder", apply: applyTextBox },
-  { map: "inputBoxes", classes: ".box-preview", apply: placeBox },
-  { map: "blackBoxes", classes: ".black-box", apply: placeBox },
-  { map: "signatures", classes: ".signature-image, .freehand-image", apply: (node, record, zoom) => place(node, signatureGeometry(record, zoom)) },
-  { map: "images", classes: ".pdf-image", apply: (node, record, zoom) => place(node, imageGeometry(record, zoom)) },
-  { map: "drawings", classes: ".drawing-element", apply: (node, record, zoom) => place(node, drawingGeometry(record, zoom)) },
-  { map: "shapes", classes: ".pdf-shape", apply: applyShape },
-  { map: "tables", classes: ".pdf-table", apply: applyTable },
-]);
+// How the node of each kind with a node per record takes its geometry
+// from the record, by map.
+const APPLY_BY_MAP = Object.freeze({
+  annotations: applyTextBox,
+  inputBoxes: placeBox,
+  blackBoxes: placeBox,
+  signatures: (node, record, zoom) => place(node, signatureGeometry(record, zoom)),
+  images: (node, record, zoom) => place(node, imageGeometry(record, zoom)),
+  drawings: (node, record, zoom) => place(node, drawingGeometry(record, zoom)),
+  shapes: applyShape,
+  tables: applyTable,
+});
+
+// The kinds whose element nodes follow the zoom (markers and markup are
+// placed on their own below), each with the classes of its nodes. A kind
+// without a geometry here stops the module from loading.
+const KINDS = Object.freeze(ELEMENT_KINDS
+  .filter((kind) => !kind.marker && Object.keys(kind.nodeClasses).length > 0)
+  .map((kind) => {
+    const apply = APPLY_BY_MAP[kind.map];
+    if (!apply) throw new Error(`No zoom geometry is known for the nodes of "${kind.map}".`);
+    return { map: kind.map, classes: Object.keys(kind.nodeClasses).map((name) => `.${name}`).join(", "), apply };
+  }));
 
 const byId = (attribute, id) => `[${attribute}="${CSS.escape(String(id))}"]`;
 

@@ -14,7 +14,6 @@ export const LATER_PART_POINTS = Object.freeze({
   renderWatermarkPreview: "draws (or removes) the watermark preview on every page box",
   resetModes: "leaves every tool mode",
   rearmTool: "re-arms a remembered tool after a load (buttonId)",
-  deleteHighlight: "removes a highlight's record (elementId, pageNum)",
   refreshAutomationOutputName: "refreshes the automation's output-name template from the document name",
 });
 

@@ -52,15 +52,21 @@ describe("maps keyed by original page number", () => {
     maps.elementMaps.images.set(3, [{ id: "kept" }]);
     maps.ensurePageEntries(3);
     assert.deepEqual(maps.elementMaps.images.get(3), [{ id: "kept" }]);
-    for (const name of maps.PAGE_LIST_MAP_NAMES) assert.ok(Array.isArray(maps.elementMaps[name].get(3)), name);
-    assert.equal(maps.elementMaps.highlights.has(3), false);
+    const withLists = Object.keys(maps.elementMaps).filter((name) => maps.elementMaps[name].has(3));
+    assert.deepEqual(withLists, ["annotations", "inputBoxes", "signatures", "images", "blackBoxes"]);
+    for (const name of withLists) assert.ok(Array.isArray(maps.elementMaps[name].get(3)), name);
     maps.clearElementMaps();
   });
 
   test("a page deletion clears its fourteen maps and keeps the OCR blocks", () => {
-    for (const name of maps.ELEMENT_MAP_NAMES) maps.elementMaps[name].set(4, name === "pageRotations" ? 90 : [{}]);
+    const all = [
+      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
+      "whitedOutSpans", "comments", "linkAnnotations", "cropSettings", "pageRotations", "ocrTextBlocks",
+    ];
+    assert.deepEqual(Object.keys(maps.elementMaps), all);
+    for (const name of all) maps.elementMaps[name].set(4, name === "pageRotations" ? 90 : [{}]);
     maps.removePageEntries(4);
-    const left = maps.ELEMENT_MAP_NAMES.filter((name) => maps.elementMaps[name].has(4));
+    const left = all.filter((name) => maps.elementMaps[name].has(4));
     assert.deepEqual(left, ["ocrTextBlocks"]);
     maps.clearElementMaps();
   });
@@ -213,7 +219,10 @@ describe("publication on a window", () => {
   test("maps, functions and live properties; a plain value set earlier is carried over", () => {
     const target = { hasUnsavedChanges: true };
     publish.publishElementModel(target);
-    for (const name of publish.PUBLISHED_MAP_NAMES) assert.ok(target[name] instanceof Map, name);
+    const published = ["annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes",
+      "comments", "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks"];
+    for (const name of published) assert.ok(target[name] instanceof Map, name);
+    for (const name of ["drawings", "linkAnnotations", "cropSettings"]) assert.equal(target[name], undefined, name);
     assert.equal(target.whiteOutSpans, target.whitedOutSpans);
     assert.equal(target.formFields, maps.formFields);
     assert.equal(editorState.getHasUnsavedChanges(), true);

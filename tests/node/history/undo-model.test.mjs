@@ -117,8 +117,9 @@ describe("snapshots", () => {
   });
 
   test("holds the snapshot maps only, without nodes, and the page order, rotations and steps", () => {
-    assert.deepEqual(Object.keys(snapshot).sort(), [
-      ...snapshots.SNAPSHOT_MAP_NAMES, "automationWorkflow", "pageOriginalNumbers", "pageRotations"].sort());
+    assert.deepEqual(Object.keys(snapshot), [
+      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
+      "whitedOutSpans", "pageOriginalNumbers", "pageRotations", "automationWorkflow"]);
     assert.deepEqual(snapshot.annotations.get(1), [{ id: "t", text: "hi" }]);
     assert.equal(snapshot.drawings.size, 0);
     assert.deepEqual(snapshot.pageOriginalNumbers, [3, 1, 2]);

@@ -3,13 +3,14 @@
 // lines the node renders, upright on a turned page, turned with the box,
 // underlined when the box is.
 
+import { TEXT_BOX_DEFAULTS } from "../../elements/kinds.js";
 import { textColor01 } from "./colors.js";
 import { ascentAtSize, drawInFrame, drawTextRun, rotationAbout } from "./frames.js";
 import { splitTextIntoLines } from "./line-breaking.js";
 import { getActualTextLines, measureFontAscent } from "./text-lines.js";
 
-const DEFAULT_FONT_SIZE = 16;
-const DEFAULT_BOX_WIDTH = 200;
+const DEFAULT_FONT_SIZE = TEXT_BOX_DEFAULTS.fontSize;
+const DEFAULT_BOX_WIDTH = TEXT_BOX_DEFAULTS.width;
 const LINE_ADVANCE = 1.2;
 // The node's transparent border, in displayed px, above and beside its text.
 const BORDER_PX = 1;

@@ -52,6 +52,6 @@ export function adjustTextareaSize(node, record) {
       record.height = height / zoom;
     }
   }
-  // The text box's own placer (registered by text-handles.js) places them.
+  // The text box tool's own placer places them.
   placeHandlesOf(node);
 }

@@ -1,8 +1,12 @@
-// Entry of the text-box tool and its text bar: `installTextBox` binds the
-// Text button, the text bar's controls and the variable button, and
-// publishes the functions other scripts call on window. The node builder
-// of "annotations" registers itself with the module that defines it.
+// Entry of the text-box tool and its text bar: the tool's registration for
+// "annotations" (node builder and handle placer, made when this module is
+// imported so every rebuild finds them; its boxes are deleted through the
+// shared path and drawn by the export's text-box drawer), and
+// `installTextBox`, which binds the Text button, the text bar's controls
+// and the variable button, and publishes the functions other scripts call
+// on window.
 
+import { registerElementTool } from "../../elements/node-builders.js";
 import { adjustTextareaSize } from "./fit.js";
 import { buildTextboxNode, insertTextboxInViewport } from "./insert.js";
 import { bindTextBar, resetTextBar } from "./text-bar.js";
@@ -15,6 +19,8 @@ function onTextButton() {
   resetTextBar();
   insertTextboxInViewport();
 }
+
+registerElementTool("annotations", { buildNode: buildTextboxNode, placeHandles: updateTextHandles });
 
 /** Binds the Text button, the text bar and the variable button; publishes the tool's functions. */
 export function installTextBox() {

@@ -5,7 +5,7 @@
 import { elementMaps } from "../../elements/element-maps.js";
 import { getSelectedElement, markDocumentChanged } from "../../elements/editor-state.js";
 import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
-import { registerElementNodeBuilder } from "../../elements/node-builders.js";
+import { TEXT_BOX_DEFAULTS } from "../../elements/kinds.js";
 import { createAnnotationRecord } from "../../elements/records.js";
 import { makeElementDraggable } from "../../interaction/drag.js";
 import {
@@ -20,7 +20,7 @@ import { addDeleteButtonToAnnotation, createTextResizeHandles } from "./text-han
 
 const NARROW_WIDTH = 768;
 const NARROW_FONT_SIZE = 24;
-const DEFAULT_FONT_SIZE = 16;
+const DEFAULT_FONT_SIZE = TEXT_BOX_DEFAULTS.fontSize;
 /** The inserted box is centred on this half width (base px), this far below the visible top. */
 const INSERT_HALF_WIDTH = 100;
 const INSERT_TOP_OFFSET = 50;
@@ -128,5 +128,3 @@ export function insertTextboxInViewport() {
   node.dataset.fullySelected = "true";
   return node;
 }
-
-registerElementNodeBuilder("annotations", buildTextboxNode);

@@ -4,6 +4,7 @@
 
 import { getSelectedElement, markDocumentChanged } from "../../elements/editor-state.js";
 import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
+import { TEXT_BOX_DEFAULTS } from "../../elements/kinds.js";
 import { loadFontFace } from "../../fonts/index.js";
 import { fontVariant } from "../../fonts/font-choice.js";
 import { placeControlBar, registerControlBar } from "../../interaction/control-bars.js";
@@ -52,7 +53,7 @@ export function hideTextBar() {
 
 /** Puts the bar back to the Text button's start values: size 16, helvetica, black, no style. */
 export function resetTextBar() {
-  byId("font-size").value = "16";
+  byId("font-size").value = String(TEXT_BOX_DEFAULTS.fontSize);
   byId("font-family-select").value = "helvetica";
   byId("font-color").value = "#000000";
   for (const id of ["bold-btn", "italic-btn", "underline-btn"]) setToggle(id, false);

@@ -9,7 +9,7 @@ import { placeControlBarOf } from "../../interaction/control-bars.js";
 import { wasDraggingRecently } from "../../interaction/drag.js";
 import { applyBox, currentZoom, findElementRecord, pageBoxOf, styleBox } from "../../interaction/element-dom.js";
 import {
-  FALLBACK_SIZES, SIX_HANDLES, createDeleteButton, createHandleSet, placeHandles, registerHandlePlacer, setupHoverEvents,
+  FALLBACK_SIZES, SIX_HANDLES, createDeleteButton, createHandleSet, placeHandles, setupHoverEvents,
   updateDeleteButtonPosition,
 } from "../../interaction/handles.js";
 import { resizeTextBox } from "../../interaction/resize-rules.js";
@@ -26,7 +26,6 @@ const NO_SELECT = "no-select";
 export function updateTextHandles(node) {
   placeHandles(node, { fallback: FALLBACK_SIZES.text });
 }
-registerHandlePlacer("annotation-text", updateTextHandles);
 
 function showFontSizeInBar(fontSize, zoom) {
   const field = document.getElementById("font-size");

@@ -1,11 +1,12 @@
-// What the page composition refuses before it draws: every element kind is
-// drawn, so only a page that carries elements (or the watermark) but has
-// no shown page to place them from stops the export; pages with nothing
-// to draw are left alone.
+// What the page composition refuses before it draws: a kind without an
+// export drawer, named in the refusal, and a page that carries elements
+// (or the watermark) but has no shown page to place them from; pages with
+// nothing to draw are left alone.
 import { describe, test, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { elementMaps, clearElementMaps } from "../../../../public/js/elements/element-maps.js";
-import { DRAWN_KINDS, composeOutputPage, undrawnKindsOnPage } from "../../../../public/js/export/page-composition.js";
+import { composeOutputPage, undrawnKindsOnPage } from "../../../../public/js/export/page-composition.js";
+import { registeredToolPart } from "../../../../public/js/elements/node-builders.js";
 import { ExportRefusal } from "../../../../public/js/export/engine-seams.js";
 
 const job = (originalPage, extra = {}) => ({ outputPage: 1, originalPage, pageBox: null, root: {}, ...extra });
@@ -15,12 +16,20 @@ const NO_PAGE = (page) => `Page ${page} cannot be exported: its elements have no
 afterEach(() => clearElementMaps());
 
 describe("each output page", () => {
-  test("every kind of page element is drawn", () => {
+  test("every kind of page element has an export drawer", () => {
     for (const name of ["annotations", "inputBoxes", "signatures", "images", "highlights", "drawings", "shapes", "tables"]) {
-      assert.ok(DRAWN_KINDS.has(name), name);
+      assert.equal(typeof registeredToolPart(name, "drawOnPage"), "function", name);
       elementMaps[name].set(3, [{ id: name }]);
     }
     assert.deepEqual(undrawnKindsOnPage(3), []);
+  });
+
+  test("a kind with records and no export drawer is named, in drawing order; one without records is not", () => {
+    elementMaps.comments.set(3, [{ id: "c" }]);
+    elementMaps.blackBoxes.set(3, [{ id: "b" }]);
+    const kinds = [["comments", "comments"], ["linkAnnotations", "links"], ["blackBoxes", "redaction boxes"], ["shapes", "shapes"]];
+    elementMaps.shapes.set(3, [{ id: "s" }]);
+    assert.deepEqual(undrawnKindsOnPage(3, kinds), ["comments", "redaction boxes"]);
   });
 
   test("a page with empty lists only, and no watermark, needs no page box", async () => {
