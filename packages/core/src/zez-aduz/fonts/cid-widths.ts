@@ -1,7 +1,9 @@
 // A CID font's /W widths as a map from CID to width, written back in the
 // compact /W form, and the /CIDSet bit set of the glyphs a font holds.
 
-import { PDFArray, PDFName, PDFNumber, PDFStream, type PDFContext, type PDFDict, type PDFObject } from "../streams/pdf-library";
+import {
+  PDFArray, PDFName, PDFNumber, PDFStream, type PDFContext, type PDFDict, type PDFObject,
+} from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import { formatCount, MAX_CID_SET_BYTES, MAX_CODES_PER_RANGE, MAX_MAPPED_CODES } from "./font-limits";
 
@@ -33,7 +35,9 @@ export function parseCidWidthMap(w: PDFObject | undefined): Map<number, number> 
   let assignments = 0;
   const assign = (cid: number, width: number): void => {
     assignments += 1;
-    if (assignments > MAX_MAPPED_CODES) throw new Error(`the /W array assigns more than ${formatCount(MAX_MAPPED_CODES)} widths`);
+    if (assignments > MAX_MAPPED_CODES) {
+      throw new Error(`the /W array assigns more than ${formatCount(MAX_MAPPED_CODES)} widths`);
+    }
     widths.set(cid, width);
   };
   let index = 0;
@@ -53,7 +57,8 @@ export function parseCidWidthMap(w: PDFObject | undefined): Map<number, number> 
     const width = numberAt(w, index + 2);
     if (!isCid(last) || width === undefined) break;
     if (last - first + 1 > MAX_CODES_PER_RANGE) {
-      throw new Error(`the /W array has a range ${first} ${last} of more than ${formatCount(MAX_CODES_PER_RANGE)} CIDs`);
+      const bound = formatCount(MAX_CODES_PER_RANGE);
+      throw new Error(`the /W array has a range ${first} ${last} of more than ${bound} CIDs`);
     }
     for (let cid = first; cid <= last; cid += 1) assign(cid, width);
     index += 3;

@@ -60,7 +60,9 @@ export function resolveFontTextCodec(resources: PDFDict | undefined, fontResourc
   const font = fonts instanceof PDFDict ? fonts.lookup(key) : undefined;
   let codec: FontTextCodec | undefined;
   if (font instanceof PDFDict) {
-    codec = cache.byFont.has(font) ? cache.byFont.get(font) : buildFontTextCodec(font, fontResourceName, (fonts as PDFDict).get(key));
+    codec = cache.byFont.has(font)
+      ? cache.byFont.get(font)
+      : buildFontTextCodec(font, fontResourceName, (fonts as PDFDict).get(key));
     cache.byFont.set(font, codec);
   }
   byName.set(fontResourceName, codec);

@@ -19,6 +19,9 @@ export const MAX_TO_UNICODE_BYTES = 16 * 1024 * 1024;
 /** The most bytes a /CIDSet stream may decode to (65,536 CIDs take 8 KiB). */
 export const MAX_CID_SET_BYTES = 1024 * 1024;
 
+/** The most bytes an embedded font program may decode to. */
+export const MAX_FONT_PROGRAM_BYTES = 64 * 1024 * 1024;
+
 /** The highest CID a two-byte Identity code can name. */
 export const MAX_TWO_BYTE_CID = 0xffff;
 

@@ -4,6 +4,7 @@
 import fontkit from "@pdf-lib/fontkit";
 import type { PDFStream } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
+import { MAX_FONT_PROGRAM_BYTES } from "./font-limits";
 
 /** A glyph of the program: its id and advance in font units. */
 export interface EmbeddedGlyph {
@@ -19,7 +20,9 @@ export interface EmbeddedFontProgram {
 }
 
 /** An opened program, or the text of the failure that kept it closed. */
-export type OpenedFontProgram = { program: EmbeddedFontProgram; failure?: undefined } | { program?: undefined; failure: string };
+export type OpenedFontProgram =
+  | { program: EmbeddedFontProgram; failure?: undefined }
+  | { program?: undefined; failure: string };
 
 interface FontkitFont {
   unitsPerEm?: number;
@@ -39,7 +42,8 @@ function failureText(error: unknown): string {
 export function openEmbeddedFontProgram(stream: PDFStream): OpenedFontProgram {
   let font: FontkitFont;
   try {
-    font = fontkit.create(decodePdfStreamBytes(stream)) as unknown as FontkitFont;
+    const bytes = decodePdfStreamBytes(stream, { maxDecodedBytes: MAX_FONT_PROGRAM_BYTES });
+    font = fontkit.create(bytes) as unknown as FontkitFont;
   } catch (error) {
     return { failure: failureText(error) };
   }

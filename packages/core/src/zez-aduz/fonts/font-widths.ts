@@ -79,7 +79,9 @@ export function readCodeWidths(font: PDFDict, subtype: string | undefined, encod
     const descendant = lookupDescendantFont(font);
     if (!descendant || !encodingName || !IDENTITY_ENCODINGS.has(encodingName)) return () => undefined;
     const { widthMap, defaultWidth } = cidWidths ?? readCidWidths(descendant);
-    return (code) => (code.length === IDENTITY_CODE_BYTES ? widthMap.get(bytesToNumber(code)) ?? defaultWidth : undefined);
+    return (code) => (code.length === IDENTITY_CODE_BYTES
+      ? widthMap.get(bytesToNumber(code)) ?? defaultWidth
+      : undefined);
   }
   if (subtype && SIMPLE_FONT_SUBTYPES.has(subtype)) {
     const simple = readSimpleFontWidths(font);

@@ -55,7 +55,8 @@ class CMapBuilder {
     const text = utf16BeBytesToText(destination);
     this.charMap.set(bytesToHex(code), text);
     this.lengths.add(code.length);
-    if (text.length > 0 && String.fromCodePoint(text.codePointAt(0) as number) === text) this.reverseMap.set(text, code);
+    const isOneCodePoint = text.length > 0 && String.fromCodePoint(text.codePointAt(0) as number) === text;
+    if (isOneCodePoint) this.reverseMap.set(text, code);
   }
 
   mapRange(start: Uint8Array, end: Uint8Array, destinationAt: (offset: number) => Uint8Array | undefined): void {
@@ -178,7 +179,9 @@ export function parseToUnicodeCMap(source: string): ParsedToUnicodeCMap | undefi
  * the longest code length (two bytes when none is known).
  */
 export function buildToUnicodeCMapSource(parsed: ParsedToUnicodeCMap): string {
-  const codeBytes = parsed.codeByteLengths.length > 0 ? Math.max(...parsed.codeByteLengths) : DEFAULT_WRITTEN_CODE_BYTES;
+  const codeBytes = parsed.codeByteLengths.length > 0
+    ? Math.max(...parsed.codeByteLengths)
+    : DEFAULT_WRITTEN_CODE_BYTES;
   const entries = [...parsed.charMap.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
   const lines = [
     "/CIDInit /ProcSet findresource begin",

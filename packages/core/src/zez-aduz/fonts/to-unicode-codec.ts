@@ -102,7 +102,8 @@ class ToUnicodeCodec implements FontTextCodec {
   explainEncodingFailure(text: string): string | undefined {
     const { failed } = this.inspectText(text);
     if (!failed) return undefined;
-    return failed.need.reason ?? `character ${quoteCharacter(failed.character)} could not be encoded by the active font`;
+    const quoted = quoteCharacter(failed.character);
+    return failed.need.reason ?? `character ${quoted} could not be encoded by the active font`;
   }
 }
 
@@ -117,7 +118,8 @@ class ToUnicodeCodec implements FontTextCodec {
 export function buildToUnicodeFontCodec(font: PDFDict): FontTextCodec | undefined {
   const toUnicode = lookupEntry(font, "ToUnicode");
   if (!(toUnicode instanceof PDFStream)) return undefined;
-  const cmap = parseToUnicodeCMap(latin1BytesToString(decodePdfStreamBytes(toUnicode, { maxDecodedBytes: MAX_TO_UNICODE_BYTES })));
+  const source = decodePdfStreamBytes(toUnicode, { maxDecodedBytes: MAX_TO_UNICODE_BYTES });
+  const cmap = parseToUnicodeCMap(latin1BytesToString(source));
   if (!cmap) return undefined;
   const subtype = lookupNameText(font, "Subtype");
   const encodingName = readFontEncoding(font).name;

@@ -8,7 +8,8 @@ import { buildSimpleFontEncodingCodec } from "../../../src/zez-aduz/fonts/simple
 import { appendPageContent, hex, pdfText, simpleFontDocument, toolOutput } from "./font-fixtures";
 
 function helvetica(pdfDoc: PDFDocument, encoding: unknown, extra: Record<string, unknown> = {}): PDFDict {
-  return pdfDoc.context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: encoding, ...extra } as never) as unknown as PDFDict;
+  const font = { Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: encoding, ...extra };
+  return pdfDoc.context.obj(font as never) as unknown as PDFDict;
 }
 
 describe("simple-font codec through /Differences", () => {
