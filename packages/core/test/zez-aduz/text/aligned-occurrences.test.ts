@@ -7,7 +7,7 @@ import { alignPageText, type AlignedTextGroup, type PageAlignment } from "../../
 import type { TextRewriteMatch } from "../../../src/zez-aduz/text/page-text";
 import { collectPageTextOperations, createTextCollectionCache } from "../../../src/zez-aduz/text/page-text-operations";
 import { collectSourceTextItems } from "../../../src/zez-aduz/text/source-text-items";
-import { buildTextPdf, loadFixture, openInNode, textLine } from "./text-fixtures";
+import { buildTextPdf, loadFixture, openInNode, pdftotextPage, textLine } from "./text-fixtures";
 
 const match = (text: string, options: Partial<TextRewriteMatch> = {}): TextRewriteMatch =>
   ({ text, replacement: "", ...options });
@@ -56,7 +56,8 @@ test("the second occurrence is counted across pages in page order, letter case i
 
 test("a form drawn on three pages is found once per page, in the form's own stream plan", async () => {
   const forms = { Stamp: { content: "BT /F1 14 Tf 400 40 Td (Confidential) Tj ET" } };
-  const body = (text: string) => `${textLine(72, 700, text)}q /Stamp Do Q\n`;
+  const body = (text: string) => `BT /F1 12 Tf 72 700 Td [(${text.slice(0, 2)}) 60 (${text.slice(2)})] TJ ET\n`
+    + "q /Stamp Do Q\n";
   const bytes = await buildTextPdf([{ contents: body("One") }, { contents: body("Two") }, { contents: body("Three") }],
     forms);
   const matches = [match("confidential", { occurrence: 2 })];
@@ -72,6 +73,8 @@ test("a form drawn on three pages is found once per page, in the form's own stre
   assert.equal(sourceOf(alignment, found.spans[0].groupIndex), "(Confidential) Tj");
   const key = plan.entry.formUseKey;
   assert.deepEqual(pages.map((page) => page.formUseCounts.get(key ?? "")), [1, 1, 1]);
+  // Each page's aligned text, kerned body and form alike, reads as pdftotext reads the page.
+  pages.forEach((page, index) => assert.equal(page.pageText, pdftotextPage(bytes, index + 1)));
 });
 
 function handBuiltAlignment(groups: { text: string; unverified?: boolean }[]): PageAlignment {
