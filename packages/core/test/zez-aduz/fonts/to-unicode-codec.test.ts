@@ -9,7 +9,7 @@ import { buildToUnicodeFontCodec } from "../../../src/zez-aduz/fonts/to-unicode-
 import { PDFArray, PDFDict, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
 import {
   appendPageContent, type FontDocument, hex, identityHFontDocument, LIBERATION_SANS, pdfText, registerCMap,
-  toolOutput,
+  simpleFontDocument, toolOutput,
 } from "./font-fixtures";
 
 // The program read on its own, to know each glyph's id and advance without the codec.
@@ -130,6 +130,22 @@ describe("Identity-H characters that cannot be added", () => {
     assert.equal(hex(codec.encodeText("Hole") as Uint8Array), codeOf("Hole"));
     assert.equal(codec.explainEncodingFailure("Hz"), "character \"z\" is not present in the current font map");
     assert.equal(codec.encodeText("ש"), undefined);
+  });
+});
+
+describe("ToUnicode codec decoding", () => {
+  test("the longest mapped code wins, an unmapped byte reads as Latin-1, one segment per step", async () => {
+    const doc = await simpleFontDocument((pdfDoc) => pdfDoc.context.obj({
+      Type: "Font", Subtype: "TrueType", BaseFont: "Demo", FirstChar: 65, Widths: [500, 600],
+      ToUnicode: registerCMap(pdfDoc, ["2 begincodespacerange", "<00> <FF>", "<4100> <41FF>", "endcodespacerange",
+        "2 beginbfchar", "<41> <0041>", "<4142> <03A9>", "endbfchar"].join("\n")),
+    } as never) as unknown as PDFDict);
+    const codec = buildToUnicodeFontCodec(doc.font);
+    assert.equal(codec?.decodeBytes(Uint8Array.of(0x41, 0x42, 0x41, 0x42, 0x43, 0x41)), "ΩΩCA");
+    assert.equal(codec?.decodeBytes(Uint8Array.of(0x41, 0x41, 0x42)), "AΩ");
+    assert.deepEqual(codec?.segmentBytes(Uint8Array.of(0x41, 0x42, 0x42, 0x41)).map(({ text, bytes, advanceWidth }) =>
+      [text, hex(bytes), advanceWidth]), [["Ω", "4142", undefined], ["B", "42", 600], ["A", "41", 500]]);
+    assert.equal(codec?.rtlLogicalOrder, false);
   });
 });
 
