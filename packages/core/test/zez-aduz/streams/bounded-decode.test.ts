@@ -96,19 +96,21 @@ describe("the decoding limit", () => {
     assert.ok(decodedLength > 2 * GIGABYTE);
     assert.ok(bomb.length < 32 * 1024, `bomb of ${bomb.length} bytes`);
     const { stream } = await storedStream(bomb, { Filter: ["FlateDecode", "FlateDecode"] });
-    const started = performance.now();
+    // Processor time, not wall time: a busy machine slows the clock, not the work.
+    const started = process.cpuUsage();
     let refusal: unknown;
     try {
       decodePdfStreamBytes(stream);
     } catch (error) {
       refusal = error;
     }
-    const seconds = (performance.now() - started) / 1000;
+    const used = process.cpuUsage(started);
+    const seconds = (used.user + used.system) / 1e6;
     assert.ok(refusal instanceof StreamDecodeLimitError, String(refusal));
     assert.ok(refusal instanceof PdfEngineError);
     assert.equal(reasonFromEngineError(refusal),
       `FlateDecode data decodes to more than ${MAX_DECODED_STREAM_BYTES} bytes, the decoding limit.`);
-    assert.ok(seconds < 10, `took ${seconds.toFixed(1)} s`);
+    assert.ok(seconds < 5, `took ${seconds.toFixed(1)} s of processor time`);
     const peakBytes = resourceUsage().maxRSS * 1024;
     assert.ok(peakBytes < 3 * MAX_DECODED_STREAM_BYTES + 256 * 1024 * 1024, `peak RSS ${peakBytes} bytes`);
   });
