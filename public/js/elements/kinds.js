@@ -14,7 +14,9 @@
 // - `marker`: its nodes are markers (not moved, snapped or panned past as
 //   element nodes).
 // - `clipboard`: {type, selectedAfterPaste} when its elements can be copied.
-// - `defaults`: what readers use when a record lacks a field.
+// - `defaults`: what readers use when a record lacks a field; `minimum`:
+//   the least size of its node.
+// - `storesRotation`: its record keeps the angle its rotation handle sets.
 // - `pageBoxList`: a page box gets an empty list of it when it is built.
 // - `automationSync`: published again after a restore for automation.
 // - `alsoPublishedAs`: a second window name of the same map.
@@ -33,7 +35,7 @@ export const COMPANION_CLASSES = Object.freeze(["resize-handle", "rotation-handl
 
 const row = (fields) => Object.freeze({
   nodeClasses: {}, builtClasses: [], companionClasses: [], marker: false, clipboard: null, defaults: null,
-  pageBoxList: false, automationSync: false, alsoPublishedAs: null, drawWords: null, order: {}, ...fields,
+  minimum: null, storesRotation: false, pageBoxList: false, automationSync: false, alsoPublishedAs: null, drawWords: null, order: {}, ...fields,
 });
 
 /** One row per element map, in the order the maps are listed. */
@@ -46,21 +48,23 @@ export const ELEMENT_KINDS = Object.freeze([
       width: 200, height: 24, fontSize: 16, color: "#000000", fontFamily: "helvetica",
       fontWeight: "normal", fontStyle: "normal", textDecoration: "none",
     }),
-    pageBoxList: true, automationSync: true, drawWords: "text boxes",
+    // 50 px wide, 1.5 lines of its font high (also the height it is made with).
+    minimum: Object.freeze({ width: 50, lines: 1.5 }),
+    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "text boxes",
     order: { rebuild: 1, snapshot: 1, draw: 1, publish: 1, pageDeletion: 1 },
   }),
   row({
     map: "inputBoxes", perPage: "list", record: "inputBox",
     nodeClasses: { "box-preview": 2 }, builtClasses: ["box-preview"],
     clipboard: { type: "inputBox", selectedAfterPaste: true },
-    pageBoxList: true, automationSync: true, drawWords: "form fields",
+    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "form fields",
     order: { rebuild: 2, snapshot: 2, draw: 2, publish: 2, pageDeletion: 2 },
   }),
   row({
     map: "signatures", perPage: "list", record: "signature",
     nodeClasses: { "signature-image": 3, "freehand-image": 4 }, builtClasses: ["signature-image", "freehand-image"],
     clipboard: { type: "signature", selectedAfterPaste: true },
-    pageBoxList: true, automationSync: true, drawWords: "signatures",
+    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "signatures",
     order: { rebuild: 3, snapshot: 3, draw: 3, publish: 3, pageDeletion: 3 },
   }),
   row({
@@ -68,7 +72,7 @@ export const ELEMENT_KINDS = Object.freeze([
     nodeClasses: { "pdf-image": 5 }, builtClasses: ["pdf-image"],
     clipboard: { type: "image", selectedAfterPaste: true },
     defaults: Object.freeze({ width: 200 }),
-    pageBoxList: true, automationSync: true, drawWords: "images",
+    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "images",
     order: { rebuild: 4, snapshot: 4, draw: 4, publish: 4, pageDeletion: 4 },
   }),
   row({
@@ -77,7 +81,7 @@ export const ELEMENT_KINDS = Object.freeze([
     map: "blackBoxes", perPage: "list", record: "blackBox",
     nodeClasses: { "black-box": 6 }, builtClasses: ["black-box"],
     clipboard: { type: "blackBox", selectedAfterPaste: true },
-    pageBoxList: true, automationSync: true,
+    storesRotation: true, pageBoxList: true, automationSync: true,
     order: { rebuild: 5, snapshot: 5, publish: 8, pageDeletion: 5 },
   }),
   row({
@@ -191,6 +195,13 @@ export const CLIPBOARD_TYPE_BY_CLASS = Object.freeze(ELEMENT_KINDS.filter((kind)
 export const MAP_BY_CLIPBOARD_TYPE = Object.freeze(Object.fromEntries(ELEMENT_KINDS.filter((kind) => kind.clipboard)
   .map((kind) => [kind.clipboard.type, kind.map])));
 
+/** Classes of the copyable element nodes: a press on one clears any selection of page text, so a copy copies it. */
+export const COPYABLE_NODE_CLASSES = Object.freeze(CLIPBOARD_TYPE_BY_CLASS.map(([className]) => className));
+
+/** Classes of the built nodes whose record keeps the angle the rotation handle sets (drawings turn on screen only). */
+export const ROTATION_STORED_CLASSES = Object.freeze(ELEMENT_KINDS.filter((kind) => kind.storesRotation)
+  .flatMap((kind) => kind.builtClasses));
+
 /** The clipboard types whose pasted node is selected. */
 export const SELECTED_AFTER_PASTE = Object.freeze(ELEMENT_KINDS.filter((kind) => kind.clipboard?.selectedAfterPaste)
   .map((kind) => kind.clipboard.type));
@@ -205,3 +216,5 @@ export function firstClassMatch(pairs, node) {
 
 /** The text box's read defaults (200 × 24 base px, 16 pt, helvetica, black, no style). */
 export const TEXT_BOX_DEFAULTS = elementKind("annotations").defaults;
+/** The least size of a text box: {width (px), lines (times its font size)}. */
+export const TEXT_BOX_MINIMUM = elementKind("annotations").minimum;

@@ -5,7 +5,7 @@
 // being absent and use the read defaults below.
 
 import { generateId } from "./ids.js";
-import { TEXT_BOX_DEFAULTS, elementKind } from "./kinds.js";
+import { TEXT_BOX_DEFAULTS, TEXT_BOX_MINIMUM, elementKind } from "./kinds.js";
 
 /** A redaction box never gets smaller than this on either side once resized (base px). */
 export const REDACT_MIN_BASE_SIZE = 8;
@@ -16,7 +16,7 @@ export const ANNOTATION_READ_DEFAULTS = TEXT_BOX_DEFAULTS;
 export const ANNOTATION_DEFAULT_TEXT = "Your text here";
 export const ANNOTATION_DEFAULT_FONT_SIZE = TEXT_BOX_DEFAULTS.fontSize;
 const ANNOTATION_WIDTH = TEXT_BOX_DEFAULTS.width;
-const ANNOTATION_LINE_HEIGHT = 1.5;
+const ANNOTATION_LINE_HEIGHT = TEXT_BOX_MINIMUM.lines;
 
 /** Form-field box sizes by kind, base px. */
 export const INPUT_BOX_SIZES = Object.freeze({

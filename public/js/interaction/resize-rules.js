@@ -1,14 +1,16 @@
 // The resize formulas of each element kind. Every function takes the
 // gesture's start box {left, top, width, height} (screen px), the handle's
 // position name and the pointer's travel (dx, dy) since the press, and
-// answers the new box. A leaf module: no DOM.
+// answers the new box. No DOM: it imports only the kind table.
+
+import { TEXT_BOX_MINIMUM } from "../elements/kinds.js";
 
 /** Pictures, signatures, drawings and form fields never get smaller than this (screen px). */
 export const RESIZE_MIN_SIZE = 20;
 /** A text box never gets narrower than this (screen px). */
-export const TEXT_MIN_WIDTH = 50;
+export const TEXT_MIN_WIDTH = TEXT_BOX_MINIMUM.width;
 /** A text box is at least this many times its font size high. */
-export const TEXT_MIN_HEIGHT_RATIO = 1.5;
+export const TEXT_MIN_HEIGHT_RATIO = TEXT_BOX_MINIMUM.lines;
 /** The font of a text box stays within these while a corner scales it (screen px). */
 export const TEXT_FONT_LIMITS = Object.freeze({ min: 6, max: 200 });
 

@@ -3,6 +3,7 @@
 // stored in the record (degrees in [0, 360)) when the gesture ends.
 
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
+import { ROTATION_STORED_CLASSES } from "../elements/kinds.js";
 import { findElementRecord, nodeAngle, pageBoxOf, takeUndoSnapshot } from "./element-dom.js";
 import { normalizeAngle, pointerAngle, rotatedAngle } from "./geometry.js";
 import { gesture } from "./gesture-state.js";
@@ -10,8 +11,6 @@ import { placeHandlesOf, setHandlesShown, touchAsMouse } from "./handles.js";
 
 const INDICATOR_GAP = 10;
 const INDICATOR_HALF_HEIGHT = 10;
-// Kinds whose record stores the angle; drawings turn on screen only.
-const ROTATION_STORED = ["annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box"];
 
 function centreOnScreen(node) {
   const rect = node.getBoundingClientRect();
@@ -40,7 +39,7 @@ function hidePageResizeHandles(node) {
 
 /** Stores the node's angle (read back from its transform) in its record, for kinds that keep one. */
 export function storeRotation(node) {
-  if (!ROTATION_STORED.some((name) => node.classList.contains(name))) return;
+  if (!ROTATION_STORED_CLASSES.some((name) => node.classList.contains(name))) return;
   const { record } = findElementRecord(node);
   if (record) record.rotation = normalizeAngle(nodeAngle(node));
   else console.warn("No record found for the element being rotated", node.dataset.elementId);

@@ -1,10 +1,9 @@
 // A press on an element node clears any selection of page text (capture
 // phase), so that copying then copies the element, not the text.
 
-const ELEMENT_NODES = [
-  ".annotation-text", ".box-preview", ".signature-image", ".freehand-image", ".pdf-image", ".black-box",
-  ".pdf-table", ".pdf-shape",
-].join(", ");
+import { COPYABLE_NODE_CLASSES } from "../elements/kinds.js";
+
+const ELEMENT_NODES = COPYABLE_NODE_CLASSES.map((name) => `.${name}`).join(", ");
 const EDITABLE = "input, textarea, select, [contenteditable='true'], [contenteditable='']";
 
 function onPressCapture(event) {

@@ -3,12 +3,12 @@
 // numbers in CSS px; the page applies them. No DOM: it imports only the
 // kind table, which holds the record defaults.
 
-import { TEXT_BOX_DEFAULTS, elementKind } from "../elements/kinds.js";
+import { TEXT_BOX_DEFAULTS, TEXT_BOX_MINIMUM, elementKind } from "../elements/kinds.js";
 
 export { TEXT_BOX_DEFAULTS };
 /** A text box never shrinks below this width, nor below 1.5 lines of its font. */
-export const TEXT_BOX_MIN_WIDTH = 50;
-export const TEXT_BOX_MIN_LINES = 1.5;
+export const TEXT_BOX_MIN_WIDTH = TEXT_BOX_MINIMUM.width;
+export const TEXT_BOX_MIN_LINES = TEXT_BOX_MINIMUM.lines;
 export const IMAGE_DEFAULT_WIDTH = elementKind("images").defaults.width;
 /** Margin of a drawing's node around the stroke's box, on every side. */
 export const DRAWING_MARGIN = 10;

@@ -95,12 +95,22 @@ describe("lists derived from the kind table", () => {
     assert.deepEqual(sorted(kinds.SELECTED_AFTER_PASTE), sorted(["annotation", "signature", "image", "blackBox", "inputBox", "table"]));
   });
 
+  test("the nodes a press clears the page-text selection for, and those whose record keeps their angle", () => {
+    assert.deepEqual(sorted(kinds.COPYABLE_NODE_CLASSES), sorted([
+      "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table", "pdf-shape",
+    ]));
+    assert.deepEqual(sorted(kinds.ROTATION_STORED_CLASSES), sorted([
+      "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box",
+    ]));
+  });
+
   test("record defaults and the unit of base px", () => {
     assert.deepEqual({ ...kinds.TEXT_BOX_DEFAULTS }, {
       width: 200, height: 24, fontSize: 16, color: "#000000", fontFamily: "helvetica",
       fontWeight: "normal", fontStyle: "normal", textDecoration: "none",
     });
     assert.equal(kinds.elementKind("images").defaults.width, 200);
+    assert.deepEqual({ ...kinds.TEXT_BOX_MINIMUM }, { width: 50, lines: 1.5 });
     assert.equal(kinds.BASE_PX_PER_POINT * 72, 96);
     assert.throws(() => kinds.elementKind("stamps"), /Unknown element kind "stamps"/);
   });

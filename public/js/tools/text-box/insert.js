@@ -5,7 +5,7 @@
 import { elementMaps } from "../../elements/element-maps.js";
 import { getSelectedElement, markDocumentChanged } from "../../elements/editor-state.js";
 import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
-import { TEXT_BOX_DEFAULTS } from "../../elements/kinds.js";
+import { TEXT_BOX_DEFAULTS, TEXT_BOX_MINIMUM } from "../../elements/kinds.js";
 import { createAnnotationRecord } from "../../elements/records.js";
 import { makeElementDraggable } from "../../interaction/drag.js";
 import {
@@ -24,8 +24,6 @@ const DEFAULT_FONT_SIZE = TEXT_BOX_DEFAULTS.fontSize;
 /** The inserted box is centred on this half width (base px), this far below the visible top. */
 const INSERT_HALF_WIDTH = 100;
 const INSERT_TOP_OFFSET = 50;
-const MIN_WIDTH = 50;
-const MIN_HEIGHT_RATIO = 1.5;
 
 function removeTextbox(node) {
   const { list, record } = findElementRecord(node);
@@ -108,8 +106,8 @@ export function insertTextboxInViewport() {
   const fontSize = window.innerWidth <= NARROW_WIDTH ? NARROW_FONT_SIZE : DEFAULT_FONT_SIZE;
   const record = createAnnotationRecord({ x: screenX / zoom, y: screenY / zoom, fontSize, color: barColour() });
   const node = createTextboxNode(record, zoom);
-  node.style.minWidth = `${MIN_WIDTH * zoom}px`;
-  node.style.minHeight = `${fontSize * MIN_HEIGHT_RATIO * zoom}px`;
+  node.style.minWidth = `${TEXT_BOX_MINIMUM.width * zoom}px`;
+  node.style.minHeight = `${fontSize * TEXT_BOX_MINIMUM.lines * zoom}px`;
   record.textarea = node;
 
   takeUndoSnapshot();
