@@ -49,7 +49,8 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
-  // The three engine bundles, dynamic-imported as modules by their workers.
+  // The three engine bundles, dynamic-imported as modules by their workers,
+  // and the workers' own request helpers, which load without any engine.
   {
     source: "packages/core/src/zez-aduz/text-rewrite-browser.ts",
     output: "lib/zez-aduz/text-rewrite-browser.js",
@@ -67,6 +68,13 @@ export const bundleEntries = [
   {
     source: "packages/core/src/zez-aduz/browser-optimize.ts",
     output: "lib/zez-aduz/optimize-browser.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
+  {
+    source: "packages/core/src/zez-aduz/worker-entry-browser.ts",
+    output: "lib/zez-aduz/worker-entry.js",
     format: "esm",
     minify: true,
     staged: true,

@@ -4,7 +4,7 @@
 
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 
-const COMPRESSION_WORKER_PATH = "/lib/background-worker?v=2026-10-06-1";
+export const COMPRESSION_WORKER_PATH = "/lib/background-worker.js?v=2026-10-06-1";
 const PDF_TYPE = "application/pdf";
 const MEBIBYTE = 1048576;
 const KIBIBYTE = 1024;
@@ -50,6 +50,8 @@ export function describeLastCompression(summary = lastCompressionSummary) {
   return `Compressed ${formatCompressionSize(beforeBytes)} to ${formatCompressionSize(afterBytes)} (${percent}% smaller).`;
 }
 
+// Reads the worker's result URL back and revokes it. It must be read
+// before the worker ends: ending a worker revokes the URLs it made.
 function readObjectUrl(url) {
   return new Promise((resolve, reject) => {
     const request = new XMLHttpRequest();
@@ -59,7 +61,10 @@ function readObjectUrl(url) {
       URL.revokeObjectURL(url);
       resolve(new Blob([request.response], { type: PDF_TYPE }));
     };
-    request.onerror = () => reject(new Error("Failed to load compressed PDF data"));
+    request.onerror = () => {
+      URL.revokeObjectURL(url);
+      reject(new Error("Failed to load compressed PDF data"));
+    };
     request.send();
   });
 }
@@ -92,18 +97,20 @@ export async function compressPDF(pdfBlob, level, {
           storeReport?.(data.report);
           return;
         }
-        worker.terminate();
         if (data && typeof data === "object" && "error" in data) reject(new Error(data.error));
         else resolve(data);
       };
       worker.onerror = (event) => {
-        worker.terminate();
         reject(new Error(`Worker error: ${event?.message || "Unknown error"}`));
       };
       worker.postMessage({ psDataURL: input, engineMode, compressionLevel: workerCompressionLevel(level) });
     });
+    // Read (and revoke) the result first, then end the worker.
     return await readResult(answer);
   } finally {
+    worker.onmessage = null;
+    worker.onerror = null;
+    worker.terminate();
     URL.revokeObjectURL(input);
   }
 }

@@ -177,11 +177,16 @@ describe("the compression worker", () => {
     readResult: async (url) => new Blob([`read ${url}`]), storeReport: () => {}, ...extra,
   });
 
-  test("one request per call, the level mapped, reports stored, the worker ended after its answer", async () => {
+  test("one request per call, the level mapped, reports stored, the result read before the worker ends", async () => {
     const stored = [];
     for (const [level, expected] of [["low", "prepress"], ["medium", "printer"], ["high", "ebook"], ["max", "screen"], ["maximum", "screen"]]) {
       const worker = new FakeWorker([report, "blob:result"]);
-      const output = await compressPDF(input, level, options(worker, { storeReport: (r) => stored.push(r) }));
+      // Ending a worker revokes the object URLs it made: the read must come first.
+      const readResult = async (url) => {
+        assert.equal(worker.terminated, false, "the worker was ended before its result was read");
+        return new Blob([`read ${url}`]);
+      };
+      const output = await compressPDF(input, level, options(worker, { readResult, storeReport: (r) => stored.push(r) }));
       assert.deepEqual(Object.keys(worker.posted[0].message), ["psDataURL", "engineMode", "compressionLevel"]);
       assert.equal(worker.posted[0].message.compressionLevel, expected);
       assert.equal(await output.text(), "read blob:result");
@@ -194,8 +199,16 @@ describe("the compression worker", () => {
     let started = false;
     assert.equal(await compressPDF(input, "none", options(null, { createWorker: () => { started = true; } })), input);
     assert.equal(started, false);
-    await assert.rejects(compressPDF(input, "low", options(new FakeWorker([{ error: "too complex" }]))), { message: "too complex" });
-    await assert.rejects(compressPDF(input, "low", options(new FakeWorker([{ errorEvent: "" }]))), { message: "Worker error: Unknown error" });
+    for (const [reply, message] of [[{ error: "too complex" }, "too complex"], [{ errorEvent: "" }, "Worker error: Unknown error"]]) {
+      const worker = new FakeWorker([reply]);
+      await assert.rejects(compressPDF(input, "low", options(worker)), { message });
+      assert.equal(worker.terminated, true, message);
+    }
+    const unreadable = new FakeWorker(["blob:gone"]);
+    await assert.rejects(compressPDF(input, "low", options(unreadable, {
+      readResult: async () => { throw new Error("Failed to load compressed PDF data"); },
+    })), { message: "Failed to load compressed PDF data" });
+    assert.equal(unreadable.terminated, true);
     await assert.rejects(compressPDF(input, "low", { availability: { optimize: false } }), { message: MISSING_ENGINE_MESSAGES.optimize });
   });
 });

@@ -1,4 +1,9 @@
-// Entry of the optimizer bundle (/lib/zez-aduz/optimize-browser), loaded by
-// the compression worker. It exports the engine foundation; the optimizer
-// entry joins it when the optimizer driver lands.
-export * from "./index";
+// Entry of the optimizer bundle (/lib/zez-aduz/optimize-browser.js), loaded
+// by the compression worker. Its one export is the optimizer's entry; the
+// byte buffer the JPEG codec needs is installed as the bundle is evaluated
+// (and checked again by each call).
+import { installBrowserBufferFacility } from "./optimize/browser-buffer";
+
+installBrowserBufferFacility();
+
+export { optimizePdfStructurallyBrowser } from "./optimize/browser-entry";

@@ -8,25 +8,32 @@ const root = fileURLToPath(new URL("../../../../", import.meta.url));
 interface BundleEntry { source: string; output: string; format: string; staged: boolean }
 
 const ENGINE_OUTPUTS = [
-  "lib/zez-aduz/text-rewrite-browser.js", "lib/zez-aduz/redaction-browser.js", "lib/zez-aduz/optimize-browser.js",
+  "lib/zez-aduz/text-rewrite-browser.js", "lib/zez-aduz/redaction-browser.js",
 ];
+
+async function stagedEntries(): Promise<BundleEntry[]> {
+  const manifest = join(root, "scripts/frontend-manifest.mjs");
+  return ((await import(manifest)) as { bundleEntries: BundleEntry[] }).bundleEntries;
+}
+
+// Builds one staged entry as staging does and imports the result.
+async function buildAndImport(entry: BundleEntry) {
+  assert.equal(entry.format, "esm");
+  assert.equal(entry.staged, true);
+  const result = await build({
+    entryPoints: [join(root, entry.source)], bundle: true, format: "esm", platform: "browser", target: "es2022",
+    write: false, logLevel: "silent",
+  });
+  return import(`data:text/javascript;base64,${Buffer.from(result.outputFiles[0].text).toString("base64")}`);
+}
 
 // Builds each engine bundle as staging does and runs it: the ES build of the
 // PDF library must resolve through the same import as the CommonJS one.
-test("the three engine bundles are staged as ES modules that load and save PDFs and answer worker requests", async () => {
-  const manifest = join(root, "scripts/frontend-manifest.mjs");
-  const { bundleEntries } = (await import(manifest)) as { bundleEntries: BundleEntry[] };
-  const entries = bundleEntries.filter((entry) => ENGINE_OUTPUTS.includes(entry.output));
+test("the text-rewrite and redaction bundles are staged as ES modules that load and save PDFs and answer worker requests", async () => {
+  const entries = (await stagedEntries()).filter((entry) => ENGINE_OUTPUTS.includes(entry.output));
   assert.deepEqual(entries.map((entry) => entry.output), ENGINE_OUTPUTS);
   for (const entry of entries) {
-    assert.equal(entry.format, "esm");
-    assert.equal(entry.staged, true);
-    const result = await build({
-      entryPoints: [join(root, entry.source)], bundle: true, format: "esm", platform: "browser", target: "es2022",
-      write: false, logLevel: "silent",
-    });
-    const code = result.outputFiles[0].text;
-    const engine = await import(`data:text/javascript;base64,${Buffer.from(code).toString("base64")}`);
+    const engine = await buildAndImport(entry);
     assert.deepEqual(engine.parseContentStreamOperations("q 4. 5 Td Q").map((op: { operator: string }) => op.operator),
       ["q", "Td", "Q"]);
     const created = await engine.loadPdfDocument(await engine.savePdfNextDocument(
@@ -40,6 +47,25 @@ test("the three engine bundles are staged as ES modules that load and save PDFs 
     assert.deepEqual(posted.map((message) => Object.keys(message as object)), [["type", "report"], ["type", "error"]]);
     assert.deepEqual(posted[1], { type: "error", error: "Missing PDF data or rectangles." }, entry.output);
   }
+});
+
+test("the optimizer bundle's one export optimizes; the workers' own bundle answers requests", async () => {
+  const entries = await stagedEntries();
+  const byOutput = (output: string) => entries.find((entry) => entry.output === output) as BundleEntry;
+  const optimizer = await buildAndImport(byOutput("lib/zez-aduz/optimize-browser.js"));
+  assert.deepEqual(Object.keys(optimizer), ["optimizePdfStructurallyBrowser"]);
+  const kept = await optimizer.optimizePdfStructurallyBrowser(MINIMAL_PDF, { level: "none", allowLargerOutput: false });
+  assert.deepEqual([...kept.bytes], [...MINIMAL_PDF]);
+  const optimized = await optimizer.optimizePdfStructurallyBrowser(MINIMAL_PDF, { level: "medium", allowLargerOutput: true });
+  assert.match(Buffer.from(optimized.bytes).toString("latin1"), /\/Type\s*\/ObjStm/);
+
+  const workers = await buildAndImport(byOutput("lib/zez-aduz/worker-entry.js"));
+  const posted: unknown[] = [];
+  await workers.answerEngineRequest({ post: (message: unknown) => posted.push(message),
+    shape: workers.COMPRESSION_WORKER_SHAPE, facts: { inputBytes: 0, compressionLevel: "ebook" },
+    call: async () => { throw new workers.PdfEngineError("The structural PDF optimizer is unavailable."); } });
+  assert.deepEqual(posted[1], { error: "The structural PDF optimizer is unavailable." });
+  assert.equal((posted[0] as { report: { status: string } }).report.status, "error");
 });
 
 const MINIMAL_PDF = new TextEncoder().encode([

@@ -1,7 +1,9 @@
 // Loading and saving through the PDF library, and the document lookups all
 // engines share.
 
-import { PDFDict, PDFDocument, PDFName, type PDFDocument as PdfDocument } from "../streams/pdf-library";
+import {
+  PDFCatalog, PDFDict, PDFDocument, PDFName, PDFRef, type PDFDocument as PdfDocument,
+} from "../streams/pdf-library";
 
 const MAX_RESOURCE_INHERITANCE_NODES = 64;
 
@@ -15,13 +17,30 @@ export interface PdfNextSaveOptions {
   objectsPerTick?: number;
 }
 
+// The library recognises the catalogue by its /Type while parsing, and a
+// root dictionary without one (which readers accept) leaves it without
+// pages. The catalogue is whatever the trailer's /Root names.
+function adoptUntypedCatalogue(pdfDoc: PdfDocument): void {
+  if (pdfDoc.catalog instanceof PDFCatalog) return;
+  const root = pdfDoc.context.trailerInfo.Root;
+  const dict = root instanceof PDFRef ? pdfDoc.context.lookup(root) : root;
+  if (!(dict instanceof PDFDict)) return;
+  const catalogue = PDFCatalog.fromMapWithContext(new Map(dict.entries()), pdfDoc.context);
+  if (root instanceof PDFRef) pdfDoc.context.assign(root, catalogue);
+  else pdfDoc.context.trailerInfo.Root = catalogue;
+  (pdfDoc as { catalog: PDFCatalog }).catalog = catalogue;
+}
+
 /**
  * Loads PDF bytes into the library's object model. Encryption is ignored:
- * an encrypted file loads, its objects as stored (not deciphered). Fails
- * with the library's error for bytes that are not a PDF.
+ * an encrypted file loads, its objects as stored (not deciphered). The
+ * trailer's /Root is the catalogue even without /Type /Catalog. Fails with
+ * the library's error for bytes that are not a PDF.
  */
 export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer): Promise<PdfDocument> {
-  return PDFDocument.load(bytes, { ignoreEncryption: true });
+  const pdfDoc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+  adoptUntypedCatalogue(pdfDoc);
+  return pdfDoc;
 }
 
 /**

@@ -16,11 +16,12 @@ function resolvePdfLibrary(): PdfLibrary {
 const library = resolvePdfLibrary();
 
 export const {
-  PDFArray, PDFDict, PDFDocument, PDFName, PDFNull, PDFNumber, PDFRawStream, PDFRef, PDFStream,
+  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFName, PDFNull, PDFNumber, PDFRawStream, PDFRef, PDFStream,
   decodePDFRawStream,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;
+export type PDFCatalog = pdfLibNamespace.PDFCatalog;
 export type PDFContext = pdfLibNamespace.PDFContext;
 export type PDFDict = pdfLibNamespace.PDFDict;
 export type PDFDocument = pdfLibNamespace.PDFDocument;

@@ -1,0 +1,38 @@
+// The driver's calls into the content-stream steps: Contents merging and
+// the re-deflation of Form XObject and page content streams. Each adds what
+// it changed to the call's counts.
+
+import { mergePageContentStreamArrays } from "./content-stream-merge";
+import { recompressFormXObjectStream, recompressPageContentStream } from "./content-stream-recompress";
+import { collectFormXObjectStreamRefs, collectPageContentStreamRefs } from "./content-stream-refs";
+import type { PDFDocument } from "../streams/pdf-library";
+import type { OptimizeStepCounts } from "./warnings";
+
+/** Joins each page's multi-stream Contents array into one stream where that is smaller. */
+export function mergeContentsArrays(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+  const merged = mergePageContentStreamArrays(pdfDoc, level);
+  counts.contentsArraysMerged += merged.mergedCount;
+  counts.pageStreamsCanonicalized += merged.canonicalizedCount;
+}
+
+/** Re-deflates every Form XObject stream in object-number order; a form that fails to decode fails the call. */
+export function recompressFormStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+  for (const ref of collectFormXObjectStreamRefs(pdfDoc)) {
+    const result = recompressFormXObjectStream(pdfDoc, ref, level);
+    if (!result.replaced) continue;
+    counts.formStreamsRecompressed += 1;
+    if (result.canonicalized) counts.formStreamsCanonicalized += 1;
+    if (result.precisionReduced) counts.formStreamsPrecisionReduced += 1;
+  }
+}
+
+/** Re-deflates every page content stream of a fresh inventory, taken after every other step. */
+export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+  for (const target of collectPageContentStreamRefs(pdfDoc)) {
+    const result = recompressPageContentStream(pdfDoc, target, level);
+    if (!result.replaced) continue;
+    counts.pageStreamsRecompressed += 1;
+    if (result.canonicalized) counts.pageStreamsCanonicalized += 1;
+    if (result.precisionReduced) counts.pageStreamsPrecisionReduced += 1;
+  }
+}

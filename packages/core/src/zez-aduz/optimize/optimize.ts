@@ -1,0 +1,87 @@
+// The optimizer's driver: analysis, the steps the level enables, the save,
+// and the rule that a larger result gives the input back.
+
+import { createPdfNextEngineResult, type PdfNextEngineResult, STRUCTURAL_OPTIMIZE_ENGINE } from "../contracts/engine-result";
+import { refuseWithAllReasons } from "../contracts/reasons";
+import { loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
+import type { PDFDocument } from "../streams/pdf-library";
+import { mergeContentsArrays, recompressFormStreams, recompressPageStreams } from "./content-steps";
+import { getJpegCompressionProfile, type JpegCompressionProfile, useObjectStreamsForLevel } from "./levels";
+import { stripNonDocumentMetadataReferences } from "./metadata";
+import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
+import {
+  describeStepCounts, emptyStepCounts, keptOriginalWarning, type OptimizeStepCounts, UNSUPPORTED_LEAD_IN,
+} from "./warnings";
+
+/** The entry's options. */
+export interface OptimizeOptions {
+  /** "none", "low", "medium", "high" or "max"; any other text loads and saves without a step. */
+  level: string;
+  /** When not true, a result larger than the input is replaced by the input. */
+  allowLargerOutput?: boolean;
+}
+
+export type OptimizeResult = PdfNextEngineResult<OptimizationSupportReport>;
+
+// Image recompression, rasterisation of one giant vector run and path-motif
+// promotion are the steps still to come. Until they join, each leaves the
+// document as it is and adds nothing to the counts, so no warning claims
+// work that was not done.
+async function recompressImages(_pdfDoc: PDFDocument, _profile: JpegCompressionProfile,
+  _counts: OptimizeStepCounts): Promise<void> {}
+async function rasterizeGiantVectorRuns(_pdfDoc: PDFDocument, _level: string, _counts: OptimizeStepCounts): Promise<void> {}
+function promoteRepeatedPathMotifs(_pdfDoc: PDFDocument, _level: string, _counts: OptimizeStepCounts): void {}
+
+async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
+  counts: OptimizeStepCounts): Promise<void> {
+  counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
+  await recompressImages(pdfDoc, profile, counts);
+  // An XFA form keeps every content stream as it is: its packets describe
+  // the pages too, and the two must keep agreeing.
+  if (hasXfa) return;
+  mergeContentsArrays(pdfDoc, level, counts);
+  await rasterizeGiantVectorRuns(pdfDoc, level, counts);
+  promoteRepeatedPathMotifs(pdfDoc, level, counts);
+  recompressFormStreams(pdfDoc, level, counts);
+  recompressPageStreams(pdfDoc, level, counts);
+}
+
+function inputCopy(inputBytes: Uint8Array | ArrayBuffer): Uint8Array {
+  return inputBytes instanceof Uint8Array ? inputBytes.slice() : new Uint8Array(inputBytes.slice(0));
+}
+
+/**
+ * Makes a PDF smaller at one level. The support analysis runs first and
+ * refuses, with the lead-in and every reason joined by " | ", a file with a
+ * page content stream it cannot decode, at every level. Level "none"
+ * answers a copy of the input. Otherwise the document is loaded for
+ * editing, the level's steps run, and it is saved (object streams from
+ * medium up); a saved result strictly longer than the input is replaced by
+ * the input unless `allowLargerOutput` is true. Fails with the PDF
+ * library's error for bytes it cannot load and with the error of any step
+ * that fails; there is never a partial result.
+ */
+export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuffer,
+  options: OptimizeOptions): Promise<OptimizeResult> {
+  const input = inputCopy(inputBytes);
+  const level = options.level;
+  // The analysis reads the document before anything changes; its load is
+  // also the editing copy, since reading decodes without touching objects.
+  const pdfDoc = await loadPdfDocument(input);
+  const support = analyzeLoadedDocument(pdfDoc, input);
+  refuseWithAllReasons(support, UNSUPPORTED_LEAD_IN);
+  if (level === "none") return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, support.warnings, support);
+
+  const counts = emptyStepCounts();
+  const profile = getJpegCompressionProfile(level);
+  if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts);
+  const saved = await savePdfNextDocument(pdfDoc, {
+    useObjectStreams: useObjectStreamsForLevel(level), updateFieldAppearances: false,
+  });
+  if (options.allowLargerOutput !== true && saved.length > input.length) {
+    const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];
+    return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, warnings, support);
+  }
+  return createPdfNextEngineResult(saved, STRUCTURAL_OPTIMIZE_ENGINE,
+    [...support.warnings, ...describeStepCounts(counts)], support);
+}

@@ -1,0 +1,96 @@
+// Helpers of the optimizer driver's tests: the optimize fixtures, and what
+// qpdf and poppler say about a PDF, so that an optimized file is judged by
+// tools that are not ours.
+
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { runTool, withTempPdf } from "../support";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const OPTIMIZE_FIXTURES = join(here, "../../../../../tests/fixtures/optimize");
+
+export function readOptimizeFixture(name: string): Uint8Array {
+  return new Uint8Array(readFileSync(join(OPTIMIZE_FIXTURES, name)));
+}
+
+type QpdfObject = { value?: unknown; stream?: { dict: Record<string, unknown> } };
+
+/** Every object of the file as qpdf reads it (object streams unpacked), by "N G R". */
+export function qpdfObjects(bytes: Uint8Array): Map<string, QpdfObject> {
+  const json = JSON.parse(withTempPdf(bytes, (path) => runTool("qpdf",
+    ["--json=2", "--json-key=qpdf", "--json-stream-data=none", path])));
+  const objects = json.qpdf[1] as Record<string, QpdfObject>;
+  return new Map(Object.entries(objects).filter(([key]) => key.startsWith("obj:"))
+    .map(([key, value]) => [key.slice("obj:".length), value]));
+}
+
+/** The stored /Length of every stream object, by object number. */
+export function storedStreamLengths(bytes: Uint8Array): Map<number, number> {
+  const lengths = new Map<number, number>();
+  for (const [ref, object] of qpdfObjects(bytes)) {
+    const length = object.stream?.dict["/Length"];
+    if (typeof length === "number") lengths.set(Number(ref.split(" ")[0]), length);
+  }
+  return lengths;
+}
+
+function resolve(objects: Map<string, QpdfObject>, value: unknown): unknown {
+  return typeof value === "string" && / R$/.test(value) ? objects.get(value)?.value : value;
+}
+
+/** The number of annotations of each page, in page order. */
+export function annotationCounts(bytes: Uint8Array): number[] {
+  const pages = JSON.parse(withTempPdf(bytes, (path) => runTool("qpdf", ["--json=2", "--json-key=pages", path]))).pages;
+  const objects = qpdfObjects(bytes);
+  return pages.map((page: { object: string }) => {
+    const dict = objects.get(page.object)?.value as Record<string, unknown>;
+    const annots = resolve(objects, dict["/Annots"]);
+    return Array.isArray(annots) ? annots.length : 0;
+  });
+}
+
+/** AcroForm fields as qpdf reports them: full name and value. */
+export function formFields(bytes: Uint8Array): [string, unknown][] {
+  const json = JSON.parse(withTempPdf(bytes, (path) => runTool("qpdf", ["--json=2", "--json-key=acroform", path])));
+  return json.acroform.fields.map((field: { fullname: string; value: unknown }) => [field.fullname, field.value]);
+}
+
+/** What a reader sees of a document: layout text, fonts (without object numbers), links, annotations, fields. */
+export function readerFacts(bytes: Uint8Array): Record<string, unknown> {
+  return withTempPdf(bytes, (path) => ({
+    text: runTool("pdftotext", ["-layout", path, "-"]),
+    fonts: runTool("pdffonts", [path]).split("\n").map((line) => line.slice(0, 72).trimEnd()),
+    urls: runTool("pdfinfo", ["-url", path]),
+    annotations: annotationCounts(bytes),
+    fields: formFields(bytes),
+  }));
+}
+
+/** Pixels that differ between the 150 dpi renders of two PDFs, page by page (ImageMagick's AE). */
+export function renderDifferences(before: Uint8Array, after: Uint8Array): number[] {
+  const folder = mkdtempSync(join(tmpdir(), "zez-aduz-render-"));
+  try {
+    for (const [name, bytes] of [["before", before], ["after", after]] as const) {
+      writeFileSync(join(folder, `${name}.pdf`), bytes);
+      runTool("pdftoppm", ["-r", "150", "-png", join(folder, `${name}.pdf`), join(folder, name)]);
+    }
+    const pages = readdirSync(folder).filter((file) => file.startsWith("before-")).sort();
+    return pages.map((file) => {
+      const other = file.replace("before-", "after-");
+      try {
+        runTool("compare", ["-metric", "AE", join(folder, file), join(folder, other), "null:"]);
+        return 0;
+      } catch (error) {
+        // compare exits 1 when the images differ; the count is on its error output.
+        const stderr = String((error as { stderr?: unknown }).stderr ?? "");
+        const count = Number.parseFloat(stderr);
+        if (Number.isNaN(count)) throw error;
+        return count;
+      }
+    });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
