@@ -18,7 +18,7 @@ const FAILED_ALERT = "Failed to generate PDF. Please try again.";
 const EXPORT_FAILED_LOG = /^console error: The PDF export failed:/;
 
 test.describe("the download menu", () => {
-  test("offers only the level without compression while there is no optimizer; opens and closes", async ({ page, pageProblems }) => {
+  test("offers the five compression levels; opens and closes", async ({ page, pageProblems }) => {
     await openDocument(page, MARKERS_FILE, 3);
     const toggle = page.locator("#dropdown-toggle");
     const menu = page.locator("#dropdown-menu");
@@ -26,7 +26,7 @@ test.describe("the download menu", () => {
     await expect(menu).toBeVisible();
     await expect(toggle).toHaveAttribute("aria-expanded", "true");
     const shown = await page.locator(".compression-option:visible").evaluateAll((nodes) => nodes.map((n) => n.dataset.compression));
-    expect(shown).toEqual(["none"]);
+    expect(shown).toEqual(["none", "low", "medium", "high", "max"]);
     await page.click("#pdf-container");
     await expect(menu).toBeHidden();
     await expect(toggle).toHaveAttribute("aria-expanded", "false");

@@ -28,7 +28,7 @@ export const ENGINE_AVAILABILITY = Object.freeze({
   /** The redaction worker. */
   rectRedact: false,
   /** The compression worker. */
-  optimize: false,
+  optimize: true,
 });
 
 let redactionWorker = null;

@@ -1,5 +1,8 @@
-// The optimizer's levels: what each one enables, the Flate level of every
-// stream it writes, and the JPEG profile its image recompression follows.
+// The optimizer's levels: what each one enables and the JPEG profile its
+// image recompression follows. The Flate level of every stream a level
+// writes is kept with the content-stream steps (flate-level).
+
+export { getFlateCompressionLevel } from "./flate-level";
 
 export type OptimizeLevel = "none" | "low" | "medium" | "high" | "max";
 
@@ -51,7 +54,6 @@ const JPEG_PROFILES: Readonly<Record<Exclude<OptimizeLevel, "none">, JpegCompres
   }),
 });
 
-const FLATE_LEVELS: Readonly<Record<string, number>> = Object.freeze({ low: 4, medium: 6, high: 9, max: 9 });
 const OBJECT_STREAM_LEVELS: ReadonlySet<string> = new Set(["medium", "high", "max"]);
 const METADATA_STRIPPING_LEVELS: ReadonlySet<string> = new Set(["high", "max"]);
 
@@ -63,11 +65,6 @@ function ownEntry<T>(table: Readonly<Record<string, T>>, level: string): T | und
 /** The level's JPEG profile; null for "none" and any text that is not a level. */
 export function getJpegCompressionProfile(level: string): JpegCompressionProfile | null {
   return ownEntry(JPEG_PROFILES, level) ?? null;
-}
-
-/** The Flate level of every stream the level writes (4, 6, 9, 9); null for "none" and any other text. */
-export function getFlateCompressionLevel(level: string): number | null {
-  return ownEntry(FLATE_LEVELS, level) ?? null;
 }
 
 /** True for medium, high and max: the saved file packs its objects into object streams. */

@@ -21,6 +21,23 @@ describe("loadPdfDocument", () => {
     await assert.rejects(loadPdfDocument(new TextEncoder().encode("not a pdf at all")));
   });
 
+  test("a root dictionary without /Type is still the catalogue: its pages and entries load", async () => {
+    const untyped = new TextEncoder().encode([
+      "%PDF-1.4",
+      "1 0 obj << /Pages 2 0 R /Lang (en) >> endobj",
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj",
+      "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj",
+      "trailer << /Root 1 0 R /Size 4 >>",
+      "%%EOF",
+    ].join("\n"));
+    const pdfDoc = await loadPdfDocument(untyped);
+    assert.equal(pdfDoc.getPageCount(), 1);
+    assert.equal(pdfDoc.catalog.lookup(PDFName.of("Lang"))?.toString(), "(en)");
+    const saved = await savePdfNextDocument(pdfDoc, { useObjectStreams: false });
+    assertQpdfCheckPasses(saved);
+    assert.equal(withTempPdf(saved, (path) => runTool("qpdf", ["--show-npages", path])).trim(), "1");
+  });
+
   test("an encrypted PDF loads, its objects as stored", async () => {
     const plain = await twoPageDocument();
     const encrypted = withTempPdf(plain, (path) => {
