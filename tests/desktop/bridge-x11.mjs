@@ -1,6 +1,7 @@
 // X11 helpers for the bridge's desktop tests: find the program's dialogs
 // and answer them with real key presses (xdotool).
 import { execFileSync } from "node:child_process";
+import { scaled } from "./support/timing.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -17,7 +18,7 @@ export function programWindows() {
 
 // Waits for a program window that is not in `known`; answers the newest.
 export async function waitForNewWindow(known, { timeoutMs = 10000 } = {}) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + scaled(timeoutMs);
   while (Date.now() < deadline) {
     const fresh = programWindows().filter((id) => !known.includes(id));
     if (fresh.length) return fresh.map(Number).sort((a, b) => a - b).at(-1).toString();
@@ -27,7 +28,7 @@ export async function waitForNewWindow(known, { timeoutMs = 10000 } = {}) {
 }
 
 export async function waitForWindowGone(id, { timeoutMs = 10000 } = {}) {
-  const deadline = Date.now() + timeoutMs;
+  const deadline = Date.now() + scaled(timeoutMs);
   while (Date.now() < deadline) {
     if (!programWindows().includes(id)) return;
     await sleep(100);

@@ -8,7 +8,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { invokeCommand } from "./support/invoke.mjs";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 import { pressKeys, programWindows, sleep, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 
 // Starts a command without waiting; its outcome lands in window.__outcomes.
@@ -18,7 +19,7 @@ const START = `window.__outcomes = window.__outcomes || [];
     (value) => window.__outcomes.push({ tag, value }),
     (error) => window.__outcomes.push({ tag, error }));`;
 
-describe("command bridge", { timeout: 180000 }, () => {
+describe("command bridge", { timeout: scaled(180000) }, () => {
   let driver;
   let session;
   let folder;
@@ -31,9 +32,7 @@ describe("command bridge", { timeout: 180000 }, () => {
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-bridge-"));
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete'");
+    ({ driver, session } = await startProgram());
     mainWindow = programWindows();
     assert.equal(mainWindow.length, 1);
   });

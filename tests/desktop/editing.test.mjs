@@ -20,7 +20,8 @@ import { programWindows, typeText } from "./bridge-x11.mjs";
 import {
   clickAt, clickNode, dragBetween, pressKey, rightClickAt, screenPointOf, screenPointOfRect,
 } from "./support/pointer.mjs";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 import { clientOrigin, element } from "./thumbnail-pane.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -80,7 +81,7 @@ function pdfWords(file) {
     })));
 }
 
-describe("editing elements in the desktop program", { timeout: 300000 }, () => {
+describe("editing elements in the desktop program", { timeout: scaled(300000) }, () => {
   let driver;
   let session;
   let folder;
@@ -128,11 +129,7 @@ describe("editing elements in the desktop program", { timeout: 300000 }, () => {
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-editing-"));
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.setWindowRect(WINDOW_RECT);
-    await session.waitFor("return document.readyState === 'complete' && typeof window.generatePDF === 'function'",
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    ({ driver, session } = await startProgram({ windowRect: WINDOW_RECT, ready: "typeof window.generatePDF === 'function'" }));
     [mainWindow] = programWindows();
     assert.ok(mainWindow, "the program's window is visible");
   });

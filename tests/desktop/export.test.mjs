@@ -7,7 +7,8 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { MARKERS } from "../fixtures/export/make-export-fixtures.mjs";
 import { containsText, decompressedBytes, pageTexts, pdfinfoPages, qpdfCheck } from "../node/export/support.mjs";
@@ -55,7 +56,7 @@ async function pressDownload(session, known) {
 
 const buttonLabel = (session) => session.execute('return document.querySelector("#save-btn .btn-label").textContent');
 
-describe("the Download button in the desktop program", { timeout: 240000 }, () => {
+describe("the Download button in the desktop program", { timeout: scaled(240000) }, () => {
   let driver;
   let session;
   let folder;
@@ -63,9 +64,7 @@ describe("the Download button in the desktop program", { timeout: 240000 }, () =
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-export-"));
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete' && typeof window.generatePDF === 'function'");
+    ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
     mainWindow = programWindows();
   });
 

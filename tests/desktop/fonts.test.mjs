@@ -2,22 +2,21 @@
 // desktop program (WebKitGTK), with its own weight and style.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 let driver;
 let session;
 
 before(async () => {
-  driver = await DesktopDriver.start();
-  session = await driver.newSession();
-  await session.waitFor("return typeof window.loadFontFace === 'function' && !!window.FONT_MANIFEST");
+  ({ driver, session } = await startProgram({ ready: "typeof window.loadFontFace === 'function' && !!window.FONT_MANIFEST" }));
 });
 
 after(async () => {
   await driver?.stop();
 });
 
-test("every manifest face loads in the desktop program", { timeout: 90000 }, async () => {
+test("every manifest face loads in the desktop program", { timeout: scaled(90000) }, async () => {
   const result = await session.executeAsync(`
     const descriptors = {
       regular: "normal normal", bold: "normal bold", italic: "italic normal", bolditalic: "italic bold",

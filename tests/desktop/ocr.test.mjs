@@ -10,7 +10,8 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { LINES, renderPage } from "../fixtures/ocr/make-ocr-fixtures.mjs";
 import { invokeCommand } from "./support/invoke.mjs";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const PDF = join(here, "..", "fixtures", "ocr", "three-lines.pdf");
@@ -47,7 +48,7 @@ function overlap(a, b) {
   return (w * h) / (area(a) + area(b) - w * h);
 }
 
-describe("text recognition", { timeout: 180000 }, () => {
+describe("text recognition", { timeout: scaled(180000) }, () => {
   let driver;
   let session;
   let folder;
@@ -64,9 +65,7 @@ describe("text recognition", { timeout: 180000 }, () => {
     mkdirSync(temp);
     process.env.TMPDIR = temp;
     png = renderPage(PDF, join(folder, "page"));
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete'");
+    ({ driver, session } = await startProgram());
   });
 
   after(async () => {

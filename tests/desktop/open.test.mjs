@@ -5,12 +5,12 @@
 // holds together in both themes.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { DesktopDriver, removeWhenReleased } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const staged = join(root, "build/public");
@@ -54,25 +54,17 @@ async function newFile(session) {
   await session.waitFor('return getComputedStyle(document.getElementById("dropzone")).display === "flex"');
 }
 
-describe("opening documents in the desktop program", { timeout: 240000 }, () => {
+describe("opening documents in the desktop program", { timeout: scaled(240000) }, () => {
   let driver;
   let session;
-  let binaryDir;
 
   before(async () => {
     // Run a copy from an empty folder: everything must come from the executable.
-    binaryDir = mkdtempSync(join(tmpdir(), "quillspan-open-bin-"));
-    const binary = join(binaryDir, "quillspan");
-    copyFileSync(process.env.QUILLSPAN_BINARY, binary);
-    chmodSync(binary, 0o755);
-    driver = await DesktopDriver.start({ binary });
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete' && typeof window.loadPdf === 'function'");
+    ({ driver, session } = await startProgram({ copyBinary: true, ready: "typeof window.loadPdf === 'function'" }));
   });
 
   after(async () => {
     await driver?.stop();
-    await removeWhenReleased(binaryDir);
   });
 
   test("a chosen PDF renders with the shared worker and the store's maps and fonts", async () => {

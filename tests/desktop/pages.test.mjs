@@ -8,7 +8,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { clientOrigin, deleteThumbnail, dragThumbnail, element, thumbnailOriginals } from "./thumbnail-pane.mjs";
 import { LETTER, textDocument } from "../fixtures/documents/pdf-builders.mjs";
@@ -19,7 +20,7 @@ const PAGE_COUNT = 5;
 // Tall enough for the pane to show every thumbnail without scrolling.
 const WINDOW_RECT = { x: 0, y: 0, width: 1400, height: 1150 };
 
-describe("page operations in the desktop program", { timeout: 240000 }, () => {
+describe("page operations in the desktop program", { timeout: scaled(240000) }, () => {
   let driver;
   let session;
   let folder;
@@ -27,10 +28,10 @@ describe("page operations in the desktop program", { timeout: 240000 }, () => {
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-pages-"));
     writeFileSync(join(folder, "sheets.pdf"), await textDocument("Sheet", Array.from({ length: PAGE_COUNT }, () => LETTER)));
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.setWindowRect(WINDOW_RECT);
-    await session.waitFor("return document.readyState === 'complete' && typeof window.createPreviewThumbnails === 'function'");
+    ({ driver, session } = await startProgram({
+      windowRect: WINDOW_RECT,
+      ready: "typeof window.createPreviewThumbnails === 'function'",
+    }));
   });
 
   after(async () => {

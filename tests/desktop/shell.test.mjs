@@ -3,12 +3,14 @@
 // persistent store.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { chmodSync, copyFileSync, mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { DesktopDriver, removeWhenReleased } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
+import { removeWhenReleased } from "./support/webdriver.mjs";
 import { findWindowByName, minimumSizeHint, windowName } from "./support/x11.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -21,32 +23,20 @@ function expectedPolicy() {
   return security.csp.map((d) => d.replace(/\{(\w+)\}/g, (_, name) => security[name])).join("; ");
 }
 
-async function pageLoaded(session) {
-  await session.waitFor("return document.readyState === 'complete'");
-}
-
-describe("desktop program", { timeout: 120000 }, () => {
+describe("desktop program", { timeout: scaled(120000) }, () => {
   let driver;
   let session;
-  let binaryDir;
   let loadOutput;
 
   before(async () => {
     // Run a copy of the binary from an empty folder: everything it shows
     // must come from inside the executable.
-    binaryDir = mkdtempSync(join(tmpdir(), "quillspan-bin-"));
-    const binary = join(binaryDir, "quillspan");
-    copyFileSync(process.env.QUILLSPAN_BINARY, binary);
-    chmodSync(binary, 0o755);
-    driver = await DesktopDriver.start({ binary });
-    session = await driver.newSession();
-    await pageLoaded(session);
+    ({ driver, session } = await startProgram({ copyBinary: true }));
     loadOutput = driver.output;
   });
 
   after(async () => {
     await driver?.stop();
-    await removeWhenReleased(binaryDir);
   });
 
   test("the window is titled Quillspan, 1200 x 800, and keeps its 800 x 600 minimum", async () => {
@@ -123,22 +113,19 @@ describe("desktop program", { timeout: 120000 }, () => {
   });
 });
 
-describe("desktop program restarts", { timeout: 120000 }, () => {
+describe("desktop program restarts", { timeout: scaled(120000) }, () => {
   test("local storage survives a restart and extra arguments change nothing", async () => {
     const home = mkdtempSync(join(tmpdir(), "quillspan-home-"));
     const token = `kept-${process.pid}-${Date.now()}`;
     let driver;
     try {
-      driver = await DesktopDriver.start({ home });
-      let session = await driver.newSession();
-      await pageLoaded(session);
+      let session;
+      ({ driver, session } = await startProgram({ home }));
       await session.execute("localStorage.setItem('quillspan-restart-check', arguments[0])", [token]);
       await session.close();
       await driver.stop();
 
-      driver = await DesktopDriver.start({ home, args: ["--unknown-flag", "https://example.invalid/x.pdf"] });
-      session = await driver.newSession();
-      await pageLoaded(session);
+      ({ driver, session } = await startProgram({ home, args: ["--unknown-flag", "https://example.invalid/x.pdf"] }));
       assert.equal(await session.url(), "quillspan://localhost/index.html");
       assert.equal(await session.execute("return localStorage.getItem('quillspan-restart-check')"), token);
       await session.close();

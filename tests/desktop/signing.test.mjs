@@ -9,7 +9,8 @@ import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { invokeCommand } from "./support/invoke.mjs";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 // A form with a filled text field: the signature joins an existing /AcroForm.
@@ -35,7 +36,7 @@ function makeCertificate(folder) {
   return { modern: p12("signer.p12", []), legacy: p12("legacy.p12", ["-legacy"]) };
 }
 
-describe("signing command", { timeout: 180000 }, () => {
+describe("signing command", { timeout: scaled(180000) }, () => {
   let driver;
   let session;
   let folder;
@@ -49,9 +50,7 @@ describe("signing command", { timeout: 180000 }, () => {
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-signing-"));
     certificates = makeCertificate(folder);
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete'");
+    ({ driver, session } = await startProgram());
   });
 
   after(async () => {

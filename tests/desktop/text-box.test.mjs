@@ -8,7 +8,8 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const markersFile = join(root, "tests/fixtures/export/markers-3-pages.pdf");
@@ -24,17 +25,14 @@ async function element(session, selector) {
 const click = async (session, selector) =>
   session.command("POST", `/element/${await element(session, selector)}/click`, {});
 
-describe("text boxes in the desktop program", { timeout: 180000 }, () => {
+describe("text boxes in the desktop program", { timeout: scaled(180000) }, () => {
   let driver;
   let session;
   let folder;
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-text-box-"));
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete' && typeof window.generatePDF === 'function'",
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
   });
 
   after(async () => {

@@ -9,6 +9,12 @@ const STEP_PAUSE_MS = 30;
 const DRAG_STEPS = 12;
 const PANE_OPEN_MS = 400;
 const HOVER_WAIT_MS = 3000;
+// The pane is open, has slid in to the window's edge, and none of its finite
+// animations still runs.
+const PANE_SETTLED = `const pane = document.getElementById("preview-pane");
+  return pane.classList.contains("hover-open") && Math.abs(pane.getBoundingClientRect().left) < 0.5 &&
+    pane.getAnimations({ subtree: true }).every((animation) =>
+      animation.playState !== "running" || animation.effect?.getTiming().iterations === Infinity);`;
 
 const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
 
@@ -57,7 +63,9 @@ export async function openPane(session, origin) {
     await session.execute('document.getElementById("toggle-preview").click()');
     await session.waitFor(paneOpen);
   }
-  await sleep(PANE_OPEN_MS);
+  // Thumbnails are measured for the pointer only once the pane has finished
+  // sliding in; on a busy machine the slide takes longer than it should.
+  await session.waitFor(PANE_SETTLED);
 }
 
 const thumbnailSelector = (num) => `#preview-pane .preview-item[data-page-num="${num}"]`;
@@ -90,9 +98,15 @@ export async function dragThumbnail(session, origin, from, to) {
     const y = Math.round(start.y + ((end.y - start.y) * step) / DRAG_STEPS);
     xdotool("mousemove", start.x, y);
     await sleep(STEP_PAUSE_MS);
+    // The webview starts the drag after the first few pixels; moves sent
+    // before it has started would be lost on a busy machine.
+    if (step === 1) await session.waitFor(`return !!document.querySelector('${thumbnailSelector(from)}.dragging')`);
   }
   xdotool("mousemove", start.x, end.y + 1);
-  await sleep(STEP_PAUSE_MS * 5);
+  // Dropped only once the page shows where the thumbnail would land: before
+  // the target. A page that places it elsewhere never gets here.
+  await session.waitFor(`const indicator = document.querySelector("#preview-pane .insertion-indicator");
+    return !!indicator && !indicator.hidden && indicator.nextElementSibling === document.querySelector('${thumbnailSelector(to)}');`);
   xdotool("mouseup", 1);
   await session.waitFor('return !document.querySelector("#preview-pane .preview-item.dragging")');
 }

@@ -10,14 +10,13 @@ import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 const CHECK_PATH = "/api/desktop/update/linux/1.0.19?bundle_type={{bundle_type}}";
 const PIECE_BYTES = 1024;
 const PACKAGE_BYTES = 8 * PIECE_BYTES;
 const RESTART_TIMEOUT_MS = 20000;
-// Generous: the shared machine may be busy while the page loads.
-const PAGE_LOAD_TIMEOUT_MS = 60000;
 
 // Checks in the page and, when an update is offered, downloads and installs
 // it; answers the update's fields, the events and the outcome.
@@ -85,7 +84,7 @@ function startServer(tls, packages, state) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-describe("update service", { timeout: 180000 }, () => {
+describe("update service", { timeout: scaled(180000) }, () => {
   let folder;
   let server;
   let driver;
@@ -145,9 +144,7 @@ describe("update service", { timeout: 180000 }, () => {
       installDir,
     }));
     process.env.QUILLSPAN_UPDATE_SETTINGS = settings;
-    driver = await DesktopDriver.start();
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete'", { timeoutMs: PAGE_LOAD_TIMEOUT_MS });
+    ({ driver, session } = await startProgram());
   });
 
   after(async () => {
@@ -204,7 +201,7 @@ describe("update service", { timeout: 180000 }, () => {
   test("restart starts the program that the install put in place", async () => {
     await session.execute("window.__QUILLSPAN_HOST__.process.relaunch(); return true;");
     const marker = join(installDir, "restarted");
-    const deadline = Date.now() + RESTART_TIMEOUT_MS;
+    const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
     while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
     assert.equal(readFileSync(marker, "utf8"), "started\n");
   });

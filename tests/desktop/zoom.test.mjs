@@ -6,7 +6,8 @@ import { join, dirname } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { pressKeys, programWindows } from "./bridge-x11.mjs";
-import { DesktopDriver } from "./support/webdriver.mjs";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "./support/timing.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const fixtures = join(root, "tests/fixtures/documents");
@@ -22,14 +23,12 @@ function pageState(session) {
       ratio: window.devicePixelRatio, indicator: document.getElementById("zoom-indicator").textContent };`);
 }
 
-describe("zooming in the desktop program", { timeout: 180000 }, () => {
+describe("zooming in the desktop program", { timeout: scaled(180000) }, () => {
   let driver;
   let session;
 
   before(async () => {
-    driver = await DesktopDriver.start({ binary: process.env.QUILLSPAN_BINARY });
-    session = await driver.newSession();
-    await session.waitFor("return document.readyState === 'complete' && typeof window.updateZoom === 'function'");
+    ({ driver, session } = await startProgram({ ready: "typeof window.updateZoom === 'function'" }));
   });
 
   after(async () => {

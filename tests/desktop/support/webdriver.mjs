@@ -6,11 +6,14 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { scaled } from "./timing.mjs";
 
 const DRIVER = "/usr/bin/WebKitWebDriver";
+// Limits before scaling with the machine's speed (timing.mjs).
 const START_TIMEOUT_MS = 20000;
 const CLOSE_TIMEOUT_MS = 10000; // a wedged program must not hold up the suite
 const STOP_GRACE_MS = 5000;
+const WAIT_TIMEOUT_MS = 10000;
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -61,11 +64,13 @@ function liveGroupMembers(group) {
 
 // One running WebKitWebDriver process with its own data folders, so a test
 // starts from an empty store unless it reuses `home` on purpose. `args` are
-// passed to the program on its command line.
+// passed to the program on its command line; the folders of `removeOnStop`
+// are removed by stop(), after the program has let go of them.
 export class DesktopDriver {
-  static async start({ binary, home, args = [] } = {}) {
+  static async start({ binary, home, args = [], removeOnStop = [] } = {}) {
     const driver = new DesktopDriver();
     driver.args = args;
+    driver.removeOnStop = removeOnStop;
     driver.binary = binary ?? process.env.QUILLSPAN_BINARY;
     if (!driver.binary) throw new Error("QUILLSPAN_BINARY is not set");
     driver.ownsHome = !home;
@@ -98,7 +103,7 @@ export class DesktopDriver {
   }
 
   async waitReady() {
-    const deadline = Date.now() + START_TIMEOUT_MS;
+    const deadline = Date.now() + scaled(START_TIMEOUT_MS);
     while (Date.now() < deadline) {
       try {
         const answer = await fetch(`${this.base}/status`);
@@ -152,12 +157,13 @@ export class DesktopDriver {
       this.process.exitCode !== null || this.process.signalCode !== null ? resolve() : this.process.once("exit", resolve));
     this.process.kill("SIGTERM");
     await exited;
-    const deadline = Date.now() + STOP_GRACE_MS;
+    const deadline = Date.now() + scaled(STOP_GRACE_MS);
     while (groupAlive() && Date.now() < deadline) await sleep(100);
     if (groupAlive()) process.kill(-group, "SIGKILL");
     this.process.stdout.destroy();
     this.process.stderr.destroy();
     if (this.ownsHome) await removeWhenReleased(this.home);
+    for (const folder of this.removeOnStop) await removeWhenReleased(folder);
   }
 }
 
@@ -199,8 +205,10 @@ export class DesktopSession {
     });
   }
 
-  async waitFor(body, { timeoutMs = 10000 } = {}) {
-    const deadline = Date.now() + timeoutMs;
+  // Polls `body` until it returns a truthy value; `timeoutMs` is stretched
+  // with the machine's speed.
+  async waitFor(body, { timeoutMs = WAIT_TIMEOUT_MS } = {}) {
+    const deadline = Date.now() + scaled(timeoutMs);
     let last;
     while (Date.now() < deadline) {
       last = await this.execute(body);
@@ -222,7 +230,7 @@ export class DesktopSession {
   // such window" when the program's window is already gone.
   async close() {
     try {
-      await this.command("DELETE", "", undefined, { timeoutMs: CLOSE_TIMEOUT_MS });
+      await this.command("DELETE", "", undefined, { timeoutMs: scaled(CLOSE_TIMEOUT_MS) });
     } catch (error) {
       if (error.webdriver?.error !== "no such window") throw error;
     }
