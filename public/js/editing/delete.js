@@ -5,7 +5,9 @@
 
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
 import { elementMaps } from "../elements/element-maps.js";
-import { elementMapNameOf, findAutomationStepIdForElement, originalPageOf } from "../elements/element-kind.js";
+import {
+  elementMapNameOf, findAutomationStepIdForElement, originalPageOf, recordIdOf,
+} from "../elements/element-kind.js";
 import { OWN_DELETE_MAP_BY_CLASS, firstClassMatch } from "../elements/kinds.js";
 import { registeredToolPart, requireToolPart } from "../elements/node-builders.js";
 import { removeElementNode } from "../history/rerender.js";
@@ -14,9 +16,6 @@ import { forgetAutomationElement, redrawStepList } from "./automation-links.js";
 import { createDeleteButton } from "../interaction/handles.js";
 import { selectedElements } from "../interaction/gesture-state.js";
 import { clearMultiSelection, selectElement } from "../interaction/selection.js";
-
-const recordIdOf = (node) =>
-  (node.classList.contains("comment-indicator") ? node.dataset.commentId : node.dataset.elementId);
 
 // Undo replaces map objects; a button bound to a map keeps working by
 // binding to the map's name.

@@ -3,7 +3,7 @@
 // page number) and which automation step owns it.
 
 import { elementMaps } from "./element-maps.js";
-import { MAP_BY_NODE_CLASS, firstClassMatch } from "./kinds.js";
+import { MAP_BY_NODE_CLASS, elementKind, firstClassMatch } from "./kinds.js";
 
 /**
  * The name of the map that holds the record of `node`, by its class (first
@@ -31,11 +31,14 @@ export function originalPageOf(node) {
   return Number.isInteger(value) ? value : null;
 }
 
-// Comments are found by data-comment-id, every other record by
-// data-element-id; ids are compared as text.
-function recordIdOf(node) {
-  const data = node?.dataset ?? {};
-  return node?.classList?.contains("comment-indicator") ? data.commentId : data.elementId;
+/**
+ * The record id `node` carries: the data attribute its kind names
+ * (`data-comment-id` for comments), `data-element-id` for every other
+ * node. Ids are compared as text.
+ */
+export function recordIdOf(node) {
+  const name = elementMapNameOf(node);
+  return node?.dataset?.[name ? elementKind(name).idData : "elementId"];
 }
 
 /**

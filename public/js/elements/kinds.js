@@ -5,14 +5,15 @@
 //
 // A row holds:
 // - `map`: the element map's name; `perPage`: "list" (a list of records per
-//   page) or "one" (one value per page).
+//   page) or "one" (one value per page); `record`: the name of its record.
 // - `nodeClasses`: the classes of the element nodes that hold the map's
 //   records, each with its place in the rule that finds a node's map
 //   (first match wins). Kinds outside the rule have none.
 // - `builtClasses`: the classes of the nodes its node builder makes (and a
 //   full rebuild removes); `companionClasses`: its own handle classes.
 // - `marker`: its nodes are markers (not moved, snapped or panned past as
-//   element nodes).
+//   element nodes); `idData`: the data attribute (dataset key) of its node
+//   that holds the record's id.
 // - `clipboard`: {type, selectedAfterPaste} when its elements can be copied.
 // - `defaults`: what readers use when a record lacks a field; `minimum`:
 //   the least size of its node.
@@ -33,10 +34,15 @@ export const BASE_PX_PER_POINT = 96 / 72;
 /** Classes of the companions every kind's node may carry: resize handles, rotation handle, delete button. */
 export const COMPANION_CLASSES = Object.freeze(["resize-handle", "rotation-handle", "delete-button"]);
 
-const row = (fields) => Object.freeze({
-  nodeClasses: {}, builtClasses: [], companionClasses: [], marker: false, clipboard: null, defaults: null,
-  minimum: null, storesRotation: false, pageBoxList: false, automationSync: false, alsoPublishedAs: null, drawWords: null, order: {}, ...fields,
+const ROW_DEFAULTS = Object.freeze({
+  nodeClasses: {}, builtClasses: [], companionClasses: [], marker: false, idData: "elementId", clipboard: null,
+  defaults: null, minimum: null, storesRotation: false, pageBoxList: false, automationSync: false,
+  alsoPublishedAs: null, drawWords: null, order: {},
 });
+
+// A row with every absent field at its default, frozen with its parts.
+const row = (fields) => Object.freeze(Object.fromEntries(Object.entries({ ...ROW_DEFAULTS, ...fields })
+  .map(([key, value]) => [key, value !== null && typeof value === "object" ? Object.freeze(value) : value])));
 
 /** One row per element map, in the order the maps are listed. */
 export const ELEMENT_KINDS = Object.freeze([
@@ -118,7 +124,7 @@ export const ELEMENT_KINDS = Object.freeze([
   row({
     // Drawn with the document-level additions, after all pages.
     map: "comments", perPage: "list", record: "comment",
-    nodeClasses: { "comment-indicator": 9 }, marker: true, automationSync: true,
+    nodeClasses: { "comment-indicator": 9 }, marker: true, idData: "commentId", automationSync: true,
     order: { publish: 9, pageDeletion: 10 },
   }),
   row({ map: "linkAnnotations", perPage: "list", record: "linkAnnotation", order: { pageDeletion: 11 } }),

@@ -57,8 +57,3 @@ export function registerElementNodeBuilder(mapName, build) {
 export function getElementNodeBuilder(mapName) {
   return registeredToolPart(mapName, "buildNode");
 }
-
-/** The names of the maps that have a node builder, in registration order. */
-export function registeredElementMapNames() {
-  return [...tools.keys()].filter((name) => tools.get(name).buildNode);
-}

@@ -1,7 +1,7 @@
 // Reading an element node's place from the page: the zoom in force, its
 // page box, its style box, its angle, and its record in the maps.
 
-import { getElementMap, originalPageOf } from "../elements/element-kind.js";
+import { getElementMap, originalPageOf, recordIdOf } from "../elements/element-kind.js";
 import { ELEMENT_NODE_CLASSES } from "../elements/kinds.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
@@ -63,10 +63,6 @@ export function applyBox(node, { left, top, width, height }) {
   if (height !== undefined) node.style.height = `${height}px`;
 }
 
-function recordId(node) {
-  return node.classList.contains("comment-indicator") ? node.dataset.commentId : node.dataset.elementId;
-}
-
 /**
  * The record of `node`: {map, pageNum, list, record}, found by its class's
  * map, its page box's key and its id (compared as text). Any part that is
@@ -76,7 +72,7 @@ export function findElementRecord(node) {
   const map = getElementMap(node);
   const pageNum = pageKeyOf(node);
   const list = map && pageNum !== null ? map.get(pageNum) : null;
-  const id = recordId(node);
+  const id = recordIdOf(node);
   const record = Array.isArray(list) && id != null ? list.find((entry) => String(entry.id) === String(id)) ?? null : null;
   return { map, pageNum, list: Array.isArray(list) ? list : null, record };
 }

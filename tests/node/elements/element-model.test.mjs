@@ -124,6 +124,12 @@ describe("from a node to its map, page and owner", () => {
     }
   });
 
+  test("comments carry their id in data-comment-id, every other node in data-element-id", () => {
+    const data = { commentId: "c1", elementId: "e1" };
+    const cases = [[["comment-indicator"], "c1"], [["pdf-image"], "e1"], [["text-highlight"], "e1"], [[], "e1"]];
+    for (const [classes, expected] of cases) assert.equal(kind.recordIdOf(fakeNode(classes, data)), expected, classes.join(" "));
+  });
+
   test("the page key is the page box's original page number", () => {
     assert.equal(kind.originalPageOf(fakeNode([], {}, { pageNum: "1", originalPage: "2" })), 2);
     assert.equal(kind.originalPageOf(fakeNode([])), null);
