@@ -138,3 +138,24 @@ test("a redo after a new change does nothing", async ({ page, pageProblems }) =>
   expect((await recordsOn(page, "blackBoxes", 3)).map((record) => record.id)).toEqual([fresh]);
   expect(pageProblems).toEqual([]);
 });
+
+test("records of a kind without a node builder fail the undo loudly, once every other node is back",
+  async ({ page, pageProblems }) => {
+    const box = await addBlackBox(page, 1);
+    // No shape tool is registered: the shape's record has no builder.
+    await page.evaluate(() => {
+      window.shapes.set(1, [{ id: "lone_shape", type: "rectangle", x: 10, y: 10, width: 40, height: 40 }]);
+      window.saveUndoState();
+      window.blackBoxes.get(1).push({ id: "later_box", x: 200, y: 200, width: 30, height: 30 });
+      // Numbers the restore must put right after the failed rebuild.
+      for (const pageBox of document.querySelectorAll("#pdf-container .page")) pageBox.dataset.pageNum = "9";
+    });
+    const outcome = await page.evaluate(() => window.undo().then(() => "restored", (error) => error.message));
+    expect(outcome).toBe('No node builder is registered for the records of "shapes".');
+    expect((await nodesOn(page, "black-box", 1)).map((node) => node.id)).toEqual([box]);
+    expect(await page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")]
+      .map((pageBox) => pageBox.dataset.pageNum))).toEqual(["1", "2", "3"]);
+    expect((await recordsOn(page, "shapes", 1)).map((record) => record.id)).toEqual(["lone_shape"]);
+    await expect(page.locator("#redo-btn")).toBeEnabled();
+    expect(pageProblems).toEqual([]);
+  });

@@ -89,6 +89,8 @@ function restoreAutomationSteps(savedSteps) {
  * rotations one page after the other, rebuilds every element node,
  * renumbers the pages and restores the steps' element lists. Rejects when
  * bringing pages back or a rotation fails; the maps are restored first.
+ * Records of a kind without a node builder reject it too, once the pages
+ * are numbered and the steps restored.
  */
 export async function restoreState(snapshot) {
   // Right after a reload the thumbnails may still be on their way.
@@ -101,7 +103,13 @@ export async function restoreState(snapshot) {
     await restoreDeletedPages(changes.bringBack, changes.target);
   }
   await restoreRotations(snapshot.pageRotations);
-  rerenderAnnotations();
+  let rebuildFailure = null;
+  try {
+    rerenderAnnotations();
+  } catch (error) {
+    rebuildFailure = error;
+  }
   updatePageNumbering();
   restoreAutomationSteps(snapshot.automationWorkflow);
+  if (rebuildFailure) throw rebuildFailure;
 }
