@@ -114,3 +114,46 @@ test("Delete removes the selected element's record; Ctrl+C with page text select
     expect(await page.evaluate(() => window.hasUnsavedChanges)).toBe(true);
     expect(pageProblems).toEqual([]);
   });
+
+// A kind whose tool registered no node builder or delete path: the paste
+// and the delete throw, naming it, and change nothing.
+test("pasting a kind without a node builder, or deleting markup without a delete path, throws and changes nothing",
+  async ({ page, pageProblems }) => {
+    const outcome = await page.evaluate(() => {
+      const pageBox = document.querySelector('.page[data-original-page="1"]');
+      const add = (className, id) => {
+        const node = Object.assign(document.createElement("div"), { className });
+        node.dataset.elementId = id;
+        pageBox.appendChild(node);
+        return node;
+      };
+      window.shapes.set(1, [{ id: "shape_1", type: "rectangle", x: 10, y: 10, width: 40, height: 40 }]);
+      window.highlights.set(1, [{ id: "mark_1", type: "highlight", rects: [{ x: 5, y: 5, width: 30, height: 10 }], text: "" }]);
+      const shape = add("pdf-shape draggable-element", "shape_1");
+      const mark = add("text-highlight", "mark_1");
+      const attempt = (action) => {
+        try {
+          action();
+          return "done";
+        } catch (error) {
+          return error.message;
+        }
+      };
+      window.selectElement(shape);
+      const copied = window.copySelectedElement();
+      const pasted = attempt(() => window.pasteElement({ targetPage: pageBox }));
+      window.selectElement(mark);
+      const deleted = attempt(() => window.deleteSelectedElement());
+      return {
+        copied, pasted, deleted, undo: document.getElementById("undo-btn").disabled,
+        shapes: window.shapes.get(1).length, marks: window.highlights.get(1).length, markShown: mark.isConnected,
+      };
+    });
+    expect(outcome).toEqual({
+      copied: true,
+      pasted: 'No node builder is registered for "shapes".',
+      deleted: 'No delete path is registered for "highlights".',
+      undo: true, shapes: 1, marks: 1, markShown: true,
+    });
+    expect(pageProblems).toEqual([]);
+  });
