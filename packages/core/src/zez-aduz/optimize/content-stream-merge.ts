@@ -4,7 +4,8 @@
 import { decodePdfStreamBytes, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { PDFDict, PDFName, PDFRef, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import { pageContentsItems } from "./content-stream-refs";
-import { buildOptimizedPageContentStream } from "./optimized-content-stream";
+import { buildOptimizedPageContentStream, mayReducePathPrecision, WITHOUT_PATH_ROUNDING } from "./optimized-content-stream";
+import { pageContextKeepsScale } from "./scale-in-force";
 
 const LINE_FEED = 0x0a;
 const MIN_MERGED_ITEMS = 2;
@@ -74,17 +75,20 @@ export function mergePageContentStreamArrays(pdfDoc: PDFDocument, level: string)
   const pageNodes = pdfDoc.getPages().map((page) => page.node);
   const counts = countContentsReferences(pdfDoc, pageNodes);
   let mergedCount = 0;
-  for (const node of pageNodes) {
+  pageNodes.forEach((node, pageIndex) => {
     const streams = mergeableItems(pdfDoc, node, counts);
-    if (!streams) continue;
+    if (!streams) return;
     const storedSize = streams.reduce((total, stream) => total + getPdfStreamEncodedBytes(stream).length, 0);
-    const optimized = buildOptimizedPageContentStream(pdfDoc, joinDecoded(streams), storedSize, level,
-      PDFDict.withContext(pdfDoc.context), { allowCanonicalization: false });
-    if (!optimized) continue;
+    const joined = joinDecoded(streams);
+    // The merged stream is the whole page: only the page's /UserUnit is left to enlarge it.
+    const enlarged = mayReducePathPrecision(level, joined.length) && !pageContextKeepsScale(pdfDoc, [pageIndex], streams);
+    const optimized = buildOptimizedPageContentStream(pdfDoc, joined, storedSize, level,
+      PDFDict.withContext(pdfDoc.context), { allowCanonicalization: false, ...(enlarged ? WITHOUT_PATH_ROUNDING : {}) });
+    if (!optimized) return;
     const { items } = pageContentsItems(pdfDoc, node);
     node.set(PDFName.of("Contents"), pdfDoc.context.register(optimized.stream));
     for (const item of items) if (item instanceof PDFRef) pdfDoc.context.delete(item);
     mergedCount += 1;
-  }
+  });
   return { mergedCount, canonicalizedCount: 0 };
 }

@@ -7,8 +7,10 @@ import {
   type PageContentStreamTarget, replacePageContentStreamTarget, resolvePageContentStreamTarget,
 } from "./content-stream-refs";
 import {
-  buildOptimizedPageContentStream, MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
+  buildOptimizedPageContentStream, MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS, mayReducePathPrecision,
+  WITHOUT_PATH_ROUNDING,
 } from "./optimized-content-stream";
+import { formContextKeepsScale, pageContextKeepsScale } from "./scale-in-force";
 
 const FORM_XOBJECT_DECIMAL_PLACES = 1;
 
@@ -32,7 +34,8 @@ function isRecompressible(stream: PDFStream): boolean {
 /**
  * Re-deflates the page content stream at one target with the default
  * choice (canonical form allowed; at high and max, 2-decimal rounding of
- * large path-heavy streams that nothing scales up). Image-typed streams and
+ * large path-heavy streams that nothing in force enlarges: no `cm` of any
+ * stream of its pages, no /UserUnit above 1). Image-typed streams and
  * streams with filters other than none or FlateDecode are left. A stream
  * that fails to decode fails the call (the support analysis decoded every
  * page stream before).
@@ -42,8 +45,11 @@ export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageCon
   const stream = resolvePageContentStreamTarget(pdfDoc, target);
   if (!stream || !isRecompressible(stream)) return left();
   const decoded = decodePdfStreamBytes(stream);
+  // Only a stream that may be rounded pays for the look at its pages.
+  const pageIndexes = target.kind === "reference" ? target.pageIndexes : [target.pageIndex];
+  const enlarged = mayReducePathPrecision(level, decoded.length) && !pageContextKeepsScale(pdfDoc, pageIndexes, [stream]);
   const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
-    level, stream.dict);
+    level, stream.dict, enlarged ? WITHOUT_PATH_ROUNDING : {});
   if (!optimized) return left();
   replacePageContentStreamTarget(pdfDoc, target, optimized.stream);
   return { replaced: true, canonicalized: optimized.canonicalized, precisionReduced: optimized.precisionReduced };
@@ -53,8 +59,9 @@ export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageCon
  * Re-deflates one Form XObject under its own reference; its dictionary
  * (/BBox, /Matrix, /Resources, ...) is kept except Length, Filter and
  * DecodeParms. Rounding, at high and max, needs 10,000 path construction
- * operations and goes to 1 decimal, and never happens under a /Matrix or
- * `cm` that scales up. A form with filters other than none or FlateDecode
+ * operations and goes to 1 decimal, and never happens under an enlarging
+ * /Matrix or `cm`, its own or those of every place that draws it. A form
+ * with filters other than none or FlateDecode
  * is left; one whose data fails to decode fails the call with the
  * decoder's error.
  */
@@ -62,8 +69,9 @@ export function recompressFormXObjectStream(pdfDoc: PDFDocument, ref: PDFRef, le
   const stream = pdfDoc.context.lookup(ref);
   if (!(stream instanceof PDFStream) || !isRecompressible(stream)) return left();
   const decoded = decodePdfStreamBytes(stream);
+  const enlarged = mayReducePathPrecision(level, decoded.length) && !formContextKeepsScale(pdfDoc, ref);
   const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
-    level, stream.dict, {
+    level, stream.dict, enlarged ? WITHOUT_PATH_ROUNDING : {
       minimumPathConstructionCount: MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
       precisionReductionMaxDecimalPlaces: FORM_XOBJECT_DECIMAL_PLACES,
     });

@@ -9,9 +9,10 @@ import {
   type ContentStreamOperation, parseContentStreamOperations, TEXT_SHOWING_OPERATORS,
 } from "../operations/operations";
 import {
-  PDFArray, PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
+  PDFDict, PDFName, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
 } from "../streams/pdf-library";
 import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./flate-level";
+import { matrixOperationsKeepScale, pdfMatrixKeepsScale } from "./scale-in-force";
 
 /** Smallest decoded stream that may be rounded. */
 export const MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES = 500_000;
@@ -27,10 +28,6 @@ export const MIN_VECTOR_PRECISION_REDUCTION_PATH_TO_TEXT_RATIO = 20;
 export const PRECISION_REDUCIBLE_PATH_OPERATORS: ReadonlySet<string> = new Set(["m", "l", "c", "v", "y", "re"]);
 
 const PAGE_STREAM_DECIMAL_PLACES = 2;
-const MATRIX_OPERATOR = "cm";
-const MATRIX_OPERAND_COUNT = 6;
-// a, b, c and d of a matrix [a b c d e f]; e and f only translate.
-const LINEAR_MATRIX_PART = 4;
 
 // Entries a rewritten stream never inherits: the new data sets its own.
 const ENCODING_KEYS: readonly string[] = ["Length", "Filter", "DecodeParms"];
@@ -43,6 +40,11 @@ export interface OptimizedContentStreamOptions {
   /** Decimal places path coordinates are rounded to (default 2). */
   precisionReductionMaxDecimalPlaces?: number;
 }
+
+/** Options under which the choice never rounds: a path count no stream reaches. */
+export const WITHOUT_PATH_ROUNDING: Readonly<OptimizedContentStreamOptions> = Object.freeze({
+  minimumPathConstructionCount: Number.POSITIVE_INFINITY,
+});
 
 export interface OptimizedContentStream {
   /** A new Flate stream with the caller's dictionary entries; not yet registered. */
@@ -67,43 +69,17 @@ function addVariant(variants: Variant[], candidate: Variant | null): void {
   if (candidate && !variants.some((variant) => sameBytes(variant.bytes, candidate.bytes))) variants.push(candidate);
 }
 
-function withinUnitScale(values: readonly number[]): boolean {
-  return values.length === MATRIX_OPERAND_COUNT
-    && values.slice(0, LINEAR_MATRIX_PART).every((value) => Number.isFinite(value) && Math.abs(value) <= 1)
-    && values.slice(LINEAR_MATRIX_PART).every(Number.isFinite);
-}
-
-/**
- * True when the stream dictionary's /Matrix (absent means identity) does not
- * scale up: a rounding error of a hundredth of a unit grows with every
- * enlarging matrix in force. A /Matrix that is not six numbers counts as
- * scaling.
- */
-function formMatrixKeepsScale(streamDict: PDFDict | undefined): boolean {
-  const matrix = streamDict?.lookup(PDFName.of("Matrix"));
-  if (matrix === undefined) return true;
-  if (!(matrix instanceof PDFArray)) return false;
-  const values = matrix.asArray().map((_, index) => {
-    const entry = matrix.lookup(index);
-    return entry instanceof PDFNumber ? entry.asNumber() : Number.NaN;
-  });
-  return withinUnitScale(values);
-}
-
-/** True when no `cm` of the stream scales up (|a|, |b|, |c|, |d| at most 1); a malformed `cm` counts as scaling. */
-function matrixOperationsKeepScale(operations: readonly ContentStreamOperation[]): boolean {
-  return operations.every((operation) => operation.operator !== MATRIX_OPERATOR
-    || withinUnitScale(operation.operands.map((operand) => (
-      operand.kind === "number" && typeof operand.value === "number" ? operand.value : Number.NaN))));
+/** True when the level rounds paths and a stream of this decoded length is in the size range that may be rounded. */
+export function mayReducePathPrecision(level: string, decodedLength: number): boolean {
+  return allowsPathPrecisionReduction(level) && decodedLength >= MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES
+    && decodedLength <= MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES;
 }
 
 /** The operations of a stream that may be rounded, or null when rounding is not allowed. */
 function roundableOperations(decodedBytes: Uint8Array, level: string, streamDict: PDFDict | undefined,
   minimumPathCount: number): ContentStreamOperation[] | null {
-  if (!allowsPathPrecisionReduction(level)) return null;
-  if (decodedBytes.length < MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES
-    || decodedBytes.length > MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES) return null;
-  if (!formMatrixKeepsScale(streamDict)) return null;
+  if (!mayReducePathPrecision(level, decodedBytes.length) || !Number.isFinite(minimumPathCount)) return null;
+  if (!pdfMatrixKeepsScale(streamDict?.lookup(PDFName.of("Matrix")))) return null;
   const operations = parseContentStreamOperations(decodedBytes);
   let pathCount = 0;
   let textCount = 0;

@@ -8,10 +8,10 @@ import { roundPdfContentNumericOperators } from "../../../src/zez-aduz/operation
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
 import { loadPdfDocument, savePdfNextDocument } from "../../../src/zez-aduz/document/pdf-document";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
-import { PDFArray, PDFDocument, PDFName, PDFRawStream, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
+import { PDFArray, PDFDocument, PDFName, PDFRawStream, PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { assertQpdfCheckPasses } from "../support";
-import { formUnderMatrixPdf, pageUnderLargeCmPdf, textFormsAndLinksPdf } from "./fixtures";
+import { formUnderMatrixPdf, pageSplitUnderLargeCmPdf, pageUnderLargeCmPdf, textFormsAndLinksPdf } from "./fixtures";
 import { layoutText, renderedPixelDifferences, streamsGrown } from "./support";
 
 interface Tally { replaced: number; canonicalized: number; precisionReduced: number }
@@ -72,46 +72,86 @@ describe("re-deflating a document with text, a form, links and annotations", () 
   });
 });
 
+/** Renders the input with one stream's path coordinates rounded: the pixels that rounding would move. */
+async function pixelsMovedByRounding(input: Uint8Array, ref: PDFRef, places: number): Promise<number> {
+  const pdfDoc = await PDFDocument.load(input);
+  const stream = pdfDoc.context.lookup(ref) as PDFRawStream;
+  const rounded = roundPdfContentNumericOperators(stream.contents, { operators: ["m", "l", "c", "v", "re"], maxDecimalPlaces: places });
+  assert.ok(rounded);
+  pdfDoc.context.assign(ref, PDFRawStream.of(stream.dict, rounded));
+  const [differences] = renderedPixelDifferences(input, await savePdfNextDocument(pdfDoc, { useObjectStreams: false }));
+  return differences;
+}
+
+async function contentsRef(bytes: Uint8Array, slot?: number): Promise<PDFRef> {
+  const node = (await PDFDocument.load(bytes)).getPages()[0].node;
+  const ref = slot === undefined ? node.get(PDFName.of("Contents")) : (node.lookup(PDFName.of("Contents")) as PDFArray).get(slot);
+  assert.ok(ref instanceof PDFRef);
+  return ref;
+}
+
 describe("path rounding never happens under an enlarging matrix", () => {
-  test("a page under 500 0 0 500 cm keeps every coordinate at level max, and its pixels", async () => {
-    const input = await pageUnderLargeCmPdf();
-    const { bytes, pages } = await recompressAll(input, "max");
-    assert.deepEqual(pages, { replaced: 1, canonicalized: 1, precisionReduced: 0 });
-    const ref = (await PDFDocument.load(input)).getPages()[0].node.get(PDFName.of("Contents")) as PDFRef;
-    const before = await streamText(input, ref);
-    assert.deepEqual(drawingNumbers(await streamText(bytes, ref)), drawingNumbers(before));
-    assert.deepEqual(renderedPixelDifferences(input, bytes), [0]);
-  });
+  // Each fixture would visibly change if its paths were rounded (checked
+  // first, so that the pixel comparison after re-deflation can fail), and
+  // comes back with every coordinate and every pixel unchanged.
+  const CASES: { name: string; level: string; build: () => Promise<{ bytes: Uint8Array; ref: PDFRef; places: number }> }[] = [
+    {
+      name: "a page whose own stream sets 500 0 0 500 cm, at max",
+      level: "max",
+      build: async () => {
+        const bytes = await pageUnderLargeCmPdf();
+        return { bytes, ref: await contentsRef(bytes), places: 2 };
+      },
+    },
+    {
+      name: "a page whose earlier stream sets 500 0 0 500 cm, at max",
+      level: "max",
+      build: async () => {
+        const bytes = await pageSplitUnderLargeCmPdf();
+        return { bytes, ref: await contentsRef(bytes, 1), places: 2 };
+      },
+    },
+    {
+      name: "a form under a x500 /Matrix, at high",
+      level: "high",
+      build: async () => {
+        const { bytes, form } = await formUnderMatrixPdf(500);
+        return { bytes, ref: form, places: 1 };
+      },
+    },
+    {
+      name: "a form drawn by a page under 500 0 0 500 cm, at high",
+      level: "high",
+      build: async () => {
+        const { bytes, form } = await formUnderMatrixPdf(1, "q 500 0 0 500 50 150 cm /Fm1 Do Q");
+        return { bytes, ref: form, places: 1 };
+      },
+    },
+  ];
+  for (const { name, level, build } of CASES) {
+    test(name, async () => {
+      const { bytes: input, ref, places } = await build();
+      const moved = await pixelsMovedByRounding(input, ref, places);
+      assert.ok(moved > 1000, `rounding would move only ${moved} pixels`);
+      const { bytes, forms, pages } = await recompressAll(input, level);
+      assert.equal(forms.precisionReduced + pages.precisionReduced, 0);
+      assert.ok(forms.replaced + pages.replaced >= 1);
+      assert.deepEqual(drawingNumbers(await streamText(bytes, ref)), drawingNumbers(await streamText(input, ref)));
+      assert.deepEqual(renderedPixelDifferences(input, bytes), [0]);
+      assertQpdfCheckPasses(bytes);
+      assert.deepEqual(await streamsGrown(input, bytes), []);
+    });
+  }
 
-  test("the same page rounded to 2 places would render differently (the check above can fail)", async () => {
-    const input = await pageUnderLargeCmPdf();
-    const pdfDoc = await PDFDocument.load(input);
-    const ref = pdfDoc.getPages()[0].node.get(PDFName.of("Contents")) as PDFRef;
-    const stream = pdfDoc.context.lookup(ref) as PDFRawStream;
-    const rounded = roundPdfContentNumericOperators(stream.contents, { operators: ["m", "l", "c", "v", "re"], maxDecimalPlaces: 2 });
-    assert.ok(rounded);
-    pdfDoc.context.assign(ref, PDFRawStream.of(stream.dict, rounded));
-    const [differences] = renderedPixelDifferences(input, await savePdfNextDocument(pdfDoc, { useObjectStreams: false }));
-    assert.ok(differences > 1000, `only ${differences} pixels differ`);
-  });
-
-  test("a form under a x500 /Matrix keeps every coordinate at level high, and its pixels", async () => {
-    const { bytes: input, form } = await formUnderMatrixPdf(500);
-    const { bytes, forms } = await recompressAll(input, "high");
-    assert.deepEqual(forms, { replaced: 1, canonicalized: 1, precisionReduced: 0 });
-    assert.deepEqual(drawingNumbers(await streamText(bytes, form)), drawingNumbers(await streamText(input, form)));
-    assert.deepEqual(renderedPixelDifferences(input, bytes), [0]);
-    assertQpdfCheckPasses(bytes);
-  });
-
-  test("the same form under an identity /Matrix is rounded to 1 place at level high", async () => {
+  test("the same form under an identity /Matrix, drawn with a translation, is rounded to 1 place at level high", async () => {
     const { bytes: input, form } = await formUnderMatrixPdf(1);
     const { bytes, forms } = await recompressAll(input, "high");
     assert.equal(forms.precisionReduced, 1);
     const fractions = drawingNumbers(await streamText(bytes, form)).map((value) => Math.round(value * 10) - value * 10);
     assert.ok(fractions.every((rest) => Math.abs(rest) < 1e-9), "every coordinate has at most one decimal");
-    const matrix = (await PDFDocument.load(bytes)).context.lookup(form) as PDFRawStream;
-    assert.ok(matrix.dict.has(PDFName.of("BBox")) && matrix.dict.has(PDFName.of("Matrix")));
+    const written = (await PDFDocument.load(bytes)).context.lookup(form) as PDFRawStream;
+    assert.ok(written.dict.has(PDFName.of("BBox")) && written.dict.has(PDFName.of("Matrix")));
+    assertQpdfCheckPasses(bytes);
   });
 });
 

@@ -104,10 +104,27 @@ export async function pageUnderLargeCmPdf(): Promise<Uint8Array> {
 }
 
 /**
- * One page drawing a Form XObject of 12,000 path operations of 4 decimals
- * (600,000 bytes, unfiltered) whose /Matrix scales by `scale`.
+ * The same drawing in two streams of one Contents array: the first, which
+ * carries an extra dictionary entry (so the array is not merged), sets
+ * `q 500 0 0 500 50 150 cm`; the second draws the paths and ends with Q.
  */
-export async function formUnderMatrixPdf(scale: number): Promise<{ bytes: Uint8Array; form: PDFRef }> {
+export async function pageSplitUnderLargeCmPdf(): Promise<Uint8Array> {
+  const pdfDoc = await PDFDocument.create();
+  const page = pdfDoc.addPage(LETTER);
+  const { context } = pdfDoc;
+  const setup = context.register(context.stream("q 500 0 0 500 50 150 cm", { Producer: "fixture" } as never));
+  const drawing = context.register(context.stream(pathHeavyContent({ pathOperations: 60_000, lineWidth: ".0004", prefix: "" })));
+  page.node.set(PDFName.of("Contents"), context.obj([setup, drawing, context.register(context.stream("Q"))] as never));
+  return save(pdfDoc);
+}
+
+/**
+ * One page drawing a Form XObject of 12,000 path operations of 4 decimals
+ * (600,000 bytes, unfiltered) whose /Matrix scales by `scale`, with the
+ * page text `drawing` (which draws it as /Fm1).
+ */
+export async function formUnderMatrixPdf(scale: number, drawing = "q 1 0 0 1 50 150 cm /Fm1 Do Q"):
+  Promise<{ bytes: Uint8Array; form: PDFRef }> {
   const pdfDoc = await PDFDocument.create();
   const page = pdfDoc.addPage(LETTER);
   const content = pathHeavyContent({ pathOperations: 12_000, decimals: 4, padToBytes: 600_000, seed: 11, lineWidth: ".0004" });
@@ -115,6 +132,6 @@ export async function formUnderMatrixPdf(scale: number): Promise<{ bytes: Uint8A
     Type: "XObject", Subtype: "Form", BBox: [0, 0, 1, 1], Matrix: [scale, 0, 0, scale, 0, 0],
   } as never));
   setResources(pdfDoc, page.node, { XObject: { Fm1: form } });
-  page.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream("q 1 0 0 1 50 150 cm /Fm1 Do Q")));
+  page.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream(drawing)));
   return { bytes: await save(pdfDoc), form };
 }
