@@ -2,17 +2,11 @@
 // saves the opened file's bytes instead of a rebuilt copy, which is often
 // larger and never identical.
 
-import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
+import { ELEMENT_MAP_NAMES, elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { pendingPiiRedactions } from "./text-removals.js";
 import { allPageBoxes } from "../render/page-lookup.js";
-
-/** Maps any entry of which is an edit. */
-const EDIT_MAP_NAMES = Object.freeze([
-  "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables",
-  "shapes", "comments", "linkAnnotations", "cropSettings", "whitedOutSpans", "ocrTextBlocks",
-]);
 
 function settingsUntouched(root) {
   if (root.watermarkSettings?.enabled || root.pageNumberSettings?.enabled) return false;
@@ -45,7 +39,8 @@ export async function getUneditedSourcePdfBytes({ flatten = false } = {}, { root
   const { currentPdf, decryptedPdfData } = root;
   if (getHasUnsavedChanges() || flatten || !currentPdf) return null;
   if (!looksLikePdfData(decryptedPdfData)) return null;
-  if (EDIT_MAP_NAMES.some((name) => mapHasEntries(elementMaps[name]))) return null;
+  // An entry in any element map is an edit; a page rotation is one whatever its value.
+  if (ELEMENT_MAP_NAMES.some((name) => mapHasEntries(elementMaps[name]))) return null;
   if (elementMaps.pageRotations.size > 0 || pendingPiiRedactions(root).length > 0) return null;
   if (!settingsUntouched(root) || currentPdf.annotationStorage.size > 0) return null;
   if (!pagesInOriginalOrder(currentPdf.numPages, root.document)) return null;

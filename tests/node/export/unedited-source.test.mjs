@@ -1,0 +1,46 @@
+// When the export may hand on the opened file's own bytes: only while no
+// element map holds an entry (every map of the editor counts, the page
+// rotations whatever their value) and nothing else was changed.
+import { afterEach, test } from "node:test";
+import assert from "node:assert/strict";
+
+import { clearElementMaps, elementMaps } from "../../../public/js/elements/element-maps.js";
+import { setHasUnsavedChanges } from "../../../public/js/elements/editor-state.js";
+import { getUneditedSourcePdfBytes } from "../../../public/js/export/unedited-source.js";
+
+const BYTES = new TextEncoder().encode("%PDF-1.7\n%%EOF\n");
+
+// A page with one document page shown as page box 1, nothing typed into its form.
+const root = () => ({
+  currentPdf: { numPages: 1, annotationStorage: { size: 0 }, getMetadata: async () => ({ info: {} }) },
+  decryptedPdfData: BYTES,
+  document: { querySelectorAll: () => [{ dataset: { originalPage: "1" } }] },
+});
+
+afterEach(() => {
+  clearElementMaps();
+  setHasUnsavedChanges(false);
+});
+
+test("an untouched document gives a copy of its bytes", async () => {
+  const bytes = await getUneditedSourcePdfBytes({}, { root: root() });
+  assert.deepEqual(bytes, BYTES);
+  assert.notEqual(bytes, BYTES);
+});
+
+test("an entry in any element map is an edit; empty lists are not", async () => {
+  const maps = [
+    "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
+    "whitedOutSpans", "comments", "linkAnnotations", "cropSettings", "pageRotations", "ocrTextBlocks",
+  ];
+  const single = { cropSettings: { top: 5 }, pageRotations: 90 };
+  for (const name of maps) {
+    if (!Object.hasOwn(single, name)) {
+      elementMaps[name].set(1, []);
+      assert.ok(await getUneditedSourcePdfBytes({}, { root: root() }), `${name}: an empty list is no edit`);
+    }
+    elementMaps[name].set(1, single[name] ?? [{ id: "x" }]);
+    assert.equal(await getUneditedSourcePdfBytes({}, { root: root() }), null, name);
+    clearElementMaps();
+  }
+});
