@@ -1,7 +1,7 @@
 // X11 helpers for the bridge's desktop tests: find the program's dialogs
 // and answer them with real key presses (xdotool).
 import { execFileSync } from "node:child_process";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { invokeCommand } from "./support/invoke.mjs";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, sleep, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 
 // Starts a command without waiting; its outcome lands in window.__outcomes.

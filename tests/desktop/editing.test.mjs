@@ -21,7 +21,7 @@ import {
   clickAt, clickNode, dragBetween, pressKey, rightClickAt, screenPointOf, screenPointOfRect,
 } from "./support/pointer.mjs";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 import { clientOrigin, element } from "./thumbnail-pane.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");

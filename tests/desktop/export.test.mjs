@@ -8,7 +8,7 @@ import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { MARKERS } from "../fixtures/export/make-export-fixtures.mjs";
 import { containsText, decompressedBytes, pageTexts, pdfinfoPages, qpdfCheck } from "../node/export/support.mjs";

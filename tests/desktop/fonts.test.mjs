@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 
 let driver;
 let session;

@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { LINES, renderPage } from "../fixtures/ocr/make-ocr-fixtures.mjs";
 import { invokeCommand } from "./support/invoke.mjs";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const PDF = join(here, "..", "fixtures", "ocr", "three-lines.pdf");

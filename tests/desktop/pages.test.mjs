@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { clientOrigin, deleteThumbnail, dragThumbnail, element, thumbnailOriginals } from "./thumbnail-pane.mjs";
 import { LETTER, textDocument } from "../fixtures/documents/pdf-builders.mjs";

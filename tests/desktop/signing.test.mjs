@@ -10,7 +10,7 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { invokeCommand } from "./support/invoke.mjs";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 // A form with a filled text field: the signature joins an existing /AcroForm.

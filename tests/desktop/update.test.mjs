@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
-import { scaled } from "./support/timing.mjs";
+import { scaled } from "../support/timing.mjs";
 
 const CHECK_PATH = "/api/desktop/update/linux/1.0.19?bundle_type={{bundle_type}}";
 const PIECE_BYTES = 1024;

@@ -4,9 +4,14 @@ import { availableParallelism } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "@playwright/test";
+import { timeScale } from "../support/timing.mjs";
 
 // Reporter paths resolve against this folder; results go to the repository's build/.
 const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+// An assertion's wait, stretched on a slow or busy machine. Test limits
+// (this default and the specs' own) are stretched by the fixtures.
+const EXPECT_TIMEOUT_MS = 5_000;
 
 const CHROMIUM_ARGS = [
   "--no-sandbox",
@@ -26,6 +31,7 @@ export default defineConfig({
   fullyParallel: true,
   forbidOnly: Boolean(process.env.CI),
   timeout: 30_000,
+  expect: { timeout: Math.round(EXPECT_TIMEOUT_MS * timeScale()) },
   reporter: [["list"], ["json", { outputFile: join(repoRoot, "build/test-results/page.json") }]],
   use: {
     browserName: "chromium",

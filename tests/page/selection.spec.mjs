@@ -52,8 +52,8 @@ test("a press that moves 4 px selects the element and moves nothing", async ({ p
   await expect(node).toHaveClass(/selected/);
   expect(await records(page)).toEqual(before);
   expect(await node.evaluate((n) => [n.style.left, n.style.top])).toEqual(["100px", "100px"]);
-  // Selected now: a second 4 px press is no click on the editing path either.
-  await page.waitForTimeout(400);
+  // Selected now: a second 4 px press is no click on the editing path either
+  // (a 4 px press is no drag, so no click suppression follows it).
   await drag(page, start, { x: start.x + 4, y: start.y }, 4);
   await expect(node).not.toHaveClass(/editing/);
   expect(await records(page)).toEqual(before);

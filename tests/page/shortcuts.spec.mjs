@@ -41,7 +41,15 @@ test("Ctrl+Z inside a text box is left to the text box", async ({ page, pageProb
   const before = await addBlackBox(page, 1);
   const id = await addTextBox(page);
   await page.keyboard.press("Control+Z");
-  await page.waitForTimeout(300);
+  // The editor's undo marks itself running before its first await: had the
+  // key reached it, by the next frames it would be running or done (and the
+  // Redo button enabled).
+  const editorUndo = await page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const { getIsUndoRedoInProgress } = await import("/js/history/undo-redo.js");
+    return { running: getIsUndoRedoInProgress(), redoable: !document.getElementById("redo-btn").disabled };
+  });
+  expect(editorUndo).toEqual({ running: false, redoable: false });
   expect((await recordsOn(page, "annotations", 1)).map((record) => record.id)).toEqual([id]);
   expect((await recordsOn(page, "blackBoxes", 1)).map((record) => record.id)).toEqual([before]);
   expect(pageProblems).toEqual([]);

@@ -83,11 +83,11 @@ test("a click selects, the second click edits with all text selected, the third 
   await page.mouse.click(x, y);
   await expect(box).toHaveClass(/selected/);
   await expect(box).not.toHaveClass(/editing/);
-  await page.waitForTimeout(400);
+  // Each of Playwright's clicks is a single click (detail 1), however close
+  // together: no pause is needed to keep them from making a double click.
   await page.mouse.click(x, y);
   await expect(box).toHaveClass(/editing/);
   expect(await box.evaluate((node) => [node.selectionStart, node.selectionEnd, node.value.length])).toEqual([0, 14, 14]);
-  await page.waitForTimeout(400);
   await page.mouse.click(x, y);
   const [start, end] = await box.evaluate((node) => [node.selectionStart, node.selectionEnd]);
   expect(start).toBe(end);

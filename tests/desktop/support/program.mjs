@@ -4,7 +4,7 @@
 import { chmodSync, copyFileSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { scaled } from "./timing.mjs";
+import { scaled } from "../../support/timing.mjs";
 import { DesktopDriver } from "./webdriver.mjs";
 
 /** Limit of the page's load after the program started, before scaling. */

@@ -6,10 +6,10 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { scaled } from "./timing.mjs";
+import { scaled } from "../../support/timing.mjs";
 
 const DRIVER = "/usr/bin/WebKitWebDriver";
-// Limits before scaling with the machine's speed (timing.mjs).
+// Limits before scaling with the machine's speed (tests/support/timing.mjs).
 const START_TIMEOUT_MS = 20000;
 const CLOSE_TIMEOUT_MS = 10000; // a wedged program must not hold up the suite
 const STOP_GRACE_MS = 5000;

@@ -1,9 +1,11 @@
 // Playwright fixtures of the page tests: one static server per worker, a
-// `baseURL` pointing at it, and a `pageProblems` list that collects console
-// errors, uncaught exceptions, CSP violations and requests that fell back to
-// the editor page (a wrong file name) for the page under test.
+// `baseURL` pointing at it, test limits stretched on a slow machine, and a
+// `pageProblems` list that collects console errors, uncaught exceptions, CSP
+// violations and requests that fell back to the editor page (a wrong file
+// name) for the page under test.
 import { test as base, expect } from "@playwright/test";
 import { FALLBACK_HEADER, startStaticServer } from "./static-server.mjs";
+import { timeScale } from "../../support/timing.mjs";
 
 function recordCspViolations() {
   window.__cspViolations = [];
@@ -13,6 +15,17 @@ function recordCspViolations() {
 }
 
 export const test = base.extend({
+  // Every test's limit (the configured one or its spec's) stretched on a
+  // slow or busy machine, so a test fails for what it checks, not for the
+  // machine it runs on.
+  stretchedTimeout: [
+    async ({}, use, testInfo) => {
+      testInfo.setTimeout(Math.round(testInfo.timeout * timeScale()));
+      await use();
+    },
+    { auto: true },
+  ],
+
   staticServer: [
     async ({}, use) => {
       const server = await startStaticServer();

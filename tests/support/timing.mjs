@@ -1,4 +1,4 @@
-// Time limits of the desktop tests, stretched on a slow or busy machine.
+// Time limits of the page and desktop tests, stretched on a slow or busy machine.
 // The limits are written for an idle 8-core machine; a test that waits for
 // the program should fail because the program is wrong, not because the
 // machine has two cores or is running a build beside the tests.
