@@ -31,14 +31,21 @@ function adoptUntypedCatalogue(pdfDoc: PdfDocument): void {
   (pdfDoc as { catalog: PDFCatalog }).catalog = catalogue;
 }
 
+export interface PdfNextLoadOptions {
+  /** Stamp the library as Producer and now as ModDate in /Info (the library's default, true). */
+  updateMetadata?: boolean;
+}
+
 /**
  * Loads PDF bytes into the library's object model. Encryption is ignored:
  * an encrypted file loads, its objects as stored (not deciphered). The
  * trailer's /Root is the catalogue even without /Type /Catalog. Fails with
  * the library's error for bytes that are not a PDF.
  */
-export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer): Promise<PdfDocument> {
-  const pdfDoc = await PDFDocument.load(bytes, { ignoreEncryption: true });
+export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer,
+  options: PdfNextLoadOptions = {}): Promise<PdfDocument> {
+  const { updateMetadata = true } = options;
+  const pdfDoc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata });
   adoptUntypedCatalogue(pdfDoc);
   return pdfDoc;
 }

@@ -6,8 +6,11 @@ import { refuseWithAllReasons } from "../contracts/reasons";
 import { loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
 import type { PDFDocument } from "../streams/pdf-library";
 import { mergeContentsArrays, recompressFormStreams, recompressPageStreams } from "./content-steps";
-import { getJpegCompressionProfile, type JpegCompressionProfile, useObjectStreamsForLevel } from "./levels";
+import {
+  getFlateCompressionLevel, getJpegCompressionProfile, type JpegCompressionProfile, useObjectStreamsForLevel,
+} from "./levels";
 import { stripNonDocumentMetadataReferences } from "./metadata";
+import { saveWithObjectStreams } from "./object-stream-writer";
 import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
 import {
   describeStepCounts, emptyStepCounts, keptOriginalWarning, type OptimizeStepCounts, UNSUPPORTED_LEAD_IN,
@@ -46,6 +49,16 @@ async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCo
   recompressPageStreams(pdfDoc, level, counts);
 }
 
+// Object streams at the level's Flate level, except for an encrypted file:
+// its strings are stored enciphered one by one and cannot be packed.
+async function saveOptimizedDocument(pdfDoc: PDFDocument, level: string): Promise<Uint8Array> {
+  const flateLevel = getFlateCompressionLevel(level);
+  if (useObjectStreamsForLevel(level) && flateLevel !== null && !pdfDoc.context.trailerInfo.Encrypt) {
+    return saveWithObjectStreams(pdfDoc, flateLevel);
+  }
+  return savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: false });
+}
+
 function inputCopy(inputBytes: Uint8Array | ArrayBuffer): Uint8Array {
   return inputBytes instanceof Uint8Array ? inputBytes.slice() : new Uint8Array(inputBytes.slice(0));
 }
@@ -67,7 +80,8 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
   const level = options.level;
   // The analysis reads the document before anything changes; its load is
   // also the editing copy, since reading decodes without touching objects.
-  const pdfDoc = await loadPdfDocument(input);
+  // The result is the same document, so /Info keeps its Producer and dates.
+  const pdfDoc = await loadPdfDocument(input, { updateMetadata: false });
   const support = analyzeLoadedDocument(pdfDoc, input);
   refuseWithAllReasons(support, UNSUPPORTED_LEAD_IN);
   if (level === "none") return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, support.warnings, support);
@@ -75,9 +89,7 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
   const counts = emptyStepCounts();
   const profile = getJpegCompressionProfile(level);
   if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts);
-  const saved = await savePdfNextDocument(pdfDoc, {
-    useObjectStreams: useObjectStreamsForLevel(level), updateFieldAppearances: false,
-  });
+  const saved = await saveOptimizedDocument(pdfDoc, level);
   if (options.allowLargerOutput !== true && saved.length > input.length) {
     const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];
     return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, warnings, support);

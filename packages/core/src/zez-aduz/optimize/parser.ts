@@ -3,12 +3,13 @@
 // cannot read is refused whole and early.
 
 import { hasXfaPacket, loadPdfDocument } from "../document/pdf-document";
-import { parseContentStreamTokens } from "../operations/operations";
+import { parseContentStreamOperationList } from "../operations/operation-list";
 import {
   PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
-import { tokenizeContentStream } from "../syntax/tokenizer";
+import { CONTENT_STREAM_OPERATOR_LIST } from "../syntax/operators";
+import { tokenizeContentStreamToStore } from "../syntax/tokenizer";
 import { containsObjectStreams } from "./object-streams";
 import { OBJECT_STREAMS_WARNING, UNKNOWN_STREAM_ERROR, unsupportedStreamReason, XFA_WARNING } from "./warnings";
 
@@ -42,10 +43,11 @@ export interface OptimizationSupportReport {
   parsedPageStreams: ParsedPageStream[];
 }
 
-// The operators that set up, place or show text.
-const TEXT_OPERATORS: ReadonlySet<string> = new Set([
-  "BT", "ET", "Tf", "Tj", "TJ", "Td", "TD", "Tm", "T*", "Tc", "Tw", "Tz", "TL", "Tr", "Ts", "'", "\"",
-]);
+// The operators that set up, place or show text, by operator code (the
+// list position plus one), so counting compares no text.
+const TEXT_OPERATORS = ["BT", "ET", "Tf", "Tj", "TJ", "Td", "TD", "Tm", "T*", "Tc", "Tw", "Tz", "TL", "Tr", "Ts", "'", "\""];
+const IS_TEXT_OPERATOR_CODE = new Uint8Array(CONTENT_STREAM_OPERATOR_LIST.length + 1);
+for (const word of TEXT_OPERATORS) IS_TEXT_OPERATOR_CODE[CONTENT_STREAM_OPERATOR_LIST.indexOf(word) + 1] = 1;
 
 const CONTENTS = PDFName.of("Contents");
 
@@ -85,12 +87,12 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
   };
   try {
     const decoded = decodePdfStreamBytes(entry.stream);
-    const tokens = tokenizeContentStream(decoded);
-    const operations = parseContentStreamTokens(tokens);
+    const tokens = tokenizeContentStreamToStore(decoded);
+    const operations = parseContentStreamOperationList(tokens);
     let textOperatorCount = 0;
-    for (const operation of operations) if (TEXT_OPERATORS.has(operation.operator)) textOperatorCount += 1;
+    for (let index = 0; index < operations.count; index += 1) textOperatorCount += IS_TEXT_OPERATOR_CODE[operations.operatorCodeOf(index)];
     return {
-      ...head, decodedSize: decoded.length, tokenCount: tokens.length, operationCount: operations.length,
+      ...head, decodedSize: decoded.length, tokenCount: tokens.count, operationCount: operations.count,
       textOperatorCount, supported: true,
     };
   } catch (error) {

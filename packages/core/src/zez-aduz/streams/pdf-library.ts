@@ -16,8 +16,8 @@ function resolvePdfLibrary(): PdfLibrary {
 const library = resolvePdfLibrary();
 
 export const {
-  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFName, PDFNull, PDFNumber, PDFRawStream, PDFRef, PDFStream,
-  decodePDFRawStream,
+  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFInvalidObject, PDFName, PDFNull, PDFNumber, PDFObjectStream,
+  PDFRawStream, PDFRef, PDFStream, PDFTrailer, PDFWriter, decodePDFRawStream,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;
@@ -25,6 +25,10 @@ export type PDFCatalog = pdfLibNamespace.PDFCatalog;
 export type PDFContext = pdfLibNamespace.PDFContext;
 export type PDFDict = pdfLibNamespace.PDFDict;
 export type PDFDocument = pdfLibNamespace.PDFDocument;
+export type PDFInvalidObject = pdfLibNamespace.PDFInvalidObject;
+export type PDFObjectStream = pdfLibNamespace.PDFObjectStream;
+export type PDFTrailer = pdfLibNamespace.PDFTrailer;
+export type PDFWriter = pdfLibNamespace.PDFWriter;
 export type PDFName = pdfLibNamespace.PDFName;
 export type PDFObject = pdfLibNamespace.PDFObject;
 export type PDFRawStream = pdfLibNamespace.PDFRawStream;

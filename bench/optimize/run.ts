@@ -1,0 +1,139 @@
+#!/usr/bin/env -S node --import tsx
+// The optimizer at each level against qpdf and mutool, in the same run: a
+// text-heavy document built here (100 pages) and the optimize fixtures.
+// For every input and level: output size, median time, and the ratios to
+// `qpdf --object-streams=generate --recompress-flate --compression-level=6`
+// (the Flate level of medium) and `mutool clean -gggz`. Ends with the goals
+// and whether each is met: medium at most 1.0x qpdf's size, low never
+// larger than its input, every level at most 3x qpdf's time.
+//
+//   node --import tsx bench/optimize/run.ts [--runs N] [--pages N]
+//
+// QUILLSPAN_BENCH_SMALL=1 (or --small) runs once, on a 10-page document and one fixture.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
+import { seedRandom, textHeavyDocument } from "../../tests/fixtures/optimize/make-optimize-fixtures.mjs";
+
+const LEVELS = ["low", "medium", "high", "max"] as const;
+const FIXTURES = ["mixed-content.pdf", "jbig2-image.pdf", "metadata.pdf", "object-streams.pdf", "xfa-form.pdf"];
+const GOAL_MEDIUM_TO_QPDF_SIZE = 1.0;
+const GOAL_TIME_TO_QPDF = 3.0;
+
+const { values } = parseArgs({
+  options: { runs: { type: "string" }, pages: { type: "string" }, small: { type: "boolean" } },
+});
+const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
+const runs = small ? 1 : Number(values.runs ?? 5);
+const pages = small ? 10 : Number(values.pages ?? 100);
+
+const scratch = mkdtempSync(join(tmpdir(), "quillspan-optimize-bench-"));
+
+function median(list: number[]): number {
+  const sorted = [...list].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+interface Measure { bytes: number; ms: number }
+
+async function timed(run: () => Promise<number> | number): Promise<Measure> {
+  const times: number[] = [];
+  let bytes = 0;
+  for (let index = 0; index < runs; index += 1) {
+    const started = performance.now();
+    bytes = await run();
+    times.push(performance.now() - started);
+  }
+  return { bytes, ms: median(times) };
+}
+
+// A tool run from its process start to its exit, like a user would run it.
+function tool(command: string, args: (output: string) => string[], input: string, label: string): () => number {
+  return () => {
+    const output = join(scratch, `${label}.pdf`);
+    const result = spawnSync(command, args(output), { stdio: ["ignore", "ignore", "pipe"] });
+    // qpdf exits 3 for warnings that still give a file.
+    if (result.status !== 0 && result.status !== 3) {
+      throw new Error(`${command} failed on ${input}: ${result.stderr.toString()}`);
+    }
+    return readFileSync(output).length;
+  };
+}
+
+interface Row { input: string; size: number; level: string; ours: Measure; qpdf: Measure; mutool: Measure }
+
+async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
+  const path = join(scratch, name);
+  writeFileSync(path, bytes);
+  const qpdf = await timed(tool("qpdf", (out) => ["--object-streams=generate", "--recompress-flate",
+    "--compression-level=6", path, out], name, "qpdf"));
+  const mutool = await timed(tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"));
+  const rows: Row[] = [];
+  // One untimed call first, so the first level timed is not the one that compiles the code.
+  if (!small) await optimizePdfStructurally(bytes, { level: "medium" });
+  for (const level of LEVELS) {
+    const ours = await timed(async () => (await optimizePdfStructurally(bytes, { level, allowLargerOutput: false })).bytes.length);
+    rows.push({ input: name, size: bytes.length, level, ours, qpdf, mutool });
+  }
+  return rows;
+}
+
+const ratio = (a: number, b: number) => (a / b).toFixed(2);
+
+function printTable(rows: Row[]): void {
+  const header = ["input", "input B", "level", "ours B", "ours/in", "ours/qpdf", "ours ms", "t/qpdf", "qpdf B",
+    "qpdf ms", "mutool B", "mutool ms"];
+  const lines = rows.map((row) => [row.input, row.size, row.level, row.ours.bytes, ratio(row.ours.bytes, row.size),
+    ratio(row.ours.bytes, row.qpdf.bytes), row.ours.ms.toFixed(1), ratio(row.ours.ms, row.qpdf.ms), row.qpdf.bytes,
+    row.qpdf.ms.toFixed(1), row.mutool.bytes, row.mutool.ms.toFixed(1)].map(String));
+  const widths = header.map((title, column) => Math.max(title.length, ...lines.map((line) => line[column].length)));
+  const format = (cells: string[]) => cells.map((cell, column) => cell.padStart(widths[column])).join("  ");
+  console.log(format(header));
+  for (const line of lines) console.log(format(line));
+}
+
+// The size and time goals are judged on the text document: on the small
+// fixtures qpdf's time is mostly its process start, and the XFA fixture's
+// content streams are kept as they are by rule. Every row is shown above.
+function printGoals(rows: Row[], textInput: string): boolean {
+  const text = rows.filter((row) => row.input === textInput);
+  const medium = text.find((row) => row.level === "medium") as Row;
+  const mediumRatio = medium.ours.bytes / medium.qpdf.bytes;
+  const lowGrows = rows.filter((row) => row.level === "low" && row.ours.bytes > row.size);
+  const worstTime = Math.max(...text.map((row) => row.ours.ms / row.qpdf.ms));
+  const goals: [string, boolean][] = [
+    [`medium at most ${GOAL_MEDIUM_TO_QPDF_SIZE}x qpdf's size on ${textInput} (${mediumRatio.toFixed(3)}x)`,
+      mediumRatio <= GOAL_MEDIUM_TO_QPDF_SIZE],
+    [`low never larger than its input (${lowGrows.length} of ${rows.length / LEVELS.length} larger)`,
+      lowGrows.length === 0],
+    [`time at most ${GOAL_TIME_TO_QPDF}x qpdf's on ${textInput} (worst level ${worstTime.toFixed(2)}x)`,
+      worstTime <= GOAL_TIME_TO_QPDF],
+  ];
+  for (const [goal, met] of goals) console.log(`goal: ${goal}: ${met ? "met" : "NOT met"}`);
+  return goals.every(([, met]) => met);
+}
+
+async function main(): Promise<void> {
+  console.log(`optimize bench: ${pages}-page text document and ${small ? 1 : FIXTURES.length} fixture(s), `
+    + `median of ${runs} run(s); qpdf and mutool timed from process start`);
+  const fixtures = small ? FIXTURES.slice(0, 1) : FIXTURES;
+  seedRandom(7);
+  const textInput = `text-${pages}-pages.pdf`;
+  const rows = await measureInput(textInput, await textHeavyDocument(pages));
+  for (const name of fixtures) {
+    const bytes = new Uint8Array(readFileSync(new URL(`../../tests/fixtures/optimize/${name}`, import.meta.url)));
+    rows.push(...await measureInput(name, bytes));
+  }
+  printTable(rows);
+  printGoals(rows, textInput);
+}
+
+try {
+  await main();
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
