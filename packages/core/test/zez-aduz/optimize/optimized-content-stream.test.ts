@@ -145,9 +145,8 @@ describe("buildOptimizedPageContentStream: the choice", () => {
   test("a stream already deflated at level 9 is not replaced at level 4", async () => {
     const pdfDoc = await PDFDocument.create();
     const bytes = pathHeavyContent({ pathOperations: 4_000, decimals: 2 });
-    const stored = deflateSync(latin1StringToBytes(latin1BytesToString(bytes)), { level: 9 });
-    const canonicalStored = deflateSync(bytes, { level: 9 }).length;
-    assert.equal(buildOptimizedPageContentStream(pdfDoc, bytes, Math.min(stored.length, canonicalStored), "low", undefined), null);
+    const stored = deflateSync(bytes, { level: 9 }).length;
+    assert.equal(buildOptimizedPageContentStream(pdfDoc, bytes, stored, "low", undefined), null);
   });
 
   const NOTHING: [string, string, string][] = [
