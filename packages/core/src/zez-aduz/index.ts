@@ -4,7 +4,8 @@
 // syntax (tokenizer, Latin-1 and number helpers), operations (operation
 // parser, string tokens, canonical writer), streams (the PDF library,
 // filters, predictors), document (load, save, prune, resources, the pdf.js
-// opener), fonts, text, and the drivers rewrite, redaction and optimize,
+// opener), fonts, text, edit (show-operation rewrites, measurement, line
+// shifts), and the drivers rewrite, redaction and optimize,
 // which never import each other. Files at this top level are bundle entries.
 
 export {
@@ -97,3 +98,36 @@ export { SIMPLE_FONT_SUBTYPES } from "./fonts/font-entries";
 export { SIMPLE_GLYPH_NAME_TO_UNICODE } from "./fonts/glyph-names";
 export { buildToUnicodeCMapSource, type ParsedToUnicodeCMap, parseToUnicodeCMap } from "./fonts/to-unicode-cmap";
 export { buildCidWidthArray, parseCidWidthMap, updateCidSet } from "./fonts/cid-widths";
+export {
+  encodeLatin1Replacement, encodeReplacementText, type StringOperandKind, writePdfHexString, writePdfLiteralString,
+  writePdfStringOperand,
+} from "./edit/string-writers";
+export {
+  isRewriteableTextShowingOperator, readShownElements, segmentStringBytes, type ShownElement,
+} from "./edit/show-elements";
+export {
+  rewriteShowOperationEdits, rewriteTextShowingOperation, type ShowOperationEdit, type ShowOperationSpacing,
+} from "./edit/show-rewrite";
+export {
+  rewriteTextShowingOperationUsingOriginalBytes, rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps,
+  type SpacingGapState,
+} from "./edit/keep-bytes-rewrite";
+export { repartitionTextAcrossOperations, repartitionTextByLengths } from "./edit/repartition";
+export {
+  approximateGroupCoverageWidth, buildMeasurementProfile, clearMeasuredWidthCache, DEFAULT_MEASUREMENT_PROFILE,
+  type MeasureContextProvider, measureReplacementWidth, type TextMeasureContext,
+} from "./edit/measure";
+export { type MeasurementProfile } from "./text/page-alignment";
+export {
+  partitionReplacementAcrossGroups, type ReplacementSpan, type TextMutation,
+} from "./edit/replacement-partition";
+export {
+  groupSharesLineWithPrevious, mutationsOverlap, planOccurrenceMutations, recordCarryOverDeltas,
+} from "./edit/occurrence-plan";
+export {
+  applyPositionAdjustments, findAdjustablePositionOperation, groupInheritsTextAdvanceFromPreviousGroup,
+  type PositionAdjustment, TEXT_POSITION_INHERITANCE_BLOCKERS,
+} from "./edit/position-adjustments";
+export { type LinearTransform, streamStartTransforms, type TransformState } from "./edit/transforms";
+export { distributeGroupMutations, type ShowOperationEdits } from "./edit/group-edits";
+export { rewriteAlignedPageText } from "./edit/page-rewrite";

@@ -11,6 +11,8 @@ const ENGINE_ROOT = fileURLToPath(new URL("../../src/zez-aduz/", import.meta.url
 // any folder of a lower rank; folders of one rank (the drivers) never import
 // each other, so only a driver combines engines. `contracts` holds the
 // records and error type every layer may use and imports nothing above it.
+// `edit` (show-operation rewrites and line shifts) sits between `text` and
+// the drivers, so both the rewrite and the redaction driver reuse it.
 const LAYER_RANKS: Readonly<Record<string, number>> = {
   contracts: 0,
   syntax: 1,
@@ -19,6 +21,7 @@ const LAYER_RANKS: Readonly<Record<string, number>> = {
   document: 4,
   fonts: 5,
   text: 6,
+  edit: 6.5,
   rewrite: 7,
   redaction: 7,
   optimize: 7,
@@ -107,6 +110,9 @@ test("the rule reads every import form and judges each direction", () => {
     ["contracts/engine-error.ts", "../syntax/latin1", false],
     ["redaction/driver.ts", "../text/collect", true],
     ["redaction/driver.ts", "../rewrite/driver", false],
+    ["redaction/driver.ts", "../edit/show-rewrite", true],
+    ["edit/show-rewrite.ts", "../text/page-alignment", true],
+    ["edit/show-rewrite.ts", "../rewrite/driver", false],
     ["text/collect.ts", "../index", false],
     ["index.ts", "./rewrite/driver", true],
     ["streams/inflate.ts", "pako", true],

@@ -1,0 +1,136 @@
+// Mutations of an aligned group's text turned into edits of its show
+// operations: the group's text is its operations' texts joined, in logical
+// order for right-to-left text, which the operations hold in visual order.
+
+import { isPredominantlyRightToLeft, reverseRightToLeftOrder } from "../fonts/font-text-codec";
+import type { AlignedTextGroup } from "../text/page-alignment";
+import type { ShowOperationRecord } from "../text/page-text-operations";
+import type { TextMutation } from "./replacement-partition";
+import type { ShowOperationEdit } from "./show-rewrite";
+
+/** One show operation of a group with the edits it takes. */
+export interface ShowOperationEdits {
+  showOperation: ShowOperationRecord;
+  edits: ShowOperationEdit[];
+}
+
+const DIGIT_RUN = /\p{Nd}+(?:[.,:/]\p{Nd}+)*/gu;
+
+/**
+ * For each code point of the logical text, the index of the visual code
+ * point it comes from: the order reversed, digit runs kept in their order
+ * (the mapping `reverseRightToLeftOrder` makes).
+ */
+function logicalToVisualCodePoints(visual: readonly string[]): number[] {
+  const reversed = visual.map((_, index) => visual.length - 1 - index);
+  const reversedText = [...visual].reverse();
+  const joined = reversedText.join("");
+  const codePointAt: number[] = [];
+  reversedText.forEach((character, index) => {
+    for (let unit = 0; unit < character.length; unit += 1) codePointAt.push(index);
+  });
+  for (const match of joined.matchAll(DIGIT_RUN)) {
+    const first = codePointAt[match.index ?? 0];
+    const last = codePointAt[(match.index ?? 0) + match[0].length - 1];
+    const run = reversed.slice(first, last + 1).reverse();
+    reversed.splice(first, run.length, ...run);
+  }
+  return reversed;
+}
+
+interface VisualRange {
+  start: number;
+  end: number;
+}
+
+/** The visual code-unit ranges that logical code units [start, end) come from, merged and in order. */
+function visualRangesOf(visualText: string, start: number, end: number): VisualRange[] {
+  const visual = Array.from(visualText);
+  const visualOffsets: number[] = [];
+  let offset = 0;
+  for (const character of visual) {
+    visualOffsets.push(offset);
+    offset += character.length;
+  }
+  const mapping = logicalToVisualCodePoints(visual);
+  const picked: number[] = [];
+  let logicalOffset = 0;
+  mapping.forEach((visualIndex) => {
+    const length = visual[visualIndex].length;
+    if (logicalOffset >= start && logicalOffset + length <= end) picked.push(visualIndex);
+    logicalOffset += length;
+  });
+  picked.sort((left, right) => left - right);
+  const ranges: VisualRange[] = [];
+  for (const index of picked) {
+    const from = visualOffsets[index];
+    const to = from + visual[index].length;
+    const last = ranges[ranges.length - 1];
+    if (last && last.end === from) last.end = to;
+    else ranges.push({ start: from, end: to });
+  }
+  return ranges;
+}
+
+function isLogicalOrderGroup(group: AlignedTextGroup, visualText: string): boolean {
+  return group.showOperations.every((show) => show.fontCodec?.rtlLogicalOrder === true)
+    && isPredominantlyRightToLeft(visualText);
+}
+
+/** Group-level edits in visual offsets of the joined operation texts. */
+function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[], visualText: string):
+  ShowOperationEdit[] {
+  if (group.unverifiedText) {
+    const whole = mutations.every((mutation) => mutation.replacement === "" && mutation.start === 0
+      && mutation.end === group.text.length);
+    if (!whole) throw new Error("text that could not be verified can only be deleted as a whole.");
+    return [{ start: 0, end: visualText.length, replacement: "", keepWidth: true }];
+  }
+  if (!isLogicalOrderGroup(group, visualText)) {
+    if (visualText !== group.text) throw new Error("its show operations no longer spell the aligned text.");
+    return mutations.map((mutation) => ({
+      start: mutation.start, end: mutation.end, replacement: mutation.replacement, keepWidth: mutation.replacement === "",
+    }));
+  }
+  return mutations.flatMap((mutation) => {
+    const ranges = visualRangesOf(visualText, mutation.start, mutation.end);
+    if (mutation.replacement === "") return ranges.map((range) => ({ ...range, replacement: "", keepWidth: true }));
+    if (ranges.length !== 1) throw new Error("the replaced right-to-left text is not drawn in one piece.");
+    return [{ ...ranges[0], replacement: reverseRightToLeftOrder(mutation.replacement) }];
+  });
+}
+
+/**
+ * The edits each show operation of a group takes for the group's
+ * mutations: deletions stay deletions that keep their width, in every
+ * operation they touch; a replacement goes to the first operation its
+ * range touches, and the rest of that range is removed from the others.
+ * Throws a sentence fragment when the group cannot take the mutations.
+ */
+export function distributeGroupMutations(group: AlignedTextGroup, mutations: readonly TextMutation[]):
+  ShowOperationEdits[] {
+  const visualText = group.showOperations.map((show) => show.text).join("");
+  const edits = visualEdits(group, mutations, visualText).sort((left, right) => left.start - right.start);
+  const result: ShowOperationEdits[] = [];
+  let offset = 0;
+  const placed = new Set<ShowOperationEdit>();
+  for (const showOperation of group.showOperations) {
+    const from = offset;
+    const to = offset + showOperation.text.length;
+    offset = to;
+    const local: ShowOperationEdit[] = [];
+    for (const edit of edits) {
+      const start = Math.max(edit.start, from);
+      const end = Math.min(edit.end, to);
+      if (start > end || (start === end && (edit.start !== edit.end || placed.has(edit)))) continue;
+      const first = !placed.has(edit);
+      placed.add(edit);
+      local.push({
+        start: start - from, end: end - from, replacement: first ? edit.replacement : "",
+        ...(edit.keepWidth ? { keepWidth: true } : {}),
+      });
+    }
+    if (local.length > 0) result.push({ showOperation, edits: local });
+  }
+  return result;
+}

@@ -1,0 +1,283 @@
+// Rewrites of one show operation that change only the codes in the edited
+// ranges: every other code keeps its stored bytes, every TJ number outside
+// a replaced range stays as written, and deleted codes leave a TJ gap as
+// wide as their advance, so the glyphs after them do not move.
+
+import { codeTakesWordSpacing, type FontTextCodec, isPredominantlyRightToLeft, reverseRightToLeftOrder }
+  from "../fonts/font-text-codec";
+import type { ContentStreamOperation } from "../operations/operations";
+import { formatPdfNumber } from "../syntax/numbers";
+import { readShownElements, type ShownElement, shownElementsText } from "./show-elements";
+import { encodeReplacementText, type StringOperandKind, writePdfStringOperand } from "./string-writers";
+
+/** One change inside a show operation's text (visual order, as the stream holds it). */
+export interface ShowOperationEdit {
+  /** Offsets in the operation's text, end exclusive. */
+  start: number;
+  end: number;
+  /** The new text; "" deletes. */
+  replacement: string;
+  /** A deletion that keeps the deleted advance as a TJ gap, so nothing after it moves. */
+  keepWidth?: boolean;
+}
+
+/** The text state a width-keeping deletion measures its gap with. */
+export interface ShowOperationSpacing {
+  charSpacing: number;
+  wordSpacing: number;
+  /** The Tf size in force. */
+  fontSize: number;
+}
+
+const MIN_GAP = 0.000001;
+const THOUSANDTHS = 1000;
+
+interface PlacedSegment {
+  elementIndex: number;
+  text: string;
+  bytes: Uint8Array;
+  advanceWidth: number | undefined;
+  start: number;
+  end: number;
+}
+
+type OutputPiece =
+  | { type: "string"; kind: StringOperandKind; elementIndex: number; bytes: number[]; pristine: boolean }
+  | { type: "number"; raw?: string; value: number };
+
+function placeSegments(elements: readonly ShownElement[]): { segments: PlacedSegment[]; numbersBefore: number[][] } {
+  const segments: PlacedSegment[] = [];
+  // numbersBefore[i]: the number elements that sit right before segment i (i = count: after the last).
+  const numbersBefore: number[][] = [[]];
+  let offset = 0;
+  elements.forEach((element, elementIndex) => {
+    if (element.type === "number") {
+      numbersBefore[segments.length].push(elementIndex);
+      return;
+    }
+    for (const segment of element.segments) {
+      segments.push({ elementIndex, ...segment, start: offset, end: offset + segment.text.length });
+      offset += segment.text.length;
+      numbersBefore.push([]);
+    }
+  });
+  return { segments, numbersBefore };
+}
+
+/** The edit covering segment i, by index into `edits`, or -1. */
+function editIndexes(segments: readonly PlacedSegment[], edits: readonly ShowOperationEdit[]): number[] {
+  return segments.map((segment) => edits.findIndex((edit) => segment.start >= edit.start && segment.end <= edit.end
+    && segment.end > segment.start && edit.end > edit.start));
+}
+
+/** Widens replacement edits to whole codes; a width-keeping deletion that cuts a code fails. */
+function alignEditsToCodes(edits: readonly ShowOperationEdit[], segments: readonly PlacedSegment[], text: string):
+  ShowOperationEdit[] {
+  return edits.map((edit) => {
+    const first = segments.find((segment) => segment.end > edit.start);
+    const last = [...segments].reverse().find((segment) => segment.start < edit.end);
+    const start = first && first.start < edit.start ? first.start : edit.start;
+    const end = last && last.end > edit.end ? last.end : edit.end;
+    if (start === edit.start && end === edit.end) return edit;
+    if (edit.keepWidth) {
+      throw new Error(`zez-aduz text rewrite cannot remove "${text.slice(edit.start, edit.end)}" alone: it shares`
+        + " one character code with the text beside it.");
+    }
+    const replacement = text.slice(start, edit.start) + edit.replacement + text.slice(edit.end, end);
+    return { ...edit, start, end, replacement };
+  });
+}
+
+function encodeEditText(text: string, codec: FontTextCodec | undefined, operator: string): Uint8Array {
+  // Edits are in visual order; a logical-order codec would reverse right-to-left text, so each code point is
+  // encoded on its own.
+  if (!codec?.rtlLogicalOrder) return encodeReplacementText(text, codec, operator);
+  const parts = Array.from(text, (character) => encodeReplacementText(character, codec, operator));
+  const bytes = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    bytes.set(part, offset);
+    offset += part.length;
+  }
+  return bytes;
+}
+
+function deletedAdvance(segment: PlacedSegment, spacing: ShowOperationSpacing | undefined, deleted: string): number {
+  if (!spacing || spacing.fontSize === 0 || !Number.isFinite(spacing.fontSize)) {
+    throw new Error(`zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: the font`
+      + " size in force is unknown.");
+  }
+  if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
+    throw new Error(`zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: its font`
+      + " does not give the width of every deleted glyph.");
+  }
+  const wordSpacing = codeTakesWordSpacing(segment.bytes) ? spacing.wordSpacing : 0;
+  return segment.advanceWidth + (spacing.charSpacing + wordSpacing) * THOUSANDTHS / spacing.fontSize;
+}
+
+class PieceWriter {
+  readonly pieces: OutputPiece[] = [];
+  private open: Extract<OutputPiece, { type: "string" }> | undefined;
+
+  constructor(private readonly elements: readonly ShownElement[]) {}
+
+  stringFor(elementIndex: number): Extract<OutputPiece, { type: "string" }> {
+    if (this.open && this.open.elementIndex === elementIndex) return this.open;
+    const element = this.elements[elementIndex];
+    const kind = element.type === "string" ? element.stringKind : "literalString";
+    this.open = { type: "string", kind, elementIndex, bytes: [], pristine: true };
+    this.pieces.push(this.open);
+    return this.open;
+  }
+
+  /** Bytes of new text, into the string already open when there is one. */
+  insert(bytes: Uint8Array, elementIndex: number): void {
+    const target = this.open ?? this.stringFor(elementIndex);
+    target.bytes.push(...bytes);
+    target.pristine = false;
+  }
+
+  number(value: number, raw?: string): void {
+    this.open = undefined;
+    this.pieces.push(raw === undefined ? { type: "number", value } : { type: "number", raw, value });
+  }
+}
+
+function mergeGaps(pieces: readonly OutputPiece[]): OutputPiece[] {
+  const merged: OutputPiece[] = [];
+  for (const piece of pieces) {
+    const previous = merged[merged.length - 1];
+    if (piece.type === "number" && previous?.type === "number" && (piece.raw === undefined || previous.raw === undefined)) {
+      merged[merged.length - 1] = { type: "number", value: previous.value + piece.value };
+    } else merged.push(piece);
+  }
+  return merged.filter((piece) => piece.type !== "number" || piece.raw !== undefined || Math.abs(piece.value) >= MIN_GAP);
+}
+
+function writePiece(piece: OutputPiece, elements: readonly ShownElement[]): string {
+  if (piece.type === "number") return piece.raw ?? formatPdfNumber(piece.value);
+  const element = elements[piece.elementIndex];
+  const original = element.type === "string" ? element : undefined;
+  const whole = original && piece.pristine
+    && original.segments.reduce((total, segment) => total + segment.bytes.length, 0) === piece.bytes.length;
+  return whole && original ? original.token.raw : writePdfStringOperand(piece.kind, Uint8Array.from(piece.bytes));
+}
+
+function replaceLastOperand(decodedSource: string, operation: ContentStreamOperation, operand: string): string {
+  const last = operation.operands[operation.operands.length - 1];
+  return decodedSource.slice(operation.start, last.start) + operand + decodedSource.slice(last.end, operation.end);
+}
+
+/** The operation's new source from its output pieces. */
+function writeOperation(decodedSource: string, operation: ContentStreamOperation, elements: readonly ShownElement[],
+  pieces: readonly OutputPiece[]): string {
+  const strings = pieces.filter((piece) => piece.type === "string");
+  const hasNumbers = pieces.some((piece) => piece.type === "number");
+  const firstString = elements.find((element) => element.type === "string");
+  const firstKind = firstString?.type === "string" ? firstString.stringKind : "literalString";
+  const array = `[${pieces.map((piece) => writePiece(piece, elements)).join(" ")}] TJ`;
+  if (operation.operator === "TJ") {
+    if (hasNumbers || strings.length > 1) return array;
+    return `${strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array())} Tj`;
+  }
+  if (!hasNumbers) {
+    const operand = strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array());
+    return replaceLastOperand(decodedSource, operation, operand);
+  }
+  if (operation.operator === "'") return `T* ${array}`;
+  if (operation.operator === "\"") {
+    // " sets Tw and Tc, moves to the next line and shows; written out, the gaps can go in a TJ.
+    const numbers = operation.operands.filter((token) => token.kind === "number");
+    return `${numbers[0]?.raw ?? "0"} Tw ${numbers[1]?.raw ?? "0"} Tc T* ${array}`;
+  }
+  return array;
+}
+
+/**
+ * The new source of a show operation with `edits` applied (offsets in its
+ * text, visual order, sorted and disjoint). Codes outside the edits keep
+ * their bytes and TJ numbers outside replaced ranges stay as written; a
+ * replaced range takes the encoded replacement in the kind of the string it
+ * starts in. A `keepWidth` deletion becomes a TJ gap of the deleted advance
+ * (glyph width plus Tc, plus Tw for a one-byte code 32) and turns Tj, ' and
+ * " into a TJ. A TJ left with one string and no number becomes a Tj.
+ * Throws a sentence when a code cannot be read or written or a deleted
+ * glyph has no known width.
+ */
+export function rewriteShowOperationEdits(decodedSource: string, operation: ContentStreamOperation,
+  codec: FontTextCodec | undefined, edits: readonly ShowOperationEdit[], spacing?: ShowOperationSpacing): string {
+  const elements = readShownElements(operation, codec);
+  if (edits.length === 0) return decodedSource.slice(operation.start, operation.end);
+  const { segments, numbersBefore } = placeSegments(elements);
+  const text = shownElementsText(elements);
+  const aligned = alignEditsToCodes(edits, segments, text);
+  const covering = editIndexes(segments, aligned);
+  const writer = new PieceWriter(elements);
+  const inserted = new Set<number>();
+  const insertEdit = (editIndex: number, elementIndex: number): void => {
+    if (inserted.has(editIndex)) return;
+    inserted.add(editIndex);
+    const edit = aligned[editIndex];
+    if (edit.replacement !== "") writer.insert(encodeEditText(edit.replacement, codec, operation.operator), elementIndex);
+  };
+  const lastStringIndex = elements.reduce((found, element, index) => (element.type === "string" ? index : found), 0);
+  for (let index = 0; index <= segments.length; index += 1) {
+    const segment = segments[index];
+    const position = segment ? segment.start : text.length;
+    // Insertions (empty ranges) at this position come before the code there.
+    aligned.forEach((edit, editIndex) => {
+      if (edit.start === position && edit.end === position) insertEdit(editIndex, segment?.elementIndex ?? lastStringIndex);
+    });
+    const previousEdit = index > 0 ? covering[index - 1] : -1;
+    const currentEdit = segment ? covering[index] : -1;
+    const insideReplacement = previousEdit >= 0 && previousEdit === currentEdit && !aligned[currentEdit].keepWidth;
+    if (!insideReplacement) {
+      for (const elementIndex of numbersBefore[index]) {
+        const element = elements[elementIndex];
+        if (element.type === "number") writer.number(element.value, element.token.raw);
+      }
+    }
+    if (!segment) break;
+    if (currentEdit < 0) {
+      const target = writer.stringFor(segment.elementIndex);
+      target.bytes.push(...segment.bytes);
+    } else if (aligned[currentEdit].keepWidth) {
+      const edit = aligned[currentEdit];
+      writer.number(-deletedAdvance(segment, spacing, text.slice(edit.start, edit.end)));
+    } else insertEdit(currentEdit, segment.elementIndex);
+  }
+  return writeOperation(decodedSource, operation, elements, mergeGaps(writer.pieces));
+}
+
+function commonPrefixEnd(segments: readonly { text: string }[], text: string): number {
+  let offset = 0;
+  for (const segment of segments) {
+    if (!text.startsWith(segment.text, offset) || segment.text === "") break;
+    offset += segment.text.length;
+  }
+  return offset;
+}
+
+/**
+ * The new source of a show operation showing `text` in the font of
+ * `codec` (Latin-1 without one). Only the codes between the longest
+ * unchanged leading and trailing runs are written anew; the stored bytes
+ * and TJ numbers around them are kept (a TJ left with one string and no
+ * number becomes a Tj). Right-to-left text of a logical-order codec is
+ * given in logical order. Throws a sentence on failure.
+ */
+export function rewriteTextShowingOperation(decodedSource: string, operation: ContentStreamOperation, text: string,
+  codec: FontTextCodec | undefined): string {
+  const elements = readShownElements(operation, codec);
+  const visual = codec?.rtlLogicalOrder && isPredominantlyRightToLeft(text) ? reverseRightToLeftOrder(text) : text;
+  const segments = elements.flatMap((element) => (element.type === "string" ? element.segments : []));
+  const original = shownElementsText(elements);
+  const prefix = commonPrefixEnd(segments, visual);
+  const reversedSegments = [...segments].reverse().map((segment) => ({ text: Array.from(segment.text).reverse().join("") }));
+  const reversedRest = (from: string): string => Array.from(from).reverse().join("");
+  const maxSuffix = Math.min(original.length, visual.length) - prefix;
+  const suffix = Math.min(maxSuffix, commonPrefixEnd(reversedSegments, reversedRest(visual)));
+  if (prefix === original.length && prefix === visual.length) return decodedSource.slice(operation.start, operation.end);
+  const edit = { start: prefix, end: original.length - suffix, replacement: visual.slice(prefix, visual.length - suffix) };
+  return rewriteShowOperationEdits(decodedSource, operation, codec, [edit]);
+}
