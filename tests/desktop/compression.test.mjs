@@ -1,0 +1,102 @@
+// Compression in the real desktop program under Xvfb: the compression
+// worker is served from the embedded asset store, and a download at each
+// level goes through the GTK save panel into a smaller file that reads the
+// same, with its toast, its report and the level in its suggested name.
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "../support/timing.mjs";
+import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+import { pageTexts, qpdfCheck } from "../node/export/support.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
+const fixture = join(root, "tests/fixtures/optimize/mixed-content.pdf");
+const FIXTURE_PAGES = 3;
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+const OPEN_TIMEOUT_MS = 60000;
+const LEVELS = [
+  { level: "low", title: "Light", workerLevel: "prepress" },
+  { level: "medium", title: "Medium", workerLevel: "printer" },
+  { level: "high", title: "High", workerLevel: "ebook" },
+  { level: "max", title: "Maximum", workerLevel: "screen" },
+];
+
+async function element(session, selector) {
+  const found = await session.command("POST", "/element", { using: "css selector", value: selector });
+  return found[ELEMENT_KEY];
+}
+
+const click = async (session, selector) => session.command("POST", `/element/${await element(session, selector)}/click`, {});
+
+async function openFixture(session) {
+  await session.execute('document.getElementById("new-file-btn").click()');
+  const input = await element(session, "#file-input");
+  await session.command("POST", `/element/${input}/value`, { text: fixture });
+  await session.waitFor(`
+    const overlay = document.getElementById("loading-overlay");
+    return document.querySelectorAll("#pdf-container .page").length === ${FIXTURE_PAGES} &&
+      getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
+  { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
+}
+
+// The page's record of the last download: the button's file name, the
+// compression toast's text and the last compression report.
+const LAST_DOWNLOAD = `
+  const toast = [...document.querySelectorAll(".toast")].find((node) => node.querySelector(".toast-title")?.textContent === "Compression");
+  const reports = (window.__QUILLSPAN_LAST_ENGINE_REPORTS ?? []).filter((report) => report.source === "background-worker");
+  return JSON.stringify({ filename: document.getElementById("save-btn").dataset.filename,
+    toast: toast?.querySelector(".toast-body")?.textContent ?? null, reports });`;
+
+describe("compression in the desktop program", { timeout: scaled(300000) }, () => {
+  let driver;
+  let session;
+  let folder;
+  let mainWindow;
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "quillspan-compression-"));
+    ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
+    mainWindow = programWindows();
+    await openFixture(session);
+  });
+
+  after(async () => {
+    await driver?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  for (const [index, { level, title, workerLevel }] of LEVELS.entries()) {
+    test(`a download at ${level} is compressed, reported and named with the level`, async () => {
+      await click(session, "#dropdown-toggle");
+      await click(session, `.compression-option[data-compression="${level}"]`);
+      await session.waitFor(`return document.querySelector("#save-btn .btn-label").textContent === "Download (${title})"`);
+      const target = join(folder, `saved-${level}.pdf`);
+      await click(session, "#save-btn");
+      const panel = await waitForNewWindow(mainWindow, { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
+      pressKeys(panel, "ctrl+a");
+      typeText(panel, target);
+      pressKeys(panel, "Return");
+      await waitForWindowGone(panel);
+      await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
+        { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
+
+      const seen = JSON.parse(await session.execute(LAST_DOWNLOAD));
+      assert.equal(seen.filename, `mixed-content_${level}.pdf`);
+      assert.match(seen.toast ?? "", /^Compressed \d+ KB to \d+ KB \(\d+% smaller\)\.$/);
+      assert.equal(seen.reports.length, index + 1);
+      const report = seen.reports.at(-1);
+      assert.deepEqual([report.source, report.operation, report.compressionLevel, report.status],
+        ["background-worker", "compress", workerLevel, "ok"]);
+      assert.ok(statSync(target).size < statSync(fixture).size, `${level}: ${statSync(target).size} bytes`);
+      assert.equal(qpdfCheck(target).status, 0);
+      assert.deepEqual(pageTexts(target, FIXTURE_PAGES), pageTexts(fixture, FIXTURE_PAGES));
+      await session.execute('document.querySelectorAll(".toast").forEach((toast) => toast.remove())');
+      await session.waitFor(`return document.querySelector("#save-btn .btn-label").textContent === "Download (${title})"`,
+        { timeoutMs: scaled(15000) });
+    });
+  }
+});
