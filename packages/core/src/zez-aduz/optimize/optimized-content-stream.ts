@@ -28,6 +28,11 @@ export const MIN_VECTOR_PRECISION_REDUCTION_PATH_TO_TEXT_RATIO = 20;
 export const PRECISION_REDUCIBLE_PATH_OPERATORS: ReadonlySet<string> = new Set(["m", "l", "c", "v", "y", "re"]);
 
 const PAGE_STREAM_DECIMAL_PLACES = 2;
+// The canonical writer holds every token of a stream at once, some 60 bytes
+// of memory per byte of text; above this size (about 1 GB of tokens) the
+// canonical form is not offered, so that a small Flate bomb that decodes
+// to hundreds of megabytes cannot exhaust the worker.
+export const MAX_CANONICALIZED_DECODED_BYTES = 16 * 1024 * 1024;
 
 // Entries a rewritten stream never inherits: the new data sets its own.
 const ENCODING_KEYS: readonly string[] = ["Length", "Filter", "DecodeParms"];
@@ -100,7 +105,7 @@ function collectVariants(decodedBytes: Uint8Array, level: string, streamDict: PD
     precisionReductionMaxDecimalPlaces = PAGE_STREAM_DECIMAL_PLACES,
   } = options;
   const variants: Variant[] = [{ bytes: decodedBytes, canonicalized: false, precisionReduced: false }];
-  if (allowCanonicalization) {
+  if (allowCanonicalization && decodedBytes.length <= MAX_CANONICALIZED_DECODED_BYTES) {
     const canonical = canonicalizePdfContentStream(decodedBytes);
     if (canonical) addVariant(variants, { bytes: canonical, canonicalized: true, precisionReduced: false });
   }
@@ -134,11 +139,12 @@ function newStreamDict(pdfDoc: PDFDocument, streamDict: PDFDict | undefined): PD
  * when none is strictly shorter than `storedSize` (the stream's stored
  * length), when the text is empty, or when the level has no Flate level.
  * Variants, each added only when its bytes differ from those before: the
- * text as it is; its canonical form (when allowed); at levels high and max,
- * for a stream of 500,000 to 1,000,000 decoded bytes with enough path
- * construction operations (at least the minimum, and 20 per text-showing
- * operation), where neither the dictionary's /Matrix nor any `cm` scales up,
- * the text with path coordinates rounded and its canonical form. Each is
+ * text as it is; its canonical form (when allowed, up to 16 MiB of text);
+ * at levels high and max, for a stream of 500,000 to 1,000,000 decoded
+ * bytes with enough path construction operations (at least the minimum,
+ * and 20 per text-showing operation), where neither the dictionary's
+ * /Matrix nor any `cm` scales up, the text with path coordinates rounded
+ * and its canonical form. Each is
  * deflated once; the earliest of the shortest wins. The new stream keeps the
  * entries of `streamDict` except Length, Filter and DecodeParms.
  */

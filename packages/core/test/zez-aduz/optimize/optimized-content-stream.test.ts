@@ -149,6 +149,16 @@ describe("buildOptimizedPageContentStream: the choice", () => {
     assert.equal(buildOptimizedPageContentStream(pdfDoc, bytes, stored, "low", undefined), null);
   });
 
+  test("a text above 16 MiB is deflated as it is, never tokenized for its canonical form", async () => {
+    const pdfDoc = await PDFDocument.create();
+    const unit = "q  1.000 0 0 1.000 0 0 cm Q\n";
+    const text = unit.repeat(Math.ceil((16 * 1024 * 1024 + 1) / unit.length));
+    const result = buildOptimizedPageContentStream(pdfDoc, latin1StringToBytes(text), text.length, "low", undefined);
+    assert.ok(result);
+    assert.equal(result.canonicalized, false);
+    assert.equal(inflatedText(result.stream), text);
+  });
+
   const NOTHING: [string, string, string][] = [
     ["empty text", "", "high"], ["level none", TEXT, "none"], ["an unknown level", TEXT, "extreme"],
   ];
