@@ -54,6 +54,11 @@ class BoundedSink {
 }
 
 const INFLATE_CHUNK_BYTES = 256 * 1024;
+// Output chunks start near the data's likely decoded size: a full-size
+// chunk for each of many small content streams costs more to allocate than
+// to inflate into.
+const MIN_INFLATE_CHUNK_BYTES = 16 * 1024;
+const TYPICAL_FLATE_RATIO = 4;
 const ZLIB_HEADER_BYTES = 2;
 const DEFLATE_METHOD = 8;
 const FCHECK_DIVISOR = 31;
@@ -69,7 +74,8 @@ function inflateBounded(bytes: Uint8Array, limit: number): Uint8Array {
   if (((cmf << 8) + flg) % FCHECK_DIVISOR !== 0) throw new Error(`Bad FCHECK in flate stream: ${cmf}, ${flg}`);
   if (flg & FDICT_BIT) throw new Error(`FDICT bit set in flate stream: ${cmf}, ${flg}`);
   const sink = new BoundedSink("FlateDecode", limit);
-  const inflater = new Inflate({ raw: true, chunkSize: INFLATE_CHUNK_BYTES });
+  const chunkSize = Math.min(INFLATE_CHUNK_BYTES, Math.max(MIN_INFLATE_CHUNK_BYTES, bytes.length * TYPICAL_FLATE_RATIO));
+  const inflater = new Inflate({ raw: true, chunkSize });
   inflater.onData = (chunk) => sink.push(chunk);
   inflater.push(bytes.subarray(ZLIB_HEADER_BYTES), true);
   if (inflater.err) throw new Error(`Bad encoding in flate stream: ${inflater.msg || `error ${inflater.err}`}`);
