@@ -2,6 +2,7 @@
 // (one module worker per call), the rule that the smaller result always
 // wins, and the summary the Download button reports.
 
+import { getRequestedEngineMode, storeEngineReport } from "../render/engine-reports.js";
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 
 export const COMPRESSION_WORKER_PATH = "/lib/background-worker.js?v=2026-10-06-1";
@@ -83,7 +84,7 @@ function startCompressionWorker() {
  */
 export async function compressPDF(pdfBlob, level, {
   availability = ENGINE_AVAILABILITY, createWorker = startCompressionWorker, readResult = readObjectUrl,
-  engineMode = globalThis.getRequestedEngineMode?.("optimize") ?? "next", storeReport = globalThis.storeEngineReport,
+  engineMode = getRequestedEngineMode("optimize"), storeReport = storeEngineReport,
 } = {}) {
   if (level === "none") return pdfBlob;
   if (!availability.optimize) throw new Error(MISSING_ENGINE_MESSAGES.optimize);

@@ -1,0 +1,195 @@
+// The names the page publishes on `window`: the contract with its classic
+// scripts, the features still to come and the tests. Modules call each other
+// through imports; the window carries only what is listed here. Each row:
+//   name;
+//   kind: "function", "value", or "live" (a getter bound to the owner's own
+//     variable, for state that is re-bound; with a setter where other
+//     scripts may set it);
+//   owner: the script under js/ that publishes it, or "later: <feature>" for
+//     a feature not built yet (listed, not expected on the page);
+//   use: "contract" (a script or feature of the page reads it), "test" (only
+//     tests read it), "unread" (published by its module, read by nothing yet);
+//   source: for the check that the window shows the owner's own value, the
+//     module that keeps it and a path of its exports ("()" calls it);
+//   lazy: made on first use (by the first load, the first report); the page
+//     check takes it only once present.
+// Imports nothing.
+
+const rows = [];
+
+function add(kind, owner, use, entries, { lazy = false } = {}) {
+  for (const entry of entries) {
+    const [name, source = null] = Array.isArray(entry) ? entry : [entry];
+    rows.push(Object.freeze({ name, kind, owner, use, source, lazy }));
+  }
+}
+
+const MAPS = "elements/element-maps.js:elementMaps";
+
+// Classic scripts: their top-level declarations are window properties.
+add("value", "desktop-bridge.js", "contract", ["isDesktopApp", "DesktopAPI"]);
+add("value", "page-globals.js", "contract", [
+  "originalPDFFilename", "automationWorkflow", "automationMode", "automationCSVData", "placementMode",
+  "automationMarkupStepId", "automationMarkupType", "isGeneratingBatch",
+]);
+add("function", "notifications.js", "contract", ["showToast", "showLoadingOverlay", "hideLoadingOverlay", "closeModal"]);
+add("function", "notifications.js", "unread", ["toastContainer", "buildToastHeader", "buildToastFooter"]);
+add("function", "dialog-backdrops.js", "unread", ["clearSignatureCanvas"]);
+add("function", "theme-boot.js", "unread", ["querySelector", "querySelectorAll"]);
+
+// The element model and the editor state held with it.
+add("value", "elements/publish.js", "contract", [
+  ...["annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes", "comments",
+    "pageRotations", "whitedOutSpans", "ocrTextBlocks"].map((name) => [name, `${MAPS}.${name}`]),
+  ["whiteOutSpans", `${MAPS}.whitedOutSpans`],
+]);
+add("value", "elements/publish.js", "test", [["formFields", "elements/element-maps.js:formFields"]]);
+add("function", "elements/publish.js", "contract", [
+  "generateId", "deepCloneMap", "findAutomationStepIdForElement", "syncAutomationMapsToWindow",
+]);
+add("live", "elements/publish.js", "contract", [
+  ["hasUnsavedChanges", "elements/editor-state.js:getHasUnsavedChanges()"],
+  ["selectedElement", "elements/editor-state.js:getSelectedElement()"],
+]);
+add("value", "state/loaded-state.js", "contract", [
+  ["currentPdf", "state/loaded-state.js:getCurrentPdf()"], ["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"],
+  "docxExportSourcePdfData", "originalDocxExportSourcePdfData",
+]);
+
+// Shell.
+add("value", "shell/index.js", "test", ["toolbarButtons"]);
+add("function", "shell/index.js", "test", ["applyTheme", "toggleToolbar", "showEditorControls", "resetEditor"]);
+add("function", "shell/index.js", "unread", ["initTheme"]);
+
+// Opening and rendering.
+add("value", "document/load-pdf.js", "contract", ["__marramPagesLoading"], { lazy: true });
+add("value", "render/engine-reports.js", "contract", ["__QUILLSPAN_ENGINE_MODE"]);
+add("value", "render/engine-reports.js", "contract", ["__QUILLSPAN_LAST_ENGINE_REPORTS"], { lazy: true });
+add("function", "document/index.js", "contract", ["createPdfJsDocumentOptions", "docxDebugLog"]);
+add("function", "document/index.js", "test", [
+  "appendMultiplePdfs", "loadPdf", "ensurePdfJsWorkerWarm", "getRedactionWorker", "getPdfWorker", "updateScaleFactors",
+]);
+add("function", "document/index.js", "unread", [
+  "processSelectedFiles", "mergePdfs", "createBlankPdf", "restorePageLayoutAfterReload", "readPdfFileBytesForEditing",
+  "decodeImageForPdfImport", "promptForPdfOpenPassword", "loadPdfDecryptEngine", "normalizeMergeFileType",
+  "PdfPasswordCancelledError", "setDecryptedPdfDataValue", "updateDocxExportSourcePdfData",
+  "setOriginalDocxExportSourcePdfData", "renderPdfPageOnCanvas", "schedulePdfJsWorkerWarmup",
+  "resetLazyPdfCanvasRendering", "observeLazyPdfCanvasPage", "enqueueLazyPdfCanvasRender",
+  "scheduleRedactionWorkerWarmup", "storeEngineReport", "emitEditorEngineReport", "getRequestedEngineMode",
+  "SimpleLinkService",
+]);
+add("value", "document/index.js", "unread", ["IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS"]);
+
+// Export.
+add("function", "export/index.js", "contract", ["generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload"]);
+add("function", "export/index.js", "test", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
+add("live", "export/index.js", "contract", [["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"]]);
+
+// Fonts.
+add("function", "fonts/index.js", "contract", ["loadFontFace"]);
+add("value", "fonts/index.js", "test", [["FONT_MANIFEST", "fonts/manifest.js:FONT_MANIFEST"]]);
+
+// Zoom, panning and current page.
+add("live", "view/index.js", "contract", [["currentZoom", "state/view-state.js:getCurrentZoom()"]]);
+add("live", "view/index.js", "test", [["currentPageNum", "state/view-state.js:getCurrentPageNum()"]]);
+add("function", "view/index.js", "contract", ["getMostVisibleEditorPage"]);
+add("function", "view/index.js", "test", ["updateZoom", "scrollToPage"]);
+add("function", "view/index.js", "unread", [
+  "zoomIn", "zoomOut", "zoomReset", "calculateZoomScale", "getRotationTransform", "scheduleRerenderPagesAtZoom",
+  "rerenderPagesAtZoom", "observePageVisibility", "scaleUserElements", "keepSelectedElementVisibleAfterZoom",
+  "showZoomIndicator",
+]);
+add("value", "view/index.js", "unread", [
+  ["minZoom", "view/zoom-math.js:MIN_ZOOM"], ["maxZoom", "view/zoom-math.js:MAX_ZOOM"], ["zoomStep", "view/zoom-math.js:ZOOM_STEP"],
+]);
+
+// Thumbnails and page operations.
+add("live", "pages/index.js", "contract", [["previewItems", "pages/pane-state.js:pane.previewItems"]]);
+add("live", "pages/index.js", "test", [["lastFocusArea", "pages/pane-state.js:pane.lastFocusArea"]]);
+add("live", "pages/index.js", "unread", [
+  ["isDraggingPages", "pages/pane-state.js:pane.isDraggingPages"], ["pageRotationQueue", "pages/rotation.js:whenPageRotationsIdle()"],
+]);
+add("function", "pages/index.js", "contract", ["deletePageDirectly", "addBlankPage"]);
+add("function", "pages/index.js", "test", [
+  "createPreviewThumbnails", "deleteSelectedPreviewPages", "reorderPages", "setPageRotation", "whenPageRotationsIdle",
+  "waitForPendingPageSave",
+]);
+add("function", "pages/index.js", "unread", [
+  "createPreviewForPage", "createPreviewItem", "setActiveThumbnail", "selectPreviewItem", "selectPreviewPageByNum",
+  "handlePreviewItemClick", "setPreviewPanePinned", "focusPageArea", "updatePageNumbering", "rotateCurrentPage",
+  "rotateAllPages", "applyStoredRotations", "rerenderPageWithRotation", "updatePreviewThumbnailWithRotation",
+]);
+
+// Undo and re-render.
+add("function", "history/index.js", "contract", ["saveUndoState"]);
+add("function", "history/index.js", "test", ["undo", "redo", "rerenderAnnotations"]);
+add("function", "history/index.js", "unread", [
+  "getCurrentState", "restoreState", "restoreDeletedPages", "buildPageElementNodes", "clearUndoHistory",
+]);
+add("live", "history/index.js", "test", [["isUndoRedoInProgress", "history/undo-redo.js:getIsUndoRedoInProgress()"]]);
+add("live", "history/index.js", "unread", [["stateVersion", "history/version.js:getStateVersion()"]]);
+
+// Selection, dragging and handles.
+add("function", "interaction/index.js", "contract", [
+  "makeElementDraggable", "updateHandles", "updateInputBoxHandles", "createRotationHandle", "createResizeHandles",
+  "selectElement", "createInputBoxResizeHandles", "setupHoverEvents", "updateDeleteButtonPosition",
+  "createBlackBoxResizeHandles", "updateBlackBoxHandles",
+]);
+add("function", "interaction/index.js", "test", ["selectAllElementsOnPage"]);
+add("function", "interaction/index.js", "unread", [
+  "selectElementWithShift", "updateElementPosition", "calculateSnapPositions", "applySnap", "showAlignmentGuides",
+  "clearAlignmentGuides", "setupTouchSupport", "wasDraggingRecently",
+]);
+
+// The text-box tool.
+add("function", "tools/text-box/index.js", "contract", ["createTextResizeHandles", "addDeleteButtonToAnnotation", "adjustTextareaSize"]);
+add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport", "updateTextHandles", "updateToolbarVariableButton"]);
+
+// Clipboard, context menu, delete and shortcuts.
+add("function", "editing/index.js", "contract", ["createDeleteButton", "attachDeleteButtonListener"]);
+add("function", "editing/index.js", "test", ["getMostVisiblePage"]);
+add("function", "editing/index.js", "unread", [
+  "copySelectedElement", "pasteElement", "duplicateSelectedElement", "registerAutomationPaste", "showElementContextMenu",
+  "closeContextMenu", "deleteSelectedElement", "deleteSelectedElements", "handleEditorShortcut", "isTextEditingContext",
+  "hasUserTextSelection",
+]);
+add("live", "editing/index.js", "test", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
+
+// Features not built yet: named here so that they publish under these names.
+add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
+add("live", "later: find and replace", "contract", ["searchQuery", "searchResults", "currentSearchIndex", "replaceMode"]);
+add("value", "later: find and replace", "contract", ["searchInput", "replaceInput", "searchModal", "replaceBar", "toggleReplaceBtn"]);
+add("function", "later: find and replace", "contract", [
+  "performSearch", "replaceMatch", "replaceAllMatches", "clearSearchHighlights", "highlightSearchResults",
+  "scrollToResult", "updateSearchUI",
+]);
+add("function", "later: edited text", "contract", ["syncAllEditedTextMasks"]);
+add("value", "later: signature pad", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
+add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
+add("function", "later: element tools", "contract", [
+  "insertSignature", "insertImage", "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "createTableElement",
+  "setupTableDeleteButton", "createTableResizeHandles", "makeShapeResizable", "createCommentIndicator", "resetModes",
+  "cropBoxForVisualMargins",
+]);
+add("function", "later: form helpers", "contract", ["inspectEditorFormData", "importEditorFormValues"]);
+add("function", "later: split", "contract", ["executeSplit"]);
+add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
+add("function", "later: signing", "contract", ["signPdfPureJs", "loadSigningCredentials"]);
+add("value", "later: signing", "contract", ["pkijs", "asn1js"]);
+add("value", "later: text recognition", "contract", ["lastOcrText"]);
+add("value", "later: inspection", "contract", ["QuillspanEditorBridge"]);
+add("function", "later: table extraction", "contract", ["extractPDFTables"]);
+add("value", "later: table extraction", "contract", ["tableExtractDefaultOptions"]);
+add("function", "later: image extraction", "contract", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
+add("function", "later: automation", "contract", [
+  "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",
+  "confirmRemoveStep", "updateStep", "selectStep", "toggleStepConfig", "updateGenerateButton", "updateFilenameTemplate",
+]);
+
+/** Every published name, in the order above. */
+export const PUBLISHED_NAMES = Object.freeze(rows);
+
+/** True for a row of a feature not built yet. */
+export function isLater(row) {
+  return row.owner.startsWith("later:");
+}
