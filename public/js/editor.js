@@ -6,7 +6,8 @@
 //   2. document: element model and opening published, rendering library
 //      set up, start screen bound;
 //   3. export: Download, its menu, Lock;
-//   4. fonts: font menus filled, faces declared when idle;
+//   4. fonts: font menus filled, faces declared when idle, then the scale
+//      factors of an open document recomputed;
 //   5. view: zoom, panning, current page;
 //   6. pages: thumbnail pane and page operations;
 //   7. history: undo and redo;
@@ -22,6 +23,7 @@ import { installFonts } from "./fonts/index.js";
 import { installHistory } from "./history/index.js";
 import { installInteraction } from "./interaction/index.js";
 import { installPages } from "./pages/index.js";
+import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
@@ -31,7 +33,7 @@ export const START_UP_ORDER = Object.freeze([
   ["shell", installShell],
   ["document", installDocument],
   ["export", installExport],
-  ["fonts", installFonts],
+  ["fonts", () => installFonts({ afterRegistration: updateScaleFactors })],
   ["view", installView],
   ["pages", installPages],
   ["history", installHistory],

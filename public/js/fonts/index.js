@@ -33,9 +33,12 @@ export const preloadFontVariants = (...args) => fontRegistry().preloadFontVarian
 /** measureTextMetrics(text, fontFamily, fontSize, fontWeight = "normal", fontStyle = "normal") → {width, height} in CSS px. */
 export const measureTextMetrics = createTextMeasurer(() => document.createElement("canvas").getContext("2d"));
 
-/** Fills the font menus, schedules the face declarations and publishes the registry on `win`. */
-export function installFonts(win = window) {
+/**
+ * Fills the font menus, schedules the face declarations (then
+ * `afterRegistration`) and publishes the registry on `win`.
+ */
+export function installFonts({ win = window, afterRegistration } = {}) {
   fillFontMenus(win.document);
-  scheduleFaceRegistration(win, registerAllFontFaces);
+  scheduleFaceRegistration(win, registerAllFontFaces, { afterRegistration });
   Object.assign(win, { loadFontFace, FONT_MANIFEST });
 }

@@ -45,16 +45,15 @@ export function runWhenIdle(win, task) {
 
 /**
  * Declares every face when the page is idle (`registerAllFontFaces`), then
- * has the page recompute its scale factors (`win.updateScaleFactors`, which
- * does nothing without an open document), since new faces can change the
- * metrics of a text layer already shown. A failed recompute is logged.
+ * runs `afterRegistration` (the page recomputes its scale factors, since new
+ * faces can change the metrics of a text layer already shown). A failure of
+ * `afterRegistration` is logged.
  */
-export function scheduleFaceRegistration(win, registerAllFontFaces, log = console) {
+export function scheduleFaceRegistration(win, registerAllFontFaces, { afterRegistration = () => {}, log = console } = {}) {
   runWhenIdle(win, () => {
     registerAllFontFaces();
-    if (typeof win.updateScaleFactors !== "function") return;
     Promise.resolve()
-      .then(() => win.updateScaleFactors())
+      .then(() => afterRegistration())
       .catch((error) => log.warn("Failed to update scale factors", error));
   });
 }

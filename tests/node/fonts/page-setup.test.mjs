@@ -29,8 +29,8 @@ const flush = () => new Promise((resolve) => setImmediate(resolve));
 
 test("registers at idle with a 1200 ms limit, then recomputes the scale factors", async () => {
   const win = fakeWindow();
-  win.updateScaleFactors = () => win.events.push("scale factors");
-  scheduleFaceRegistration(win, () => win.events.push("register"));
+  const afterRegistration = () => win.events.push("scale factors");
+  scheduleFaceRegistration(win, () => win.events.push("register"), { afterRegistration });
   assert.deepEqual(win.queued.map(({ kind, timeout }) => [kind, timeout]), [["idle", 1200]]);
   assert.deepEqual(win.events, []);
   win.queued[0].callback();
@@ -52,10 +52,10 @@ test("without idle callbacks it waits 200 ms; while the markup loads it waits fo
 test("a failing scale-factor update is logged, not thrown", async () => {
   const win = fakeWindow();
   const warnings = [];
-  win.updateScaleFactors = async () => {
+  const afterRegistration = async () => {
     throw new Error("no canvas");
   };
-  scheduleFaceRegistration(win, () => {}, { warn: (message) => warnings.push(message) });
+  scheduleFaceRegistration(win, () => {}, { afterRegistration, log: { warn: (message) => warnings.push(message) } });
   win.queued[0].callback();
   await flush();
   assert.deepEqual(warnings, ["Failed to update scale factors"]);
