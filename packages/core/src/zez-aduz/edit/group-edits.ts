@@ -81,7 +81,7 @@ function isLogicalOrderGroup(group: AlignedTextGroup, visualText: string): boole
 function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[], visualText: string):
   ShowOperationEdit[] {
   if (group.unverifiedText) {
-    const whole = mutations.every((mutation) => mutation.replacement === "" && mutation.start === 0
+    const whole = mutations.every((mutation) => mutation.keepsWidth === true && mutation.start === 0
       && mutation.end === group.text.length);
     if (!whole) throw new Error("text that could not be verified can only be deleted as a whole.");
     return [{ start: 0, end: visualText.length, replacement: "", keepWidth: true }];
@@ -89,12 +89,13 @@ function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[]
   if (!isLogicalOrderGroup(group, visualText)) {
     if (visualText !== group.text) throw new Error("its show operations no longer spell the aligned text.");
     return mutations.map((mutation) => ({
-      start: mutation.start, end: mutation.end, replacement: mutation.replacement, keepWidth: mutation.replacement === "",
+      start: mutation.start, end: mutation.end, replacement: mutation.replacement, keepWidth: mutation.keepsWidth === true,
     }));
   }
   return mutations.flatMap((mutation) => {
     const ranges = visualRangesOf(visualText, mutation.start, mutation.end);
-    if (mutation.replacement === "") return ranges.map((range) => ({ ...range, replacement: "", keepWidth: true }));
+    if (mutation.keepsWidth) return ranges.map((range) => ({ ...range, replacement: "", keepWidth: true }));
+    if (mutation.replacement === "") return ranges.map((range) => ({ ...range, replacement: "" }));
     if (ranges.length !== 1) throw new Error("the replaced right-to-left text is not drawn in one piece.");
     return [{ ...ranges[0], replacement: reverseRightToLeftOrder(mutation.replacement) }];
   });
@@ -102,8 +103,7 @@ function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[]
 
 /**
  * The edits each show operation of a group takes for the group's
- * mutations: deletions stay deletions that keep their width, in every
- * operation they touch; a replacement goes to the first operation its
+ * mutations: width-keeping deletions stay so in every operation they touch; a replacement goes to the first operation its
  * range touches, and the rest of that range is removed from the others.
  * Throws a sentence fragment when the group cannot take the mutations.
  */

@@ -47,7 +47,7 @@ export function planOccurrenceMutations(alignment: PageAlignment, occurrence: { 
   const [span] = spans;
   const group = alignment.groups[span.groupIndex];
   const mutation = { groupIndex: span.groupIndex, start: span.localStart, end: span.localEnd, replacement };
-  if (replacement === "") return [{ ...mutation, widthDelta: 0 }];
+  if (replacement === "") return [{ ...mutation, widthDelta: 0, keepsWidth: true }];
   const replacedWidth = approximateGroupCoverageWidth(group, span.localStart, span.localEnd);
   const length = Math.max(1, span.localEnd - span.localStart);
   const width = measureReplacementWidth(replacement, group.fontSize, group.fontFamily, replacedWidth / length,

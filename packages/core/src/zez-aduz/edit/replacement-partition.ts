@@ -16,6 +16,12 @@ export interface TextMutation {
   widthDelta: number;
   /** For the second and later spans of a run: the width change of the run's earlier spans. */
   positionShift?: number;
+  /**
+   * A deletion of a whole occurrence (empty replacement): the deleted glyphs
+   * are blanked and their width stays as a gap. A span that only receives
+   * an empty part of a longer replacement is removed with its width instead.
+   */
+  keepsWidth?: boolean;
 }
 
 /** One group's part of an occurrence that spans several groups. */
@@ -183,7 +189,7 @@ export function partitionReplacementAcrossGroups(replacement: string, spans: rea
   getContext: MeasureContextProvider): TextMutation[] {
   if (replacement === "") {
     return spans.map((span) => ({ groupIndex: span.groupIndex, start: span.localStart, end: span.localEnd,
-      replacement: "", widthDelta: 0 }));
+      replacement: "", widthDelta: 0, keepsWidth: true }));
   }
   const runs: ReplacementSpan[][] = [];
   spans.forEach((span, index) => {

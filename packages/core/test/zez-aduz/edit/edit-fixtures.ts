@@ -25,8 +25,10 @@ const helvetica = Font.load(FontNames.Helvetica);
 export function helveticaWidth(text: string, size: number): number {
   let thousandths = 0;
   for (const character of text) {
-    const glyph = Encodings.WinAnsi.encodeUnicodeCodePoint(character.codePointAt(0) ?? 0).name;
-    thousandths += Number(helvetica.getWidthOfGlyph(glyph) ?? 0);
+    const codePoint = character.codePointAt(0) ?? 0;
+    // Characters outside Helvetica's encoding measure as a typical 500-unit glyph.
+    if (!Encodings.WinAnsi.canEncodeUnicodeCodePoint(codePoint)) thousandths += 500;
+    else thousandths += Number(helvetica.getWidthOfGlyph(Encodings.WinAnsi.encodeUnicodeCodePoint(codePoint).name) ?? 0);
   }
   return thousandths * size / 1000;
 }

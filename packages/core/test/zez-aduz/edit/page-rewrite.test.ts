@@ -106,3 +106,14 @@ test("a wider replacement moves the rest of its line by the measured difference 
     assert.ok(Math.abs(after[2].xMin - before[2].xMin - (helveticaWidth("tiger", 12) - helveticaWidth("cat", 12))) < POSITION_TOLERANCE, name);
   }
 });
+
+test("a right-to-left word is deleted where the stream draws it, in visual order, and the rest stays", async () => {
+  const logical = "שלום עולם יפה";
+  const bytes = await identityHLinesPdf([Array.from(logical).reverse().join(""), "Price 42 now"]);
+  const before = pdftotextWords(bytes);
+  for (const [match, drawn] of [["עולם", "םלוע"], ["42", "42"]]) {
+    const outcome = await rewriteDocument(bytes, [{ text: match, replacement: "" }]);
+    assert.deepEqual(outcome.reasons, [], match);
+    assertSamePlaces(pdftotextWords(outcome.bytes), wordsExcept(before, drawn));
+  }
+});
