@@ -131,3 +131,12 @@ export {
 export { type LinearTransform, streamStartTransforms, type TransformState } from "./edit/transforms";
 export { distributeGroupMutations, type ShowOperationEdits } from "./edit/group-edits";
 export { rewriteAlignedPageText } from "./edit/page-rewrite";
+export {
+  buildReplacementFlateStream, OVERLAPPING_REPLACEMENT_MESSAGE, rewriteContentStream, type SourceReplacement,
+  spliceContentSource, STREAM_ENCODING_KEYS,
+} from "./edit/content-stream-splice";
+export {
+  MARKED_CONTENT_TEXT_KEYS, MarkedContentNesting, type MarkedContentPosition, type MarkedContentPropertiesEdit,
+  type MarkedContentStream, type MarkedContentTextRemoval, planMarkedContentTextRemoval,
+  stripMarkedContentTextProperties,
+} from "./edit/marked-content";

@@ -7,9 +7,7 @@ import { build } from "esbuild";
 const root = fileURLToPath(new URL("../../../../", import.meta.url));
 interface BundleEntry { source: string; output: string; format: string; staged: boolean }
 
-const ENGINE_OUTPUTS = [
-  "lib/zez-aduz/text-rewrite-browser.js", "lib/zez-aduz/redaction-browser.js",
-];
+const ENGINE_OUTPUTS = ["lib/zez-aduz/redaction-browser.js"];
 
 async function stagedEntries(): Promise<BundleEntry[]> {
   const manifest = join(root, "scripts/frontend-manifest.mjs");
@@ -29,7 +27,7 @@ async function buildAndImport(entry: BundleEntry) {
 
 // Builds each engine bundle as staging does and runs it: the ES build of the
 // PDF library must resolve through the same import as the CommonJS one.
-test("the text-rewrite and redaction bundles are staged as ES modules that load and save PDFs and answer worker requests", async () => {
+test("the redaction bundle is staged as ES modules that load and save PDFs and answer worker requests", async () => {
   const entries = (await stagedEntries()).filter((entry) => ENGINE_OUTPUTS.includes(entry.output));
   assert.deepEqual(entries.map((entry) => entry.output), ENGINE_OUTPUTS);
   for (const entry of entries) {
@@ -47,6 +45,15 @@ test("the text-rewrite and redaction bundles are staged as ES modules that load 
     assert.deepEqual(posted.map((message) => Object.keys(message as object)), [["type", "report"], ["type", "error"]]);
     assert.deepEqual(posted[1], { type: "error", error: "Missing PDF data or rectangles." }, entry.output);
   }
+});
+
+test("the text-rewrite bundle's one export is the rewrite entry, which refuses an XFA form before it reads any text", async () => {
+  const entries = await stagedEntries();
+  const entry = entries.find((candidate) => candidate.output === "lib/zez-aduz/text-rewrite-browser.js") as BundleEntry;
+  const rewrite = await buildAndImport(entry);
+  assert.deepEqual(Object.keys(rewrite), ["rewritePdfTextStructurallyBrowser"]);
+  await assert.rejects(rewrite.rewritePdfTextStructurallyBrowser(XFA_PDF.buffer, [{ text: "a", replacement: "" }]),
+    { name: "PdfEngineError", message: "XFA/hybrid forms are not supported by zez-aduz text rewrite yet." });
 });
 
 test("the optimizer bundle's one export optimizes; the workers' own bundle answers requests", async () => {
@@ -71,6 +78,15 @@ test("the optimizer bundle's one export optimizes; the workers' own bundle answe
 const MINIMAL_PDF = new TextEncoder().encode([
   "%PDF-1.4",
   "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj",
+  "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj",
+  "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj",
+  "trailer << /Root 1 0 R /Size 4 >>",
+  "%%EOF",
+].join("\n"));
+
+const XFA_PDF = new TextEncoder().encode([
+  "%PDF-1.4",
+  "1 0 obj << /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] /XFA [] >> >> endobj",
   "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj",
   "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj",
   "trailer << /Root 1 0 R /Size 4 >>",

@@ -1,0 +1,141 @@
+#!/usr/bin/env -S node --import tsx
+// The text rewrite deleting one word on each page of a 100-page document,
+// against its floor measured in the same run: a bare pdf.js text pass over
+// the same pages plus a PDF-library load and save of the file (the work no
+// rewrite can avoid). Times are medians of processor time (user + system of
+// this process, which also runs pdf.js here), with wall time beside them;
+// `qpdf --object-streams=disable` on the same file is printed for reference.
+//
+//   node --import tsx bench/text-rewrite/run.ts [--pages N] [--runs N] [--small]
+//
+// --small (or QUILLSPAN_BENCH_SMALL=1) runs once on 10 pages, for CI.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+import { loadPdfDocument, savePdfNextDocument } from "../../packages/core/src/zez-aduz/document/pdf-document";
+import { createPdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
+import { rewritePdfTextStructurallyWithEnvironment } from "../../packages/core/src/zez-aduz/rewrite/driver";
+import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
+
+const GOAL_FLOOR_RATIO = 1.5;
+const LINES_PER_PAGE = 40;
+const DELETED_WORD = "Obsolete";
+const STANDARD_FONTS = fileURLToPath(new URL("../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
+
+const nodeOpener = createPdfJsDocumentOpener(
+  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule);
+const openPdfJsDocument: typeof nodeOpener = (data, options = {}) =>
+  nodeOpener(data, { standardFontDataUrl: STANDARD_FONTS, verbosity: 0, ...options });
+
+const { values } = parseArgs({ options: {
+  pages: { type: "string" }, runs: { type: "string" }, small: { type: "boolean" },
+} });
+const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
+const pageCount = Number(values.pages ?? (small ? 10 : 100));
+const runs = Number(values.runs ?? (small ? 1 : 5));
+
+// Pages of typeset lines, each line its own BT with a TJ of kerned words;
+// the word to delete stands once per page, in the middle of a line.
+async function buildDocument(): Promise<Uint8Array> {
+  const pdfDoc = await PDFDocument.create();
+  const { context } = pdfDoc;
+  const font = context.register(context.obj({
+    Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
+  }));
+  for (let page = 0; page < pageCount; page += 1) {
+    const pdfPage = pdfDoc.addPage([612, 792]);
+    pdfPage.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font } }));
+    const lines: string[] = [];
+    for (let line = 0; line < LINES_PER_PAGE; line += 1) {
+      const middle = line === page % LINES_PER_PAGE ? `(${DELETED_WORD}) -250 ` : "";
+      lines.push(`BT /F1 10 Tf 72 ${740 - line * 16} Td [(Line ${line + 1} of page ${page + 1}:) -250 `
+        + `(quick) 15 (brown) -250 ${middle}(fox jumps over the lazy dog) -250 (again.)] TJ ET`);
+    }
+    pdfPage.node.set(PDFName.of("Contents"), context.register(context.flateStream(lines.join("\n"))));
+  }
+  return pdfDoc.save({ useObjectStreams: false });
+}
+
+interface Timing {
+  cpuMs: number;
+  wallMs: number;
+}
+
+async function timed(work: () => Promise<unknown>): Promise<Timing> {
+  const wallStart = performance.now();
+  const cpuStart = process.cpuUsage();
+  await work();
+  const cpu = process.cpuUsage(cpuStart);
+  return { cpuMs: (cpu.user + cpu.system) / 1000, wallMs: performance.now() - wallStart };
+}
+
+function median(list: number[]): number {
+  const sorted = [...list].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+async function pdfJsTextPass(bytes: Uint8Array): Promise<void> {
+  const task = await openPdfJsDocument(bytes);
+  const document = await task.promise;
+  for (let number = 1; number <= document.numPages; number += 1) {
+    const page = await document.getPage(number);
+    await page.getTextContent();
+    page.cleanup();
+  }
+  await task.destroy();
+}
+
+async function loadAndSave(bytes: Uint8Array): Promise<void> {
+  await savePdfNextDocument(await loadPdfDocument(bytes), { useObjectStreams: false });
+}
+
+function qpdfMilliseconds(bytes: Uint8Array): number {
+  const folder = mkdtempSync(join(tmpdir(), "text-rewrite-bench-"));
+  try {
+    const input = join(folder, "in.pdf");
+    writeFileSync(input, bytes);
+    const started = performance.now();
+    const result = spawnSync("qpdf", ["--object-streams=disable", input, join(folder, "out.pdf")]);
+    if (result.status !== 0) throw new Error(`qpdf failed: ${result.stderr}`);
+    return performance.now() - started;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+const bytes = await buildDocument();
+const matches = [{ text: DELETED_WORD, replacement: "" }];
+const environment = { openPdfJsDocument, getMeasureContext: () => undefined };
+// One untimed round warms the module loads and the compiler.
+const check = await rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment);
+if (new TextDecoder("latin1").decode(check.bytes).includes(DELETED_WORD)) throw new Error("the word survived");
+await pdfJsTextPass(bytes);
+
+const floor: Timing[] = [];
+const rewrite: Timing[] = [];
+const qpdf: number[] = [];
+for (let run = 0; run < runs; run += 1) {
+  const text = await timed(() => pdfJsTextPass(bytes));
+  const save = await timed(() => loadAndSave(bytes));
+  floor.push({ cpuMs: text.cpuMs + save.cpuMs, wallMs: text.wallMs + save.wallMs });
+  rewrite.push(await timed(() => rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment)));
+  qpdf.push(qpdfMilliseconds(bytes));
+}
+
+const floorCpu = median(floor.map((entry) => entry.cpuMs));
+const rewriteCpu = median(rewrite.map((entry) => entry.cpuMs));
+const ratio = rewriteCpu / floorCpu;
+const row = (name: string, cpu: string, wall: string): string => `${name.padEnd(44)}${cpu.padStart(10)}${wall.padStart(10)}`;
+console.log(`text rewrite: delete one word on each of ${pageCount} pages (${(bytes.length / 1024).toFixed(0)} KiB),`
+  + ` median of ${runs} run(s)`);
+console.log(row("", "cpu ms", "wall ms"));
+console.log(row("floor (pdf.js text pass + load and save)", floorCpu.toFixed(0),
+  median(floor.map((entry) => entry.wallMs)).toFixed(0)));
+console.log(row("rewrite", rewriteCpu.toFixed(0), median(rewrite.map((entry) => entry.wallMs)).toFixed(0)));
+console.log(row("qpdf --object-streams=disable (reference)", "-", median(qpdf).toFixed(0)));
+console.log(`rewrite / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
+  ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);

@@ -1,0 +1,97 @@
+// The text rewrite's driver: load, refuse XFA, plan everything, and only
+// when the plan has no reason give shared forms private copies, rewrite
+// the planned streams, prune and save.
+
+import { createPdfNextEngineResult, type PdfNextEngineResult, TEXT_REWRITE_ENGINE } from "../contracts/engine-result";
+import { PdfEngineError } from "../contracts/engine-error";
+import { refuseWithFirstReason } from "../contracts/reasons";
+import { hasXfaPacket, loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
+import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
+import { pruneUnreachablePdfObjects } from "../document/prune";
+import { rewriteContentStream } from "../edit/content-stream-splice";
+import type { PDFDocument } from "../streams/pdf-library";
+import type { TextRewriteMatch } from "../text/page-text";
+import { createCallMeasureContext, type MeasureContextSource } from "./measure-context";
+import { ensureUniqueFormUseForRewrite, replacePageContentStream } from "./stream-replacement";
+import { buildRewriteSupportPlan, type RewritePagePlan, type RewriteSupportPlan } from "./support-plan";
+
+export const XFA_REFUSAL_MESSAGE = "XFA/hybrid forms are not supported by zez-aduz text rewrite yet.";
+export const NOT_READY_MESSAGE = "zez-aduz text rewrite is not ready for this PDF.";
+
+/** What the driver is given of its environment. */
+export interface TextRewriteEnvironment {
+  openPdfJsDocument: PdfJsDocumentOpener;
+  getMeasureContext: MeasureContextSource;
+}
+
+// Stream plans from the last to the first: a form is planned after the
+// stream that draws it, so inner forms are copied before their parents,
+// and a parent that received a new Do is checked after its child.
+function giveSharedFormsPrivateCopies(pdfDoc: PDFDocument, pagePlan: RewritePagePlan,
+  formUseCounts: ReadonlyMap<string, number>): void {
+  const plans = pagePlan.streamPlans;
+  for (let index = plans.length - 1; index >= 0; index -= 1) {
+    const { entry, operationReplacements } = plans[index];
+    if (operationReplacements.size === 0 || entry.formUseKey === undefined) continue;
+    if ((formUseCounts.get(entry.formUseKey) ?? 0) > 1) ensureUniqueFormUseForRewrite(pdfDoc, plans, index);
+  }
+}
+
+// Rewrites every planned stream; answers how many were replaced.
+function rewritePlannedStreams(pdfDoc: PDFDocument, pagePlan: RewritePagePlan): number {
+  let replaced = 0;
+  for (const plan of pagePlan.streamPlans) {
+    if (plan.operationReplacements.size === 0) continue;
+    const nextSource = rewriteContentStream(plan.decodedSource, plan.operations, plan.operationReplacements);
+    if (nextSource === plan.decodedSource) continue;
+    replacePageContentStream(pdfDoc, plan, nextSource);
+    replaced += 1;
+  }
+  return replaced;
+}
+
+// The same page stream drawn by two pages would change on both: each use
+// is planned on its own page, so a shared stream with changes is refused.
+function refuseSharedPageStreams(plan: RewriteSupportPlan): void {
+  const pagesOfStream = new Map<unknown, number>();
+  for (const pagePlan of plan.pagePlans) {
+    for (const streamPlan of pagePlan.streamPlans) {
+      if (streamPlan.entry.parentDoInvocation) continue;
+      pagesOfStream.set(streamPlan.entry.stream, (pagesOfStream.get(streamPlan.entry.stream) ?? 0) + 1);
+    }
+  }
+  for (const pagePlan of plan.pagePlans) {
+    const shared = pagePlan.streamPlans.find((streamPlan) => !streamPlan.entry.parentDoInvocation
+      && streamPlan.operationReplacements.size > 0 && (pagesOfStream.get(streamPlan.entry.stream) ?? 0) > 1);
+    if (shared) {
+      throw new PdfEngineError(`Page ${pagePlan.pageNumber} is unsupported: its content stream`
+        + ` ${shared.entry.streamIndex + 1} is drawn by other pages too.`, { pageNumber: pagePlan.pageNumber });
+    }
+  }
+}
+
+/**
+ * Rewrites the matches in the PDF bytes. Fails with a `PdfEngineError`
+ * whose message is the first reason when anything requested cannot be
+ * rewritten (nothing is written then); pdf.js, private-copy and save
+ * failures end the call with their own messages. A request that changes
+ * nothing answers a copy of the input bytes.
+ */
+export async function rewritePdfTextStructurallyWithEnvironment(inputBytes: Uint8Array,
+  matches: readonly TextRewriteMatch[], environment: TextRewriteEnvironment): Promise<PdfNextEngineResult> {
+  const pdfDoc = await loadPdfDocument(inputBytes);
+  if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REFUSAL_MESSAGE);
+  const getContext = createCallMeasureContext(environment.getMeasureContext);
+  const plan = await buildRewriteSupportPlan(pdfDoc, inputBytes, matches, environment.openPdfJsDocument, getContext);
+  refuseWithFirstReason(plan, NOT_READY_MESSAGE);
+  refuseSharedPageStreams(plan);
+  let replaced = 0;
+  for (const pagePlan of plan.pagePlans) {
+    giveSharedFormsPrivateCopies(pdfDoc, pagePlan, plan.formUseCounts);
+    replaced += rewritePlannedStreams(pdfDoc, pagePlan);
+  }
+  if (replaced === 0) return createPdfNextEngineResult(new Uint8Array(inputBytes), TEXT_REWRITE_ENGINE, plan.warnings);
+  pruneUnreachablePdfObjects(pdfDoc);
+  const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
+  return createPdfNextEngineResult(bytes, TEXT_REWRITE_ENGINE, plan.warnings);
+}

@@ -1,0 +1,125 @@
+// The rewrite's complete plan, built before anything changes: every page
+// walked and aligned, every occurrence located and checked, every show
+// operation rewritten into its stream plan's replacements. A plan with any
+// reason refuses the whole call.
+
+import { reasonFromEngineError } from "../contracts/reasons";
+import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
+import type { PDFDocument } from "../streams/pdf-library";
+import { collectAlignedOccurrences, explainUnlocatedOccurrences } from "../text/aligned-occurrences";
+import { alignPageText, type PageAlignment } from "../text/page-alignment";
+import { buildPageTextFromSourceItems, countTextOccurrences, type SourceTextItem, type TextRewriteMatch } from "../text/page-text";
+import {
+  collectPageTextOperations, createTextCollectionCache, type StreamPlan,
+} from "../text/page-text-operations";
+import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-items";
+import { planMarkedContentAroundChanges } from "./marked-content-plan";
+import type { MeasureContextSource } from "./measure-context";
+import { calibrateGroup, checkOccurrenceShape, type PageMutations, planOccurrenceMutations, rewritePageMutations }
+  from "./occurrence-rewrite";
+
+export interface RewritePagePlan {
+  pageNumber: number;
+  streamPlans: StreamPlan[];
+}
+
+export interface RewriteSupportPlan {
+  supported: boolean;
+  reasons: string[];
+  warnings: string[];
+  pagePlans: RewritePagePlan[];
+  /** Form use key to the number of Do operations that draw it in the whole document. */
+  formUseCounts: Map<string, number>;
+}
+
+interface PlanState {
+  plan: RewriteSupportPlan;
+  alignments: PageAlignment[];
+}
+
+function pageHoldsRequestedText(items: readonly SourceTextItem[], pageNumber: number,
+  matches: readonly TextRewriteMatch[]): boolean {
+  const pageText = buildPageTextFromSourceItems(sourceItemsOfPage(items, pageNumber));
+  return matches.some((match) => countTextOccurrences(pageText, match) > 0);
+}
+
+// Steps 1 and 2: every page walked and aligned. A page that cannot be read
+// refuses the call only when it holds requested text, so unusual pages
+// elsewhere never block a rewrite and never shift the occurrence count.
+function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[],
+  matches: readonly TextRewriteMatch[], getContext: MeasureContextSource): PlanState {
+  const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
+  const alignments: PageAlignment[] = [];
+  const cache = createTextCollectionCache();
+  pdfDoc.getPages().forEach((page, index) => {
+    const pageNumber = index + 1;
+    const walk = collectPageTextOperations({ node: page.node, doc: pdfDoc }, pageNumber, { cache });
+    if (walk.reason !== undefined) {
+      if (pageHoldsRequestedText(items, pageNumber, matches)) {
+        plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
+      }
+      return;
+    }
+    plan.warnings.push(...walk.warnings);
+    for (const [key, count] of walk.formUseCounts) {
+      plan.formUseCounts.set(key, (plan.formUseCounts.get(key) ?? 0) + count);
+    }
+    plan.pagePlans.push({ pageNumber, streamPlans: walk.streamPlans });
+    const outcome = alignPageText(pageNumber, items, walk, matches,
+      { calibrate: (group) => calibrateGroup(group, getContext) });
+    if (outcome.reason !== undefined) plan.reasons.push(outcome.reason);
+    if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
+    if (outcome.alignment) alignments.push(outcome.alignment);
+  });
+  return { plan, alignments };
+}
+
+/**
+ * The `RewriteSupportPlan` of a loaded document for the matches. Reads the
+ * document's text through `opener` (pdf.js failures reach the caller),
+ * measures with `getContext`. Nothing outside the plan's stream plans
+ * changes, except that encoding replacement text may extend a font's
+ * /ToUnicode, /W and /CIDSet (each call loads its own document).
+ */
+export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
+  matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextSource):
+  Promise<RewriteSupportPlan> {
+  const items = await collectSourceTextItems(pdfBytes, opener);
+  const { plan, alignments } = walkAndAlignPages(pdfDoc, items, matches, getContext);
+  const collected = collectAlignedOccurrences(alignments, matches);
+  plan.reasons.push(...explainUnlocatedOccurrences(matches, collected));
+  const byPage = new Map<number, PageMutations>();
+  for (const occurrence of collected.occurrences) {
+    const alignment = alignments.find((entry) => entry.pageNumber === occurrence.pageNumber) as PageAlignment;
+    const match = matches[occurrence.queryIndex];
+    const shapeReason = checkOccurrenceShape(alignment, occurrence, match);
+    if (shapeReason !== undefined) {
+      plan.reasons.push(shapeReason);
+      continue;
+    }
+    const page = byPage.get(occurrence.pageNumber) ?? { alignment, mutations: [], carryOverDeltas: new Map() };
+    byPage.set(occurrence.pageNumber, page);
+    const reason = planOccurrenceMutations(page, occurrence, match, getContext);
+    if (reason !== undefined) plan.reasons.push(reason);
+  }
+  if (plan.reasons.length > 0) return plan;
+  for (const page of byPage.values()) {
+    const pageNumber = page.alignment.pageNumber;
+    try {
+      const outcome = rewritePageMutations(page);
+      plan.warnings.push(...outcome.warnings);
+      if (outcome.reason !== undefined) {
+        plan.reasons.push(outcome.reason);
+        continue;
+      }
+    } catch (error) {
+      plan.reasons.push(reasonFromEngineError(error));
+      continue;
+    }
+    const pageNode = pdfDoc.getPage(pageNumber - 1).node;
+    const markedReason = planMarkedContentAroundChanges(pdfDoc, pageNode, pageNumber, page.alignment.streamPlans);
+    if (markedReason !== undefined) plan.reasons.push(markedReason);
+  }
+  plan.supported = plan.reasons.length === 0;
+  return plan;
+}

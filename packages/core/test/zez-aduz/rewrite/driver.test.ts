@@ -1,0 +1,163 @@
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "node:test";
+import fontkit from "@pdf-lib/fontkit";
+import { loadPdfDocument, savePdfNextDocument } from "../../../src/zez-aduz/document/pdf-document";
+import { XFA_REFUSAL_MESSAGE } from "../../../src/zez-aduz/rewrite/driver";
+import { parseCidWidthMap } from "../../../src/zez-aduz/fonts/cid-widths";
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFStream } from "../../../src/zez-aduz/streams/pdf-library";
+import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
+import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
+import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
+import { buildTextPdf, pdftotextPage, textLine } from "../text/text-fixtures";
+import { identityHFontDocument, LIBERATION_SANS } from "../fonts/font-fixtures";
+import { type BoxedWord, fileShowsText, inflatedFile, pdffontsNames, pdftotextWords, refusalOf, rewriteInNode } from "./rewrite-fixtures";
+
+const notLocated = (text: string, occurrence: number): string =>
+  `Match "${text}" occurrence ${occurrence} could not be located in text zez-aduz can rewrite; nothing was changed.`;
+
+test("a deleted word leaves no trace in the text or in any inflated stream, and the words after it keep their boxes", async () => {
+  const input = await buildTextPdf([{ contents: [
+    "BT /F1 12 Tf 72 700 Td (Invoice for secret customer ACME) Tj ET\n",
+    "BT /F1 10 Tf 72 680 Td [(Total) -250 (secret) -250 (amount) 120 (due)] TJ ET\n",
+  ] }]);
+  const result = await rewriteInNode(input, [{ text: "secret", replacement: "" }]);
+  assert.equal(result.engineUsed, "zez-aduz-text-rewrite");
+  assert.equal(result.requestedMode, "next");
+  assert.doesNotMatch(pdftotextPage(result.bytes, 1), /secret/iu);
+  assert.equal(fileShowsText(inflatedFile(result.bytes), "secret"), false);
+  // Sorted by position: the gap a deleted word leaves may change the reading order pdftotext picks.
+  const byPosition = (left: BoxedWord, right: BoxedWord): number => left.yMin - right.yMin || left.xMin - right.xMin;
+  const before = pdftotextWords(input).filter((word) => word.text !== "secret").sort(byPosition);
+  const after = pdftotextWords(result.bytes).sort(byPosition);
+  assert.deepEqual(after.map((word) => word.text), before.map((word) => word.text));
+  after.forEach((word, index) => {
+    for (const key of ["xMin", "yMin", "xMax", "yMax"] as const) {
+      assert.ok(Math.abs(word[key] - before[index][key]) <= 0.05, `${word.text} ${key} ${word[key]} ${before[index][key]}`);
+    }
+  });
+  assertQpdfCheckPasses(result.bytes);
+});
+
+test("the second occurrence across pages is the one removed, letter case ignored", async () => {
+  const input = await buildTextPdf([
+    { contents: textLine(72, 700, "Total 10 euro") },
+    { contents: textLine(72, 700, "TOTAL 20 euro") + textLine(72, 680, "total 30 euro") },
+  ]);
+  const result = await rewriteInNode(input, [{ text: "total", replacement: "", occurrence: 2 }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "Total 10 euro");
+  assert.equal(pdftotextPage(result.bytes, 2), "20 euro total 30 euro");
+});
+
+test("a form drawn on three pages gets a private copy on the page that changed; the others keep the original", async () => {
+  const footer = { content: "BT /F1 9 Tf 72 40 Td (Confidential draft footer) Tj ET" };
+  const page = (title: string) => ({ contents: `${textLine(72, 700, title)}/Footer Do\n` });
+  const input = await buildTextPdf([page("One"), page("Two"), page("Three")], { Footer: footer });
+  const result = await rewriteInNode(input, [{ text: "draft ", replacement: "", occurrence: 2 }]);
+  assert.deepEqual([1, 2, 3].map((number) => pdftotextPage(result.bytes, number)),
+    ["One Confidential draft footer", "Two Confidential footer", "Three Confidential draft footer"]);
+  const output = await PDFDocument.load(result.bytes);
+  const drawn = output.getPages().map((entry) => /\/(\S+) Do/u.exec(latin1BytesToString(
+    decodePdfStreamBytes(entry.node.lookup(PDFName.of("Contents"), PDFStream))))?.[1]);
+  assert.deepEqual(drawn, ["Footer", "Footer__pdfNext1", "Footer"]);
+  const xObjects = output.getPage(1).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("XObject"), PDFDict);
+  assert.ok(xObjects.has(PDFName.of("Footer__pdfNext1")));
+  assert.ok(xObjects.has(PDFName.of("Footer")));
+  assertQpdfCheckPasses(result.bytes);
+});
+
+test("matches that cannot all be rewritten refuse the whole call with the first reason and change nothing", async () => {
+  const input = await buildTextPdf([{ contents: textLine(72, 700, "Hello world, hello again") }]);
+  const cases: [string, Parameters<typeof refusalOf>[1], string][] = [
+    ["an occurrence beyond the count", [{ text: "hello", replacement: "", occurrence: 3 },
+      { text: "again", replacement: "" }], notLocated("hello", 3)],
+    ["two matches over the same letters", [{ text: "Hello wor", replacement: "" }, { text: "world", replacement: "" }],
+      "Match \"world\" occurrence 1 overlaps another rewrite on the same page."],
+  ];
+  for (const [name, matches, sentence] of cases) assert.equal(await refusalOf(input, matches), sentence, name);
+});
+
+test("a request whose texts occur nowhere answers the input bytes unchanged", async () => {
+  const input = await buildTextPdf([{ contents: textLine(72, 700, "Nothing to see") }]);
+  const result = await rewriteInNode(input, [{ text: "absent", replacement: "" }]);
+  assert.deepEqual(result.bytes, input);
+  assert.notEqual(result.bytes, input);
+  assert.deepEqual(result.warnings, []);
+});
+
+test("a document with an XFA packet is refused at once", async () => {
+  const source = await PDFDocument.load(await buildTextPdf([{ contents: textLine(72, 700, "Form") }]));
+  source.catalog.set(PDFName.of("AcroForm"), source.context.obj({ Fields: [], XFA: source.context.obj([]) }));
+  assert.equal(await refusalOf(await source.save({ useObjectStreams: false }), [{ text: "Form", replacement: "" }]),
+    XFA_REFUSAL_MESSAGE);
+});
+
+test("an input with object streams comes out without them and passes qpdf --check", async () => {
+  const source = await loadPdfDocument(await buildTextPdf([{ contents: textLine(72, 700, "Packed words here"),
+    inheritResources: true }]));
+  const packed = await savePdfNextDocument(source, { useObjectStreams: true });
+  assert.match(withTempPdf(packed, (path) => runTool("qpdf", ["--show-xref", path])), /: compressed/u);
+  const result = await rewriteInNode(packed, [{ text: "words ", replacement: "" }]);
+  assert.doesNotMatch(withTempPdf(result.bytes, (path) => runTool("qpdf", ["--show-xref", path])), /: compressed/u);
+  assert.equal(pdftotextPage(result.bytes, 1), "Packed here");
+  assertQpdfCheckPasses(result.bytes);
+});
+
+test("a Differences-encoded simple font takes the euro sign through its own code", async () => {
+  const input = await buildTextPdf([{ contents: "BT /F2 12 Tf 72 700 Td (price 5) Tj ET\n" }], {}, (context) => ({
+    F2: context.obj({
+      Type: "Font", Subtype: "Type1", BaseFont: "Helvetica",
+      Encoding: { Type: "Encoding", BaseEncoding: "StandardEncoding", Differences: [164, "Euro"] },
+    }),
+  }));
+  const result = await rewriteInNode(input, [{ text: "5", replacement: "\u20ac5" }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "price \u20ac5");
+  // Code 164 of the font, written octal or as the raw byte.
+  assert.match(inflatedFile(result.bytes), /\(price (?:\\244|\xa4)5\) Tj/u);
+});
+
+test("a full Identity-H font takes new characters with new ToUnicode, /W and CIDSet entries, and stays one font", async () => {
+  const source = await identityHFontDocument("price 5", { cidSet: 8 });
+  const input = await savePdfNextDocument(source.pdfDoc, { useObjectStreams: false });
+  const result = await rewriteInNode(input, [{ text: "price", replacement: "cost" }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "cost 5");
+  assert.equal(pdffontsNames(result.bytes).length, 1);
+  const output = await loadPdfDocument(result.bytes);
+  const fonts = output.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("Font"), PDFDict);
+  const font = fonts.lookup(fonts.keys()[0], PDFDict);
+  const descendant = font.lookup(PDFName.of("DescendantFonts"), PDFArray).lookup(0, PDFDict);
+  const program = fontkit.create(readFileSync(LIBERATION_SANS));
+  const cids = [..."ost"].map((character) => program.glyphForCodePoint(character.codePointAt(0) as number).id);
+  const widths = parseCidWidthMap(descendant.lookup(PDFName.of("W"), PDFArray));
+  for (const cid of cids) assert.ok((widths.get(cid) ?? 0) > 0, `width of CID ${cid}`);
+  const cidSet = decodePdfStreamBytes(descendant.lookup(PDFName.of("FontDescriptor"), PDFDict)
+    .lookup(PDFName.of("CIDSet"), PDFStream));
+  for (const cid of cids) assert.ok((cidSet[cid >> 3] & (0x80 >> (cid & 7))) !== 0, `CIDSet bit ${cid}`);
+  assertQpdfCheckPasses(result.bytes);
+});
+
+test("a character the embedded program lacks refuses the call with the font's reason", async () => {
+  const source = await identityHFontDocument("price 5");
+  const input = await savePdfNextDocument(source.pdfDoc, { useObjectStreams: false });
+  const sentence = await refusalOf(input, [{ text: "price", replacement: "\u4e2d" }]);
+  assert.match(sentence, /^Page 1 group 1 could not be rewritten: .*glyph for "\u4e2d" is not present in the embedded font program/u);
+});
+
+test("a page that cannot be read blocks the call only when it holds requested text", async () => {
+  const pages = [{ contents: textLine(72, 700, "Keep and drop") }, { contents: `${textLine(72, 700, "Other page")}/Bad Do\n` }];
+  const source = await PDFDocument.load(await buildTextPdf(pages));
+  const resources = source.getPage(1).node.lookup(PDFName.of("Resources"), PDFDict);
+  resources.set(PDFName.of("XObject"), source.context.obj({ Bad: source.context.register(source.context.obj(7)) }));
+  const input = await source.save({ useObjectStreams: false });
+  const result = await rewriteInNode(input, [{ text: " drop", replacement: "" }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "Keep and");
+  assert.equal(await refusalOf(input, [{ text: "Other", replacement: "" }]),
+    "Page 2 is unsupported: zez-aduz text rewrite found XObject /Bad, which is not a stream.");
+});
+
+test("a phrase across a wide TJ gap, which pdf.js reads with a space the stream lacks, is refused by the count check", async () => {
+  const input = await buildTextPdf([{ contents: "BT /F1 12 Tf 72 700 Td [(Hello) -3000 (world)] TJ ET\n" }]);
+  assert.equal(await refusalOf(input, [{ text: "Hello world", replacement: "" }]),
+    "Page 1 is unsupported: requested text \"Hello world\" appears 1 time(s) in the page text but 0 time(s) in the"
+    + " aligned text.");
+});
