@@ -15,8 +15,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
+import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { loadPdfDocument, savePdfNextDocument } from "../../packages/core/src/zez-aduz/document/pdf-document";
-import { createPdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
+import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
 import { rewritePdfTextStructurallyWithEnvironment } from "../../packages/core/src/zez-aduz/rewrite/driver";
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 
@@ -25,9 +26,8 @@ const LINES_PER_PAGE = 40;
 const DELETED_WORD = "Obsolete";
 const STANDARD_FONTS = fileURLToPath(new URL("../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
 
-const nodeOpener = createPdfJsDocumentOpener(
-  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule);
-const openPdfJsDocument: typeof nodeOpener = (data, options = {}) =>
+const nodeOpener = createPdfJsDocumentOpener(async () => pdfjs as unknown as PdfJsModule);
+const openPdfJsDocument: PdfJsDocumentOpener = (data, options = {}) =>
   nodeOpener(data, { standardFontDataUrl: STANDARD_FONTS, verbosity: 0, ...options });
 
 const { values } = parseArgs({ options: {
@@ -107,35 +107,43 @@ function qpdfMilliseconds(bytes: Uint8Array): number {
   }
 }
 
-const bytes = await buildDocument();
-const matches = [{ text: DELETED_WORD, replacement: "" }];
-const environment = { openPdfJsDocument, getMeasureContext: () => undefined };
-// One untimed round warms the module loads and the compiler.
-const check = await rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment);
-if (new TextDecoder("latin1").decode(check.bytes).includes(DELETED_WORD)) throw new Error("the word survived");
-await pdfJsTextPass(bytes);
+async function main(): Promise<void> {
+  const bytes = await buildDocument();
+  const matches = [{ text: DELETED_WORD, replacement: "" }];
+  const environment = { openPdfJsDocument, getMeasureContext: () => undefined };
+  // One untimed round warms the module loads and the compiler.
+  const check = await rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment);
+  if (new TextDecoder("latin1").decode(check.bytes).includes(DELETED_WORD)) throw new Error("the word survived");
+  await pdfJsTextPass(bytes);
 
-const floor: Timing[] = [];
-const rewrite: Timing[] = [];
-const qpdf: number[] = [];
-for (let run = 0; run < runs; run += 1) {
-  const text = await timed(() => pdfJsTextPass(bytes));
-  const save = await timed(() => loadAndSave(bytes));
-  floor.push({ cpuMs: text.cpuMs + save.cpuMs, wallMs: text.wallMs + save.wallMs });
-  rewrite.push(await timed(() => rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment)));
-  qpdf.push(qpdfMilliseconds(bytes));
+  const floor: Timing[] = [];
+  const rewrite: Timing[] = [];
+  const qpdf: number[] = [];
+  for (let run = 0; run < runs; run += 1) {
+    const text = await timed(() => pdfJsTextPass(bytes));
+    const save = await timed(() => loadAndSave(bytes));
+    floor.push({ cpuMs: text.cpuMs + save.cpuMs, wallMs: text.wallMs + save.wallMs });
+    rewrite.push(await timed(() => rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment)));
+    qpdf.push(qpdfMilliseconds(bytes));
+  }
+
+  const floorCpu = median(floor.map((entry) => entry.cpuMs));
+  const rewriteCpu = median(rewrite.map((entry) => entry.cpuMs));
+  const ratio = rewriteCpu / floorCpu;
+  const row = (name: string, cpu: string, wall: string): string => `${name.padEnd(44)}${cpu.padStart(10)}${wall.padStart(10)}`;
+  const kibibytes = Math.round(bytes.length / 1024);
+  console.log(`text rewrite: delete one word on each of ${pageCount} pages (${kibibytes} KiB),`
+    + ` median of ${runs} run(s)`);
+  console.log(row("", "cpu ms", "wall ms"));
+  console.log(row("floor (pdf.js text pass + load and save)", floorCpu.toFixed(0),
+    median(floor.map((entry) => entry.wallMs)).toFixed(0)));
+  console.log(row("rewrite", rewriteCpu.toFixed(0), median(rewrite.map((entry) => entry.wallMs)).toFixed(0)));
+  console.log(row("qpdf --object-streams=disable (reference)", "-", median(qpdf).toFixed(0)));
+  console.log(`rewrite / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
+    ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);
 }
 
-const floorCpu = median(floor.map((entry) => entry.cpuMs));
-const rewriteCpu = median(rewrite.map((entry) => entry.cpuMs));
-const ratio = rewriteCpu / floorCpu;
-const row = (name: string, cpu: string, wall: string): string => `${name.padEnd(44)}${cpu.padStart(10)}${wall.padStart(10)}`;
-console.log(`text rewrite: delete one word on each of ${pageCount} pages (${(bytes.length / 1024).toFixed(0)} KiB),`
-  + ` median of ${runs} run(s)`);
-console.log(row("", "cpu ms", "wall ms"));
-console.log(row("floor (pdf.js text pass + load and save)", floorCpu.toFixed(0),
-  median(floor.map((entry) => entry.wallMs)).toFixed(0)));
-console.log(row("rewrite", rewriteCpu.toFixed(0), median(rewrite.map((entry) => entry.wallMs)).toFixed(0)));
-console.log(row("qpdf --object-streams=disable (reference)", "-", median(qpdf).toFixed(0)));
-console.log(`rewrite / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
-  ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);
+main().catch((error: unknown) => {
+  console.error(error);
+  process.exitCode = 1;
+});

@@ -3,6 +3,7 @@
 // that takes an old stream's place. Shared by the text rewrite and the
 // redaction engine.
 
+import { deflate } from "pako";
 import type { ContentStreamOperation } from "../operations/operations";
 import { PdfEngineError } from "../contracts/engine-error";
 import { latin1StringToBytes } from "../syntax/latin1";
@@ -63,12 +64,29 @@ export function rewriteContentStream(decodedSource: string, operations: readonly
   return spliceContentSource(decodedSource, ranges);
 }
 
+// zlib's window and hash sizes, in bits, for a stream of a given length:
+// the full 32 KiB window and default memory level allocate and clear about
+// 256 KiB per stream, which dominates the cost of the many small streams a
+// rewrite writes. A window at least as long as the data finds every match
+// the full one would.
+const MIN_WINDOW_BITS = 9;
+const MAX_WINDOW_BITS = 15;
+const DEFAULT_MEM_LEVEL = 8;
+const WINDOW_LOOKAHEAD = 262;
+
+function deflateOptions(length: number): { windowBits: number; memLevel: number } {
+  let windowBits = MIN_WINDOW_BITS;
+  while (windowBits < MAX_WINDOW_BITS && (1 << windowBits) < length + WINDOW_LOOKAHEAD) windowBits += 1;
+  return { windowBits, memLevel: Math.max(1, Math.min(DEFAULT_MEM_LEVEL, windowBits - 7)) };
+}
+
 /**
  * A new, unregistered Flate stream holding the source (Latin-1 bytes) with
  * every entry of `oldDict` except the encoding entries.
  */
 export function buildReplacementFlateStream(context: PDFContext, oldDict: PDFDict, source: string): PDFRawStream {
-  const stream = context.flateStream(latin1StringToBytes(source));
+  const bytes = latin1StringToBytes(source);
+  const stream = context.stream(deflate(bytes, deflateOptions(bytes.length)), { Filter: "FlateDecode" });
   for (const [key, value] of oldDict.entries()) {
     if (!STREAM_ENCODING_KEYS.has(key.decodeText())) stream.dict.set(key, value);
   }
