@@ -9,7 +9,7 @@ declare module "pako" {
     err: number;
     msg: string;
   }
-  export interface DeflateOptions { level?: number }
+  export interface DeflateOptions { level?: number; windowBits?: number; memLevel?: number }
   /** Compresses to the zlib format. */
   export function deflate(data: Uint8Array, options?: DeflateOptions): Uint8Array;
 }
