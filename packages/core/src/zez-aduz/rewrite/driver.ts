@@ -11,7 +11,8 @@ import { pruneUnreachablePdfObjects } from "../document/prune";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { TextRewriteMatch } from "../text/page-text";
-import { createCallMeasureContext, type MeasureContextSource } from "./measure-context";
+import type { MeasureContextProvider } from "../edit/measure";
+import { createCallMeasureContext } from "./measure-context";
 import { ensureUniqueFormUseForRewrite, replacePageContentStream } from "./stream-replacement";
 import { buildRewriteSupportPlan, type RewritePagePlan, type RewriteSupportPlan } from "./support-plan";
 
@@ -21,7 +22,7 @@ export const NOT_READY_MESSAGE = "zez-aduz text rewrite is not ready for this PD
 /** What the driver is given of its environment. */
 export interface TextRewriteEnvironment {
   openPdfJsDocument: PdfJsDocumentOpener;
-  getMeasureContext: MeasureContextSource;
+  getMeasureContext: MeasureContextProvider;
 }
 
 // Stream plans from the last to the first: a form is planned after the

@@ -1,53 +1,48 @@
 // The context the rewrite measures replacement text with: a 2D canvas
 // context, obtained once per worker and kept.
 
-/** What measuring needs of a 2D canvas context. */
-export interface MeasureContext {
-  font: string;
-  measureText(text: string): { width: number };
-}
+import type { MeasureContextProvider, TextMeasureContext } from "../edit/measure";
 
-/** Supplies the measuring context of one call; undefined when none exists (average widths are used). */
-export type MeasureContextSource = () => MeasureContext | undefined;
-
-interface CanvasGlobals {
+/** The canvas constructors a measuring context can come from. */
+export interface CanvasGlobals {
   OffscreenCanvas?: new (width: number, height: number) => { getContext(kind: "2d"): unknown };
   document?: { createElement(tag: "canvas"): { getContext(kind: "2d"): unknown } };
 }
 
-let kept: { context: MeasureContext | undefined } | undefined;
+let kept: { context: TextMeasureContext | undefined } | undefined;
 
-function createMeasureContext(globals: CanvasGlobals): MeasureContext | undefined {
+/**
+ * The 2D context of a new 1 x 1 offscreen canvas when `globals` has
+ * offscreen canvases, else of a new document canvas, else undefined (also
+ * when the canvas gives no context or throws): measuring then falls back
+ * to average widths.
+ */
+export function createMeasureContext(globals: CanvasGlobals): TextMeasureContext | undefined {
   try {
     if (typeof globals.OffscreenCanvas === "function") {
       const context = new globals.OffscreenCanvas(1, 1).getContext("2d");
-      if (context) return context as MeasureContext;
+      if (context) return context as TextMeasureContext;
     }
     const context = globals.document?.createElement("canvas").getContext("2d");
-    return context ? context as MeasureContext : undefined;
+    return context ? context as TextMeasureContext : undefined;
   } catch {
-    // A canvas that cannot give a context leaves measuring to average widths.
     return undefined;
   }
 }
 
-/**
- * The 2D context of a 1 x 1 offscreen canvas when offscreen canvases exist,
- * else of a new document canvas, else undefined. The first answer is kept
- * for the life of the worker.
- */
-export function getBrowserMeasureContext(): MeasureContext | undefined {
+/** The worker's measuring context (`createMeasureContext` of the global scope), made once and kept. */
+export function getBrowserMeasureContext(): TextMeasureContext | undefined {
   kept ??= { context: createMeasureContext(globalThis as CanvasGlobals) };
   return kept.context;
 }
 
 /**
- * A source that asks `source` once, on first use, and answers the same
- * context afterwards: each rewrite call makes its own, so a call never
- * reuses what an earlier call obtained.
+ * A provider that asks `source` once, on first use, and answers the same
+ * context afterwards. Each rewrite call makes its own, so a call obtains
+ * its context afresh instead of reusing an earlier call's.
  */
-export function createCallMeasureContext(source: MeasureContextSource): MeasureContextSource {
-  let obtained: { context: MeasureContext | undefined } | undefined;
+export function createCallMeasureContext(source: MeasureContextProvider): MeasureContextProvider {
+  let obtained: { context: TextMeasureContext | null | undefined } | undefined;
   return () => {
     obtained ??= { context: source() };
     return obtained.context;

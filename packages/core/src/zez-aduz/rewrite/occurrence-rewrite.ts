@@ -2,7 +2,7 @@
 // be rewritten, the mutations planned per page (an overlap with an earlier
 // occurrence refused), and the page rewrite once every occurrence passed.
 
-import { buildMeasurementProfile } from "../edit/measure";
+import { buildMeasurementProfile, type MeasureContextProvider } from "../edit/measure";
 import { mutationsOverlap, planOccurrenceMutations as planMutations, recordCarryOverDeltas } from "../edit/occurrence-plan";
 import { rewriteAlignedPageText } from "../edit/page-rewrite";
 import type { TextMutation } from "../edit/replacement-partition";
@@ -10,7 +10,6 @@ import { isRewriteableTextShowingOperator } from "../edit/show-elements";
 import type { AlignedOccurrence } from "../text/aligned-occurrences";
 import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
 import type { TextRewriteMatch } from "../text/page-text";
-import type { MeasureContextSource } from "./measure-context";
 
 /** One page's planned changes. */
 export interface PageMutations {
@@ -25,7 +24,7 @@ function occurrenceLead(match: TextRewriteMatch, occurrence: AlignedOccurrence):
 }
 
 /** The calibration of a group's measurement profile. */
-export function calibrateGroup(group: AlignedTextGroup, getContext: MeasureContextSource): number {
+export function calibrateGroup(group: AlignedTextGroup, getContext: MeasureContextProvider): number {
   return buildMeasurementProfile(group, getContext).calibration;
 }
 
@@ -60,7 +59,7 @@ export function checkOccurrenceShape(alignment: PageAlignment, occurrence: Align
  * deltas are recorded.
  */
 export function planOccurrenceMutations(page: PageMutations, occurrence: AlignedOccurrence, match: TextRewriteMatch,
-  getContext: MeasureContextSource): string | undefined {
+  getContext: MeasureContextProvider): string | undefined {
   const planned = planMutations(page.alignment, occurrence, match.replacement, getContext);
   if (planned.some((mutation) => page.mutations.some((earlier) => mutationsOverlap(earlier, mutation)))) {
     return `${occurrenceLead(match, occurrence)} overlaps another rewrite on the same page.`;

@@ -14,7 +14,7 @@ import {
 } from "../text/page-text-operations";
 import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-items";
 import { planMarkedContentAroundChanges } from "./marked-content-plan";
-import type { MeasureContextSource } from "./measure-context";
+import type { MeasureContextProvider } from "../edit/measure";
 import { calibrateGroup, checkOccurrenceShape, type PageMutations, planOccurrenceMutations, rewritePageMutations }
   from "./occurrence-rewrite";
 
@@ -47,7 +47,7 @@ function pageHoldsRequestedText(items: readonly SourceTextItem[], pageNumber: nu
 // refuses the call only when it holds requested text, so unusual pages
 // elsewhere never block a rewrite and never shift the occurrence count.
 function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[],
-  matches: readonly TextRewriteMatch[], getContext: MeasureContextSource): PlanState {
+  matches: readonly TextRewriteMatch[], getContext: MeasureContextProvider): PlanState {
   const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
   const alignments: PageAlignment[] = [];
   const cache = createTextCollectionCache();
@@ -82,7 +82,7 @@ function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[]
  * /ToUnicode, /W and /CIDSet (each call loads its own document).
  */
 export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
-  matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextSource):
+  matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextProvider):
   Promise<RewriteSupportPlan> {
   const items = await collectSourceTextItems(pdfBytes, opener);
   const { plan, alignments } = walkAndAlignPages(pdfDoc, items, matches, getContext);

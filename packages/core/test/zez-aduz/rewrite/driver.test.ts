@@ -161,3 +161,27 @@ test("a phrase across a wide TJ gap, which pdf.js reads with a space the stream 
     "Page 1 is unsupported: requested text \"Hello world\" appears 1 time(s) in the page text but 0 time(s) in the"
     + " aligned text.");
 });
+
+test("an occurrence that touches text the codec could not verify is refused as not located, not dropped", async () => {
+  // A Type3 glyph named bullet: pdf.js reads "•", the stream's byte reads "*".
+  const input = await buildTextPdf([{ contents: "BT /F1 12 Tf 72 700 Td (Price:) Tj /F3 12 Tf (*) Tj /F1 12 Tf (5 euro) Tj ET\n" }],
+    {}, (context) => ({
+      F3: context.obj({
+        Type: "Font", Subtype: "Type3", FontBBox: [0, 0, 1000, 1000], FontMatrix: [0.001, 0, 0, 0.001, 0, 0],
+        CharProcs: { bullet: context.register(context.flateStream("500 0 d0")) },
+        Encoding: { Type: "Encoding", Differences: [42, "bullet"] }, FirstChar: 42, LastChar: 42, Widths: [500],
+        Resources: {},
+      }),
+    }));
+  assert.match(pdftotextPage(input, 1), /\u2022/u);
+  assert.equal(await refusalOf(input, [{ text: "\u20225", replacement: "" }]), notLocated("\u20225", 1));
+});
+
+test("a content stream that two pages share is refused rather than changed on both", async () => {
+  const source = await PDFDocument.load(await buildTextPdf([{ contents: textLine(72, 700, "Shared words") },
+    { contents: textLine(72, 700, "Other") }]));
+  source.getPage(1).node.set(PDFName.of("Contents"), source.getPage(0).node.get(PDFName.of("Contents")) as never);
+  const input = await source.save({ useObjectStreams: false });
+  assert.equal(await refusalOf(input, [{ text: "words", replacement: "", occurrence: 2 }]),
+    "Page 2 is unsupported: its content stream 1 is drawn by other pages too.");
+});
