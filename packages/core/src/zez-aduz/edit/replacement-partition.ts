@@ -50,6 +50,9 @@ const INTRA_WORD_PENALTY = 1000;
 // The best-fit split measures every part of every span (quadratic in the
 // replacement's length); longer replacements are dealt by length instead.
 const MAX_BEST_FIT_LENGTH = 256;
+// The cumulative split measures each candidate prefix; past this length the
+// replacement is dealt by length.
+const MAX_CUMULATIVE_SPLIT_LENGTH = 4096;
 const WHITESPACE_MISMATCH_PENALTY = 1000;
 const SIZE_TOLERANCE = 0.01;
 const STATE_TOLERANCE = 0.000001;
@@ -85,7 +88,7 @@ function cumulativeWidthSplit(replacement: string, spans: readonly ReplacementSp
   const uniform = spans.every((span) => span.fontName === first.fontName && (span.fontFamily?.trim() ?? "") === family
     && Math.abs(span.fontSize - first.fontSize) <= SIZE_TOLERANCE
     && sameMeasurementState(span.measurementProfile, first.measurementProfile));
-  if (!uniform) return undefined;
+  if (!uniform || replacement.length > MAX_CUMULATIVE_SPLIT_LENGTH) return undefined;
   const totalWeight = spans.reduce((total, span) => total + span.weight, 0);
   const totalLength = spans.reduce((total, span) => total + span.originalLength, 0);
   const average = totalLength > 0 ? totalWeight / totalLength : 0;

@@ -64,10 +64,15 @@ function placeSegments(elements: readonly ShownElement[]): { segments: PlacedSeg
   return { segments, numbersBefore };
 }
 
-/** The edit covering segment i, by index into `edits`, or -1. */
+/**
+ * The edit covering each segment, by index into `edits`, or -1. A code that
+ * shows no text (an empty mapping) belongs to an edit only strictly inside
+ * it, so a deletion takes such glyphs between the deleted characters too.
+ */
 function editIndexes(segments: readonly PlacedSegment[], edits: readonly ShowOperationEdit[]): number[] {
-  return segments.map((segment) => edits.findIndex((edit) => segment.start >= edit.start && segment.end <= edit.end
-    && segment.end > segment.start && edit.end > edit.start));
+  return segments.map((segment) => edits.findIndex((edit) => edit.end > edit.start && (segment.end > segment.start
+    ? segment.start >= edit.start && segment.end <= edit.end
+    : segment.start > edit.start && segment.end < edit.end)));
 }
 
 /** Widens replacement edits to whole codes; a width-keeping deletion that cuts a code fails. */

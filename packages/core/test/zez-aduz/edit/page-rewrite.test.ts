@@ -34,12 +34,16 @@ const TYPESET_PAGE = [
   // A table row on one baseline: three text objects, each column placed on its own.
   "BT /F1 10 Tf 72 650 Td (Item) Tj ET BT /F1 10 Tf 160 650 Td (Amount due) Tj ET BT /F1 10 Tf 260 650 Td (Total) Tj ET",
   "BT /F1 12 Tf 72 620 Td 0.5 Tc 1.5 Tw (second line with spaces) Tj 0 -20 Td (third line) Tj ET",
+  // Lines that move down with the quote operators, the second setting its own spacing.
+  "BT /F1 12 Tf 16 TL 72 560 Td (quoted start) Tj (next quoted line) ' 2 0.25 (spaced quoted line) \" (after) ' ET",
 ].join("\n");
 
 test("a deleted word is gone from the text and every stream, and every other word keeps its place", async () => {
   const bytes = await buildTextPdf([{ contents: TYPESET_PAGE }]);
   const before = pdftotextWords(bytes);
-  const cases: [string, string][] = [["quick", "quick"], ["due", "due"], ["with", "with"], ["Item", "Item"]];
+  const cases: [string, string][] = [
+    ["quick", "quick"], ["due", "due"], ["with", "with"], ["Item", "Item"], ["next", "next"], ["spaced", "spaced"],
+  ];
   for (const [match, word] of cases) {
     const outcome = await rewriteDocument(bytes, [{ text: match, replacement: "" }]);
     assert.deepEqual(outcome.reasons, [], match);

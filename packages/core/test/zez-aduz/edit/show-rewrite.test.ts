@@ -113,3 +113,18 @@ test("the rewritten operation parses back to the same bytes for every code it ke
   assert.match(rewritten, /-12\.5/u);
   assert.match(rewritten, / 3 /u);
 });
+
+test("a deletion also takes a glyph that shows no text when it lies between deleted characters", () => {
+  const silent = {
+    ...widthTableCodec({}),
+    segmentBytes: (bytes: Uint8Array) => Array.from(bytes, (byte) => ({
+      text: byte === 0x7e ? "" : String.fromCharCode(byte), bytes: Uint8Array.of(byte), advanceWidth: 100 })),
+  };
+  const source = "(a~b~c) Tj";
+  // Text "abc": deleting "b" keeps the silent glyphs at its edges, deleting "abc" takes them all.
+  const cases: [number, number, string][] = [[1, 2, "[(a~) -100 (~c)] TJ"], [0, 3, "[-500] TJ"]];
+  for (const [start, end, expected] of cases) {
+    assert.equal(rewriteShowOperationEdits(source, singleOperation(source).operation, silent,
+      [{ start, end, replacement: "", keepWidth: true }], { charSpacing: 0, wordSpacing: 0, fontSize: 10 }), expected);
+  }
+});
