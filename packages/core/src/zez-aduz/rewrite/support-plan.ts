@@ -35,6 +35,8 @@ export interface RewriteSupportPlan {
 interface PlanState {
   plan: RewriteSupportPlan;
   alignments: PageAlignment[];
+  /** Some page could not be read to its end, so it may draw forms that were not counted. */
+  countsIncomplete: boolean;
 }
 
 function pageHoldsRequestedText(items: readonly SourceTextItem[], pageNumber: number,
@@ -50,20 +52,22 @@ function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[]
   matches: readonly TextRewriteMatch[], getContext: MeasureContextProvider): PlanState {
   const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
   const alignments: PageAlignment[] = [];
+  let countsIncomplete = false;
   const cache = createTextCollectionCache();
   pdfDoc.getPages().forEach((page, index) => {
     const pageNumber = index + 1;
     const walk = collectPageTextOperations({ node: page.node, doc: pdfDoc }, pageNumber, { cache });
+    for (const [key, count] of walk.formUseCounts) {
+      plan.formUseCounts.set(key, (plan.formUseCounts.get(key) ?? 0) + count);
+    }
     if (walk.reason !== undefined) {
+      countsIncomplete = true;
       if (pageHoldsRequestedText(items, pageNumber, matches)) {
         plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
       }
       return;
     }
     plan.warnings.push(...walk.warnings);
-    for (const [key, count] of walk.formUseCounts) {
-      plan.formUseCounts.set(key, (plan.formUseCounts.get(key) ?? 0) + count);
-    }
     plan.pagePlans.push({ pageNumber, streamPlans: walk.streamPlans });
     const outcome = alignPageText(pageNumber, items, walk, matches,
       { calibrate: (group) => calibrateGroup(group, getContext) });
@@ -71,7 +75,19 @@ function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[]
     if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
-  return { plan, alignments };
+  return { plan, alignments, countsIncomplete };
+}
+
+// A page read only in part may draw any form, so every form that changes
+// counts one use more than was seen and gets a private copy: a form edited
+// in place would change on that page too.
+function countUnseenFormUses(plan: RewriteSupportPlan): void {
+  for (const pagePlan of plan.pagePlans) {
+    for (const { entry, operationReplacements } of pagePlan.streamPlans) {
+      if (entry.formUseKey === undefined || operationReplacements.size === 0) continue;
+      plan.formUseCounts.set(entry.formUseKey, (plan.formUseCounts.get(entry.formUseKey) ?? 0) + 1);
+    }
+  }
 }
 
 /**
@@ -85,7 +101,7 @@ export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uin
   matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextProvider):
   Promise<RewriteSupportPlan> {
   const items = await collectSourceTextItems(pdfBytes, opener);
-  const { plan, alignments } = walkAndAlignPages(pdfDoc, items, matches, getContext);
+  const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, getContext);
   const collected = collectAlignedOccurrences(alignments, matches);
   plan.reasons.push(...explainUnlocatedOccurrences(matches, collected));
   const byPage = new Map<number, PageMutations>();
@@ -120,6 +136,7 @@ export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uin
     const markedReason = planMarkedContentAroundChanges(pdfDoc, pageNode, pageNumber, page.alignment.streamPlans);
     if (markedReason !== undefined) plan.reasons.push(markedReason);
   }
+  if (countsIncomplete) countUnseenFormUses(plan);
   plan.supported = plan.reasons.length === 0;
   return plan;
 }

@@ -185,3 +185,20 @@ test("a content stream that two pages share is refused rather than changed on bo
   assert.equal(await refusalOf(input, [{ text: "words", replacement: "", occurrence: 2 }]),
     "Page 2 is unsupported: its content stream 1 is drawn by other pages too.");
 });
+
+test("a form also drawn by a page that could not be read to its end is copied, never changed in place", async () => {
+  const footer = { content: "BT /F1 12 Tf 72 700 Td (Confidential draft) Tj ET" };
+  const source = await PDFDocument.load(await buildTextPdf([
+    { contents: `/Footer Do\n${textLine(190, 700, "notes here")}` },
+    { contents: `/Bad Do\n/Footer Do\n${textLine(190, 700, "other words")}` },
+  ], { Footer: footer }));
+  const resources = source.getPage(1).node.lookup(PDFName.of("Resources"), PDFDict);
+  const xObjects = resources.lookup(PDFName.of("XObject"), PDFDict);
+  const ownXObjects = source.context.obj({ Footer: xObjects.get(PDFName.of("Footer")) as never,
+    Bad: source.context.register(source.context.obj(7)) });
+  resources.set(PDFName.of("XObject"), ownXObjects);
+  const input = await source.save({ useObjectStreams: false });
+  const result = await rewriteInNode(input, [{ text: "draft notes", replacement: "" }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "Confidential here");
+  assert.equal(pdftotextPage(result.bytes, 2), "Confidential draft other words");
+});
