@@ -49,7 +49,9 @@ node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.
 if [[ -n "$node_suites" ]]; then
   start_suite "Node tests"
   # shellcheck disable=SC2086
-  node --import tsx --test --test-reporter=spec --test-reporter-destination=stdout \
+  # One test file per processor: node's default leaves one idle, which on a
+  # two-core machine halves the speed.
+  node --import tsx --test --test-concurrency="$(nproc)" --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$results/node.tap" $node_suites
   count_tap "$results/node.tap" Node $?
 fi

@@ -199,7 +199,9 @@ describe("update service", { timeout: scaled(180000) }, () => {
   });
 
   test("restart starts the program that the install put in place", async () => {
-    await session.execute("window.__QUILLSPAN_HOST__.process.relaunch(); return true;");
+    // Called after the script has answered: the program may end before a
+    // reply to a script that relaunches it directly could be sent.
+    await session.execute("setTimeout(() => window.__QUILLSPAN_HOST__.process.relaunch(), 0); return true;");
     const marker = join(installDir, "restarted");
     const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
     while (!existsSync(marker) && Date.now() < deadline) await sleep(100);

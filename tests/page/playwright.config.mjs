@@ -27,7 +27,9 @@ export default defineConfig({
   testMatch: "**/*.spec.mjs",
   globalSetup: "./support/global-setup.mjs",
   outputDir: join(repoRoot, "build/test-results/page-artifacts"),
-  workers: Math.max(1, Math.floor(availableParallelism() / 2)),
+  // Half the processors, but two at least: a test spends much of its time
+  // waiting for the page, so two share two cores well.
+  workers: Math.max(2, Math.floor(availableParallelism() / 2)),
   fullyParallel: true,
   forbidOnly: Boolean(process.env.CI),
   timeout: 30_000,
