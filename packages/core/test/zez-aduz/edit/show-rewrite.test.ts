@@ -128,3 +128,63 @@ test("a deletion also takes a glyph that shows no text when it lies between dele
       [{ start, end, replacement: "", keepWidth: true }], { charSpacing: 0, wordSpacing: 0, fontSize: 10 }), expected);
   }
 });
+
+/** The text a rewritten operation shows and its total advance in thousandths (glyph widths, gaps, numbers). */
+function showResult(rewritten: string, widths: Record<string, number>): { text: string; advance: number } {
+  const operations = parseContentStreamOperations(rewritten);
+  let text = "";
+  let advance = 0;
+  for (const operation of operations.filter((entry) => entry.operator === "Tj" || entry.operator === "TJ")) {
+    for (const token of operation.operands) {
+      const bytes = decodePdfContentStringTokenBytes(token);
+      if (bytes) {
+        for (const byte of bytes) {
+          text += String.fromCharCode(byte);
+          advance += widths[String.fromCharCode(byte)];
+        }
+      } else if (token.kind === "number") advance -= token.value as number;
+    }
+  }
+  return { text, advance };
+}
+
+test("random TJ arrays: deletions keep the total advance, replacements show exactly the edited text", () => {
+  const widths: Record<string, number> = { a: 500, b: 600, c: 250, "(": 333, ")": 333, "\\": 278, " ": 278 };
+  const codec = widthTableCodec(widths);
+  const letters = Object.keys(widths);
+  let seed = 12345;
+  const random = (limit: number): number => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % limit;
+  };
+  const escape = (text: string): string => text.replace(/[\\()]/gu, (character) => `\\${character}`);
+  for (let round = 0; round < 300; round += 1) {
+    const parts: string[] = [];
+    let text = "";
+    let advance = 0;
+    for (let index = 0, count = 1 + random(4); index < count; index += 1) {
+      const piece = Array.from({ length: random(5) }, () => letters[random(letters.length)]).join("");
+      parts.push(`(${escape(piece)})`);
+      text += piece;
+      for (const character of piece) advance += widths[character];
+      if (random(2) === 1) {
+        const kern = random(400) - 200;
+        parts.push(String(kern));
+        advance -= kern;
+      }
+    }
+    if (text.length === 0) continue;
+    const source = `[${parts.join(" ")}] TJ`;
+    const start = random(text.length);
+    const end = start + 1 + random(text.length - start);
+    const deletion = rewriteShowOperationEdits(source, singleOperation(source).operation, codec,
+      [{ start, end, replacement: "", keepWidth: true }], { charSpacing: 0, wordSpacing: 0, fontSize: 12 });
+    const deleted = showResult(deletion, widths);
+    assert.equal(deleted.text, text.slice(0, start) + text.slice(end), source);
+    assert.ok(Math.abs(deleted.advance - advance) < 1e-6, `${source} → ${deletion}`);
+    const replacement = letters[random(letters.length)].repeat(random(3));
+    const replaced = rewriteShowOperationEdits(source, singleOperation(source).operation, codec,
+      [{ start, end, replacement }]);
+    assert.equal(showResult(replaced, widths).text, text.slice(0, start) + replacement + text.slice(end), `${source} → ${replaced}`);
+  }
+});
