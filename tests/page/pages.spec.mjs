@@ -74,6 +74,24 @@ test("Shift selects a range, Ctrl toggles, and a press in the page area clears t
   expect(pageProblems).toEqual([]);
 });
 
+test("the thumbnails-built promise resolves for the loaded document once its pane exists, and gives up after its bound", async ({ page }) => {
+  await openSheets(page, 3);
+  const answers = await page.evaluate(async () => {
+    const { whenThumbnailsBuilt } = await import("/js/pages/pane-build.js");
+    const { getCurrentPdf } = await import("/js/state/loaded-state.js");
+    const started = performance.now();
+    const neverBuilt = await whenThumbnailsBuilt({ numPages: 1 }, { timeoutMs: 200 });
+    return {
+      loaded: await whenThumbnailsBuilt(getCurrentPdf(), { timeoutMs: 200 }),
+      neverBuilt,
+      waited: performance.now() - started,
+      none: await whenThumbnailsBuilt(null),
+    };
+  });
+  expect(answers).toMatchObject({ loaded: true, neverBuilt: false, none: false });
+  expect(answers.waited).toBeGreaterThanOrEqual(190);
+});
+
 test("the × button deletes its page; the last page asks before the document closes", async ({ page, pageProblems }) => {
   const dialogs = [];
   let answer = false;
