@@ -45,9 +45,10 @@ function pageHoldsRequestedText(items: readonly SourceTextItem[], pageNumber: nu
   return matches.some((match) => countTextOccurrences(pageText, match) > 0);
 }
 
-// Steps 1 and 2: every page walked and aligned. A page that cannot be read
-// refuses the call only when it holds requested text, so unusual pages
-// elsewhere never block a rewrite and never shift the occurrence count.
+// Every page walked (each counts its form uses) and every page whose text
+// holds requested text aligned. A page that cannot be read refuses the call
+// only when it holds requested text, so unusual pages elsewhere never block
+// a rewrite and never shift the occurrence count.
 function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[],
   matches: readonly TextRewriteMatch[], getContext: MeasureContextProvider): PlanState {
   const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
@@ -56,19 +57,21 @@ function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[]
   const cache = createTextCollectionCache();
   pdfDoc.getPages().forEach((page, index) => {
     const pageNumber = index + 1;
+    const holdsRequestedText = pageHoldsRequestedText(items, pageNumber, matches);
     const walk = collectPageTextOperations({ node: page.node, doc: pdfDoc }, pageNumber, { cache });
     for (const [key, count] of walk.formUseCounts) {
       plan.formUseCounts.set(key, (plan.formUseCounts.get(key) ?? 0) + count);
     }
     if (walk.reason !== undefined) {
       countsIncomplete = true;
-      if (pageHoldsRequestedText(items, pageNumber, matches)) {
-        plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
-      }
+      if (holdsRequestedText) plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
       return;
     }
-    plan.warnings.push(...walk.warnings);
     plan.pagePlans.push({ pageNumber, streamPlans: walk.streamPlans });
+    // A page whose text holds none of the requested texts has no occurrence
+    // in the editor's count either; it is walked only for its form uses.
+    if (!holdsRequestedText) return;
+    plan.warnings.push(...walk.warnings);
     const outcome = alignPageText(pageNumber, items, walk, matches,
       { calibrate: (group) => calibrateGroup(group, getContext) });
     if (outcome.reason !== undefined) plan.reasons.push(outcome.reason);

@@ -202,3 +202,14 @@ test("a form also drawn by a page that could not be read to its end is copied, n
   assert.equal(pdftotextPage(result.bytes, 1), "Confidential here");
   assert.equal(pdftotextPage(result.bytes, 2), "Confidential draft other words");
 });
+
+test("a page whose text lacks the requested text neither counts an occurrence nor blocks the call", async () => {
+  // pdf.js reads page 1 as "Hello world"; its show text alone would spell "Helloworld".
+  const input = await buildTextPdf([
+    { contents: "BT /F1 12 Tf 72 700 Td [(Hello) -3000 (world)] TJ ET\n" },
+    { contents: textLine(72, 700, "Say Helloworld twice") },
+  ]);
+  const result = await rewriteInNode(input, [{ text: "Helloworld", replacement: "", occurrence: 1 }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "Hello world");
+  assert.equal(pdftotextPage(result.bytes, 2), "Say twice");
+});
