@@ -1,15 +1,27 @@
 #!/usr/bin/env node
-// Cold start of the desktop program: from the process's start (its start
-// time in /proc) to the editor page's load event (the page's own clock),
-// median of five runs, each with a fresh data store. Run under a display,
-// e.g. `xvfb-run -a node bench/desktop-cold-start.mjs`. With
-// QUILLSPAN_BENCH_SMALL=1 one run.
+// Cold start of the desktop program against the floor: from the process's
+// start (its start time in /proc) to its page's load event (the page's own
+// clock), for the editor and for bench/floor's bare WebKitGTK window, both
+// started by WebKitWebDriver with a fresh data store each run. The runs
+// alternate between the two so that both see the same machine load. Prints
+// both medians of five and "cold start ratio: X" (editor over floor). Run
+// under a display, e.g. `xvfb-run -a node bench/desktop-cold-start.mjs`.
+// With QUILLSPAN_BENCH_SMALL=1 one run of each.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { DesktopDriver } from "../tests/desktop/support/webdriver.mjs";
+import { median } from "./support.mjs";
 
 const RUNS = process.env.QUILLSPAN_BENCH_SMALL === "1" ? 1 : 5;
-const binary = process.env.QUILLSPAN_BINARY ?? new URL("../build/cmake/bin/quillspan", import.meta.url).pathname;
+const built = (name) => new URL(`../build/cmake/bin/${name}`, import.meta.url).pathname;
+const binary = process.env.QUILLSPAN_BINARY ?? built("quillspan");
+const floorBinary = process.env.QUILLSPAN_FLOOR_BINARY ?? built("bare_window");
+for (const path of [binary, floorBinary]) {
+  if (!existsSync(path)) {
+    console.error(`desktop-cold-start: ${path} is missing; build it (cmake --build build/cmake)`);
+    process.exit(1);
+  }
+}
 
 const ticksPerSecond = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
 
@@ -26,11 +38,12 @@ function processStartEpochMs(path) {
   return nowEpoch - (uptimeSeconds - startTicks / ticksPerSecond) * 1000;
 }
 
-async function once() {
-  const driver = await DesktopDriver.start({ binary });
+// Milliseconds from the start of `path` to its page's load event.
+async function once(path) {
+  const driver = await DesktopDriver.start({ binary: path });
   try {
     const session = await driver.newSession();
-    const started = processStartEpochMs(binary);
+    const started = processStartEpochMs(path);
     await session.waitFor("return performance.timing.loadEventEnd > 0");
     const loaded = await session.execute("return performance.timing.loadEventStart");
     await session.close();
@@ -40,8 +53,15 @@ async function once() {
   }
 }
 
-const times = [];
-for (let i = 0; i < RUNS; i++) times.push(await once());
-times.sort((a, b) => a - b);
-console.log(`desktop cold start to page load event: median ${times[RUNS >> 1].toFixed(0)} ms ` +
-  `(runs: ${times.map((t) => t.toFixed(0)).join(", ")} ms)`);
+const program = [];
+const floor = [];
+for (let i = 0; i < RUNS; i++) {
+  floor.push(await once(floorBinary));
+  program.push(await once(binary));
+}
+const listed = (times) => times.map((t) => t.toFixed(0)).join(", ");
+const programMedian = median(program);
+const floorMedian = median(floor);
+console.log(`desktop cold start to page load event: median ${programMedian.toFixed(0)} ms (runs: ${listed(program)} ms)`);
+console.log(`bare WebKitGTK window to page load event: median ${floorMedian.toFixed(0)} ms (runs: ${listed(floor)} ms)`);
+console.log(`cold start ratio: ${(programMedian / floorMedian).toFixed(2)}`);
