@@ -2,10 +2,13 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app_origin.h"
 #include "asset_request.h"
+#include "startup_trace.h"
 
 namespace quillspan::host {
 namespace {
@@ -15,10 +18,19 @@ struct SchemeState {
   std::string policy;
 };
 
+// "serve <status> <bytes> <ms spent> <path>", the path without the origin.
+void trace_served(std::string_view uri, int status, std::size_t bytes, double started) {
+  if (uri.starts_with(kAppOrigin)) uri.remove_prefix(kAppOrigin.size());
+  char spent[32];
+  std::snprintf(spent, sizeof spent, "%.2f", ms_since_process_start() - started);
+  trace_startup("serve " + std::to_string(status) + " " + std::to_string(bytes) + " " + spent + " " + std::string(uri));
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto* state = static_cast<const SchemeState*>(data);
-  assets::AssetResponse answer = assets::serve_asset_request(
-      *state->table, webkit_uri_scheme_request_get_uri(request), kAppOrigin, state->policy);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const double started = startup_trace_enabled() ? ms_since_process_start() : 0;
+  assets::AssetResponse answer = assets::serve_asset_request(*state->table, uri, kAppOrigin, state->policy);
 
   // The body is handed to GIO without a copy; the bytes object owns it.
   auto* body = new std::vector<uint8_t>(std::move(answer.body));
@@ -36,6 +48,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
 
   webkit_uri_scheme_request_finish_with_response(request, response);
+  if (startup_trace_enabled()) trace_served(uri, answer.status, g_bytes_get_size(bytes), started);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);

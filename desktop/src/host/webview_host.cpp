@@ -7,6 +7,7 @@
 
 #include "automation.h"
 #include "scheme_handler.h"
+#include "startup_trace.h"
 #include "webview_window.h"
 
 namespace quillspan::host {
@@ -21,7 +22,10 @@ struct WebviewHost::Impl {
 namespace {
 
 // The data store keeps local storage and IndexedDB under the identifier, so
-// the page's settings and keys survive restarts.
+// the page's settings and keys survive restarts. The memory cache stays on
+// (document-browser model): with it off, the webview drops what its preload
+// scanner fetched and asks the store again for every script, style sheet
+// and module of the page before it can show.
 WebKitWebContext* create_context(const std::string& identifier) {
   g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
   g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
@@ -29,7 +33,7 @@ WebKitWebContext* create_context(const std::string& identifier) {
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   return context;
 }
 
@@ -47,10 +51,13 @@ void WebviewHost::on_window_created(WindowSetup setup) { m_impl->setups.push_bac
 std::string WebviewHost::run(const HostSettings& settings) {
   // No arguments reach GTK: the program reads none of its own.
   if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display";
+  trace_startup("display open");
   if (!settings.assets) return "no asset store";
 
   m_impl->context = create_context(settings.identifier);
   register_app_scheme(m_impl->context, *settings.assets, settings.content_security_policy);
+
+  trace_startup("web context ready");
 
   const bool automated = automation_requested();
   if (automated) {
@@ -73,7 +80,9 @@ std::string WebviewHost::run(const HostSettings& settings) {
     m_impl->windows.push_back(std::move(window));
   }
   if (m_impl->windows.empty()) return "the configuration creates no window";
+  trace_startup("windows created");
   for (auto& window : m_impl->windows) window->load_page();
+  trace_startup("page requested");
 
   gtk_main();
   return {};

@@ -7,6 +7,7 @@
 #include "app_context.h"
 #include "context_thread.h"
 #include "host_setup.h"
+#include "startup_trace.h"
 #include "webview_host.h"
 
 namespace quillspan::shell {
@@ -39,6 +40,7 @@ host::HostSettings host_settings(const AppContext& context) {
 } // namespace
 
 void app_main() {
+  host::trace_startup("main");
   host::WebviewHost host;
   install_host_services(host);
 
@@ -49,6 +51,7 @@ void app_main() {
     std::exit(kStartupFailureStatus);
   }
 
+  host::trace_startup("application context built");
   std::string failure = host.run(host_settings(*built.context));
   if (!failure.empty()) fatal("error while running the Quillspan application: " + failure);
 }

@@ -18,12 +18,13 @@ export const PAGE_LOAD_TIMEOUT_MS = 60000;
  *               everything shown must come from inside the executable
  *   home        reuse this home folder (kept after stop) instead of a fresh one
  *   args        the program's command-line arguments
+ *   env         variables added to the program's environment
  *   windowRect  set before waiting, so the page lays out at this size
  * Resolves to {driver, session}; driver.stop() ends the program and removes
  * what was made for it. When any step fails, what was started is stopped
  * and the error is thrown.
  */
-export async function startProgram({ copyBinary = false, home, args, windowRect, ready } = {}) {
+export async function startProgram({ copyBinary = false, home, args, env, windowRect, ready } = {}) {
   let binary = process.env.QUILLSPAN_BINARY;
   let binaryDir;
   if (copyBinary) {
@@ -34,7 +35,7 @@ export async function startProgram({ copyBinary = false, home, args, windowRect,
     chmodSync(copy, 0o755);
     binary = copy;
   }
-  const driver = await DesktopDriver.start({ binary, home, args, removeOnStop: binaryDir ? [binaryDir] : [] });
+  const driver = await DesktopDriver.start({ binary, home, args, env, removeOnStop: binaryDir ? [binaryDir] : [] });
   try {
     const session = await driver.newSession();
     if (windowRect) await session.setWindowRect(windowRect);

@@ -64,10 +64,11 @@ function liveGroupMembers(group) {
 
 // One running WebKitWebDriver process with its own data folders, so a test
 // starts from an empty store unless it reuses `home` on purpose. `args` are
-// passed to the program on its command line; the folders of `removeOnStop`
-// are removed by stop(), after the program has let go of them.
+// passed to the program on its command line and `env` added to its
+// environment; the folders of `removeOnStop` are removed by stop(), after
+// the program has let go of them.
 export class DesktopDriver {
-  static async start({ binary, home, args = [], removeOnStop = [] } = {}) {
+  static async start({ binary, home, args = [], env = {}, removeOnStop = [] } = {}) {
     const driver = new DesktopDriver();
     driver.args = args;
     driver.removeOnStop = removeOnStop;
@@ -81,6 +82,7 @@ export class DesktopDriver {
     driver.process = spawn(DRIVER, [`--port=${driver.port}`, "--host=127.0.0.1"], {
       env: {
         ...process.env,
+        ...env,
         HOME: driver.home,
         XDG_DATA_HOME: join(driver.home, "data"),
         XDG_CACHE_HOME: join(driver.home, "cache"),
