@@ -1,11 +1,12 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
+import { deflateSync } from "node:zlib";
 import fontkit from "@pdf-lib/fontkit";
 import { loadPdfDocument, savePdfNextDocument } from "../../../src/zez-aduz/document/pdf-document";
 import { XFA_REFUSAL_MESSAGE } from "../../../src/zez-aduz/rewrite/driver";
 import { parseCidWidthMap } from "../../../src/zez-aduz/fonts/cid-widths";
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFStream } from "../../../src/zez-aduz/streams/pdf-library";
+import { PDFArray, PDFDict, PDFDocument, PDFName, type PDFRawStream, type PDFRef, PDFStream } from "../../../src/zez-aduz/streams/pdf-library";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
@@ -212,4 +213,27 @@ test("a page whose text lacks the requested text neither counts an occurrence no
   const result = await rewriteInNode(input, [{ text: "Helloworld", replacement: "", occurrence: 1 }]);
   assert.equal(pdftotextPage(result.bytes, 1), "Hello world");
   assert.equal(pdftotextPage(result.bytes, 2), "Say twice");
+});
+
+test("a form stored under a filter chain and parameters is rewritten as plain Flate, with the chain's warning", async () => {
+  const content = "BT /F1 12 Tf 72 600 Td (Stamp with old date) Tj ET";
+  const encoded = Buffer.from(Buffer.from(deflateSync(Buffer.from(content, "latin1"))).toString("hex"), "latin1");
+  const source = await PDFDocument.load(await buildTextPdf([{ contents: "/Stamp Do\n" }],
+    { Stamp: { content, rawStream: { bytes: new Uint8Array(encoded), filter: ["ASCIIHexDecode", "FlateDecode"] } } }));
+  const xObjects = source.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("XObject"), PDFDict);
+  const stamp = source.context.lookup(xObjects.get(PDFName.of("Stamp")) as PDFRef) as PDFRawStream;
+  stamp.dict.set(PDFName.of("DecodeParms"), source.context.obj([null, { Predictor: 1 }]));
+  stamp.dict.set(PDFName.of("DL"), source.context.obj(content.length));
+  const result = await rewriteInNode(await source.save({ useObjectStreams: false }),
+    [{ text: " old", replacement: "" }]);
+  assert.deepEqual(result.warnings, ["Page 1 stream 2 uses filter chain ASCIIHexDecode > FlateDecode; zez-aduz text"
+    + " rewrite will rewrite it as FlateDecode."]);
+  assert.equal(pdftotextPage(result.bytes, 1), "Stamp with date");
+  const output = await PDFDocument.load(result.bytes);
+  const form = output.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("XObject"), PDFDict)
+    .lookup(PDFName.of("Stamp"), PDFStream);
+  assert.deepEqual(form.dict.keys().map((key) => key.decodeText()).filter((key) => /Filter|Decode|^DL$/u.test(key)),
+    ["Filter"]);
+  assert.equal(form.dict.get(PDFName.of("Filter")), PDFName.of("FlateDecode"));
+  assertQpdfCheckPasses(result.bytes);
 });
