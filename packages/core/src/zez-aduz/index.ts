@@ -140,3 +140,18 @@ export {
   type MarkedContentStream, type MarkedContentTextRemoval, planMarkedContentTextRemoval,
   stripMarkedContentTextProperties,
 } from "./edit/marked-content";
+export {
+  IDENTITY_MATRIX, type Matrix, multiplyMatrices, type Point, type Quad, transformPoint, translationMatrix,
+} from "./redaction/matrix";
+export {
+  clipPolygonToRect, isGlyphRedacted, type PdfRect, polygonArea, quadBounds, quadCoverage, quadIntersectsRects,
+} from "./redaction/coverage";
+export { STANDARD_FONT_ALIASES } from "./redaction/standard-font-metrics";
+export { type FontMetrics, resolveFontMetrics } from "./redaction/font-metrics";
+export {
+  applyGeometryOperator, createGeometryState, type FontMetricsResolver, type GeometryGraphicsState, type GeometryState,
+} from "./redaction/geometry-state";
+export {
+  estimateShowExtent, type GlyphBox, type GlyphTextDecoder, layoutShowOperation,
+} from "./redaction/glyph-layout";
+export { buildMaskedShowOperationSource } from "./redaction/masked-show-operation";
