@@ -5,20 +5,23 @@
 import { mergePageContentStreamArrays } from "./content-stream-merge";
 import { recompressFormXObjectStream, recompressPageContentStream } from "./content-stream-recompress";
 import { collectFormXObjectStreamRefs, collectPageContentStreamRefs } from "./content-stream-refs";
+import type { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { OptimizeStepCounts } from "./warnings";
 
 /** Joins each page's multi-stream Contents array into one stream where that is smaller. */
-export function mergeContentsArrays(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
-  const merged = mergePageContentStreamArrays(pdfDoc, level);
+export function mergeContentsArrays(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache): void {
+  const merged = mergePageContentStreamArrays(pdfDoc, level, decodedStreams);
   counts.contentsArraysMerged += merged.mergedCount;
   counts.pageStreamsCanonicalized += merged.canonicalizedCount;
 }
 
 /** Re-deflates every Form XObject stream in object-number order; a form that fails to decode fails the call. */
-export function recompressFormStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+export function recompressFormStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache): void {
   for (const ref of collectFormXObjectStreamRefs(pdfDoc)) {
-    const result = recompressFormXObjectStream(pdfDoc, ref, level);
+    const result = recompressFormXObjectStream(pdfDoc, ref, level, decodedStreams);
     if (!result.replaced) continue;
     counts.formStreamsRecompressed += 1;
     if (result.canonicalized) counts.formStreamsCanonicalized += 1;
@@ -27,9 +30,10 @@ export function recompressFormStreams(pdfDoc: PDFDocument, level: string, counts
 }
 
 /** Re-deflates every page content stream of a fresh inventory, taken after every other step. */
-export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache): void {
   for (const target of collectPageContentStreamRefs(pdfDoc)) {
-    const result = recompressPageContentStream(pdfDoc, target, level);
+    const result = recompressPageContentStream(pdfDoc, target, level, decodedStreams);
     if (!result.replaced) continue;
     counts.pageStreamsRecompressed += 1;
     if (result.canonicalized) counts.pageStreamsCanonicalized += 1;

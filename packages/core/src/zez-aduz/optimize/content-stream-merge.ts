@@ -1,7 +1,8 @@
 // Merging a page's Contents array into one stream: one object instead of
 // several, and one Flate dictionary over the whole page.
 
-import { decodePdfStreamBytes, getPdfStreamEncodedBytes } from "../streams/stream-filters";
+import { DecodedStreamCache } from "../streams/decoded-stream-cache";
+import { getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { PDFDict, PDFName, PDFRef, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import { pageContentsItems } from "./content-stream-refs";
 import { buildOptimizedPageContentStream, mayReducePathPrecision, WITHOUT_PATH_ROUNDING } from "./optimized-content-stream";
@@ -51,8 +52,8 @@ function mergeableItems(pdfDoc: PDFDocument, node: PDFDict, counts: Map<string, 
 }
 
 /** The decoded item streams joined by one line feed each, so that no two tokens run together. */
-function joinDecoded(streams: readonly PDFStream[]): Uint8Array {
-  const parts = streams.map((stream) => decodePdfStreamBytes(stream));
+function joinDecoded(streams: readonly PDFStream[], decodedStreams: DecodedStreamCache): Uint8Array {
+  const parts = streams.map((stream) => decodedStreams.decode(stream));
   const joined = new Uint8Array(parts.reduce((total, part) => total + part.length, parts.length - 1));
   let offset = 0;
   parts.forEach((part, index) => {
@@ -69,9 +70,11 @@ function joinDecoded(streams: readonly PDFStream[]): Uint8Array {
  * shared with another Contents, by one Flate stream of their decoded texts,
  * when that is strictly shorter than the items' stored sizes together. The
  * text is not canonicalised. The merged items that were indirect objects
- * are deleted. An item that fails to decode fails the call.
+ * are deleted. Items are decoded through `decodedStreams`; one that fails
+ * to decode fails the call.
  */
-export function mergePageContentStreamArrays(pdfDoc: PDFDocument, level: string): ContentsMergeSummary {
+export function mergePageContentStreamArrays(pdfDoc: PDFDocument, level: string,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache()): ContentsMergeSummary {
   const pageNodes = pdfDoc.getPages().map((page) => page.node);
   const counts = countContentsReferences(pdfDoc, pageNodes);
   let mergedCount = 0;
@@ -79,7 +82,7 @@ export function mergePageContentStreamArrays(pdfDoc: PDFDocument, level: string)
     const streams = mergeableItems(pdfDoc, node, counts);
     if (!streams) return;
     const storedSize = streams.reduce((total, stream) => total + getPdfStreamEncodedBytes(stream).length, 0);
-    const joined = joinDecoded(streams);
+    const joined = joinDecoded(streams, decodedStreams);
     // The merged stream is the whole page: only the page's /UserUnit is left to enlarge it.
     const enlarged = mayReducePathPrecision(level, joined.length) && !pageContextKeepsScale(pdfDoc, [pageIndex], streams);
     const optimized = buildOptimizedPageContentStream(pdfDoc, joined, storedSize, level,

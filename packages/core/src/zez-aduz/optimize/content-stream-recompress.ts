@@ -1,7 +1,8 @@
 // Re-deflating page content streams and Form XObject streams in place, each
 // at its smallest equivalent encoding, never larger than it is stored.
 
-import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
+import { DecodedStreamCache } from "../streams/decoded-stream-cache";
+import { extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { PDFName, PDFStream, type PDFDocument, type PDFRef } from "../streams/pdf-library";
 import {
   type PageContentStreamTarget, replacePageContentStreamTarget, resolvePageContentStreamTarget,
@@ -38,13 +39,13 @@ function isRecompressible(stream: PDFStream): boolean {
  * stream of its pages, no /UserUnit above 1). Image-typed streams and
  * streams with filters other than none or FlateDecode are left. A stream
  * that fails to decode fails the call (the support analysis decoded every
- * page stream before).
+ * page stream before). The stream is decoded through `decodedStreams`.
  */
 export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageContentStreamTarget,
-  level: string): ContentStreamRecompression {
+  level: string, decodedStreams: DecodedStreamCache = new DecodedStreamCache()): ContentStreamRecompression {
   const stream = resolvePageContentStreamTarget(pdfDoc, target);
   if (!stream || !isRecompressible(stream)) return left();
-  const decoded = decodePdfStreamBytes(stream);
+  const decoded = decodedStreams.decode(stream);
   // Only a stream that may be rounded pays for the look at its pages.
   const pageIndexes = target.kind === "reference" ? target.pageIndexes : [target.pageIndex];
   const enlarged = mayReducePathPrecision(level, decoded.length) && !pageContextKeepsScale(pdfDoc, pageIndexes, [stream]);
@@ -63,12 +64,13 @@ export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageCon
  * /Matrix or `cm`, its own or those of every place that draws it. A form
  * with filters other than none or FlateDecode
  * is left; one whose data fails to decode fails the call with the
- * decoder's error.
+ * decoder's error. The form is decoded through `decodedStreams`.
  */
-export function recompressFormXObjectStream(pdfDoc: PDFDocument, ref: PDFRef, level: string): ContentStreamRecompression {
+export function recompressFormXObjectStream(pdfDoc: PDFDocument, ref: PDFRef, level: string,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache()): ContentStreamRecompression {
   const stream = pdfDoc.context.lookup(ref);
   if (!(stream instanceof PDFStream) || !isRecompressible(stream)) return left();
-  const decoded = decodePdfStreamBytes(stream);
+  const decoded = decodedStreams.decode(stream);
   const enlarged = mayReducePathPrecision(level, decoded.length) && !formContextKeepsScale(pdfDoc, ref);
   const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
     level, stream.dict, enlarged ? WITHOUT_PATH_ROUNDING : {

@@ -3,11 +3,11 @@
 // a cross-reference stream without a predictor; larger object streams and a
 // PNG-predicted cross-reference stream make the same document smaller.
 
-import { deflate } from "pako";
 import {
   PDFArray, PDFInvalidObject, PDFName, PDFNumber, PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFTrailer,
   PDFWriter, type PDFContext, type PDFDict, type PDFDocument, type PDFObject,
 } from "../streams/pdf-library";
+import { deflateAtLevel } from "../streams/flate-encoder";
 
 // Objects per object stream: large enough for Flate to see many similar
 // dictionaries at once, small enough that a reader inflating a stream to
@@ -74,7 +74,7 @@ class ObjectStreamWriter extends PDFWriter {
 
   private deflated(dict: PDFDict, bytes: Uint8Array): PDFRawStream {
     dict.set(PDFName.of("Filter"), PDFName.of("FlateDecode"));
-    return PDFRawStream.of(dict, deflate(bytes, { level: this.flateLevel }));
+    return PDFRawStream.of(dict, deflateAtLevel(bytes, this.flateLevel));
   }
 
   private xrefStream(rows: XrefRows, size: number): PDFRawStream {
@@ -82,8 +82,8 @@ class ObjectStreamWriter extends PDFWriter {
     dict.set(PDFName.of("Type"), PDFName.of("XRef"));
     dict.set(PDFName.of("Size"), PDFNumber.of(size));
     dict.set(PDFName.of("W"), this.context.obj(rows.widths) as PDFArray);
-    const plain = deflate(rows.plain, { level: this.flateLevel });
-    const predicted = deflate(rows.predicted, { level: this.flateLevel });
+    const plain = deflateAtLevel(rows.plain, this.flateLevel);
+    const predicted = deflateAtLevel(rows.predicted, this.flateLevel);
     dict.set(PDFName.of("Filter"), PDFName.of("FlateDecode"));
     if (plain.length <= predicted.length) return PDFRawStream.of(dict, plain);
     const columns = rows.widths[0] + rows.widths[1] + rows.widths[2];

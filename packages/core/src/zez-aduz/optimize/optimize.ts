@@ -4,6 +4,7 @@
 import { createPdfNextEngineResult, type PdfNextEngineResult, STRUCTURAL_OPTIMIZE_ENGINE } from "../contracts/engine-result";
 import { refuseWithAllReasons } from "../contracts/reasons";
 import { loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
+import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
 import { mergeContentsArrays, recompressFormStreams, recompressPageStreams } from "./content-steps";
 import {
@@ -36,17 +37,17 @@ async function rasterizeGiantVectorRuns(_pdfDoc: PDFDocument, _level: string, _c
 function promoteRepeatedPathMotifs(_pdfDoc: PDFDocument, _level: string, _counts: OptimizeStepCounts): void {}
 
 async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
-  counts: OptimizeStepCounts): Promise<void> {
+  counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache): Promise<void> {
   counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
   await recompressImages(pdfDoc, profile, counts);
   // An XFA form keeps every content stream as it is: its packets describe
   // the pages too, and the two must keep agreeing.
   if (hasXfa) return;
-  mergeContentsArrays(pdfDoc, level, counts);
+  mergeContentsArrays(pdfDoc, level, counts, decodedStreams);
   await rasterizeGiantVectorRuns(pdfDoc, level, counts);
   promoteRepeatedPathMotifs(pdfDoc, level, counts);
-  recompressFormStreams(pdfDoc, level, counts);
-  recompressPageStreams(pdfDoc, level, counts);
+  recompressFormStreams(pdfDoc, level, counts, decodedStreams);
+  recompressPageStreams(pdfDoc, level, counts, decodedStreams);
 }
 
 // Object streams at the level's Flate level, except for an encrypted file:
@@ -81,14 +82,16 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
   // The analysis reads the document before anything changes; its load is
   // also the editing copy, since reading decodes without touching objects.
   // The result is the same document, so /Info keeps its Producer and dates.
+  // The page streams the analysis decodes are decoded once for the call.
   const pdfDoc = await loadPdfDocument(input, { updateMetadata: false });
-  const support = analyzeLoadedDocument(pdfDoc, input);
+  const decodedStreams = new DecodedStreamCache();
+  const support = analyzeLoadedDocument(pdfDoc, input, decodedStreams);
   refuseWithAllReasons(support, UNSUPPORTED_LEAD_IN);
   if (level === "none") return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, support.warnings, support);
 
   const counts = emptyStepCounts();
   const profile = getJpegCompressionProfile(level);
-  if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts);
+  if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams);
   const saved = await saveOptimizedDocument(pdfDoc, level);
   if (options.allowLargerOutput !== true && saved.length > input.length) {
     const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];

@@ -3,7 +3,6 @@
 // with path coordinates rounded, each deflated once; the shortest wins, and
 // only when it is strictly shorter than what the file stores now.
 
-import { deflate } from "pako";
 import { canonicalizePdfContentStream, roundPdfContentNumericOperators } from "../operations/canonical-writer";
 import {
   type ContentStreamOperation, parseContentStreamOperations, TEXT_SHOWING_OPERATORS,
@@ -11,6 +10,7 @@ import {
 import {
   PDFDict, PDFName, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
 } from "../streams/pdf-library";
+import { deflateAtLevel } from "../streams/flate-encoder";
 import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./flate-level";
 import { matrixOperationsKeepScale, pdfMatrixKeepsScale } from "./scale-in-force";
 
@@ -154,7 +154,7 @@ export function buildOptimizedPageContentStream(pdfDoc: PDFDocument, decodedByte
   if (decodedBytes.length === 0 || flateLevel === null) return null;
   let best: { variant: Variant; compressed: Uint8Array } | null = null;
   for (const variant of collectVariants(decodedBytes, level, streamDict, options)) {
-    const compressed = deflate(variant.bytes, { level: flateLevel });
+    const compressed = deflateAtLevel(variant.bytes, flateLevel);
     if (!best || compressed.length < best.compressed.length) best = { variant, compressed };
   }
   if (!best || best.compressed.length >= storedSize) return null;

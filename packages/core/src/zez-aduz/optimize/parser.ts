@@ -7,7 +7,8 @@ import { parseContentStreamOperationList } from "../operations/operation-list";
 import {
   PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument,
 } from "../streams/pdf-library";
-import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
+import { DecodedStreamCache } from "../streams/decoded-stream-cache";
+import { extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { CONTENT_STREAM_OPERATOR_LIST } from "../syntax/operators";
 import { tokenizeContentStreamToStore } from "../syntax/tokenizer";
 import { containsObjectStreams } from "./object-streams";
@@ -77,7 +78,8 @@ function failureMessage(error: unknown): string {
   return message.trim() === "" ? UNKNOWN_STREAM_ERROR : message;
 }
 
-function parsePageStream(pageNumber: number, streamIndex: number, entry: PageContentStream): ParsedPageStream {
+function parsePageStream(pageNumber: number, streamIndex: number, entry: PageContentStream,
+  decodedStreams: DecodedStreamCache): ParsedPageStream {
   const head = {
     pageNumber,
     streamIndex,
@@ -86,7 +88,7 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
     encodedSize: getPdfStreamEncodedBytes(entry.stream).length,
   };
   try {
-    const decoded = decodePdfStreamBytes(entry.stream);
+    const decoded = decodedStreams.decode(entry.stream);
     const tokens = tokenizeContentStreamToStore(decoded);
     const operations = parseContentStreamOperationList(tokens);
     let textOperatorCount = 0;
@@ -105,16 +107,19 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
 
 /**
  * The analysis of a loaded document. `pdfBytes` are the bytes it was
- * loaded from: object streams are found there. Fails only with the PDF
- * library's error for a Contents array item that is not a stream, or a
- * stream whose /Filter is not made of names.
+ * loaded from: object streams are found there. Page streams are decoded
+ * through `decodedStreams`, so that later steps of the same call can take
+ * their bytes from it. Fails only with the PDF library's error for a
+ * Contents array item that is not a stream, or a stream whose /Filter is
+ * not made of names.
  */
-export function analyzeLoadedDocument(pdfDoc: PDFDocument, pdfBytes: Uint8Array): OptimizationSupportReport {
+export function analyzeLoadedDocument(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache()): OptimizationSupportReport {
   const hasXfa = hasXfaPacket(pdfDoc);
   const hasObjectStreams = containsObjectStreams(pdfBytes);
   const pages = pdfDoc.getPages();
   const parsedPageStreams = pages.flatMap((page, pageIndex) => listPageContentStreams(page.node)
-    .map((entry, streamIndex) => parsePageStream(pageIndex + 1, streamIndex + 1, entry)));
+    .map((entry, streamIndex) => parsePageStream(pageIndex + 1, streamIndex + 1, entry, decodedStreams)));
   const reasons = parsedPageStreams.filter((record) => !record.supported)
     .map((record) => unsupportedStreamReason(record.pageNumber, record.streamIndex, record.error ?? UNKNOWN_STREAM_ERROR));
   const warnings = [...(hasXfa ? [XFA_WARNING] : []), ...(hasObjectStreams ? [OBJECT_STREAMS_WARNING] : [])];
