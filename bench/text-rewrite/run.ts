@@ -78,15 +78,19 @@ function median(list: number[]): number {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-async function pdfJsTextPass(bytes: Uint8Array): Promise<void> {
+// The text of every page, as the floor reads it.
+async function pdfJsTextPass(bytes: Uint8Array): Promise<string> {
   const task = await openPdfJsDocument(bytes);
   const document = await task.promise;
+  let text = "";
   for (let number = 1; number <= document.numPages; number += 1) {
     const page = await document.getPage(number);
-    await page.getTextContent();
+    const content = await page.getTextContent();
+    for (const item of content.items) if ("str" in item) text += `${item.str}\n`;
     page.cleanup();
   }
   await task.destroy();
+  return text;
 }
 
 async function loadAndSave(bytes: Uint8Array): Promise<void> {
@@ -113,8 +117,9 @@ async function main(): Promise<void> {
   const environment = { openPdfJsDocument, getMeasureContext: () => undefined };
   // One untimed round warms the module loads and the compiler.
   const check = await rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment);
-  if (new TextDecoder("latin1").decode(check.bytes).includes(DELETED_WORD)) throw new Error("the word survived");
-  await pdfJsTextPass(bytes);
+  const count = (text: string): number => text.split(DELETED_WORD).length - 1;
+  const found = [count(await pdfJsTextPass(bytes)), count(await pdfJsTextPass(check.bytes))];
+  if (found[0] !== pageCount || found[1] !== 0) throw new Error(`the word was found ${found.join(" then ")} times`);
 
   const floor: Timing[] = [];
   const rewrite: Timing[] = [];

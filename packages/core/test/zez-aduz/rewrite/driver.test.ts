@@ -113,7 +113,7 @@ test("a Differences-encoded simple font takes the euro sign through its own code
   }));
   const result = await rewriteInNode(input, [{ text: "5", replacement: "\u20ac5" }]);
   assert.equal(pdftotextPage(result.bytes, 1), "price \u20ac5");
-  // Code 164 of the font, written octal or as the raw byte.
+  // Code 164 of the font (written octal; qpdf's normalised content may show the raw byte).
   assert.match(inflatedFile(result.bytes), /\(price (?:\\244|\xa4)5\) Tj/u);
 });
 
