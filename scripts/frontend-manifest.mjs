@@ -12,6 +12,16 @@ export const libraryFiles = [
   ["jszip/dist/jszip.min.js", "js/jszip.min.js"],
 ];
 
+// Libraries of the page's head that are evaluated on the first read of their
+// global instead of before the load event (see lazy-globals.mjs). pdf-lib,
+// which opening a file uses, is also evaluated once the page is idle.
+export const lazyGlobals = [
+  { file: "js/pdf-lib-plus-encrypt.min.js", globalName: "PDFLib", form: "commonjs", warmAfterLoad: true },
+  { file: "js/docx.iife.js", globalName: "docx", form: "var" },
+  { file: "js/jszip.min.js", globalName: "JSZip", form: "commonjs" },
+  { file: "pkijs-bundle.js", globalName: "PKIBundle", form: "var" },
+];
+
 // Pages whose staged copy announces every statically imported module with
 // <link rel="modulepreload"> (see module-preloads.mjs).
 export const preloadedPages = ["index.html"];

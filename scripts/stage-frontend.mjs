@@ -8,7 +8,8 @@ import { build } from "esbuild";
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
-import { aliasFiles, bundleEntries, libraryFiles, preloadedPages, resourceFolders } from "./frontend-manifest.mjs";
+import { aliasFiles, bundleEntries, lazyGlobals, libraryFiles, preloadedPages, resourceFolders } from "./frontend-manifest.mjs";
+import { stageLazyGlobal } from "./lazy-globals.mjs";
 import { injectModulePreloads } from "./module-preloads.mjs";
 import { stageFonts } from "./stage-fonts.mjs";
 
@@ -54,6 +55,7 @@ async function main() {
       logLevel: "warning",
     });
   }
+  for (const library of lazyGlobals) stageLazyGlobal(out, library);
   // Last, once every module the pages may import is in place; the aliases
   // copy the pages with their preloads.
   for (const page of preloadedPages) {
