@@ -155,3 +155,12 @@ export {
   estimateShowExtent, type GlyphBox, type GlyphTextDecoder, layoutShowOperation,
 } from "./redaction/glyph-layout";
 export { buildMaskedShowOperationSource } from "./redaction/masked-show-operation";
+export {
+  buildPageStreamPlans, createRedactionStreamPlan, type PageStreamPlans, type ParsedStreamCache, type PdfPageLike,
+  type RedactionStreamPlan,
+} from "./redaction/page-stream-plans";
+export {
+  collectTextShowOperations, type ContentAnalysis, type ContentAnalysisContext, type ImageDrawRecord,
+  type InlineImageRecord, type RedactionShowOperation,
+} from "./redaction/content-analysis";
+export { planGlyphGeometryRedaction } from "./redaction/glyph-plan";

@@ -47,7 +47,7 @@ function finiteNumber(token: ContentStreamToken | undefined): number | undefined
  * The line move of the quote operators, with the double quote's spacing
  * operands taken first. False when a double quote lacks its two numbers.
  */
-function applyQuoteLineMove(state: GeometryState, operation: ContentStreamOperation): boolean {
+export function applyQuoteLineMove(state: GeometryState, operation: ContentStreamOperation): boolean {
   if (operation.operator === "\"") {
     const wordSpacing = finiteNumber(operation.operands[0]);
     const charSpacing = finiteNumber(operation.operands[1]);
