@@ -3,21 +3,21 @@
 // only their first canvases at once; the others render as they come near
 // the visible area. A newer load makes an older one stop where it is.
 
-import { ensurePageEntries } from "../elements/element-maps.js";
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { createPreviewThumbnails } from "../pages/pane-build.js";
 import { applyStoredRotations } from "../pages/rotation.js";
 import { scheduleRedactionWorkerWarmup } from "../render/engine-workers.js";
 import { getLoadFontTableState, startLoadFontTable } from "../render/font-table.js";
 import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
-import { buildPageBox, prefetchPage } from "../render/page-build.js";
-import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { resetFailedPages } from "../render/failed-pages.js";
+import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib, replacePdfJsWorker } from "../render/pdfjs-setup.js";
 import { getCurrentPdf, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc } from "../state/loaded-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility, scrollToPage } from "../view/current-page.js";
 import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
+import { PAGE_WORK_TIMEOUT_MS, buildPages } from "./build-pages.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -53,21 +53,45 @@ async function sourceBytes(pdfData, pdfLibDoc) {
 
 // Opens the bytes with the library; asks for the open password when the
 // library needs one. A cancelled prompt destroys the loading task, which
-// makes the open fail.
+// makes the open fail. An open that the library does not finish in time
+// (the password prompt aside) fails too, and its worker, which may be
+// stuck, is replaced.
 async function openDocument(bytes) {
   ensurePdfJsWorkerWarm();
   const lib = getPdfjsLib();
   const task = lib.getDocument(createPdfJsDocumentOptions({
     data: bytes, enableAnnotationStorage: true, enableXfa: false,
   }));
+  let timer = null;
+  let rejectLate;
+  const late = new Promise((_, reject) => {
+    rejectLate = reject;
+  });
+  const arm = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      replacePdfJsWorker();
+      task.destroy().catch(() => {});
+      rejectLate(new Error("The library did not finish opening the document in time"));
+    }, PAGE_WORK_TIMEOUT_MS);
+  };
   task.onPassword = (updatePassword, reason) => {
+    clearTimeout(timer);
     const retry = reason === lib.PasswordResponses.INCORRECT_PASSWORD;
     promptForPdfOpenPassword({ retry }).then((password) => {
       if (password === null) task.destroy();
-      else updatePassword(password);
+      else {
+        arm();
+        updatePassword(password);
+      }
     });
   };
-  return task.promise;
+  arm();
+  try {
+    return await Promise.race([task.promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 function styleMainContainer() {
@@ -109,33 +133,6 @@ function finishLoad(pdf, load, rememberedTool) {
   scheduleRedactionWorkerWarmup();
 }
 
-// Pages whose text and annotations are fetched ahead of the one being built.
-const PREFETCH_PAGES = 8;
-
-async function buildPages(pdf, load, modeTool) {
-  const container = document.getElementById("pdf-container");
-  styleMainContainer();
-  const ahead = new Map();
-  const fetchUpTo = (last) => {
-    for (let n = 1; n <= Math.min(last, pdf.numPages); n++) if (!ahead.has(n)) ahead.set(n, prefetchPage(pdf, n));
-  };
-  const options = {
-    fontTable: getLoadFontTableState(), modeTool, isStale: () => isStale(load), attach: (box) => container.appendChild(box),
-  };
-  for (let pageNumber = 1; pageNumber <= pdf.numPages; pageNumber++) {
-    if (isStale(load)) return false;
-    // The first page is built alone, so that nothing delays its canvas.
-    fetchUpTo(pageNumber === 1 ? 1 : pageNumber + PREFETCH_PAGES);
-    const source = await ahead.get(pageNumber);
-    ahead.set(pageNumber, null);
-    const box = await buildPageBox(source, pdf.numPages, pdf.annotationStorage, options);
-    if (isStale(load)) return false;
-    ensurePageEntries(pageNumber);
-    laterParts.attachPageToolHandlers(box, pageNumber);
-  }
-  return true;
-}
-
 /**
  * Builds the page area for a document. `pdfData` is a byte array (or
  * {data}); `pdfLibDoc` the pdf-lib document of the same bytes (saved and
@@ -162,14 +159,27 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     if (previous && previous !== pdf) previous.destroy().catch(() => {});
 
     resetLazyPdfCanvasRendering();
-    startLoadFontTable();
-    document.getElementById("pdf-container").replaceChildren();
+    resetFailedPages();
+    const fontTable = startLoadFontTable();
+    const container = document.getElementById("pdf-container");
+    container.replaceChildren();
     const rememberedTool = activeToolButtonId();
     window.__marramPagesLoading = true;
-    const complete = await buildPages(pdf, load, rememberedTool);
+    styleMainContainer();
+    // A worker stuck on one page is replaced; the document is opened again
+    // on the new one for the pages still to build.
+    const reopen = async () => {
+      const again = await openDocument(clonePdfByteArray(bytes));
+      if (isStale(load)) return again;
+      setCurrentPdf(again);
+      return again;
+    };
+    const complete = await buildPages({
+      pdf, reopen, isStale: () => isStale(load), modeTool: rememberedTool, fontTable, container,
+    });
     if (!complete) return false;
     window.__marramPagesLoading = false;
-    finishLoad(pdf, load, rememberedTool);
+    finishLoad(getCurrentPdf(), load, rememberedTool);
     return true;
   } catch (error) {
     if (isStale(load)) return false;

@@ -4,6 +4,7 @@
 
 import { BASE_PX_PER_POINT } from "../elements/kinds.js";
 import { cappedBitmapSize } from "./canvas-cap.js";
+import { failedPageError, isPageFailed } from "./failed-pages.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
 /** CSS pixels per PDF point. */
@@ -60,9 +61,11 @@ function isCancellation(error) {
  * (at least `viewport`; the canvas is added). `prepareCanvas`
  * (optional) runs just before the render starts, to resize and clear.
  * Resolves true when rendered, false when a newer request superseded this
- * one or it was cancelled; other render errors reject.
+ * one or it was cancelled; other render errors reject, and so does a
+ * request for a page that failed at load.
  */
 export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas) {
+  if (isPageFailed(page.pageNumber)) return Promise.reject(failedPageError(page.pageNumber));
   const queue = queueOf(canvas);
   queue.sequence += 1;
   const sequence = queue.sequence;
@@ -88,6 +91,14 @@ export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas)
   // The chain's tail swallows errors so that one failed render never blocks the next.
   queue.tail = result.catch(() => {});
   return result;
+}
+
+/** Cancels the render running on `canvas` and every one waiting for its turn. */
+export function cancelCanvasRenders(canvas) {
+  const queue = canvasQueues.get(canvas);
+  if (!queue) return;
+  queue.sequence += 1;
+  queue.task?.cancel();
 }
 
 /**

@@ -31,13 +31,16 @@ export function rendersAtLoad(pageNumber, pageCount) {
   return pageCount <= LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD || pageNumber <= LARGE_PDF_EAGER_CANVAS_PAGES;
 }
 
-async function renderNow(page, parts, bitmapViewport, pageNumber) {
+/** Renders a page box's canvas now; answers whether it was drawn. Marks the box "rendered" or "error". */
+export async function renderNow(page, parts, bitmapViewport) {
   try {
     const rendered = await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport));
     if (rendered) markRenderState(parts.box, "rendered");
+    return rendered;
   } catch (error) {
     markRenderState(parts.box, "error");
-    console.error(`Failed to render page ${pageNumber}`, error);
+    console.error(`Failed to render page ${page.pageNumber}`, error);
+    return false;
   }
 }
 
@@ -49,65 +52,131 @@ function quiet(promise) {
 }
 
 /**
- * Starts fetching what the page box of `pageNumber` needs from the library:
- * the page, its text content and its annotations. Answers {page,
- * textContent, annotations} with the last two still pending.
+ * The text content of `page` as the library's getTextContent answers it
+ * ({items, styles, lang}), read from its stream so that the reading can be
+ * stopped. Answers {promise, cancel}.
  */
-export async function prefetchPage(pdf, pageNumber) {
-  const page = await pdf.getPage(pageNumber);
+export function readTextContent(page) {
+  const reader = page.streamTextContent().getReader();
+  const textContent = { items: [], styles: Object.create(null), lang: null };
+  const promise = (async () => {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) return textContent;
+      textContent.lang ??= value.lang;
+      Object.assign(textContent.styles, value.styles);
+      for (const item of value.items) textContent.items.push(item);
+    }
+  })();
+  return { promise, cancel: () => reader.cancel().catch(() => {}) };
+}
+
+const untracked = (promise) => promise;
+
+/**
+ * Starts fetching what the page box of `pageNumber` needs from the library:
+ * the page, its text content and its annotations. `track(promise)` sees
+ * every library request (to know which pages have work in flight).
+ * Answers {page, textContent, annotations, cancel} with the two contents
+ * still pending; `cancel()` stops the text reading.
+ */
+export async function prefetchPage(pdf, pageNumber, track = untracked) {
+  const page = await track(pdf.getPage(pageNumber));
+  const text = readTextContent(page);
   return {
     page,
-    textContent: quiet(page.getTextContent()),
-    annotations: quiet(page.getAnnotations({ intent: "display" })),
+    textContent: quiet(track(text.promise)),
+    annotations: quiet(track(page.getAnnotations({ intent: "display" }))),
+    cancel: text.cancel,
+  };
+}
+
+/** The viewports of `page` at zoom 1: {rotation, cssViewport, bitmapViewport}. */
+export function pageViewports(page) {
+  const rotation = page.rotate;
+  return {
+    rotation,
+    cssViewport: page.getViewport({ scale: CSS_UNITS, rotation }),
+    bitmapViewport: page.getViewport({ scale: CSS_UNITS * devicePixelRatio(), rotation }),
   };
 }
 
 /**
- * Builds the page box of one page. `source` is what prefetchPage answered;
- * `pageCount` the document's page count; `annotationStorage` the
- * document's. Options: `fontTable` of the load, `modeTool` (the remembered
- * tool's id), `isStale()` (true once a newer load replaced this one: the
- * build then stops early) and `attach(box)`, which puts the box into the
- * page area: for the first page as soon as its canvas is rendered, for the
- * others once their layers are built.
- * Answers the page box. Rejects when the library fails on the page.
+ * The first steps of one page box: its nodes and its canvas, whose render
+ * starts now when the page renders at load (else it is left pending for
+ * the lazy renderer). `source` is what prefetchPage answered. Answers the
+ * parts of createPageBox plus `eager` and `rendered` (a promise of whether
+ * the canvas was drawn; false at once for a pending canvas).
  */
-export async function buildPageBox(source, pageCount, annotationStorage, { fontTable, modeTool, isStale, attach }) {
+export function startPageBox(source, pageCount, modeTool, track = untracked) {
   const { page } = source;
-  const pageNumber = page.pageNumber;
-  const rotation = page.rotate;
-  const cssViewport = page.getViewport({ scale: CSS_UNITS, rotation });
-  const bitmapViewport = page.getViewport({ scale: CSS_UNITS * devicePixelRatio(), rotation });
+  const { cssViewport, bitmapViewport } = pageViewports(page);
   const parts = createPageBox({
-    pageNumber, cssViewport, modeClass: pageModeClass(modeTool), scaleFactor: CSS_UNITS,
+    pageNumber: page.pageNumber, cssViewport, modeClass: pageModeClass(modeTool), scaleFactor: CSS_UNITS,
   });
-  const eager = rendersAtLoad(pageNumber, pageCount);
-  if (eager) {
+  parts.eager = rendersAtLoad(page.pageNumber, pageCount);
+  if (parts.eager) {
     sizeCanvasBitmap(parts.canvas, bitmapViewport);
     markRenderState(parts.box, "rendering");
-    await renderNow(page, parts, bitmapViewport, pageNumber);
+    parts.rendered = track(renderNow(page, parts, bitmapViewport));
   } else {
     parts.canvas.width = 1;
     parts.canvas.height = 1;
     markRenderState(parts.box, "pending");
+    parts.rendered = Promise.resolve(false);
   }
-  if (isStale()) return parts.box;
   parts.box.append(parts.wrapper, parts.textLayer, parts.annotationLayer);
-  const attachNow = () => {
-    attach(parts.box);
-    if (!eager) observeLazyPdfCanvasPage(parts.box);
-    requestAnimationFrame(() => setTotalScaleFactor(parts.box, page, rotation));
-  };
-  // The first page shows as soon as its canvas is drawn; the others join the
-  // page area complete, which costs the page far less layout work.
-  if (pageNumber === 1) attachNow();
+  return parts;
+}
 
+/**
+ * Puts a built page box into the page area with `attach(box)`, hands a
+ * pending canvas to the lazy renderer and sets its total scale factor on
+ * the next frame.
+ */
+export function attachPageBox(parts, page, attach) {
+  attach(parts.box);
+  if (!parts.eager) observeLazyPdfCanvasPage(parts.box);
+  requestAnimationFrame(() => setTotalScaleFactor(parts.box, page, page.rotate));
+}
+
+/**
+ * The layers of a page box started by startPageBox: after its canvas, the
+ * text layer with its font table entries, the form layer, the edited-text
+ * masks and the page's element nodes. Options: `fontTable` of the load,
+ * `annotationStorage` of the document and `isStale()` (true once the
+ * build is abandoned: it then stops at the next step). Rejects when the
+ * library fails on the page.
+ */
+export async function completePageBox(source, parts, { fontTable, annotationStorage, isStale }) {
+  const { page } = source;
+  const { cssViewport } = pageViewports(page);
+  await parts.rendered;
+  if (isStale()) return;
   await buildTextLayer(page, await source.textContent, cssViewport, parts.textLayer, fontTable);
   preloadTableFonts(fontTable);
-  if (isStale()) return parts.box;
+  if (isStale()) return;
   await buildAnnotationLayer(page, await source.annotations, cssViewport, parts.annotationLayer, annotationStorage);
+  if (isStale()) return;
   laterParts.syncEditedTextMasksForPage(parts.box);
+  hooks.buildPageElementNodes(parts.box, page.pageNumber);
+}
+
+/**
+ * The page box of a page the library could not read: the "error" state, a
+ * blank 1 x 1 canvas, a text layer that never becomes ready and an empty
+ * form layer, at the page's size when it is known (`cssViewport`), else at
+ * `fallbackSize` ({width, height} in CSS px). Answers the parts.
+ */
+export function failedPageBox(pageNumber, { cssViewport, fallbackSize, modeTool }) {
+  const parts = createPageBox({
+    pageNumber, cssViewport: cssViewport ?? fallbackSize, modeClass: pageModeClass(modeTool), scaleFactor: CSS_UNITS,
+  });
+  parts.canvas.width = 1;
+  parts.canvas.height = 1;
+  parts.eager = true;
+  markRenderState(parts.box, "error");
+  parts.box.append(parts.wrapper, parts.textLayer, parts.annotationLayer);
   hooks.buildPageElementNodes(parts.box, pageNumber);
-  if (pageNumber !== 1 && !isStale()) attachNow();
-  return parts.box;
+  return parts;
 }

@@ -3,13 +3,21 @@
 // module worker and installed as the library's shared worker port, so every
 // document any part of the page opens uses that one worker.
 
+import { MAX_CANVAS_PIXELS } from "./canvas-cap.js";
+
 const WORKER_URL = "/pdf.worker.mjs?v=2";
 const WARMUP_IDLE_TIMEOUT_MS = 2500;
 const WARMUP_FALLBACK_DELAY_MS = 900;
 
+/** Most pixels of one image the library decodes; larger images are left out of the page. */
+export const MAX_IMAGE_PIXELS = 8192 * 8192;
+const BYTES_PER_PIXEL = 4;
+
 /**
  * Resources the library fetches while parsing, from the embedded store.
- * `isEvalSupported` is off because the page's policy allows no eval.
+ * `isEvalSupported` is off because the page's policy allows no eval. The
+ * image and canvas limits keep a hostile file from making the library
+ * decode or draw more than the page canvases can show.
  */
 export const PDFJS_DOCUMENT_ASSET_OPTIONS = Object.freeze({
   cMapUrl: "/web/cmaps/",
@@ -17,6 +25,8 @@ export const PDFJS_DOCUMENT_ASSET_OPTIONS = Object.freeze({
   standardFontDataUrl: "/web/standard_fonts/",
   wasmUrl: "/web/wasm/",
   isEvalSupported: false,
+  maxImageSize: MAX_IMAGE_PIXELS,
+  canvasMaxAreaInBytes: MAX_CANVAS_PIXELS * BYTES_PER_PIXEL,
 });
 
 /** The library's namespace, or null when its module failed to load. */
@@ -60,6 +70,21 @@ export function ensurePdfJsWorkerWarm() {
     warmWorker = null;
   }
   return warmWorker;
+}
+
+/**
+ * Ends the shared worker (also when it is stuck in a long computation:
+ * terminating stops it at once) and installs a new one as the library's
+ * shared worker port. Documents opened on the old worker are dead
+ * afterwards and must be opened again. Answers the new worker, or null.
+ */
+export function replacePdfJsWorker() {
+  const lib = getPdfjsLib();
+  const old = warmWorker;
+  warmWorker = null;
+  if (lib && lib.GlobalWorkerOptions.workerPort === old) lib.GlobalWorkerOptions.workerPort = null;
+  old?.terminate();
+  return ensurePdfJsWorkerWarm();
 }
 
 /** Once per page life: warms the worker when the webview is idle (at most 2.5 s), else after 0.9 s. */
