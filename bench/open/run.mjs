@@ -1,14 +1,15 @@
 #!/usr/bin/env node
-// Opening a 300-page text PDF in the editor, in Debian's Chromium against
+// Opening a 300-page and a 2,000-page text PDF (generated here) in the editor, in Debian's Chromium against
 // build/public/ served as the page tests serve it. Prints, as medians of
 // several runs: the time from choosing the file to the first rendered page
 // and to the loading overlay hidden, each also as a ratio to pdf.js alone
 // rendering page 1 of the same file in the same browser (its worker already
 // started, as the editor starts its own early), and the page's JS heap after
-// the load (after a garbage collection). With QUILLSPAN_BENCH_SMALL=1 a
-// 20-page PDF, once.
+// the load (after a garbage collection); then the growth of the overlay time
+// per page between the two sizes. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF,
+// once.
 //
-//   node bench/open/run.mjs [--runs N] [--pages N]
+//   node bench/open/run.mjs [--runs N] [--pages N,N...]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -96,34 +97,48 @@ async function editorRun(browser, origin, path, pageCount) {
   return { firstPage: marks.firstPage - marks.chosen, overlayHidden: marks.hidden - marks.chosen, heap: usedSize };
 }
 
+async function benchCase(browser, origin, scratch, pageCount, runs) {
+  const bytes = await longDocument(pageCount);
+  const path = join(scratch, `long-${pageCount}.pdf`);
+  writeFileSync(path, bytes);
+  const base64 = Buffer.from(bytes).toString("base64");
+  const baseline = [];
+  const editor = [];
+  for (let run = 0; run < runs; run++) {
+    baseline.push(await baselineRun(browser, origin, base64));
+    editor.push(await editorRun(browser, origin, path, pageCount));
+  }
+  const base = median(baseline);
+  const first = median(editor.map((r) => r.firstPage));
+  const hidden = median(editor.map((r) => r.overlayHidden));
+  const heap = median(editor.map((r) => r.heap));
+  console.log(`open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}`);
+  console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
+  console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
+  console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
+  console.log(`  page JS heap after load:        ${(heap / 1024 / 1024).toFixed(1)} MiB`);
+  return { pageCount, hidden };
+}
+
 async function main() {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "5" }, pages: { type: "string", default: SMALL ? "20" : "300" } } });
+  const { values } = parseArgs({ options: {
+    runs: { type: "string", default: SMALL ? "1" : "5" },
+    pages: { type: "string", default: SMALL ? "20" : "300,2000" },
+  } });
   const runs = Number(values.runs);
-  const pageCount = Number(values.pages);
+  const sizes = values.pages.split(",").map(Number);
   stageWhenStale();
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-open-"));
   const server = await startStaticServer();
   const browser = await launchChromium();
   try {
-    const bytes = await longDocument(pageCount);
-    const path = join(scratch, `long-${pageCount}.pdf`);
-    writeFileSync(path, bytes);
-    const base64 = Buffer.from(bytes).toString("base64");
-    const baseline = [];
-    const editor = [];
-    for (let run = 0; run < runs; run++) {
-      baseline.push(await baselineRun(browser, server.origin, base64));
-      editor.push(await editorRun(browser, server.origin, path, pageCount));
+    const results = [];
+    for (const pageCount of sizes) results.push(await benchCase(browser, server.origin, scratch, pageCount, runs));
+    if (results.length >= 2) {
+      const [small, large] = [results[0], results.at(-1)];
+      const slope = (large.hidden - small.hidden) / (large.pageCount - small.pageCount);
+      console.log(`  overlay hidden grows by ${slope.toFixed(2)} ms per page (${small.pageCount} to ${large.pageCount} pages)`);
     }
-    const base = median(baseline);
-    const first = median(editor.map((r) => r.firstPage));
-    const hidden = median(editor.map((r) => r.overlayHidden));
-    const heap = median(editor.map((r) => r.heap));
-    console.log(`open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}`);
-    console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
-    console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
-    console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
-    console.log(`  page JS heap after load:        ${(heap / 1024 / 1024).toFixed(1)} MiB`);
   } finally {
     await browser.close();
     await server.close();

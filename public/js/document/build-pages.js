@@ -5,11 +5,13 @@
 //
 // No page can take the document down: a page whose work does not finish
 // within PAGE_WORK_TIMEOUT_MS gets a box in the "error" state and a toast,
-// and its requests are stopped. When the library's worker itself no longer
-// answers (stuck in one long computation, such as inflating a stream
-// without end), it is terminated, a new worker installed and the document
-// opened again; the pages that had work in flight are then tried alone,
-// one at a time, to find the one that stalls it.
+// and its requests are stopped. The library's worker is asked a trivial
+// question every second meanwhile; when it leaves one unanswered for
+// WORKER_STALL_MS it is stuck in one long computation (such as inflating a
+// stream without end, which also eats memory while it lasts): it is
+// terminated, a new worker installed and the document opened again, and
+// the pages that had work in flight are tried alone, one at a time, to
+// find the one that stalls it.
 
 import { ensurePageEntries } from "../elements/element-maps.js";
 import { cancelCanvasRenders } from "../render/canvas-render.js";
@@ -23,8 +25,9 @@ import { laterParts } from "../wiring/later-parts.js";
 
 /** Longest time the library may take over one page's work. */
 export const PAGE_WORK_TIMEOUT_MS = 15000;
-/** Longest time a responsive worker takes to answer a trivial request. */
-const WORKER_PING_TIMEOUT_MS = 3000;
+/** Longest time a working worker leaves a trivial request unanswered. */
+export const WORKER_STALL_MS = 5000;
+const WORKER_PING_INTERVAL_MS = 1000;
 // Pages whose requests go out ahead of the page being completed.
 const LOOKAHEAD_PAGES = 24;
 // Completed boxes join the page area in groups of this many.
@@ -39,6 +42,17 @@ class PageTimeout extends Error {
     this.name = "PageTimeout";
   }
 }
+
+class WorkerStall extends Error {
+  constructor() {
+    super("The library's worker stopped answering");
+    this.name = "WorkerStall";
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => {
+  setTimeout(resolve, ms);
+});
 
 // `promise`, or a PageTimeout rejection after `ms`.
 function within(promise, ms) {
@@ -61,10 +75,283 @@ function announceFailedPage(pageNumber) {
 // Whether the worker answers a trivial request in time.
 async function workerAnswers(pdf) {
   try {
-    await within(pdf.getPageLayout(), WORKER_PING_TIMEOUT_MS);
+    await within(pdf.getPageLayout(), WORKER_STALL_MS);
     return true;
   } catch (error) {
     return !(error instanceof PageTimeout);
+  }
+}
+
+// Asks the worker of `pdf` a trivial question every second until stopped.
+// Answers {stalled, stop}: `stalled` rejects with WorkerStall when one
+// question stays unanswered for WORKER_STALL_MS.
+function watchWorker(pdf) {
+  let stopped = false;
+  const stalled = (async () => {
+    while (!stopped) {
+      if (!(await workerAnswers(pdf)) && !stopped) throw new WorkerStall();
+      await sleep(WORKER_PING_INTERVAL_MS);
+    }
+  })();
+  stalled.catch(() => {});
+  return { stalled, stop: () => { stopped = true; } };
+}
+
+const isStall = (error) => error instanceof PageTimeout || error instanceof WorkerStall;
+
+// One load's building of page boxes; see the top of the module.
+class PageBuild {
+  constructor({ pdf, reopen, isStale, modeTool, fontTable, container }) {
+    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container });
+    this.count = pdf.numPages;
+    this.sources = new Map(); // page number → promise of {source, parts}
+    this.busy = new Map(); // page number → library requests in flight
+    this.built = new Map(); // page number → parts of a completed box
+    this.doomed = new Set(); // pages found to stall the worker before their turn
+    this.alone = new Set(); // pages to try with nothing else in flight
+    this.batch = [];
+    this.lastSize = null;
+    this.watch = watchWorker(pdf);
+  }
+
+  // `promise` within the page limit, or until the worker stalls.
+  guard(promise) {
+    return Promise.race([within(promise, PAGE_WORK_TIMEOUT_MS), this.watch.stalled]);
+  }
+
+  // A `track(promise)` that counts the requests of `pageNumber` in flight.
+  tracker(pageNumber) {
+    const busy = this.busy;
+    return (promise) => {
+      busy.set(pageNumber, (busy.get(pageNumber) ?? 0) + 1);
+      const settle = () => {
+        const left = (busy.get(pageNumber) ?? 1) - 1;
+        if (left > 0) busy.set(pageNumber, left);
+        else busy.delete(pageNumber);
+      };
+      promise.then(settle, settle);
+      return promise;
+    };
+  }
+
+  // Sends the library's requests of `pageNumber` (once) and starts its box.
+  prepare(pageNumber) {
+    if (this.sources.has(pageNumber)) return this.sources.get(pageNumber);
+    const track = this.tracker(pageNumber);
+    const promise = (async () => {
+      const source = await prefetchPage(this.pdf, pageNumber, track);
+      return { source, parts: startPageBox(source, this.count, this.modeTool, track) };
+    })();
+    promise.catch(() => {});
+    this.sources.set(pageNumber, promise);
+    return promise;
+  }
+
+  // Puts the completed boxes waiting in the batch into the page area at once.
+  flush() {
+    if (this.batch.length === 0) return;
+    const items = this.batch;
+    this.batch = [];
+    const fragment = document.createDocumentFragment();
+    for (const item of items) {
+      if (item.page) attachPageBox(item.parts, item.page, (box) => fragment.appendChild(box));
+      else fragment.appendChild(item.parts.box);
+    }
+    this.container.appendChild(fragment);
+    for (const { parts, pageNumber } of items) this.finishPage(parts, pageNumber);
+  }
+
+  finishPage(parts, pageNumber) {
+    ensurePageEntries(pageNumber);
+    laterParts.attachPageToolHandlers(parts.box, pageNumber);
+  }
+
+  failPage(pageNumber, cssViewport) {
+    markPageFailed(pageNumber);
+    const parts = failedPageBox(pageNumber, {
+      cssViewport, fallbackSize: this.lastSize ?? FALLBACK_SIZE, modeTool: this.modeTool,
+    });
+    this.batch.push({ parts, page: null, pageNumber });
+    announceFailedPage(pageNumber);
+  }
+
+  // Completes page `pageNumber`; answers its parts. `holder.entry` receives
+  // its source and parts as soon as they exist, so that they can be stopped.
+  async complete(pageNumber, holder) {
+    const { source, parts } = await this.prepare(pageNumber);
+    holder.entry = { source, parts };
+    if (pageNumber === 1) {
+      // The first page shows as soon as its canvas is drawn.
+      await parts.rendered;
+      if (!parts.abandoned && !this.isStale()) {
+        attachPageBox(parts, source.page, (box) => this.container.appendChild(box));
+        parts.attached = true;
+      }
+    }
+    await completePageBox(source, parts, {
+      fontTable: this.fontTable,
+      annotationStorage: this.pdf.annotationStorage,
+      isStale: () => this.isStale() || parts.abandoned,
+    });
+    return parts;
+  }
+
+  // Stops the requests of an abandoned page and takes its box away.
+  stop(holder) {
+    const entry = holder.entry;
+    if (!entry) return;
+    entry.parts.abandoned = true;
+    entry.source.cancel();
+    cancelCanvasRenders(entry.parts.canvas);
+    entry.parts.box.remove();
+  }
+
+  // A new worker and the document opened again on it; requests of pages not
+  // yet completed are made anew.
+  async restart() {
+    const old = this.pdf;
+    this.watch.stop();
+    replacePdfJsWorker();
+    this.busy = new Map();
+    this.sources.clear();
+    this.pdf = await within(this.reopen(), PAGE_WORK_TIMEOUT_MS);
+    this.watch = watchWorker(this.pdf);
+    old.destroy().catch(() => {});
+  }
+
+  // Blames page `pageNumber` for a render that did not finish.
+  failRender(pageNumber, parts) {
+    cancelCanvasRenders(parts.canvas);
+    markRenderState(parts.box, "error");
+    markPageFailed(pageNumber);
+    announceFailedPage(pageNumber);
+  }
+
+  // Tries suspect `pageNumber` with nothing else in flight: a completed page
+  // renders its canvas again; a page still to come fetches what it needs.
+  // Answers whether it finished in time; when it did not, the page is
+  // failed (or doomed, to fail at its turn) and a stalled worker replaced.
+  async tryAlone(pageNumber) {
+    const built = this.built.get(pageNumber);
+    try {
+      if (built) {
+        const page = await this.guard(this.pdf.getPage(pageNumber));
+        built.rendered = renderNow(page, built, pageViewports(page).bitmapViewport);
+        await this.guard(built.rendered);
+      } else {
+        const { source, parts } = await this.guard(this.prepare(pageNumber));
+        await this.guard(Promise.all([source.textContent, source.annotations, parts.rendered]));
+      }
+      return true;
+    } catch (error) {
+      if (!isStall(error)) return true;
+      if (built) this.failRender(pageNumber, built);
+      else this.doomed.add(pageNumber);
+      if (error instanceof WorkerStall || !(await workerAnswers(this.pdf))) await this.restart();
+      return false;
+    }
+  }
+
+  // Page `pageNumber` did not finish in time, or the worker stalled while
+  // the build waited for it. Answers "failed" when it is to blame, "retry"
+  // when another page stalled the worker, "stale" when the load was replaced.
+  async afterStall(pageNumber, holder, error) {
+    this.stop(holder);
+    if (error instanceof PageTimeout && (await workerAnswers(this.pdf))) return "failed";
+    const suspects = [...this.busy.keys()].filter((n) => n !== pageNumber).sort((a, b) => a - b);
+    await this.restart();
+    // When every other page with work in flight passes alone, this one is
+    // to blame without being tried again (which would stall the new worker).
+    let othersFine = true;
+    for (const suspect of suspects) {
+      if (this.isStale()) return "stale";
+      if (!(await this.tryAlone(suspect))) othersFine = false;
+    }
+    if (othersFine) return "failed";
+    this.alone.add(pageNumber);
+    return "retry";
+  }
+
+  // Builds page `pageNumber`; answers "built", "failed", "retry" or "stale".
+  async buildPage(pageNumber) {
+    // The first page goes alone, so that nothing delays its canvas.
+    const ahead = pageNumber === 1 || this.alone.has(pageNumber) ? 0 : LOOKAHEAD_PAGES;
+    for (let n = pageNumber; n <= Math.min(this.count, pageNumber + ahead); n++) {
+      if (!this.doomed.has(n)) this.prepare(n);
+    }
+    const holder = { entry: null };
+    try {
+      const parts = await this.guard(this.complete(pageNumber, holder));
+      if (this.isStale()) return "stale";
+      this.built.set(pageNumber, parts);
+      this.lastSize = { width: parseFloat(parts.box.style.width), height: parseFloat(parts.box.style.height) };
+      if (parts.attached) this.finishPage(parts, pageNumber);
+      else this.batch.push({ parts, page: holder.entry.source.page, pageNumber });
+      return "built";
+    } catch (error) {
+      if (this.isStale()) return "stale";
+      if (isStall(error)) {
+        const outcome = await this.afterStall(pageNumber, holder, error);
+        if (outcome !== "failed") return outcome;
+      } else {
+        this.stop(holder);
+        console.error(`Failed to load page ${pageNumber}`, error);
+      }
+      const page = holder.entry?.source.page;
+      this.failPage(pageNumber, page ? pageViewports(page).cssViewport : null);
+      return "failed";
+    }
+  }
+
+  // Waits for the canvases rendered at load, each within the limit. A render
+  // that does not finish while the worker answers is stopped and its page
+  // failed; when the worker stalls, it is replaced and the renders still
+  // unfinished are tried one at a time.
+  async settleRenders() {
+    let alone = false;
+    for (const [pageNumber, parts] of this.built) {
+      if (this.isStale()) return;
+      if (alone) {
+        if (parts.box.dataset.canvasRenderState === "rendering") await this.tryAlone(pageNumber);
+        continue;
+      }
+      try {
+        await this.guard(parts.rendered);
+      } catch (error) {
+        if (!isStall(error)) continue;
+        if (error instanceof PageTimeout && (await workerAnswers(this.pdf))) {
+          this.failRender(pageNumber, parts);
+          continue;
+        }
+        await this.restart();
+        alone = true;
+        await this.tryAlone(pageNumber);
+      }
+    }
+  }
+
+  async run() {
+    try {
+      let pageNumber = 1;
+      while (pageNumber <= this.count) {
+        if (this.isStale()) return false;
+        if (this.doomed.has(pageNumber)) {
+          this.failPage(pageNumber, null);
+        } else {
+          const outcome = await this.buildPage(pageNumber);
+          if (outcome === "stale") return false;
+          if (outcome === "retry") continue;
+          this.alone.delete(pageNumber);
+        }
+        if (this.batch.length >= ATTACH_BATCH) this.flush();
+        pageNumber += 1;
+      }
+      this.flush();
+      await this.settleRenders();
+      return !this.isStale();
+    } finally {
+      this.watch.stop();
+    }
   }
 }
 
@@ -76,221 +363,6 @@ async function workerAnswers(pdf) {
  * `fontTable` the load's. Answers false when the load became stale, else
  * true; rejects only when the document cannot be opened again.
  */
-export async function buildPages({ pdf, reopen, isStale, modeTool, fontTable, container }) {
-  const count = pdf.numPages;
-  const run = {
-    pdf,
-    sources: new Map(), // page number → promise of {source, parts}
-    busy: new Map(), // page number → library requests in flight
-    built: new Map(), // page number → parts of a completed box
-    doomed: new Set(), // pages found to stall the worker before their turn
-    alone: new Set(), // pages to try with nothing else in flight
-    batch: [],
-    lastSize: null,
-  };
-  const failPage = (pageNumber, cssViewport) => {
-    markPageFailed(pageNumber);
-    const parts = failedPageBox(pageNumber, { cssViewport, fallbackSize: run.lastSize ?? FALLBACK_SIZE, modeTool });
-    run.batch.push({ parts, page: null, pageNumber });
-    announceFailedPage(pageNumber);
-  };
-
-  const track = (pageNumber) => {
-    const busy = run.busy;
-    return (promise) => {
-      busy.set(pageNumber, (busy.get(pageNumber) ?? 0) + 1);
-      const settle = () => {
-        const left = (busy.get(pageNumber) ?? 1) - 1;
-        if (left > 0) busy.set(pageNumber, left);
-        else busy.delete(pageNumber);
-      };
-      promise.then(settle, settle);
-      return promise;
-    };
-  };
-  const prepare = (pageNumber) => {
-    if (run.sources.has(pageNumber)) return run.sources.get(pageNumber);
-    const promise = (async () => {
-      const source = await prefetchPage(run.pdf, pageNumber, track(pageNumber));
-      return { source, parts: startPageBox(source, count, modeTool, track(pageNumber)) };
-    })();
-    promise.catch(() => {});
-    run.sources.set(pageNumber, promise);
-    return promise;
-  };
-
-  const flush = () => {
-    if (run.batch.length === 0) return;
-    const items = run.batch;
-    run.batch = [];
-    const fragment = document.createDocumentFragment();
-    for (const item of items) {
-      if (item.page) attachPageBox(item.parts, item.page, (box) => fragment.appendChild(box));
-      else fragment.appendChild(item.parts.box);
-    }
-    container.appendChild(fragment);
-    for (const { parts, pageNumber } of items) {
-      ensurePageEntries(pageNumber);
-      laterParts.attachPageToolHandlers(parts.box, pageNumber);
-    }
-  };
-
-  // Completes page `pageNumber`; answers its parts. Leaves `abandoned` set
-  // on the parts when the caller gave up on it, so that it stops.
-  const complete = async (pageNumber, holder) => {
-    const { source, parts } = await prepare(pageNumber);
-    holder.entry = { source, parts };
-    if (pageNumber === 1) {
-      await parts.rendered;
-      if (!parts.abandoned && !isStale()) {
-        attachPageBox(parts, source.page, (box) => container.appendChild(box));
-        parts.attached = true;
-      }
-    }
-    await completePageBox(source, parts, {
-      fontTable, annotationStorage: run.pdf.annotationStorage, isStale: () => isStale() || parts.abandoned,
-    });
-    return parts;
-  };
-
-  const stop = (holder) => {
-    const entry = holder.entry;
-    if (!entry) return;
-    entry.parts.abandoned = true;
-    entry.source.cancel();
-    cancelCanvasRenders(entry.parts.canvas);
-    entry.parts.box.remove();
-  };
-
-  // A new worker and the document opened again on it; requests of pages not
-  // yet completed are made anew.
-  const restart = async () => {
-    const old = run.pdf;
-    replacePdfJsWorker();
-    run.busy = new Map();
-    run.sources.clear();
-    run.pdf = await within(reopen(), PAGE_WORK_TIMEOUT_MS);
-    old.destroy().catch(() => {});
-  };
-
-  // Tries suspect `pageNumber` with nothing else in flight. A completed page
-  // renders its canvas again; a page still to come fetches what it needs.
-  // Answers whether it finished in time.
-  const tryAlone = async (pageNumber) => {
-    const built = run.built.get(pageNumber);
-    try {
-      if (built) {
-        const page = await within(run.pdf.getPage(pageNumber), PAGE_WORK_TIMEOUT_MS);
-        built.rendered = renderNow(page, built, pageViewports(page).bitmapViewport);
-        await within(built.rendered, PAGE_WORK_TIMEOUT_MS);
-      } else {
-        const { source, parts } = await within(prepare(pageNumber), PAGE_WORK_TIMEOUT_MS);
-        await within(Promise.all([source.textContent, source.annotations, parts.rendered]), PAGE_WORK_TIMEOUT_MS);
-      }
-      return true;
-    } catch (error) {
-      if (!(error instanceof PageTimeout)) return true;
-      if (built) {
-        cancelCanvasRenders(built.canvas);
-        markRenderState(built.box, "error");
-        markPageFailed(pageNumber);
-        announceFailedPage(pageNumber);
-      } else {
-        run.doomed.add(pageNumber);
-      }
-      await restart();
-      return false;
-    }
-  };
-
-  // Page `pageNumber` did not finish in time. Answers "failed" when it is to
-  // blame, "retry" when another page stalled the worker.
-  const afterTimeout = async (pageNumber, holder) => {
-    stop(holder);
-    if (await workerAnswers(run.pdf)) return "failed";
-    const suspects = [...run.busy.keys()].filter((n) => n !== pageNumber).sort((a, b) => a - b);
-    await restart();
-    let othersFine = true;
-    for (const suspect of suspects) {
-      if (isStale()) return "stale";
-      if (!(await tryAlone(suspect))) othersFine = false;
-    }
-    if (othersFine) return "failed";
-    run.alone.add(pageNumber);
-    return "retry";
-  };
-
-  let pageNumber = 1;
-  while (pageNumber <= count) {
-    if (isStale()) return false;
-    if (run.doomed.has(pageNumber)) {
-      failPage(pageNumber, null);
-      pageNumber += 1;
-      continue;
-    }
-    // The first page goes alone, so that nothing delays its canvas.
-    const ahead = pageNumber === 1 || run.alone.has(pageNumber) ? 0 : LOOKAHEAD_PAGES;
-    for (let n = pageNumber; n <= Math.min(count, pageNumber + ahead); n++) if (!run.doomed.has(n)) prepare(n);
-    const holder = { entry: null };
-    let outcome = "built";
-    try {
-      const parts = await within(complete(pageNumber, holder), PAGE_WORK_TIMEOUT_MS);
-      if (isStale()) return false;
-      run.built.set(pageNumber, parts);
-      run.lastSize = { width: parseFloat(parts.box.style.width), height: parseFloat(parts.box.style.height) };
-      if (parts.attached) {
-        ensurePageEntries(pageNumber);
-        laterParts.attachPageToolHandlers(parts.box, pageNumber);
-      } else {
-        run.batch.push({ parts, page: holder.entry.source.page, pageNumber });
-      }
-    } catch (error) {
-      if (isStale()) return false;
-      if (error instanceof PageTimeout) outcome = await afterTimeout(pageNumber, holder);
-      else {
-        stop(holder);
-        console.error(`Failed to load page ${pageNumber}`, error);
-        outcome = "failed";
-      }
-    }
-    if (outcome === "stale") return false;
-    if (outcome === "retry") continue;
-    if (outcome === "failed") {
-      const page = holder.entry?.source.page;
-      failPage(pageNumber, page ? pageViewports(page).cssViewport : null);
-    }
-    run.alone.delete(pageNumber);
-    if (run.batch.length >= ATTACH_BATCH) flush();
-    pageNumber += 1;
-  }
-  flush();
-  await settleRenders(run, { isStale, tryAlone, restart });
-  return !isStale();
-}
-
-// Waits for the canvases rendered at load, each within the limit. A render
-// that does not finish is stopped; when the worker no longer answers, it is
-// replaced and the remaining renders are tried one at a time.
-async function settleRenders(run, { isStale, tryAlone, restart }) {
-  let alone = false;
-  for (const [pageNumber, parts] of run.built) {
-    if (isStale()) return;
-    if (alone) {
-      if (parts.box.dataset.canvasRenderState === "rendering") await tryAlone(pageNumber);
-      continue;
-    }
-    try {
-      await within(parts.rendered, PAGE_WORK_TIMEOUT_MS);
-    } catch (error) {
-      if (!(error instanceof PageTimeout)) continue;
-      cancelCanvasRenders(parts.canvas);
-      markRenderState(parts.box, "error");
-      markPageFailed(pageNumber);
-      announceFailedPage(pageNumber);
-      if (!(await workerAnswers(run.pdf))) {
-        await restart();
-        alone = true;
-      }
-    }
-  }
+export function buildPages(options) {
+  return new PageBuild(options).run();
 }

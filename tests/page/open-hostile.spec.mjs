@@ -1,0 +1,141 @@
+// Hostile and broken files: a decompression bomb on one page leaves that
+// page in the "error" state with a toast while the others open, within the
+// page time limit and a memory bound, and the next document opens; each
+// broken file opens what can be opened or gives the alert, never hangs.
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { test, expect, openEditor } from "./support/fixtures.mjs";
+import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
+import { BROKEN_DOCUMENTS, decompressionBomb } from "../fixtures/hostile/hostile-documents.mjs";
+import { scaled } from "../support/timing.mjs";
+
+const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
+// pdf-lib, which reads the file before the rendering library, refuses it.
+const PROCESSING_FAILED = /^Error processing PDFs: /;
+// The page time limit (15 s) bounds the wait; a stalled worker is found
+// sooner (5 s without an answer), then the other page is tried alone.
+const BOMB_SETTLED_MS = 15_000;
+// The renderer process (the page and the library's worker) must stay
+// below this while the bomb is opened; the bomb inflates to 4 GiB.
+const RENDERER_MEMORY_LIMIT = 1.5 * 1024 ** 3;
+
+function writeFixture(testInfo, name, bytes) {
+  const path = testInfo.outputPath(name);
+  writeFileSync(path, bytes);
+  return path;
+}
+
+// The resident size of every renderer process of the browser, in bytes.
+async function rendererMemory(browserSession) {
+  const { processInfo } = await browserSession.send("SystemInfo.getProcessInfo");
+  const sizes = [];
+  for (const info of processInfo.filter((entry) => entry.type === "renderer")) {
+    try {
+      const status = readFileSync(`/proc/${info.id}/status`, "utf8");
+      sizes.push(Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return sizes;
+}
+
+function boxStates(page) {
+  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => ({
+    num: Number(box.dataset.pageNum),
+    state: box.dataset.canvasRenderState,
+    ready: box.querySelector(".textLayer")?.dataset.ready ?? null,
+    text: box.querySelector(".textLayer")?.textContent ?? "",
+  })));
+}
+
+test.describe("a decompression bomb on page 2", () => {
+  test.setTimeout(scaled(120_000));
+
+  test("fails page 2 alone, in time and memory, and the next file opens", async ({ page, browser }, testInfo) => {
+    const dialogs = recordDialogs(page);
+    const bomb = decompressionBomb();
+    expect(bomb.length).toBeLessThan(20_000);
+    const path = writeFixture(testInfo, "bomb.pdf", bomb);
+    await openEditor(page);
+    await page.waitForFunction(() => typeof window.loadPdf === "function");
+    const browserSession = await browser.newBrowserCDPSession();
+    let peak = 0;
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        peak = Math.max(peak, ...(await rendererMemory(browserSession)), 0);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+    })();
+    const started = Date.now();
+    await chooseFiles(page, [path]);
+    await waitForPages(page, 3).catch(() => {});
+    await page.waitForFunction(() => window.__marramPagesLoading === false &&
+      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    const elapsed = Date.now() - started;
+    sampling = false;
+    await sampler;
+    testInfo.annotations.push({ type: "bomb", description: `settled in ${elapsed} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB` });
+    console.log(`bomb: settled in ${elapsed} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB`);
+
+    const boxes = await boxStates(page);
+    expect(boxes.map(({ num, state, ready }) => [num, state, ready])).toEqual([
+      [1, "rendered", "true"], [2, "error", null], [3, "rendered", "true"],
+    ]);
+    expect(boxes[0].text).toContain("Page 1 of 3");
+    expect(boxes[2].text).toContain("Page 3 of 3");
+    await expect(page.locator("#toast-container")).toContainText("Page 2 could not be read");
+    expect(dialogs).toEqual([]);
+    expect(peak).toBeGreaterThan(0);
+    expect(peak).toBeLessThan(RENDERER_MEMORY_LIMIT);
+
+    // The replaced worker serves the next document.
+    await page.locator("#new-file-btn").click();
+    await chooseFiles(page, [fixture("text-2-pages.pdf")]);
+    await waitForPages(page, 2);
+    const next = await boxStates(page);
+    expect(next.map(({ state, ready }) => [state, ready])).toEqual([["rendered", "true"], ["rendered", "true"]]);
+    await browserSession.detach();
+  });
+});
+
+// What each broken file opens to: an alert, or these page texts (a page
+// the library cannot read shows as null: an error box).
+const BROKEN_OUTCOMES = {
+  "truncated file": PROCESSING_FAILED,
+  "missing xref": ["Page 1 of 3", "Page 2 of 3", "Page 3 of 3"],
+  "wrong /Length": ["Page 1 of 3", "Page 2 of 3", "Page 3 of 3"],
+  "bad object stream": [null],
+  "page tree loop": ["Page 1 of 3", null],
+  "no page tree": new RegExp(`^${OPEN_FAILED.replace(/\./g, "\\.")}$`),
+};
+
+test.describe("broken files", () => {
+  for (const [name, build] of Object.entries(BROKEN_DOCUMENTS)) {
+    test(`${name}: opens what can be opened or alerts, never hangs`, async ({ page }, testInfo) => {
+      const dialogs = recordDialogs(page);
+      const path = writeFixture(testInfo, `${name.replace(/\W+/g, "-")}.pdf`, build());
+      await openEditor(page);
+      await chooseFiles(page, [path]);
+      await page.waitForFunction(() => {
+        const overlay = document.getElementById("loading-overlay");
+        return getComputedStyle(overlay).display === "none" && window.__marramPagesLoading !== true;
+      }, null, { timeout: scaled(20_000) });
+      const expected = BROKEN_OUTCOMES[name];
+      if (expected instanceof RegExp) {
+        await expect.poll(() => dialogs.length).toBe(1);
+        expect(dialogs[0]).toMatch(expected);
+        return;
+      }
+      expect(dialogs).toEqual([]);
+      const boxes = await boxStates(page);
+      expect(boxes.map((box) => (box.ready === "true" ? box.text.trim() : null))).toEqual(expected);
+      // A page without a ready text layer is an error box, and a toast names it.
+      expect(boxes.map((box) => box.state)).toEqual(expected.map((text) => (text === null ? "error" : "rendered")));
+      for (const [index, text] of expected.entries()) {
+        if (text === null) await expect(page.locator("#toast-container")).toContainText(`Page ${index + 1} could not be read`);
+      }
+    });
+  }
+});
