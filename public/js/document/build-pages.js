@@ -32,6 +32,9 @@ const WORKER_PING_INTERVAL_MS = 1000;
 const LOOKAHEAD_PAGES = 24;
 // Completed boxes join the page area in groups of this many.
 const ATTACH_BATCH = 16;
+// Longest stretch of building before the window gets a turn to paint and
+// answer input.
+const MAIN_THREAD_SLICE_MS = 10;
 // Letter at zoom 1, for a failed page whose size could not be read.
 const FALLBACK_SIZE = { width: 816, height: 1056 };
 const TOAST_TITLE = "Open";
@@ -97,6 +100,16 @@ function watchWorker(pdf) {
   return { stalled, stop: () => { stopped = true; } };
 }
 
+// Lets the window's other tasks run (input, painting) before going on.
+function yieldToWindow() {
+  if (typeof globalThis.scheduler?.yield === "function") return globalThis.scheduler.yield();
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
+
 const isStall = (error) => error instanceof PageTimeout || error instanceof WorkerStall;
 
 // One load's building of page boxes; see the top of the module.
@@ -111,6 +124,7 @@ class PageBuild {
     this.alone = new Set(); // pages to try with nothing else in flight
     this.batch = [];
     this.lastSize = null;
+    this.sliceStart = performance.now();
     this.watch = watchWorker(pdf);
   }
 
@@ -330,10 +344,18 @@ class PageBuild {
     }
   }
 
+  // Yields to the window once the current stretch of work is long enough.
+  async yieldWhenDue() {
+    if (performance.now() - this.sliceStart < MAIN_THREAD_SLICE_MS) return;
+    await yieldToWindow();
+    this.sliceStart = performance.now();
+  }
+
   async run() {
     try {
       let pageNumber = 1;
       while (pageNumber <= this.count) {
+        await this.yieldWhenDue();
         if (this.isStale()) return false;
         if (this.doomed.has(pageNumber)) {
           this.failPage(pageNumber, null);
