@@ -2,11 +2,12 @@
 // page in the "error" state with a toast while the others open, within the
 // page time limit and a memory bound, and the next document opens; each
 // broken file opens what can be opened or gives the alert, never hangs.
+import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
-import { BROKEN_DOCUMENTS, decompressionBomb } from "../fixtures/hostile/hostile-documents.mjs";
+import { BROKEN_DOCUMENTS, bombStreamData, decompressionBomb } from "../fixtures/hostile/hostile-documents.mjs";
+import { arrangePages, downloadExport, expectDownloadIdle } from "./export-helpers.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -97,6 +98,30 @@ test.describe("a decompression bomb on page 2", () => {
     const next = await boxStates(page);
     expect(next.map(({ state, ready }) => [state, ready])).toEqual([["rendered", "true"], ["rendered", "true"]]);
     await browserSession.detach();
+  });
+});
+
+test.describe("exporting with a failed page", () => {
+  test.setTimeout(scaled(120_000));
+
+  test("carries the failed page over with its stored stream unchanged", async ({ page }, testInfo) => {
+    const dialogs = recordDialogs(page);
+    const path = writeFixture(testInfo, "bomb.pdf", decompressionBomb());
+    await openEditor(page);
+    await chooseFiles(page, [path]);
+    await page.waitForFunction(() => window.__marramPagesLoading === false &&
+      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    // A new order makes the export rebuild the document instead of saving the opened bytes.
+    await arrangePages(page, [3, 2, 1]);
+    const { path: exported } = await downloadExport(page);
+    await expectDownloadIdle(page);
+    expect(dialogs).toEqual([]);
+    const bytes = readFileSync(exported);
+    expect(bytes.indexOf(Buffer.from(bombStreamData()))).toBeGreaterThan(0);
+    // The other pages are there in the new order (each read alone, so page 2 is never inflated).
+    const pageText = (n) => execFileSync("pdftotext", ["-f", String(n), "-l", String(n), exported, "-"],
+      { encoding: "utf8", timeout: 20_000 }).trim();
+    expect([pageText(1), pageText(3)]).toEqual(["Page 3 of 3", "Page 1 of 3"]);
   });
 });
 
