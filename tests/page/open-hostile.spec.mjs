@@ -8,6 +8,7 @@ import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { BROKEN_DOCUMENTS, bombStreamData, decompressionBomb } from "../fixtures/hostile/hostile-documents.mjs";
 import { arrangePages, downloadExport, expectDownloadIdle } from "./export-helpers.mjs";
+import { deleteWithButton } from "./pages-helpers.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -122,6 +123,30 @@ test.describe("exporting with a failed page", () => {
     const pageText = (n) => execFileSync("pdftotext", ["-f", String(n), "-l", String(n), exported, "-"],
       { encoding: "utf8", timeout: 20_000 }).trim();
     expect([pageText(1), pageText(3)]).toEqual(["Page 3 of 3", "Page 1 of 3"]);
+  });
+});
+
+test.describe("undo with a failed page", () => {
+  test.setTimeout(scaled(120_000));
+
+  test("a deleted failed page comes back failed without stalling the others", async ({ page }, testInfo) => {
+    const path = writeFixture(testInfo, "bomb.pdf", decompressionBomb());
+    await openEditor(page);
+    await chooseFiles(page, [path]);
+    await page.waitForFunction(() => window.__marramPagesLoading === false &&
+      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    await expect(page.locator("#preview-pane .preview-item")).toHaveCount(3);
+    await deleteWithButton(page, 2);
+    await expect(page.locator("#pdf-container .page")).toHaveCount(2);
+    expect(await page.evaluate(() => window.undo())).toBe(true);
+    expect(await boxStates(page).then((boxes) => boxes.map(({ num, state, ready }) => [num, state, ready]))).toEqual([
+      [1, "rendered", "true"], [2, "error", null], [3, "rendered", "true"],
+    ]);
+    // The library's worker was not handed page 2 again: it still answers.
+    expect(await page.evaluate(() => Promise.race([
+      window.currentPdf.getPageLayout().then(() => "answered"),
+      new Promise((resolve) => setTimeout(() => resolve("silent"), 3000)),
+    ]))).toBe("answered");
   });
 });
 

@@ -9,7 +9,9 @@ import { createPreviewForPage } from "../pages/thumbnails.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "../render/canvas-render.js";
+import { isPageFailed } from "../render/failed-pages.js";
 import { getLoadFontTableState } from "../render/font-table.js";
+import { markRenderState } from "../render/lazy-canvas.js";
 import { buildAnnotationLayer, createPageBox, setTotalScaleFactor } from "../render/page-box.js";
 import { activeToolButtonId, pageModeClass } from "../render/page-build.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
@@ -51,6 +53,14 @@ async function buildRestoredPageBox(pdf, page, originalPage) {
   parts.box.style.maxWidth = "none";
   for (const layer of [parts.textLayer, parts.annotationLayer]) layer.dataset.mainRotation = "0";
   parts.box.append(parts.wrapper, parts.textLayer, parts.annotationLayer);
+  // A page the library could not read at load comes back as it was shown:
+  // failed, without asking the library again.
+  if (isPageFailed(originalPage)) {
+    parts.canvas.width = 1;
+    parts.canvas.height = 1;
+    markRenderState(parts.box, "error");
+    return { box: parts.box, rotation };
+  }
   sizeCanvasBitmap(parts.canvas, bitmapViewport);
   await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport));
   await buildTextLayer(page, await page.getTextContent(), cssViewport, parts.textLayer, getLoadFontTableState());
