@@ -22,6 +22,10 @@ import { updateZoom } from "../view/apply-zoom.js";
 import { laterParts } from "../wiring/later-parts.js";
 
 const FULL_TURN = 360;
+const COPY_DESTROY_WAIT_MS = 2000;
+const delay = (ms) => new Promise((resolve) => {
+  setTimeout(resolve, ms);
+});
 
 // The copy opened by the last restore. Its thumbnails render after the
 // restore returns, so it is released only when the next restore opens
@@ -81,8 +85,10 @@ export async function restoreDeletedPages(originalPageNumbers, targetOrder) {
   const bytes = clonePdfByteArray(getDecryptedPdfData());
   const container = document.getElementById("pdf-container");
   if (!bytes || !container || originalPageNumbers.length === 0) return;
-  // The library refuses to open a document while one is still being destroyed.
-  await restoreCopy?.destroy().catch(() => {});
+  // The library refuses to open a document while one is still being
+  // destroyed. A copy whose worker was replaced (it had stalled) never
+  // finishes being destroyed, so the wait is bounded.
+  if (restoreCopy) await Promise.race([restoreCopy.destroy().catch(() => {}), delay(COPY_DESTROY_WAIT_MS)]);
   restoreCopy = null;
   const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data: bytes })).promise;
   restoreCopy = pdf;

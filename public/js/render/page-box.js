@@ -33,6 +33,10 @@ export function createPageBox({ pageNumber, cssViewport, modeClass, scaleFactor 
   box.dataset.pageNum = String(pageNumber);
   box.dataset.originalPage = String(pageNumber);
   box.style.setProperty("--scale-factor", String(scaleFactor));
+  // Pages far from the visible area skip their styling, layout and
+  // painting (their size is set explicitly), so a long document costs the
+  // window no more per page than a short one.
+  box.style.contentVisibility = "auto";
 
   const wrapper = document.createElement("div");
   wrapper.className = "canvasWrapper";
