@@ -5,7 +5,7 @@
 import { latin1StringToBytes, toContentSource } from "../syntax/latin1";
 import { trimFractionZeros } from "../syntax/numbers";
 import { type ContentStreamOperation, parseContentStreamOperations } from "./operations";
-import { type ContentStreamToken, tokenizeContentStreamToStore } from "../syntax/tokenizer";
+import { type ContentStreamToken, ContentStreamTokenStore, tokenizeContentStreamToStore } from "../syntax/tokenizer";
 
 const SMALL_MAGNITUDE_DECIMALS = 16;
 const LARGE_MAGNITUDE_DECIMALS = 12;
@@ -73,11 +73,12 @@ export function serializeCanonicalPdfNumberToken(token: ContentStreamToken,
  * The canonical form of a content stream as Latin-1 bytes: tokens in order
  * joined by one space (a line feed on either side of inline image data),
  * numbers canonical, comments and stray delimiters gone. Null when the
- * stream has no tokens.
+ * stream has no tokens. `input` may be the stream's token store, when the
+ * caller has tokenized it already.
  */
-export function canonicalizePdfContentStream(input: Uint8Array | string,
+export function canonicalizePdfContentStream(input: Uint8Array | string | ContentStreamTokenStore,
   options: CanonicalNumberOptions = {}): Uint8Array | null {
-  const tokens = tokenizeContentStreamToStore(input);
+  const tokens = input instanceof ContentStreamTokenStore ? input : tokenizeContentStreamToStore(input);
   if (tokens.count === 0) return null;
   const parts: string[] = [];
   for (let index = 0; index < tokens.count; index += 1) {

@@ -49,8 +49,11 @@ export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageCon
   // Only a stream that may be rounded pays for the look at its pages.
   const pageIndexes = target.kind === "reference" ? target.pageIndexes : [target.pageIndex];
   const enlarged = mayReducePathPrecision(level, decoded.length) && !pageContextKeepsScale(pdfDoc, pageIndexes, [stream]);
+  const tokens = decodedStreams.keptTokens(stream);
   const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
-    level, stream.dict, enlarged ? WITHOUT_PATH_ROUNDING : {});
+    level, stream.dict, enlarged ? { ...WITHOUT_PATH_ROUNDING, tokens } : { tokens });
+  // Each page stream is rewritten once; what was kept for it is no longer read.
+  decodedStreams.release(stream);
   if (!optimized) return left();
   replacePageContentStreamTarget(pdfDoc, target, optimized.stream);
   return { replaced: true, canonicalized: optimized.canonicalized, precisionReduced: optimized.precisionReduced };

@@ -7,6 +7,7 @@ import { canonicalizePdfContentStream, roundPdfContentNumericOperators } from ".
 import {
   type ContentStreamOperation, parseContentStreamOperations, TEXT_SHOWING_OPERATORS,
 } from "../operations/operations";
+import type { ContentStreamTokenStore } from "../syntax/tokenizer";
 import {
   PDFDict, PDFName, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
 } from "../streams/pdf-library";
@@ -44,6 +45,8 @@ export interface OptimizedContentStreamOptions {
   minimumPathConstructionCount?: number;
   /** Decimal places path coordinates are rounded to (default 2). */
   precisionReductionMaxDecimalPlaces?: number;
+  /** The token store of the decoded bytes, when the caller has it: the canonical form is written from it. */
+  tokens?: ContentStreamTokenStore;
 }
 
 /** Options under which the choice never rounds: a path count no stream reaches. */
@@ -103,10 +106,11 @@ function collectVariants(decodedBytes: Uint8Array, level: string, streamDict: PD
     allowCanonicalization = true,
     minimumPathConstructionCount = MIN_VECTOR_PRECISION_REDUCTION_PATH_OPERATIONS,
     precisionReductionMaxDecimalPlaces = PAGE_STREAM_DECIMAL_PLACES,
+    tokens,
   } = options;
   const variants: Variant[] = [{ bytes: decodedBytes, canonicalized: false, precisionReduced: false }];
   if (allowCanonicalization && decodedBytes.length <= MAX_CANONICALIZED_DECODED_BYTES) {
-    const canonical = canonicalizePdfContentStream(decodedBytes);
+    const canonical = canonicalizePdfContentStream(tokens ?? decodedBytes);
     if (canonical) addVariant(variants, { bytes: canonical, canonicalized: true, precisionReduced: false });
   }
   const operations = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount);

@@ -10,7 +10,6 @@ import {
 import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import { extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { CONTENT_STREAM_OPERATOR_LIST } from "../syntax/operators";
-import { tokenizeContentStreamToStore } from "../syntax/tokenizer";
 import { containsObjectStreams } from "./object-streams";
 import { OBJECT_STREAMS_WARNING, UNKNOWN_STREAM_ERROR, unsupportedStreamReason, XFA_WARNING } from "./warnings";
 
@@ -89,7 +88,7 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
   };
   try {
     const decoded = decodedStreams.decode(entry.stream);
-    const tokens = tokenizeContentStreamToStore(decoded);
+    const tokens = decodedStreams.tokens(entry.stream);
     const operations = parseContentStreamOperationList(tokens);
     let textOperatorCount = 0;
     for (let index = 0; index < operations.count; index += 1) textOperatorCount += IS_TEXT_OPERATOR_CODE[operations.operatorCodeOf(index)];
@@ -108,8 +107,8 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
 /**
  * The analysis of a loaded document. `pdfBytes` are the bytes it was
  * loaded from: object streams are found there. Page streams are decoded
- * through `decodedStreams`, so that later steps of the same call can take
- * their bytes from it. Fails only with the PDF library's error for a
+ * and tokenized through `decodedStreams`, so that later steps of the same
+ * call can take their bytes and tokens from it. Fails only with the PDF library's error for a
  * Contents array item that is not a stream, or a stream whose /Filter is
  * not made of names.
  */

@@ -6,7 +6,7 @@ import {
 import { latin1BytesToString, latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
 import { formatPdfNumber } from "../../../src/zez-aduz/syntax/numbers";
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
-import { tokenizeContentStream } from "../../../src/zez-aduz/syntax/tokenizer";
+import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../../src/zez-aduz/syntax/tokenizer";
 
 const text = (bytes: Uint8Array | null) => (bytes === null ? null : latin1BytesToString(bytes));
 
@@ -57,6 +57,14 @@ describe("canonicalizePdfContentStream", () => {
 
   test("a stream without tokens gives null", () => {
     assert.equal(canonicalizePdfContentStream("  % only a comment\n"), null);
+  });
+
+  test("written from a token store, it is the same as from the bytes the store was made of", () => {
+    const data = "\x00 \x80EI\xff ";
+    const bytes = latin1StringToBytes(`q 0.500 0 0 1.000 10 20 cm % note\nBI /W 2 ID ${data}EI BT (a\\)b) Tj ET Q`);
+    const tokens = tokenizeContentStreamToStore(bytes);
+    assert.equal(text(canonicalizePdfContentStream(tokens)), text(canonicalizePdfContentStream(bytes)));
+    assert.equal(text(canonicalizePdfContentStream(tokens)), `q .5 0 0 1 10 20 cm BI /W 2 ID\n${data}\nEI BT (a\\)b) Tj ET Q`);
   });
 });
 

@@ -18,6 +18,24 @@ describe("DecodedStreamCache", () => {
     assert.deepEqual(cache.decode(replacement), TEXT.subarray(0, 38));
   });
 
+  test("tokenizes a stream once, from its decoded bytes, and forgets both once released", async () => {
+    const { stream } = await storedStream(new Uint8Array(deflateSync(TEXT)), { Filter: "FlateDecode" });
+    const cache = new DecodedStreamCache();
+    assert.equal(cache.keptTokens(stream), undefined);
+    const tokens = cache.tokens(stream);
+    assert.equal(tokens.count, 40 * 10);
+    assert.equal(tokens.rawOf(9), "ET");
+    assert.equal(cache.tokens(stream), tokens);
+    assert.equal(cache.keptTokens(stream), tokens);
+    const bytes = cache.decode(stream);
+    cache.release(stream);
+    assert.equal(cache.keptTokens(stream), undefined);
+    assert.notEqual(cache.decode(stream), bytes);
+    const noTokens = new DecodedStreamCache(undefined, 10);
+    noTokens.tokens(stream);
+    assert.equal(noTokens.keptTokens(stream), undefined);
+  });
+
   test("keeps nothing past its byte budget, and nothing of a stream that fails to decode", async () => {
     const { stream } = await storedStream(new Uint8Array(deflateSync(TEXT)), { Filter: "FlateDecode" });
     const small = new DecodedStreamCache(TEXT.length - 1);
