@@ -1,7 +1,9 @@
 #!/usr/bin/env -S node --import tsx
 // The optimizer at each level against qpdf and mutool, in the same run: a
 // text-heavy document built here (100 pages) and the optimize fixtures.
-// For every input and level: output size, median time, and the ratios to
+// For every input and level: output size, median time, mean CPU time (ours
+// through process.cpuUsage, the tools' as the children's CPU time counted
+// by Linux in /proc/self/stat; "-" elsewhere), and the ratios to
 // `qpdf --object-streams=generate --recompress-flate --compression-level=6`
 // (the Flate level of medium) and `mutool clean -gggz`. Ends with the goals
 // and whether each is met: medium at most 1.0x qpdf's size, low never
@@ -11,7 +13,7 @@
 //
 // QUILLSPAN_BENCH_SMALL=1 (or --small) runs once, on a 10-page document and one fixture.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
@@ -38,17 +40,36 @@ function median(list: number[]): number {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-interface Measure { bytes: number; ms: number }
+interface Measure { bytes: number; ms: number; cpuMs: number }
 
-async function timed(run: () => Promise<number> | number): Promise<Measure> {
+const PROC_STAT = "/proc/self/stat";
+// Fields 16 and 17 of /proc/self/stat (cutime, cstime): CPU time of the
+// children waited for, in clock ticks of (almost everywhere) 10 ms; summed
+// over all runs, the mean is finer than one tick.
+const CHILD_TIME_FIELDS = [13, 14];
+const MS_PER_CLOCK_TICK = 10;
+
+function childCpuMs(): number {
+  if (!existsSync(PROC_STAT)) return Number.NaN;
+  const fields = readFileSync(PROC_STAT, "utf8").split(") ")[1].split(" ");
+  return CHILD_TIME_FIELDS.reduce((total, field) => total + Number(fields[field]), 0) * MS_PER_CLOCK_TICK;
+}
+
+function ownCpuMs(): number {
+  const { user, system } = process.cpuUsage();
+  return (user + system) / 1000;
+}
+
+async function timed(run: () => Promise<number> | number, cpuClock: () => number): Promise<Measure> {
   const times: number[] = [];
   let bytes = 0;
+  const cpuStart = cpuClock();
   for (let index = 0; index < runs; index += 1) {
     const started = performance.now();
     bytes = await run();
     times.push(performance.now() - started);
   }
-  return { bytes, ms: median(times) };
+  return { bytes, ms: median(times), cpuMs: (cpuClock() - cpuStart) / runs };
 }
 
 // A tool run from its process start to its exit, like a user would run it.
@@ -70,26 +91,29 @@ async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   const path = join(scratch, name);
   writeFileSync(path, bytes);
   const qpdf = await timed(tool("qpdf", (out) => ["--object-streams=generate", "--recompress-flate",
-    "--compression-level=6", path, out], name, "qpdf"));
-  const mutool = await timed(tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"));
+    "--compression-level=6", path, out], name, "qpdf"), childCpuMs);
+  const mutool = await timed(tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"), childCpuMs);
   const rows: Row[] = [];
   // One untimed call first, so the first level timed is not the one that compiles the code.
   if (!small) await optimizePdfStructurally(bytes, { level: "medium" });
   for (const level of LEVELS) {
-    const ours = await timed(async () => (await optimizePdfStructurally(bytes, { level, allowLargerOutput: false })).bytes.length);
+    const ours = await timed(async () => (await optimizePdfStructurally(bytes, { level, allowLargerOutput: false })).bytes.length,
+      ownCpuMs);
     rows.push({ input: name, size: bytes.length, level, ours, qpdf, mutool });
   }
   return rows;
 }
 
-const ratio = (a: number, b: number) => (a / b).toFixed(2);
+const ratio = (a: number, b: number) => (Number.isFinite(a / b) ? (a / b).toFixed(2) : "-");
+const cpu = (ms: number) => (Number.isFinite(ms) ? ms.toFixed(1) : "-");
 
 function printTable(rows: Row[]): void {
-  const header = ["input", "input B", "level", "ours B", "ours/in", "ours/qpdf", "ours ms", "t/qpdf", "qpdf B",
-    "qpdf ms", "mutool B", "mutool ms"];
+  const header = ["input", "input B", "level", "ours B", "ours/in", "ours/qpdf", "ours ms", "t/qpdf", "ours cpu",
+    "cpu/qpdf", "qpdf B", "qpdf ms", "qpdf cpu", "mutool B", "mutool ms", "mutool cpu"];
   const lines = rows.map((row) => [row.input, row.size, row.level, row.ours.bytes, ratio(row.ours.bytes, row.size),
-    ratio(row.ours.bytes, row.qpdf.bytes), row.ours.ms.toFixed(1), ratio(row.ours.ms, row.qpdf.ms), row.qpdf.bytes,
-    row.qpdf.ms.toFixed(1), row.mutool.bytes, row.mutool.ms.toFixed(1)].map(String));
+    ratio(row.ours.bytes, row.qpdf.bytes), row.ours.ms.toFixed(1), ratio(row.ours.ms, row.qpdf.ms), cpu(row.ours.cpuMs),
+    ratio(row.ours.cpuMs, row.qpdf.cpuMs), row.qpdf.bytes, row.qpdf.ms.toFixed(1), cpu(row.qpdf.cpuMs),
+    row.mutool.bytes, row.mutool.ms.toFixed(1), cpu(row.mutool.cpuMs)].map(String));
   const widths = header.map((title, column) => Math.max(title.length, ...lines.map((line) => line[column].length)));
   const format = (cells: string[]) => cells.map((cell, column) => cell.padStart(widths[column])).join("  ");
   console.log(format(header));
@@ -114,6 +138,9 @@ function printGoals(rows: Row[], textInput: string): boolean {
       worstTime <= GOAL_TIME_TO_QPDF],
   ];
   for (const [goal, met] of goals) console.log(`goal: ${goal}: ${met ? "met" : "NOT met"}`);
+  // CPU time leaves out what a loaded machine adds to both, and qpdf's process start is in it too.
+  const worstCpu = Math.max(...text.map((row) => row.ours.cpuMs / row.qpdf.cpuMs));
+  if (Number.isFinite(worstCpu)) console.log(`CPU time on ${textInput}: worst level ${worstCpu.toFixed(2)}x qpdf's`);
   return goals.every(([, met]) => met);
 }
 
