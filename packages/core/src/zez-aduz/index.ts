@@ -164,3 +164,8 @@ export {
   type InlineImageRecord, type RedactionShowOperation,
 } from "./redaction/content-analysis";
 export { planGlyphGeometryRedaction } from "./redaction/glyph-plan";
+export { findIntersectingAnnotationIndexes, readAnnotationRect, rectsOverlap } from "./redaction/annotation-plan";
+export {
+  buildRectRedactionSupportPlan, mergeRedactionsByPage, type RectRedaction, type RectRedactionSupportPlan,
+  type RedactionBox, type RedactionPagePlan,
+} from "./redaction/support-plan";

@@ -1,0 +1,165 @@
+// The plan of a whole rectangle-redaction call: for each page with boxes,
+// what must go from its content streams, forms and annotations, or the
+// reason the page cannot be redacted with certainty. Nothing is changed.
+
+import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
+import { resolveInheritedResources } from "../document/pdf-document";
+import type { PDFDocument } from "../streams/pdf-library";
+import { findIntersectingAnnotationIndexes } from "./annotation-plan";
+import { collectTextShowOperations, type ContentAnalysis } from "./content-analysis";
+import { type PdfRect, quadBounds, quadIntersectsRects } from "./coverage";
+import { planGlyphGeometryRedaction } from "./glyph-plan";
+import { transformRectToQuad } from "./matrix";
+import { buildPageStreamPlans, type PdfPageLike, type RedactionStreamPlan } from "./page-stream-plans";
+
+/** One box, lower-left corner and size, in the page's user space (y up), points. */
+export interface RedactionBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** The boxes of one page entry of a request. */
+export interface RectRedaction {
+  page: number;
+  pageHeight?: number;
+  boxes: RedactionBox[];
+}
+
+export interface RedactionPagePlan {
+  pageNumber: number;
+  targetRects: PdfRect[];
+  streamPlans: RedactionStreamPlan[];
+  annotationIndexesToRemove: number[];
+  /** Image pixel plans; none until images under boxes can be blanked. */
+  imageMutationPlans: never[];
+  glyphGeometryVerified: boolean;
+}
+
+export interface RectRedactionSupportPlan {
+  supported: boolean;
+  reasons: string[];
+  warnings: string[];
+  pagePlans: RedactionPagePlan[];
+}
+
+// An inline image counts as wholly covered inside a box widened this much.
+const INLINE_IMAGE_MARGIN = 0.01;
+
+/** The request's entries merged by page (boxes in input order), in ascending page order. */
+export function mergeRedactionsByPage(redactions: readonly RectRedaction[]): { page: number; boxes: RedactionBox[] }[] {
+  const byPage = new Map<number, RedactionBox[]>();
+  for (const redaction of redactions) {
+    const boxes = byPage.get(redaction.page) ?? [];
+    boxes.push(...redaction.boxes);
+    byPage.set(redaction.page, boxes);
+  }
+  const order = (page: number): number => (Number.isFinite(page) ? page : Number.POSITIVE_INFINITY);
+  return [...byPage].map(([page, boxes]) => ({ page, boxes })).sort((first, second) => order(first.page) - order(second.page));
+}
+
+function boxIsFinite(box: RedactionBox): boolean {
+  return [box.x, box.y, box.width, box.height].every((value) => typeof value === "number" && Number.isFinite(value));
+}
+
+function liesWithin(rect: PdfRect, outer: PdfRect, margin: number): boolean {
+  return rect.left >= outer.left - margin && rect.right <= outer.right + margin
+    && rect.bottom >= outer.bottom - margin && rect.top <= outer.top + margin;
+}
+
+/** Records the removal of wholly covered inline images; answers the sentence for one only partly covered. */
+function planInlineImages(analysis: ContentAnalysis, streamPlans: RedactionStreamPlan[],
+  targetRects: readonly PdfRect[]): string | undefined {
+  for (const image of analysis.inlineImages) {
+    if (!quadIntersectsRects(image.quad, targetRects)) continue;
+    const bounds = quadBounds(image.quad);
+    if (!targetRects.some((rect) => liesWithin(bounds, rect, INLINE_IMAGE_MARGIN))) {
+      return "an inline image is only partly covered by a redaction box; zez-aduz cannot blank part of an inline image"
+        + " yet. Cover the whole image or flatten the page first.";
+    }
+    for (const index of image.operationIndexes) streamPlans[image.streamPlanIndex].operationIndexesToRemove.add(index);
+  }
+  return undefined;
+}
+
+/** The sentence that refuses a page with boxes, or undefined when its plan is complete. */
+function planPageContent(analysis: ContentAnalysis, streamPlans: RedactionStreamPlan[],
+  targetRects: readonly PdfRect[]): string | undefined {
+  const glyphPath = analysis.glyphGeometryGap === undefined
+    && analysis.showOperations.every((show) => show.glyphs !== undefined);
+  if (!glyphPath) {
+    return `text on this page cannot be placed glyph by glyph (${analysis.glyphGeometryGap ?? "unknown layout"}), and`
+      + " zez-aduz rectangle redaction cannot remove text by its extracted items yet. Flatten the page first.";
+  }
+  const glyphFailure = planGlyphGeometryRedaction(streamPlans, analysis.showOperations, targetRects);
+  if (glyphFailure) return glyphFailure;
+  if (analysis.transformGap) return analysis.transformGap;
+  const inlineFailure = planInlineImages(analysis, streamPlans, targetRects);
+  if (inlineFailure) return inlineFailure;
+  const imageUnderBox = analysis.imageDraws.some((draw) =>
+    quadIntersectsRects(transformRectToQuad(draw.ctm, 0, 0, 1, 1), targetRects));
+  if (imageUnderBox) {
+    return "an image lies under a redaction box, and zez-aduz rectangle redaction cannot blank image pixels yet."
+      + " Flatten the page first.";
+  }
+  return undefined;
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** One page's plan, or the sentence that refuses it. A font codec that cannot be built throws. */
+function planPage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, targetRects: PdfRect[],
+  warnings: string[]): RedactionPagePlan | string {
+  let streamPlans: RedactionStreamPlan[];
+  let annotationIndexesToRemove: number[];
+  try {
+    const built = buildPageStreamPlans(page);
+    streamPlans = built.streamPlans;
+    warnings.push(...built.warnings);
+    annotationIndexesToRemove = findIntersectingAnnotationIndexes(pdfDoc, page.node, targetRects);
+  } catch (error) {
+    return messageOf(error);
+  }
+  const analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(pdfDoc, page.node), { pdfDoc });
+  const failure = planPageContent(analysis, streamPlans, targetRects);
+  if (failure !== undefined) return failure;
+  return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, imageMutationPlans: [],
+    glyphGeometryVerified: true };
+}
+
+/**
+ * Plans every page entry of the request in page order. A page number out
+ * of range or a box with a non-finite value is a reason of its own; a page
+ * whose content cannot be handled with certainty is a reason "Page N is
+ * unsupported: ..."; boxes without area are ignored, and a page with none
+ * has no plan. The plan is supported when no reason was recorded. Errors
+ * that escape planning (a font whose codec cannot be built) fail the call.
+ * `pdfBytes` and `opener` serve reading the pages' text items.
+ */
+export async function buildRectRedactionSupportPlan(pdfDoc: PDFDocument, _pdfBytes: Uint8Array,
+  redactions: readonly RectRedaction[], _opener: PdfJsDocumentOpener): Promise<RectRedactionSupportPlan> {
+  const plan: RectRedactionSupportPlan = { supported: true, reasons: [], warnings: [], pagePlans: [] };
+  const pages = pdfDoc.getPages();
+  for (const { page: pageNumber, boxes } of mergeRedactionsByPage(redactions)) {
+    if (!Number.isInteger(pageNumber) || pageNumber < 1 || pageNumber > pages.length) {
+      plan.reasons.push(`Page ${pageNumber} is out of bounds for zez-aduz rectangle redaction.`);
+      continue;
+    }
+    if (!boxes.every(boxIsFinite)) {
+      plan.reasons.push(`Page ${pageNumber} has an invalid redaction box (non-finite coordinates).`);
+      continue;
+    }
+    const targetRects = boxes.filter((box) => box.width > 0 && box.height > 0)
+      .map((box) => ({ left: box.x, bottom: box.y, right: box.x + box.width, top: box.y + box.height }));
+    if (targetRects.length === 0) continue;
+    const page = pages[pageNumber - 1];
+    const outcome = planPage(pdfDoc, page, pageNumber, targetRects, plan.warnings);
+    if (typeof outcome === "string") plan.reasons.push(`Page ${pageNumber} is unsupported: ${outcome}`);
+    else plan.pagePlans.push(outcome);
+  }
+  plan.supported = plan.reasons.length === 0;
+  return plan;
+}
