@@ -80,6 +80,20 @@ async function main() {
     await page.setInputFiles("#file-input", THREE_PAGES);
     await page.waitForFunction(() => document.querySelectorAll("#pdf-container .page").length === 3 &&
       window.__marramPagesLoading === false, null, { timeout: LOAD_TIMEOUT_MS });
+    // The picture tool is not part of this build, and undo refuses to
+    // rebuild records no tool can draw: a plain node stands in for it here.
+    await page.evaluate(async () => {
+      const { registerElementTool } = await import("/js/elements/node-builders.js");
+      registerElementTool("images", {
+        buildNode: (record, { pageBox }) => {
+          const node = document.createElement("div");
+          node.className = "pdf-image";
+          node.dataset.elementId = record.id;
+          pageBox.append(node);
+          return node;
+        },
+      });
+    });
     const cdp = await page.context().newCDPSession(page);
     const empty = await heapUsed(cdp);
     await page.evaluate(addPictures, [images, bytes]);

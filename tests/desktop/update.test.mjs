@@ -200,8 +200,14 @@ describe("update service", { timeout: scaled(180000) }, () => {
 
   test("restart starts the program that the install put in place", async () => {
     // Called after the script has answered: the program may end before a
-    // reply to a script that relaunches it directly could be sent.
-    await session.execute("setTimeout(() => window.__QUILLSPAN_HOST__.process.relaunch(), 0); return true;");
+    // reply to a script that relaunches it directly could be sent. On a busy
+    // machine the program can still replace itself before the driver has
+    // read that answer; the marker below is what shows the restart.
+    try {
+      await session.execute("setTimeout(() => window.__QUILLSPAN_HOST__.process.relaunch(), 200); return true;");
+    } catch (error) {
+      if (!/Could not parse script result/.test(error.message)) throw error;
+    }
     const marker = join(installDir, "restarted");
     const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
     while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
