@@ -169,3 +169,4 @@ export {
   buildRectRedactionSupportPlan, mergeRedactionsByPage, type RectRedaction, type RectRedactionSupportPlan,
   type RedactionBox, type RedactionPagePlan,
 } from "./redaction/support-plan";
+export { explainPaintedTextGroup, type PaintedGroupCache } from "./redaction/painted-groups";

@@ -19,6 +19,7 @@ import { type FontMetrics, resolveFontMetrics } from "./font-metrics";
 import { applyGeometryOperator, createGeometryState, type GeometryState } from "./geometry-state";
 import { applyQuoteLineMove, estimateShowExtent, type GlyphBox, layoutShowOperation } from "./glyph-layout";
 import { type Matrix, multiplyMatrices, type Quad, toMatrix, transformRectToQuad } from "./matrix";
+import { explainPaintedTextGroup, type PaintedGroupCache } from "./painted-groups";
 import { createRedactionStreamPlan, type ParsedStreamCache, type RedactionStreamPlan } from "./page-stream-plans";
 
 export interface RedactionShowOperation {
@@ -72,6 +73,7 @@ interface Walk {
   metrics: WeakMap<PDFDict, FontMetrics | undefined>;
   parseFailures: WeakSet<PDFStream>;
   parsedForms: ParsedStreamCache;
+  paintedGroups: PaintedGroupCache;
   operationsLeft: number;
 }
 
@@ -237,6 +239,8 @@ function visitOperation(walk: Walk, visit: StreamVisit, operationIndex: number, 
       const name = getFontResourceNameFromTf(operation);
       visit.text.current.fontCodec = name === undefined ? undefined : resolveFontTextCodec(visit.resources, name, walk.codecs);
     }
+    const paintedGroup = explainPaintedTextGroup(operation, visit.resources, walk.pdfDoc, walk.paintedGroups);
+    if (paintedGroup) setTransformGap(walk, paintedGroup);
     applyTextCollectionStateStackOperation(visit.text, operator);
     applyTextCollectionSpacingOperation(visit.text, operation);
     if (!applyGeometryOperator(visit.geometry, operation, resolveFont)) {
@@ -272,7 +276,7 @@ export function collectTextShowOperations(streamPlans: RedactionStreamPlan[], re
   const walk: Walk = {
     pdfDoc: context.pdfDoc, streamPlans,
     result: { showOperations: [], inlineImages: [], imageDraws: [] },
-    codecs: createFontTextCodecCache(), metrics: new WeakMap(), parseFailures: new WeakSet(), parsedForms: new WeakMap(),
+    codecs: createFontTextCodecCache(), metrics: new WeakMap(), parseFailures: new WeakSet(), parsedForms: new WeakMap(), paintedGroups: new WeakMap(),
     operationsLeft: MAX_PAGE_TEXT_OPERATIONS,
   };
   const text = createTextCollectionState();
