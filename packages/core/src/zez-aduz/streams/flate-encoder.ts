@@ -23,6 +23,7 @@ const MAX_FLATE_LEVEL = 9;
 const FIRST_OUTPUT_BYTES = 64 * 1024;
 // A larger output buffer, grown for one big stream, is not kept.
 const MAX_KEPT_OUTPUT_BYTES = 4 * 1024 * 1024;
+const NO_HASH_HEADS = new Uint16Array(0);
 
 class FlateEncoder {
   private readonly strm = new ZStream();
@@ -47,10 +48,23 @@ class FlateEncoder {
     this.touched = 0;
   }
 
+  // A reset clears the 32,768 hash heads one by one, which costs more than
+  // compressing a small stream; they are cleared with one fill instead.
+  private reset(): void {
+    const state = this.strm.state;
+    if (!state) throw new Error("The Flate state cannot be reset.");
+    const heads = state.head;
+    state.head = NO_HASH_HEADS;
+    const status = zlibDeflate.deflateReset(this.strm);
+    state.head = heads;
+    if (status !== Z_OK) throw new Error("The Flate state cannot be reset.");
+    heads.fill(0);
+    this.clearTouched();
+  }
+
   encode(data: Uint8Array): Uint8Array {
     const strm = this.strm;
-    if (zlibDeflate.deflateReset(strm) !== Z_OK) throw new Error("The Flate state cannot be reset.");
-    this.clearTouched();
+    this.reset();
     this.touched = data.length;
     strm.input = data;
     strm.next_in = 0;
