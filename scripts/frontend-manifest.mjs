@@ -93,6 +93,6 @@ export const bundleEntries = [
     source: "packages/core/src/index.ts",
     output: "core/index.js",
     format: "esm",
-    staged: false,
+    staged: true,
   },
 ];

@@ -13,7 +13,8 @@
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
 //   9. text box tool;
-//  10. editing: clipboard, context menu, delete, shortcuts.
+//  10. editing: clipboard, context menu, delete, shortcuts;
+//  11. personal data: the scan dialog, its queues and the reset at load.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installDocument } from "./document/index.js";
@@ -23,6 +24,7 @@ import { installFonts } from "./fonts/index.js";
 import { installHistory } from "./history/index.js";
 import { installInteraction } from "./interaction/index.js";
 import { installPages } from "./pages/index.js";
+import { installPii } from "./pii/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
@@ -40,6 +42,7 @@ export const START_UP_ORDER = Object.freeze([
   ["interaction", installInteraction],
   ["text box", installTextBox],
   ["editing", installEditing],
+  ["personal data", installPii],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

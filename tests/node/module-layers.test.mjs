@@ -24,6 +24,7 @@ const FOLDER_RANKS = Object.freeze({
   history: 7,
   editing: 8,
   document: 9,
+  pii: 9,
   export: 10,
   shell: 11,
   ".": 12,

@@ -99,11 +99,6 @@ test.describe("exports that must not write a file", () => {
   const requests = [
     ["a redaction box", () => window.blackBoxes.set(1, [{ id: "element_900", x: 10, y: 10, width: 50, height: 20 }]),
       "Redaction boxes cannot be applied yet: the redaction engine is not part of this version."],
-    ["a queued personal-data removal", () => {
-      window.pendingPiiRedactions = [{ id: "p", text: "EXPORT-MARKER-ONE", pageNum: 1, occurrence: 1, replacement: "" }];
-    }, "Edited text and queued personal-data removals cannot be applied yet: the text-rewrite engine is not part of this version."],
-    ["edited text", () => document.querySelector(".textLayer span").setAttribute("data-edited", "true"),
-      "Edited text and queued personal-data removals cannot be applied yet: the text-rewrite engine is not part of this version."],
   ];
 
   for (const [what, arrange, reason] of requests) {

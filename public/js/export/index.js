@@ -10,7 +10,8 @@ import { bindDownloadMenu } from "./download-menu.js";
 import { generatePDF } from "./generate-pdf.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import { bindPasswordDialog, getIsPasswordProtected, setIsPasswordProtected } from "./password-dialog.js";
-import { hasPendingRedactions } from "./text-removals.js";
+import { processEditedSpans } from "./edited-spans.js";
+import { buildPendingPiiAnnotationTextOverrides, hasPendingRedactions } from "./text-removals.js";
 import { provideHooks } from "../wiring/hooks.js";
 
 /**
@@ -30,7 +31,8 @@ export async function generatePdfForSigning() {
 /** The export's functions on window. */
 export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
   generatePDF, hasPendingRedactions, generatePdfForSigning, nativeSaveOrDownload, bytesToBase64,
-  applyPasswordProtectionToBytes,
+  applyPasswordProtectionToBytes, processEditedSpans: (pdf) => processEditedSpans(pdf),
+  buildPendingPiiAnnotationTextOverrides: () => buildPendingPiiAnnotationTextOverrides(),
 });
 
 /** Publishes the export, provides its hook and binds its controls. */

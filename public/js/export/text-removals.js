@@ -15,6 +15,39 @@ export function pendingPiiRedactions(root = globalThis) {
   return Array.isArray(root.pendingPiiRedactions) ? root.pendingPiiRedactions : [];
 }
 
+/**
+ * Text box id → the text the export draws with its queued personal-data
+ * ranges cut out, from the highest start down. Each range must still hold
+ * the queued text (the box may have been edited since): otherwise the
+ * export is refused, naming the box, rather than cutting other characters
+ * or leaving the value in.
+ */
+export function buildPendingPiiAnnotationTextOverrides(root = globalThis) {
+  const queue = Array.isArray(root.pendingPiiAnnotationRedactions) ? root.pendingPiiAnnotationRedactions : [];
+  const byBox = new Map();
+  for (const item of queue) {
+    if (!Number.isInteger(item?.startIndex) || !Number.isInteger(item?.length)) continue;
+    byBox.set(item.annotationId, [...(byBox.get(item.annotationId) ?? []), item]);
+  }
+  const overrides = new Map();
+  for (const records of elementMaps.annotations.values()) {
+    for (const record of records ?? []) {
+      const items = byBox.get(record?.id);
+      if (!items || typeof record.text !== "string") continue;
+      let text = record.text;
+      for (const item of [...items].sort((a, b) => b.startIndex - a.startIndex)) {
+        const slice = text.slice(item.startIndex, item.startIndex + item.length);
+        if (slice.toLowerCase() !== String(item.text).toLowerCase()) {
+          throw new ExportRefusal(`The text box ${record.id} changed after personal data in it was queued for removal; scan it again before exporting.`);
+        }
+        text = text.slice(0, item.startIndex) + (item.replacement ?? "") + text.slice(item.startIndex + item.length);
+      }
+      overrides.set(record.id, text);
+    }
+  }
+  return overrides;
+}
+
 /** True when a text-layer span is marked edited or an edited-span record exists. */
 export function hasEditedText(root = globalThis) {
   if (mapHasEntries(elementMaps.whitedOutSpans)) return true;
@@ -49,7 +82,7 @@ export function buildTextRewriteRequest(input, removals, engineMode) {
     pdfData: input.slice(0),
     textsToRedact: removals.map((item) => item.text),
     replacementTexts: removals.map((item) => item.replacement ?? ""),
-    nthOccurrences: removals.map((item) => String(item.occurrence)),
+    nthOccurrences: removals.map((item) => (Number.isInteger(item.occurrence) ? String(item.occurrence) : "")),
   };
 }
 

@@ -24,7 +24,7 @@ const REDACTION_WARMUP_FALLBACK_DELAY_MS = 1200;
  */
 export const ENGINE_AVAILABILITY = Object.freeze({
   /** The text-rewrite worker and the edited-span list it needs. */
-  textRewrite: false,
+  textRewrite: true,
   /** The redaction worker. */
   rectRedact: false,
   /** The compression worker. */

@@ -85,6 +85,16 @@ add("function", "export/index.js", "contract", ["generatePDF", "hasPendingRedact
 add("function", "export/index.js", "test", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
 add("live", "export/index.js", "contract", [["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"]]);
 
+// Personal data and the edited-span removals.
+add("function", "export/index.js", "contract", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
+add("live", "pii/index.js", "contract", [
+  ["pendingPiiRedactions", "pii/state.js:piiState.pendingPiiRedactions"],
+  ["pendingPiiAnnotationRedactions", "pii/state.js:piiState.pendingPiiAnnotationRedactions"],
+  ["piiMaskRects", "pii/state.js:piiState.piiMaskRects"],
+]);
+add("live", "pii/index.js", "test", [["piiScanResults", "pii/state.js:piiState.piiScanResults"]]);
+add("function", "pii/index.js", "test", ["redactSearchMatches", "waitForAllTextLayers", "clearPiiRedactionState"]);
+
 // Fonts.
 add("function", "fonts/index.js", "contract", ["loadFontFace"]);
 add("value", "fonts/index.js", "test", [["FONT_MANIFEST", "fonts/manifest.js:FONT_MANIFEST"]]);

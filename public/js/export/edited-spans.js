@@ -1,0 +1,61 @@
+// The edited spans of the text layers as removals: each names its trimmed
+// text and which occurrence of it in the whole document it is, counted in
+// the same document text the text-rewrite engine counts in (every page of
+// the open document, deleted ones included, with its synthetic spaces).
+
+import { generateId } from "../elements/ids.js";
+import { documentTextModel } from "../pii/document-text.js";
+import { occurrenceStartingAt } from "../pii/document-text-model.js";
+import { textLayerSpans } from "../pii/scan-model.js";
+import { pageBoxByOriginal } from "../render/page-lookup.js";
+import { isTextRedactionDebugOn } from "./diagnostics.js";
+import { ExportRefusal } from "./engine-seams.js";
+
+const CONTEXT_CHARS = 10;
+
+async function readModel(pdf) {
+  try {
+    return await documentTextModel(pdf);
+  } catch (error) {
+    throw new ExportRefusal(`Edited text cannot be removed: ${error.message}`);
+  }
+}
+
+/**
+ * The `spanOccurrence` list of the edited spans, in page and layer order.
+ * Spans whose trimmed text is empty are not listed. Refuses with an
+ * ExportRefusal when a page's text cannot be read, or when an earlier
+ * overlapping occurrence of the same text swallows a span's own, since no
+ * occurrence number could then name it.
+ */
+export async function processEditedSpans(pdf, { root = globalThis } = {}) {
+  const model = await readModel(pdf);
+  const list = [];
+  for (let pageNum = 1; pageNum <= pdf.numPages; pageNum += 1) {
+    const layer = pageBoxByOriginal(pageNum, root.document)?.querySelector(".textLayer");
+    if (!layer) continue;
+    const items = new Map((model.pages.get(pageNum) ?? []).map((item) => [item.divIdx, item]));
+    textLayerSpans(layer).forEach((span, divIdx) => {
+      if (!span.dataset.spanId) span.dataset.spanId = generateId();
+      if (span.getAttribute("data-edited") !== "true") return;
+      const item = items.get(divIdx);
+      const text = item?.text.trim() ?? "";
+      if (!text) return;
+      const start = item.start + (item.text.length - item.text.trimStart().length);
+      const { occurrence, total } = occurrenceStartingAt(model, text, start);
+      if (occurrence === 0) {
+        throw new ExportRefusal(`Edited text on page ${pageNum} overlaps an earlier occurrence of the same words, so it cannot be removed on its own; nothing was exported.`);
+      }
+      list.push({ spanId: span.dataset.spanId, text, pageNum, occurrence, totalOccurrences: total, replacement: "", start });
+    });
+  }
+  if (isTextRedactionDebugOn(root)) {
+    console.log("[TEXT-REDACTION-DEBUG] processEditedSpans", {
+      fullText: model.text,
+      items: list.map((item) => ({
+        ...item, context: model.text.slice(Math.max(0, item.start - CONTEXT_CHARS), item.start + item.text.length + CONTEXT_CHARS),
+      })),
+    });
+  }
+  return list.map(({ start, ...item }) => item);
+}

@@ -1,0 +1,53 @@
+// The document text that every occurrence count of the editor uses: the
+// renderer's text items of every page of the open document (pages deleted
+// in the editor included, since the engine reads them too), joined with
+// the engine's synthetic-space rule. The text functions are the engine's
+// own, handed in, so this module stays free of bundles.
+
+/**
+ * The text model of a document from its pages' text contents, in page
+ * order. `pageContents` is a list of {pageNum, content} where content is a
+ * text content of the renderer. `text` gives the engine's page-text
+ * functions. Each page lists its items with non-empty text as {divIdx (the
+ * item's index among the items with text, which is its text-layer span),
+ * text, start, end (offsets in the document text)}.
+ */
+export function buildDocumentTextModel(pageContents, text) {
+  const all = [];
+  const pages = new Map();
+  for (const { pageNum, content } of pageContents) {
+    const rendererItems = (content?.items ?? []).filter((item) => typeof item?.str === "string");
+    const first = all.length;
+    text.appendSourceTextItems(all, pageNum, { items: rendererItems, styles: content?.styles });
+    const placed = all.slice(first);
+    const items = [];
+    let next = 0;
+    rendererItems.forEach((item, divIdx) => {
+      if (item.str.length === 0) return;
+      const source = placed[next];
+      next += 1;
+      items.push({ divIdx, text: source.text, start: source.start, end: source.end });
+    });
+    pages.set(pageNum, items);
+  }
+  const documentText = text.buildPageTextFromSourceItems(all);
+  return {
+    pages,
+    text: documentText,
+    /** Offsets of the non-overlapping case-insensitive occurrences of `needle`, from the left. */
+    occurrencesOf(needle) {
+      return text.findTextOccurrences(documentText, { text: needle });
+    },
+  };
+}
+
+/**
+ * The 1-based rank, among the occurrences of `needle`, of the one that
+ * starts at `start`; 0 when none starts there (an earlier occurrence
+ * overlaps it, or the text is elsewhere).
+ */
+export function occurrenceStartingAt(model, needle, start) {
+  const found = model.occurrencesOf(needle);
+  const index = found.findIndex((range) => range.start === start);
+  return { occurrence: index + 1, total: found.length };
+}

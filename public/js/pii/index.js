@@ -1,0 +1,34 @@
+// The personal-data feature: the scan dialog, the queues and their masks,
+// the find bar's Redact buttons, and the reset at every document load.
+
+import { registerLaterPart } from "../wiring/later-parts.js";
+import { bindPiiRedactDialog, renderPiiRedactionResults } from "./dialog.js";
+import { redactSearchMatches } from "./find-redact.js";
+import { piiState, resetPiiState } from "./state.js";
+import { waitForAllTextLayers } from "./scan.js";
+
+export { DETERMINISTIC_PII_CATEGORIES, buildCustomPiiCategory, passesLuhnCheck } from "./categories.js";
+export { queuePiiRedactions, applyPiiPreviewMasks } from "./queue.js";
+export { redactSearchMatches, waitForAllTextLayers };
+
+/** Empties masks, results, both queues and the applied flag, and redraws the dialog's list. */
+export function clearPiiRedactionState() {
+  resetPiiState();
+  renderPiiRedactionResults();
+}
+
+const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions", "piiMaskRects", "piiScanResults"];
+
+/** Binds the dialog, registers the reset at load and publishes the queues and entry points. */
+export function installPii(root = globalThis) {
+  bindPiiRedactDialog();
+  registerLaterPart("clearPiiRedactionState", clearPiiRedactionState);
+  for (const name of LIVE_STATE) {
+    Object.defineProperty(root, name, {
+      configurable: true, enumerable: true,
+      get: () => piiState[name],
+      set: (value) => { piiState[name] = value; },
+    });
+  }
+  Object.assign(root, { redactSearchMatches, waitForAllTextLayers, clearPiiRedactionState });
+}
