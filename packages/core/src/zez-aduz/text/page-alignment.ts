@@ -7,6 +7,7 @@ import {
   findTextOccurrences, needsSyntheticSpace, type SourceTextItem, type TextSearchQuery,
 } from "./page-text";
 import type { PageTextOperations, ShowOperationRecord, StreamPlan } from "./page-text-operations";
+import { pageItemRange } from "./source-text-items";
 import { alignTextShowOperationsToItems, type AlignedRun } from "./text-alignment";
 
 export interface MeasurementProfile {
@@ -58,21 +59,6 @@ export interface PageAlignmentOutcome {
 export interface PageAlignmentOptions {
   /** The calibration of a group's measurement profile (the rewrite measures it); 1 when absent. */
   calibrate?: (group: AlignedTextGroup) => number;
-}
-
-/** The indexes [first, end) of one page's items in the document's list, which is in page order. */
-function pageItemRange(documentItems: readonly SourceTextItem[], pageNumber: number): [number, number] {
-  const firstAtLeast = (page: number): number => {
-    let low = 0;
-    let high = documentItems.length;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (documentItems[middle].page < page) low = middle + 1;
-      else high = middle;
-    }
-    return low;
-  };
-  return [firstAtLeast(pageNumber), firstAtLeast(pageNumber + 1)];
 }
 
 function quoted(text: string): string {

@@ -13,6 +13,8 @@ import { decodePdfStreamBytes, extractPdfStreamFilterNames } from "../streams/st
 import {
   createFontTextCodecCache, extractTextShownByOperationWithFontCodec, getFontResourceNameFromTf, resolveFontTextCodec,
 } from "../fonts/font-codec-resolver";
+import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
+import type { ContentStreamToken } from "../syntax/tokenizer";
 import type { FontTextCodec } from "../fonts/font-text-codec";
 import {
   applyQuoteSpacingOperands, applyTextCollectionSpacingOperation, applyTextCollectionStateStackOperation,
@@ -122,6 +124,8 @@ interface PageWalk {
   operationBudget: number;
   result: PageTextOperations;
   warnedStreams: Set<PDFStream>;
+  /** Decoded text of each string operand seen with a codec, by codec: pages repeat their words. */
+  decodedStrings: Map<FontTextCodec, Map<string, string>>;
 }
 
 const CONTENTS = PDFName.of("Contents");
@@ -150,10 +154,48 @@ function lastNameOperand(operation: ContentStreamOperation): string | undefined 
   return last?.kind === "name" && typeof last.value === "string" ? last.value : undefined;
 }
 
+function decodeStringOperand(walk: PageWalk, token: ContentStreamToken | undefined, codec: FontTextCodec): string {
+  if (!token || (token.kind !== "literalString" && token.kind !== "hexString")) return "";
+  let decoded = walk.decodedStrings.get(codec);
+  if (!decoded) {
+    decoded = new Map();
+    walk.decodedStrings.set(codec, decoded);
+  }
+  const key = `${token.kind === "hexString" ? "<" : "("}${String(token.value ?? "")}`;
+  let text = decoded.get(key);
+  if (text === undefined) {
+    const bytes = decodePdfContentStringTokenBytes(token);
+    text = bytes ? codec.decodeBytes(bytes) : "";
+    decoded.set(key, text);
+  }
+  return text;
+}
+
+// The text a show operation displays, as `extractTextShownByOperationWithFontCodec`
+// reads it, each distinct string operand decoded once per codec.
+function shownText(walk: PageWalk, operation: ContentStreamOperation, codec: FontTextCodec | undefined):
+  string | null {
+  if (!codec) return extractTextShownByOperationWithFontCodec(operation, codec);
+  const { operands } = operation;
+  switch (operation.operator) {
+    case "Tj":
+    case "'":
+    case "\"":
+      return decodeStringOperand(walk, operands[operands.length - 1], codec);
+    case "TJ": {
+      let text = "";
+      for (const operand of operands) text += decodeStringOperand(walk, operand, codec);
+      return text;
+    }
+    default:
+      return null;
+  }
+}
+
 function recordShowOperation(walk: PageWalk, planIndex: number, operationIndex: number,
   operation: ContentStreamOperation, state: TextCollectionState): void {
   if (operation.operator === "\"") applyQuoteSpacingOperands(state, operation);
-  const text = extractTextShownByOperationWithFontCodec(operation, state.current.fontCodec);
+  const text = shownText(walk, operation, state.current.fontCodec);
   if (text === null) return;
   const { horizontalScale, charSpacing, wordSpacing, fontSize, fontCodec } = state.current;
   walk.result.showOperations.push({
@@ -275,7 +317,7 @@ export function collectPageTextOperations(page: { node: PDFDict; doc: PDFDocumen
   const walk: PageWalk = {
     pageNumber, pdfDoc: page.doc, cache: options.cache ?? createTextCollectionCache(),
     fontCodecs: options.fontCodecs ?? createFontCodecLookup(), operationsLeft: operationBudget, operationBudget, result,
-    warnedStreams: new Set(),
+    warnedStreams: new Set(), decodedStrings: new Map(),
   };
   try {
     const resources = resolveInheritedResources(page.doc, page.node);

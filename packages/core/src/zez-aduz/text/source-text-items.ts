@@ -28,7 +28,22 @@ export async function collectSourceTextItems(pdfBytes: Uint8Array, opener: PdfJs
   }
 }
 
+/** The indexes [first, end) of one page's items in the document's list, which is in page order. */
+export function pageItemRange(documentItems: readonly SourceTextItem[], pageNumber: number): [number, number] {
+  const firstAtLeast = (page: number): number => {
+    let low = 0;
+    let high = documentItems.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (documentItems[middle].page < page) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  return [firstAtLeast(pageNumber), firstAtLeast(pageNumber + 1)];
+}
+
 /** The items of one page, taken from the document's list (which is in page order). */
 export function sourceItemsOfPage(items: readonly SourceTextItem[], pageNumber: number): SourceTextItem[] {
-  return items.filter((item) => item.page === pageNumber);
+  return items.slice(...pageItemRange(items, pageNumber));
 }

@@ -81,10 +81,46 @@ function spend(budget: AlignmentBudget | undefined, work: number): void {
   if (budget.workLeft < 0) throw new AlignmentBudgetExhausted();
 }
 
-function appendKeyCodes(codes: number[], text: string): void {
-  for (const character of removeWhitespace(text)) {
-    for (let unit = 0; unit < character.length; unit += 1) codes.push(character.charCodeAt(unit));
+// The UTF-16 units of text with whitespace removed, kept in a growable
+// typed array: alignment appends every element's text here, and indexed
+// writes cost far less than array pushes or a regular-expression pass.
+class KeyCodes {
+  codes = new Uint16Array(256);
+  length = 0;
+
+  /** Empties the buffer for the next run, keeping its storage. */
+  reset(): this {
+    this.length = 0;
+    return this;
   }
+
+  append(text: string): void {
+    const needed = this.length + text.length;
+    if (needed > this.codes.length) {
+      const grown = new Uint16Array(Math.max(needed, this.codes.length * 2));
+      grown.set(this.codes.subarray(0, this.length));
+      this.codes = grown;
+    }
+    const { codes } = this;
+    let length = this.length;
+    for (let index = 0; index < text.length; index += 1) {
+      const code = text.charCodeAt(index);
+      if (!isWhitespaceUnit(code)) codes[length++] = code;
+    }
+    this.length = length;
+  }
+}
+
+// Scratch buffers of `tryAlignTextGroup`, which runs to its end before it is called again.
+const SHOW_KEY_CODES = new KeyCodes();
+const ITEM_KEY_CODES = new KeyCodes();
+
+// The units /\s/u matches; all lie in the Basic Multilingual Plane, so a
+// surrogate is never whitespace and text can be read unit by unit.
+function isWhitespaceUnit(code: number): boolean {
+  if (code < 0x80) return code === 0x20 || (code >= 0x09 && code <= 0x0d);
+  return code === 0xa0 || code === 0x1680 || (code >= 0x2000 && code <= 0x200a) || code === 0x2028
+    || code === 0x2029 || code === 0x202f || code === 0x205f || code === 0x3000 || code === 0xfeff;
 }
 
 function countRightToLeft(text: string): { rightToLeft: number; total: number } {
@@ -111,10 +147,10 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
   let itemEnd = itemStart + 1;
   let visualShowText = shows[showStart].text;
   let itemText = items[itemStart].text;
-  const showCodes: number[] = [];
-  const itemCodes: number[] = [];
-  appendKeyCodes(showCodes, visualShowText);
-  appendKeyCodes(itemCodes, itemText);
+  const showCodes = SHOW_KEY_CODES.reset();
+  const itemCodes = ITEM_KEY_CODES.reset();
+  showCodes.append(visualShowText);
+  itemCodes.append(itemText);
   let agreed = 0;
   let allLogicalOrder = shows[showStart].fontCodec?.rtlLogicalOrder === true;
   // Only logical-order codecs are ever compared reversed, so only they are tallied.
@@ -134,7 +170,7 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
     } else {
       const limit = Math.min(showCodes.length, itemCodes.length);
       spend(budget, limit - agreed + 1);
-      while (agreed < limit && showCodes[agreed] === itemCodes[agreed]) agreed += 1;
+      while (agreed < limit && showCodes.codes[agreed] === itemCodes.codes[agreed]) agreed += 1;
       continues = agreed === limit;
       equal = continues && showCodes.length === itemCodes.length && limit > 0;
     }
@@ -149,7 +185,7 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
     if (takeShow) {
       const next = shows[showEnd].text;
       visualShowText += next;
-      appendKeyCodes(showCodes, next);
+      showCodes.append(next);
       allLogicalOrder &&= shows[showEnd].fontCodec?.rtlLogicalOrder === true;
       if (allLogicalOrder) {
         const added = countRightToLeft(next);
@@ -160,7 +196,7 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
     } else {
       const next = items[itemEnd].text;
       itemText += next;
-      appendKeyCodes(itemCodes, next);
+      itemCodes.append(next);
       itemEnd += 1;
     }
   }
