@@ -94,9 +94,11 @@ async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
     "--compression-level=6", path, out], name, "qpdf"), childCpuMs);
   const mutool = await timed(tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"), childCpuMs);
   const rows: Row[] = [];
-  // One untimed call first, so the first level timed is not the one that compiles the code.
-  if (!small) await optimizePdfStructurally(bytes, { level: "medium" });
   for (const level of LEVELS) {
+    // One untimed call first, so the timed runs do not include compiling
+    // the level's code (its Flate level, its save) or the mean CPU time
+    // would carry it.
+    if (!small) await optimizePdfStructurally(bytes, { level, allowLargerOutput: false });
     const ours = await timed(async () => (await optimizePdfStructurally(bytes, { level, allowLargerOutput: false })).bytes.length,
       ownCpuMs);
     rows.push({ input: name, size: bytes.length, level, ours, qpdf, mutool });
