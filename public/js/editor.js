@@ -14,7 +14,8 @@
 //   8. interaction: selection, dragging, handles;
 //   9. text box tool;
 //  10. editing: clipboard, context menu, delete, shortcuts;
-//  11. personal data: the scan dialog, its queues and the reset at load.
+//  11. personal data: the scan dialog, its queues and the reset at load;
+//  12. search: find bar, replace, Edit Text and the edited-text masks.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installDocument } from "./document/index.js";
@@ -25,6 +26,7 @@ import { installHistory } from "./history/index.js";
 import { installInteraction } from "./interaction/index.js";
 import { installPages } from "./pages/index.js";
 import { installPii } from "./pii/index.js";
+import { installSearch } from "./search/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
@@ -43,6 +45,7 @@ export const START_UP_ORDER = Object.freeze([
   ["text box", installTextBox],
   ["editing", installEditing],
   ["personal data", installPii],
+  ["search", installSearch],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

@@ -26,6 +26,7 @@ const FOLDER_RANKS = Object.freeze({
   document: 9,
   pii: 9,
   export: 10,
+  search: 10,
   shell: 11,
   ".": 12,
 });

@@ -7,6 +7,15 @@ import { registerDocumentFont } from "./font-table.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
 const DEFAULT_SOURCE_COLOR = "rgb(0, 0, 0)";
+
+// The library's text item behind each span: its geometry joins spans into
+// the page text the way the engines join items.
+const spanItems = new WeakMap();
+
+/** The text item of the library that `span` was built from, or null. */
+export function textItemOfSpan(span) {
+  return spanItems.get(span) ?? null;
+}
 const COLOR_COMPONENT_MAX = 255;
 
 function colorComponent(value) {
@@ -44,6 +53,7 @@ export async function buildTextLayer(page, textContent, viewport, container, fon
   const spans = textLayer.textDivs;
   spans.forEach((span, index) => {
     const item = items[index];
+    if (item) spanItems.set(span, item);
     span.dataset.spanId = generateId();
     span.dataset.sourceColor = sourceColorOf(item);
     span.dataset.fontId = registerDocumentFont(fontTable, item?.fontName, textContent.styles, page);

@@ -155,6 +155,19 @@ add("function", "interaction/index.js", "unread", [
 add("function", "tools/text-box/index.js", "contract", ["createTextResizeHandles", "addDeleteButtonToAnnotation", "adjustTextareaSize"]);
 add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport", "updateTextHandles", "updateToolbarVariableButton"]);
 
+// Find and replace, Edit Text and the edited-text masks.
+add("live", "search/index.js", "contract", [
+  ["searchQuery", "search/find-state.js:findState.searchQuery"], ["searchResults", "search/find-state.js:findState.searchResults"],
+  ["currentSearchIndex", "search/find-state.js:findState.currentSearchIndex"], ["replaceMode", "search/find-state.js:findState.replaceMode"],
+]);
+add("value", "search/index.js", "contract", ["searchInput", "replaceInput", "searchModal", "replaceBar", "toggleReplaceBtn"]);
+add("function", "search/index.js", "contract", [
+  ["performSearch", "search/find-bar.js:performSearch"], "replaceMatch", "replaceAllMatches",
+  ["clearSearchHighlights", "search/highlights.js:clearSearchHighlights"],
+  ["highlightSearchResults", "search/highlights.js:highlightSearchResults"], ["scrollToResult", "search/highlights.js:scrollToResult"],
+  ["updateSearchUI", "search/find-bar.js:updateSearchUI"], ["syncAllEditedTextMasks", "search/masks.js:syncAllEditedTextMasks"],
+]);
+
 // Clipboard, context menu, delete and shortcuts.
 add("function", "editing/index.js", "contract", ["createDeleteButton", "attachDeleteButtonListener"]);
 add("function", "editing/index.js", "test", ["getMostVisiblePage"]);
@@ -167,13 +180,6 @@ add("live", "editing/index.js", "test", [["elementClipboard", "editing/clipboard
 
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
-add("live", "later: find and replace", "contract", ["searchQuery", "searchResults", "currentSearchIndex", "replaceMode"]);
-add("value", "later: find and replace", "contract", ["searchInput", "replaceInput", "searchModal", "replaceBar", "toggleReplaceBtn"]);
-add("function", "later: find and replace", "contract", [
-  "performSearch", "replaceMatch", "replaceAllMatches", "clearSearchHighlights", "highlightSearchResults",
-  "scrollToResult", "updateSearchUI",
-]);
-add("function", "later: edited text", "contract", ["syncAllEditedTextMasks"]);
 add("value", "later: signature pad", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [

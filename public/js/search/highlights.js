@@ -1,0 +1,97 @@
+// Highlights of the find results inside the text-layer spans. A span's
+// content is rebuilt as text nodes and inner highlight spans, so the
+// document's text only ever enters the page as text, and its text stays
+// the same; clearing unwraps the highlights back into plain text.
+
+import { findState } from "./find-state.js";
+import { getTextLayerSpans } from "./text-layer-model.js";
+
+const APPENDED = "appended";
+const MIDDLE = "middle";
+
+function spansOf(result) {
+  return getTextLayerSpans(result.pageContainer.querySelector(".textLayer"));
+}
+
+// Wraps [start, end) of a span's text into a highlight of `classes`. The
+// span's text is read from its current content, highlights included.
+function wrapRange(span, start, end, classes) {
+  const text = span.textContent;
+  const from = Math.max(0, Math.min(start, text.length));
+  const to = Math.max(from, Math.min(end, text.length));
+  if (to === from) return;
+  const pieces = [];
+  let offset = 0;
+  for (const node of [...span.childNodes]) {
+    const length = node.textContent.length;
+    const nodeStart = offset;
+    offset += length;
+    if (node.nodeType !== Node.TEXT_NODE || nodeStart >= to || offset <= from) {
+      pieces.push(node);
+      continue;
+    }
+    const value = node.textContent;
+    const cutFrom = Math.max(0, from - nodeStart);
+    const cutTo = Math.min(length, to - nodeStart);
+    if (cutFrom > 0) pieces.push(document.createTextNode(value.slice(0, cutFrom)));
+    const mark = document.createElement("span");
+    mark.className = [...classes, APPENDED].join(" ");
+    mark.textContent = value.slice(cutFrom, cutTo);
+    pieces.push(mark);
+    if (cutTo < length) pieces.push(document.createTextNode(value.slice(cutTo)));
+  }
+  span.replaceChildren(...pieces);
+}
+
+function highlightResult(result, selected) {
+  const spans = spansOf(result);
+  const extra = selected ? ["selected"] : [];
+  const { begin, end } = result;
+  if (begin.divIdx === end.divIdx) {
+    const span = spans[begin.divIdx];
+    if (span) wrapRange(span, begin.offset, end.offset, ["highlight", ...extra]);
+    return;
+  }
+  const first = spans[begin.divIdx];
+  if (first) wrapRange(first, begin.offset, first.textContent.length, ["highlight", "begin", ...extra]);
+  for (let index = begin.divIdx + 1; index < end.divIdx; index += 1) {
+    spans[index]?.classList.add("highlight", MIDDLE, ...extra);
+  }
+  const last = spans[end.divIdx];
+  if (last) wrapRange(last, 0, end.offset, ["highlight", "end", ...extra]);
+}
+
+/** Removes every highlight: appended highlight elements become plain text again, middle marks go. */
+export function clearSearchHighlights() {
+  for (const mark of document.querySelectorAll("#pdf-container .textLayer .highlight.appended")) {
+    const parent = mark.parentNode;
+    mark.replaceWith(document.createTextNode(mark.textContent));
+    parent?.normalize();
+  }
+  for (const span of document.querySelectorAll("#pdf-container .textLayer .highlight.middle")) {
+    span.classList.remove("highlight", MIDDLE, "selected");
+  }
+}
+
+function compareResults(a, b) {
+  return a.pageNum - b.pageNum || a.begin.divIdx - b.begin.divIdx || a.begin.offset - b.begin.offset;
+}
+
+/** Draws the highlights of every result, the current one "selected". */
+export function highlightSearchResults() {
+  clearSearchHighlights();
+  const current = findState.searchResults[findState.currentSearchIndex] ?? null;
+  // Later matches in a span first, so earlier offsets stay valid text offsets.
+  const ordered = [...findState.searchResults].sort(compareResults).reverse();
+  for (const result of ordered) highlightResult(result, result === current);
+}
+
+/** Scrolls the result at `index` into the middle of the view. */
+export function scrollToResult(index) {
+  const result = findState.searchResults[index];
+  if (!result) return;
+  const span = spansOf(result)[result.begin.divIdx];
+  if (!span) return;
+  const target = span.querySelector(".highlight.selected") ?? span.querySelector(".highlight") ?? span;
+  target.scrollIntoView({ behavior: "smooth", block: "center", inline: "center" });
+}

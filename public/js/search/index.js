@@ -1,0 +1,64 @@
+// Entry of find and replace and of the Edit Text tool: registers the
+// edited-text masks and the Edit Text handler with the page building,
+// restoring, undo, zoom and tool-mode points, binds the find bar and the
+// two toolbar buttons, and publishes what automation and tests read.
+
+import { setPagesMode } from "../document/after-load.js";
+import { registerLaterPart } from "../wiring/later-parts.js";
+import { attachEditTextHandler, isEditTextMode, setEditTextMode } from "./edit-text.js";
+import { findBarElements, bindFindBar, performSearch, updateSearchUI } from "./find-bar.js";
+import { publishFindState } from "./find-state.js";
+import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
+import { remarkEditedSpans, syncAllEditedTextMasks } from "./masks.js";
+import { replaceAllMatches, replaceMatch } from "./replace.js";
+
+export { getTextLayerSpans } from "./text-layer-model.js";
+export { findSpansForMatch } from "./match-map.js";
+
+const EDIT_TEXT_ID = "edit-text-mode";
+
+function leaveEditText() {
+  if (!isEditTextMode()) return;
+  setEditTextMode(false);
+  document.getElementById(EDIT_TEXT_ID)?.classList.remove("active");
+}
+
+function armEditText() {
+  for (const button of document.querySelectorAll(".toolbar .active")) {
+    if (button.id !== "lock-mode") button.classList.remove("active");
+  }
+  setEditTextMode(true);
+  document.getElementById(EDIT_TEXT_ID)?.classList.add("active");
+  setPagesMode("edit-text-mode");
+  for (const pageBox of document.querySelectorAll("#pdf-container .page")) remarkEditedSpans(pageBox);
+}
+
+// Any other tool button turns Edit Text off.
+function onToolbarClick(event) {
+  const button = event.target.closest?.("button[id]");
+  if (button && button.id !== EDIT_TEXT_ID && button.closest(".toolbar") && button.id.endsWith("-mode")) leaveEditText();
+}
+
+/** Registers the page points, binds the find bar and the Edit Text button, and publishes the names. */
+export function installSearch({ win = window } = {}) {
+  registerLaterPart("syncEditedTextMasksForPage", (pageBox) => {
+    remarkEditedSpans(pageBox);
+    attachEditTextHandler(pageBox);
+  });
+  registerLaterPart("attachPageToolHandlers", (pageBox) => attachEditTextHandler(pageBox));
+  registerLaterPart("syncAllEditedTextMasks", syncAllEditedTextMasks);
+  registerLaterPart("resetModes", leaveEditText);
+  registerLaterPart("rearmTool", (buttonId) => {
+    if (buttonId === EDIT_TEXT_ID) armEditText();
+  });
+  bindFindBar({ leaveOtherModes: leaveEditText });
+  document.getElementById(EDIT_TEXT_ID)?.addEventListener("click", armEditText);
+  document.querySelector(".toolbar")?.addEventListener("click", onToolbarClick, true);
+
+  publishFindState(win);
+  Object.assign(win, findBarElements(), {
+    performSearch, replaceMatch: (index) => replaceMatch(index, { updateUI: updateSearchUI }),
+    replaceAllMatches: () => replaceAllMatches({ updateUI: updateSearchUI }),
+    clearSearchHighlights, highlightSearchResults, scrollToResult, updateSearchUI, syncAllEditedTextMasks,
+  });
+}

@@ -1,0 +1,130 @@
+// Replacing find results: the matched spans are marked edited (the export
+// removes them from the document) and masked, and a text box with the
+// span's remaining text and the replacement takes their place. Replace All
+// gives every span one text box holding all of its replacements.
+
+import { markDocumentChanged } from "../elements/editor-state.js";
+import { takeUndoSnapshot } from "../interaction/element-dom.js";
+import { findState } from "./find-state.js";
+import { clearSearchHighlights, highlightSearchResults } from "./highlights.js";
+import { syncEditedTextMasksForPage } from "./masks.js";
+import { replaceRangesInText, unionRect } from "./match-map.js";
+import { resolveEditedTextSourceColor } from "./source-color.js";
+import { createSpanTextBox, totalScaleFactor } from "./span-text-box.js";
+import {
+  getTextLayerSpans, markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage,
+} from "./text-layer-model.js";
+
+const BOX_TOP_OFFSET = 3;
+const PAUSE_MS = 1;
+
+function replacementValue() {
+  return document.getElementById("replace-input")?.value ?? "";
+}
+
+function snapshotUnlessBatch() {
+  if (!globalThis.isGeneratingBatch) takeUndoSnapshot();
+}
+
+function firstFamily(computed) {
+  const family = String(computed.fontFamily ?? "").split(",")[0] ?? "";
+  return family.replace(/["']/g, "").trim().toLowerCase() || "helvetica";
+}
+
+// Marks `spans` edited with one record each (the match's bounding box) and
+// puts `text` in a text box in their place when it is not blank.
+function replaceSpans(pageBox, spans, text) {
+  const originalPage = originalPageOfBox(pageBox);
+  const rect = unionRect(spans.map((span) => rectOnPage(span, pageBox)));
+  for (const span of spans) {
+    markSpanEdited(span);
+    recordEditedSpan(span, originalPage, rect);
+  }
+  syncEditedTextMasksForPage(pageBox);
+  if (text.trim() === "") return null;
+  const first = spans[0];
+  const computed = getComputedStyle(first);
+  const { sourceTextColor } = resolveEditedTextSourceColor(pageBox, first, computed);
+  const style = {
+    fontSize: Number.parseFloat(computed.fontSize) / totalScaleFactor(pageBox),
+    fontFamily: firstFamily(computed), fontWeight: "normal", fontStyle: "normal", color: sourceTextColor,
+  };
+  return createSpanTextBox(pageBox, originalPage, { left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, style });
+}
+
+function spansOfResult(result) {
+  const spans = getTextLayerSpans(result.pageContainer.querySelector(".textLayer"));
+  return spans.slice(result.begin.divIdx, result.end.divIdx + 1);
+}
+
+// The text of a result's spans with the match replaced (spans in between dropped).
+function replacedText(spans, result, replacement) {
+  const first = spans[0].textContent;
+  const last = spans[spans.length - 1].textContent;
+  return first.slice(0, result.begin.offset) + replacement + last.slice(result.end.offset);
+}
+
+function afterReplacement(removed) {
+  findState.searchResults = findState.searchResults.filter((result) => !removed.includes(result));
+  const count = findState.searchResults.length;
+  findState.currentSearchIndex = count === 0 ? -1 : Math.min(Math.max(findState.currentSearchIndex, 0), count - 1);
+  highlightSearchResults();
+  markDocumentChanged();
+}
+
+/** Replaces the result at `index` with the replace field's value. Answers true when a result was replaced. */
+export function replaceMatch(index, { updateUI = () => {} } = {}) {
+  const result = findState.searchResults[index];
+  if (!result) return false;
+  const replacement = replacementValue();
+  snapshotUnlessBatch();
+  clearSearchHighlights();
+  const spans = spansOfResult(result);
+  if (spans.length === 0) return false;
+  replaceSpans(result.pageContainer, spans, replacedText(spans, result, replacement));
+  afterReplacement([result]);
+  updateUI();
+  return true;
+}
+
+// The results that lie inside the same one span as `result`.
+function sameSpanResults(result, results) {
+  if (result.begin.divIdx !== result.end.divIdx) return [result];
+  return results.filter((other) => other.pageContainer === result.pageContainer
+    && other.begin.divIdx === result.begin.divIdx && other.end.divIdx === result.begin.divIdx);
+}
+
+const pause = () => new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
+
+/**
+ * Replaces every result found by the last search, pausing between
+ * replacements. The matches inside one span make one text box with all of
+ * them replaced; a match over several spans makes its own. Then the search
+ * field and the highlights are cleared.
+ */
+export async function replaceAllMatches({ updateUI = () => {} } = {}) {
+  const replacement = replacementValue();
+  const rounds = findState.searchResults.length;
+  for (let round = 0; round < rounds && findState.searchResults.length > 0; round += 1) {
+    const result = findState.searchResults[0];
+    const group = sameSpanResults(result, findState.searchResults);
+    const spans = spansOfResult(result);
+    snapshotUnlessBatch();
+    clearSearchHighlights();
+    if (spans.length > 0) {
+      const text = group.length > 1
+        ? replaceRangesInText(spans[0].textContent,
+          group.map((other) => ({ start: other.begin.offset, end: other.end.offset })), replacement)
+        : replacedText(spans, result, replacement);
+      replaceSpans(result.pageContainer, spans, text);
+    }
+    afterReplacement(group);
+    updateUI();
+    await pause();
+  }
+  const input = document.getElementById("search-input");
+  if (input) input.value = "";
+  clearSearchHighlights();
+  findState.searchQuery = "";
+  updateUI();
+}
