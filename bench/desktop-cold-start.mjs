@@ -4,11 +4,13 @@
 // clock), for the editor and for bench/floor's bare WebKitGTK window, both
 // started by WebKitWebDriver with a fresh data store each run. The runs
 // alternate between the two so that both see the same machine load. Prints
-// both medians of five and "cold start ratio: X" (editor over floor). Run
+// both medians of five and "cold start ratio: X" (editor over floor), and
+// beside them the CPU time the program and its WebKit processes had used by
+// then, which the machine's load stretches less than the wall time. Run
 // under a display, e.g. `xvfb-run -a node bench/desktop-cold-start.mjs`.
 // With QUILLSPAN_BENCH_SMALL=1 one run of each.
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { DesktopDriver } from "../tests/desktop/support/webdriver.mjs";
 import { median } from "./support.mjs";
 
@@ -38,16 +40,37 @@ function processStartEpochMs(path) {
   return nowEpoch - (uptimeSeconds - startTicks / ticksPerSecond) * 1000;
 }
 
-// Milliseconds from the start of `path` to its page's load event.
+// CPU milliseconds (user and system) used so far by the processes of
+// process group `group` other than the driver itself: the program and the
+// WebKit processes it started.
+function programCpuMs(group, driverPid) {
+  let ticks = 0;
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === driverPid) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "latin1");
+    } catch {
+      continue; // ended while we looked
+    }
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(fields[2]) === group) ticks += Number(fields[11]) + Number(fields[12]);
+  }
+  return (ticks * 1000) / ticksPerSecond;
+}
+
+// {ms, cpuMs}: milliseconds from the start of `path` to its page's load
+// event, and the CPU time its processes had used when the load was seen.
 async function once(path) {
   const driver = await DesktopDriver.start({ binary: path });
   try {
     const session = await driver.newSession();
     const started = processStartEpochMs(path);
     await session.waitFor("return performance.timing.loadEventEnd > 0");
+    const cpuMs = programCpuMs(driver.process.pid, driver.process.pid);
     const loaded = await session.execute("return performance.timing.loadEventStart");
     await session.close();
-    return loaded - started;
+    return { ms: loaded - started, cpuMs };
   } finally {
     await driver.stop();
   }
@@ -59,9 +82,12 @@ for (let i = 0; i < RUNS; i++) {
   floor.push(await once(floorBinary));
   program.push(await once(binary));
 }
-const listed = (times) => times.map((t) => t.toFixed(0)).join(", ");
-const programMedian = median(program);
-const floorMedian = median(floor);
-console.log(`desktop cold start to page load event: median ${programMedian.toFixed(0)} ms (runs: ${listed(program)} ms)`);
-console.log(`bare WebKitGTK window to page load event: median ${floorMedian.toFixed(0)} ms (runs: ${listed(floor)} ms)`);
-console.log(`cold start ratio: ${(programMedian / floorMedian).toFixed(2)}`);
+const listed = (runs, key) => runs.map((run) => run[key].toFixed(0)).join(", ");
+const figures = (runs) => ({ ms: median(runs.map((run) => run.ms)), cpuMs: median(runs.map((run) => run.cpuMs)) });
+const ours = figures(program);
+const bare = figures(floor);
+console.log(`desktop cold start to page load event: median ${ours.ms.toFixed(0)} ms (runs: ${listed(program, "ms")} ms); ` +
+  `CPU by then: median ${ours.cpuMs.toFixed(0)} ms (runs: ${listed(program, "cpuMs")} ms)`);
+console.log(`bare WebKitGTK window to page load event: median ${bare.ms.toFixed(0)} ms (runs: ${listed(floor, "ms")} ms); ` +
+  `CPU by then: median ${bare.cpuMs.toFixed(0)} ms (runs: ${listed(floor, "cpuMs")} ms)`);
+console.log(`cold start ratio: ${(ours.ms / bare.ms).toFixed(2)} (CPU time ratio: ${(ours.cpuMs / bare.cpuMs).toFixed(2)})`);
