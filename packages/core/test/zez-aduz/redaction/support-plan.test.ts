@@ -11,7 +11,8 @@ const noPdfJs: PdfJsDocumentOpener = () => {
 };
 
 /** Two 500 by 500 pages of Helvetica text, page 1 with `content` and the given annotations, saved and loaded. */
-async function twoPages(content: string, annotations: Record<string, unknown>[] = []): Promise<PDFDocument> {
+async function twoPages(content: string, annotations: Record<string, unknown>[] = [],
+  options: { inheritResources?: boolean } = {}): Promise<PDFDocument> {
   const source = await PDFDocument.create();
   const { context } = source;
   const font = context.register(context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica" }));
@@ -22,6 +23,10 @@ async function twoPages(content: string, annotations: Record<string, unknown>[] 
     const page = source.addPage([500, 500]);
     page.node.set(PDFName.of("Contents"), context.register(context.flateStream(text)));
     page.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font }, XObject: { Im1: image } }));
+  }
+  if (options.inheritResources) {
+    source.catalog.Pages().set(PDFName.of("Resources"), source.getPage(0).node.get(PDFName.of("Resources"))!);
+    for (const page of source.getPages()) page.node.delete(PDFName.of("Resources"));
   }
   if (annotations.length > 0) {
     source.getPage(0).node.set(PDFName.of("Annots"), context.obj(annotations.map((entry) => context.register(context.obj(entry as never)))));
@@ -99,4 +104,12 @@ test("a wholly covered inline image is planned for removal, BI through EI", asyn
   const result = await plan(pdfDoc, [{ page: 1, boxes: [box(49.995, 49.995, 100.01, 100.01)] }]);
   assert.deepEqual(result.reasons, []);
   assert.deepEqual([...result.pagePlans[0].streamPlans[0].operationIndexesToRemove], [2, 3, 4]);
+});
+
+test("resources inherited from the page tree place and mask the text like the page's own", async () => {
+  const pdfDoc = await twoPages("BT /F1 20 Tf 100 100 Td (Hel) Tj (lo) Tj ET", [], { inheritResources: true });
+  assert.equal(pdfDoc.getPage(0).node.get(PDFName.of("Resources")), undefined);
+  const result = await plan(pdfDoc, [{ page: 1, boxes: [box(130, 90, 40, 40)] }]);
+  assert.deepEqual(result.reasons, []);
+  assert.deepEqual([...result.pagePlans[0].streamPlans[0].operationReplacements], [[4, "[-778] TJ"]]);
 });
