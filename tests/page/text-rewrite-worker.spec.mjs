@@ -67,26 +67,37 @@ test("a failed engine load is kept: two requests fail with the same error and th
   expect(fetches).toBe(1);
 });
 
-test("the worker asks for the engine bundle under its served name with its extension", async ({ page }) => {
+// A one-page document showing `text`, as a list of byte values.
+function documentShowing(page, text) {
+  return page.evaluate(async (words) => {
+    const { PDFDocument, StandardFonts } = window.PDFLib;
+    const doc = await PDFDocument.create();
+    const font = await doc.embedFont(StandardFonts.Helvetica);
+    doc.addPage([400, 200]).drawText(words, { x: 20, y: 100, size: 12, font });
+    return Array.from(await doc.save());
+  }, text);
+}
+
+test("removals through the engine bundle, fetched under its served name with its extension", async ({ page }) => {
   const requested = [];
   page.on("request", (request) => {
     if (request.url().includes("/lib/zez-aduz/")) requested.push(new URL(request.url()).pathname);
   });
   await page.goto("/index.html");
-  const pdf = await page.evaluate(async () => {
-    const { PDFDocument, StandardFonts } = window.PDFLib;
-    const doc = await PDFDocument.create();
-    const font = await doc.embedFont(StandardFonts.Helvetica);
-    doc.addPage([300, 200]).drawText("keep REMOVE-ME keep", { x: 20, y: 100, size: 12, font });
-    return Array.from(await doc.save());
+  const pdfBytes = await documentShowing(page, "keep REMOVE-ME keep REMOVE-ME end");
+  // Occurrence 2 removes the second only; "0", "x" and "" name no
+  // occurrence, so every one goes.
+  const cases = [[["2"], "keep REMOVE-ME keep end"], [["0"], "keep keep end"], [["x"], "keep keep end"], [[""], "keep keep end"]];
+  const answers = await page.evaluate(exchange, cases.map(([nthOccurrences]) => ({
+    type: "redact", pdfBytes, textsToRedact: ["REMOVE-ME"], replacementTexts: [""], nthOccurrences,
+  })));
+  answers.forEach((answer, index) => {
+    const [nth, expected] = cases[index];
+    expect(answer.map((item) => item.type), String(nth)).toEqual(["engineReport", "success"]);
+    expect(answer[1].status).toBe("Redacted PDF downloaded successfully.");
+    expect(answer[0].report).toMatchObject({ status: "ok", textCount: 1, replacementCount: 1, inputBytes: pdfBytes.length });
+    const out = writeScratch(Buffer.from(answer[1].redactedPdf), `worker-out-${index}.pdf`);
+    expect(run("pdftotext", [out, "-"]).replace(/\s+/g, " ").trim(), String(nth)).toBe(expected);
   });
-  const [answers] = await page.evaluate(exchange, [{
-    type: "redact", pdfBytes: pdf, textsToRedact: ["REMOVE-ME"], replacementTexts: [""], nthOccurrences: [""],
-  }]);
-  expect(answers.map((answer) => answer.type)).toEqual(["engineReport", "success"]);
-  expect(answers[1].status).toBe("Redacted PDF downloaded successfully.");
-  const out = writeScratch(Buffer.from(answers[1].redactedPdf), "worker-out.pdf");
-  expect(run("pdftotext", [out, "-"]).replace(/\s+/g, " ").trim()).toBe("keep keep");
-  expect(answers[0].report.status).toBe("ok");
-  expect(requested).toEqual(expect.arrayContaining(["/lib/zez-aduz/worker-entry.js", "/lib/zez-aduz/text-rewrite-browser.js"]));
+  expect([...new Set(requested)].sort()).toEqual(["/lib/zez-aduz/text-rewrite-browser.js", "/lib/zez-aduz/worker-entry.js"]);
 });

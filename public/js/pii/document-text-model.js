@@ -4,6 +4,8 @@
 // the engine's synthetic-space rule. The text functions are the engine's
 // own, handed in, so this module stays free of bundles.
 
+import { findAllOccurrences } from "./multi-search.js";
+
 /**
  * The text model of a document from its pages' text contents, in page
  * order. `pageContents` is a list of {pageNum, content} where content is a
@@ -31,14 +33,41 @@ export function buildDocumentTextModel(pageContents, text) {
     pages.set(pageNum, items);
   }
   const documentText = text.buildPageTextFromSourceItems(all);
+  // The engine's search folds the whole text on every call; a scan asks
+  // for hundreds of needles, so an ASCII text is folded once here and
+  // searched the same way (lower case, leftmost, without overlap). Other
+  // texts and needles go through the engine's own search.
+  const folded = ASCII_ONLY.test(documentText) ? documentText.toLowerCase() : null;
+  const found = new Map();
   return {
     pages,
     text: documentText,
+    /** Finds the occurrences of many needles at once, in one pass; later `occurrencesOf` calls answer from it. */
+    prepareOccurrences(needles) {
+      if (folded === null) return;
+      const fresh = [...new Set(needles.filter((needle) => needle && ASCII_ONLY.test(needle)).map((needle) => needle.toLowerCase()))]
+        .filter((needle) => !found.has(needle));
+      for (const [needle, ranges] of findAllOccurrences(folded, fresh)) found.set(needle, ranges);
+    },
     /** Offsets of the non-overlapping case-insensitive occurrences of `needle`, from the left. */
     occurrencesOf(needle) {
-      return text.findTextOccurrences(documentText, { text: needle });
+      if (folded === null || !ASCII_ONLY.test(needle)) return text.findTextOccurrences(documentText, { text: needle });
+      const key = needle.toLowerCase();
+      if (!found.has(key)) found.set(key, asciiOccurrences(folded, key));
+      return found.get(key);
     },
   };
+}
+
+const ASCII_ONLY = /^[\u0000-\u007f]*$/;
+
+function asciiOccurrences(folded, needle) {
+  const ranges = [];
+  if (needle.length === 0) return ranges;
+  for (let at = folded.indexOf(needle); at >= 0; at = folded.indexOf(needle, at + needle.length)) {
+    ranges.push({ start: at, end: at + needle.length });
+  }
+  return ranges;
 }
 
 /**

@@ -146,6 +146,7 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
  * swallows it: no occurrence number can name it.
  */
 export function assignPiiDocumentOccurrences(results, documentText) {
+  documentText.prepareOccurrences?.(results.filter((result) => result.sourceType === "pdf-text").map((result) => result.matchedText));
   for (const result of results) {
     if (result.sourceType !== "pdf-text") continue;
     result.occurrence = occurrenceStartingAt(documentText, result.matchedText, result.globalStartIndex).occurrence;

@@ -114,3 +114,30 @@ describe("scan results", () => {
     assert.deepEqual(left.map((result) => result.id), ["a"]);
   });
 });
+
+test("the model's folded search answers as the engine's own, ASCII or not", () => {
+  const texts = ["aaa AAA aa", "Straße STRASSE straße", "İstanbul i̇stanbul ISTANBUL", "abcabc ABC"];
+  const needles = ["aa", "a", "straße", "i̇", "istanbul", "abc", "ABCA", "K", "x"];
+  for (const str of texts) {
+    const model = buildDocumentTextModel([{ pageNum: 1, content: { items: [item(str, 10)] } }], pageText);
+    for (const needle of needles) {
+      assert.deepEqual(model.occurrencesOf(needle), pageText.findTextOccurrences(str, { text: needle }), `${needle} in ${str}`);
+    }
+  }
+});
+
+test("prepared occurrences of many needles equal one search per needle", () => {
+  let seed = 7;
+  const random = (n) => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return seed % n;
+  };
+  const alphabet = "abAB -";
+  const str = Array.from({ length: 4000 }, () => alphabet[random(alphabet.length)]).join("");
+  const needles = Array.from({ length: 300 }, () => Array.from({ length: 1 + random(5) }, () => alphabet[random(alphabet.length)]).join(""));
+  const model = buildDocumentTextModel([{ pageNum: 1, content: { items: [item(str, 10)] } }], pageText);
+  model.prepareOccurrences(needles);
+  for (const needle of needles) {
+    assert.deepEqual(model.occurrencesOf(needle), pageText.findTextOccurrences(str, { text: needle }), needle);
+  }
+});
