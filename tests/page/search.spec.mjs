@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { test, expect } from "./support/fixtures.mjs";
-import { openDocument } from "./export-helpers.mjs";
+import { downloadExport, openDocument, pageTexts } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
 
 const { PDFDocument, StandardFonts } = createRequire(import.meta.url)("pdf-lib-plus-encrypt");
@@ -168,4 +168,41 @@ test("at zoom 2 the masks are the edited spans' rectangles times 2", async ({ pa
   });
   expect(cover).toEqual([true, true, true, true]);
   expect(pageProblems).toEqual([]);
+});
+
+test("the export of a replaced match keeps the other matches and draws the replacement", async ({ page, pageProblems }) => {
+  const count = pdftotextCount(FIXTURE, WORD);
+  await openDocument(page, FIXTURE, 3);
+  await page.keyboard.press("Control+h");
+  await page.fill("#search-input", WORD);
+  await expect(page.locator("#search-results-count")).toHaveText(`1 / ${count}`);
+  await page.click("#search-next");
+  await page.fill("#replace-input", "cat");
+  await page.click("#replace-current");
+  await expect(page.locator("#search-results-count")).toHaveText(`2 / ${count - 1}`);
+  const { path } = await downloadExport(page);
+  expect(pdftotextCount(path, WORD)).toBe(count - 1);
+  const texts = pageTexts(path, 3).map((text) => text.replace(/\s+/g, " "));
+  expect(texts[1]).toContain("The quick brown cat jumps over the lazy dog.");
+  expect(texts[1]).not.toContain(WORD);
+  expect(texts[0]).toContain("The quick brown fox");
+  expect(texts[2]).toContain("The quick brown fox");
+  expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
+});
+
+test("Redact queues the current match and the export removes only that one", async ({ page, pageProblems }) => {
+  const count = pdftotextCount(FIXTURE, WORD);
+  await openDocument(page, FIXTURE, 3);
+  await page.keyboard.press("Control+f");
+  await page.keyboard.type(WORD);
+  await expect(page.locator("#search-results-count")).toHaveText(`1 / ${count}`);
+  await page.click("#search-redact");
+  await expect.poll(() => page.evaluate(() => window.pendingPiiRedactions.map((item) => item.text.toLowerCase())))
+    .toEqual([WORD]);
+  const { path } = await downloadExport(page);
+  expect(pdftotextCount(path, WORD)).toBe(count - 1);
+  const texts = pageTexts(path, 3);
+  expect(texts[0].toLowerCase()).not.toContain(WORD);
+  expect(texts[2].toLowerCase()).toContain(WORD);
+  expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
 });

@@ -11,7 +11,7 @@ import { findAllOccurrences } from "./multi-search.js";
  * order. `pageContents` is a list of {pageNum, content} where content is a
  * text content of the renderer. `text` gives the engine's page-text
  * functions. Each page lists its items with non-empty text as {divIdx (the
- * item's index among the items with text, which is its text-layer span),
+ * item's index among the items with text, which is its text-layer span's index),
  * text, start, end (offsets in the document text)}.
  */
 export function buildDocumentTextModel(pageContents, text) {
@@ -22,13 +22,11 @@ export function buildDocumentTextModel(pageContents, text) {
     const first = all.length;
     text.appendSourceTextItems(all, pageNum, { items: rendererItems, styles: content?.styles });
     const placed = all.slice(first);
-    const items = [];
-    let next = 0;
-    rendererItems.forEach((item, divIdx) => {
-      if (item.str.length === 0) return;
-      const source = placed[next];
-      next += 1;
-      items.push({ divIdx, text: source.text, start: source.start, end: source.end });
+    // The text layer attaches no span for an item with empty text, so a
+    // span's index counts only the items with text.
+    const items = rendererItems.filter((item) => item.str.length > 0).map((item, divIdx) => {
+      const source = placed[divIdx];
+      return { divIdx, text: source.text, start: source.start, end: source.end };
     });
     pages.set(pageNum, items);
   }

@@ -1,6 +1,8 @@
 // The find bar: searching the pages as the user types, stepping through the
-// results, the replace bar, and the keys Ctrl (or Cmd) + F and + H.
+// results, the replace bar, the Redact buttons (queued by the personal-data
+// feature) and the keys Ctrl (or Cmd) + F and + H.
 
+import { redactSearchMatches } from "../pii/index.js";
 import { findState, resetFindResults } from "./find-state.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
 import { nextResultIndex, previousResultIndex, resultCountLabel } from "./match-map.js";
@@ -182,6 +184,12 @@ export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
   byId("toggle-replace")?.addEventListener("click", () => setReplaceMode(!findState.replaceMode));
   byId("replace-current")?.addEventListener("click", replaceCurrent);
   byId("replace-all")?.addEventListener("click", replaceAll);
+  // Redact queues the matches for removal from the document at export.
+  for (const [id, all] of [["search-redact", false], ["search-redact-all", true]]) {
+    byId(id)?.addEventListener("click", () => {
+      redactSearchMatches(all).then(updateSearchUI).catch((error) => console.error("Redact failed:", error));
+    });
+  }
   byId("search-mode")?.addEventListener("click", () => {
     if (isSearchModalShown()) {
       hideSearchModal();

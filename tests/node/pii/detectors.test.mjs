@@ -84,7 +84,9 @@ describe("document text model", () => {
       { pageNum: 2, content: { items: [item("Zed", 10), item("Quorum", 40, 700, 36)] } },
     ], pageText);
     assert.equal(model.text, "jane@x.com next Zed Quorum");
-    assert.deepEqual(model.pages.get(1).map((entry) => entry.divIdx), [0, 1, 3], "the empty item keeps its span index");
+    // The library's text layer attaches no span for an item with empty text
+    // (its end-of-line items), so the span after it is the layer's third.
+    assert.deepEqual(model.pages.get(1).map((entry) => entry.divIdx), [0, 1, 2], "span indexes skip the empty item");
     assert.deepEqual(model.pages.get(2).map((entry) => [entry.start, entry.end]), [[16, 19], [20, 26]]);
   });
 
