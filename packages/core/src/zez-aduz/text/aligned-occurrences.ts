@@ -1,7 +1,7 @@
 // Occurrences of the requested texts in the aligned pages, numbered
 // document-wide in page order and expressed as spans of aligned groups.
 
-import type { PageAlignment } from "./page-alignment";
+import { groupLocalOffset, type PageAlignment } from "./page-alignment";
 import { findTextOccurrences, type TextRewriteMatch } from "./page-text";
 
 export interface OccurrenceSpan {
@@ -36,7 +36,9 @@ export interface AlignedOccurrences {
 }
 
 // Groups lie in page-text order, so the first group an occurrence touches
-// is found by bisection and only the groups it covers are visited.
+// is found by bisection and only the groups it covers are visited. Spans
+// are in group-text offsets: whitespace that maps to no code (between
+// groups, or inferred inside one) is in no span.
 function spansOf(alignment: PageAlignment, start: number, end: number): OccurrenceSpan[] {
   const { groups } = alignment;
   let low = 0;
@@ -49,9 +51,9 @@ function spansOf(alignment: PageAlignment, start: number, end: number): Occurren
   const spans: OccurrenceSpan[] = [];
   for (let groupIndex = low; groupIndex < groups.length && groups[groupIndex].start < end; groupIndex += 1) {
     const group = groups[groupIndex];
-    const from = Math.max(start, group.start);
-    const to = Math.min(end, group.end);
-    if (from < to) spans.push({ groupIndex, localStart: from - group.start, localEnd: to - group.start });
+    const localStart = groupLocalOffset(group, Math.max(start, group.start));
+    const localEnd = groupLocalOffset(group, Math.min(end, group.end));
+    if (localStart < localEnd) spans.push({ groupIndex, localStart, localEnd });
   }
   return spans;
 }
@@ -64,7 +66,7 @@ function isRewriteableOverUnverified(alignment: PageAlignment, spans: readonly O
   if (!touchesUnverified) return true;
   if (match.replacement !== "" || spans.length !== 1) return false;
   const group = alignment.groups[spans[0].groupIndex];
-  return spans[0].localStart === 0 && spans[0].localEnd === group.end - group.start;
+  return spans[0].localStart === 0 && spans[0].localEnd === group.text.length;
 }
 
 /**

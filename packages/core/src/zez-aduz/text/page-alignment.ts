@@ -25,7 +25,14 @@ export interface AlignedTextGroup {
   textItemIndexes: number[];
   text: string;
   unverifiedText: boolean;
-  /** Offsets in the aligned page text. */
+  /**
+   * Whitespace the items read inside the group that its show text lacks (a
+   * wide spacing gap, a move between operations), sorted by offset in
+   * `text`: each character stands in the page text before that offset and
+   * maps to no code. Absent when there is none.
+   */
+  inferredWhitespace?: InferredWhitespace[];
+  /** Offsets in the aligned page text, inferred whitespace included. */
   start: number;
   end: number;
   x: number;
@@ -39,6 +46,13 @@ export interface AlignedTextGroup {
   directionX: number;
   directionY: number;
   measurementProfile: MeasurementProfile;
+}
+
+/** One whitespace character of the items that no code of the group draws. */
+export interface InferredWhitespace {
+  /** Offset in the group's text before which it stands. */
+  offset: number;
+  character: string;
 }
 
 export interface PageAlignment {
@@ -84,6 +98,62 @@ function groupGeometry(items: readonly SourceTextItem[]): Pick<AlignedTextGroup,
   };
 }
 
+const WHITESPACE_CHARACTER = /^\s$/u;
+
+/**
+ * The whitespace of the item text (its items' page text, synthetic spaces
+ * included) that the show text lacks, placed by offset in the show text.
+ * The texts are equal once whitespace is removed; none when they are not.
+ */
+export function inferWhitespaceFromItems(showText: string, itemText: string): InferredWhitespace[] {
+  const inferred: InferredWhitespace[] = [];
+  let showAt = 0;
+  let itemAt = 0;
+  while (itemAt < itemText.length) {
+    const character = itemText[itemAt];
+    const shown = showText[showAt];
+    if (showAt < showText.length && (shown === character
+      || (WHITESPACE_CHARACTER.test(shown) && WHITESPACE_CHARACTER.test(character)))) {
+      showAt += 1;
+      itemAt += 1;
+    } else if (WHITESPACE_CHARACTER.test(character)) {
+      inferred.push({ offset: showAt, character });
+      itemAt += 1;
+    } else if (showAt < showText.length && WHITESPACE_CHARACTER.test(shown)) {
+      showAt += 1;
+    } else {
+      return [];
+    }
+  }
+  return inferred;
+}
+
+/** The group's text as the page text holds it: its inferred whitespace put in. */
+export function groupPageText(group: Pick<AlignedTextGroup, "text" | "inferredWhitespace">): string {
+  if (!group.inferredWhitespace) return group.text;
+  let text = "";
+  let from = 0;
+  for (const { offset, character } of group.inferredWhitespace) {
+    text += group.text.slice(from, offset) + character;
+    from = offset;
+  }
+  return text + group.text.slice(from);
+}
+
+/**
+ * The offset in the group's text of page-text offset `pageOffset` (clamped
+ * to the group): inferred whitespace before it is not counted.
+ */
+export function groupLocalOffset(group: AlignedTextGroup, pageOffset: number): number {
+  const relative = Math.min(Math.max(0, pageOffset - group.start), group.end - group.start);
+  let skipped = 0;
+  for (const { offset } of group.inferredWhitespace ?? []) {
+    if (offset + skipped < relative) skipped += 1;
+    else break;
+  }
+  return relative - skipped;
+}
+
 function buildGroup(pageNumber: number, run: AlignedRun, shows: readonly ShowOperationRecord[],
   pageItems: readonly SourceTextItem[], itemIndexes: readonly number[], options: PageAlignmentOptions):
   AlignedTextGroup {
@@ -100,23 +170,31 @@ function buildGroup(pageNumber: number, run: AlignedRun, shows: readonly ShowOpe
     ...groupGeometry(pageItems.slice(run.itemStart, run.itemEnd)),
     measurementProfile: { horizontalScale, charSpacing, wordSpacing, calibration: 1 },
   };
+  if (!run.unverified) {
+    const itemText = buildPageTextFromSourceItems(pageItems.slice(run.itemStart, run.itemEnd));
+    const inferred = itemText === run.text ? [] : inferWhitespaceFromItems(run.text, itemText);
+    if (inferred.length > 0) group.inferredWhitespace = inferred;
+  }
   if (options.calibrate) group.measurementProfile.calibration = options.calibrate(group);
   return group;
 }
 
 /**
- * Places the groups in one page text, in order, with one space between two
- * groups where the synthetic-space rule asks for one; sets each group's
- * start and end and answers the text.
+ * Places the groups in one page text, in order, each with its inferred
+ * whitespace, and one space between two groups where the synthetic-space
+ * rule asks for one; sets each group's start and end and answers the text.
  */
 export function buildAlignedPageText(groups: AlignedTextGroup[]): string {
   let text = "";
-  groups.forEach((group, index) => {
-    if (index > 0 && needsSyntheticSpace(groups[index - 1], group)) text += " ";
+  let previous: (AlignedTextGroup & { text: string }) | undefined;
+  for (const group of groups) {
+    const spelled = { ...group, text: groupPageText(group) };
+    if (previous && needsSyntheticSpace(previous, spelled)) text += " ";
     group.start = text.length;
-    text += group.text;
+    text += spelled.text;
     group.end = text.length;
-  });
+    previous = spelled;
+  }
   return text;
 }
 
@@ -244,7 +322,7 @@ export function alignPageText(pageNumber: number, documentItems: readonly Source
  */
 export function resolveTextSpanGeometry(group: AlignedTextGroup, localStart: number, localEnd: number):
   { x: number; y: number; endX: number; endY: number; directionX: number; directionY: number; fontSize: number } {
-  const length = Math.max(1, group.end - group.start);
+  const length = Math.max(1, group.text.length);
   const along = (offset: number): number => group.width * Math.min(1, Math.max(0, offset / length));
   const { x, y, directionX, directionY, fontSize } = group;
   return {

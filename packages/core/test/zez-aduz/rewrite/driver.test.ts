@@ -156,11 +156,43 @@ test("a page that cannot be read blocks the call only when it holds requested te
     "Page 2 is unsupported: zez-aduz text rewrite found XObject /Bad, which is not a stream.");
 });
 
-test("a phrase across a wide TJ gap, which pdf.js reads with a space the stream lacks, is refused by the count check", async () => {
-  const input = await buildTextPdf([{ contents: "BT /F1 12 Tf 72 700 Td [(Hello) -3000 (world)] TJ ET\n" }]);
-  assert.equal(await refusalOf(input, [{ text: "Hello world", replacement: "" }]),
-    "Page 1 is unsupported: requested text \"Hello world\" appears 1 time(s) in the page text but 0 time(s) in the"
-    + " aligned text.");
+// The spaces pdf.js reads at wide gaps and moves stand in the aligned text
+// but map to no code: a phrase across them blanks both words and keeps the
+// number or the move between them, so nothing else on the line moves.
+for (const [layout, line] of [
+  ["a wide TJ gap", "[(The) -250 (quick) -250 (brown) -250 (fox)] TJ"],
+  ["two Tj operations on one line", "(The quick) Tj 60 0 Td (brown fox) Tj"],
+  ["a real space code in the phrase", "[(The) -250 (quick brown) -250 (fox)] TJ"],
+]) {
+  test(`a phrase across ${layout} is deleted, and the words around it keep their boxes`, async () => {
+    const input = await buildTextPdf([{ contents: `BT /F1 12 Tf 72 700 Td ${line} ET\n` }]);
+    assert.equal(pdftotextPage(input, 1), "The quick brown fox");
+    const result = await rewriteInNode(input, [{ text: "quick brown", replacement: "" }]);
+    assert.equal(pdftotextPage(result.bytes, 1), "The fox");
+    assert.equal(fileShowsText(inflatedFile(result.bytes), "quick"), false);
+    assert.equal(fileShowsText(inflatedFile(result.bytes), "brown"), false);
+    const kept = (bytes: Uint8Array): BoxedWord[] => pdftotextWords(bytes).filter((word) => ["The", "fox"].includes(word.text));
+    const before = kept(input);
+    const after = kept(result.bytes);
+    assert.deepEqual(after.map((word) => word.text), ["The", "fox"]);
+    after.forEach((word, index) => {
+      for (const key of ["xMin", "yMin", "xMax", "yMax"] as const) {
+        assert.ok(Math.abs(word[key] - before[index][key]) <= 0.05, `${word.text} ${key} ${word[key]} ${before[index][key]}`);
+      }
+    });
+    assertQpdfCheckPasses(result.bytes);
+  });
+}
+
+test("deleting a phrase across a TJ gap keeps the gap's number in the width left before the next word", async () => {
+  const input = await buildTextPdf([{ contents: "BT /F1 12 Tf 72 700 Td [(Hello) -3000 (world) -250 (again)] TJ ET\n" }]);
+  const result = await rewriteInNode(input, [{ text: "Hello world", replacement: "" }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "again");
+  // Helvetica's Hello (2278) and world (2389) blanked, the -3000 and -250 between them kept.
+  assert.match(inflatedFile(result.bytes), /\[-7917 \(again\)\] TJ/u);
+  const [before] = pdftotextWords(input).filter((word) => word.text === "again");
+  const [after] = pdftotextWords(result.bytes);
+  assert.ok(Math.abs(after.xMin - before.xMin) <= 0.05 && Math.abs(after.xMax - before.xMax) <= 0.05);
 });
 
 test("an occurrence that touches text the codec could not verify is refused as not located, not dropped", async () => {

@@ -3,7 +3,10 @@ import { test } from "node:test";
 import {
   alignPageText, explainUnsafeResyncedAlignment, resolveTextSpanGeometry, verifyPageOccurrenceCounts,
 } from "../../../src/zez-aduz/text/page-alignment";
-import type { SourceTextItem, TextRewriteMatch } from "../../../src/zez-aduz/text/page-text";
+import { collectAlignedOccurrences } from "../../../src/zez-aduz/text/aligned-occurrences";
+import {
+  buildPageTextFromSourceItems, countTextOccurrences, type SourceTextItem, type TextRewriteMatch,
+} from "../../../src/zez-aduz/text/page-text";
 import { collectPageTextOperations, type PageTextOperations } from "../../../src/zez-aduz/text/page-text-operations";
 import { collectSourceTextItems } from "../../../src/zez-aduz/text/source-text-items";
 import { buildTextPdf, identityHLinesPdf, loadFixture, openInNode } from "./text-fixtures";
@@ -62,20 +65,56 @@ test("a real page aligns into groups with their items, geometry and page text", 
   assert.ok(Math.abs(half.endX - (total.x + total.width * 4 / 9)) < 1e-9);
 });
 
-test("a TJ gap that pdf.js reads as a space makes the page's counts disagree, so the page is refused", async () => {
+test("a TJ gap that pdf.js reads as a space stands in the aligned text as whitespace no code draws", async () => {
   const bytes = await buildTextPdf([{ contents: "BT /F1 12 Tf 72 700 Td [(To) 80 (tal) -700 (due)] TJ ET" }]);
-  const [refused] = await alignDocument(bytes, [deleting("Total due")]);
-  assert.equal(refused.reason, "Page 1 is unsupported: requested text \"Total due\" appears 1 time(s) in the page"
-    + " text but 0 time(s) in the aligned text.");
-  // A text counted alike on both sides aligns.
-  const [fine] = await alignDocument(bytes, [deleting("total")]);
-  assert.equal(fine.reason, undefined);
-  assert.equal(fine.alignment?.pageText, "Totaldue");
-  // The check the driver runs on every aligned page gives the same refusal.
+  const [outcome] = await alignDocument(bytes, [deleting("Total due")]);
+  assert.equal(outcome.reason, undefined);
+  const alignment = outcome.alignment;
+  assert.ok(alignment);
+  assert.equal(alignment.pageText, "Total due");
+  const [group] = alignment.groups;
+  assert.deepEqual([group.text, group.start, group.end, group.inferredWhitespace],
+    ["Totaldue", 0, 9, [{ offset: 5, character: " " }]]);
+  // The occurrence is expressed in the group's own text, the space in no code.
+  const { occurrences } = collectAlignedOccurrences([alignment], [deleting("al du")]);
+  assert.deepEqual(occurrences[0].spans, [{ groupIndex: 0, localStart: 3, localEnd: 7 }]);
   const items = await collectSourceTextItems(bytes, openInNode);
-  assert.ok(fine.alignment);
-  assert.equal(verifyPageOccurrenceCounts(fine.alignment, items, [deleting("Total due")]), refused.reason);
-  assert.equal(verifyPageOccurrenceCounts(fine.alignment, items, [deleting("TOTAL")]), undefined);
+  assert.equal(verifyPageOccurrenceCounts(alignment, items, [deleting("Total due"), deleting("TOTAL")]), undefined);
+});
+
+test("a space the show text draws but the items lack makes the counts disagree, so the page is refused", () => {
+  const refused = alignPageText(1, linesOf("Totaldue"), walkOf("Total due"), [deleting("Total due")]);
+  assert.deepEqual(refused, { reason: "Page 1 is unsupported: requested text \"Total due\" appears 0 time(s) in the"
+    + " page text but 1 time(s) in the aligned text." });
+});
+
+// The page counts occurrences in its items' text; the engine in the aligned
+// text: for every layout the two counts must agree.
+test("the page's and the engine's occurrence counts agree across gaps, moves and real spaces", async () => {
+  const layouts = [
+    "[(The) -250 (quick) -250 (brown) -250 (fox)] TJ",
+    "[(The) -250 (quick) 15 (brown) -250 (fox)] TJ",
+    "(The quick) Tj 60 0 Td (brown fox) Tj",
+    "(The) Tj 30 0 Td (quick) Tj 30 0 Td (brown) Tj 40 0 Td (fox) Tj",
+    "[(The quick brown fox)] TJ",
+    "(The) Tj 0 -20 Td (quick brown) Tj 0 -20 Td (fox) Tj",
+    "[(The) -3000 (quick) -250 ( brown) -250 (fox)] TJ",
+  ];
+  const queries = ["quick brown", "The quick", "brown fox", "quickbrown", "e q", "k b", " ", "The quick brown fox"];
+  for (const layout of layouts) {
+    const bytes = await buildTextPdf([{ contents: `BT /F1 12 Tf 72 700 Td ${layout} ET` }]);
+    const items = await collectSourceTextItems(bytes, openInNode);
+    const pageText = buildPageTextFromSourceItems(items);
+    const matches = queries.map((text) => deleting(text));
+    const [outcome] = await alignDocument(bytes, matches);
+    assert.equal(outcome.reason, undefined, layout);
+    assert.ok(outcome.alignment, layout);
+    const { occurrences } = collectAlignedOccurrences([outcome.alignment], matches);
+    queries.forEach((text, queryIndex) => {
+      const engine = occurrences.filter((entry) => entry.queryIndex === queryIndex).length;
+      assert.equal(engine, countTextOccurrences(pageText, deleting(text)), `${layout}: "${text}"`);
+    });
+  }
 });
 
 test("pages without requested text need no alignment when theirs fails or skips; with it they get the reason", () => {
