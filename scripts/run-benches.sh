@@ -53,6 +53,7 @@ run_bench bench/undo/run.mjs node bench/undo/run.mjs
 run_bench bench/export/run.mjs node bench/export/run.mjs
 run_bench bench/optimize/run.ts node --import tsx bench/optimize/run.ts
 run_bench bench/search/pii-scan.mjs node bench/search/pii-scan.mjs
+run_bench bench/search/keystroke.mjs node bench/search/keystroke.mjs
 
 echo "== Benches: $((ran - failed)) passed, $failed failed, $(seconds_since "$started_all") s"
 [[ $failed -eq 0 ]]
