@@ -1,10 +1,18 @@
 // Edit Text in the page: a click on existing text masks the span and puts
 // a focused text box with its words in its place; the span's record is
 // queued in whitedOutSpans; a second click on the edited span makes no
-// second box; a box left blank goes while the words stay masked.
+// second box; a box left blank goes while the words stay masked; the
+// export of the third of three equal lines keeps the other two.
+import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
-import { openDocument } from "./export-helpers.mjs";
+import { downloadExport, openDocument } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
+
+const { PDFDocument, StandardFonts } = createRequire(import.meta.url)("pdf-lib-plus-encrypt");
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -82,4 +90,32 @@ test("outside Edit Text a click on text changes nothing, and undo takes an edit 
   await expect(page.locator(".edited-text-mask")).toHaveCount(0);
   await expect(page.locator(".annotation-text")).toHaveCount(0);
   expect(pageProblems).toEqual([]);
+});
+
+const REPEATED = "Repeated words here";
+
+async function threeEqualLines() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  const pdfPage = doc.addPage([612, 792]);
+  for (const y of [700, 600, 500]) pdfPage.drawText(REPEATED, { x: 72, y, size: 20, font });
+  const path = join(tmpdir(), `quillspan-edit-three-${process.pid}.pdf`);
+  writeFileSync(path, await doc.save());
+  return path;
+}
+
+test("editing the third of three equal lines: the export keeps the other two and draws the new words", async ({ page, pageProblems }) => {
+  await openDocument(page, await threeEqualLines(), 1);
+  await armEditText(page);
+  const third = page.locator(".textLayer > span", { hasText: REPEATED }).nth(2);
+  await third.click();
+  const box = page.locator(".annotation-text");
+  await expect(box).toBeFocused();
+  await box.fill("Changed third line");
+  const { path } = await downloadExport(page);
+  const text = execFileSync("pdftotext", [path, "-"], { encoding: "utf8" });
+  expect(text.split(REPEATED).length - 1).toBe(2);
+  expect(text.split("Changed third line").length - 1).toBe(1);
+  expect(text.lastIndexOf(REPEATED)).toBeLessThan(text.indexOf("Changed third line"));
+  expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
 });

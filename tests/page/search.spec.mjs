@@ -1,6 +1,7 @@
 // Find and replace in the page: the count against pdftotext's, stepping
 // around, the placeholders, Replace with undo, Replace All on a span that
-// holds the word twice, highlights as text, and the masks following the zoom.
+// holds the word twice, highlights as text, the masks following the zoom,
+// and the exports of a replaced and of a redacted match (pdftotext).
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
