@@ -35,6 +35,16 @@ test("the scan queues exactly the detected values and the export removes them", 
   const queued = await page.evaluate(() => window.pendingPiiRedactions.map(({ text, occurrence, pageNum }) => ({ text, occurrence, pageNum })));
   expect(queued).toEqual(DETECTED.map((text) => ({ text, occurrence: 1, pageNum: 1 })));
   expect(await page.evaluate(() => window.piiMaskRects.get(1).length)).toBeGreaterThanOrEqual(3);
+  // The masks drawn over the page cover the matched words' spans.
+  const covered = await page.evaluate(() => {
+    const box = document.querySelector('#pdf-container .page[data-original-page="1"]');
+    const masks = [...box.querySelectorAll(".edited-text-masks .edited-text-mask")].map((node) => node.getBoundingClientRect());
+    return [...box.querySelectorAll('.textLayer [data-pii-masked="true"]')].map((span) => {
+      const r = span.getBoundingClientRect();
+      return masks.some((m) => m.left < r.right && m.right > r.left && m.top < r.bottom && m.bottom > r.top);
+    });
+  });
+  expect(covered).toEqual([true, true, true]);
   await page.click("#pii-redact-apply");
   await expect(page.locator("#pii-redact-modal")).toBeHidden();
 
@@ -88,4 +98,53 @@ test("without categories or terms the scan asks for one; without a document it a
   await openDocument(page, await writePiiFixture(), 2);
   await scanFor(page, { categories: [], custom: " , " });
   await expect(page.locator("#pii-redact-status")).toHaveText("Select at least one category or enter custom text to scan.");
+});
+
+test("the find bar's Redact All queues every occurrence of the search text, Redact the current one", async ({ page, pageProblems }) => {
+  await openDocument(page, await writePiiFixture(), 2);
+  await page.keyboard.press("Control+f");
+  await page.fill("#search-input", TERM);
+  await expect(page.locator("#search-results-count")).toHaveText("1 / 3");
+  await page.click("#search-next");
+  await page.click("#search-redact");
+  await expect(page.locator(".toast .toast-body").last()).toHaveText("1 match redacted. Text is removed when you export.");
+  expect(await page.evaluate(() => window.pendingPiiRedactions.map(({ text, occurrence, categoryLabel }) => [text, occurrence, categoryLabel])))
+    .toEqual([[TERM, 2, "Find"]]);
+  await expect(page.locator("#search-results-count")).toHaveText("2 / 2");
+  await page.click("#search-redact-all");
+  await expect(page.locator(".toast .toast-body").last()).toHaveText("2 matches redacted. Text is removed when you export.");
+  expect(await page.evaluate(() => window.pendingPiiRedactions.map(({ occurrence }) => occurrence))).toEqual([2, 1, 3]);
+  await expect(page.locator("#search-results-count")).toHaveText("0 / 0");
+  await page.keyboard.press("Escape");
+  const { path } = await downloadExport(page);
+  for (const text of pageTexts(path, 2)) expect(flat(text)).not.toMatch(/Zed|Quorum/);
+  expect(flat(pageTexts(path, 2)[1])).toMatch(/^again on page two\. Signed ?\.$/);
+  expect(unexpected(pageProblems)).toEqual([]);
+});
+
+test("text boxes are scanned and cut at export; a new load empties the queues", async ({ page }) => {
+  const source = await writePiiFixture();
+  await openDocument(page, source, 2);
+  await page.evaluate(() => window.annotations.set(2, [{
+    id: "element_box1", text: "Reach me at box.owner@example.org soon", x: 40, y: 300, fontSize: 14, color: "#000000",
+    fontFamily: "helvetica", fontWeight: "normal", fontStyle: "normal", width: 400, height: 24, rotation: 0,
+  }]));
+  await scanFor(page, { categories: ["email"] });
+  await expect(page.locator("#pii-redact-results code")).toHaveText(["jane.roe@example.com", "box.owner@example.org"]);
+  await page.click("#pii-redact-apply");
+  expect(await page.evaluate(() => window.pendingPiiAnnotationRedactions.map(({ annotationId, startIndex, length }) => [annotationId, startIndex, length])))
+    .toEqual([["element_box1", 12, 21]]);
+  expect(await page.evaluate(() => [...window.buildPendingPiiAnnotationTextOverrides()])).toEqual([["element_box1", "Reach me at  soon"]]);
+  await page.click("#pii-redact-apply");
+  const { path } = await downloadExport(page);
+  const second = flat(pageTexts(path, 2)[1]);
+  expect(second).toContain("Reach me at soon");
+  expect(second).not.toContain("box.owner");
+  expect(flat(pageTexts(path, 2)[0])).not.toContain("jane.roe");
+  await openDocument(page, source, 2);
+  expect(await page.evaluate(() => [window.pendingPiiRedactions.length, window.pendingPiiAnnotationRedactions.length, window.piiMaskRects.size]))
+    .toEqual([0, 0, 0]);
+  await page.click("#markup-dropdown-btn");
+  await page.click("#pii-redact-mode");
+  await expect(page.locator("#pii-redact-summary")).toHaveText("No scan results yet.");
 });
