@@ -108,18 +108,29 @@ test("the classic scripts declare the page-wide state before any module runs", a
 });
 
 test("every module of the page is announced by a preload in the head, under the URL it is imported by", async ({ page, pageProblems }) => {
+  // Worker scripts are fetched too, but by the workers, not as page modules.
+  await page.addInitScript(() => {
+    const PageWorker = window.Worker;
+    window.__workerScripts = [];
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        window.__workerScripts.push(new URL(url, location.href).href);
+        super(url, options);
+      }
+    };
+  });
   await openEditor(page);
   await page.waitForLoadState("networkidle");
-  const { preloads, inBody, fetched } = await page.evaluate(() => {
+  const { preloads, inBody, fetched, entries } = await page.evaluate(() => {
     const href = (node) => new URL(node.getAttribute("href"), location.href).href;
     const classic = new Set(Array.from(document.querySelectorAll("script[src]:not([type=module])"), (node) => node.src));
     return {
       preloads: Array.from(document.head.querySelectorAll("link[rel=modulepreload]"), href),
       inBody: document.body.querySelectorAll("link[rel=modulepreload]").length,
-      // Page modules live under /js/; the workers' scripts are elsewhere.
       fetched: performance.getEntriesByType("resource").map((entry) => entry.name)
-        .filter((name) => new URL(name).pathname.startsWith("/js/") && /\.m?js$/.test(new URL(name).pathname))
-        .filter((name) => !classic.has(name)),
+        .filter((name) => name.startsWith(location.origin) && /\.m?js$/.test(new URL(name).pathname))
+        .filter((name) => !classic.has(name) && !window.__workerScripts.includes(name)),
+      entries: Array.from(document.querySelectorAll("script[type=module][src]"), (node) => node.src),
     };
   });
   expect(inBody).toBe(0);
@@ -130,8 +141,6 @@ test("every module of the page is announced by a preload in the head, under the 
   expect(fetched.filter((name) => !preloads.includes(name))).toEqual([]);
   // And each preload names a module the page really runs (a wrong name
   // would fall back to the editor page, which pageProblems reports).
-  const entries = Array.from(await page.evaluate(() =>
-    Array.from(document.querySelectorAll("script[type=module][src]"), (node) => node.src)));
   expect(preloads.filter((name) => !fetched.includes(name) && !entries.includes(name))).toEqual([]);
   expect(pageProblems).toEqual([]);
 });
