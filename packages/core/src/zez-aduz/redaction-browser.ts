@@ -1,4 +1,5 @@
-// Entry of the redaction engine bundle (/lib/zez-aduz/redaction-browser),
-// loaded by the redaction worker. It exports the engine foundation; the
-// redaction entry joins it when the redaction driver lands.
+// Entry of the redaction engine bundle (/lib/zez-aduz/redaction-browser.js),
+// loaded by the redaction worker: the redaction's entry and the engine
+// foundation it is built on.
 export * from "./index";
+export { redactPdfRectanglesStructurallyBrowser } from "./redaction/browser-entry";

@@ -1,0 +1,133 @@
+// The rectangle redaction's driver: load, refuse XFA, plan every page, and
+// only when nothing is refused remove annotations, clone and rewrite forms
+// (innermost first), rewrite page streams, verify each page, paint the
+// boxes, prune, save and read the saved file back to prove the removal.
+
+import { PdfEngineError } from "../contracts/engine-error";
+import { createPdfNextEngineResult, type PdfNextEngineResult, RECT_REDACT_ENGINE } from "../contracts/engine-result";
+import { refuseWithFirstReason } from "../contracts/reasons";
+import { hasXfaPacket, loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
+import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
+import { pruneUnreachablePdfObjects } from "../document/prune";
+import { removeUnusedXObjectName } from "../document/xobject-names";
+import { rewriteContentStream } from "../edit/content-stream-splice";
+import { PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
+import { removeIntersectingAnnotations } from "./annotation-removal";
+import type { RedactionStreamPlan } from "./page-stream-plans";
+import { detachRemovedObjects } from "./removed-objects";
+import {
+  cloneFormXObjectForRedaction, replacePageContentStream, type ReplacedName, wrapPageContentsWithOverlay,
+} from "./stream-rewrite";
+import { buildRectRedactionSupportPlan, type RectRedaction, type RedactionPagePlan } from "./support-plan";
+import { verifyNoAnnotationUnderBoxes, verifyRedactedOutputWithPdfJs, verifyRewrittenPage } from "./verification";
+
+export const NO_PAGES_MESSAGE = "The input is not a readable PDF document (no pages found).";
+export const XFA_REDACTION_MESSAGE = "XFA/hybrid forms are not supported by zez-aduz rectangle redaction yet.";
+export const REDACTION_NOT_READY_MESSAGE = "zez-aduz rectangle redaction is not ready for this PDF.";
+const VERIFICATION_FAILED = "zez-aduz redaction verification failed: ";
+const MAX_NAME_PASSES = 4;
+
+/** What one call changed, for the pruning and the structure clean-up. */
+interface ChangeLog {
+  changed: boolean;
+  removedAnnotationRefs: Set<PDFRef>;
+  replacedNames: ReplacedName[];
+}
+
+/** The source a plan's removals (empty text) and replacements give. */
+function plannedSource(plan: RedactionStreamPlan): string {
+  const edits = new Map<number, string>();
+  for (const index of plan.operationIndexesToRemove) edits.set(index, "");
+  for (const [index, text] of plan.operationReplacements) if (!edits.has(index)) edits.set(index, text);
+  return rewriteContentStream(plan.decodedSource, plan.operations, edits);
+}
+
+function hasEdits(plan: RedactionStreamPlan): boolean {
+  return plan.operationIndexesToRemove.size > 0 || plan.operationReplacements.size > 0;
+}
+
+// q operations the page's own streams leave open, so the overlay can close them all.
+function unclosedSaves(plans: readonly RedactionStreamPlan[]): number {
+  let depth = 0;
+  for (const plan of plans) {
+    if (plan.entry.parentDoInvocation) continue;
+    for (const operation of plan.operations) {
+      if (operation.operator === "q") depth += 1;
+      else if (operation.operator === "Q" && depth > 0) depth -= 1;
+    }
+  }
+  return depth;
+}
+
+function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, log: ChangeLog): void {
+  const page = pdfDoc.getPages()[pagePlan.pageNumber - 1];
+  const removal = removeIntersectingAnnotations(pdfDoc, page.node, pagePlan.annotationIndexesToRemove);
+  for (const ref of removal.removedRefs) log.removedAnnotationRefs.add(ref);
+  if (removal.removedCount > 0) log.changed = true;
+  const plans = pagePlan.streamPlans;
+  const openSaves = unclosedSaves(plans);
+  // Forms come after the streams that draw them: from the last, inner forms
+  // are cloned first and their parents then carry the new Do.
+  for (let index = plans.length - 1; index >= 0; index -= 1) {
+    const plan = plans[index];
+    if (!plan.entry.parentDoInvocation || !hasEdits(plan)) continue;
+    const nextSource = plannedSource(plan);
+    if (nextSource === plan.decodedSource) continue;
+    cloneFormXObjectForRedaction(pdfDoc, plans, plan, nextSource, log.replacedNames);
+    log.changed = true;
+  }
+  for (const plan of plans) {
+    if (plan.entry.parentDoInvocation || !hasEdits(plan)) continue;
+    const nextSource = plannedSource(plan);
+    if (nextSource === plan.decodedSource) continue;
+    replacePageContentStream(pdfDoc, page.node, plan, nextSource);
+    log.changed = true;
+  }
+  const failure = verifyRewrittenPage(page, pagePlan);
+  if (failure !== undefined) {
+    throw new PdfEngineError(`Page ${pagePlan.pageNumber}: ${VERIFICATION_FAILED}${failure}`,
+      { pageNumber: pagePlan.pageNumber });
+  }
+  if (pagePlan.targetRects.length > 0) {
+    wrapPageContentsWithOverlay(pdfDoc, page.node, pagePlan.targetRects, openSaves);
+    log.changed = true;
+  }
+}
+
+function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly ReplacedName[]): void {
+  pruneUnreachablePdfObjects(pdfDoc);
+  for (let pass = 0; pass < MAX_NAME_PASSES; pass += 1) {
+    let removed = 0;
+    for (const { xObjectDict, name } of replacedNames) {
+      if (removeUnusedXObjectName(pdfDoc, xObjectDict, PDFName.of(name))) removed += 1;
+    }
+    removed += pruneUnreachablePdfObjects(pdfDoc);
+    if (removed === 0) break;
+  }
+}
+
+/**
+ * Redacts the rectangles in the PDF bytes (the input is not changed).
+ * Fails with a `PdfEngineError`: the plan's first reason before anything is
+ * changed, or a verification failure; nothing is answered then. A call that
+ * changes nothing answers a copy of the input.
+ */
+export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8Array,
+  redactions: readonly RectRedaction[], opener: PdfJsDocumentOpener): Promise<PdfNextEngineResult> {
+  const pdfDoc = await loadPdfDocument(new Uint8Array(inputBytes));
+  if (pdfDoc.getPageCount() === 0) throw new PdfEngineError(NO_PAGES_MESSAGE);
+  if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REDACTION_MESSAGE);
+  const plan = await buildRectRedactionSupportPlan(pdfDoc, inputBytes, redactions, opener);
+  refuseWithFirstReason(plan, REDACTION_NOT_READY_MESSAGE);
+  const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
+  for (const pagePlan of plan.pagePlans) redactPage(pdfDoc, pagePlan, log);
+  if (!log.changed) return createPdfNextEngineResult(new Uint8Array(inputBytes), RECT_REDACT_ENGINE, plan.warnings);
+  const annotationFailure = verifyNoAnnotationUnderBoxes(pdfDoc, plan.pagePlans);
+  if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);
+  detachRemovedObjects(pdfDoc, plan.pagePlans.map((pagePlan) => pagePlan.pageNumber), log.removedAnnotationRefs);
+  pruneWithReplacedNames(pdfDoc, log.replacedNames);
+  const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
+  const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);
+  if (failure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${failure}`);
+  return createPdfNextEngineResult(bytes, RECT_REDACT_ENGINE, plan.warnings);
+}
