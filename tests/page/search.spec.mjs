@@ -207,3 +207,22 @@ test("Redact queues the current match and the export removes only that one", asy
   expect(texts[2].toLowerCase()).toContain(WORD);
   expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
 });
+
+test("a search made while pages are still being built is made again once they are all there", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 3);
+  await page.keyboard.press("Control+f");
+  // Page 3 not built yet: its box is out of the page area while the load runs.
+  await page.evaluate(() => {
+    window.__marramPagesLoading = true;
+    window.__heldPage = document.querySelector('#pdf-container .page[data-page-num="3"]');
+    window.__heldPage.remove();
+  });
+  await page.keyboard.type(WORD);
+  await expect(page.locator("#search-results-count")).toHaveText("1 / 2");
+  await page.evaluate(() => {
+    document.getElementById("pdf-container").appendChild(window.__heldPage);
+    window.__marramPagesLoading = false;
+  });
+  await expect(page.locator("#search-results-count")).toHaveText("1 / 3");
+  expect(pageProblems).toEqual([]);
+});

@@ -49,6 +49,27 @@ export function updateSearchUI() {
   updateReplaceButtonStates();
 }
 
+const LOADING_POLL_MS = 100;
+let pendingOptions = null;
+
+// While page boxes are still being built the search sees only some pages:
+// once they are all built, the current query is searched again.
+function searchAgainWhenLoaded(options) {
+  const waiting = pendingOptions !== null;
+  pendingOptions = options;
+  if (waiting) return;
+  const poll = () => {
+    if (globalThis.__marramPagesLoading === true) {
+      setTimeout(poll, LOADING_POLL_MS);
+      return;
+    }
+    const latest = pendingOptions;
+    pendingOptions = null;
+    if (findState.searchQuery !== "") performSearch(findState.searchQuery, latest);
+  };
+  setTimeout(poll, LOADING_POLL_MS);
+}
+
 /**
  * Finds every match of `query` in the page boxes in document order and
  * selects the first. An empty query only updates the bar.
@@ -63,6 +84,7 @@ export function performSearch(query, { caseSensitive = false } = {}) {
       findState.searchResults.push(...searchPageBox(pageBox, findState.searchQuery, { caseSensitive }));
     }
   }
+  if (globalThis.__marramPagesLoading === true && findState.searchQuery !== "") searchAgainWhenLoaded({ caseSensitive });
   if (findState.searchResults.length > 0) {
     findState.currentSearchIndex = 0;
     highlightSearchResults();
