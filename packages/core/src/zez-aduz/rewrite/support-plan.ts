@@ -6,8 +6,8 @@
 import { reasonFromEngineError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import type { PDFDocument } from "../streams/pdf-library";
-import { collectAlignedOccurrences, explainUnlocatedOccurrences } from "../text/aligned-occurrences";
-import { alignPageText, type PageAlignment } from "../text/page-alignment";
+import { type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences } from "../text/aligned-occurrences";
+import { type AlignedTextGroup, alignPageText, type PageAlignment } from "../text/page-alignment";
 import { buildPageTextFromSourceItems, countTextOccurrences, type SourceTextItem, type TextRewriteMatch } from "../text/page-text";
 import {
   collectPageTextOperations, createTextCollectionCache, type StreamPlan,
@@ -50,7 +50,7 @@ function pageHoldsRequestedText(items: readonly SourceTextItem[], pageNumber: nu
 // only when it holds requested text, so unusual pages elsewhere never block
 // a rewrite and never shift the occurrence count.
 function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[],
-  matches: readonly TextRewriteMatch[], getContext: MeasureContextProvider): PlanState {
+  matches: readonly TextRewriteMatch[]): PlanState {
   const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -72,13 +72,29 @@ function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[]
     // in the editor's count either; it is walked only for its form uses.
     if (!holdsRequestedText) return;
     plan.warnings.push(...walk.warnings);
-    const outcome = alignPageText(pageNumber, items, walk, matches,
-      { calibrate: (group) => calibrateGroup(group, getContext) });
+    const outcome = alignPageText(pageNumber, items, walk, matches);
     if (outcome.reason !== undefined) plan.reasons.push(outcome.reason);
     if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
   return { plan, alignments, countsIncomplete };
+}
+
+// Only the groups an occurrence spans are measured: measuring is the
+// costly part of a profile, and no other group's calibration is read.
+function calibrateOccurrenceGroups(alignments: readonly PageAlignment[], occurrences: readonly AlignedOccurrence[],
+  getContext: MeasureContextProvider): void {
+  const byPage = new Map(alignments.map((alignment) => [alignment.pageNumber, alignment]));
+  const calibrated = new Set<AlignedTextGroup>();
+  for (const occurrence of occurrences) {
+    const alignment = byPage.get(occurrence.pageNumber);
+    for (const span of occurrence.spans) {
+      const group = alignment?.groups[span.groupIndex];
+      if (!group || calibrated.has(group)) continue;
+      calibrated.add(group);
+      group.measurementProfile.calibration = calibrateGroup(group, getContext);
+    }
+  }
 }
 
 // A page read only in part may draw any form, so every form that changes
@@ -104,12 +120,14 @@ export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uin
   matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextProvider):
   Promise<RewriteSupportPlan> {
   const items = await collectSourceTextItems(pdfBytes, opener);
-  const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, getContext);
+  const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches);
   const collected = collectAlignedOccurrences(alignments, matches);
+  calibrateOccurrenceGroups(alignments, collected.occurrences, getContext);
   plan.reasons.push(...explainUnlocatedOccurrences(matches, collected));
   const byPage = new Map<number, PageMutations>();
+  const alignmentsByPage = new Map(alignments.map((alignment) => [alignment.pageNumber, alignment]));
   for (const occurrence of collected.occurrences) {
-    const alignment = alignments.find((entry) => entry.pageNumber === occurrence.pageNumber) as PageAlignment;
+    const alignment = alignmentsByPage.get(occurrence.pageNumber) as PageAlignment;
     const match = matches[occurrence.queryIndex];
     const shapeReason = checkOccurrenceShape(alignment, occurrence, match);
     if (shapeReason !== undefined) {

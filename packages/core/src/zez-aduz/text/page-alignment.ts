@@ -79,23 +79,20 @@ function quoted(text: string): string {
   return `"${text}"`;
 }
 
-function groupGeometry(items: readonly SourceTextItem[]): Pick<AlignedTextGroup,
+function groupGeometry(items: readonly SourceTextItem[], first: number, end: number): Pick<AlignedTextGroup,
   "x" | "width" | "endX" | "y" | "endY" | "fontSize" | "fontFamily" | "fontName" | "directionX" | "directionY"> {
-  const first = items[0];
-  const last = items[items.length - 1];
-  const along = (x: number, y: number): number => x * first.directionX + y * first.directionY;
-  return {
-    x: first.x,
-    width: Math.max(0, along(last.endX, last.endY) - along(first.x, first.y)),
-    endX: last.endX,
-    y: first.y,
-    endY: last.endY,
-    fontSize: Math.max(...items.map((item) => item.fontSize)),
-    ...(first.fontFamily ? { fontFamily: first.fontFamily } : {}),
-    ...(first.fontName ? { fontName: first.fontName } : {}),
-    directionX: first.directionX,
-    directionY: first.directionY,
+  const head = items[first];
+  const last = items[end - 1];
+  const { directionX, directionY } = head;
+  let fontSize = -Infinity;
+  for (let index = first; index < end; index += 1) fontSize = Math.max(fontSize, items[index].fontSize);
+  const along = (last.endX * directionX + last.endY * directionY) - (head.x * directionX + head.y * directionY);
+  const geometry: ReturnType<typeof groupGeometry> = {
+    x: head.x, width: Math.max(0, along), endX: last.endX, y: head.y, endY: last.endY, fontSize, directionX, directionY,
   };
+  if (head.fontFamily) geometry.fontFamily = head.fontFamily;
+  if (head.fontName) geometry.fontName = head.fontName;
+  return geometry;
 }
 
 const WHITESPACE_CHARACTER = /^\s$/u;
@@ -167,7 +164,7 @@ function buildGroup(pageNumber: number, run: AlignedRun, shows: readonly ShowOpe
     unverifiedText: run.unverified,
     start: 0,
     end: 0,
-    ...groupGeometry(pageItems.slice(run.itemStart, run.itemEnd)),
+    ...groupGeometry(pageItems, run.itemStart, run.itemEnd),
     measurementProfile: { horizontalScale, charSpacing, wordSpacing, calibration: 1 },
   };
   if (!run.unverified) {
