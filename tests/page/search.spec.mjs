@@ -60,6 +60,14 @@ test("Ctrl+F counts a word as pdftotext does, steps around, and shows the placeh
   await expect(page.locator("#search-modal")).toBeHidden();
   expect(await page.evaluate(() => [window.searchQuery, window.searchResults.length, window.currentSearchIndex]))
     .toEqual(["", 0, -1]);
+  // Cmd stands for Ctrl: Cmd+H opens the bar with the replace field focused.
+  await page.keyboard.press("Meta+h");
+  await expect(page.locator("#search-modal")).toBeVisible();
+  await expect(page.locator("#replace-input")).toBeFocused();
+  await expect(page.locator("#toggle-replace")).toHaveCSS("background-color", "rgb(226, 232, 240)");
+  await page.click("#search-mode");
+  await expect(page.locator("#search-modal")).toBeHidden();
+  await expect(page.locator("#replace-bar")).toBeHidden();
   expect(pageProblems).toEqual([]);
 });
 
@@ -224,5 +232,22 @@ test("a search made while pages are still being built is made again once they ar
     window.__marramPagesLoading = false;
   });
   await expect(page.locator("#search-results-count")).toHaveText("1 / 3");
+  expect(pageProblems).toEqual([]);
+});
+
+test("lines are joined by the engines' space, so a match across lines counts as the engine counts it", async ({ page, pageProblems }) => {
+  await openDocument(page, await twiceInOneSpan(), 1);
+  const counts = await page.evaluate(async () => {
+    const { documentTextModel } = await import("/js/pii/document-text.js");
+    const model = await documentTextModel(window.currentPdf);
+    return ["pear nothing", "pearnothing", "RED", "d p"].map((query) => [
+      query, window.performSearch(query), model.occurrencesOf(query).length,
+    ]);
+  });
+  expect(counts).toEqual([["pear nothing", 1, 1], ["pearnothing", 0, 0], ["RED", 2, 2], ["d p", 1, 1]]);
+  // The match across the lines begins in the first line's span and ends in the second's.
+  await page.evaluate(() => window.performSearch("pear nothing"));
+  expect(await page.evaluate(() => [window.searchResults[0].begin, window.searchResults[0].end]))
+    .toEqual([{ divIdx: 0, offset: 18 }, { divIdx: 1, offset: 7 }]);
   expect(pageProblems).toEqual([]);
 });
