@@ -13,6 +13,7 @@ import { removeUnusedXObjectName } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import { PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
 import { removeIntersectingAnnotations } from "./annotation-removal";
+import { planMarkedContentAroundRemovals, stripStructureTextOfMcids } from "./marked-content-plan";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { detachRemovedObjects } from "./removed-objects";
 import {
@@ -59,8 +60,10 @@ function unclosedSaves(plans: readonly RedactionStreamPlan[]): number {
   return depth;
 }
 
-function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, log: ChangeLog): void {
+function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, mcids: ReadonlySet<number>,
+  log: ChangeLog): void {
   const page = pdfDoc.getPages()[pagePlan.pageNumber - 1];
+  stripStructureTextOfMcids(pdfDoc, page.ref, mcids);
   const removal = removeIntersectingAnnotations(pdfDoc, page.node, pagePlan.annotationIndexesToRemove);
   for (const ref of removal.removedRefs) log.removedAnnotationRefs.add(ref);
   if (removal.removedCount > 0) log.changed = true;
@@ -119,8 +122,15 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
   if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REDACTION_MESSAGE);
   const plan = await buildRectRedactionSupportPlan(pdfDoc, inputBytes, redactions, opener);
   refuseWithFirstReason(plan, REDACTION_NOT_READY_MESSAGE);
+  const pages = pdfDoc.getPages();
+  const pageMcids = plan.pagePlans.map((pagePlan) => {
+    const marked = planMarkedContentAroundRemovals(pdfDoc, pages[pagePlan.pageNumber - 1].node, pagePlan.pageNumber,
+      pagePlan.streamPlans);
+    if (marked.refusal !== undefined) throw new PdfEngineError(marked.refusal, { pageNumber: pagePlan.pageNumber });
+    return marked.pageMcids;
+  });
   const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
-  for (const pagePlan of plan.pagePlans) redactPage(pdfDoc, pagePlan, log);
+  plan.pagePlans.forEach((pagePlan, index) => redactPage(pdfDoc, pagePlan, pageMcids[index], log));
   if (!log.changed) return createPdfNextEngineResult(new Uint8Array(inputBytes), RECT_REDACT_ENGINE, plan.warnings);
   const annotationFailure = verifyNoAnnotationUnderBoxes(pdfDoc, plan.pagePlans);
   if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);

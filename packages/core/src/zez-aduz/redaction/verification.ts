@@ -49,7 +49,7 @@ export function verifyRewrittenPage(page: PdfPageLike, pagePlan: VerifiedPagePla
       const glyph = show.glyphs?.find((candidate) => !candidate.whitespace && candidate.text.trim() !== ""
         && isGlyphRedacted(candidate.quad, rects));
       if (glyph) {
-        return `${show.text} "${glyph.text}" is still present under a redaction box after rewriting.`;
+        return `${Array.from(show.text).slice(0, QUOTED_TEXT_LENGTH).join("")} "${glyph.text}" is still present under a redaction box after rewriting.`;
       }
     }
   }

@@ -3,10 +3,19 @@ import { test } from "node:test";
 import { PdfEngineError } from "../../../src/zez-aduz/contracts/engine-error";
 import { redactPdfRectanglesStructurallyWithPdfJs } from "../../../src/zez-aduz/redaction/driver";
 import type { RectRedaction } from "../../../src/zez-aduz/redaction/support-plan";
-import { PDFArray, PDFDict, PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
+import {
+  PDFArray, PDFDict, PDFDocument, PDFName, type PDFObject, type PDFRawStream,
+} from "../../../src/zez-aduz/streams/pdf-library";
+import * as pdfLibNamespace from "pdf-lib-plus-encrypt";
+import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
+import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
 import { fileShowsText, inflatedFile } from "../rewrite/rewrite-fixtures";
-import { buildTextPdf, openInNode, pdftotextPage, textLine } from "../text/text-fixtures";
+import { buildTextPdf, identityHLinesPdf, openInNode, pdftotextPage, textLine } from "../text/text-fixtures";
+
+// Node sees the library's CommonJS build, whose names sit on its default export.
+const { PDFHexString } = (typeof pdfLibNamespace.PDFHexString === "function"
+  ? pdfLibNamespace : Reflect.get(pdfLibNamespace, "default")) as typeof pdfLibNamespace;
 
 const redact = (bytes: Uint8Array, redactions: RectRedaction[]) =>
   redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openInNode);
@@ -140,4 +149,56 @@ test("refusals name their reason and nothing is answered", async () => {
     "XFA/hybrid forms are not supported by zez-aduz rectangle redaction yet.");
   const unchanged = await redact(input, [{ page: 1, boxes: [box(0, 0, 0, 10)] }]);
   assert.deepEqual(unchanged.bytes, input);
+});
+
+test("an Identity-H TJ with kerning keeps every unboxed glyph in place", async () => {
+  const source = await PDFDocument.load(await identityHLinesPdf(["Kerning"]));
+  const page = source.getPage(0);
+  const contents = page.node.lookup(PDFName.of("Contents")) as PDFRawStream;
+  const text = latin1BytesToString(decodePdfStreamBytes(contents));
+  const hex = /<([0-9a-f]+)> Tj/u.exec(text)?.[1] ?? "";
+  const glyphs = hex.match(/.{4}/gu) ?? [];
+  assert.equal(glyphs.length, 7);
+  const kerned = `[<${glyphs[0]}> -120 <${glyphs[1]}${glyphs[2]}> 80 <${glyphs.slice(3).join("")}>] TJ`;
+  page.node.set(PDFName.of("Contents"), source.context.register(source.context.flateStream(text.replace(/<[0-9a-f]+> Tj/u, kerned))));
+  const input = await source.save({ useObjectStreams: false });
+  const before = stextChars(input, 1).filter((char) => char.y < 100);
+  assert.deepEqual(before.map((char) => char.text).join(""), "Kerning");
+  // Box over "r" (the third glyph) only.
+  const r = before[2];
+  const result = await redact(input, [{ page: 1, boxes: [box(r.x + 1, 300 - r.y - 4, 4, 12)] }]);
+  const after = stextChars(result.bytes, 1).filter((char) => char.y < 100 && char.text.trim() !== "");
+  const expected = before.filter((_, index) => index !== 2);
+  assert.deepEqual(after.map((char) => char.text), expected.map((char) => char.text));
+  after.forEach((char, index) => {
+    assert.ok(Math.abs(char.x - expected[index].x) <= 0.01 && Math.abs(char.y - expected[index].y) <= 0.01, char.text);
+  });
+  assert.doesNotMatch(pdftotextPage(result.bytes, 1), /Kerning/u);
+});
+
+test("ActualText around a removed word is cut from the BDC and from its structure element", async () => {
+  const content = "/Span <</Lang (en) /ActualText (Secret word) /MCID 0>> BDC\n" + textLine(72, 700, "Secret")
+    + "EMC\n" + textLine(72, 600, "Public");
+  const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents: content }]));
+  const { context } = pdfDoc;
+  const page = pdfDoc.getPage(0);
+  const root = context.nextRef();
+  const element = context.register(context.obj({ Type: "StructElem", S: "Span", P: root, Pg: page.ref, K: 0,
+    Alt: PDFHexString.fromText("Secret alt") }));
+  context.assign(root, context.obj({ Type: "StructTreeRoot", K: [element] }));
+  pdfDoc.catalog.set(PDFName.of("StructTreeRoot"), root);
+  pdfDoc.catalog.set(PDFName.of("MarkInfo"), context.obj({ Marked: true }));
+  const result = await redact(await pdfDoc.save({ useObjectStreams: false }), [{ page: 1, boxes: [box(70, 695, 50, 20)] }]);
+  assert.equal(pdftotextPage(result.bytes, 1), "Public");
+  const inflated = inflatedFile(result.bytes);
+  assert.equal(fileShowsText(inflated, "Secret") || inflated.toLowerCase().includes(Buffer.from("Secret", "utf16le").swap16().toString("hex")),
+    false);
+  assert.match(inflated, /\/Span <<\/Lang \(en\) \s*\/MCID 0>> BDC/u);
+
+  const named = await PDFDocument.load(await buildTextPdf([{ contents: `/Span /P0 BDC\n${textLine(72, 700, "Secret")}EMC\n` }]));
+  const resources = named.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict);
+  resources.set(PDFName.of("Properties"), named.context.obj({ P0: { ActualText: PDFHexString.fromText("Secret") } }));
+  assert.equal(await refusalOf(await named.save(), [{ page: 1, boxes: [box(70, 695, 50, 20)] }]),
+    "Page 1 is unsupported: the redacted text lies in marked content /Span whose shared property list /P0 carries"
+    + " /ActualText, /Alt or /E.");
 });
