@@ -97,7 +97,7 @@ test("a content stream shared by two pages is rewritten for the boxed page only"
   const input = await buildTextPdf([{ contents: textLine(72, 700, "Shared words") }, { contents: "" }]);
   const pdfDoc = await PDFDocument.load(input);
   const [one, two] = pdfDoc.getPages();
-  two.node.set(PDFName.of("Contents"), one.node.get(PDFName.of("Contents")));
+  two.node.set(PDFName.of("Contents"), one.node.get(PDFName.of("Contents")) as PDFObject);
   // And one slot of a /Contents array shared by both.
   const shared = await pdfDoc.save({ useObjectStreams: false });
   const result = await redact(shared, [{ page: 2, boxes: [box(70, 695, 45, 20)] }]);
