@@ -26,7 +26,7 @@ export const ENGINE_AVAILABILITY = Object.freeze({
   /** The text-rewrite worker and the edited-span list it needs. */
   textRewrite: true,
   /** The redaction worker. */
-  rectRedact: false,
+  rectRedact: true,
   /** The compression worker. */
   optimize: true,
 });
