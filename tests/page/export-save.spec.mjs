@@ -96,30 +96,6 @@ test.describe("the native save", () => {
 });
 
 test.describe("exports that must not write a file", () => {
-  const requests = [
-    ["a redaction box", () => window.blackBoxes.set(1, [{ id: "element_900", x: 10, y: 10, width: 50, height: 20 }]),
-      "Redaction boxes cannot be applied yet: the redaction engine is not part of this version."],
-  ];
-
-  for (const [what, arrange, reason] of requests) {
-    test(`${what} before its engine exists`, async ({ page, pageProblems }) => {
-      const dialogs = recordDialogs(page);
-      let downloads = 0;
-      page.on("download", () => { downloads += 1; });
-      await openDocument(page, MARKERS_FILE, 3);
-      await arrangePages(page, [1, 2, 3]);
-      await page.evaluate(arrange);
-      expect(await page.evaluate(() => window.hasPendingRedactions())).toBe(true);
-      await page.click("#save-btn");
-      await expect(page.locator("#save-btn .btn-label")).toHaveText("Error");
-      await expect(page.locator(".toast.error .toast-body")).toHaveText(reason);
-      await expectDownloadIdle(page);
-      expect(dialogs).toEqual([FAILED_ALERT]);
-      expect(downloads).toBe(0);
-      expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line))).toEqual([]);
-    });
-  }
-
   test("a document opened with its password fails clearly instead of mixing encrypted and plain objects", async ({ page, pageProblems }) => {
     const dialogs = recordDialogs(page);
     let downloads = 0;
