@@ -240,9 +240,10 @@ test("the redaction worker is warmed up only when the build carries its engine",
     const cached = workers.getRedactionWorker();
     for (const [type, listener] of cached.listeners) if (type === "error") listener({ message: "gone" });
     const before = madeWorkers.length;
+    workers.scheduleRedactionWorkerWarmup({ availability: { rectRedact: false } });
+    assert.equal(madeWorkers.length, before, "a build without the redaction engine fetches nothing");
+    assert.equal(workers.ENGINE_AVAILABILITY.rectRedact, true);
     workers.scheduleRedactionWorkerWarmup();
-    assert.equal(madeWorkers.length, before, "the build carries no redaction engine: nothing is fetched");
-    workers.scheduleRedactionWorkerWarmup({ availability: { rectRedact: true } });
     assert.equal(madeWorkers.length, before + 1);
     assert.match(madeWorkers.at(-1).url, /\/redaction-worker\.js\?v=/);
     workers.scheduleRedactionWorkerWarmup({ availability: { rectRedact: true } });
