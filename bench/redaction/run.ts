@@ -1,0 +1,184 @@
+#!/usr/bin/env -S node --import tsx
+// Rectangle redaction of one box on each of 20 text pages, against its
+// floor measured in the same run: two bare pdf.js text passes over the
+// boxed pages plus a PDF-library load and save of the file (the work no
+// verified redaction can avoid: reading the text to plan, reading it back
+// to prove the removal, and writing the file). Times are medians of
+// processor time (user + system of this process, which also runs pdf.js
+// here), with wall time beside them; `mutool run` applying the same boxes
+// is printed for reference.
+//
+//   node --import tsx bench/redaction/run.ts [--pages N] [--runs N] [--small]
+//
+// --small (or QUILLSPAN_BENCH_SMALL=1) runs once on 4 pages, for CI.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
+import { loadPdfDocument, savePdfNextDocument } from "../../packages/core/src/zez-aduz/document/pdf-document";
+import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
+import { redactPdfRectanglesStructurallyWithPdfJs } from "../../packages/core/src/zez-aduz/redaction/driver";
+import type { RectRedaction } from "../../packages/core/src/zez-aduz/redaction/support-plan";
+import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
+
+const GOAL_FLOOR_RATIO = 1.5;
+const LINES_PER_PAGE = 40;
+const PAGE_HEIGHT = 792;
+const BOXED_WORD = "Obsolete";
+const STANDARD_FONTS = fileURLToPath(new URL("../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
+
+const nodeOpener = createPdfJsDocumentOpener(async () => pdfjs as unknown as PdfJsModule);
+const openPdfJsDocument: PdfJsDocumentOpener = (data, options = {}) =>
+  nodeOpener(data, { standardFontDataUrl: STANDARD_FONTS, verbosity: 0, ...options });
+
+const { values } = parseArgs({ options: {
+  pages: { type: "string" }, runs: { type: "string" }, small: { type: "boolean" },
+} });
+const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
+const pageCount = Number(values.pages ?? (small ? 4 : 20));
+const runs = Number(values.runs ?? (small ? 1 : 5));
+
+// Pages of 40 lines, each its own BT; the boxed word starts every line of
+// its row at x 72, one row per page, so the box is the same rectangle.
+function boxedLine(page: number): number {
+  return page % LINES_PER_PAGE;
+}
+
+async function buildDocument(): Promise<Uint8Array> {
+  const pdfDoc = await PDFDocument.create();
+  const { context } = pdfDoc;
+  const font = context.register(context.obj({
+    Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
+  }));
+  for (let page = 0; page < pageCount; page += 1) {
+    const pdfPage = pdfDoc.addPage([612, PAGE_HEIGHT]);
+    pdfPage.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font } }));
+    const lines: string[] = [];
+    for (let line = 0; line < LINES_PER_PAGE; line += 1) {
+      const first = line === boxedLine(page) ? BOXED_WORD : "Current";
+      lines.push(`BT /F1 10 Tf 72 ${740 - line * 16} Td [(${first}) -250 (line ${line + 1} of page ${page + 1}:)`
+        + " -250 (quick) 15 (brown) -250 (fox jumps over the lazy dog) -250 (again.)] TJ ET");
+    }
+    pdfPage.node.set(PDFName.of("Contents"), context.register(context.flateStream(lines.join("\n"))));
+  }
+  return pdfDoc.save({ useObjectStreams: false });
+}
+
+// One box over the boxed word of each page ("Obsolete" at 10 pt is 38.9 pt wide).
+function redactionsOf(): RectRedaction[] {
+  return Array.from({ length: pageCount }, (_, page) => ({
+    page: page + 1, boxes: [{ x: 71, y: 740 - boxedLine(page) * 16 - 3, width: 40, height: 12 }],
+  }));
+}
+
+interface Timing {
+  cpuMs: number;
+  wallMs: number;
+}
+
+async function timed(work: () => Promise<unknown>): Promise<Timing> {
+  const wallStart = performance.now();
+  const cpuStart = process.cpuUsage();
+  await work();
+  const cpu = process.cpuUsage(cpuStart);
+  return { cpuMs: (cpu.user + cpu.system) / 1000, wallMs: performance.now() - wallStart };
+}
+
+function median(list: number[]): number {
+  const sorted = [...list].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// The text of every page, as the floor reads it.
+async function pdfJsTextPass(bytes: Uint8Array): Promise<string> {
+  const task = await openPdfJsDocument(bytes);
+  const document = await task.promise;
+  let text = "";
+  for (let number = 1; number <= document.numPages; number += 1) {
+    const page = await document.getPage(number);
+    const content = await page.getTextContent();
+    for (const item of content.items) if ("str" in item) text += `${item.str}\n`;
+    page.cleanup();
+  }
+  await task.destroy();
+  return text;
+}
+
+async function loadAndSave(bytes: Uint8Array): Promise<void> {
+  await savePdfNextDocument(await loadPdfDocument(bytes), { useObjectStreams: false });
+}
+
+// mutool's redaction of the same boxes (its rectangles count from the top left); undefined when it cannot run.
+function mutoolMilliseconds(bytes: Uint8Array, redactions: readonly RectRedaction[]): number | undefined {
+  const folder = mkdtempSync(join(tmpdir(), "redaction-bench-"));
+  try {
+    const input = join(folder, "in.pdf");
+    const script = join(folder, "redact.js");
+    writeFileSync(input, bytes);
+    const boxes = redactions.map(({ page, boxes: [box] }) =>
+      [page - 1, box.x, PAGE_HEIGHT - box.y - box.height, box.x + box.width, PAGE_HEIGHT - box.y]);
+    writeFileSync(script, `var doc = new PDFDocument(scriptArgs[0]);
+var boxes = ${JSON.stringify(boxes)};
+for (var i = 0; i < boxes.length; i++) {
+  var page = doc.loadPage(boxes[i][0]);
+  var annot = page.createAnnotation("Redact");
+  annot.setRect([boxes[i][1], boxes[i][2], boxes[i][3], boxes[i][4]]);
+  annot.update();
+  page.applyRedactions();
+}
+doc.save(scriptArgs[1], "compress");
+`);
+    const started = performance.now();
+    const result = spawnSync("mutool", ["run", script, input, join(folder, "out.pdf")]);
+    return result.status === 0 ? performance.now() - started : undefined;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+async function main(): Promise<void> {
+  const bytes = await buildDocument();
+  const redactions = redactionsOf();
+  const redact = () => redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openPdfJsDocument);
+  // One untimed round warms the module loads and the compiler, and checks the removal.
+  const check = await redact();
+  const count = (text: string): number => text.split(BOXED_WORD).length - 1;
+  const found = [count(await pdfJsTextPass(bytes)), count(await pdfJsTextPass(check.bytes))];
+  if (found[0] !== pageCount || found[1] !== 0) throw new Error(`the word was found ${found.join(" then ")} times`);
+
+  const floor: Timing[] = [];
+  const redaction: Timing[] = [];
+  const mutool: number[] = [];
+  for (let run = 0; run < runs; run += 1) {
+    const first = await timed(() => pdfJsTextPass(bytes));
+    const second = await timed(() => pdfJsTextPass(check.bytes));
+    const save = await timed(() => loadAndSave(bytes));
+    floor.push({ cpuMs: first.cpuMs + second.cpuMs + save.cpuMs, wallMs: first.wallMs + second.wallMs + save.wallMs });
+    redaction.push(await timed(redact));
+    const reference = mutoolMilliseconds(bytes, redactions);
+    if (reference !== undefined) mutool.push(reference);
+  }
+
+  const floorCpu = median(floor.map((entry) => entry.cpuMs));
+  const redactionCpu = median(redaction.map((entry) => entry.cpuMs));
+  const ratio = redactionCpu / floorCpu;
+  const row = (name: string, cpu: string, wall: string): string => `${name.padEnd(48)}${cpu.padStart(10)}${wall.padStart(10)}`;
+  console.log(`rectangle redaction: one box on each of ${pageCount} pages (${Math.round(bytes.length / 1024)} KiB),`
+    + ` median of ${runs} run(s)`);
+  console.log(row("", "cpu ms", "wall ms"));
+  console.log(row("floor (2 pdf.js text passes + load and save)", floorCpu.toFixed(0),
+    median(floor.map((entry) => entry.wallMs)).toFixed(0)));
+  console.log(row("redaction", redactionCpu.toFixed(0), median(redaction.map((entry) => entry.wallMs)).toFixed(0)));
+  console.log(row("mutool run, same boxes (reference)", "-", mutool.length > 0 ? median(mutool).toFixed(0) : "n/a"));
+  console.log(`redaction / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
+    ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);
+}
+
+main().catch((error: unknown) => {
+  console.error(error);
+  process.exitCode = 1;
+});
