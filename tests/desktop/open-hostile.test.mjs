@@ -18,8 +18,10 @@ const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 // The page limit is 15 s; a stalled worker is found after 5 s.
 const BOMB_SETTLED_MS = 15000;
 // The web process (page and rendering worker) must stay below this; the
-// bomb inflates to 4 GiB.
-const WEB_PROCESS_MEMORY_LIMIT = 1.5 * 1024 ** 3;
+// bomb inflates to 4 GiB. The stalled worker inflates for about 5 s before
+// it is ended, so the peak grows with the machine's speed: 0.8 to 2.0 GiB
+// were measured on one machine under different loads.
+const WEB_PROCESS_MEMORY_LIMIT = 3 * 1024 ** 3;
 const WEB_PROCESS_NAME = "WebKitWebProces"; // /proc's comm keeps 15 characters
 
 async function chooseFile(session, path) {

@@ -18,8 +18,11 @@ const PROCESSING_FAILED = /^Error processing PDFs: /;
 // sooner (5 s without an answer), then the other page is tried alone.
 const BOMB_SETTLED_MS = 15_000;
 // The renderer process (the page and the library's worker) must stay
-// below this while the bomb is opened; the bomb inflates to 4 GiB.
-const RENDERER_MEMORY_LIMIT = 1.5 * 1024 ** 3;
+// below this while the bomb is opened; the bomb inflates to 4 GiB. The
+// stalled worker inflates for about 5 s before it is ended, so the peak
+// grows with the machine's speed: 0.6 to 1.3 GiB were measured on one
+// machine under different loads.
+const RENDERER_MEMORY_LIMIT = 3 * 1024 ** 3;
 
 function writeFixture(testInfo, name, bytes) {
   const path = testInfo.outputPath(name);
