@@ -1,0 +1,87 @@
+// A redaction box in the real desktop program under Xvfb: a box recorded
+// over one word (as the redaction-box tool records it) goes through the
+// export's redaction worker, served from the asset store; the word is gone
+// from the exported file in pdftotext, mutool's structured text and the
+// inflated streams, and every other word keeps its pdftotext -bbox place.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "../support/timing.mjs";
+
+const { PDFDocument, StandardFonts } = createRequire(import.meta.url)("pdf-lib-plus-encrypt");
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+const OPEN_TIMEOUT_MS = 60000;
+const LINES = ["Alpha Bravo Charlie", "Delta Echo Foxtrot"];
+const SIZE = 14;
+
+/** The fixture and the box over "Bravo" in points (lower-left origin). */
+async function wordsFixture(path) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  const page = doc.addPage([612, 792]);
+  LINES.forEach((line, index) => page.drawText(line, { x: 72, y: 700 - 40 * index, size: SIZE, font }));
+  writeFileSync(path, await doc.save({ useObjectStreams: false }));
+  const left = 72 + font.widthOfTextAtSize("Alpha ", SIZE);
+  return { x: left - 1, y: 696, width: font.widthOfTextAtSize("Bravo", SIZE) + 2, height: 18 };
+}
+
+function bboxWords(path) {
+  const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
+  return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
+    .map((found) => ({ text: found[5], box: found.slice(1, 5).map(Number) }));
+}
+
+describe("a redaction box in the desktop program", { timeout: scaled(180000) }, () => {
+  let driver;
+  let session;
+  let folder;
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "quillspan-redaction-"));
+    ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
+  });
+
+  after(async () => {
+    await driver?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("the word under the box is gone from the exported file and the other words stay in place", async () => {
+    const source = join(folder, "words.pdf");
+    const box = await wordsFixture(source);
+    await session.execute('document.getElementById("new-file-btn").click()');
+    const found = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
+    await session.command("POST", `/element/${found[ELEMENT_KEY]}/value`, { text: source });
+    await session.waitFor(`return document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === 1 &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+    // The box in the page box's base pixels: points scaled by the canvas's base width over 612.
+    await session.execute(`
+      const box = ${JSON.stringify(box)};
+      const canvas = document.querySelector('#pdf-container .page[data-original-page="1"] canvas');
+      const k = Number(canvas.dataset.baseWidth) / 612;
+      window.blackBoxes.set(1, [{ id: "element_901", x: box.x * k, y: (792 - box.y - box.height) * k,
+        width: box.width * k, height: box.height * k }]);`);
+    const base64 = await session.executeAsync(`
+      const { pdfBlob } = await window.generatePDF();
+      return window.bytesToBase64(pdfBlob);`);
+    const target = join(folder, "redacted.pdf");
+    writeFileSync(target, Buffer.from(base64, "base64"));
+
+    assert.doesNotMatch(execFileSync("pdftotext", [target, "-"], { encoding: "utf8" }), /Bravo/);
+    const stext = execFileSync("mutool", ["draw", "-q", "-F", "stext", "-o", "-", target, "1"], { encoding: "utf8" });
+    assert.doesNotMatch(stext, /c="B"/);
+    execFileSync("qpdf", ["--qdf", "--object-streams=disable", target, `${target}.qdf`]);
+    assert.equal(readFileSync(`${target}.qdf`, "latin1").includes("Bravo"), false);
+    const beforeWords = bboxWords(source).filter((word) => word.text !== "Bravo");
+    const afterWords = bboxWords(target);
+    assert.deepEqual(afterWords.map((word) => word.text), beforeWords.map((word) => word.text));
+    afterWords.forEach((word, index) => word.box.forEach((value, side) =>
+      assert.ok(Math.abs(value - beforeWords[index].box[side]) <= 0.05, `${word.text} ${side}`)));
+  });
+});
