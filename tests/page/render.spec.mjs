@@ -145,8 +145,10 @@ test.describe("the shared rendering worker", () => {
     await page.click("#new-file-btn");
     await chooseFiles(page, [fixture("text-2-pages.pdf")]);
     await waitForPages(page, 2);
+    // The redaction worker is warmed up once the first document has loaded;
+    // every other worker must be the one rendering worker.
     const state = await page.evaluate(() => ({
-      workers: window.__workersMade,
+      workers: window.__workersMade.filter((worker) => !worker.url.startsWith("/redaction-worker.js?")),
       shared: window.currentPdf.loadingTask._worker.port === window.pdfjsLib.GlobalWorkerOptions.workerPort,
     }));
     expect(state).toEqual({ workers: [{ url: "/pdf.worker.mjs?v=2", type: "module" }], shared: true });
