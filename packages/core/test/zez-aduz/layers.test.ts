@@ -11,6 +11,8 @@ const ENGINE_ROOT = fileURLToPath(new URL("../../src/zez-aduz/", import.meta.url
 // any folder of a lower rank; folders of one rank (the drivers) never import
 // each other, so only a driver combines engines. `contracts` holds the
 // records and error type every layer may use and imports nothing above it.
+// `images` (colour spaces and conversions of image samples) sits below the
+// fonts, so the redaction and the optimizer read image colours alike.
 // `edit` (show-operation rewrites and line shifts) sits between `text` and
 // the drivers, so both the rewrite and the redaction driver reuse it.
 const LAYER_RANKS: Readonly<Record<string, number>> = {
@@ -19,6 +21,7 @@ const LAYER_RANKS: Readonly<Record<string, number>> = {
   operations: 2,
   streams: 3,
   document: 4,
+  images: 4.5,
   fonts: 5,
   text: 6,
   edit: 6.5,

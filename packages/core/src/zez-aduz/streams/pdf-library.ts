@@ -16,8 +16,8 @@ function resolvePdfLibrary(): PdfLibrary {
 const library = resolvePdfLibrary();
 
 export const {
-  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFInvalidObject, PDFName, PDFNull, PDFNumber, PDFObjectStream,
-  PDFRawStream, PDFRef, PDFStream, PDFTrailer, PDFWriter, decodePDFRawStream,
+  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFHexString, PDFInvalidObject, PDFName, PDFNull, PDFNumber,
+  PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFString, PDFTrailer, PDFWriter, decodePDFRawStream,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;
@@ -25,6 +25,7 @@ export type PDFCatalog = pdfLibNamespace.PDFCatalog;
 export type PDFContext = pdfLibNamespace.PDFContext;
 export type PDFDict = pdfLibNamespace.PDFDict;
 export type PDFDocument = pdfLibNamespace.PDFDocument;
+export type PDFHexString = pdfLibNamespace.PDFHexString;
 export type PDFInvalidObject = pdfLibNamespace.PDFInvalidObject;
 export type PDFObjectStream = pdfLibNamespace.PDFObjectStream;
 export type PDFTrailer = pdfLibNamespace.PDFTrailer;
@@ -34,3 +35,4 @@ export type PDFObject = pdfLibNamespace.PDFObject;
 export type PDFRawStream = pdfLibNamespace.PDFRawStream;
 export type PDFRef = pdfLibNamespace.PDFRef;
 export type PDFStream = pdfLibNamespace.PDFStream;
+export type PDFString = pdfLibNamespace.PDFString;
