@@ -2,8 +2,10 @@
 // worker is served from the embedded asset store, and a download at each
 // level goes through the GTK save panel into a smaller file that reads the
 // same, with its toast, its report and the level in its suggested name.
+// Ten compressions at each level in the real webview all come back whole:
+// a worker ended before its result is read loses some of them.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -18,6 +20,7 @@ const fixture = join(root, "tests/fixtures/optimize/mixed-content.pdf");
 const FIXTURE_PAGES = 3;
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const OPEN_TIMEOUT_MS = 60000;
+const COMPRESSIONS_PER_LEVEL = 10;
 const LEVELS = [
   { level: "low", title: "Light", workerLevel: "prepress" },
   { level: "medium", title: "Medium", workerLevel: "printer" },
@@ -99,4 +102,37 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
         { timeoutMs: scaled(15000) });
     });
   }
+
+  test(`${COMPRESSIONS_PER_LEVEL} compressions at each level come back whole from the worker`, async () => {
+    // Each compression starts its own worker, as a download does; the bytes
+    // come back to be judged by qpdf and poppler here.
+    const outputs = JSON.parse(await session.executeAsync(`
+      const { compressPDF } = await import("/js/export/compression.js");
+      const { pdfBlob } = await window.generatePDF();
+      const outputs = {};
+      for (const level of ${JSON.stringify(LEVELS.map(({ level }) => level))}) {
+        outputs[level] = [];
+        for (let attempt = 0; attempt < ${COMPRESSIONS_PER_LEVEL}; attempt += 1) {
+          try {
+            const compressed = await compressPDF(pdfBlob, level);
+            outputs[level].push({ base64: await window.bytesToBase64(compressed) });
+          } catch (error) {
+            outputs[level].push({ error: String(error?.message ?? error) });
+          }
+        }
+      }
+      return JSON.stringify(outputs);`));
+    const inputText = pageTexts(fixture, FIXTURE_PAGES);
+    for (const { level } of LEVELS) {
+      assert.equal(outputs[level].length, COMPRESSIONS_PER_LEVEL, level);
+      const failures = outputs[level].filter((output) => output.error).map((output) => output.error);
+      assert.deepEqual(failures, [], `${level}: every compression succeeds`);
+      const distinct = new Set(outputs[level].map((output) => output.base64));
+      assert.equal(distinct.size, 1, `${level}: the same input gives the same bytes each time`);
+      const target = join(folder, `compressed-${level}.pdf`);
+      writeFileSync(target, Buffer.from(outputs[level][0].base64, "base64"));
+      assert.equal(qpdfCheck(target).status, 0, level);
+      assert.deepEqual(pageTexts(target, FIXTURE_PAGES), inputText, level);
+    }
+  });
 });
