@@ -2,7 +2,8 @@
 // scripts (native bridge, page globals, notifications, dialog backdrops),
 // which have run by then. Importing the features does nothing by itself;
 // each is installed here, in this order:
-//   1. shell: icons, theme, toolbar registry, menus, New;
+//   1. shell: icons, theme, toolbar registry, menus, New; then the tool
+//      modes, whose core reset runs before every tool's own exit;
 //   2. document: element model and opening published, rendering library
 //      set up, start screen bound;
 //   3. export: Download, its menu, Lock;
@@ -29,12 +30,14 @@ import { installPii } from "./pii/index.js";
 import { installSearch } from "./search/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
+import { installToolModes } from "./tools/modes/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
 
 /** The features in their order of installation. */
 export const START_UP_ORDER = Object.freeze([
   ["shell", installShell],
+  ["tool modes", installToolModes],
   ["document", installDocument],
   ["export", installExport],
   ["fonts", () => installFonts({ afterRegistration: updateScaleFactors })],

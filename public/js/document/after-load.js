@@ -3,6 +3,7 @@
 // and, in narrow windows, the first page is fitted into view.
 
 import { activeToolButtonId } from "../render/page-build.js";
+import { toggleTextSelection } from "../tools/modes/index.js";
 import { clampZoom, setCurrentZoom } from "../state/view-state.js";
 import { calculateZoomScale } from "../view/zoom-math.js";
 import { laterParts } from "../wiring/later-parts.js";
@@ -15,15 +16,11 @@ const ONE_SHOT_TOOL_IDS = new Set(["default-mode", "text-mode", "signature-mode"
 // Tools that stay armed across a load.
 const REARMED_TOOL_IDS = new Set(["box-mode", "edit-text-mode"]);
 const LOCK_TOOL_ID = "lock-mode";
-const PAGE_MODE_CLASSES = ["default-mode", "edit-text-mode", "no-select"];
 const FIT_MAX_WINDOW_WIDTH = 1024;
 
-/** Gives every page box the text-selection class of `modeClass`. */
+/** Gives every page box the text-layer mode of class `modeClass` ("edit-text-mode" → Edit Text). */
 export function setPagesMode(modeClass) {
-  for (const box of document.querySelectorAll("#pdf-container .page")) {
-    box.classList.remove(...PAGE_MODE_CLASSES);
-    box.classList.add(modeClass);
-  }
+  toggleTextSelection(String(modeClass).replace(/-mode$/, ""));
 }
 
 /** Makes the Select tool the active one, with text selection on in every page. */

@@ -7,26 +7,26 @@ import { loadFontFace, preloadFontVariants, resolveExistingTextEditFont } from "
 import { companionsOf, findElementRecord, takeUndoSnapshot } from "../interaction/element-dom.js";
 import { selectElement } from "../interaction/selection.js";
 import { getLoadFontTableState } from "../render/font-table.js";
+import { isModeOn, setMode } from "../tools/modes/flags.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
 import { createSpanTextBox, totalScaleFactor } from "./span-text-box.js";
 import { markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage } from "./text-layer-model.js";
 
+const EDIT_TEXT_FLAG = "isEditTextMode";
 const BOX_TOP_OFFSET = 3;
 const CSS_PER_POINT = 96 / 72;
 const FALLBACK_FONT = Object.freeze({ family: "helvetica", variant: "regular" });
 const VARIANTS = Object.freeze(["regular", "bold", "italic", "bolditalic"]);
 
-const mode = { active: false };
-
 /** True while the Edit Text tool is on. */
 export function isEditTextMode() {
-  return mode.active;
+  return isModeOn(EDIT_TEXT_FLAG);
 }
 
 /** Turns the Edit Text tool on or off. */
 export function setEditTextMode(active) {
-  mode.active = Boolean(active);
+  setMode(EDIT_TEXT_FLAG, active);
 }
 
 async function loadedFont(fontName, variant) {
@@ -98,7 +98,7 @@ export async function editSpan(pageBox, span) {
 
 /** The click handler of a page's text layer: edits the clicked span while the tool is on. */
 export function onTextLayerClick(event) {
-  if (!mode.active) return;
+  if (!isEditTextMode()) return;
   const textLayer = event.currentTarget;
   const pageBox = textLayer.closest(".page");
   textLayer.style.opacity = "1";

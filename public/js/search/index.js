@@ -4,7 +4,7 @@
 // two toolbar buttons, and publishes what automation and tests read.
 
 import { setPagesMode } from "../document/after-load.js";
-import { registerLaterPart } from "../wiring/later-parts.js";
+import { laterParts, registerLaterPart } from "../wiring/later-parts.js";
 import { attachEditTextHandler, isEditTextMode, setEditTextMode } from "./edit-text.js";
 import { findBarElements, bindFindBar, performSearch, updateSearchUI } from "./find-bar.js";
 import { publishFindState } from "./find-state.js";
@@ -23,10 +23,9 @@ function leaveEditText() {
   document.getElementById(EDIT_TEXT_ID)?.classList.remove("active");
 }
 
+// Leaves the other modes, turns Edit Text on and lights its button.
 function armEditText() {
-  for (const button of document.querySelectorAll(".toolbar .active")) {
-    if (button.id !== "lock-mode") button.classList.remove("active");
-  }
+  laterParts.resetModes();
   setEditTextMode(true);
   document.getElementById(EDIT_TEXT_ID)?.classList.add("active");
   setPagesMode("edit-text-mode");
@@ -51,7 +50,7 @@ export function installSearch({ win = window } = {}) {
   registerLaterPart("rearmTool", (buttonId) => {
     if (buttonId === EDIT_TEXT_ID) armEditText();
   });
-  bindFindBar({ leaveOtherModes: leaveEditText });
+  bindFindBar({ leaveOtherModes: () => laterParts.resetModes() });
   document.getElementById(EDIT_TEXT_ID)?.addEventListener("click", armEditText);
   document.querySelector(".toolbar")?.addEventListener("click", onToolbarClick, true);
 

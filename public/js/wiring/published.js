@@ -155,6 +155,14 @@ add("function", "interaction/index.js", "unread", [
 add("function", "tools/text-box/index.js", "contract", ["createTextResizeHandles", "addDeleteButtonToAnnotation", "adjustTextareaSize"]);
 add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport", "updateTextHandles", "updateToolbarVariableButton"]);
 
+// The tool modes.
+add("live", "tools/modes/index.js", "contract", [
+  "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
+  "isCommentMode", "isCropMode",
+].map((name) => [name, `tools/modes/flags.js:modeFlags().${name}`]));
+add("function", "tools/modes/index.js", "contract", ["resetModes"]);
+add("function", "tools/modes/index.js", "test", ["toggleTextSelection"]);
+
 // Find and replace, Edit Text and the edited-text masks.
 add("live", "search/index.js", "contract", [
   ["searchQuery", "search/find-state.js:findState.searchQuery"], ["searchResults", "search/find-state.js:findState.searchResults"],
@@ -184,7 +192,7 @@ add("value", "later: signature pad", "contract", ["signatureCanvas", "signatureC
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
   "insertSignature", "insertImage", "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "createTableElement",
-  "setupTableDeleteButton", "createTableResizeHandles", "makeShapeResizable", "createCommentIndicator", "resetModes",
+  "setupTableDeleteButton", "createTableResizeHandles", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: form helpers", "contract", ["inspectEditorFormData", "importEditorFormValues"]);

@@ -1,0 +1,45 @@
+// Entry of the tool modes: the core of leaving them (registered first at the
+// "resetModes" point, so every tool's exit runs after it), the Select
+// button, and the window's names: the mode flags as live properties,
+// `resetModes` and `toggleTextSelection`.
+//
+// How a tool takes part:
+// - its button handler calls `resetModes()` first, then `setMode(flag, true)`
+//   (flags.js) and lights its button;
+// - `registerLaterPart("resetModes", exit)` adds what leaving its mode
+//   needs beyond the flags, pickers and buttons handled here;
+// - `registerLaterPart("attachPageToolHandlers", (pageBox, originalPage) => ...)`
+//   attaches its page handlers to every page box a load, a blank page or a
+//   restore builds;
+// - `registerLaterPart("rearmTool", (buttonId) => ...)` re-arms it after a
+//   load when `buttonId` is its button.
+
+import { registerLaterPart } from "../../wiring/later-parts.js";
+import { publishModeFlags } from "./flags.js";
+import { registerCoreReset, resetModes } from "./reset.js";
+import { toggleTextSelection } from "./text-selection.js";
+
+export { MODE_FLAG_NAMES, isModeOn, setMode } from "./flags.js";
+export { TOOL_PICKER_IDS, hideToolPickers, resetModes } from "./reset.js";
+export { TEXT_LAYER_MODE_CLASSES, textLayerModeClass, toggleTextSelection } from "./text-selection.js";
+
+const SELECT_BUTTON_ID = "default-mode";
+
+/** The Select tool: no tool mode, the Select button lit, page text selectable. */
+export function activateSelectTool() {
+  resetModes();
+  document.getElementById(SELECT_BUTTON_ID)?.classList.add("active");
+  toggleTextSelection("default");
+}
+
+let installed = false;
+
+/** Registers the core reset, binds the Select button and publishes the names on `win`. */
+export function installToolModes({ win = window } = {}) {
+  if (installed) return;
+  installed = true;
+  registerCoreReset(registerLaterPart);
+  document.getElementById(SELECT_BUTTON_ID)?.addEventListener("click", activateSelectTool);
+  publishModeFlags(win);
+  Object.assign(win, { resetModes, toggleTextSelection });
+}

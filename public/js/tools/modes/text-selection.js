@@ -1,0 +1,67 @@
+// The text-layer mode of the page boxes: which tool the document's own text
+// answers to (selection, Edit Text, redaction, markup) or none. Setting it
+// also re-marks the spans recorded as edited on each page and redraws that
+// page's masks of edited text.
+
+import { elementMaps } from "../../elements/element-maps.js";
+import { generateId } from "../../elements/ids.js";
+import { laterParts } from "../../wiring/later-parts.js";
+
+/** Text-layer mode → page-box class; any other mode gives `no-select`. */
+export const TEXT_LAYER_MODE_CLASSES = Object.freeze({
+  default: "default-mode",
+  "edit-text": "edit-text-mode",
+  "black-box": "black-box-mode",
+  highlight: "highlight-mode",
+  strikethrough: "strikethrough-mode",
+  underline: "underline-mode",
+});
+const NO_SELECT = "no-select";
+const ALL_CLASSES = Object.freeze([...Object.values(TEXT_LAYER_MODE_CLASSES), NO_SELECT]);
+const EDITED_BACKGROUND = "white";
+
+/** The page-box class of text-layer mode `mode`. */
+export function textLayerModeClass(mode) {
+  return Object.hasOwn(TEXT_LAYER_MODE_CLASSES, mode) ? TEXT_LAYER_MODE_CLASSES[mode] : NO_SELECT;
+}
+
+function editedIds(pageBox) {
+  const key = Number.parseInt(pageBox.dataset.originalPage ?? pageBox.dataset.pageNum ?? "", 10);
+  const list = elementMaps.whitedOutSpans.get(key);
+  return new Set((Array.isArray(list) ? list : []).map((record) => String(record.id)));
+}
+
+function markSpans(pageBox, editing) {
+  const layer = pageBox.querySelector(".textLayer");
+  if (!layer) return;
+  if (layer.style.display === "none") layer.style.display = "";
+  const edited = editedIds(pageBox);
+  for (const span of layer.querySelectorAll("span")) {
+    if (!span.dataset.spanId) span.dataset.spanId = generateId();
+    if (edited.has(span.dataset.spanId)) {
+      span.style.backgroundColor = EDITED_BACKGROUND;
+      span.style.opacity = "1";
+      span.dataset.edited = "true";
+    } else if (!editing) {
+      span.style.opacity = "";
+    }
+  }
+}
+
+/**
+ * Gives every page box of the page area the class of text-layer mode
+ * `mode` ("default", "edit-text", "black-box", "highlight",
+ * "strikethrough", "underline"; anything else `no-select`), shows its
+ * text layer, gives each span an id, re-marks the page's edited spans
+ * (white, fully opaque, `data-edited`), returns the other spans' opacity
+ * to the style sheet's outside Edit Text, and redraws the page's masks.
+ */
+export function toggleTextSelection(mode) {
+  const modeClass = textLayerModeClass(mode);
+  for (const pageBox of document.querySelectorAll("#pdf-container .page")) {
+    pageBox.classList.remove(...ALL_CLASSES);
+    pageBox.classList.add(modeClass);
+    markSpans(pageBox, modeClass === TEXT_LAYER_MODE_CLASSES["edit-text"]);
+    laterParts.syncEditedTextMasksForPage(pageBox);
+  }
+}

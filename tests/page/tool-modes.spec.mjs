@@ -1,0 +1,119 @@
+// Tool modes in Chromium: the mode flags are live properties on window, the
+// Select, Edit Text and Search buttons leave the other modes, `resetModes`
+// runs the tools' registered exits, hides the pickers and keeps the
+// password button lit, and `toggleTextSelection` gives every page box one
+// mode class and re-marks the edited spans.
+import { test, expect } from "./support/fixtures.mjs";
+import { openDocument } from "./export-helpers.mjs";
+import { fixture } from "./open-helpers.mjs";
+
+test.describe.configure({ timeout: 60_000 });
+
+const FLAGS = [
+  "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
+  "isCommentMode", "isCropMode",
+];
+
+function pageClasses(page) {
+  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => [...box.classList]
+    .filter((name) => name.endsWith("-mode") || name === "no-select").sort()));
+}
+
+test("each mode flag is a live property: written on window, read by the module, and back", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const seen = await page.evaluate(async (flags) => {
+    const modes = await import("/js/tools/modes/flags.js");
+    return flags.map((name) => {
+      const start = window[name];
+      window[name] = 1;
+      const throughWindow = modes.isModeOn(name);
+      modes.setMode(name, false);
+      const backOnWindow = window[name];
+      return { name, start, throughWindow, backOnWindow, live: typeof Object.getOwnPropertyDescriptor(window, name).get };
+    });
+  }, FLAGS);
+  for (const row of seen) {
+    expect(row).toEqual({ name: row.name, start: false, throughWindow: true, backOnWindow: false, live: "function" });
+  }
+});
+
+test("resetModes turns every flag off, hides the pickers, runs the tools' exits and keeps Lock lit while a password is set", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const state = await page.evaluate(async (flags) => {
+    const { registerLaterPart } = await import("/js/wiring/later-parts.js");
+    const password = await import("/js/export/password-dialog.js");
+    let exits = 0;
+    registerLaterPart("resetModes", () => { exits += 1; });
+    for (const name of flags) window[name] = true;
+    const picker = document.createElement("div");
+    picker.id = "table-size-picker";
+    picker.className = "visible";
+    document.body.appendChild(picker);
+    password.setIsPasswordProtected(true);
+    for (const id of ["lock-mode", "draw-mode", "search-mode"]) document.getElementById(id).classList.add("active");
+    window.resetModes();
+    const result = {
+      exits, flags: flags.filter((name) => window[name]), pickerShown: picker.classList.contains("visible"),
+      lit: [...document.querySelectorAll(".toolbar .active")].map((node) => node.id),
+    };
+    password.setIsPasswordProtected(false);
+    document.getElementById("lock-mode").classList.add("active");
+    window.resetModes();
+    result.litWithoutPassword = [...document.querySelectorAll(".toolbar .active")].map((node) => node.id);
+    picker.remove();
+    return result;
+  }, FLAGS);
+  expect(state).toEqual({ exits: 1, flags: [], pickerShown: false, lit: ["lock-mode"], litWithoutPassword: [] });
+  expect(await pageClasses(page)).toEqual([["no-select"], ["no-select"]]);
+});
+
+test("toggleTextSelection sets one mode class per page and re-marks the spans recorded as edited", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  for (const [mode, expected] of [["highlight", "highlight-mode"], ["black-box", "black-box-mode"], ["underline", "underline-mode"],
+    ["strikethrough", "strikethrough-mode"], ["default", "default-mode"], ["crop", "no-select"]]) {
+    await page.evaluate((name) => window.toggleTextSelection(name), mode);
+    expect(await pageClasses(page)).toEqual([[expected], [expected]]);
+  }
+  const spans = await page.evaluate(() => {
+    const layer = document.querySelector('.page[data-page-num="2"] .textLayer');
+    const [first, second] = layer.querySelectorAll("span");
+    first.dataset.spanId = "kept-span";
+    second.style.opacity = "0.7";
+    window.whitedOutSpans.set(2, [{ id: "kept-span", text: first.textContent, rect: [0, 0, 10, 10] }]);
+    window.toggleTextSelection("default");
+    const ids = [...document.querySelectorAll("#pdf-container .textLayer span")].map((span) => span.dataset.spanId);
+    return {
+      everySpanHasId: ids.length > 0 && ids.every(Boolean),
+      edited: first.dataset.edited, background: first.style.backgroundColor, opacity: first.style.opacity,
+      otherOpacity: second.style.opacity,
+      masks: document.querySelectorAll('.page[data-page-num="2"] .edited-text-mask').length,
+    };
+  });
+  expect(spans).toEqual({ everySpanHasId: true, edited: "true", background: "white", opacity: "1", otherOpacity: "", masks: 1 });
+});
+
+test("Select, Edit Text and Search each leave the other modes and light themselves", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await page.evaluate(() => { window.isDrawMode = true; });
+  await page.click("#insert-dropdown-btn");
+  await page.click("#edit-text-mode");
+  await expect(page.locator("#edit-text-mode")).toHaveClass(/active/);
+  expect(await page.evaluate(() => [window.isEditTextMode, window.isDrawMode])).toEqual([true, false]);
+  expect(await pageClasses(page)).toEqual([["edit-text-mode"], ["edit-text-mode"]]);
+
+  await page.click("#search-mode");
+  await expect(page.locator("#search-modal")).toBeVisible();
+  await expect(page.locator("#search-mode")).toHaveClass(/active/);
+  await expect(page.locator("#edit-text-mode")).not.toHaveClass(/active/);
+  expect(await page.evaluate(() => window.isEditTextMode)).toBe(false);
+  await page.click("#search-mode");
+  await expect(page.locator("#search-modal")).toBeHidden();
+
+  await page.evaluate(() => { window.isHighlightMode = true; });
+  await page.click("#default-mode");
+  await expect(page.locator("#default-mode")).toHaveClass(/active/);
+  expect(await page.evaluate(() => window.isHighlightMode)).toBe(false);
+  expect(await pageClasses(page)).toEqual([["default-mode"], ["default-mode"]]);
+  expect(await page.evaluate(() => [...document.querySelectorAll(".toolbar .active")].map((node) => node.id))).toEqual(["default-mode"]);
+  expect(pageProblems).toEqual([]);
+});
