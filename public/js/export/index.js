@@ -1,7 +1,7 @@
 // Entry of the export: `installExport` publishes the export functions on
 // `window` for the page's other scripts, provides the editor reset's hook
-// and binds the download menu, the Download button, and the Lock button
-// with its dialog.
+// and binds the download menu, the Download button, the Lock button
+// with its dialog, and the split dialog.
 
 import { defineLiveProperty } from "../elements/publish.js";
 import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
@@ -13,6 +13,7 @@ import { bindPasswordDialog, getIsPasswordProtected, setIsPasswordProtected } fr
 import { processEditedSpans } from "./edited-spans.js";
 import { buildPendingPiiAnnotationTextOverrides, hasPendingRedactions } from "./text-removals.js";
 import { provideHooks } from "../wiring/hooks.js";
+import { installSplit } from "./split/index.js";
 
 /**
  * Runs `generatePDF` and answers its output as base64 text, or null when
@@ -44,4 +45,5 @@ export function installExport() {
   bindDownloadMenu();
   bindDownloadButton({ generatePDF });
   bindPasswordDialog();
+  installSplit();
 }

@@ -83,6 +83,7 @@ add("value", "document/index.js", "unread", ["IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS
 // Export.
 add("function", "export/index.js", "contract", ["generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload"]);
 add("function", "export/index.js", "test", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
+add("function", "export/split/index.js", "contract", ["executeSplit"]);
 add("live", "export/index.js", "contract", [["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"]]);
 
 // Personal data and the edited-span removals.
@@ -196,7 +197,6 @@ add("function", "later: element tools", "contract", [
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: form helpers", "contract", ["inspectEditorFormData", "importEditorFormValues"]);
-add("function", "later: split", "contract", ["executeSplit"]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("function", "later: signing", "contract", ["signPdfPureJs", "loadSigningCredentials"]);
 add("value", "later: signing", "contract", ["pkijs", "asn1js"]);

@@ -1,0 +1,54 @@
+// `executeSplit`: the edited document cut into parts, saved as one PDF or
+// as a ZIP of them through the page's single save path.
+
+import { generatePDF } from "../generate-pdf.js";
+import { getPdfDoc, pdfLib } from "../document-access.js";
+import { nativeSaveOrDownload } from "../native-save.js";
+import { exportPassword } from "../password-dialog.js";
+import { buildSplitParts, packSplitArchive } from "./split-parts.js";
+import {
+  buildSplits, describeSplitRangeProblem, parseSplitRangeSpec, safeEntryName, splitArchiveName,
+} from "./split-ranges.js";
+
+const PDF_TYPE = "application/pdf";
+const NOTHING_PRODUCED = "No files to split: the specified ranges produced no valid output.";
+
+async function sourceBytes(extra) {
+  if (extra.baseBlob) return new Uint8Array(await new Response(extra.baseBlob).arrayBuffer());
+  // The parts are protected one by one below; a protected whole could not be cut.
+  const { pdfBlob } = await generatePDF({ skipPassword: true });
+  return pdfBlob ? new Uint8Array(await pdfBlob.arrayBuffer()) : null;
+}
+
+/**
+ * Splits the edited document. `splitType` "single", "range" (pages of
+ * `rangeStr`) or "interval" (runs of `interval` pages, a whole number ≥ 1);
+ * `filenamePattern` names each part ("{{page}}", "{{range}}"; the default
+ * part name when empty). `extra.baseBlob` is split instead of the export's
+ * output; `extra.password` protects every part (else the Lock setting's
+ * password does). Resolves with the number of files produced: 0 without a
+ * document or when no part results (then the range problem is alerted).
+ * Rejects when the export, a part or the archive fails; nothing is saved then.
+ */
+export async function executeSplit(splitType, rangeStr, interval, filenamePattern, extra = {}, { root = globalThis } = {}) {
+  if (!extra.baseBlob && !getPdfDoc()) return 0;
+  const bytes = await sourceBytes(extra);
+  if (!bytes) return 0;
+  const PDFLib = pdfLib(root);
+  const source = await PDFLib.PDFDocument.load(bytes);
+  const total = source.getPageCount();
+  const splits = buildSplits(splitType, total, { rangeStr, interval, pattern: filenamePattern || undefined });
+  if (splits.length === 0) {
+    root.alert(describeSplitRangeProblem(parseSplitRangeSpec(rangeStr, total), total) || NOTHING_PRODUCED);
+    return 0;
+  }
+  const password = extra.password || exportPassword(root.document) || "";
+  const parts = await buildSplitParts(source, splits, { PDFLib, password, root });
+  if (parts.length === 1) {
+    await nativeSaveOrDownload(new Blob([parts[0].bytes], { type: PDF_TYPE }), safeEntryName(parts[0].name), "PDF Files", ["pdf"], { root });
+  } else {
+    const archive = await packSplitArchive(parts, root.JSZip);
+    await nativeSaveOrDownload(archive, safeEntryName(splitArchiveName(root.originalPDFFilename)), "ZIP Files", ["zip"], { root });
+  }
+  return parts.length;
+}
