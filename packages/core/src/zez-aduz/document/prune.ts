@@ -1,7 +1,7 @@
 // Dropping indirect objects that nothing references any more.
 
 import {
-  PDFArray, PDFDict, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray, PDFDict, PDFRef, PDFStream, type PDFDocument, type PDFName, type PDFObject,
 } from "../streams/pdf-library";
 
 /** The trailer entries pruning starts from: /Root, /Info and /Encrypt. */
@@ -15,9 +15,11 @@ function reachabilityRoots(pdfDoc: PDFDocument): PDFObject[] {
  * and stream dictionaries. One iterative walk, each reference once, so deep
  * or cyclic graphs are safe. Names written inside stream contents do not
  * count: content streams reach their resources through page and form
- * dictionaries.
+ * dictionaries. `ignoredEntries`, when given, names the keys of a
+ * dictionary whose values are not followed.
  */
-export function collectReachableRefs(pdfDoc: PDFDocument): Set<PDFRef> {
+export function collectReachableRefs(pdfDoc: PDFDocument,
+  ignoredEntries?: (dict: PDFDict) => ReadonlySet<PDFName> | undefined): Set<PDFRef> {
   const reachable = new Set<PDFRef>();
   const stack: PDFObject[] = reachabilityRoots(pdfDoc);
   while (stack.length > 0) {
@@ -30,7 +32,9 @@ export function collectReachableRefs(pdfDoc: PDFDocument): Set<PDFRef> {
     } else if (object instanceof PDFStream) {
       stack.push(object.dict);
     } else if (object instanceof PDFDict) {
-      for (const value of object.values()) stack.push(value);
+      const ignored = ignoredEntries?.(object);
+      if (!ignored) for (const value of object.values()) stack.push(value);
+      else for (const [key, value] of object.entries()) if (!ignored.has(key)) stack.push(value);
     } else if (object instanceof PDFArray) {
       for (const element of object.asArray()) stack.push(element);
     }

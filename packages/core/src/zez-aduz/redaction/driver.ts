@@ -12,13 +12,16 @@ import { pruneUnreachablePdfObjects } from "../document/prune";
 import { removeUnusedXObjectName } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import { PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
+import {
+  type MarkedContentContext, planMarkedContentAroundChanges, sharedPropertiesReason,
+} from "../edit/marked-content-plan";
 import { removeIntersectingAnnotations } from "./annotation-removal";
-import { planMarkedContentAroundRemovals, stripStructureTextOfMcids } from "./marked-content-plan";
 import type { RedactionStreamPlan } from "./page-stream-plans";
-import { detachRemovedObjects } from "./removed-objects";
+import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-objects";
 import {
   cloneFormXObjectForRedaction, replacePageContentStream, type ReplacedName, wrapPageContentsWithOverlay,
 } from "./stream-rewrite";
+import { stripStructureTextOfContexts } from "./structure-tree";
 import { buildRectRedactionSupportPlan, type RectRedaction, type RedactionPagePlan } from "./support-plan";
 import { verifyNoAnnotationUnderBoxes, verifyRedactedOutputWithPdfJs, verifyRewrittenPage } from "./verification";
 
@@ -60,10 +63,10 @@ function unclosedSaves(plans: readonly RedactionStreamPlan[]): number {
   return depth;
 }
 
-function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, mcids: ReadonlySet<number>,
-  log: ChangeLog): void {
+function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan,
+  markedContexts: readonly MarkedContentContext[], log: ChangeLog): void {
   const page = pdfDoc.getPages()[pagePlan.pageNumber - 1];
-  stripStructureTextOfMcids(pdfDoc, page.ref, mcids);
+  stripStructureTextOfContexts(pdfDoc, page.node, page.ref, markedContexts);
   const removal = removeIntersectingAnnotations(pdfDoc, page.node, pagePlan.annotationIndexesToRemove);
   for (const ref of removal.removedRefs) log.removedAnnotationRefs.add(ref);
   if (removal.removedCount > 0) log.changed = true;
@@ -123,19 +126,26 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
   const plan = await buildRectRedactionSupportPlan(pdfDoc, inputBytes, redactions, opener);
   refuseWithFirstReason(plan, REDACTION_NOT_READY_MESSAGE);
   const pages = pdfDoc.getPages();
-  const pageMcids = plan.pagePlans.map((pagePlan) => {
-    const marked = planMarkedContentAroundRemovals(pdfDoc, pages[pagePlan.pageNumber - 1].node, pagePlan.pageNumber,
-      pagePlan.streamPlans);
-    if (marked.refusal !== undefined) throw new PdfEngineError(marked.refusal, { pageNumber: pagePlan.pageNumber });
-    return marked.pageMcids;
+  const markedContexts = plan.pagePlans.map((pagePlan) => {
+    const marked = planMarkedContentAroundChanges(pdfDoc, pages[pagePlan.pageNumber - 1].node, pagePlan.streamPlans);
+    if (marked.refused) {
+      throw new PdfEngineError(sharedPropertiesReason(pagePlan.pageNumber, "redacted", marked.refused),
+        { pageNumber: pagePlan.pageNumber });
+    }
+    return marked.contexts;
   });
+  const firstNewObjectNumber = pdfDoc.context.largestObjectNumber + 1;
   const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
-  plan.pagePlans.forEach((pagePlan, index) => redactPage(pdfDoc, pagePlan, pageMcids[index], log));
+  plan.pagePlans.forEach((pagePlan, index) => redactPage(pdfDoc, pagePlan, markedContexts[index], log));
   if (!log.changed) return createPdfNextEngineResult(new Uint8Array(inputBytes), RECT_REDACT_ENGINE, plan.warnings);
   const annotationFailure = verifyNoAnnotationUnderBoxes(pdfDoc, plan.pagePlans);
   if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);
-  detachRemovedObjects(pdfDoc, plan.pagePlans.map((pagePlan) => pagePlan.pageNumber), log.removedAnnotationRefs);
+  detachRemovedObjects(pdfDoc, {
+    redactedPageNumbers: plan.pagePlans.map((pagePlan) => pagePlan.pageNumber),
+    replacedNames: log.replacedNames, firstNewObjectNumber,
+  });
   pruneWithReplacedNames(pdfDoc, log.replacedNames);
+  if (cutLinksToRemovedObjects(pdfDoc, log.removedAnnotationRefs) > 0) pruneUnreachablePdfObjects(pdfDoc);
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
   const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);
   if (failure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${failure}`);

@@ -1,65 +1,58 @@
 // Cutting the last paths to what redaction removed, so pruning drops it:
-// the structure tree's object references to removed annotations, and the
-// redacted pages' thumbnails and application data (both may still show or
-// hold the content under the boxes).
+// the structure tree's links to removed annotations and replaced streams,
+// the redacted pages' thumbnails and application data, and what the new
+// XObjects copied from the ones they replace (alternate images and
+// application data, which show or hold the content under the boxes).
 
-import { PDFArray, PDFDict, PDFName, PDFRef, type PDFDocument, type PDFObject } from "../streams/pdf-library";
+import { collectReachableRefs } from "../document/prune";
+import { PDFDict, PDFName, PDFRef, type PDFDocument, PDFStream } from "../streams/pdf-library";
+import type { ReplacedName } from "./stream-rewrite";
+import { cutStructureLinksToRemoved, structureLinkEntries } from "./structure-tree";
 
-const STRUCT_TREE_ROOT = PDFName.of("StructTreeRoot");
-const KIDS = PDFName.of("K");
-const OBJECT = PDFName.of("Obj");
 const PAGE_DROPPED_KEYS = [PDFName.of("Thumb"), PDFName.of("PieceInfo")];
-// The structure tree is walked over at most this many nodes.
-const MAX_STRUCTURE_NODES = 200_000;
+const COPY_DROPPED_KEYS = [PDFName.of("Alternates"), PDFName.of("PieceInfo")];
 
-function resolve(pdfDoc: PDFDocument, value: PDFObject | undefined): PDFObject | undefined {
-  return value instanceof PDFRef ? pdfDoc.context.lookup(value) : value;
+/** What one call replaced. */
+export interface RemovedObjects {
+  redactedPageNumbers: readonly number[];
+  replacedNames: readonly ReplacedName[];
+  /** Objects numbered from this one were made by the call. */
+  firstNewObjectNumber: number;
 }
 
-function isRemovedObjectReference(pdfDoc: PDFDocument, kid: PDFObject, removed: ReadonlySet<PDFRef>): boolean {
-  const dict = resolve(pdfDoc, kid);
-  if (!(dict instanceof PDFDict)) return false;
-  const target = dict.get(OBJECT);
-  return target instanceof PDFRef && removed.has(target);
-}
-
-/** Drops from the structure tree every /OBJR kid that points at a removed object. */
-function dropStructureReferences(pdfDoc: PDFDocument, removed: ReadonlySet<PDFRef>): void {
-  if (removed.size === 0) return;
-  const root = pdfDoc.catalog.lookup(STRUCT_TREE_ROOT);
-  if (!(root instanceof PDFDict)) return;
-  const seen = new Set<PDFObject>();
-  const stack: PDFDict[] = [root];
-  while (stack.length > 0 && seen.size < MAX_STRUCTURE_NODES) {
-    const node = stack.pop() as PDFDict;
-    if (seen.has(node)) continue;
-    seen.add(node);
-    const kids = node.get(KIDS);
-    const resolved = resolve(pdfDoc, kids);
-    if (resolved instanceof PDFArray) {
-      for (let index = resolved.size() - 1; index >= 0; index -= 1) {
-        const kid = resolved.get(index);
-        if (isRemovedObjectReference(pdfDoc, kid, removed)) resolved.remove(index);
-        else {
-          const child = resolve(pdfDoc, kid);
-          if (child instanceof PDFDict) stack.push(child);
-        }
-      }
-    } else if (kids !== undefined && isRemovedObjectReference(pdfDoc, kids, removed)) {
-      node.delete(KIDS);
-    } else if (resolved instanceof PDFDict) {
-      stack.push(resolved);
+// The new XObjects entered beside replaced names: those the call made.
+function dropCopiedEntries(pdfDoc: PDFDocument, { replacedNames, firstNewObjectNumber }: RemovedObjects): void {
+  const dictionaries = new Set(replacedNames.map((replaced) => replaced.xObjectDict));
+  for (const dict of dictionaries) {
+    for (const value of dict.values()) {
+      if (!(value instanceof PDFRef) || value.objectNumber < firstNewObjectNumber) continue;
+      const stream = pdfDoc.context.lookup(value);
+      if (stream instanceof PDFStream) for (const key of COPY_DROPPED_KEYS) stream.dict.delete(key);
     }
   }
 }
 
-/** Detaches removed annotations from the structure tree and drops the redacted pages' /Thumb and /PieceInfo. */
-export function detachRemovedObjects(pdfDoc: PDFDocument, redactedPageNumbers: readonly number[],
-  removedAnnotationRefs: ReadonlySet<PDFRef>): void {
-  dropStructureReferences(pdfDoc, removedAnnotationRefs);
+/**
+ * Drops the redacted pages' /Thumb and /PieceInfo, and the /Alternates and
+ * /PieceInfo of the XObjects the call made. Runs before pruning.
+ */
+export function detachRemovedObjects(pdfDoc: PDFDocument, removed: RemovedObjects): void {
   const pages = pdfDoc.getPages();
-  for (const pageNumber of redactedPageNumbers) {
+  for (const pageNumber of removed.redactedPageNumbers) {
     const node = pages[pageNumber - 1]?.node;
     for (const key of PAGE_DROPPED_KEYS) node?.delete(key);
   }
+  dropCopiedEntries(pdfDoc, removed);
+}
+
+/**
+ * Cuts the structure tree's links to removed annotations and to what
+ * pruning left alive only through such links (replaced streams, forms
+ * nothing draws any more). Runs after the replaced names are gone, so that
+ * an old form still named in a resource dictionary counts as removed only
+ * once nothing draws it. Answers how many links were cut.
+ */
+export function cutLinksToRemovedObjects(pdfDoc: PDFDocument, removedAnnotationRefs: ReadonlySet<PDFRef>): number {
+  return cutStructureLinksToRemoved(pdfDoc, removedAnnotationRefs,
+    () => collectReachableRefs(pdfDoc, (dict: PDFDict) => structureLinkEntries(dict)));
 }

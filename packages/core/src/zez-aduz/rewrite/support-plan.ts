@@ -13,7 +13,7 @@ import {
   collectPageTextOperations, createTextCollectionCache, type StreamPlan,
 } from "../text/page-text-operations";
 import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-items";
-import { planMarkedContentAroundChanges } from "./marked-content-plan";
+import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import type { MeasureContextProvider } from "../edit/measure";
 import { calibrateGroup, checkOccurrenceShape, type PageMutations, planOccurrenceMutations, rewritePageMutations }
   from "./occurrence-rewrite";
@@ -154,8 +154,8 @@ export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uin
       continue;
     }
     const pageNode = pdfDoc.getPage(pageNumber - 1).node;
-    const markedReason = planMarkedContentAroundChanges(pdfDoc, pageNode, pageNumber, page.alignment.streamPlans);
-    if (markedReason !== undefined) plan.reasons.push(markedReason);
+    const marked = planMarkedContentAroundChanges(pdfDoc, pageNode, page.alignment.streamPlans);
+    if (marked.refused) plan.reasons.push(sharedPropertiesReason(pageNumber, "changed", marked.refused));
   }
   if (countsIncomplete) countUnseenFormUses(plan);
   plan.supported = plan.reasons.length === 0;

@@ -1,24 +1,16 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { PdfEngineError } from "../../../src/zez-aduz/contracts/engine-error";
-import { redactPdfRectanglesStructurallyWithPdfJs } from "../../../src/zez-aduz/redaction/driver";
 import type { RectRedaction } from "../../../src/zez-aduz/redaction/support-plan";
 import {
   PDFArray, PDFDict, PDFDocument, PDFName, type PDFObject, type PDFRawStream,
 } from "../../../src/zez-aduz/streams/pdf-library";
-import * as pdfLibNamespace from "pdf-lib-plus-encrypt";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
 import { fileShowsText, inflatedFile } from "../rewrite/rewrite-fixtures";
-import { buildTextPdf, identityHLinesPdf, openInNode, pdftotextPage, textLine } from "../text/text-fixtures";
-
-// Node sees the library's CommonJS build, whose names sit on its default export.
-const { PDFHexString } = (typeof pdfLibNamespace.PDFHexString === "function"
-  ? pdfLibNamespace : Reflect.get(pdfLibNamespace, "default")) as typeof pdfLibNamespace;
-
-const redact = (bytes: Uint8Array, redactions: RectRedaction[]) =>
-  redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openInNode);
+import { buildTextPdf, identityHLinesPdf, pdftotextPage, textLine } from "../text/text-fixtures";
+import { fileHolds, PDFHexString, redact } from "./driver-fixtures";
 
 async function refusalOf(bytes: Uint8Array, redactions: RectRedaction[]): Promise<string> {
   try {
@@ -191,8 +183,7 @@ test("ActualText around a removed word is cut from the BDC and from its structur
   const result = await redact(await pdfDoc.save({ useObjectStreams: false }), [{ page: 1, boxes: [box(70, 695, 50, 20)] }]);
   assert.equal(pdftotextPage(result.bytes, 1), "Public");
   const inflated = inflatedFile(result.bytes);
-  assert.equal(fileShowsText(inflated, "Secret") || inflated.toLowerCase().includes(Buffer.from("Secret", "utf16le").swap16().toString("hex")),
-    false);
+  assert.equal(fileHolds(inflated, "Secret"), false);
   assert.match(inflated, /\/Span <<\/Lang \(en\) \s*\/MCID 0>> BDC/u);
 
   const named = await PDFDocument.load(await buildTextPdf([{ contents: `/Span /P0 BDC\n${textLine(72, 700, "Secret")}EMC\n` }]));

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { PDFDict, PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
 import { buildTextPdf, pdftotextPage } from "../text/text-fixtures";
-import { fileShowsText, inflatedFile, refusalOf, rewriteInNode } from "./rewrite-fixtures";
+import { fileShowsText, inflatedFile, refusalOf, rewriteInNode } from "../rewrite/rewrite-fixtures";
 
 const line = (properties: string, text: string, y = 700): string =>
   `/Span ${properties} BDC BT /F1 12 Tf 72 ${y} Td (${text}) Tj ET EMC\n`;

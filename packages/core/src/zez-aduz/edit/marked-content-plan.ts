@@ -1,0 +1,139 @@
+// The marked content around the show operations a page plan changes: the
+// printed-text entries of every enclosing BDC are planned away, across the
+// page's /Contents array and up through the Do operations that drew a form,
+// and the marked-content ids of those sequences are answered per context
+// (the page's own streams, or one form), so a caller can clean the
+// structure elements that describe them. The text rewrite and the
+// redaction engine both plan through this module.
+
+import {
+  MARKED_CONTENT_TEXT_KEYS, MarkedContentNesting, type MarkedContentPosition, planMarkedContentTextRemoval,
+} from "./marked-content";
+import { resolveInheritedResources } from "../document/pdf-document";
+import { TEXT_SHOWING_OPERATORS } from "../operations/operations";
+import { PDFDict, PDFName, type PDFDocument, type PDFRef, type PDFStream } from "../streams/pdf-library";
+import type { StreamPlan } from "../text/page-text-operations";
+
+const RESOURCES = PDFName.of("Resources");
+const PROPERTIES = PDFName.of("Properties");
+
+/** A plan as this module reads it; a redaction plan also removes whole operations. */
+export type MarkedContentPlan = StreamPlan & { operationIndexesToRemove?: ReadonlySet<number> };
+
+/** The marked-content ids around changes in one context. */
+export interface MarkedContentContext {
+  /** The form whose own stream holds the ids; undefined for the page's content streams. */
+  form?: { stream: PDFStream; ref?: PDFRef };
+  ids: Set<number>;
+}
+
+/** What planning the marked content of one page gave; the BDC edits are already in its plans. */
+export interface MarkedContentChangePlan {
+  /** The first enclosing sequence whose shared property list carries printed text; nothing was added then. */
+  refused?: { tag: string; name: string };
+  contexts: MarkedContentContext[];
+}
+
+/** The page's sentence for a refused sequence; `what` names the text ("changed", "redacted"). */
+export function sharedPropertiesReason(pageNumber: number, what: string, refused: { tag: string; name: string }):
+  string {
+  return `Page ${pageNumber} is unsupported: the ${what} text lies in marked content /${refused.tag}`
+    + ` whose shared property list /${refused.name} carries /ActualText, /Alt or /E.`;
+}
+
+// The resources each plan's stream draws with: the page's inherited ones
+// for page streams, a form's own /Resources or else those of its parent.
+function planResources(pdfDoc: PDFDocument, pageNode: PDFDict, plans: readonly MarkedContentPlan[]):
+  (PDFDict | undefined)[] {
+  const pageResources = resolveInheritedResources(pdfDoc, pageNode);
+  const resources: (PDFDict | undefined)[] = [];
+  plans.forEach((plan, index) => {
+    const invocation = plan.entry.parentDoInvocation;
+    const own = invocation ? plan.entry.stream.dict.lookup(RESOURCES) : undefined;
+    resources[index] = !invocation ? pageResources
+      : own instanceof PDFDict ? own : resources[invocation.parentStreamPlanIndex];
+  });
+  return resources;
+}
+
+function propertiesCarryText(resources: PDFDict | undefined, name: string): boolean {
+  const properties = resources?.lookup(PROPERTIES);
+  const list = properties instanceof PDFDict ? properties.lookup(PDFName.of(name)) : undefined;
+  if (!(list instanceof PDFDict)) return true;
+  return [...MARKED_CONTENT_TEXT_KEYS].some((key) => list.has(PDFName.of(key)));
+}
+
+function changedShowOperations(plan: MarkedContentPlan): number[] {
+  const changed = [...plan.operationReplacements.keys(), ...(plan.operationIndexesToRemove ?? [])];
+  return [...new Set(changed)].filter((index) => TEXT_SHOWING_OPERATORS.has(plan.operations[index]?.operator ?? ""));
+}
+
+function mcidOf(plan: MarkedContentPlan, operationIndex: number): number | undefined {
+  const { operands, operator } = plan.operations[operationIndex];
+  if (operator !== "BDC") return undefined;
+  for (let index = 0; index + 1 < operands.length; index += 1) {
+    const key = operands[index];
+    const value = operands[index + 1];
+    if (key.kind === "name" && String(key.value) === "MCID" && value.kind === "number") return Number(value.value);
+  }
+  return undefined;
+}
+
+/**
+ * Adds to the page's plans the edits that cut /ActualText, /Alt and /E from
+ * every BDC enclosing a changed show operation, also around the Do
+ * operations that drew a changed form, and answers the /MCID of every such
+ * BDC by context. Answers `refused` when a BDC names a shared property list
+ * that carries one of the keys (or cannot be resolved); nothing is added then.
+ */
+export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PDFDict,
+  plans: readonly MarkedContentPlan[]): MarkedContentChangePlan {
+  const resources = planResources(pdfDoc, pageNode, plans);
+  const pagePlanIndexes = plans.flatMap((plan, index) => (plan.entry.parentDoInvocation ? [] : [index]));
+  // Page streams form one sequence (a sequence may close in a later
+  // stream); each form use is a sequence of its own.
+  const sequenceOf = (planIndex: number): number[] =>
+    (plans[planIndex].entry.parentDoInvocation ? [planIndex] : pagePlanIndexes);
+  const changed = new Map<number[], MarkedContentPosition[]>();
+  const addChange = (planIndex: number, operationIndex: number): void => {
+    const sequence = sequenceOf(planIndex);
+    const positions = changed.get(sequence) ?? [];
+    positions.push({ streamIndex: sequence.indexOf(planIndex), operationIndex });
+    changed.set(sequence, positions);
+  };
+  plans.forEach((plan, planIndex) => {
+    for (const operationIndex of changedShowOperations(plan)) {
+      addChange(planIndex, operationIndex);
+      // The Do operations that drew this form, up to the page.
+      for (let invocation = plan.entry.parentDoInvocation; invocation;
+        invocation = plans[invocation.parentStreamPlanIndex].entry.parentDoInvocation) {
+        addChange(invocation.parentStreamPlanIndex, invocation.operationIndex);
+      }
+    }
+  });
+  const edits: { plan: MarkedContentPlan; operationIndex: number; source: string }[] = [];
+  const contexts = new Map<PDFStream | undefined, MarkedContentContext>();
+  for (const [sequence, positions] of changed) {
+    const streams = sequence.map((planIndex) => plans[planIndex]);
+    const nesting = new MarkedContentNesting(streams);
+    const removal = planMarkedContentTextRemoval(streams, nesting, positions,
+      (streamIndex, name) => propertiesCarryText(resources[sequence[streamIndex]], name));
+    if (removal.refused) return { refused: removal.refused, contexts: [] };
+    for (const [streamIndex, streamEdits] of removal.edits) {
+      for (const [operationIndex, source] of streamEdits) edits.push({ plan: streams[streamIndex], operationIndex, source });
+    }
+    const { entry } = streams[0];
+    const key = entry.parentDoInvocation ? entry.stream : undefined;
+    const context = contexts.get(key)
+      ?? { ...(key ? { form: { stream: key, ...(entry.ref ? { ref: entry.ref } : {}) } } : {}), ids: new Set<number>() };
+    contexts.set(key, context);
+    for (const position of positions) {
+      for (const opening of nesting.enclosing(position)) {
+        const mcid = mcidOf(streams[opening.streamIndex], opening.operationIndex);
+        if (mcid !== undefined) context.ids.add(mcid);
+      }
+    }
+  }
+  for (const { plan, operationIndex, source } of edits) plan.operationReplacements.set(operationIndex, source);
+  return { contexts: [...contexts.values()].filter((context) => context.ids.size > 0) };
+}
