@@ -16,13 +16,15 @@
 //   9. text box tool;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
-//  12. search: find bar, replace, Edit Text and the edited-text masks.
+//  12. search: find bar, replace, Edit Text and the edited-text masks;
+//  13. form helpers: the document's own form for the export and automation.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installDocument } from "./document/index.js";
 import { installEditing } from "./editing/index.js";
 import { installExport } from "./export/index.js";
 import { installFonts } from "./fonts/index.js";
+import { installFormHelpers } from "./forms/index.js";
 import { installHistory } from "./history/index.js";
 import { installInteraction } from "./interaction/index.js";
 import { installPages } from "./pages/index.js";
@@ -49,6 +51,7 @@ export const START_UP_ORDER = Object.freeze([
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],
+  ["form helpers", installFormHelpers],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

@@ -27,6 +27,7 @@ const FOLDER_RANKS = Object.freeze({
   pii: 9,
   export: 10,
   search: 10,
+  forms: 11,
   shell: 11,
   ".": 12,
 });

@@ -187,6 +187,12 @@ add("function", "editing/index.js", "unread", [
 ]);
 add("live", "editing/index.js", "test", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
 
+// The form helpers: the export's form seams, the inspection bridge and automation.
+add("function", "forms/index.js", "contract", [
+  "inspectPdfLibFormFields", "repairPdfLibAcroFormFieldsFromWidgets", "flattenXfaPdfInBrowser", "inspectEditorFormData",
+  "importEditorFormValues",
+]);
+
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
 add("value", "later: signature pad", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
@@ -196,7 +202,6 @@ add("function", "later: element tools", "contract", [
   "setupTableDeleteButton", "createTableResizeHandles", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
-add("function", "later: form helpers", "contract", ["inspectEditorFormData", "importEditorFormValues"]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("function", "later: signing", "contract", ["signPdfPureJs", "loadSigningCredentials"]);
 add("value", "later: signing", "contract", ["pkijs", "asn1js"]);

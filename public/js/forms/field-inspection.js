@@ -1,0 +1,136 @@
+// The document's own form as the page reads it: the fields pdf-lib finds
+// (keeping the /XFA entry that pdf-lib's form access deletes), the value of
+// one field, and the form report of the inspection dialog.
+
+const XFA_KEPT_WARNING = "XFA data was preserved. This editor surface exposes AcroForm fields only; "
+  + "use the Quillspan SDK for XFA dataset inspection or filling.";
+
+// pdf-lib's classes by the kind names the form report and the imported
+// values carry. The minified library renames its classes, so a field's
+// kind is found by `instanceof`, never by its constructor's name.
+const FIELD_KINDS = Object.freeze([
+  "PDFTextField", "PDFCheckBox", "PDFDropdown", "PDFOptionList", "PDFRadioGroup", "PDFButton", "PDFSignature",
+]);
+const UNKNOWN_KIND = "PDFField";
+
+/** The form kind name of `field` ("PDFTextField", … or "PDFField" when none matches). */
+export function fieldKindName(field, PDFLib) {
+  return FIELD_KINDS.find((kind) => typeof PDFLib[kind] === "function" && field instanceof PDFLib[kind]) ?? UNKNOWN_KIND;
+}
+
+/** "text", "checkbox", … : the kind name without "PDF" and "Field", lower-cased; "unknown" when nothing is left. */
+export function reportKindOf(kindName) {
+  const bare = kindName.replace(/^PDF/, "").replace(/Field$/, "").toLowerCase();
+  return bare === "" ? "unknown" : bare;
+}
+
+function acroFormOf(pdfDoc, PDFLib) {
+  return pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict) ?? null;
+}
+
+/**
+ * Runs `use(form)` on the document's pdf-lib form and puts the /XFA entry
+ * back afterwards, whatever `use` does. Answers what `use` answers.
+ */
+export function withXfaKept(pdfDoc, PDFLib, use) {
+  const XFA = PDFLib.PDFName.of("XFA");
+  const xfa = acroFormOf(pdfDoc, PDFLib)?.get(XFA);
+  try {
+    return use();
+  } finally {
+    const acroForm = acroFormOf(pdfDoc, PDFLib);
+    if (xfa && acroForm && !acroForm.has(XFA)) acroForm.set(XFA, xfa);
+  }
+}
+
+/**
+ * The document's form and its fields: {form, fields, error, hasXfa}. A
+ * form pdf-lib cannot open answers form null; fields it cannot list answer
+ * an empty list; both with the error, logged with `contextLabel`. A
+ * document without /AcroForm answers no form and no fields and is left
+ * without one (pdf-lib's form access would add an empty form to it).
+ */
+export function inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel = "form inspection", log = console } = {}) {
+  const acroForm = acroFormOf(pdfDoc, PDFLib);
+  const hasXfa = acroForm?.has(PDFLib.PDFName.of("XFA")) === true;
+  if (!acroForm) return { form: null, fields: [], error: null, hasXfa };
+  return withXfaKept(pdfDoc, PDFLib, () => {
+    let form;
+    try {
+      form = pdfDoc.getForm();
+    } catch (error) {
+      log.warn(`Could not access the PDF form object during ${contextLabel}; treating fields as unavailable.`, error);
+      return { form: null, fields: [], error, hasXfa };
+    }
+    try {
+      return { form, fields: form.getFields(), error: null, hasXfa };
+    } catch (error) {
+      log.warn(`Could not inspect PDF form fields during ${contextLabel}; treating fields as unavailable.`, error);
+      return { form, fields: [], error, hasXfa };
+    }
+  });
+}
+
+function choiceSelection(field, PDFLib) {
+  if (field instanceof PDFLib.PDFRadioGroup) return field.getSelected() ?? null;
+  const selected = field.getSelected();
+  return Array.isArray(selected) && selected.length > 0 ? selected : null;
+}
+
+/**
+ * The value of `field`: {type, value} where type is its kind name; a text
+ * field answers its text ("" when none), a check box whether it is
+ * checked, a dropdown, option list or radio group its selection (null when
+ * none), other kinds null. A field that cannot be read answers null with
+ * the error's message as `error`.
+ */
+export function readPdfLibFieldValue(field, PDFLib) {
+  const type = fieldKindName(field, PDFLib);
+  try {
+    if (type === "PDFTextField") return { type, value: field.getText() ?? "" };
+    if (type === "PDFCheckBox") return { type, value: field.isChecked() };
+    if (type === "PDFDropdown" || type === "PDFOptionList" || type === "PDFRadioGroup") {
+      return { type, value: choiceSelection(field, PDFLib) };
+    }
+    return { type, value: null };
+  } catch (error) {
+    return { type, value: null, error: error?.message ?? String(error) };
+  }
+}
+
+const OPTION_KINDS = new Set(["PDFDropdown", "PDFOptionList", "PDFRadioGroup"]);
+
+function reportRow(field, PDFLib) {
+  const { type, value, error } = readPdfLibFieldValue(field, PDFLib);
+  const row = { name: field.getName(), kind: reportKindOf(type), value };
+  if (OPTION_KINDS.has(type) && !error) {
+    try {
+      row.options = field.getOptions();
+    } catch {
+      // A field whose options cannot be read is reported without them.
+    }
+  }
+  Object.assign(row, { required: field.isRequired(), readOnly: field.isReadOnly(), source: "acroform" });
+  return row;
+}
+
+function technologyOf(hasXfa, fieldCount) {
+  if (hasXfa && fieldCount > 0) return "hybrid";
+  if (hasXfa) return "xfa";
+  return fieldCount > 0 ? "acroform" : "none";
+}
+
+/**
+ * The form report of `pdfDoc`: {technology, hasXfa, fieldCount,
+ * acroFieldCount, xfaFieldCount, fields, warnings}. Throws the inspection
+ * error when the form cannot be read.
+ */
+export function buildFormReport(pdfDoc, { PDFLib, log = console } = {}) {
+  const { fields, error, hasXfa } = inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel: "form report", log });
+  if (error) throw error;
+  const rows = fields.map((field) => reportRow(field, PDFLib));
+  return {
+    technology: technologyOf(hasXfa, rows.length), hasXfa, fieldCount: rows.length, acroFieldCount: rows.length,
+    xfaFieldCount: 0, fields: rows, warnings: hasXfa ? [XFA_KEPT_WARNING] : [],
+  };
+}

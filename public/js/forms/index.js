@@ -1,0 +1,62 @@
+// Entry of the form helpers: publishes, bound to the page's libraries and
+// open document, the form inspection, repair and XFA flattening that the
+// export calls through the window, and the form report and value import
+// of the inspection bridge and automation.
+
+import { formFields } from "../elements/element-maps.js";
+import { markDocumentChanged } from "../elements/editor-state.js";
+import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { getPdfDoc } from "../state/loaded-state.js";
+import { buildFormReport, inspectPdfLibFormFields } from "./field-inspection.js";
+import { repairPdfLibAcroFormFieldsFromWidgets } from "./field-repair.js";
+import { importFormValues } from "./value-import.js";
+import { flattenXfaPdf } from "./xfa-flatten.js";
+
+const NO_DOCUMENT = "No PDF document is open.";
+
+// pdf-lib is evaluated on first read of its global, so it is read per call.
+function pdfLibOf(win) {
+  if (!win.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
+  return win.PDFLib;
+}
+
+function openDocument() {
+  const pdfDoc = getPdfDoc();
+  if (!pdfDoc) throw new Error(NO_DOCUMENT);
+  return pdfDoc;
+}
+
+function createCanvas(win) {
+  return (width, height) => {
+    const canvas = win.document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    return canvas;
+  };
+}
+
+/** The window functions of the form helpers, bound to `win`. */
+export function formHelperFunctions(win = window) {
+  return {
+    inspectPdfLibFormFields: (pdfDoc, contextLabel = "form inspection") =>
+      inspectPdfLibFormFields(pdfDoc, { PDFLib: pdfLibOf(win), contextLabel }),
+    repairPdfLibAcroFormFieldsFromWidgets: (pdfDoc, contextLabel = "form repair") =>
+      repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib: pdfLibOf(win), contextLabel }),
+    flattenXfaPdfInBrowser: (sourcePdfDoc, pdfBytes) => {
+      const pdfjsLib = getPdfjsLib();
+      if (!pdfjsLib) throw new Error("The rendering library (pdf.js) is not loaded");
+      return flattenXfaPdf(sourcePdfDoc, pdfBytes, {
+        PDFLib: pdfLibOf(win), pdfjsLib, createCanvas: createCanvas(win), documentOptions: createPdfJsDocumentOptions(),
+      });
+    },
+    inspectEditorFormData: () => buildFormReport(openDocument(), { PDFLib: pdfLibOf(win) }),
+    importEditorFormValues: (values) => importFormValues(openDocument(), values, {
+      PDFLib: pdfLibOf(win), formFields, onChanged: markDocumentChanged,
+    }),
+  };
+}
+
+/** Publishes the form helpers on `win`. */
+export function installFormHelpers(win = window) {
+  Object.assign(win, formHelperFunctions(win));
+}
