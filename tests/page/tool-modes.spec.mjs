@@ -45,25 +45,23 @@ test("resetModes turns every flag off, hides the pickers, runs the tools' exits 
     let exits = 0;
     registerLaterPart("resetModes", () => { exits += 1; });
     for (const name of flags) window[name] = true;
-    const picker = document.createElement("div");
-    picker.id = "table-size-picker";
-    picker.className = "visible";
-    document.body.appendChild(picker);
+    const pickers = ["table-size-picker", "draw-picker", "highlight-color-picker", "line-color-picker"]
+      .map((id) => document.getElementById(id));
+    for (const picker of pickers) picker.classList.add("visible");
     password.setIsPasswordProtected(true);
     for (const id of ["lock-mode", "draw-mode", "search-mode"]) document.getElementById(id).classList.add("active");
     window.resetModes();
     const result = {
-      exits, flags: flags.filter((name) => window[name]), pickerShown: picker.classList.contains("visible"),
+      exits, flags: flags.filter((name) => window[name]), pickersShown: pickers.filter((picker) => picker.classList.contains("visible")).length,
       lit: [...document.querySelectorAll(".toolbar .active")].map((node) => node.id),
     };
     password.setIsPasswordProtected(false);
     document.getElementById("lock-mode").classList.add("active");
     window.resetModes();
     result.litWithoutPassword = [...document.querySelectorAll(".toolbar .active")].map((node) => node.id);
-    picker.remove();
     return result;
   }, FLAGS);
-  expect(state).toEqual({ exits: 1, flags: [], pickerShown: false, lit: ["lock-mode"], litWithoutPassword: [] });
+  expect(state).toEqual({ exits: 1, flags: [], pickersShown: 0, lit: ["lock-mode"], litWithoutPassword: [] });
   expect(await pageClasses(page)).toEqual([["no-select"], ["no-select"]]);
 });
 

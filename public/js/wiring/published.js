@@ -156,6 +156,10 @@ add("function", "interaction/index.js", "unread", [
 add("function", "tools/text-box/index.js", "contract", ["createTextResizeHandles", "addDeleteButtonToAnnotation", "adjustTextareaSize"]);
 add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport", "updateTextHandles", "updateToolbarVariableButton"]);
 
+// The table tool.
+add("function", "tools/table/index.js", "contract", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
+add("function", "tools/table/index.js", "unread", ["updateTableHandles"]);
+
 // The tool modes.
 add("live", "tools/modes/index.js", "contract", [
   "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
@@ -198,8 +202,7 @@ add("value", "later: page-level settings", "contract", ["watermarkSettings", "pa
 add("value", "later: signature pad", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertSignature", "insertImage", "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "createTableElement",
-  "setupTableDeleteButton", "createTableResizeHandles", "makeShapeResizable", "createCommentIndicator",
+  "insertSignature", "insertImage", "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);

@@ -1,0 +1,88 @@
+// The table bar: font, size, border weight and border colour of the
+// selected table, written into its record and shown in every cell. No
+// undo snapshot is taken. Selecting a table fills the bar from its record.
+
+import { getSelectedElement, markDocumentChanged } from "../../elements/editor-state.js";
+import { loadFontFace } from "../../fonts/index.js";
+import { registerControlBar } from "../../interaction/control-bars.js";
+import { currentZoom, findElementRecord } from "../../interaction/element-dom.js";
+import { effectiveBorderWidth, effectiveFontSize } from "./geometry.js";
+
+const BAR_ID = "table-controls";
+const FALLBACKS = "Helvetica, Arial, sans-serif";
+const DEFAULTS = Object.freeze({ fontFamily: "helvetica", fontSize: 12, borderWidth: 1, borderColor: "#d1d5db" });
+
+const byId = (id) => document.getElementById(id);
+const cellsOf = (table) => table.querySelectorAll("td");
+
+function selectedTable() {
+  const node = getSelectedElement();
+  if (!node?.classList?.contains("pdf-table")) return null;
+  const { record } = findElementRecord(node);
+  return record ? { table: node, record } : null;
+}
+
+function showBar(table) {
+  const { record } = findElementRecord(table);
+  const shown = { ...DEFAULTS, ...record };
+  byId("table-font-family").value = shown.fontFamily;
+  byId("table-font-size").value = String(shown.fontSize);
+  byId("table-border-width").value = String(shown.borderWidth);
+  byId("table-border-color").value = shown.borderColor;
+  byId(BAR_ID).classList.add("show");
+}
+
+function hideBar() {
+  byId(BAR_ID)?.classList.remove("show");
+}
+
+async function onFamily() {
+  const target = selectedTable();
+  if (!target) return;
+  const family = byId("table-font-family").value;
+  target.record.fontFamily = family;
+  markDocumentChanged();
+  let stack = FALLBACKS;
+  try {
+    stack = `"${await loadFontFace(family, "regular")}", ${FALLBACKS}`;
+  } catch (error) {
+    console.warn(`The table face ${family} could not be loaded`, error);
+  }
+  for (const cell of cellsOf(target.table)) cell.style.fontFamily = stack;
+}
+
+function onSize() {
+  const target = selectedTable();
+  if (!target) return;
+  target.record.fontSize = effectiveFontSize(byId("table-font-size").value);
+  for (const cell of cellsOf(target.table)) cell.style.fontSize = `${target.record.fontSize * currentZoom()}px`;
+  markDocumentChanged();
+}
+
+function onBorderWidth() {
+  const target = selectedTable();
+  if (!target) return;
+  target.record.borderWidth = effectiveBorderWidth(byId("table-border-width").value);
+  for (const cell of cellsOf(target.table)) cell.style.borderWidth = `${target.record.borderWidth * currentZoom()}px`;
+  markDocumentChanged();
+}
+
+function onBorderColour() {
+  const target = selectedTable();
+  if (!target) return;
+  target.record.borderColor = byId("table-border-color").value;
+  for (const cell of cellsOf(target.table)) cell.style.borderColor = target.record.borderColor;
+  markDocumentChanged();
+}
+
+/** Binds the bar's controls and registers it as the bar tables show. */
+export function bindTableBar() {
+  if (!byId(BAR_ID)) return;
+  byId("table-font-family").addEventListener("change", onFamily);
+  byId("table-font-size").addEventListener("input", onSize);
+  byId("table-border-width").addEventListener("input", onBorderWidth);
+  byId("table-border-color").addEventListener("input", onBorderColour);
+  registerControlBar({
+    matches: (node) => node.classList?.contains("pdf-table"), show: showBar, hide: hideBar, barId: BAR_ID, fallback: "table",
+  });
+}
