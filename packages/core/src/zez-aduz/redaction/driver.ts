@@ -16,6 +16,7 @@ import {
   type MarkedContentContext, planMarkedContentAroundChanges, sharedPropertiesReason,
 } from "../edit/marked-content-plan";
 import { removeIntersectingAnnotations } from "./annotation-removal";
+import { applyImageRedactionPlan } from "./image-rewrite";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-objects";
 import {
@@ -72,6 +73,10 @@ function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan,
   if (removal.removedCount > 0) log.changed = true;
   const plans = pagePlan.streamPlans;
   const openSaves = unclosedSaves(plans);
+  for (const imagePlan of pagePlan.imageMutationPlans) {
+    applyImageRedactionPlan(pdfDoc, plans, imagePlan, log.replacedNames);
+    log.changed = true;
+  }
   // Forms come after the streams that draw them: from the last, inner forms
   // are cloned first and their parents then carry the new Do.
   for (let index = plans.length - 1; index >= 0; index -= 1) {

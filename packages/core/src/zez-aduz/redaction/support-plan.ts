@@ -9,7 +9,7 @@ import { findIntersectingAnnotationIndexes } from "./annotation-plan";
 import { collectTextShowOperations, type ContentAnalysis } from "./content-analysis";
 import { type PdfRect, quadBounds, quadIntersectsRects } from "./coverage";
 import { planGlyphGeometryRedaction } from "./glyph-plan";
-import { transformRectToQuad } from "./matrix";
+import { type ImageRedactionPlan, resolveImageDrawUse, toImagePixelSelection } from "./image-plan";
 import { buildPageStreamPlans, type PdfPageLike, type RedactionStreamPlan } from "./page-stream-plans";
 
 /** One box, lower-left corner and size, in the page's user space (y up), points. */
@@ -32,8 +32,8 @@ export interface RedactionPagePlan {
   targetRects: PdfRect[];
   streamPlans: RedactionStreamPlan[];
   annotationIndexesToRemove: number[];
-  /** Image pixel plans; none until images under boxes can be blanked. */
-  imageMutationPlans: never[];
+  /** One plan for each image drawing whose pixels a box covers. */
+  imageMutationPlans: ImageRedactionPlan[];
   glyphGeometryVerified: boolean;
 }
 
@@ -83,6 +83,20 @@ function planInlineImages(analysis: ContentAnalysis, streamPlans: RedactionStrea
   return undefined;
 }
 
+/** The plans of the image drawings under the boxes, or the sentence of the first image that cannot be blanked. */
+function planImageDraws(pdfDoc: PDFDocument, analysis: ContentAnalysis, targetRects: readonly PdfRect[]):
+  ImageRedactionPlan[] | string {
+  const plans: ImageRedactionPlan[] = [];
+  for (const draw of analysis.imageDraws) {
+    const use = resolveImageDrawUse(draw, { pdfDoc }, targetRects);
+    if (use === undefined) continue;
+    if (typeof use === "string") return use;
+    use.pixelSelections = targetRects.flatMap((rect) => toImagePixelSelection(use, rect) ?? []);
+    if (use.pixelSelections.length > 0) plans.push(use);
+  }
+  return plans;
+}
+
 /** The sentence that refuses a page with boxes, or undefined when its plan is complete. */
 function planPageContent(analysis: ContentAnalysis, streamPlans: RedactionStreamPlan[],
   targetRects: readonly PdfRect[]): string | undefined {
@@ -95,15 +109,7 @@ function planPageContent(analysis: ContentAnalysis, streamPlans: RedactionStream
   const glyphFailure = planGlyphGeometryRedaction(streamPlans, analysis.showOperations, targetRects);
   if (glyphFailure) return glyphFailure;
   if (analysis.transformGap) return analysis.transformGap;
-  const inlineFailure = planInlineImages(analysis, streamPlans, targetRects);
-  if (inlineFailure) return inlineFailure;
-  const imageUnderBox = analysis.imageDraws.some((draw) =>
-    quadIntersectsRects(transformRectToQuad(draw.ctm, 0, 0, 1, 1), targetRects));
-  if (imageUnderBox) {
-    return "an image lies under a redaction box, and zez-aduz rectangle redaction cannot blank image pixels yet."
-      + " Flatten the page first.";
-  }
-  return undefined;
+  return planInlineImages(analysis, streamPlans, targetRects);
 }
 
 function messageOf(error: unknown): string {
@@ -126,7 +132,9 @@ function planPage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, ta
   const analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(pdfDoc, page.node), { pdfDoc });
   const failure = planPageContent(analysis, streamPlans, targetRects);
   if (failure !== undefined) return failure;
-  return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, imageMutationPlans: [],
+  const imageMutationPlans = planImageDraws(pdfDoc, analysis, targetRects);
+  if (typeof imageMutationPlans === "string") return imageMutationPlans;
+  return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, imageMutationPlans,
     glyphGeometryVerified: true };
 }
 

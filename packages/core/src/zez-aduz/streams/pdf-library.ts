@@ -16,11 +16,12 @@ function resolvePdfLibrary(): PdfLibrary {
 const library = resolvePdfLibrary();
 
 export const {
-  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFHexString, PDFInvalidObject, PDFName, PDFNull, PDFNumber,
+  PDFArray, PDFBool, PDFCatalog, PDFDict, PDFDocument, PDFHexString, PDFInvalidObject, PDFName, PDFNull, PDFNumber,
   PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFString, PDFTrailer, PDFWriter, decodePDFRawStream,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;
+export type PDFBool = pdfLibNamespace.PDFBool;
 export type PDFCatalog = pdfLibNamespace.PDFCatalog;
 export type PDFContext = pdfLibNamespace.PDFContext;
 export type PDFDict = pdfLibNamespace.PDFDict;

@@ -19,10 +19,13 @@ async function twoPages(content: string, annotations: Record<string, unknown>[] 
   const image = context.register(context.stream(new Uint8Array(1), {
     Type: "XObject", Subtype: "Image", Width: 1, Height: 1, ColorSpace: "DeviceGray", BitsPerComponent: 8,
   }));
+  const deepImage = context.register(context.stream(new Uint8Array(2), {
+    Type: "XObject", Subtype: "Image", Width: 1, Height: 1, ColorSpace: "DeviceGray", BitsPerComponent: 16,
+  }));
   for (const text of [content, "BT /F1 12 Tf 50 50 Td (Page two) Tj ET"]) {
     const page = source.addPage([500, 500]);
     page.node.set(PDFName.of("Contents"), context.register(context.flateStream(text)));
-    page.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font }, XObject: { Im1: image } }));
+    page.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font }, XObject: { Im1: image, Deep: deepImage } }));
   }
   if (options.inheritResources) {
     source.catalog.Pages().set(PDFName.of("Resources"), source.getPage(0).node.get(PDFName.of("Resources"))!);
@@ -86,8 +89,8 @@ test("a page that cannot be redacted with certainty is refused with its sentence
     ["q 100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x00 EI Q", [40, 40, 50, 200],
       "an inline image is only partly covered by a redaction box; zez-aduz cannot blank part of an inline image yet."
       + " Cover the whole image or flatten the page first."],
-    ["q 100 0 0 100 50 50 cm /Im1 Do Q", [60, 60, 10, 10],
-      "an image lies under a redaction box, and zez-aduz rectangle redaction cannot blank image pixels yet. Flatten the page first."],
+    ["q 100 0 0 100 50 50 cm /Deep Do Q", [60, 60, 10, 10],
+      "Image XObject /Deep is unsupported: BitsPerComponent 16 is not supported by zez-aduz rectangle redaction yet."],
     ["BT 3 Tf (x) Tj ET", [0, 0, 10, 10], "text on this page cannot be placed glyph by glyph (could not interpret Tf operands),"
       + " and zez-aduz rectangle redaction cannot remove text by its extracted items yet. Flatten the page first."],
   ];
