@@ -9,6 +9,7 @@ import { bindMenus } from "./menus.js";
 import { resetEditor, showEditorControls } from "./editor-chrome.js";
 import { bindNewFile } from "./new-file.js";
 import { startSizeReport } from "./size-report.js";
+import { offerHostUpdate } from "./update-bar.js";
 import { provideHooks } from "../wiring/hooks.js";
 
 /** Draws the icons, applies the theme, binds the toolbar, menus and New, and publishes the shell. */
@@ -22,6 +23,7 @@ export function installShell() {
   bindMenus();
   bindNewFile();
   startSizeReport();
+  scheduleUpdateCheck();
 
   provideHooks({
     setDocumentToolsEnabled: (enabled) => {
@@ -38,4 +40,13 @@ export function installShell() {
     resetEditor,
     toolbarButtons,
   });
+}
+
+// The update check waits for the page's load and then for idle time, so it
+// never delays the first paint of the editor.
+function scheduleUpdateCheck() {
+  if (!window.__QUILLSPAN_HOST__) return;
+  const whenIdle = () => (window.requestIdleCallback ?? setTimeout)(() => offerHostUpdate());
+  if (document.readyState === "complete") whenIdle();
+  else window.addEventListener("load", whenIdle, { once: true });
 }
