@@ -1,14 +1,16 @@
 // The update service in the real desktop program under Xvfb: checks against
 // a local HTTPS server with a self-signed certificate (trusted through the
 // test settings file), downloads and installs into a scratch install folder,
-// and restarts into the program that the install put there.
+// and restarts into the program that the install put there. The page asks
+// once after start-up and offers what it finds in the update bar, whose
+// Update Now installs and restarts, or shows why it could not.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
@@ -93,6 +95,7 @@ describe("update service", { timeout: scaled(180000) }, () => {
   let before_;
   let release;
   let base;
+  let useInstallFolder;
   const state = { check: "none", manifest: null, requests: [] };
 
   const manifestFor = (path, signature) => ({
@@ -136,15 +139,28 @@ describe("update service", { timeout: scaled(180000) }, () => {
     state.signature = signature;
     state.goodSize = packages["/good.tar.gz"].length;
 
-    const settings = join(folder, "update-settings.json");
-    writeFileSync(settings, JSON.stringify({
-      endpoints: [`${base}/api/desktop/update/{{target}}/{{current_version}}?bundle_type={{bundle_type}}`],
-      pubkey: key.pubkey,
-      caFile: tls.certFile,
-      installDir,
-    }));
-    process.env.QUILLSPAN_UPDATE_SETTINGS = settings;
+    // The program started next installs into `dir`.
+    useInstallFolder = (dir) => {
+      const settings = join(folder, `update-settings-${basename(dir)}.json`);
+      writeFileSync(settings, JSON.stringify({
+        endpoints: [`${base}/api/desktop/update/{{target}}/{{current_version}}?bundle_type={{bundle_type}}`],
+        pubkey: key.pubkey,
+        caFile: tls.certFile,
+        installDir: dir,
+      }));
+      process.env.QUILLSPAN_UPDATE_SETTINGS = settings;
+    };
+    useInstallFolder(installDir);
     ({ driver, session } = await startProgram());
+    // The page's own check after start-up; the tests below count their own.
+    const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
+    while (!state.requests.some((request) => request.url === CHECK_PATH) && Date.now() < deadline) await sleep(50);
+  });
+
+  test("the page asks once after start-up; no update shows no bar", async () => {
+    assert.equal(state.requests.filter((request) => request.url === CHECK_PATH).length, 1);
+    await sleep(200);
+    assert.equal(await session.execute('return document.getElementById("update-bar")'), null);
   });
 
   after(async () => {
@@ -212,5 +228,55 @@ describe("update service", { timeout: scaled(180000) }, () => {
     const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
     while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
     assert.equal(readFileSync(marker, "utf8"), "started\n");
+  });
+
+  // A program started against a check that offers `manifest`, installing
+  // into a fresh copy of the old version; answers the folder and the session.
+  async function startWithOffer(name, manifest) {
+    const dir = join(folder, name);
+    cpSync(before_, dir, { recursive: true });
+    useInstallFolder(dir);
+    state.check = "update";
+    state.manifest = manifest;
+    const started = await startProgram();
+    await started.session.waitFor('return document.getElementById("update-bar") !== null', { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+    return { dir, ...started };
+  }
+
+  const BAR_STATUS = 'return document.querySelector("#update-bar > span").textContent';
+  const CLICK_UPDATE = '[...document.querySelectorAll("#update-bar button")].find((b) => b.textContent === "Update Now").click(); return true;';
+
+  test("the bar's Update Now with a tampered package shows why and changes nothing", async () => {
+    const offered = await startWithOffer("bar-tampered", manifestFor("/tampered.tar.gz", state.signature));
+    try {
+      assert.equal(await offered.session.execute(BAR_STATUS), "Update available: Quillspan 1.0.20");
+      await offered.session.execute(CLICK_UPDATE);
+      await offered.session.waitFor(`return (${BAR_STATUS.replace("return ", "")}).startsWith("Update failed: ")`,
+        { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+      assert.equal(await offered.session.execute(BAR_STATUS), "Update failed: The update signature does not match the package");
+      assert.equal(await offered.session.execute('return document.querySelector("#update-bar button").textContent'), "Retry");
+      assert.ok(sameTree(before_, offered.dir), "the install folder changed");
+    } finally {
+      await offered.driver.stop();
+    }
+  });
+
+  test("the bar's Update Now installs the signed package and restarts into it", async () => {
+    const offered = await startWithOffer("bar-good", manifestFor("/good.tar.gz", state.signature));
+    try {
+      try {
+        await offered.session.execute(CLICK_UPDATE);
+      } catch (error) {
+        if (!/Could not parse script result/.test(error.message)) throw error;
+      }
+      const marker = join(offered.dir, "restarted");
+      const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
+      while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
+      assert.equal(readFileSync(marker, "utf8"), "started\n");
+      assert.deepEqual(readFileSync(join(offered.dir, "data", "fonts", "new.bin")),
+        readFileSync(join(release, "data", "fonts", "new.bin")));
+    } finally {
+      await offered.driver.stop().catch(() => {});
+    }
   });
 });

@@ -42,11 +42,14 @@ export function installShell() {
   });
 }
 
-// The update check waits for the page's load and then for idle time, so it
-// never delays the first paint of the editor.
+// The update check runs a few seconds after the page's load, at idle time,
+// so that it never competes with opening the editor or a first document.
+const UPDATE_CHECK_DELAY_MS = 3000;
+
 function scheduleUpdateCheck() {
   if (!window.__QUILLSPAN_HOST__) return;
-  const whenIdle = () => (window.requestIdleCallback ?? setTimeout)(() => offerHostUpdate());
-  if (document.readyState === "complete") whenIdle();
-  else window.addEventListener("load", whenIdle, { once: true });
+  const later = () => setTimeout(() => (window.requestIdleCallback ?? setTimeout)(() => offerHostUpdate()),
+    UPDATE_CHECK_DELAY_MS);
+  if (document.readyState === "complete") later();
+  else window.addEventListener("load", later, { once: true });
 }

@@ -141,7 +141,7 @@ export function showUpdateBar(version, notes, { restart = restartApplication } =
 
 /**
  * Asks the host once for an update, when the page runs in the desktop
- * host, and shows the bar when one is offered. A failed check is logged.
+ * host, and shows the bar when one is offered. A failed check is only logged.
  */
 export async function offerHostUpdate({ check = checkForHostUpdate } = {}) {
   if (!window.__QUILLSPAN_HOST__) return null;
@@ -152,7 +152,8 @@ export async function offerHostUpdate({ check = checkForHostUpdate } = {}) {
     showUpdateBar(update.version, update.body);
     return update;
   } catch (error) {
-    console.error("Update check error:", error);
+    // Offline or without an endpoint the check fails; that is no fault of the page.
+    console.warn("Update check error:", error);
     return null;
   }
 }
