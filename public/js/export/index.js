@@ -1,7 +1,7 @@
 // Entry of the export: `installExport` publishes the export functions on
 // `window` for the page's other scripts, provides the editor reset's hook
 // and binds the download menu, the Download button, the Lock button
-// with its dialog, and the split dialog.
+// with its dialog, the split dialog, Print and Export JPG.
 
 import { defineLiveProperty } from "../elements/publish.js";
 import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
@@ -14,6 +14,8 @@ import { processEditedSpans } from "./edited-spans.js";
 import { buildPendingPiiAnnotationTextOverrides, hasPendingRedactions } from "./text-removals.js";
 import { provideHooks } from "../wiring/hooks.js";
 import { installSplit } from "./split/index.js";
+import { exportPagesAsJpg } from "./jpg-export.js";
+import { printDocument } from "./print.js";
 
 /**
  * Runs `generatePDF` and answers its output as base64 text, or null when
@@ -46,4 +48,6 @@ export function installExport() {
   bindDownloadButton({ generatePDF });
   bindPasswordDialog();
   installSplit();
+  document.getElementById("print-mode").addEventListener("click", () => printDocument());
+  document.getElementById("jpg-export-btn").addEventListener("click", () => exportPagesAsJpg());
 }

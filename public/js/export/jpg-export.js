@@ -1,0 +1,117 @@
+// Export JPG: every page of the exported document rendered at 150 dpi on
+// white, encoded as JPEG, saved as one image or a ZIP of them.
+
+import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { getCurrentPdf, getPdfDoc } from "./document-access.js";
+import { generatePDF } from "./generate-pdf.js";
+import {
+  JPG_QUALITY, PDF_TO_JPG_DPI, imageBaseName, jpgArchiveName, jpgImageName, jpgPixelSize, savedJpgMessage,
+  savedUneditedJpgMessage,
+} from "./jpg-names.js";
+import { nativeSaveOrDownload } from "./native-save.js";
+import { hasPendingRedactions } from "./text-removals.js";
+
+const TITLE = "PDF to JPG";
+const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
+// Form widgets are drawn with their appearances and the values typed into them.
+const ANNOTATIONS_WITH_STORAGE = 3;
+
+function encodeJpeg(canvas) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("JPEG encoding failed"))), "image/jpeg", JPG_QUALITY);
+  });
+}
+
+/**
+ * Renders page `n` of `pdf` (a pdf.js document) at 150 dpi with its own
+ * rotation onto an opaque white canvas and answers the JPEG blob; the
+ * canvas is emptied afterwards so only one page raster is held at a time.
+ */
+export async function renderPageAsJpeg(pdf, n, { document = globalThis.document, lib = getPdfjsLib() } = {}) {
+  const page = await pdf.getPage(n);
+  const viewport = page.getViewport({ scale: PDF_TO_JPG_DPI / 72 });
+  const { width, height } = jpgPixelSize(viewport.width, viewport.height, n);
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  try {
+    const context = canvas.getContext("2d", { alpha: false });
+    context.fillStyle = "#ffffff";
+    context.fillRect(0, 0, width, height);
+    await page.render({
+      canvas, viewport, background: "#ffffff",
+      annotationMode: lib?.AnnotationMode?.ENABLE_STORAGE ?? ANNOTATIONS_WITH_STORAGE,
+    }).promise;
+    return await encodeJpeg(canvas);
+  } finally {
+    canvas.width = 0;
+    canvas.height = 0;
+    page.cleanup();
+  }
+}
+
+// Step 3 and 4: the exported document opened with pdf.js, or, when the
+// export fails and nothing must be removed, the open document.
+async function renderingDocument(root) {
+  try {
+    const { pdfBlob } = await generatePDF({ skipPassword: true });
+    if (!pdfBlob) throw new Error("The export produced no document");
+    const data = new Uint8Array(await pdfBlob.arrayBuffer());
+    const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise;
+    return { pdf, owned: true, unedited: false };
+  } catch (error) {
+    if (hasPendingRedactions(root)) throw error;
+    console.error("The export for JPG images failed; rendering the open document:", error);
+    const pdf = getCurrentPdf();
+    if (!pdf) throw error;
+    return { pdf, owned: false, unedited: true };
+  }
+}
+
+async function renderAll({ pdf, unedited }, root) {
+  const images = [];
+  const message = root.document.getElementById("loading-message");
+  for (let n = 1; n <= pdf.numPages; n++) {
+    // The open file still holds what a redaction must remove: never render it then.
+    if (unedited && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
+    if (message) message.textContent = `Rendering page ${n} of ${pdf.numPages}...`;
+    images.push(await renderPageAsJpeg(pdf, n, { document: root.document }));
+  }
+  return images;
+}
+
+async function saveImages(images, base, root) {
+  if (images.length === 1) return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"], { root });
+  if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
+  const zip = new root.JSZip();
+  images.forEach((image, index) => zip.file(jpgImageName(base, index + 1), image));
+  const archive = await zip.generateAsync({ type: "blob", mimeType: "application/zip" });
+  return nativeSaveOrDownload(archive, jpgArchiveName(base), "ZIP Files", ["zip"], { root });
+}
+
+/**
+ * The Export JPG button: nothing without a document; otherwise the pages
+ * of the export (or of the open file when the export fails and no
+ * redaction is pending, said so in the notification) as JPEG images,
+ * saved one directly or several in a ZIP. Failures are alerted.
+ */
+export async function exportPagesAsJpg({ root = globalThis } = {}) {
+  if (!getPdfDoc()) return;
+  root.showLoadingOverlay?.("Converting to JPG", "Preparing pages...");
+  let source = null;
+  try {
+    source = await renderingDocument(root);
+    const images = await renderAll(source, root);
+    root.hideLoadingOverlay?.();
+    const outcome = await saveImages(images, imageBaseName(root.originalPDFFilename), root);
+    if (outcome?.cancelled) return;
+    if (source.unedited) root.showToast?.(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
+    else root.showToast?.(savedJpgMessage(images.length), "success", { title: TITLE });
+  } catch (error) {
+    console.error("JPG export failed:", error);
+    root.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
+  } finally {
+    root.hideLoadingOverlay?.();
+    if (source?.owned) await source.pdf.destroy().catch(() => {});
+  }
+}
