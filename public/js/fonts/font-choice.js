@@ -50,6 +50,39 @@ export function scriptOfText(text) {
   return SCRIPT_FACES.find(({ pattern }) => pattern.test(String(text ?? ""))) ?? null;
 }
 
+const [JAPANESE, CHINESE] = SCRIPT_FACES;
+
+/**
+ * The script face entry of one character of `text`, or null: a Chinese
+ * character takes the Japanese face when `text` also holds kana, as the
+ * whole-text choice does.
+ */
+export function scriptOfCharacter(character, text) {
+  const script = scriptOfText(character);
+  if (script === CHINESE && JAPANESE.pattern.test(String(text ?? ""))) return JAPANESE;
+  return script;
+}
+
+function scriptFile(script, variant) {
+  const upright = variant.includes("bold") ? "bold" : "regular";
+  return script.files[variant] ?? script.files[upright];
+}
+
+/**
+ * The font files to try for one character of `text`: its script's file
+ * (see `scriptOfCharacter`), else the family's chain as for other text;
+ * then the last-resort face and every script file of the variant, so that
+ * a character outside the table's scripts (Cyrillic in a face without it,
+ * a symbol) still finds a face that has it.
+ */
+export function characterFontCandidates(character, text, fontFamily, fontWeight, fontStyle) {
+  const variant = fontVariant(fontWeight, fontStyle);
+  const script = scriptOfCharacter(character, text);
+  const files = script ? [scriptFile(script, variant)] : fontFileCandidates("", fontFamily, fontWeight, fontStyle);
+  files.push(LAST_RESORT_FONT, ...SCRIPT_FACES.map((entry) => scriptFile(entry, variant)));
+  return [...new Set(files.filter(Boolean))];
+}
+
 /**
  * The font files to try for `text`, in order, ending with the last-resort
  * face. Script text: its script's file for the variant (italics use the
@@ -62,8 +95,7 @@ export function fontFileCandidates(text, fontFamily, fontWeight, fontStyle) {
   const script = scriptOfText(text);
   const files = [];
   if (script) {
-    const upright = variant.includes("bold") ? "bold" : "regular";
-    files.push(script.files[variant] ?? script.files[upright]);
+    files.push(scriptFile(script, variant));
   } else {
     const family = normalizeFamily(fontFamily);
     files.push(faceUrl(family, variant), faceUrl(family, "regular"), faceUrl(FALLBACK_FAMILY, "regular"));

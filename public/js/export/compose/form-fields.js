@@ -4,8 +4,9 @@
 // its dashed border).
 
 import { DROPDOWN_PLACEHOLDER_OPTIONS } from "../../elements/records.js";
+import { ExportRefusal } from "../engine-seams.js";
 import { transformCoordinatesForRotation } from "./placement.js";
-import { drawInFrame, drawTextRun } from "./frames.js";
+import { drawInFrame, drawTextRuns } from "./frames.js";
 
 // The node's dashed border adds this much to each size (base px).
 const BORDER_GROWTH = 4;
@@ -43,9 +44,9 @@ function widgetOptions(rect, PDFLib, { background = 1, border = BORDER_GREY } = 
 // Text of `size` whose baseline starts at the shown point (X, Y), upright.
 async function drawShownText(text, X, Y, { size, grey = 0 }, context) {
   const { page, PDFLib, placement, fonts } = context;
-  const font = await fonts.fontForPlainText(text);
+  const font = await fonts.plainTextLayout(text);
   drawInFrame(page, PDFLib, [placement.frame(X, Y)], () => {
-    drawTextRun(page, text, { x: 0, y: 0, size, font, color: PDFLib.grayscale(grey) });
+    drawTextRuns(page, font.runsOf(text), { x: 0, y: 0, size, color: PDFLib.grayscale(grey) });
   });
 }
 
@@ -90,9 +91,13 @@ async function addField(record, context) {
     }
     case "dropdown": {
       const field = form.createDropdown(ensureUniqueFieldName(name));
-      const options = Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS;
-      field.setOptions(options.map(String));
-      field.addToPage(page, widgetOptions(rect, PDFLib));
+      const options = (Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS).map(String);
+      // The appearance is drawn in one font: one that has every option's characters.
+      const font = await context.fonts.singleFontFor(options.join(" "));
+      field.setOptions(options);
+      field.addToPage(page, { ...widgetOptions(rect, PDFLib), font });
+      // Drawn and marked clean, so the save does not draw it again in Helvetica.
+      field.updateAppearances(font);
       break;
     }
     case "signature": {
@@ -116,7 +121,8 @@ async function addField(record, context) {
  * {pdfDoc, page, PDFLib, placement, baseWidth, baseHeight, outputPage,
  * ensureUniqueFieldName, fonts, log, radioGroups} (`radioGroups`, a Map
  * kept for the whole export, lets later pages join a group by its name). A field that cannot be created is
- * logged and skipped; the others follow.
+ * logged and skipped; the others follow. A label or options no font can
+ * draw (a dropdown's in one font) reject with an ExportRefusal.
  */
 export async function drawFormFields(records, context) {
   if (records.length === 0) return;
@@ -132,6 +138,7 @@ export async function drawFormFields(records, context) {
     try {
       await addField(record, fieldContext);
     } catch (error) {
+      if (error instanceof ExportRefusal) throw error;
       context.log.error(`Form field ${record.id} on page ${context.outputPage} could not be created.`, error);
     }
   }

@@ -37,6 +37,29 @@ export function drawTextRun(page, text, options) {
   page.drawText(text, options);
 }
 
+const RADIANS = "radians";
+
+/**
+ * Draws the runs of one line (`runs`, [{font, text}] in visual order, as a
+ * text layout's `runsOf` answers) one after the other along the baseline
+ * from (x, y), each with `options` (those of pdf-lib's drawText: size,
+ * colour, opacity, rotate). A turned line advances along its turn. With a
+ * `characterSpacing` (the caller sets the operator), each run advances by
+ * that much more per character. Answers the line's width.
+ */
+export function drawTextRuns(page, runs, { x = 0, y = 0, characterSpacing = 0, ...options }) {
+  const turn = options.rotate;
+  const radians = !turn ? 0 : turn.type === RADIANS ? turn.angle : (turn.angle * Math.PI) / DEGREES_PER_HALF_TURN;
+  let offset = 0;
+  for (const run of runs) {
+    if (run.text !== "") {
+      drawTextRun(page, run.text, { ...options, font: run.font, x: x + offset * Math.cos(radians), y: y + offset * Math.sin(radians) });
+    }
+    offset += run.font.widthOfTextAtSize(run.text, options.size) + characterSpacing * [...run.text].length;
+  }
+  return offset;
+}
+
 /**
  * The ascent of `font` at `size` in points: an embedded face's own ascent,
  * else what the library reports for a standard font.

@@ -1,10 +1,10 @@
 // Texts the export adds on its own: the watermark across each page, the
 // page numbers and the invisible recognised text of scanned pages. They
-// use the standard Helvetica, or a face that has their characters.
+// use the standard Helvetica, or runs of the faces that have their characters.
 
 import { ExportRefusal } from "../engine-seams.js";
 import { hexToRgb01 } from "./colors.js";
-import { drawInFrame, drawTextRun, rotationAbout } from "./frames.js";
+import { drawInFrame, drawTextRuns, rotationAbout } from "./frames.js";
 
 // Half of an assumed cap height of 0.7 × the size: centres the watermark's letters.
 const HALF_CAP_HEIGHT = 0.35;
@@ -24,13 +24,13 @@ export async function drawWatermark(settings, context) {
   try {
     const text = String(settings.text);
     const size = Number(settings.fontSize) || 0;
-    const font = await fonts.fontForPlainText(text);
+    const font = await fonts.plainTextLayout(text);
     const width = font.widthOfTextAtSize(text, size);
     const { r, g, b } = hexToRgb01(settings.color, "#888888");
     const turn = rotationAbout(-(Number(settings.rotation) || 0), 0, 0);
     const centre = placement.frame(placement.width / 2, placement.height / 2);
-    drawInFrame(page, PDFLib, [centre, turn], () => drawTextRun(page, text, {
-      x: -width / 2, y: -HALF_CAP_HEIGHT * size, size, font, color: PDFLib.rgb(r, g, b), opacity: Number(settings.opacity),
+    drawInFrame(page, PDFLib, [centre, turn], () => drawTextRuns(page, font.runsOf(text), {
+      x: -width / 2, y: -HALF_CAP_HEIGHT * size, size, color: PDFLib.rgb(r, g, b), opacity: Number(settings.opacity),
     }));
   } catch (error) {
     if (error instanceof ExportRefusal) throw error;
@@ -70,9 +70,9 @@ export async function drawPageNumbers(pages, settings, { PDFLib, fonts, visibleB
   const grey = PDFLib.rgb(PAGE_NUMBER_GREY, PAGE_NUMBER_GREY, PAGE_NUMBER_GREY);
   for (const [index, page] of pages.entries()) {
     const text = pageNumberText(settings.format, index + 1, pages.length);
-    const font = await fonts.fontForPlainText(text);
+    const font = await fonts.plainTextLayout(text);
     const origin = pageNumberOrigin(settings.position, visibleBoxOf(page), font.widthOfTextAtSize(text, size));
-    drawTextRun(page, text, { ...origin, size, font, color: grey });
+    drawTextRuns(page, font.runsOf(text), { ...origin, size, color: grey });
   }
 }
 
@@ -97,13 +97,13 @@ export async function drawRecognisedText(blocks, { page, PDFLib, placement, font
     const [nx, ny, nw, nh] = bounds;
     const blockWidth = nw * placement.width;
     const size = Math.max(1, OCR_SIZE_SHARE * nh * placement.height);
-    const font = await fonts.fontForPlainText(text);
+    const font = await fonts.plainTextLayout(text);
     const natural = font.widthOfTextAtSize(text, size);
     const count = [...text].length;
     const spacing = count > 1 && natural < blockWidth ? (blockWidth - natural) / (count - 1) : 0;
     const origin = placement.frame(nx * placement.width, (ny + nh) * placement.height);
-    drawInFrame(page, PDFLib, [origin], () => drawTextRun(page, text, {
-      x: 0, y: 0, size, font, color: PDFLib.rgb(0, 0, 0), opacity: 0,
+    drawInFrame(page, PDFLib, [origin], () => drawTextRuns(page, font.runsOf(text), {
+      x: 0, y: 0, size, color: PDFLib.rgb(0, 0, 0), opacity: 0, characterSpacing: spacing,
     }), [PDFLib.setCharacterSpacing(spacing)]);
   }
 }

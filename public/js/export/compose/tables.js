@@ -2,8 +2,9 @@
 // its text in the lines the editor shows, at the sizes the cells have on
 // the page (cells grown by typing export at their shown size).
 
+import { ExportRefusal } from "../engine-seams.js";
 import { hexToRgb01 } from "./colors.js";
-import { drawTextRun } from "./frames.js";
+import { drawTextRuns } from "./frames.js";
 import { getActualTextLines } from "./text-lines.js";
 
 const DEFAULTS = Object.freeze({ fontFamily: "helvetica", fontSize: 12, borderWidth: 1, borderColor: "#d1d5db" });
@@ -42,7 +43,7 @@ function shownLines(node, row, col, text) {
 
 async function drawCellText(cell, text, shown, style, context) {
   const { page, PDFLib, placement, zoom, fonts } = context;
-  const font = await fonts.fontForText(text, style.fontFamily, "normal", "normal");
+  const font = await fonts.textLayout(text, style.fontFamily, "normal", "normal");
   const size = style.fontSize * placement.scale;
   const advance = shown.lineHeight > 0 ? (shown.lineHeight / zoom) * placement.sy : size * LINE_ADVANCE;
   const left = cell.left + PAD_X * placement.sx + style.borderWidth * placement.scale;
@@ -55,7 +56,7 @@ async function drawCellText(cell, text, shown, style, context) {
     if (index > 0 && baseline > lastBaseline) return;
     if (line.trim() === "") return;
     const origin = placement.toPdf(left, baseline);
-    drawTextRun(page, line, { ...origin, size, font, color, rotate: PDFLib.degrees(placement.angle) });
+    drawTextRuns(page, font.runsOf(line), { ...origin, size, color, rotate: PDFLib.degrees(placement.angle) });
   });
 }
 
@@ -94,13 +95,15 @@ async function drawTable(record, context) {
  * Draws the tables `records` (`tableData`) of one output page, after
  * writing the cells' shown sizes into the records. `context` holds {page,
  * PDFLib, placement, pageBox, zoom, fonts, log, outputPage}. A table that
- * cannot be drawn is logged and skipped.
+ * cannot be drawn is logged and skipped; a cell text no font can draw
+ * rejects with an ExportRefusal.
  */
 export async function drawTables(records, context) {
   for (const record of records) {
     try {
       await drawTable(record, context);
     } catch (error) {
+      if (error instanceof ExportRefusal) throw error;
       context.log.error(`Table ${record.id} on page ${context.outputPage} could not be drawn.`, error);
     }
   }

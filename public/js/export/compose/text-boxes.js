@@ -1,11 +1,12 @@
 // Text boxes on an output page: each box's lines are drawn where the
 // editor shows them, from the first baseline of its live node and the
 // lines the node renders, upright on a turned page, turned with the box,
-// underlined when the box is.
+// underlined when the box is; each line in runs of the faces that have
+// its characters, in the order the editor shows them.
 
 import { TEXT_BOX_DEFAULTS } from "../../elements/kinds.js";
 import { textColor01 } from "./colors.js";
-import { ascentAtSize, drawInFrame, drawTextRun, rotationAbout } from "./frames.js";
+import { ascentAtSize, drawInFrame, drawTextRuns, rotationAbout } from "./frames.js";
 import { splitTextIntoLines } from "./line-breaking.js";
 import { getActualTextLines, measureFontAscent } from "./text-lines.js";
 
@@ -31,11 +32,13 @@ function overrideFor(overrides, id) {
   return overrides instanceof Map ? overrides.get(id) : overrides[id];
 }
 
-// Baseline (points below the shown page's top), lines and line advance
-// from the node; its rendered lines are copied when it shows `text` itself
-// (`copyShown` is off when a queued removal changed the text).
+// Baseline (points below the shown page's top), lines, line advance and
+// base direction from the node; its rendered lines are copied when it
+// shows `text` itself (`copyShown` is off when a queued removal changed
+// the text). `font` is the text's layout (widths of mixed faces).
 function layoutFromNode(node, text, font, size, { placement, zoom }, copyShown) {
   const style = node.ownerDocument.defaultView.getComputedStyle(node);
+  const direction = style.direction === "rtl" ? "rtl" : "ltr";
   const topPx = parseFloat(node.style.top) || 0;
   const paddingPx = parseFloat(style.paddingTop) || 0;
   const baseline = ((topPx + paddingPx + measureFontAscent(node) + BORDER_PX) / zoom) * placement.sy;
@@ -45,29 +48,31 @@ function layoutFromNode(node, text, font, size, { placement, zoom }, copyShown) 
     if (shown.lines.length > 0) {
       const advance = shown.lineHeight > 0 ? (shown.lineHeight / zoom) * placement.sy : size * LINE_ADVANCE;
       const lines = shown.lines.map((line) => ({ text: line, width: font.widthOfTextAtSize(line, size) }));
-      return { baseline, lines, advance };
+      return { baseline, lines, advance, direction, width: maxWidth };
     }
   }
-  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE };
+  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE, direction, width: maxWidth };
 }
 
 // Without a node: the stored top plus the font's ascent, the stored width.
 function layoutFromRecord(record, text, font, size, { placement }) {
-  const baseline = ((Number(record.y) || 0) + BORDER_PX) * placement.sy + ascentAtSize(font, size);
+  const baseline = ((Number(record.y) || 0) + BORDER_PX) * placement.sy + ascentAtSize(font.primaryFont, size);
   const width = Number(record.width) > 0 ? Number(record.width) : DEFAULT_BOX_WIDTH;
   const maxWidth = (width - WRAP_ALLOWANCE_PX) * placement.sx;
-  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE };
+  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE, direction: "ltr", width: maxWidth };
 }
 
-function drawLines(page, lines, { font, size, color, advance, underline, PDFLib }) {
+// Lines start at the left edge; a right-to-left box's at its right edge.
+function drawLines(page, lines, { font, size, color, advance, underline, direction, width, PDFLib }) {
   const rgb = PDFLib.rgb(color.r, color.g, color.b);
   lines.forEach((line, index) => {
     const y = -index * advance;
-    if (line.text !== "") drawTextRun(page, line.text, { x: 0, y, size, font, color: rgb });
+    const x = direction === "rtl" ? Math.max(0, width - line.width) : 0;
+    if (line.text !== "") drawTextRuns(page, font.runsOf(line.text, direction), { x, y, size, color: rgb });
     if (underline && line.width > 0) {
       const lineY = y - UNDERLINE_OFFSET * size;
       page.drawLine({
-        start: { x: 0, y: lineY }, end: { x: line.width, y: lineY }, thickness: UNDERLINE_THICKNESS * size, color: rgb,
+        start: { x, y: lineY }, end: { x: x + line.width, y: lineY }, thickness: UNDERLINE_THICKNESS * size, color: rgb,
       });
     }
   });
@@ -78,7 +83,7 @@ async function drawTextBox(record, context) {
   const override = overrideFor(overrides, record.id);
   const text = override ?? record.text;
   if (typeof text !== "string" || text.trim() === "") return;
-  const font = await fonts.fontForText(text, record.fontFamily || "helvetica", record.fontWeight || "normal", record.fontStyle || "normal");
+  const font = await fonts.textLayout(text, record.fontFamily || "helvetica", record.fontWeight || "normal", record.fontStyle || "normal");
   const size = Number(record.fontSize) > 0 ? Number(record.fontSize) : DEFAULT_FONT_SIZE;
   const node = textBoxNode(record, pageBox);
   const layout = node
@@ -89,12 +94,12 @@ async function drawTextBox(record, context) {
   const rotation = Number(record.rotation) || 0;
   if (rotation !== 0) {
     const widest = Math.max(0, ...layout.lines.map((line) => line.width));
-    const cy = -(layout.lines.length * layout.advance) / 2 + ascentAtSize(font, size);
+    const cy = -(layout.lines.length * layout.advance) / 2 + ascentAtSize(font.primaryFont, size);
     matrices.push(rotationAbout(-rotation, widest / 2, cy));
   }
   drawInFrame(page, PDFLib, matrices, () => drawLines(page, layout.lines, {
     font, size, color: textColor01(record.color), advance: layout.advance,
-    underline: record.textDecoration === "underline", PDFLib,
+    underline: record.textDecoration === "underline", direction: layout.direction, width: layout.width, PDFLib,
   }));
 }
 

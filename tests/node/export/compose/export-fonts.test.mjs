@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { exportFontsOf } from "../../../../public/js/export/compose/export-fonts.js";
 import { ExportRefusal } from "../../../../public/js/export/engine-seams.js";
+import { drawTextRuns } from "../../../../public/js/export/compose/frames.js";
 import { execFileSync } from "node:child_process";
 import { PDFLib, writeScratch } from "../support.mjs";
 
@@ -109,13 +110,12 @@ describe("text meant for Helvetica", () => {
     const { pdfDoc, page } = await newDocument();
     const counts = new Map();
     const fonts = exportFontsOf(pdfDoc, { fetchImpl: stagedFetch(counts), PDFLib, log: quietLog });
-    const plain = await fonts.fontForPlainText("Page 2 of 3");
-    assert.equal(plain.name, "Helvetica");
+    const plain = await fonts.plainTextLayout("Page 2 of 3");
+    assert.deepEqual(plain.runsOf("Page 2 of 3").map((run) => [run.font.name, run.text]), [["Helvetica", "Page 2 of 3"]]);
     assert.equal(counts.size, 0);
     for (const [index, text] of ["Страница 2", "第2页", "صفحة ٢"].entries()) {
-      const font = await fonts.fontForPlainText(text);
-      page.setFont(font);
-      page.drawText(text, { x: 50, y: 700 - index * 40, size: 20, font });
+      const layout = await fonts.plainTextLayout(text);
+      drawTextRuns(page, layout.runsOf(text), { x: 50, y: 700 - index * 40, size: 20 });
     }
     const extracted = run("pdftotext", [await savedPath(pdfDoc, "plain.pdf"), "-"]);
     assert.ok(extracted.includes("Страница 2") && extracted.includes("第2页"), extracted);
@@ -125,7 +125,7 @@ describe("text meant for Helvetica", () => {
   test("text no face has fails with the characters named", async () => {
     const { pdfDoc } = await newDocument();
     const fonts = exportFontsOf(pdfDoc, { fetchImpl: stagedFetch(new Map()), PDFLib, log: quietLog });
-    await assert.rejects(fonts.fontForPlainText("Stamp 𓀀"), (error) =>
+    await assert.rejects(fonts.plainTextLayout("Stamp 𓀀"), (error) =>
       error instanceof ExportRefusal && error.message === 'The text "Stamp 𓀀" cannot be drawn: no font of this editor has the characters 𓀀.');
   });
 
