@@ -92,8 +92,10 @@ async function addField(record, context) {
     case "dropdown": {
       const field = form.createDropdown(ensureUniqueFieldName(name));
       const options = (Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS).map(String);
-      // The appearance is drawn in one font: one that has every option's characters.
+      // The appearance is drawn in one font: one that has every option's
+      // characters, each option's glyphs in its subset for the one picked later.
       const font = await context.fonts.singleFontFor(options.join(" "));
+      for (const option of options) font.encodeText(option);
       field.setOptions(options);
       field.addToPage(page, { ...widgetOptions(rect, PDFLib), font });
       // Drawn and marked clean, so the save does not draw it again in Helvetica.
