@@ -55,6 +55,8 @@ run_bench bench/export/run.mjs node bench/export/run.mjs
 run_bench bench/optimize/run.ts node --import tsx bench/optimize/run.ts
 run_bench bench/search/pii-scan.mjs node bench/search/pii-scan.mjs
 run_bench bench/search/keystroke.mjs node bench/search/keystroke.mjs
+run_bench bench/pagetools/split.mjs node bench/pagetools/split.mjs
+run_bench bench/pagetools/jpg-export.mjs node bench/pagetools/jpg-export.mjs
 
 echo "== Benches: $((ran - failed)) passed, $failed failed, $(seconds_since "$started_all") s"
 [[ $failed -eq 0 ]]

@@ -1,0 +1,78 @@
+#!/usr/bin/env node
+// Export JPG of a 20-page text PDF in Debian's Chromium against
+// build/public/: from the press of Export JPG to the saved ZIP (the export,
+// 20 renders at 150 dpi, JPEG encoding, the archive), against
+// `pdftoppm -r 150 -jpeg` of the same file. Prints the medians of several
+// runs and their ratio. With QUILLSPAN_BENCH_SMALL=1: 5 pages, one run.
+//
+//   node bench/pagetools/jpg-export.mjs [--runs N]
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
+import stageWhenStale from "../../tests/page/support/global-setup.mjs";
+import { startStaticServer } from "../../tests/page/support/static-server.mjs";
+import { SMALL, launchChromium, median } from "../support.mjs";
+
+const PAGES = SMALL ? 5 : 20;
+const LIMIT_RATIO = 3;
+const LOAD_TIMEOUT_MS = 120_000;
+
+function pdftoppmMs(input, prefix) {
+  const start = process.hrtime.bigint();
+  const result = spawnSync("pdftoppm", ["-r", "150", "-jpeg", input, prefix]);
+  if (result.status !== 0) throw new Error(`pdftoppm failed: ${result.stderr}`);
+  return Number(process.hrtime.bigint() - start) / 1e6;
+}
+
+async function exportRun(browser, origin, input) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 }, acceptDownloads: true });
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.setInputFiles("#file-input", [input]);
+  await page.waitForFunction((count) => document.querySelectorAll("#pdf-container .page").length === count &&
+    window.__marramPagesLoading === false && window.previewItems?.length === count &&
+    getComputedStyle(document.getElementById("loading-overlay")).display === "none", PAGES, { timeout: LOAD_TIMEOUT_MS });
+  await page.click("#page-dropdown-btn");
+  const start = Date.now();
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: LOAD_TIMEOUT_MS }), page.click("#jpg-export-btn")]);
+  const ms = Date.now() - start;
+  const name = download.suggestedFilename();
+  await page.close();
+  return { ms, name };
+}
+
+async function main() {
+  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" } } });
+  const runs = Math.max(1, Number(values.runs));
+  stageWhenStale();
+  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-jpg-"));
+  const server = await startStaticServer();
+  const browser = await launchChromium();
+  try {
+    const input = join(scratch, "long.pdf");
+    writeFileSync(input, await longDocument(PAGES));
+    const poppler = median(Array.from({ length: runs }, (_, run) => pdftoppmMs(input, join(scratch, `p${run}`))));
+    const results = [];
+    for (let run = 0; run < runs; run++) results.push(await exportRun(browser, server.origin, input));
+    const ms = median(results.map((result) => result.ms));
+    if (results[0].name !== "long_jpg.zip") throw new Error(`unexpected output ${results[0].name}`);
+    console.log(`Export JPG, ${PAGES}-page text PDF at 150 dpi, median of ${runs} runs (Chromium ${browser.version()})`);
+    console.log(`  Export JPG (press to saved ZIP) ${ms.toFixed(0)} ms`);
+    console.log(`  pdftoppm -r 150 -jpeg           ${poppler.toFixed(0)} ms`);
+    const ratio = ms / poppler;
+    console.log(`  ratio ${ratio.toFixed(1)} (limit ${LIMIT_RATIO})`);
+    if (!SMALL && ratio > LIMIT_RATIO) process.exitCode = 2;
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
