@@ -59,6 +59,14 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // Code scanning and drawing for the Inspect & Codes dialog (ZXing, JsBarcode, qrcode).
+  {
+    source: "packages/core/src/codes/browser-codes.ts",
+    output: "js/codes-core.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   // The three engine bundles, dynamic-imported as modules by their workers,
   // and the workers' own request helpers, which load without any engine.
   {

@@ -11,6 +11,8 @@ packages=(
   chromium qpdf poppler-utils mupdf-tools
   # Text recognition, update-package signatures, and independent encoders for the stream-filter fixtures.
   tesseract-ocr tesseract-ocr-eng minisign ghostscript openssl
+  # An independent reader of QR codes and barcodes for the code tests.
+  zbar-tools
   nodejs npm
   # Fonts staged under /fonts/, their CFF-to-TrueType conversion and fontconfig's fc-scan for the font tests.
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-dejavu-extra
