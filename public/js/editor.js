@@ -13,7 +13,7 @@
 //   6. pages: thumbnail pane and page operations;
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
-//   9. text box tool, then the table tool;
+//   9. text box tool, then the table, signature and image tools;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
@@ -33,6 +33,8 @@ import { installSearch } from "./search/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installToolModes } from "./tools/modes/index.js";
+import { installImage } from "./tools/image/index.js";
+import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
@@ -50,6 +52,8 @@ export const START_UP_ORDER = Object.freeze([
   ["interaction", installInteraction],
   ["text box", installTextBox],
   ["table", installTable],
+  ["signature", installSignature],
+  ["image", installImage],
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],

@@ -54,13 +54,15 @@ function encodeCanvas(canvas, type, quality) {
 }
 
 /**
- * Decodes `file` (PNG or JPEG) upright and re-encodes it: PNG when the file
- * is a PNG, else JPEG at quality 0.92. Answers {data (bytes), width, height
+ * Decodes `file` (PNG or JPEG; any type the browser decodes when
+ * `encodeAs` is given) upright and re-encodes it: as `encodeAs` ("png" or
+ * "jpeg") when given, else PNG when the file is a PNG and JPEG at quality
+ * 0.92 otherwise. Answers {data (bytes), width, height
  * (pixels), isPng}. Fails with "Unable to decode image: <name>", "Unable to
  * determine image size: <name>", "Unable to prepare image for PDF
  * conversion" or "Unable to convert image: <name>".
  */
-export async function decodeImageForPdfImport(file) {
+export async function decodeImageForPdfImport(file, { encodeAs } = {}) {
   const name = file?.name ?? "image";
   const decoded = await decodeOriented(file, name);
   try {
@@ -72,7 +74,7 @@ export async function decodeImageForPdfImport(file) {
     const context = canvas.getContext("2d");
     if (!context) throw new Error("Unable to prepare image for PDF conversion");
     context.drawImage(decoded.source, 0, 0, width, height);
-    const isPng = isPngImageFile(file);
+    const isPng = encodeAs ? encodeAs === "png" : isPngImageFile(file);
     const blob = await encodeCanvas(canvas, isPng ? "image/png" : "image/jpeg", isPng ? undefined : JPEG_QUALITY);
     if (!blob) throw new Error(`Unable to convert image: ${name}`);
     return { data: new Uint8Array(await blob.arrayBuffer()), width, height, isPng };

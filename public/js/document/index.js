@@ -58,7 +58,7 @@ function publish() {
 export function installDocument() {
   installEngineModeDefaults();
   publish();
-  provideHooks({ appendMultiplePdfs });
+  provideHooks({ appendMultiplePdfs, decodeImageForPdfImport });
   if (!getPdfjsLib()) {
     console.error(LIBRARY_MISSING_LOG);
     window.alert(LIBRARY_MISSING_ALERT);

@@ -22,6 +22,8 @@ export const HOOK_PROVIDERS = Object.freeze({
   scheduleRerenderPagesAtZoom: "view/index.js",
   /** Makes a visible page number's thumbnail the active one (current-page tracking). */
   setActiveThumbnail: "pages/index.js",
+  /** Decodes a picture file upright and re-encodes it (the Image tool). */
+  decodeImageForPdfImport: "document/index.js",
   /** Appends PDF files to the open document (Add Pages dialog). */
   appendMultiplePdfs: "document/index.js",
   /** Turns password protection off (editor reset). */

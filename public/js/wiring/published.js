@@ -160,6 +160,11 @@ add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport",
 add("function", "tools/table/index.js", "contract", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
 add("function", "tools/table/index.js", "unread", ["updateTableHandles"]);
 
+// The signature pad and the image tool.
+add("value", "tools/signature/index.js", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
+add("function", "tools/signature/index.js", "contract", ["insertSignature"]);
+add("function", "tools/image/index.js", "contract", ["insertImage"]);
+
 // The tool modes.
 add("live", "tools/modes/index.js", "contract", [
   "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
@@ -199,10 +204,9 @@ add("function", "forms/index.js", "contract", [
 
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
-add("value", "later: signature pad", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertSignature", "insertImage", "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "makeShapeResizable", "createCommentIndicator",
+  "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
