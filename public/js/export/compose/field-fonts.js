@@ -26,17 +26,27 @@ export function fieldTexts(field, PDFLib) {
  * Helvetica cannot encode, in the one face that has all of them (see
  * `singleFontFor`), with each text's glyphs in that face's subset. Other
  * fields are left to the save. Rejects with the ExportRefusal of a field
- * whose characters no single face has. Without a form, does nothing.
+ * whose characters no single face has. Without a form, does nothing; an
+ * XFA packet stays.
  */
 export async function drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib, everyField = false, fonts = exportFontsOf(pdfDoc, { PDFLib }) }) {
-  if (!pdfDoc.catalog.has(PDFLib.PDFName.of("AcroForm"))) return;
-  for (const field of pdfDoc.getForm().getFields()) {
-    if (!everyField && !(typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate())) continue;
-    const values = fieldTexts(field, PDFLib);
-    if (values.length === 0) continue;
-    const font = await fonts.singleFontFor(values.join(" "));
-    if (font.name === PDFLib.StandardFonts.Helvetica) continue;
-    for (const value of values) font.encodeText(value);
-    field.defaultUpdateAppearances(font);
+  const { PDFName, PDFDict } = PDFLib;
+  const acroForm = pdfDoc.catalog.lookupMaybe(PDFName.of("AcroForm"), PDFDict);
+  if (!acroForm) return;
+  // pdf-lib deletes the /XFA entry whenever a field reaches for its form;
+  // the packet is put back once the fields are drawn.
+  const xfa = acroForm.get(PDFName.of("XFA"));
+  try {
+    for (const field of pdfDoc.getForm().getFields()) {
+      if (!everyField && !(typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate())) continue;
+      const values = fieldTexts(field, PDFLib);
+      if (values.length === 0) continue;
+      const font = await fonts.singleFontFor(values.join(" "));
+      if (font.name === PDFLib.StandardFonts.Helvetica) continue;
+      for (const value of values) font.encodeText(value);
+      field.defaultUpdateAppearances(font);
+    }
+  } finally {
+    if (xfa && !acroForm.has(PDFName.of("XFA"))) acroForm.set(PDFName.of("XFA"), xfa);
   }
 }

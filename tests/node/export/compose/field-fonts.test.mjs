@@ -16,6 +16,7 @@ import { saveWithoutUnreachableObjects } from "../../../../public/js/export/prun
 import { PDFLib, run, writeScratch } from "../support.mjs";
 
 const STAGED = fileURLToPath(new URL("../../../../build/public/", import.meta.url));
+const FORM_FIXTURES = fileURLToPath(new URL("../../../fixtures/forms/", import.meta.url));
 createRequire(import.meta.url)(join(STAGED, "js", "fontkit.umd.min.js"));
 const { fontkit } = globalThis;
 const utf8 = (command, args) => Buffer.from(run(command, args), "latin1").toString("utf8");
@@ -76,6 +77,21 @@ describe("field appearances", () => {
     assert.match(utf8("pdftotext", [path, "-"]), /你好 世界/);
     const objects = Object.values(JSON.parse(run("qpdf", ["--json", path])).qpdf[1]).map((entry) => entry.value);
     assert.equal(objects.filter((value) => value?.["/Subtype"] === "/Widget").length, 0);
+  });
+
+  test("a hybrid form keeps its XFA packet, which pdf-lib drops whenever a field reaches for its form", async () => {
+    const pdfDoc = await PDFLib.PDFDocument.load(readFileSync(join(FORM_FIXTURES, "hybrid-xfa.pdf")));
+    pdfDoc.registerFontkit(fontkit);
+    exportFontsOf(pdfDoc, { fetchImpl: stagedFetch, PDFLib, log: { warn() {} } });
+    const quiet = console.warn;
+    console.warn = () => {};
+    try {
+      await drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib, everyField: true });
+    } finally {
+      console.warn = quiet;
+    }
+    const path = writeScratch(await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false }), "hybrid-kept.pdf");
+    assert.match(run("mutool", ["show", path, "Root/AcroForm"]), /\/XFA \d+ 0 R/);
   });
 
   test("a value no single face has stops the export, naming the text", async () => {
