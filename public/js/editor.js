@@ -13,11 +13,12 @@
 //   6. pages: thumbnail pane and page operations;
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
-//   9. text box tool, then the table, signature, image and form-field tools;
+//   9. text box tool, then the table, signature and image tools;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
-//  13. form helpers: the document's own form for the export and automation.
+//  13. form helpers: the document's own form for the export and automation;
+//  14. recognition: the OCR dialog in the desktop host, and the signing entry.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installDocument } from "./document/index.js";
@@ -29,11 +30,11 @@ import { installHistory } from "./history/index.js";
 import { installInteraction } from "./interaction/index.js";
 import { installPages } from "./pages/index.js";
 import { installPii } from "./pii/index.js";
+import { installRecognition } from "./recognition/index.js";
 import { installSearch } from "./search/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installToolModes } from "./tools/modes/index.js";
-import { installFormFieldTool } from "./tools/form-field/index.js";
 import { installImage } from "./tools/image/index.js";
 import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
@@ -55,11 +56,11 @@ export const START_UP_ORDER = Object.freeze([
   ["table", installTable],
   ["signature", installSignature],
   ["image", installImage],
-  ["form field", installFormFieldTool],
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],
   ["form helpers", installFormHelpers],
+  ["recognition", installRecognition],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

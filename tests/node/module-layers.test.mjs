@@ -29,6 +29,7 @@ const FOLDER_RANKS = Object.freeze({
   search: 10,
   forms: 11,
   shell: 11,
+  recognition: 11,
   ".": 12,
 });
 

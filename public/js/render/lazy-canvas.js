@@ -131,3 +131,32 @@ async function renderPendingPage(item) {
     console.error(`Failed to lazy-render page ${pageNumber}`, error);
   }
 }
+
+const RENDER_WAIT_STEP_MS = 50;
+const RENDER_WAIT_LIMIT_MS = 30000;
+
+/**
+ * Makes sure a page box's canvas shows its page before someone reads its
+ * pixels: a pending canvas is rendered now, a render under way is awaited
+ * (at most 30 s). Answers true when the canvas shows the page.
+ */
+export async function ensurePageCanvasRendered(pageBox) {
+  const deadline = Date.now() + RENDER_WAIT_LIMIT_MS;
+  let asked = false;
+  for (;;) {
+    const state = pageBox.dataset.canvasRenderState;
+    if (state === "rendered") return true;
+    if (state === "error" || !pageBox.isConnected) return false;
+    if (state === "pending" && !asked) {
+      // A render of the lazy queue may overtake this one; either marks the box.
+      asked = true;
+      await renderPendingPage({ pageBox, generation: lazy.generation });
+      continue;
+    }
+    // Rendering now, or a page rendered during the load, which is marked
+    // once drawn; after the load an unmarked canvas is drawn.
+    if (state === undefined && window.__marramPagesLoading === false) return pageBox.querySelector("canvas") !== null;
+    if (Date.now() > deadline) return false;
+    await new Promise((resolve) => setTimeout(resolve, RENDER_WAIT_STEP_MS));
+  }
+}

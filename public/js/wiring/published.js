@@ -159,7 +159,6 @@ add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport",
 // The table tool.
 add("function", "tools/table/index.js", "contract", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
 add("function", "tools/table/index.js", "unread", ["updateTableHandles"]);
-add("function", "tools/form-field/index.js", "contract", ["getFormFieldTypeIcon"]);
 
 // The signature pad and the image tool.
 add("value", "tools/signature/index.js", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
@@ -203,11 +202,15 @@ add("function", "forms/index.js", "contract", [
   "importEditorFormValues",
 ]);
 
+// Text recognition: the start-up of signing and recognition, the text layer, and automation's recognition step.
+add("function", "recognition/index.js", "contract", ["applyOcrToPdfDoc"]);
+add("function", "recognition/index.js", "unread", ["initSigningAndOcrUI", "addOcrTextLayer"]);
+
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertShape", "deleteHighlight", "makeShapeResizable", "createCommentIndicator",
+  "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);

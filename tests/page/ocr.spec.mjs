@@ -1,0 +1,140 @@
+// The OCR dialog under a fake desktop host whose recognition service reads
+// the page image it is sent: a page that is blank in that image answers an
+// error, so recognising a canvas that was never rendered shows. The
+// recognised lines are stored per original page, laid over the page as
+// selectable text and written into the export as invisible text.
+import { createRequire } from "node:module";
+import { test, expect } from "./support/fixtures.mjs";
+import { openDocument, pageTexts } from "./export-helpers.mjs";
+import { writeScratch } from "../node/export/support.mjs";
+import { hoverPane, thumbnail } from "./pages-helpers.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, StandardFonts } = require("pdf-lib-plus-encrypt");
+
+// A document of `count` small pages, each with "Page N" in large letters.
+async function numberedDocument(count, size = [200, 120]) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.HelveticaBold);
+  for (let index = 1; index <= count; index += 1) {
+    doc.addPage(size).drawText(`Page ${index}`, { x: 20, y: 40, size: 36, font });
+  }
+  return writeScratch(await doc.save(), `numbered-${count}.pdf`);
+}
+
+// The fake host: recognition answers one line per page image holding dark
+// pixels, placed in the page's empty lower part, and an error for a blank image.
+function installRecognisingHost({ available }) {
+  window.__ocrCalls = 0;
+  window.__clipboard = [];
+  const lineBounds = async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+    let dark = false;
+    for (let at = 0; at < data.length && !dark; at += 4) {
+      dark = data[at + 3] > 0 && data[at] < 100 && data[at + 1] < 100 && data[at + 2] < 100;
+    }
+    return dark ? [0.05, 0.8, 0.9, 0.15] : null;
+  };
+  window.__QUILLSPAN_HOST__ = {
+    core: {
+      async invoke(name, args) {
+        if (name === "is_ocr_available") return { available, engine: "fake" };
+        if (name === "perform_ocr") {
+          window.__ocrCalls += 1;
+          const bounds = await lineBounds(args.imageData);
+          if (!bounds) return { success: false, error: "blank image", text_blocks: [], full_text: "" };
+          const text = `Recognised line ${window.__ocrCalls}`;
+          return { success: true, error: null, full_text: text, text_blocks: [{ text, confidence: 90, bounds }] };
+        }
+        return null;
+      },
+    },
+    clipboardManager: { writeText: async (text) => { window.__clipboard.push(text); } },
+  };
+}
+
+async function openWithHost(page, path, count, { available = true } = {}) {
+  await page.addInitScript(installRecognisingHost, { available });
+  await openDocument(page, path, count);
+}
+
+async function startOcr(page, { pages = "current", layer = true, copy = false } = {}) {
+  await page.click("#page-dropdown-btn");
+  await page.click("#ocr-btn");
+  await expect(page.locator("#ocr-modal")).toBeVisible();
+  await page.selectOption("#ocr-pages", pages);
+  await page.locator("#ocr-add-layer").setChecked(layer);
+  await page.locator("#ocr-copy-text").setChecked(copy);
+  await page.click("#ocr-start");
+}
+
+const storedBlocks = (page) => page.evaluate(async () => {
+  const { elementMaps } = await import("/js/elements/element-maps.js");
+  return [...elementMaps.ocrTextBlocks].map(([original, blocks]) => [original, blocks.map((block) => block.text)]);
+});
+
+test("without the service the dialog does not open", async ({ page }) => {
+  await openWithHost(page, await numberedDocument(1), 1, { available: false });
+  await page.click("#page-dropdown-btn");
+  await page.click("#ocr-btn");
+  await expect(page.locator(".toast", { hasText: "OCR is not available on this platform" })).toBeVisible();
+  await expect(page.locator("#ocr-modal")).toBeHidden();
+});
+
+test("the current page is the active thumbnail's; its line is stored, laid over it and exported", async ({ page }) => {
+  await openWithHost(page, await numberedDocument(7), 7);
+  await hoverPane(page);
+  await thumbnail(page, 5).click();
+  const progress = [];
+  await page.exposeFunction("recordProgress", (text) => progress.push(text));
+  await page.evaluate(() => new MutationObserver(() => window.recordProgress(document.getElementById("ocr-progress-text")?.textContent))
+    .observe(document.getElementById("ocr-modal"), { subtree: true, childList: true, characterData: true }));
+  await startOcr(page);
+  await expect(page.locator("#ocr-status")).toHaveText("Searchable text layer added to pages!");
+  expect(progress).toContain("Processing page 5 of 1...");
+  expect(progress.at(-1)).toBe("Complete!");
+  expect(await storedBlocks(page)).toEqual([[5, ["Recognised line 1"]]]);
+  const layer = page.locator('.page[data-page-num="5"] .ocr-text-layer span');
+  await expect(layer).toHaveText("Recognised line 1");
+  expect(await layer.evaluate((span) => getComputedStyle(span).color)).toBe("rgba(0, 0, 0, 0)");
+  // The dialog closes itself two seconds after success.
+  await expect(page.locator("#ocr-modal")).toBeHidden({ timeout: 10_000 });
+
+  // Under the host the Download button saves through its panel; the export itself is read here.
+  const base64 = await page.evaluate(async () => window.bytesToBase64((await window.generatePDF()).pdfBlob));
+  const path = writeScratch(Buffer.from(base64, "base64"), "recognised.pdf");
+  const texts = pageTexts(path, 7);
+  expect(texts[4]).toContain("Recognised line 1");
+  expect(texts[3]).not.toContain("Recognised");
+});
+
+test("with the layer off nothing is stored; the copied text goes through the host's clipboard", async ({ page }) => {
+  await openWithHost(page, await numberedDocument(2), 2);
+  await startOcr(page, { pages: "all", layer: false, copy: true });
+  await expect(page.locator("#ocr-status")).toHaveText("Text extracted and copied to clipboard!");
+  expect(await storedBlocks(page)).toEqual([]);
+  await expect(page.locator(".ocr-text-layer")).toHaveCount(0);
+  expect(await page.evaluate(() => window.__clipboard)).toEqual([
+    "--- Page 1 ---\nRecognised line 1\n\n--- Page 2 ---\nRecognised line 2",
+  ]);
+});
+
+test("All Pages on a long document renders every pending page before recognising it", async ({ page }) => {
+  test.setTimeout(240_000);
+  const count = 81;
+  await openWithHost(page, await numberedDocument(count, [120, 60]), count);
+  // Past the eager pages, canvases wait for the viewport.
+  expect(await page.locator('.page[data-canvas-render-state="pending"]').count()).toBeGreaterThan(0);
+  await startOcr(page, { pages: "all" });
+  await expect(page.locator("#ocr-status")).toHaveText("Searchable text layer added to pages!", { timeout: 200_000 });
+  const stored = await storedBlocks(page);
+  expect(stored.length).toBe(count);
+  expect(stored.map(([original]) => original)).toEqual(Array.from({ length: count }, (_, index) => index + 1));
+  expect(await page.evaluate(() => window.__ocrCalls)).toBe(count);
+});
