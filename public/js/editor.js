@@ -13,7 +13,7 @@
 //   6. pages: thumbnail pane and page operations;
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
-//   9. text box tool, then the table, signature and image tools;
+//   9. text box tool, then the table, signature, image and form-field tools;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
@@ -35,6 +35,7 @@ import { installSearch } from "./search/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installToolModes } from "./tools/modes/index.js";
+import { installFormFieldTool } from "./tools/form-field/index.js";
 import { installImage } from "./tools/image/index.js";
 import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
@@ -56,6 +57,7 @@ export const START_UP_ORDER = Object.freeze([
   ["table", installTable],
   ["signature", installSignature],
   ["image", installImage],
+  ["form field", installFormFieldTool],
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],

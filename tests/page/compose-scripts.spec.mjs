@@ -6,8 +6,8 @@
 // face has, or dropdown options no one face has, stop the export.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  POINTS_PER_PX, arrangePages, composeFixture, exportToFile, fontList, openDocument, putRecords, qpdfJson, renderPage, run,
-  wordBoxes,
+  POINTS_PER_PX, arrangePages, composeFixture, exportToFile, fontList, glyphOrigins, openDocument, putRecords, qpdfJson,
+  renderPage, run, wordBoxes,
 } from "./compose-helpers.mjs";
 
 test.describe.configure({ timeout: 120_000 });
@@ -136,6 +136,36 @@ test("table cells, page numbers and the watermark mix scripts; a dropdown's opti
   const dropdown = objects.find((value) => value?.["/FT"] === "/Ch");
   expect(dropdown["/Opt"]).toEqual([["u:Красный", "u:Красный"], ["u:Синий", "u:Синий"]]);
   expect(dropdown["/DA"]).toMatch(/\/LiberationSans \d+ Tf/);
+  expect(pageProblems).toEqual([]);
+});
+
+test("on a page turned 90 degrees the runs of a text box and a table cell follow one baseline, left to right as shown", async ({ page, pageProblems }) => {
+  await openDocument(page, FIXTURE, 5);
+  // Original page 2 is turned 90 degrees in the file.
+  await arrangePages(page, [2]);
+  const text = "Total 总计 שלום";
+  await putRecords(page, {
+    annotations: { 2: [{ id: "turned-text", x: 40, y: 60, text, fontSize: 14, color: "#000000", width: 400 }] },
+    tables: { 2: [{
+      id: "turned-table", x: 40, y: 200, rows: 1, cols: 1, rotation: 0, fontFamily: "helvetica", fontSize: 12, borderWidth: 1,
+      borderColor: "#d1d5db", cells: [[{ text, width: 300, height: 28 }]],
+    }] },
+  });
+  const path = await exportToFile(page, "turned-runs.pdf");
+  // mutool writes characters outside ASCII as XML character references.
+  const glyphs = glyphOrigins(path, 1).map((glyph) => ({
+    ...glyph, c: glyph.c.replace(/&#x([0-9a-f]+);/gi, (_, hex) => String.fromCodePoint(parseInt(hex, 16))),
+  }));
+  for (const [what, top, bottom] of [["text box", 40, 80], ["table cell", 150, 180]]) {
+    const line = glyphs.filter((glyph) => glyph.y > top && glyph.y < bottom);
+    const xOf = (characters) => line.filter((glyph) => characters.includes(glyph.c)).map((glyph) => glyph.x);
+    const [latin, chinese, hebrew] = [xOf("Total"), xOf("总计"), xOf("שלום")];
+    expect([latin.length, chinese.length, hebrew.length], what).toEqual([5, 2, 4]);
+    expect(Math.max(...line.map((glyph) => glyph.y)) - Math.min(...line.map((glyph) => glyph.y)), what).toBeLessThan(0.5);
+    expect(Math.max(...latin) < Math.min(...chinese) && Math.max(...chinese) < Math.min(...hebrew), what).toBe(true);
+    // The Hebrew word is drawn right to left: its first letter is its rightmost.
+    expect(xOf("ש")[0], what).toBe(Math.max(...hebrew));
+  }
   expect(pageProblems).toEqual([]);
 });
 

@@ -63,6 +63,20 @@ test("the export's repair keeps a field that has no widget and adds the missing 
   expect(pageProblems).toEqual([]);
 });
 
+test("an export of a hybrid XFA form without flattening keeps its XFA packet and its field", async ({ page, pageProblems }) => {
+  await openDocument(page, formFixture("hybrid-xfa.pdf"), 2);
+  await arrangePages(page, [1, 2]);
+  const report = await page.evaluate(() => window.inspectEditorFormData());
+  expect([report.technology, report.fieldCount]).toEqual(["hybrid", 1]);
+  await page.evaluate(() => { window.hasUnsavedChanges = true; });
+  const { path } = await downloadExport(page);
+  expect(qpdfCheck(path).status).toBe(0);
+  expect(run("mutool", ["show", path, "Root/AcroForm"])).toMatch(/\/XFA \d+ 0 R/);
+  expect(run("mutool", ["show", path, "Root/AcroForm/XFA"])).toMatch(/stream/);
+  expect(qpdfFieldValues(path)[HYBRID.field]).toBe(HYBRID.value);
+  expect(withoutXfaNotice(pageProblems)).toEqual([]);
+});
+
 test("a hybrid XFA form flattens to one picture per page with its field value legible", async ({ page, pageProblems }) => {
   await openDocument(page, formFixture("hybrid-xfa.pdf"), 2);
   await arrangePages(page, [1, 2]);

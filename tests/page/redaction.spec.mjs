@@ -12,7 +12,9 @@ import { writeScratch } from "../node/export/support.mjs";
 test.describe.configure({ timeout: 90_000 });
 
 const require = createRequire(import.meta.url);
-const { PDFDocument, StandardFonts } = require("pdf-lib-plus-encrypt");
+const {
+  PDFDocument, PDFName, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState,
+} = require("pdf-lib-plus-encrypt");
 const FAILED_ALERT = "Failed to generate PDF. Please try again.";
 const EXPORT_FAILED_LOG = /^console error: The PDF export failed:|\[PDF-ENGINE-REPORT\]|Setting up fake worker|Redaction Worker Error/;
 
@@ -28,8 +30,12 @@ async function writeWordsFixture({ image = false } = {}) {
   const page = doc.addPage([612, 792]);
   LINES.forEach((words, index) => page.drawText(words.join(" "), { x: 72, y: 700 - 40 * index, size: SIZE, font }));
   if (image) {
-    const png = await doc.embedPng(Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGNgYPgPAAEDAQAIicLsAAAAAElFTkSuQmCC", "base64"));
-    page.drawImage(png, { x: 60, y: 690, width: 200, height: 30 });
+    // A 16-bit gray image: its samples cannot be blanked and written back faithfully, so redaction refuses it.
+    const deep = doc.context.register(doc.context.stream(new Uint8Array(8), {
+      Type: "XObject", Subtype: "Image", Width: 2, Height: 2, BitsPerComponent: 16, ColorSpace: "DeviceGray" }));
+    page.node.setXObject(PDFName.of("Deep"), deep);
+    page.pushOperators(pushGraphicsState(), concatTransformationMatrix(200, 0, 0, 30, 60, 690), drawObject("Deep"),
+      popGraphicsState());
   }
   const left = 72 + font.widthOfTextAtSize("Alpha ", SIZE);
   const target = { x: left - 1, y: 696, width: font.widthOfTextAtSize("Bravo", SIZE) + 2, height: 18 };
@@ -82,11 +88,29 @@ test("a box the engine cannot redact with certainty stops the export with its re
   await expect(page.locator("#save-btn .btn-label")).toHaveText("Error");
   await expectDownloadIdle(page);
   expect(pageProblems.some((line) => line.startsWith("console error: The PDF export failed:")
-    && line.includes("Redaction Worker Error: Page 1 is unsupported: an image lies under a redaction box")),
+    && line.includes("Redaction Worker Error: Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16")),
   pageProblems.join("\n")).toBe(true);
   expect(dialogs).toEqual([FAILED_ALERT]);
   expect(downloads).toBe(0);
   expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line))).toEqual([]);
+});
+
+test("recognised text under a box stays out of the download; recognised lines clear of every box are drawn", async ({ page, pageProblems }) => {
+  const { path: input } = await writeWordsFixture();
+  await openDocument(page, input, 1);
+  // The first line's recognised text lies where its words are; the second sits lower on the page.
+  const covered = { x: 60, y: 690, width: 320, height: 25 };
+  await page.evaluate(() => window.ocrTextBlocks.set(1, [
+    { text: "Hidden recognised words", confidence: 0.9, bounds: [0.1, 0.1, 0.5, 0.03] },
+    { text: "Kept recognised words", confidence: 0.9, bounds: [0.1, 0.5, 0.5, 0.03] },
+  ]));
+  await setBox(page, covered);
+  const { path } = await downloadExport(page);
+  const text = run("pdftotext", [path, "-"]).replace(/\s+/g, " ");
+  expect(text).not.toMatch(/Hidden|Alpha|Bravo|Charlie/);
+  expect(text).toContain("Kept recognised words");
+  expect(text).toContain("Delta Echo Foxtrot");
+  expect(pageProblems.filter((line) => !EXPECTED_LOG.test(line))).toEqual([]);
 });
 
 test("the redaction worker answers with its report first, then the bytes or the error kind", async ({ page }) => {

@@ -2,6 +2,7 @@
 // fields are flattened by pdf-lib before the save; an XFA form is
 // rasterised after the save by the form helpers' XFA path.
 
+import { drawFieldAppearancesInTheirFaces } from "./compose/field-fonts.js";
 import { ExportRefusal } from "./engine-seams.js";
 import { inspectFormFields, repairFieldsFromWidgets } from "./form-preflight.js";
 
@@ -54,8 +55,10 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, roo
     return { engineUsed: PDF_LIB_FLATTEN, flattenedFieldCount: 0, widgetCount: 0, warnings: [NOTHING_TO_FLATTEN] };
   }
   const helvetica = await pdfDoc.embedFont(PDFLib.StandardFonts.Helvetica);
-  // Every field is drawn anew with Helvetica, not only those pdf-lib finds stale.
+  // Every field is drawn anew, not only those pdf-lib finds stale: in
+  // Helvetica, or in a face that has the field's text where Helvetica has not.
   for (const field of fields) form.markFieldAsDirty(field.ref);
+  await drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib, everyField: true });
   form.updateFieldAppearances(helvetica);
   const widgets = widgetRefsOf(pdfDoc, fields);
   form.flatten({ updateFieldAppearances: false });

@@ -6,6 +6,7 @@
 
 import { elementMaps, formFields } from "../elements/element-maps.js";
 import { compressionForExport } from "./compression-choice.js";
+import { drawFieldAppearancesInTheirFaces } from "./compose/field-fonts.js";
 import { ExportRefusal } from "./engine-seams.js";
 import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./flatten.js";
 import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./form-preflight.js";
@@ -118,6 +119,7 @@ async function flattenStep(pdfDoc, state, { PDFLib, root }) {
 // Step 16: prune what nothing reaches any more, save, rasterise an XFA
 // form when flattening, and report the flattening.
 async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, PDFLib, root }) {
+  if (!state.formStructureError) await drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib });
   let bytes = await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: !state.formStructureError, PDFLib });
   let report = flattenReport;
   if (flatten && state.hasXfa) ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));

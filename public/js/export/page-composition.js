@@ -9,6 +9,7 @@ import { DRAWN_PAGE_KINDS } from "../elements/kinds.js";
 import { registerElementTool, registeredToolPart } from "../elements/node-builders.js";
 import { ExportRefusal } from "./engine-seams.js";
 import { pageBoxByOriginal } from "../render/page-lookup.js";
+import { blocksClearOfAreas, coveredAreasOfPage } from "./recognised-text-cover.js";
 import { exportFontsOf } from "./compose/export-fonts.js";
 import { drawFormFields } from "./compose/form-fields.js";
 import { addComments, addLinks } from "./compose/page-annotations.js";
@@ -130,8 +131,9 @@ function additionContext(pdfDoc, page, original, outputPage, root) {
 async function addPageAdditions(context, original, log) {
   addLinks(recordsOnPage("linkAnnotations", original), context);
   addComments(recordsOnPage("comments", original), context);
-  const blocks = recordsOnPage("ocrTextBlocks", original);
   try {
+    const recognised = recordsOnPage("ocrTextBlocks", original);
+    const blocks = recognised.length > 0 ? blocksClearOfAreas(recognised, coveredAreasOfPage(original)) : [];
     if (blocks.length > 0) await drawRecognisedText(blocks, context);
   } catch (error) {
     if (error instanceof ExportRefusal) throw error;

@@ -57,11 +57,19 @@ export function pruneUnreachableObjects(context, PDFLib) {
 /**
  * Saves `pdfDoc` without object streams and without unreachable objects:
  * stale form-field appearances are regenerated first (when
- * `updateFieldAppearances`), pending fonts and images are written into the
- * context, then the context is pruned. Resolves with the bytes.
+ * `updateFieldAppearances`, keeping an XFA packet), pending fonts and
+ * images are written into the context, then the context is pruned.
+ * Resolves with the bytes.
  */
 export async function saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances, PDFLib }) {
-  if (updateFieldAppearances && pdfDoc.catalog.has(PDFLib.PDFName.of("AcroForm"))) pdfDoc.getForm().updateFieldAppearances();
+  const { PDFName, PDFDict } = PDFLib;
+  const acroForm = pdfDoc.catalog.lookupMaybe(PDFName.of("AcroForm"), PDFDict);
+  if (updateFieldAppearances && acroForm) {
+    // pdf-lib's form access deletes the /XFA entry; the packet is kept.
+    const xfa = acroForm.get(PDFName.of("XFA"));
+    pdfDoc.getForm().updateFieldAppearances();
+    if (xfa && !acroForm.has(PDFName.of("XFA"))) acroForm.set(PDFName.of("XFA"), xfa);
+  }
   await pdfDoc.flush();
   pruneUnreachableObjects(pdfDoc.context, PDFLib);
   return pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });

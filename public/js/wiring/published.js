@@ -159,6 +159,7 @@ add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport",
 // The table tool.
 add("function", "tools/table/index.js", "contract", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
 add("function", "tools/table/index.js", "unread", ["updateTableHandles"]);
+add("function", "tools/form-field/index.js", "contract", ["getFormFieldTypeIcon"]);
 
 // The signature pad and the image tool.
 add("value", "tools/signature/index.js", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
@@ -210,7 +211,7 @@ add("function", "recognition/index.js", "unread", ["initSigningAndOcrUI", "addOc
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertShape", "deleteHighlight", "getFormFieldTypeIcon", "makeShapeResizable", "createCommentIndicator",
+  "insertShape", "deleteHighlight", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);

@@ -34,6 +34,39 @@ export function mutoolFieldList(path) {
   });
 }
 
+/**
+ * The option texts of array entry `key` (e.g. "Opt") of object `object` in
+ * the file at `path`, as mutool shows them; of an [export, shown] pair the
+ * shown text. Null when the object has no such entry.
+ */
+export function mutoolStringArray(path, object, key) {
+  const shown = run("mutool", ["show", path, String(object)]);
+  const at = shown.indexOf(`/${key}`);
+  if (at < 0) return null;
+  const open = shown.indexOf("[", at);
+  const texts = [];
+  let pair = null;
+  let depth = 0;
+  for (let index = open; index < shown.length; index++) {
+    const char = shown[index];
+    if (char === "[") {
+      depth += 1;
+      if (depth === 2) pair = [];
+    } else if (char === "]") {
+      if (depth === 2) texts.push(pair.at(-1));
+      depth -= 1;
+      if (depth === 0) break;
+    } else if (char === "(" || char === "<") {
+      const close = shown.indexOf(char === "(" ? ")" : ">", index);
+      const text = decodePdfString(shown.slice(index, close + 1));
+      if (depth === 2) pair.push(text);
+      else texts.push(text);
+      index = close;
+    }
+  }
+  return texts;
+}
+
 // A literal or hexadecimal (UTF-16BE or byte) string as mutool prints it, as text.
 function decodePdfString(token) {
   if (token === null) return null;

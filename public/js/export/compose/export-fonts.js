@@ -60,7 +60,7 @@ export function padGlyphsToEvenLength(subset) {
   if (typeof addGlyph !== "function" || !Array.isArray(subset.glyphs)) return;
   subset._addGlyph = function addEvenGlyph(glyphId) {
     const index = addGlyph.call(this, glyphId);
-    const data = this.glyf[index];
+    const data = Array.isArray(this.glyf) && typeof this.offset === "number" ? this.glyf[index] : null;
     if (data && data.length % 2 === 1) {
       const padded = new Uint8Array(data.length + 1);
       padded.set(data);

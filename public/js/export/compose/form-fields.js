@@ -91,15 +91,11 @@ async function addField(record, context) {
     }
     case "dropdown": {
       const field = form.createDropdown(ensureUniqueFieldName(name));
-      const options = (Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS).map(String);
-      // The appearance is drawn in one font: one that has every option's
-      // characters, each option's glyphs in its subset for the one picked later.
-      const font = await context.fonts.singleFontFor(options.join(" "));
-      for (const option of options) font.encodeText(option);
-      field.setOptions(options);
-      field.addToPage(page, { ...widgetOptions(rect, PDFLib), font });
-      // Drawn and marked clean, so the save does not draw it again in Helvetica.
-      field.updateAppearances(font);
+      const options = Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS;
+      field.setOptions(options.map(String));
+      field.addToPage(page, widgetOptions(rect, PDFLib));
+      // Drawn again at the save, in a face that has its options (field-fonts.js).
+      form.markFieldAsDirty(field.ref);
       break;
     }
     case "signature": {
@@ -123,8 +119,8 @@ async function addField(record, context) {
  * {pdfDoc, page, PDFLib, placement, baseWidth, baseHeight, outputPage,
  * ensureUniqueFieldName, fonts, log, radioGroups} (`radioGroups`, a Map
  * kept for the whole export, lets later pages join a group by its name). A field that cannot be created is
- * logged and skipped; the others follow. A label or options no font can
- * draw (a dropdown's in one font) reject with an ExportRefusal.
+ * logged and skipped; the others follow. A label no font can draw
+ * rejects with an ExportRefusal.
  */
 export async function drawFormFields(records, context) {
   if (records.length === 0) return;

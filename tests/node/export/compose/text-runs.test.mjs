@@ -86,6 +86,22 @@ describe("a text in many scripts", () => {
     assert.deepEqual(shown, ["Hello", "Ελληνικά", "日本語", "한국어", "العربية", "עברית", "ไทย", "नमस्ते"]);
   });
 
+  test("numbers, brackets and punctuation among right-to-left words are drawn where a browser shows them", async () => {
+    const { pdfDoc, page, fonts } = await newExport();
+    const text = "عدد ١٢٣ هنا 2024 (ok) שלום, עולם!";
+    const layout = await fonts.textLayout(text, "helvetica", "normal", "normal");
+    drawTextRuns(page, layout.runsOf(text), { x: 20, y: 200, size: 20 });
+    const path = writeScratch(await pdfDoc.save({ useObjectStreams: false }), "numbers-among-rtl.pdf");
+    const stext = utf8("mutool", ["draw", "-q", "-F", "stext", "-o", "-", path, "1"]);
+    const drawn = [...stext.matchAll(/<char [^>]*x="([\d.]+)"[^>]*c="([^"]*)"/g)]
+      .map((match) => ({ x: Number(match[1]), c: match[2].replace(/&#x([0-9a-f]+);/gi, (_, hex) => String.fromCodePoint(parseInt(hex, 16))) }))
+      .filter(({ c }) => c.trim() !== "").sort((a, b) => a.x - b.x).map(({ c }) => c).join("");
+    // Left to right: the Arabic sentence reversed with both numbers kept
+    // left to right, the Latin word, the Hebrew pair reversed with its
+    // comma between them, the closing mark last.
+    assert.equal(drawn, "2024انه١٢٣ددع(ok)םלוע,םולש!");
+  });
+
   test("the CJK faces' glyphs survive subsetting: mutool draws them without a broken outline", async () => {
     const { pdfDoc, page, fonts } = await newExport();
     const text = "日本語の文章 한국어 문장 中文句子";

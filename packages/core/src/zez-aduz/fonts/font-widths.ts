@@ -1,7 +1,8 @@
 // Advance widths of character codes, in thousandths of an em, as a viewer
 // takes them from the font dictionary.
 
-import { PDFArray, PDFName, PDFNumber, type PDFDict } from "../streams/pdf-library";
+import { PDFArray, PDFName, PDFNumber, PDFStream, type PDFDict } from "../streams/pdf-library";
+import { openEmbeddedFontProgram } from "./font-program";
 import { bytesToNumber } from "./hex-text";
 import {
   lookupDescendantFont, lookupDict, lookupEntry, lookupNameText, lookupNumber, SIMPLE_FONT_SUBTYPES,
@@ -17,18 +18,42 @@ const EMBEDDED_PROGRAM_KEYS = ["FontFile", "FontFile2", "FontFile3"];
 // Identity encodings read two-byte codes, each the CID itself.
 const IDENTITY_CODE_BYTES = 2;
 const IDENTITY_ENCODINGS: ReadonlySet<string> = new Set(["Identity-H", "Identity-V"]);
+const THOUSANDTHS = 1000;
 
 /** The width of one code's bytes, or undefined when the font does not tell it. */
 export type CodeWidthLookup = (code: Uint8Array) => number | undefined;
 
 /**
+ * The advances a TrueType program embedded without /Widths gives each code,
+ * as viewers draw it: the code's text through the program's Unicode cmap.
+ * The program is opened on first use; undefined where it cannot be read.
+ */
+function embeddedProgramWidths(descriptor: PDFDict, codeTexts: readonly string[]): (code: number) => number | undefined {
+  let opened: ReturnType<typeof openEmbeddedFontProgram> | undefined;
+  const widths = new Map<number, number | undefined>();
+  return (code) => {
+    if (widths.has(code)) return widths.get(code);
+    const stream = descriptor.lookup(PDFName.of("FontFile2"));
+    if (!(stream instanceof PDFStream)) return undefined;
+    opened ??= openEmbeddedFontProgram(stream);
+    const codePoint = codeTexts[code]?.codePointAt(0);
+    const glyph = opened.program && codePoint !== undefined ? opened.program.glyphForCodePoint(codePoint) : undefined;
+    const width = glyph && opened.program ? (glyph.advanceWidth * THOUSANDTHS) / opened.program.unitsPerEm : undefined;
+    widths.set(code, width);
+    return width;
+  };
+}
+
+/**
  * /Widths by code from /FirstChar, then the descriptor's /MissingWidth. A
  * standard Latin font named without /Widths and without an embedded program
  * takes its published metrics, through `glyphNames` (the glyph name of each
- * code) when the caller knows them.
+ * code) when the caller knows them. A TrueType font without /Widths whose
+ * program is embedded takes the program's advances, through `codeTexts`
+ * (the text of each code) when the caller knows them.
  */
-export function readSimpleFontWidths(font: PDFDict,
-  glyphNames?: readonly (string | undefined)[]): (code: number) => number | undefined {
+export function readSimpleFontWidths(font: PDFDict, glyphNames?: readonly (string | undefined)[],
+  codeTexts?: readonly string[]): (code: number) => number | undefined {
   const widths = new Map<number, number>();
   const array = lookupEntry(font, "Widths");
   const firstChar = lookupNumber(font, "FirstChar") ?? 0;
@@ -48,6 +73,11 @@ export function readSimpleFontWidths(font: PDFDict,
       const name = glyphNames[code];
       return (name === undefined ? undefined : standardFontGlyphWidth(baseFont, name)) ?? missingWidth;
     };
+  }
+  if (array === undefined && codeTexts && descriptor && lookupNameText(font, "Subtype") === "TrueType"
+    && descriptor.has(PDFName.of("FontFile2"))) {
+    const programWidth = embeddedProgramWidths(descriptor, codeTexts);
+    return (code) => programWidth(code) ?? missingWidth;
   }
   return (code) => widths.get(code) ?? missingWidth;
 }

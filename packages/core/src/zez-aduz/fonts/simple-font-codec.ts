@@ -62,7 +62,7 @@ export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | und
   const reverse = new Map(table.reverse);
   const glyphNames = decode.map(standardGlyphNameOf);
   if (encoding.differences) applyDifferences(decode, reverse, glyphNames, encoding.differences);
-  const widthOf = readSimpleFontWidths(font, glyphNames);
+  const widthOf = readSimpleFontWidths(font, glyphNames, decode);
 
   const decodeBytes = (bytes: Uint8Array): string => {
     let text = "";

@@ -15,7 +15,7 @@ import {
   createTextCollectionState, forkTextCollectionState, type TextCollectionState,
 } from "../text/text-collection-state";
 import { MAX_FORM_XOBJECT_DEPTH, MAX_PAGE_TEXT_OPERATIONS } from "../text/page-text-operations";
-import { type FontMetrics, resolveFontMetrics } from "./font-metrics";
+import { fontEmScale, type FontMetrics, resolveFontMetrics } from "./font-metrics";
 import { applyGeometryOperator, createGeometryState, type GeometryState } from "./geometry-state";
 import { applyQuoteLineMove, estimateShowExtent, type GlyphBox, layoutShowOperation } from "./glyph-layout";
 import { type Matrix, multiplyMatrices, type Quad, toMatrix, transformRectToQuad } from "./matrix";
@@ -112,10 +112,15 @@ function lastName(operation: ContentStreamOperation): string | undefined {
   return last?.kind === "name" && typeof last.value === "string" ? last.value : undefined;
 }
 
-function fontMetricsOf(walk: Walk, resources: PDFDict | undefined, name: string): FontMetrics | undefined {
+function fontDictOf(resources: PDFDict | undefined, name: string): PDFDict | undefined {
   const fonts = resources?.lookup(FONT);
   const font = fonts instanceof PDFDict ? fonts.lookup(PDFName.of(name)) : undefined;
-  if (!(font instanceof PDFDict)) return undefined;
+  return font instanceof PDFDict ? font : undefined;
+}
+
+function fontMetricsOf(walk: Walk, resources: PDFDict | undefined, name: string): FontMetrics | undefined {
+  const font = fontDictOf(resources, name);
+  if (!font) return undefined;
   if (!walk.metrics.has(font)) walk.metrics.set(font, resolveFontMetrics(font));
   return walk.metrics.get(font);
 }
@@ -246,6 +251,9 @@ function visitOperation(walk: Walk, visit: StreamVisit, operationIndex: number, 
     if (!applyGeometryOperator(visit.geometry, operation, resolveFont)) {
       if (operator === "cm") setTransformGap(walk, "Encountered a malformed cm operator.");
       setGlyphGap(walk, `could not interpret ${operator} operands`);
+    } else if (operator === "Tf") {
+      const font = fontDictOf(visit.resources, getFontResourceNameFromTf(operation) ?? "");
+      visit.geometry.graphics.emScale = font ? fontEmScale(font) : 1;
     }
   }
 }

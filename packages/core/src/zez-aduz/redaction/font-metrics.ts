@@ -180,6 +180,21 @@ function simpleFontMetrics(font: PDFDict): FontMetrics | undefined {
   return { bytesPerCode: 1, widthOf: (code) => widthOf(code) ?? 0, ...descriptorExtents(descriptor) };
 }
 
+// A /FontMatrix scale beyond this is taken as this, so estimates stay finite.
+const MAX_EM_SCALE = 10_000;
+
+/**
+ * How far the font's glyphs may reach in ems of the font size: the largest
+ * entry of the linear part of /FontMatrix times 1000 (1 for the usual
+ * 0.001), at least 1; 1 without a usable /FontMatrix.
+ */
+export function fontEmScale(fontDict: PDFDict): number {
+  const matrix = numbersOf(lookupEntry(fontDict, "FontMatrix"));
+  if (!matrix || matrix.length !== 6) return 1;
+  const scale = Math.max(...matrix.slice(0, 4).map(Math.abs)) * THOUSANDTHS;
+  return Number.isFinite(scale) ? Math.min(MAX_EM_SCALE, Math.max(1, scale)) : 1;
+}
+
 /**
  * The metrics of a font dictionary by its /Subtype: Type0 with Identity-H
  * (/W and /DW of its first descendant), Type3 (/Widths through its

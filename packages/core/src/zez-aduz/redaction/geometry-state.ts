@@ -20,6 +20,8 @@ export interface GeometryGraphicsState {
   fontMetrics?: FontMetrics;
   /** True once a Tf has been applied. */
   fontKnown: boolean;
+  /** How many text-space ems a glyph-space em of the font spans (its /FontMatrix scale, at least 1). */
+  emScale?: number;
 }
 
 export interface GeometryState {
@@ -27,6 +29,11 @@ export interface GeometryState {
   stack: GeometryGraphicsState[];
   textMatrix: Matrix;
   lineMatrix: Matrix;
+  /**
+   * Where a run of estimated show operations began, and the text matrix
+   * the last of them left; the run goes on while nothing else moved it.
+   */
+  estimateRun?: { start: Matrix; end: Matrix };
 }
 
 /** The metrics of a font resource by name; undefined when it cannot be measured. */

@@ -117,25 +117,38 @@ export function layoutShowOperation(state: GeometryState, operation: ContentStre
 
 /**
  * One quad that holds whatever the operation paints, for text whose glyphs
- * cannot be placed: from the start of the current line to the text matrix
- * moved by a generous advance (every byte a full em plus spacing), from
- * -0.3 to 1.1 of the font size around the rise. The text matrix is left at
- * the moved position. The caller has already made a quote operator's line
- * move.
+ * cannot be placed: from the current text position (or, right after other
+ * estimated operations with nothing placed or moved between, from where
+ * that run began, since their real advances may be shorter than their
+ * estimates), pulled back by the TJ numbers that move left, to the text
+ * matrix moved by a generous
+ * advance (every byte a full em of the font's /FontMatrix scale plus
+ * spacing, and every TJ number's move), from -0.3 to 1.1 of that em around
+ * the rise. The text matrix is left at the moved position. The caller has
+ * already made a quote operator's line move.
  */
 export function estimateShowExtent(state: GeometryState, operation: ContentStreamOperation): Quad {
   const { fontSize, charSpacing, wordSpacing, rise, ctm, horizontalScale } = state.graphics;
-  const size = fontSize === 0 ? DEFAULT_ESTIMATE_FONT_SIZE : Math.abs(fontSize);
+  const em = (fontSize === 0 ? DEFAULT_ESTIMATE_FONT_SIZE : Math.abs(fontSize)) * (state.graphics.emScale ?? 1);
   let byteCount = 0;
+  let backward = 0;
+  let forward = 0;
   for (const operand of operation.operands) {
     if (isStringToken(operand)) byteCount += decodePdfContentStringTokenBytes(operand)?.length ?? 0;
+    const number = operation.operator === "TJ" ? finiteNumber(operand) : undefined;
+    // A positive TJ number moves the next glyph left, a negative one right.
+    if (number !== undefined && number > 0) backward += (number / THOUSANDTHS) * em;
+    if (number !== undefined && number < 0) forward -= (number / THOUSANDTHS) * em;
   }
-  const advance = byteCount * (size + Math.abs(charSpacing) + Math.abs(wordSpacing)) * (horizontalScale / PERCENT);
+  const scale = horizontalScale / PERCENT;
+  const advance = (byteCount * (em + Math.abs(charSpacing) + Math.abs(wordSpacing)) + forward) * scale;
   const moved = translateMatrix(state.textMatrix, advance, 0);
-  const start = multiplyMatrices(ctm, state.lineMatrix);
+  const runStart = state.estimateRun?.end === state.textMatrix ? state.estimateRun.start : state.textMatrix;
+  state.estimateRun = { start: runStart, end: moved };
+  const start = multiplyMatrices(ctm, translateMatrix(runStart, -backward * scale, 0));
   const end = multiplyMatrices(ctm, moved);
-  const bottom = ESTIMATE_DESCENT * size + rise;
-  const top = ESTIMATE_ASCENT * size + rise;
+  const bottom = ESTIMATE_DESCENT * em + rise;
+  const top = ESTIMATE_ASCENT * em + rise;
   state.textMatrix = moved;
   return [transformPoint(start, 0, bottom), transformPoint(end, 0, bottom), transformPoint(end, 0, top),
     transformPoint(start, 0, top)];

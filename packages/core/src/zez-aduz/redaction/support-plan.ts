@@ -10,6 +10,9 @@ import { collectTextShowOperations, type ContentAnalysis } from "./content-analy
 import { type PdfRect, quadBounds, quadIntersectsRects } from "./coverage";
 import { planGlyphGeometryRedaction } from "./glyph-plan";
 import { type ImageRedactionPlan, resolveImageDrawUse, toImagePixelSelection } from "./image-plan";
+import { findUnreadableTextUnderBoxes } from "./text-item-plan";
+import { collectPageTextItems, type PageTextItem } from "./text-item-quads";
+import { planAlignedTextItemRedaction } from "./text-item-redaction";
 import { buildPageStreamPlans, type PdfPageLike, type RedactionStreamPlan } from "./page-stream-plans";
 
 /** One box, lower-left corner and size, in the page's user space (y up), points. */
@@ -97,17 +100,23 @@ function planImageDraws(pdfDoc: PDFDocument, analysis: ContentAnalysis, targetRe
   return plans;
 }
 
-/** The sentence that refuses a page with boxes, or undefined when its plan is complete. */
+/** True when every show operation of the page has its glyphs placed and nothing left a gap. */
+function takesGlyphPath(analysis: ContentAnalysis): boolean {
+  return analysis.glyphGeometryGap === undefined && analysis.showOperations.every((show) => show.glyphs !== undefined);
+}
+
+/**
+ * The sentence that refuses a page with boxes, or undefined when its plan
+ * is complete. Pages whose glyphs cannot all be placed remove text by the
+ * pdf.js items in `textItems`.
+ */
 function planPageContent(analysis: ContentAnalysis, streamPlans: RedactionStreamPlan[],
-  targetRects: readonly PdfRect[]): string | undefined {
-  const glyphPath = analysis.glyphGeometryGap === undefined
-    && analysis.showOperations.every((show) => show.glyphs !== undefined);
-  if (!glyphPath) {
-    return `text on this page cannot be placed glyph by glyph (${analysis.glyphGeometryGap ?? "unknown layout"}), and`
-      + " zez-aduz rectangle redaction cannot remove text by its extracted items yet. Flatten the page first.";
-  }
-  const glyphFailure = planGlyphGeometryRedaction(streamPlans, analysis.showOperations, targetRects);
-  if (glyphFailure) return glyphFailure;
+  targetRects: readonly PdfRect[], textItems: readonly PageTextItem[] | undefined): string | undefined {
+  const textFailure = textItems === undefined
+    ? planGlyphGeometryRedaction(streamPlans, analysis.showOperations, targetRects)
+    : findUnreadableTextUnderBoxes(analysis.showOperations, textItems, targetRects)
+      ?? planAlignedTextItemRedaction(streamPlans, analysis.showOperations, textItems, targetRects);
+  if (textFailure) return textFailure;
   if (analysis.transformGap) return analysis.transformGap;
   return planInlineImages(analysis, streamPlans, targetRects);
 }
@@ -116,9 +125,19 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-/** One page's plan, or the sentence that refuses it. A font codec that cannot be built throws. */
-function planPage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, targetRects: PdfRect[],
-  warnings: string[]): RedactionPagePlan | string {
+/** A page read and analysed, waiting for its text items when it needs them. */
+interface AnalysedPage {
+  pageNumber: number;
+  targetRects: PdfRect[];
+  streamPlans: RedactionStreamPlan[];
+  annotationIndexesToRemove: number[];
+  analysis: ContentAnalysis;
+  glyphPath: boolean;
+}
+
+/** One page's streams, annotations and analysis, or the sentence that refuses it. A font codec that cannot be built throws. */
+function analysePage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, targetRects: PdfRect[],
+  warnings: string[]): AnalysedPage | string {
   let streamPlans: RedactionStreamPlan[];
   let annotationIndexesToRemove: number[];
   try {
@@ -130,12 +149,19 @@ function planPage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, ta
     return messageOf(error);
   }
   const analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(pdfDoc, page.node), { pdfDoc });
-  const failure = planPageContent(analysis, streamPlans, targetRects);
+  return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, analysis, glyphPath: takesGlyphPath(analysis) };
+}
+
+/** The analysed page's plan, or the sentence that refuses it. */
+function planPage(pdfDoc: PDFDocument, analysed: AnalysedPage, textItems: readonly PageTextItem[] | undefined):
+  RedactionPagePlan | string {
+  const { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, analysis, glyphPath } = analysed;
+  const failure = planPageContent(analysis, streamPlans, targetRects, glyphPath ? undefined : textItems ?? []);
   if (failure !== undefined) return failure;
   const imageMutationPlans = planImageDraws(pdfDoc, analysis, targetRects);
   if (typeof imageMutationPlans === "string") return imageMutationPlans;
   return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, imageMutationPlans,
-    glyphGeometryVerified: true };
+    glyphGeometryVerified: glyphPath };
 }
 
 /**
@@ -144,29 +170,40 @@ function planPage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, ta
  * whose content cannot be handled with certainty is a reason "Page N is
  * unsupported: ..."; boxes without area are ignored, and a page with none
  * has no plan. The plan is supported when no reason was recorded. Errors
- * that escape planning (a font whose codec cannot be built) fail the call.
- * `pdfBytes` and `opener` serve reading the pages' text items.
+ * that escape planning (a font whose codec cannot be built, pdf.js failing
+ * to read `pdfBytes`) fail the call. Only pages whose glyphs cannot all be
+ * placed are read with pdf.js (through `opener`), once, for their items.
  */
-export async function buildRectRedactionSupportPlan(pdfDoc: PDFDocument, _pdfBytes: Uint8Array,
-  redactions: readonly RectRedaction[], _opener: PdfJsDocumentOpener): Promise<RectRedactionSupportPlan> {
+export async function buildRectRedactionSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
+  redactions: readonly RectRedaction[], opener: PdfJsDocumentOpener): Promise<RectRedactionSupportPlan> {
   const plan: RectRedactionSupportPlan = { supported: true, reasons: [], warnings: [], pagePlans: [] };
   const pages = pdfDoc.getPages();
+  const outcomes: (AnalysedPage | string)[] = [];
   for (const { page: pageNumber, boxes } of mergeRedactionsByPage(redactions)) {
     if (!Number.isInteger(pageNumber) || pageNumber < 1 || pageNumber > pages.length) {
-      plan.reasons.push(`Page ${pageNumber} is out of bounds for zez-aduz rectangle redaction.`);
+      outcomes.push(`Page ${pageNumber} is out of bounds for zez-aduz rectangle redaction.`);
       continue;
     }
     if (!boxes.every(boxIsFinite)) {
-      plan.reasons.push(`Page ${pageNumber} has an invalid redaction box (non-finite coordinates).`);
+      outcomes.push(`Page ${pageNumber} has an invalid redaction box (non-finite coordinates).`);
       continue;
     }
     const targetRects = boxes.filter((box) => box.width > 0 && box.height > 0)
       .map((box) => ({ left: box.x, bottom: box.y, right: box.x + box.width, top: box.y + box.height }));
     if (targetRects.length === 0) continue;
-    const page = pages[pageNumber - 1];
-    const outcome = planPage(pdfDoc, page, pageNumber, targetRects, plan.warnings);
-    if (typeof outcome === "string") plan.reasons.push(`Page ${pageNumber} is unsupported: ${outcome}`);
-    else plan.pagePlans.push(outcome);
+    const analysed = analysePage(pdfDoc, pages[pageNumber - 1], pageNumber, targetRects, plan.warnings);
+    outcomes.push(typeof analysed === "string" ? `Page ${pageNumber} is unsupported: ${analysed}` : analysed);
+  }
+  const fallbackPages = outcomes.flatMap((outcome) => (typeof outcome !== "string" && !outcome.glyphPath ? [outcome.pageNumber] : []));
+  const textItems = await collectPageTextItems(pdfBytes, fallbackPages, opener);
+  for (const outcome of outcomes) {
+    if (typeof outcome === "string") {
+      plan.reasons.push(outcome);
+      continue;
+    }
+    const planned = planPage(pdfDoc, outcome, textItems.get(outcome.pageNumber));
+    if (typeof planned === "string") plan.reasons.push(`Page ${outcome.pageNumber} is unsupported: ${planned}`);
+    else plan.pagePlans.push(planned);
   }
   plan.supported = plan.reasons.length === 0;
   return plan;

@@ -12,6 +12,8 @@ import { isGlyphRedacted, type PdfRect, quadBounds, quadIntersectsRects } from "
 import type { Point, Quad } from "./matrix";
 import { buildPageStreamPlans, type PdfPageLike } from "./page-stream-plans";
 import type { RedactionPagePlan } from "./support-plan";
+import { findTextItemStillUnderBoxes } from "./text-item-plan";
+import { toPageTextItem } from "./text-item-quads";
 
 const ANNOTS = PDFName.of("Annots");
 // A text item counts as under a box when it lies inside the box widened this much.
@@ -105,6 +107,12 @@ export async function verifyRedactedOutputWithPdfJs(outputBytes: Uint8Array, pag
       const page = await document.getPage(pagePlan.pageNumber);
       const content = await page.getTextContent();
       page.cleanup();
+      const quoted = (text: string) => `Page ${pagePlan.pageNumber}: text "${Array.from(text).slice(0, QUOTED_TEXT_LENGTH).join("")}"`
+        + " is still extractable under a redaction box.";
+      // Pages redacted by their items are checked character by character, as they were planned.
+      const itemLeft = pagePlan.glyphGeometryVerified ? undefined : findTextItemStillUnderBoxes(
+        (content.items as PdfJsTextItem[]).flatMap((item) => toPageTextItem(item) ?? []), pagePlan.targetRects);
+      if (itemLeft) return quoted(itemLeft.text);
       for (const item of content.items as PdfJsTextItem[]) {
         const text = typeof item.str === "string" ? item.str : "";
         if (text.trim() === "") continue;

@@ -123,3 +123,31 @@ test("the extent estimate runs from the line start past a generous advance and h
     assert.ok(character.origin.x >= second.left && end <= second.right, character.text);
   }
 });
+
+test("the extent estimate starts where the operation starts after a move, counts TJ numbers and the em of the font matrix", () => {
+  const bounds = (content: string, emScale = 1) => {
+    const state = createGeometryState();
+    const operations = parseContentStreamOperations(content);
+    let last;
+    for (const operation of operations) {
+      if (operation.operator === "Tj" || operation.operator === "TJ") last = quadBounds(estimateShowExtent(state, operation));
+      else applyGeometryOperator(state, operation, () => undefined);
+      if (operation.operator === "Tf") state.graphics.emScale = emScale;
+    }
+    return last!;
+  };
+  const cases: [string, string, number, { left: number; right: number; top?: number }][] = [
+    // Each byte a 10 pt em: (ab) reaches 70; the move puts (c) at 100, not back at the line start.
+    ["a move between operations", "BT /F1 10 Tf 50 0 Td (ab) Tj 50 0 Td (c) Tj ET", 1, { left: 100, right: 110 }],
+    ["a run without moves", "BT /F1 10 Tf 50 0 Td (ab) Tj (c) Tj ET", 1, { left: 50, right: 80 }],
+    ["a TJ moving right", "BT /F1 10 Tf 50 0 Td [(a) -3000 (b)] TJ ET", 1, { left: 50, right: 100 }],
+    ["a TJ moving left", "BT /F1 10 Tf 50 0 Td [(a) 2000 (b)] TJ ET", 1, { left: 30, right: 70 }],
+    ["a font matrix ten times the usual", "BT /F1 10 Tf 50 0 Td (ab) Tj ET", 10, { left: 50, right: 250, top: 110 }],
+  ];
+  for (const [label, content, emScale, expected] of cases) {
+    const found = bounds(content, emScale);
+    assert.ok(Math.abs(found.left - expected.left) < 1e-9 && Math.abs(found.right - expected.right) < 1e-9,
+      `${label}: ${found.left}..${found.right}`);
+    if (expected.top !== undefined) assert.ok(Math.abs(found.top - expected.top) < 1e-9, `${label}: top ${found.top}`);
+  }
+});

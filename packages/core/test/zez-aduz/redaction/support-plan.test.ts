@@ -5,6 +5,7 @@ import {
   buildRectRedactionSupportPlan, mergeRedactionsByPage, type RectRedaction,
 } from "../../../src/zez-aduz/redaction/support-plan";
 import { PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
+import { openInNode } from "../text/text-fixtures";
 
 const noPdfJs: PdfJsDocumentOpener = () => {
   throw new Error("the glyph path reads no text items");
@@ -91,8 +92,6 @@ test("a page that cannot be redacted with certainty is refused with its sentence
       + " Cover the whole image or flatten the page first."],
     ["q 100 0 0 100 50 50 cm /Deep Do Q", [60, 60, 10, 10],
       "Image XObject /Deep is unsupported: BitsPerComponent 16 is not supported by zez-aduz rectangle redaction yet."],
-    ["BT 3 Tf (x) Tj ET", [0, 0, 10, 10], "text on this page cannot be placed glyph by glyph (could not interpret Tf operands),"
-      + " and zez-aduz rectangle redaction cannot remove text by its extracted items yet. Flatten the page first."],
   ];
   for (const [content, [x, y, width, height], sentence] of cases) {
     const pdfDoc = await twoPages(content);
@@ -115,4 +114,29 @@ test("resources inherited from the page tree place and mask the text like the pa
   const result = await plan(pdfDoc, [{ page: 1, boxes: [box(130, 90, 40, 40)] }]);
   assert.deepEqual(result.reasons, []);
   assert.deepEqual([...result.pagePlans[0].streamPlans[0].operationReplacements], [[4, "[-778] TJ"]]);
+});
+
+test("a page whose glyphs cannot all be placed is planned by its pdf.js items, and only such pages are read", async () => {
+  // /F9 is missing from the resources: no metrics, so the glyph path is closed; pdf.js still reads "Hello".
+  const pdfDoc = await twoPages("BT /F9 20 Tf 100 100 Td (Hello) Tj ET");
+  const bytes = await pdfDoc.save({ useObjectStreams: false });
+  const pagesRead: number[] = [];
+  const opener: PdfJsDocumentOpener = async (data, options) => {
+    const task = await openInNode(data, options);
+    const document = await task.promise;
+    const getPage = document.getPage.bind(document);
+    document.getPage = (pageNumber: number) => {
+      pagesRead.push(pageNumber);
+      return getPage(pageNumber);
+    };
+    return task;
+  };
+  const result = await buildRectRedactionSupportPlan(pdfDoc, bytes, [{ page: 1, boxes: [box(90, 90, 200, 40)] },
+    { page: 2, boxes: [box(45, 45, 30, 30)] }], opener);
+  assert.deepEqual(result.reasons, []);
+  assert.deepEqual(pagesRead, [1]);
+  const [first, second] = result.pagePlans;
+  assert.deepEqual([first.glyphGeometryVerified, second.glyphGeometryVerified], [false, true]);
+  const planned = [...first.streamPlans[0].operationIndexesToRemove, ...first.streamPlans[0].operationReplacements.keys()];
+  assert.deepEqual(planned, [3]);
 });
