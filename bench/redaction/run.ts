@@ -8,9 +8,15 @@
 // here), with wall time beside them; `mutool run` applying the same boxes
 // is printed for reference.
 //
+// Then pages that share one resource dictionary, each drawing the same
+// header form with a box over it, so every page clones the form under a
+// new name in the one XObject dictionary: 10 times the pages may take at
+// most 15 times as long (no walk of the whole document per replaced name).
+//
 //   node --import tsx bench/redaction/run.ts [--pages N] [--runs N] [--small]
 //
-// --small (or QUILLSPAN_BENCH_SMALL=1) runs once on 4 pages, for CI.
+// --small (or QUILLSPAN_BENCH_SMALL=1) runs once on 4 pages (and 4 against
+// 40 shared), for CI.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -25,6 +31,8 @@ import type { RectRedaction } from "../../packages/core/src/zez-aduz/redaction/s
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 
 const GOAL_FLOOR_RATIO = 1.5;
+const GOAL_SCALING_RATIO = 15;
+const SCALING_FACTOR = 10;
 const LINES_PER_PAGE = 40;
 const PAGE_HEIGHT = 792;
 const BOXED_WORD = "Obsolete";
@@ -47,18 +55,29 @@ function boxedLine(page: number): number {
   return page % LINES_PER_PAGE;
 }
 
-async function buildDocument(): Promise<Uint8Array> {
+const HEADER_Y = 760;
+
+/**
+ * `pages` pages of 40 lines. Apart, each page has its own resources and
+ * the boxed word starts one line; shared, every page names one resource
+ * dictionary and draws its header form, whose first word is boxed.
+ */
+async function buildDocument(pages: number, shared = false): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const { context } = pdfDoc;
   const font = context.register(context.obj({
     Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
   }));
-  for (let page = 0; page < pageCount; page += 1) {
+  const header = context.register(context.flateStream(`BT /F1 10 Tf 72 ${HEADER_Y} Td (${BOXED_WORD} header) Tj ET`, {
+    Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, PAGE_HEIGHT], Resources: { Font: { F1: font } },
+  }));
+  const sharedResources = context.register(context.obj({ Font: { F1: font }, XObject: { Header: header } }));
+  for (let page = 0; page < pages; page += 1) {
     const pdfPage = pdfDoc.addPage([612, PAGE_HEIGHT]);
-    pdfPage.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font } }));
-    const lines: string[] = [];
+    pdfPage.node.set(PDFName.of("Resources"), shared ? sharedResources : context.obj({ Font: { F1: font } }));
+    const lines: string[] = shared ? ["/Header Do"] : [];
     for (let line = 0; line < LINES_PER_PAGE; line += 1) {
-      const first = line === boxedLine(page) ? BOXED_WORD : "Current";
+      const first = !shared && line === boxedLine(page) ? BOXED_WORD : "Current";
       lines.push(`BT /F1 10 Tf 72 ${740 - line * 16} Td [(${first}) -250 (line ${line + 1} of page ${page + 1}:)`
         + " -250 (quick) 15 (brown) -250 (fox jumps over the lazy dog) -250 (again.)] TJ ET");
     }
@@ -68,9 +87,9 @@ async function buildDocument(): Promise<Uint8Array> {
 }
 
 // One box over the boxed word of each page ("Obsolete" at 10 pt is 38.9 pt wide).
-function redactionsOf(): RectRedaction[] {
-  return Array.from({ length: pageCount }, (_, page) => ({
-    page: page + 1, boxes: [{ x: 71, y: 740 - boxedLine(page) * 16 - 3, width: 40, height: 12 }],
+function redactionsOf(pages: number, shared = false): RectRedaction[] {
+  return Array.from({ length: pages }, (_, page) => ({
+    page: page + 1, boxes: [{ x: 71, y: (shared ? HEADER_Y : 740 - boxedLine(page) * 16) - 3, width: 40, height: 12 }],
   }));
 }
 
@@ -140,22 +159,55 @@ doc.save(scriptArgs[1], "compress");
   }
 }
 
+const countBoxedWord = (text: string): number => text.split(BOXED_WORD).length - 1;
+
+// Redacts once, untimed (warming the module loads and the compiler), and checks every boxed word went.
+async function checkedRedaction(bytes: Uint8Array, redactions: RectRedaction[], pages: number): Promise<Uint8Array> {
+  const result = await redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openPdfJsDocument);
+  const found = [countBoxedWord(await pdfJsTextPass(bytes)), countBoxedWord(await pdfJsTextPass(result.bytes))];
+  if (found[0] !== pages || found[1] !== 0) throw new Error(`the word was found ${found.join(" then ")} times`);
+  return result.bytes;
+}
+
+// Shared resources: the same runs at `pageCount` pages and ten times as many, alternated.
+async function sharedResourcesScaling(): Promise<void> {
+  const sizes = [small ? 4 : pageCount, (small ? 4 : pageCount) * SCALING_FACTOR];
+  const cases = await Promise.all(sizes.map(async (pages) => {
+    const bytes = await buildDocument(pages, true);
+    const redactions = redactionsOf(pages, true);
+    await checkedRedaction(bytes, redactions, pages);
+    return { pages, bytes, redactions, times: [] as Timing[] };
+  }));
+  for (let run = 0; run < runs; run += 1) {
+    for (const entry of cases) {
+      entry.times.push(await timed(() => redactPdfRectanglesStructurallyWithPdfJs(entry.bytes, entry.redactions,
+        openPdfJsDocument)));
+    }
+  }
+  const [few, many] = cases.map((entry) => ({ ...entry, cpu: median(entry.times.map((time) => time.cpuMs)),
+    wall: median(entry.times.map((time) => time.wallMs)) }));
+  const ratio = many.cpu / few.cpu;
+  console.log(`shared resources, a header form boxed on every page, median of ${runs} run(s)`);
+  for (const entry of [few, many]) {
+    console.log(`${`redaction, ${entry.pages} pages`.padEnd(48)}${entry.cpu.toFixed(0).padStart(10)}${
+      entry.wall.toFixed(0).padStart(10)}`);
+  }
+  console.log(`${many.pages} / ${few.pages} pages: ${ratio.toFixed(2)}x (goal at most ${GOAL_SCALING_RATIO}x): ${
+    ratio <= GOAL_SCALING_RATIO ? "met" : "NOT met"}`);
+}
+
 async function main(): Promise<void> {
-  const bytes = await buildDocument();
-  const redactions = redactionsOf();
+  const bytes = await buildDocument(pageCount);
+  const redactions = redactionsOf(pageCount);
   const redact = () => redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openPdfJsDocument);
-  // One untimed round warms the module loads and the compiler, and checks the removal.
-  const check = await redact();
-  const count = (text: string): number => text.split(BOXED_WORD).length - 1;
-  const found = [count(await pdfJsTextPass(bytes)), count(await pdfJsTextPass(check.bytes))];
-  if (found[0] !== pageCount || found[1] !== 0) throw new Error(`the word was found ${found.join(" then ")} times`);
+  const checked = await checkedRedaction(bytes, redactions, pageCount);
 
   const floor: Timing[] = [];
   const redaction: Timing[] = [];
   const mutool: number[] = [];
   for (let run = 0; run < runs; run += 1) {
     const first = await timed(() => pdfJsTextPass(bytes));
-    const second = await timed(() => pdfJsTextPass(check.bytes));
+    const second = await timed(() => pdfJsTextPass(checked));
     const save = await timed(() => loadAndSave(bytes));
     floor.push({ cpuMs: first.cpuMs + second.cpuMs + save.cpuMs, wallMs: first.wallMs + second.wallMs + save.wallMs });
     redaction.push(await timed(redact));
@@ -176,6 +228,7 @@ async function main(): Promise<void> {
   console.log(row("mutool run, same boxes (reference)", "-", mutool.length > 0 ? median(mutool).toFixed(0) : "n/a"));
   console.log(`redaction / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
     ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);
+  await sharedResourcesScaling();
 }
 
 main().catch((error: unknown) => {

@@ -17,7 +17,10 @@ import {
 import { MAX_FORM_XOBJECT_DEPTH, MAX_PAGE_TEXT_OPERATIONS } from "../text/page-text-operations";
 import { fontEmScale, type FontMetrics, resolveFontMetrics } from "./font-metrics";
 import { applyGeometryOperator, createGeometryState, type GeometryState } from "./geometry-state";
-import { applyQuoteLineMove, estimateShowExtent, type GlyphBox, layoutShowOperation } from "./glyph-layout";
+import { type PdfRect, rectNearAnyBox } from "./coverage";
+import {
+  applyQuoteLineMove, estimateShowExtent, type GlyphBox, layoutShowOperation, measureShowOperation,
+} from "./glyph-layout";
 import { type Matrix, multiplyMatrices, type Quad, toMatrix, transformRectToQuad } from "./matrix";
 import { explainPaintedTextGroup, type PaintedGroupCache } from "./painted-groups";
 import { createRedactionStreamPlan, type ParsedStreamCache, type RedactionStreamPlan } from "./page-stream-plans";
@@ -30,8 +33,13 @@ export interface RedactionShowOperation {
   wordSpacing: number;
   fontSize: number;
   fontCodec?: FontTextCodec;
-  /** Undefined when the glyphs' positions are unknown. */
+  /**
+   * Undefined when the glyphs' positions are unknown. Laid out on first
+   * read: most operations lie far from every box and are only measured.
+   */
   glyphs?: GlyphBox[];
+  /** The smallest rectangle holding every glyph quad, when the glyphs' positions are known. */
+  glyphBounds?: PdfRect;
   /** The extent estimate, only when `glyphs` is undefined. */
   approxQuad?: Quad;
 }
@@ -93,6 +101,16 @@ const SUBTYPE = PDFName.of("Subtype");
 const RESOURCES = PDFName.of("Resources");
 const MATRIX = PDFName.of("Matrix");
 const QUOTED_TEXT_LENGTH = 40;
+
+/** Whether the operation's glyphs can be placed (without laying them out). */
+export function hasGlyphLayout(show: RedactionShowOperation): boolean {
+  return show.glyphBounds !== undefined || show.glyphs !== undefined;
+}
+
+/** Whether a glyph of the operation may count as covered by a box: false only when all lie far from every box. */
+export function glyphsMayMeetBoxes(show: RedactionShowOperation, rects: readonly PdfRect[]): boolean {
+  return show.glyphBounds === undefined || rectNearAnyBox(show.glyphBounds, rects);
+}
 
 /** The first 40 characters of text between double quotation marks, as the sentences quote it. */
 export function quoteShownText(text: string): string {
@@ -200,16 +218,24 @@ function visitShow(walk: Walk, visit: StreamVisit, operationIndex: number, opera
   if (operation.operator === "\"") applyQuoteSpacingOperands(textState, operation);
   const codec = textState.current.fontCodec;
   const text = extractTextShownByOperationWithFontCodec(operation, codec) ?? "";
-  const before = { textMatrix: geometry.textMatrix, lineMatrix: geometry.lineMatrix, graphics: { ...geometry.graphics } };
+  const before: GeometryState = {
+    textMatrix: geometry.textMatrix, lineMatrix: geometry.lineMatrix, graphics: { ...geometry.graphics }, stack: [],
+  };
   const decode = (bytes: Uint8Array): string => (codec ? codec.decodeBytes(bytes) : latin1BytesToString(bytes));
-  const glyphs = geometry.graphics.fontKnown ? layoutShowOperation(geometry, operation, decode) : undefined;
+  const bounds = geometry.graphics.fontKnown ? measureShowOperation(geometry, operation) : undefined;
   const record: RedactionShowOperation = {
     streamPlanIndex: visit.planIndex, operationIndex, text,
     charSpacing: textState.current.charSpacing, wordSpacing: textState.current.wordSpacing,
     fontSize: geometry.graphics.fontSize, ...(codec ? { fontCodec: codec } : {}),
   };
-  if (glyphs) {
-    record.glyphs = glyphs;
+  if (bounds) {
+    record.glyphBounds = bounds;
+    let glyphs: GlyphBox[] | undefined;
+    // The same walk from the same state places what was measured.
+    Object.defineProperty(record, "glyphs", {
+      enumerable: true,
+      get: () => (glyphs ??= layoutShowOperation({ ...before, graphics: { ...before.graphics } }, operation, decode)),
+    });
   } else {
     setGlyphGap(walk, `font metrics unavailable for text ${quoteShownText(text)}`);
     // Only the glyph advances are undone: the quote operators' line move stands.

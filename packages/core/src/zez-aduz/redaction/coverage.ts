@@ -15,6 +15,9 @@ export interface PdfRect {
 const DEGENERATE_AREA = 1e-9;
 // A degenerate quad counts when its centroid lies this close to a box.
 const DEGENERATE_MARGIN = 0.75;
+// Bounds measured apart from the quads may differ from them by rounding;
+// the test for "nowhere near a box" allows this much more.
+const BOUNDS_TOLERANCE = 1e-6;
 // A glyph whose centroid lies this close to a box counts as covered.
 const CENTROID_MARGIN = 0.01;
 // A glyph counts as covered from 30 per cent of its area on.
@@ -111,8 +114,28 @@ export function quadCoverage(quad: Quad, rects: readonly PdfRect[]): number {
   return best;
 }
 
+/**
+ * Whether the rectangle meets some box widened by the largest margin a
+ * coverage rule uses: when it does not, nothing inside it can count as
+ * covered.
+ */
+export function rectNearAnyBox(bounds: PdfRect, rects: readonly PdfRect[]): boolean {
+  const margin = DEGENERATE_MARGIN + BOUNDS_TOLERANCE;
+  return rects.some((rect) => bounds.left <= rect.right + margin && bounds.right >= rect.left - margin
+    && bounds.bottom <= rect.top + margin && bounds.top >= rect.bottom - margin);
+}
+
+function boundsNearAny(quad: Quad, rects: readonly PdfRect[]): boolean {
+  const [p0, p1, p2, p3] = quad;
+  return rectNearAnyBox({
+    left: Math.min(p0.x, p1.x, p2.x, p3.x), right: Math.max(p0.x, p1.x, p2.x, p3.x),
+    bottom: Math.min(p0.y, p1.y, p2.y, p3.y), top: Math.max(p0.y, p1.y, p2.y, p3.y),
+  }, rects);
+}
+
 /** True when the glyph's centroid lies in a rectangle (widened by 0.01) or 30 per cent of it is covered. */
 export function isGlyphRedacted(quad: Quad, rects: readonly PdfRect[]): boolean {
+  if (!boundsNearAny(quad, rects)) return false;
   return centroidNearAny(quad, rects, CENTROID_MARGIN) || quadCoverage(quad, rects) >= COVERED_FRACTION;
 }
 

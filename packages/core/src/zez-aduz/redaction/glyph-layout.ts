@@ -2,12 +2,12 @@
 // extent that certainly holds the operation's text when its glyphs cannot
 // be placed.
 
-import { codeTakesWordSpacing } from "../fonts/font-text-codec";
 import type { ContentStreamOperation } from "../operations/operations";
 import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
 import type { ContentStreamToken } from "../syntax/token-store";
+import type { PdfRect } from "./coverage";
 import { type GeometryState, moveToNextLine } from "./geometry-state";
-import { type Matrix, multiplyMatrices, type Quad, transformPoint, translateMatrix } from "./matrix";
+import { multiplyMatrices, type Point, type Quad, transformPoint, translateMatrix } from "./matrix";
 
 /** One painted glyph. */
 export interface GlyphBox {
@@ -20,7 +20,7 @@ export interface GlyphBox {
   quad: Quad;
   /** The full advance, spacing included, in TJ units (thousandths of the font size); NaN for a zero font size. */
   advanceTj: number;
-  /** True when `text` is non-empty and only whitespace. */
+  /** True when `text` is non-empty and only whitespace (as `trim` counts it). */
   whitespace: boolean;
 }
 
@@ -29,7 +29,8 @@ export type GlyphTextDecoder = (bytes: Uint8Array) => string;
 
 const THOUSANDTHS = 1000;
 const PERCENT = 100;
-const WHITESPACE_ONLY = /^\s+$/u;
+// The one-byte code that takes the word spacing.
+const SPACE_CODE = 32;
 const DEFAULT_ESTIMATE_FONT_SIZE = 12;
 const ESTIMATE_DESCENT = -0.3;
 const ESTIMATE_ASCENT = 1.1;
@@ -59,6 +60,87 @@ export function applyQuoteLineMove(state: GeometryState, operation: ContentStrea
   return true;
 }
 
+/** The facts of one placed glyph handed to a glyph visitor. */
+interface PlacedGlyph {
+  operandIndex: number;
+  byteStart: number;
+  byteEnd: number;
+  /** The operand's decoded bytes. */
+  bytes: Uint8Array;
+  code: number;
+  width: number;
+  wordSpace: number;
+  /** The rendering matrix's translation for this glyph. */
+  x0: number;
+  y0: number;
+}
+
+/** The glyph-space to page-space frame of one show operation. */
+interface GlyphFrame {
+  ra: number;
+  rb: number;
+  rc: number;
+  rd: number;
+  bottom: number;
+  top: number;
+  /** Tfs and Tc in force once a quote operator has set its spacing. */
+  fontSize: number;
+  charSpacing: number;
+}
+
+/**
+ * Walks the glyphs of a show operation (after a quote operator's line
+ * move), handing each to `visit`, and moves the text matrix past them.
+ * Every move inside the operation runs along the text-space x axis, so a
+ * glyph's rendering matrix is (CTM · text matrix in force) · [Tfs·Th 0 0 Tfs
+ * advance Trise]. Undefined when a glyph cannot be placed.
+ */
+function walkGlyphs(state: GeometryState, operation: ContentStreamOperation,
+  visit: (frame: GlyphFrame, glyph: PlacedGlyph) => void): GlyphFrame | undefined {
+  if (!applyQuoteLineMove(state, operation)) return undefined;
+  const graphics = state.graphics;
+  const metrics = graphics.fontMetrics;
+  if (!metrics) return undefined;
+  const { fontSize, charSpacing, wordSpacing, rise, ctm } = graphics;
+  const th = graphics.horizontalScale / PERCENT;
+  const [ka, kb, kc, kd, ke, kf] = multiplyMatrices(ctm, state.textMatrix);
+  const frame: GlyphFrame = {
+    ra: ka * fontSize * th, rb: kb * fontSize * th, rc: kc * fontSize, rd: kd * fontSize,
+    bottom: metrics.descent / THOUSANDTHS, top: metrics.ascent / THOUSANDTHS, fontSize, charSpacing,
+  };
+  let advance = 0;
+  for (let operandIndex = 0; operandIndex < operation.operands.length; operandIndex += 1) {
+    const operand = operation.operands[operandIndex];
+    if (operation.operator === "TJ" && operand.kind === "number") {
+      const adjustment = finiteNumber(operand);
+      if (adjustment === undefined) return undefined;
+      advance += -(adjustment / THOUSANDTHS) * fontSize * th;
+      continue;
+    }
+    if (!isStringToken(operand)) continue;
+    const bytes = decodePdfContentStringTokenBytes(operand);
+    const { bytesPerCode } = metrics;
+    if (!bytes || bytes.length % bytesPerCode !== 0) return undefined;
+    for (let byteStart = 0; byteStart < bytes.length; byteStart += bytesPerCode) {
+      const code = bytesPerCode === 2 ? (bytes[byteStart] << 8) | bytes[byteStart + 1] : bytes[byteStart];
+      const width = metrics.widthOf(code);
+      if (width === undefined || !Number.isFinite(width)) return undefined;
+      const wordSpace = bytesPerCode === 1 && code === SPACE_CODE ? wordSpacing : 0;
+      visit(frame, {
+        operandIndex, byteStart, byteEnd: byteStart + bytesPerCode, bytes, code, width, wordSpace,
+        x0: ka * advance + kc * rise + ke, y0: kb * advance + kd * rise + kf,
+      });
+      advance += ((width / THOUSANDTHS) * fontSize + charSpacing + wordSpace) * th;
+    }
+  }
+  state.textMatrix = translateMatrix(state.textMatrix, advance, 0);
+  return frame;
+}
+
+function corner(frame: GlyphFrame, glyph: PlacedGlyph, x: number, y: number): Point {
+  return { x: frame.ra * x + frame.rc * y + glyph.x0, y: frame.rb * x + frame.rd * y + glyph.y0 };
+}
+
 /**
  * The glyphs of a Tj, TJ, ' or " in painting order, the state advanced past
  * them (the quote operators first move to the next line). Undefined when
@@ -69,50 +151,47 @@ export function applyQuoteLineMove(state: GeometryState, operation: ContentStrea
  */
 export function layoutShowOperation(state: GeometryState, operation: ContentStreamOperation,
   decodeText: GlyphTextDecoder): GlyphBox[] | undefined {
-  if (!applyQuoteLineMove(state, operation)) return undefined;
-  const graphics = state.graphics;
-  const metrics = graphics.fontMetrics;
-  if (!metrics) return undefined;
-  const { fontSize, charSpacing, wordSpacing, rise, ctm } = graphics;
-  const th = graphics.horizontalScale / PERCENT;
-  const glyphSpace: Matrix = [fontSize * th, 0, 0, fontSize, 0, rise];
-  const bottom = metrics.descent / THOUSANDTHS;
-  const top = metrics.ascent / THOUSANDTHS;
   const glyphs: GlyphBox[] = [];
-  for (let operandIndex = 0; operandIndex < operation.operands.length; operandIndex += 1) {
-    const operand = operation.operands[operandIndex];
-    if (operation.operator === "TJ" && operand.kind === "number") {
-      const adjustment = finiteNumber(operand);
-      if (adjustment === undefined) return undefined;
-      state.textMatrix = translateMatrix(state.textMatrix, -(adjustment / THOUSANDTHS) * fontSize * th, 0);
-      continue;
+  // A code shows the same text each time within one operation.
+  const shownByCode = new Map<number, { text: string; whitespace: boolean }>();
+  const placed = walkGlyphs(state, operation, (frame, glyph) => {
+    let shown = shownByCode.get(glyph.code);
+    if (!shown) {
+      const text = decodeText(glyph.bytes.subarray(glyph.byteStart, glyph.byteEnd));
+      shown = { text, whitespace: text.length > 0 && text.trim() === "" };
+      shownByCode.set(glyph.code, shown);
     }
-    if (!isStringToken(operand)) continue;
-    const bytes = decodePdfContentStringTokenBytes(operand);
-    if (!bytes || bytes.length % metrics.bytesPerCode !== 0) return undefined;
-    for (let byteStart = 0; byteStart < bytes.length; byteStart += metrics.bytesPerCode) {
-      const byteEnd = byteStart + metrics.bytesPerCode;
-      const codeBytes = bytes.subarray(byteStart, byteEnd);
-      const code = metrics.bytesPerCode === 2 ? (codeBytes[0] << 8) | codeBytes[1] : codeBytes[0];
-      const width = metrics.widthOf(code);
-      if (width === undefined || !Number.isFinite(width)) return undefined;
-      const wordSpace = codeTakesWordSpacing(codeBytes) ? wordSpacing : 0;
-      const rendering = multiplyMatrices(ctm, multiplyMatrices(state.textMatrix, glyphSpace));
-      const right = width / THOUSANDTHS;
-      const text = decodeText(codeBytes);
-      glyphs.push({
-        operandIndex, byteStart, byteEnd, text,
-        quad: [
-          transformPoint(rendering, 0, bottom), transformPoint(rendering, right, bottom),
-          transformPoint(rendering, right, top), transformPoint(rendering, 0, top),
-        ],
-        advanceTj: fontSize === 0 ? Number.NaN : width + ((charSpacing + wordSpace) * THOUSANDTHS) / fontSize,
-        whitespace: WHITESPACE_ONLY.test(text),
-      });
-      state.textMatrix = translateMatrix(state.textMatrix, (right * fontSize + charSpacing + wordSpace) * th, 0);
-    }
-  }
-  return glyphs;
+    const right = glyph.width / THOUSANDTHS;
+    glyphs[glyphs.length] = {
+      operandIndex: glyph.operandIndex, byteStart: glyph.byteStart, byteEnd: glyph.byteEnd, text: shown.text,
+      quad: [corner(frame, glyph, 0, frame.bottom), corner(frame, glyph, right, frame.bottom),
+        corner(frame, glyph, right, frame.top), corner(frame, glyph, 0, frame.top)],
+      advanceTj: frame.fontSize === 0 ? Number.NaN
+        : glyph.width + ((frame.charSpacing + glyph.wordSpace) * THOUSANDTHS) / frame.fontSize,
+      whitespace: shown.whitespace,
+    };
+  });
+  return placed ? glyphs : undefined;
+}
+
+/**
+ * What `layoutShowOperation` would place, measured without building the
+ * glyphs: the smallest rectangle holding every glyph quad (left above right
+ * when the operation paints none). Moves the state the same way; undefined
+ * when a glyph cannot be placed.
+ */
+export function measureShowOperation(state: GeometryState, operation: ContentStreamOperation): PdfRect | undefined {
+  const bounds: PdfRect = { left: Infinity, bottom: Infinity, right: -Infinity, top: -Infinity };
+  const placed = walkGlyphs(state, operation, ({ ra, rb, rc, rd, bottom, top }, glyph) => {
+    const right = glyph.width / THOUSANDTHS;
+    const alongX = ra * right;
+    const alongY = rb * right;
+    bounds.left = Math.min(bounds.left, glyph.x0 + Math.min(0, alongX) + Math.min(rc * bottom, rc * top));
+    bounds.right = Math.max(bounds.right, glyph.x0 + Math.max(0, alongX) + Math.max(rc * bottom, rc * top));
+    bounds.bottom = Math.min(bounds.bottom, glyph.y0 + Math.min(0, alongY) + Math.min(rd * bottom, rd * top));
+    bounds.top = Math.max(bounds.top, glyph.y0 + Math.max(0, alongY) + Math.max(rd * bottom, rd * top));
+  });
+  return placed ? bounds : undefined;
 }
 
 /**

@@ -2,7 +2,7 @@
 // its show operation, which is replaced by its masked source.
 
 import type { RedactionShowOperation } from "./content-analysis";
-import { quoteShownText } from "./content-analysis";
+import { glyphsMayMeetBoxes, quoteShownText } from "./content-analysis";
 import { isGlyphRedacted, type PdfRect } from "./coverage";
 import { buildMaskedShowOperationSource } from "./masked-show-operation";
 import type { RedactionStreamPlan } from "./page-stream-plans";
@@ -17,6 +17,7 @@ import type { RedactionStreamPlan } from "./page-stream-plans";
 export function planGlyphGeometryRedaction(streamPlans: readonly RedactionStreamPlan[],
   showOperations: readonly RedactionShowOperation[], targetRects: readonly PdfRect[]): string | undefined {
   for (const show of showOperations) {
+    if (!glyphsMayMeetBoxes(show, targetRects)) continue;
     const { glyphs } = show;
     if (!glyphs) continue;
     const marked = new Set<number>();

@@ -6,7 +6,7 @@ import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { resolveInheritedResources } from "../document/pdf-document";
 import type { PDFDocument } from "../streams/pdf-library";
 import { findIntersectingAnnotationIndexes } from "./annotation-plan";
-import { collectTextShowOperations, type ContentAnalysis } from "./content-analysis";
+import { collectTextShowOperations, type ContentAnalysis, hasGlyphLayout } from "./content-analysis";
 import { type PdfRect, quadBounds, quadIntersectsRects } from "./coverage";
 import { planGlyphGeometryRedaction } from "./glyph-plan";
 import { type ImageRedactionPlan, resolveImageDrawUse, toImagePixelSelection } from "./image-plan";
@@ -102,7 +102,7 @@ function planImageDraws(pdfDoc: PDFDocument, analysis: ContentAnalysis, targetRe
 
 /** True when every show operation of the page has its glyphs placed and nothing left a gap. */
 function takesGlyphPath(analysis: ContentAnalysis): boolean {
-  return analysis.glyphGeometryGap === undefined && analysis.showOperations.every((show) => show.glyphs !== undefined);
+  return analysis.glyphGeometryGap === undefined && analysis.showOperations.every(hasGlyphLayout);
 }
 
 /**

@@ -4,7 +4,7 @@
 // positive area is. Also the check that text near a box can be read at
 // all, and the same character test over the redacted file's items.
 
-import type { RedactionShowOperation } from "./content-analysis";
+import { hasGlyphLayout, type RedactionShowOperation } from "./content-analysis";
 import { type PdfRect, quadBounds, quadIntersectsRects } from "./coverage";
 import { approximateCharacterQuads, type PageTextItem } from "./text-item-quads";
 
@@ -64,7 +64,7 @@ export function buildTextItemRedactionPlan(item: PageTextItem, targetRects: read
 export function unplacedShowOperationsUnderBoxes(showOperations: readonly RedactionShowOperation[],
   targetRects: readonly PdfRect[]): number[] {
   return showOperations.flatMap((show, index) => (
-    !show.glyphs && show.approxQuad && quadIntersectsRects(show.approxQuad, targetRects) ? [index] : []));
+    !hasGlyphLayout(show) && show.approxQuad && quadIntersectsRects(show.approxQuad, targetRects) ? [index] : []));
 }
 
 /**

@@ -7,7 +7,7 @@ import { resolveInheritedResources } from "../document/pdf-document";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { PDFArray, PDFDict, PDFName, type PDFDocument } from "../streams/pdf-library";
 import { readAnnotationRect, rectsOverlap } from "./annotation-plan";
-import { collectTextShowOperations } from "./content-analysis";
+import { collectTextShowOperations, glyphsMayMeetBoxes, hasGlyphLayout } from "./content-analysis";
 import { isGlyphRedacted, type PdfRect, quadBounds, quadIntersectsRects } from "./coverage";
 import type { Point, Quad } from "./matrix";
 import { buildPageStreamPlans, type PdfPageLike } from "./page-stream-plans";
@@ -45,9 +45,10 @@ export function verifyRewrittenPage(page: PdfPageLike, pagePlan: VerifiedPagePla
   const rects = pagePlan.targetRects;
   if (pagePlan.glyphGeometryVerified) {
     const gap = analysis.glyphGeometryGap
-      ?? (analysis.showOperations.some((show) => !show.glyphs) ? "unknown layout" : undefined);
+      ?? (analysis.showOperations.some((show) => !hasGlyphLayout(show)) ? "unknown layout" : undefined);
     if (gap !== undefined) return `glyph geometry became unavailable after rewriting (${gap}).`;
     for (const show of analysis.showOperations) {
+      if (!glyphsMayMeetBoxes(show, rects)) continue;
       const glyph = show.glyphs?.find((candidate) => !candidate.whitespace && candidate.text.trim() !== ""
         && isGlyphRedacted(candidate.quad, rects));
       if (glyph) {

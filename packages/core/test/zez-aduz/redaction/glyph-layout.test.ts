@@ -3,8 +3,9 @@ import { describe, test } from "node:test";
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
 import type { FontMetrics } from "../../../src/zez-aduz/redaction/font-metrics";
 import { applyGeometryOperator, createGeometryState } from "../../../src/zez-aduz/redaction/geometry-state";
-import { estimateShowExtent, layoutShowOperation } from "../../../src/zez-aduz/redaction/glyph-layout";
+import { estimateShowExtent, layoutShowOperation, measureShowOperation } from "../../../src/zez-aduz/redaction/glyph-layout";
 import { quadBounds } from "../../../src/zez-aduz/redaction/coverage";
+import type { Quad } from "../../../src/zez-aduz/redaction/matrix";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import type { PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
 import {
@@ -150,4 +151,29 @@ test("the extent estimate starts where the operation starts after a move, counts
       `${label}: ${found.left}..${found.right}`);
     if (expected.top !== undefined) assert.ok(Math.abs(found.top - expected.top) < 1e-9, `${label}: top ${found.top}`);
   }
+});
+
+test("measuring an operation gives the bounds of its laid-out glyphs and moves the state the same way", () => {
+  const sources = [
+    "BT /F1 10 Tf 2 Tc 3 Tw 40 50 Td [(a b) -250.5 (c) 1200 (dd)] TJ",
+    "q 0.5 0.2 -0.3 1.5 10 20 cm BT /F1 12 Tf 0.866 0.5 -0.5 0.866 120 80 Tm 70 Tz 3 Ts (tilted) Tj",
+    "BT /F1 -9 Tf 14 TL 2 0 0 -1 300 400 Tm (flipped) '",
+    "BT /F1 10 Tf 14 TL 1 0 0 1 5 5 Tm 4 0.5 (quoted) \"",
+  ];
+  for (const source of sources) {
+    const measuredState = createGeometryState();
+    const operations = parseContentStreamOperations(source);
+    const show = operations.pop()!;
+    for (const operation of operations) applyGeometryOperator(measuredState, operation, () => WIDE_FONT);
+    const bounds = measureShowOperation(measuredState, show);
+    const { state, glyphs } = laidOut(source);
+    assert.ok(bounds && glyphs && glyphs.length > 3, source);
+    const expected = quadBounds(glyphs.flatMap((glyph) => glyph.quad) as unknown as Quad);
+    for (const side of ["left", "bottom", "right", "top"] as const) {
+      assert.ok(Math.abs(bounds[side] - expected[side]) < 1e-9, `${source}: ${side} ${bounds[side]} against ${expected[side]}`);
+    }
+    assert.deepEqual(measuredState.textMatrix, state.textMatrix, source);
+    assert.deepEqual(measuredState.graphics, state.graphics, source);
+  }
+  assert.equal(measureShowOperation(createGeometryState(), parseContentStreamOperations("BT (a) Tj")[1]), undefined);
 });
