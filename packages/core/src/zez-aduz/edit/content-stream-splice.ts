@@ -80,13 +80,18 @@ function deflateOptions(length: number): { windowBits: number; memLevel: number 
   return { windowBits, memLevel: Math.max(1, Math.min(DEFAULT_MEM_LEVEL, windowBits - 7)) };
 }
 
+/** A new, unregistered Flate stream of the source (Latin-1 bytes), deflated with a window sized to it. */
+export function buildFlateContentStream(context: PDFContext, source: string): PDFRawStream {
+  const bytes = latin1StringToBytes(source);
+  return context.stream(deflate(bytes, deflateOptions(bytes.length)), { Filter: "FlateDecode" });
+}
+
 /**
  * A new, unregistered Flate stream holding the source (Latin-1 bytes) with
  * every entry of `oldDict` except the encoding entries.
  */
 export function buildReplacementFlateStream(context: PDFContext, oldDict: PDFDict, source: string): PDFRawStream {
-  const bytes = latin1StringToBytes(source);
-  const stream = context.stream(deflate(bytes, deflateOptions(bytes.length)), { Filter: "FlateDecode" });
+  const stream = buildFlateContentStream(context, source);
   for (const [key, value] of oldDict.entries()) {
     if (!STREAM_ENCODING_KEYS.has(key.decodeText())) stream.dict.set(key, value);
   }

@@ -22,11 +22,17 @@ function isOctalDigit(code: number): boolean {
   return code >= CHAR_DIGIT_ZERO && code <= CHAR_DIGIT_SEVEN;
 }
 
-/** Reads an escape after the backslash at `index`; pushes its byte(s) and answers the next index. */
-function readEscape(body: string, index: number, bytes: number[]): number {
+/** Decoded bytes written in place: a string's bytes are never more than its body's characters. */
+interface ByteWriter {
+  bytes: Uint8Array;
+  length: number;
+}
+
+/** Reads an escape after the backslash at `index`; writes its byte (if any) and answers the next index. */
+function readEscape(body: string, index: number, out: ByteWriter): number {
   const next = index + 1;
   if (next >= body.length) {
-    bytes.push(CHAR_BACKSLASH);
+    out.bytes[out.length++] = CHAR_BACKSLASH;
     return next;
   }
   const code = body.charCodeAt(next);
@@ -37,7 +43,7 @@ function readEscape(body: string, index: number, bytes: number[]): number {
       value = value * OCTAL_RADIX + (body.charCodeAt(cursor) - CHAR_DIGIT_ZERO);
       cursor += 1;
     }
-    bytes.push(value % BYTE_MODULUS);
+    out.bytes[out.length++] = value % BYTE_MODULUS;
     return cursor;
   }
   // A backslash before an end of line continues the string on the next
@@ -47,22 +53,24 @@ function readEscape(body: string, index: number, bytes: number[]): number {
   }
   if (code === CHAR_LINE_FEED) return next + 1;
   const named = NAMED_ESCAPES[body[next]];
-  bytes.push(named ?? code);
+  out.bytes[out.length++] = named ?? code;
   return next + 1;
 }
 
+// Written without array pushes: the PDF.js legacy build replaces
+// Array.prototype.push with a slower one, and every show operand comes here.
 function decodeLiteralBody(body: string): Uint8Array {
-  const bytes: number[] = [];
+  const out: ByteWriter = { bytes: new Uint8Array(body.length), length: 0 };
   let index = 0;
   while (index < body.length) {
     const code = body.charCodeAt(index);
-    if (code === CHAR_BACKSLASH) index = readEscape(body, index, bytes);
+    if (code === CHAR_BACKSLASH) index = readEscape(body, index, out);
     else {
-      bytes.push(code);
+      out.bytes[out.length++] = code;
       index += 1;
     }
   }
-  return Uint8Array.from(bytes);
+  return out.length === body.length ? out.bytes : out.bytes.slice(0, out.length);
 }
 
 function decodeHexBody(body: string): Uint8Array {

@@ -73,6 +73,26 @@ export interface ContentAnalysisContext {
   pdfDoc: PDFDocument;
 }
 
+/** What walks over one loaded document learn about its fonts and forms. */
+type DocumentCaches = Pick<Walk, "codecs" | "metrics" | "parseFailures" | "parsedForms" | "paintedGroups">;
+
+// Redaction never changes a font, a form or a group in place (rewritten
+// content goes into new objects), so what one page's walk learnt about
+// them holds for every page and for the verification walks.
+const cachesByDocument = new WeakMap<PDFDocument, DocumentCaches>();
+
+function documentCachesOf(pdfDoc: PDFDocument): DocumentCaches {
+  let caches = cachesByDocument.get(pdfDoc);
+  if (!caches) {
+    caches = {
+      codecs: createFontTextCodecCache(), metrics: new WeakMap(), parseFailures: new WeakSet(), parsedForms: new WeakMap(),
+      paintedGroups: new WeakMap(),
+    };
+    cachesByDocument.set(pdfDoc, caches);
+  }
+  return caches;
+}
+
 interface Walk {
   pdfDoc: PDFDocument;
   streamPlans: RedactionStreamPlan[];
@@ -310,7 +330,7 @@ export function collectTextShowOperations(streamPlans: RedactionStreamPlan[], re
   const walk: Walk = {
     pdfDoc: context.pdfDoc, streamPlans,
     result: { showOperations: [], inlineImages: [], imageDraws: [] },
-    codecs: createFontTextCodecCache(), metrics: new WeakMap(), parseFailures: new WeakSet(), parsedForms: new WeakMap(), paintedGroups: new WeakMap(),
+    ...documentCachesOf(context.pdfDoc),
     operationsLeft: MAX_PAGE_TEXT_OPERATIONS,
   };
   const text = createTextCollectionState();

@@ -5,7 +5,7 @@
 // boxes are painted over the page in a clean graphics state.
 
 import { PdfEngineError } from "../contracts/engine-error";
-import { buildReplacementFlateStream } from "../edit/content-stream-splice";
+import { buildFlateContentStream, buildReplacementFlateStream } from "../edit/content-stream-splice";
 import { PDFArray, PDFName, PDFRef, type PDFDict, type PDFDocument } from "../streams/pdf-library";
 import type { PdfRect } from "./coverage";
 import type { RedactionStreamPlan } from "./page-stream-plans";
@@ -122,7 +122,7 @@ export function wrapPageContentsWithOverlay(pdfDoc: PDFDocument, pageNode: PDFDi
     lines.push(`${values.join(" ")} re`, "f");
   }
   lines.push("Q", "");
-  const opening = context.register(context.flateStream("q\n"));
-  const overlay = context.register(context.flateStream(lines.join("\n")));
+  const opening = context.register(buildFlateContentStream(context, "q\n"));
+  const overlay = context.register(buildFlateContentStream(context, lines.join("\n")));
   pageNode.set(CONTENTS, context.obj([opening, ...existing, overlay]));
 }
