@@ -8,10 +8,11 @@
 // here), with wall time beside them; `mutool run` applying the same boxes
 // is printed for reference.
 //
-// Then pages that share one resource dictionary, each drawing the same
-// header form with a box over it, so every page clones the form under a
-// new name in the one XObject dictionary: 10 times the pages may take at
-// most 15 times as long (no walk of the whole document per replaced name).
+// Then pages that share one resource dictionary, each drawing its own
+// header form from it with a box over it, so every page clones its form
+// under a new name in the one XObject dictionary: 10 times the pages may
+// take at most 15 times as long (no walk of the whole document per
+// replaced name).
 //
 //   node --import tsx bench/redaction/run.ts [--pages N] [--runs N] [--small]
 //
@@ -28,7 +29,7 @@ import { loadPdfDocument, savePdfNextDocument } from "../../packages/core/src/ze
 import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
 import { redactPdfRectanglesStructurallyWithPdfJs } from "../../packages/core/src/zez-aduz/redaction/driver";
 import type { RectRedaction } from "../../packages/core/src/zez-aduz/redaction/support-plan";
-import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
+import { type PDFDict, PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 
 const GOAL_FLOOR_RATIO = 1.5;
 const GOAL_SCALING_RATIO = 15;
@@ -60,7 +61,8 @@ const HEADER_Y = 760;
 /**
  * `pages` pages of 40 lines. Apart, each page has its own resources and
  * the boxed word starts one line; shared, every page names one resource
- * dictionary and draws its header form, whose first word is boxed.
+ * dictionary and draws its own header form from it, whose first word is
+ * boxed.
  */
 async function buildDocument(pages: number, shared = false): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
@@ -68,14 +70,19 @@ async function buildDocument(pages: number, shared = false): Promise<Uint8Array>
   const font = context.register(context.obj({
     Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
   }));
-  const header = context.register(context.flateStream(`BT /F1 10 Tf 72 ${HEADER_Y} Td (${BOXED_WORD} header) Tj ET`, {
-    Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, PAGE_HEIGHT], Resources: { Font: { F1: font } },
-  }));
-  const sharedResources = context.register(context.obj({ Font: { F1: font }, XObject: { Header: header } }));
+  const headers = context.obj({}) as PDFDict;
+  const sharedResources = context.register(context.obj({ Font: { F1: font }, XObject: headers }));
   for (let page = 0; page < pages; page += 1) {
     const pdfPage = pdfDoc.addPage([612, PAGE_HEIGHT]);
     pdfPage.node.set(PDFName.of("Resources"), shared ? sharedResources : context.obj({ Font: { F1: font } }));
-    const lines: string[] = shared ? ["/Header Do"] : [];
+    const lines: string[] = [];
+    if (shared) {
+      headers.set(PDFName.of(`Header${page + 1}`), context.register(context.flateStream(
+        `BT /F1 10 Tf 72 ${HEADER_Y} Td (${BOXED_WORD} header of page ${page + 1}) Tj ET`,
+        { Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, PAGE_HEIGHT], Resources: { Font: { F1: font } } },
+      )));
+      lines.push(`/Header${page + 1} Do`);
+    }
     for (let line = 0; line < LINES_PER_PAGE; line += 1) {
       const first = !shared && line === boxedLine(page) ? BOXED_WORD : "Current";
       lines.push(`BT /F1 10 Tf 72 ${740 - line * 16} Td [(${first}) -250 (line ${line + 1} of page ${page + 1}:)`
@@ -187,7 +194,7 @@ async function sharedResourcesScaling(): Promise<void> {
   const [few, many] = cases.map((entry) => ({ ...entry, cpu: median(entry.times.map((time) => time.cpuMs)),
     wall: median(entry.times.map((time) => time.wallMs)) }));
   const ratio = many.cpu / few.cpu;
-  console.log(`shared resources, a header form boxed on every page, median of ${runs} run(s)`);
+  console.log(`shared resources, each page's own header form boxed, median of ${runs} run(s)`);
   for (const entry of [few, many]) {
     console.log(`${`redaction, ${entry.pages} pages`.padEnd(48)}${entry.cpu.toFixed(0).padStart(10)}${
       entry.wall.toFixed(0).padStart(10)}`);

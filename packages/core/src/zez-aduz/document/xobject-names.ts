@@ -92,48 +92,66 @@ function collectDrawingObjects(pdfDoc: PDFDocument, xObjectDict: PDFDict, found:
 }
 
 /**
- * Do operations in `content` that draw `name`; Infinity when the content
- * cannot be decoded. Text without the name is not parsed, unless it holds a
- * "#", with which the name could be written in another spelling.
+ * Which of `names` the Do operations in `content` draw; every name when the
+ * content cannot be decoded. Text holding none of the names is not parsed,
+ * unless it holds a "#", with which a name could be written in another
+ * spelling.
  */
-function countNameDraws(content: DrawingContent, name: PDFName): number {
-  if (content === "unreadable") return Number.POSITIVE_INFINITY;
+function drawnNames(content: DrawingContent, names: ReadonlySet<PDFName>): Set<PDFName> {
+  if (content === "unreadable") return new Set(names);
   let source: string;
   try {
     source = latin1BytesToString(decodePdfStreamBytes(content));
   } catch {
-    return Number.POSITIVE_INFINITY;
+    return new Set(names);
   }
-  if (!source.includes(name.decodeText()) && !source.includes(NAME_ESCAPE)) return 0;
+  const drawn = new Set<PDFName>();
+  if (![...names].some((name) => source.includes(name.decodeText())) && !source.includes(NAME_ESCAPE)) return drawn;
   const operations = parseContentStreamOperationList(source);
   const tokens = operations.tokens;
-  let count = 0;
   for (let index = 0; index < operations.count; index += 1) {
     const operandCount = operations.operandCountOf(index);
     if (operandCount === 0 || operations.operatorOf(index) !== DO_OPERATOR) continue;
     const last = operations.operandTokenOf(index, operandCount - 1);
-    if (tokens.kindOf(last) === "name" && PDFName.of(String(tokens.valueOf(last))) === name) count += 1;
+    if (tokens.kindOf(last) !== "name") continue;
+    const name = PDFName.of(String(tokens.valueOf(last)));
+    if (names.has(name)) drawn.add(name);
   }
-  return count;
+  return drawn;
+}
+
+function nameKey(name: string | PDFName): PDFName {
+  return typeof name === "string" ? PDFName.of(name.startsWith("/") ? name.slice(1) : name) : name;
+}
+
+/**
+ * Deletes from `xObjectDict` each of `names` that no content drawing
+ * through this very dictionary (page contents, forms, patterns, Type3
+ * glyph procedures) invokes; answers the names deleted. The contents are
+ * gathered, decoded and parsed once for all the names. A name is its text,
+ * with or without its slash, or a name object. A content that cannot be
+ * decoded counts as drawing every name, so the entries stay.
+ */
+export function removeUnusedXObjectNames(pdfDoc: PDFDocument, xObjectDict: PDFDict,
+  names: Iterable<string | PDFName>): PDFName[] {
+  const candidates = new Set([...names].map(nameKey).filter((key) => xObjectDict.has(key)));
+  if (candidates.size === 0) return [];
+  const contents: DrawingContent[] = [];
+  collectPageContents(pdfDoc, xObjectDict, contents);
+  collectDrawingObjects(pdfDoc, xObjectDict, contents);
+  for (const content of new Set(contents)) {
+    for (const name of drawnNames(content, candidates)) candidates.delete(name);
+    if (candidates.size === 0) return [];
+  }
+  for (const key of candidates) xObjectDict.delete(key);
+  return [...candidates];
 }
 
 /**
  * Deletes `name` from `xObjectDict` when no content that draws through this
- * very dictionary (page contents, forms, patterns, Type3 glyph procedures)
- * invokes it; true when the entry was deleted. `name` is the name's text,
- * with or without its slash, or a name object. A content that cannot be
- * decoded counts as drawing every name, so the entry stays.
+ * very dictionary invokes it (as `removeUnusedXObjectNames`); true when the
+ * entry was deleted.
  */
 export function removeUnusedXObjectName(pdfDoc: PDFDocument, xObjectDict: PDFDict, name: string | PDFName): boolean {
-  const key = typeof name === "string" ? PDFName.of(name.startsWith("/") ? name.slice(1) : name) : name;
-  if (!xObjectDict.has(key)) return false;
-  const contents: DrawingContent[] = [];
-  collectPageContents(pdfDoc, xObjectDict, contents);
-  collectDrawingObjects(pdfDoc, xObjectDict, contents);
-  const unique = new Set(contents);
-  for (const content of unique) {
-    if (countNameDraws(content, key) > 0) return false;
-  }
-  xObjectDict.delete(key);
-  return true;
+  return removeUnusedXObjectNames(pdfDoc, xObjectDict, [name]).length > 0;
 }

@@ -9,9 +9,9 @@ import { refuseWithFirstReason } from "../contracts/reasons";
 import { hasXfaPacket, loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { pruneUnreachablePdfObjects } from "../document/prune";
-import { removeUnusedXObjectName } from "../document/xobject-names";
+import { removeUnusedXObjectNames } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
-import { PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
+import type { PDFDict, PDFDocument, PDFRef } from "../streams/pdf-library";
 import {
   type MarkedContentContext, planMarkedContentAroundChanges, sharedPropertiesReason,
 } from "../edit/marked-content-plan";
@@ -105,12 +105,20 @@ function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan,
   }
 }
 
+// The replaced names of each XObject dictionary are judged together: one
+// walk over what draws through the dictionary, not one per name.
 function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly ReplacedName[]): void {
+  const namesByDictionary = new Map<PDFDict, Set<string>>();
+  for (const { xObjectDict, name } of replacedNames) {
+    const names = namesByDictionary.get(xObjectDict) ?? new Set<string>();
+    names.add(name);
+    namesByDictionary.set(xObjectDict, names);
+  }
   pruneUnreachablePdfObjects(pdfDoc);
   for (let pass = 0; pass < MAX_NAME_PASSES; pass += 1) {
     let removed = 0;
-    for (const { xObjectDict, name } of replacedNames) {
-      if (removeUnusedXObjectName(pdfDoc, xObjectDict, PDFName.of(name))) removed += 1;
+    for (const [xObjectDict, names] of namesByDictionary) {
+      removed += removeUnusedXObjectNames(pdfDoc, xObjectDict, names).length;
     }
     removed += pruneUnreachablePdfObjects(pdfDoc);
     if (removed === 0) break;

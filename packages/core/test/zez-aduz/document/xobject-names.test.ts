@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { PDFDict, PDFDocument, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
-import { removeUnusedXObjectName } from "../../../src/zez-aduz/document/xobject-names";
+import { removeUnusedXObjectName, removeUnusedXObjectNames } from "../../../src/zez-aduz/document/xobject-names";
 
 /**
  * A page whose resources hold the XObject dictionary `shared` with a form
@@ -82,5 +82,20 @@ describe("removeUnusedXObjectName", () => {
     const page = pdfDoc.getPage(0).node;
     page.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream("\x01\x02", { Filter: "DCTDecode" })));
     assert.equal(removeUnusedXObjectName(pdfDoc, shared, "Im1"), false);
+  });
+});
+
+describe("removeUnusedXObjectNames", () => {
+  test("names judged together: each drawn by some content stays, the others go, whatever content draws them", async () => {
+    const { pdfDoc, shared, sharedRef } = await fixture("q /Im2 Do Q");
+    // A second page draws Fm1 through the same dictionary; a form there draws nothing.
+    const second = pdfDoc.addPage();
+    second.node.set(PDFName.of("Resources"), pdfDoc.context.obj({ XObject: sharedRef }));
+    second.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.flateStream("/Fm#31 Do")));
+    const removed = removeUnusedXObjectNames(pdfDoc, shared, ["/Fm1", "Im1", PDFName.of("Im2"), "Missing"]);
+    assert.deepEqual(removed.map((name) => name.decodeText()), ["Im1"]);
+    assert.deepEqual(shared.keys().map((key) => key.decodeText()), ["Fm1", "Im2"]);
+    pdfDoc.getPage(0).node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream("\x01", { Filter: "DCTDecode" })));
+    assert.deepEqual(removeUnusedXObjectNames(pdfDoc, shared, ["Fm1", "Im2"]), []);
   });
 });
