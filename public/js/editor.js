@@ -13,7 +13,8 @@
 //   6. pages: thumbnail pane and page operations;
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
-//   9. text box tool, then the table, signature, image and form-field tools;
+//   9. text box tool, then the table, signature, image, form-field and
+//      freehand tools;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
@@ -36,6 +37,7 @@ import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installToolModes } from "./tools/modes/index.js";
 import { installFormFieldTool } from "./tools/form-field/index.js";
+import { installDrawing } from "./tools/drawing/index.js";
 import { installImage } from "./tools/image/index.js";
 import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
@@ -58,6 +60,7 @@ export const START_UP_ORDER = Object.freeze([
   ["signature", installSignature],
   ["image", installImage],
   ["form field", installFormFieldTool],
+  ["freehand", installDrawing],
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],

@@ -13,6 +13,7 @@ export const LATER_PART_POINTS = Object.freeze({
   attachPageToolHandlers: "attaches a tool's handlers to a page box (pageBox, originalPage)",
   renderWatermarkPreview: "draws (or removes) the watermark preview on every page box",
   resetModes: "leaves every tool mode",
+  rebuildToolCanvases: "makes a tool's page canvases again after every element node was rebuilt (undo, redo)",
   rearmTool: "re-arms a remembered tool after a load (buttonId)",
   refreshAutomationOutputName: "refreshes the automation's output-name template from the document name",
 });
