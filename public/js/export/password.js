@@ -2,6 +2,7 @@
 // and owner passwords equal and every permission granted. It is the last
 // step of every export, so the encrypted file is exactly what is saved.
 
+import { updateAppearancesKeepingXfa } from "./form-access.js";
 import { encryptDocumentStrings } from "./string-encryption.js";
 import { isPasswordDebugOn } from "./diagnostics.js";
 import { recordPasswordDiagnostics } from "./password-diagnostics.js";
@@ -56,7 +57,9 @@ export async function applyPasswordProtectionToBytes(pdfBytes, password, options
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
   const pdfDoc = await PDFLib.PDFDocument.load(pdfBytes, { ignoreEncryption: true });
   if (pdfDoc.isEncrypted) throw new Error("The PDF is already encrypted; it cannot be protected a second time");
-  if (updateFieldAppearances && pdfDoc.catalog.has(PDFLib.PDFName.of("AcroForm"))) pdfDoc.getForm().updateFieldAppearances();
+  if (updateFieldAppearances && pdfDoc.catalog.has(PDFLib.PDFName.of("AcroForm"))) {
+    updateAppearancesKeepingXfa(pdfDoc, PDFLib);
+  }
   await pdfDoc.flush();
   await encryptWithAes256(pdfDoc, password, PDFLib);
   encryptDocumentStrings(pdfDoc, PDFLib);

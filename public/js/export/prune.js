@@ -3,6 +3,8 @@
 // page taken out of the page tree), so without this a deleted page would
 // survive inside the exported file.
 
+import { updateAppearancesKeepingXfa } from "./form-access.js";
+
 /** Calls `visit(object)` on every object nested directly in `object` (dictionary values, array items, a stream's dictionary). */
 function forEachChild(object, PDFLib, visit) {
   const { PDFDict, PDFArray, PDFStream } = PDFLib;
@@ -62,13 +64,8 @@ export function pruneUnreachableObjects(context, PDFLib) {
  * Resolves with the bytes.
  */
 export async function saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances, PDFLib }) {
-  const { PDFName, PDFDict } = PDFLib;
-  const acroForm = pdfDoc.catalog.lookupMaybe(PDFName.of("AcroForm"), PDFDict);
-  if (updateFieldAppearances && acroForm) {
-    // pdf-lib's form access deletes the /XFA entry; the packet is kept.
-    const xfa = acroForm.get(PDFName.of("XFA"));
-    pdfDoc.getForm().updateFieldAppearances();
-    if (xfa && !acroForm.has(PDFName.of("XFA"))) acroForm.set(PDFName.of("XFA"), xfa);
+  if (updateFieldAppearances && pdfDoc.catalog.has(PDFLib.PDFName.of("AcroForm"))) {
+    updateAppearancesKeepingXfa(pdfDoc, PDFLib);
   }
   await pdfDoc.flush();
   pruneUnreachableObjects(pdfDoc.context, PDFLib);

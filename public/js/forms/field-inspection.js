@@ -2,6 +2,8 @@
 // (keeping the /XFA entry that pdf-lib's form access deletes), the value of
 // one field, and the form report of the inspection dialog.
 
+import { withXfaKept } from "../export/form-access.js";
+
 const XFA_KEPT_WARNING = "XFA data was preserved. This editor surface exposes AcroForm fields only; "
   + "use the Quillspan SDK for XFA dataset inspection or filling.";
 
@@ -26,21 +28,6 @@ export function reportKindOf(kindName) {
 
 function acroFormOf(pdfDoc, PDFLib) {
   return pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict) ?? null;
-}
-
-/**
- * Runs `use(form)` on the document's pdf-lib form and puts the /XFA entry
- * back afterwards, whatever `use` does. Answers what `use` answers.
- */
-export function withXfaKept(pdfDoc, PDFLib, use) {
-  const XFA = PDFLib.PDFName.of("XFA");
-  const xfa = acroFormOf(pdfDoc, PDFLib)?.get(XFA);
-  try {
-    return use();
-  } finally {
-    const acroForm = acroFormOf(pdfDoc, PDFLib);
-    if (xfa && acroForm && !acroForm.has(XFA)) acroForm.set(XFA, xfa);
-  }
 }
 
 /**
