@@ -1,6 +1,7 @@
-// The driver's calls into the content-stream steps: Contents merging and
-// the re-deflation of Form XObject and page content streams. Each adds what
-// it changed to the call's counts.
+// The driver's calls into the content-stream steps: Contents merging,
+// rasterisation of one giant vector run, path-motif promotion and the
+// re-deflation of Form XObject and page content streams. Each adds what it
+// changed to the call's counts.
 
 import { mergePageContentStreamArrays } from "./content-stream-merge";
 import { recompressFormXObjectStream, recompressPageContentStream } from "./content-stream-recompress";
@@ -8,6 +9,9 @@ import { collectFormXObjectStreamRefs, collectPageContentStreamRefs } from "./co
 import type { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { OptimizeStepCounts } from "./warnings";
+import type { PageRgbaRenderer } from "./page-render";
+import { promoteRepeatedPathChunksToForms } from "./path-motifs";
+import { rasterizeLargeNonTextSegment } from "./rasterize";
 
 /** Joins each page's multi-stream Contents array into one stream where that is smaller. */
 export function mergeContentsArrays(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
@@ -39,4 +43,20 @@ export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts
     if (result.canonicalized) counts.pageStreamsCanonicalized += 1;
     if (result.precisionReduced) counts.pageStreamsPrecisionReduced += 1;
   }
+}
+
+/** Rasterises the giant vector run of each page content target taken after merging, one after the other. */
+export async function rasterizeGiantVectorRuns(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
+  environment: { renderPage?: PageRgbaRenderer }): Promise<void> {
+  for (const target of collectPageContentStreamRefs(pdfDoc)) {
+    const result = await rasterizeLargeNonTextSegment(pdfDoc, target, level, environment);
+    if (result.replaced) counts.segmentsRasterized += 1;
+  }
+}
+
+/** Writes repeated filled path shapes once as forms, over the page content targets as they are now. */
+export function promoteRepeatedPathMotifs(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+  const promoted = promoteRepeatedPathChunksToForms(pdfDoc, level);
+  counts.motifsPromoted += promoted.promotedFormCount;
+  counts.motifOccurrencesReplaced += promoted.promotedOccurrenceCount;
 }

@@ -6,12 +6,15 @@ import { refuseWithAllReasons } from "../contracts/reasons";
 import { loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
 import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
-import { mergeContentsArrays, recompressFormStreams, recompressPageStreams } from "./content-steps";
+import {
+  mergeContentsArrays, promoteRepeatedPathMotifs, rasterizeGiantVectorRuns, recompressFormStreams, recompressPageStreams,
+} from "./content-steps";
 import {
   getFlateCompressionLevel, getJpegCompressionProfile, type JpegCompressionProfile, useObjectStreamsForLevel,
 } from "./levels";
 import { stripNonDocumentMetadataReferences } from "./metadata";
 import { saveWithObjectStreams } from "./object-stream-writer";
+import type { PageRgbaRenderer } from "./page-render";
 import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
 import {
   describeStepCounts, emptyStepCounts, keptOriginalWarning, type OptimizeStepCounts, UNSUPPORTED_LEAD_IN,
@@ -27,24 +30,26 @@ export interface OptimizeOptions {
 
 export type OptimizeResult = PdfNextEngineResult<OptimizationSupportReport>;
 
-// Image recompression, rasterisation of one giant vector run and path-motif
-// promotion are the steps still to come. Until they join, each leaves the
-// document as it is and adds nothing to the counts, so no warning claims
-// work that was not done.
+/** What the optimizer takes from its surroundings: the page renderer of rasterisation (pdf.js on a canvas by default). */
+export interface OptimizeEnvironment {
+  renderPage?: PageRgbaRenderer;
+}
+
+// Image recompression is the step still to come. Until it joins, it leaves
+// the document as it is and adds nothing to the counts, so no warning
+// claims work that was not done.
 async function recompressImages(_pdfDoc: PDFDocument, _profile: JpegCompressionProfile,
   _counts: OptimizeStepCounts): Promise<void> {}
-async function rasterizeGiantVectorRuns(_pdfDoc: PDFDocument, _level: string, _counts: OptimizeStepCounts): Promise<void> {}
-function promoteRepeatedPathMotifs(_pdfDoc: PDFDocument, _level: string, _counts: OptimizeStepCounts): void {}
 
 async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
-  counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache): Promise<void> {
+  counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache, environment: OptimizeEnvironment): Promise<void> {
   counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
   await recompressImages(pdfDoc, profile, counts);
   // An XFA form keeps every content stream as it is: its packets describe
   // the pages too, and the two must keep agreeing.
   if (hasXfa) return;
   mergeContentsArrays(pdfDoc, level, counts, decodedStreams);
-  await rasterizeGiantVectorRuns(pdfDoc, level, counts);
+  await rasterizeGiantVectorRuns(pdfDoc, level, counts, environment);
   promoteRepeatedPathMotifs(pdfDoc, level, counts);
   recompressFormStreams(pdfDoc, level, counts, decodedStreams);
   recompressPageStreams(pdfDoc, level, counts, decodedStreams);
@@ -76,7 +81,7 @@ function inputCopy(inputBytes: Uint8Array | ArrayBuffer): Uint8Array {
  * that fails; there is never a partial result.
  */
 export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuffer,
-  options: OptimizeOptions): Promise<OptimizeResult> {
+  options: OptimizeOptions, environment: OptimizeEnvironment = {}): Promise<OptimizeResult> {
   const input = inputCopy(inputBytes);
   const level = options.level;
   // The analysis reads the document before anything changes; its load is
@@ -91,7 +96,7 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
 
   const counts = emptyStepCounts();
   const profile = getJpegCompressionProfile(level);
-  if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams);
+  if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams, environment);
   const saved = await saveOptimizedDocument(pdfDoc, level);
   if (options.allowLargerOutput !== true && saved.length > input.length) {
     const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];

@@ -18,6 +18,7 @@ const library = resolvePdfLibrary();
 export const {
   PDFArray, PDFBool, PDFCatalog, PDFDict, PDFDocument, PDFHexString, PDFInvalidObject, PDFName, PDFNull, PDFNumber,
   PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFString, PDFTrailer, PDFWriter, decodePDFRawStream,
+  PDFObjectCopier, PDFPage, PDFPageLeaf,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;
@@ -32,6 +33,7 @@ export type PDFObjectStream = pdfLibNamespace.PDFObjectStream;
 export type PDFTrailer = pdfLibNamespace.PDFTrailer;
 export type PDFWriter = pdfLibNamespace.PDFWriter;
 export type PDFName = pdfLibNamespace.PDFName;
+export type PDFPageLeaf = pdfLibNamespace.PDFPageLeaf;
 export type PDFObject = pdfLibNamespace.PDFObject;
 export type PDFRawStream = pdfLibNamespace.PDFRawStream;
 export type PDFRef = pdfLibNamespace.PDFRef;

@@ -1,0 +1,160 @@
+// Rendering one page to RGBA pixels with pdf.js inside the compression
+// worker: the library's worker code is loaded into the same thread (no
+// nested worker), glyphs are drawn as paths (no font faces in a worker),
+// and the canvas is an OffscreenCanvas.
+
+import { createPdfJsDocumentOpener, loadBrowserPdfJsModule, type PdfJsDocumentOpener, type PdfJsModule } from "../document/pdfjs-opener";
+
+export const CANVAS_UNAVAILABLE_MESSAGE = "Canvas-backed PDF.js rendering is unavailable for zez-aduz optimize in this browser.";
+export const CONTEXT_UNAVAILABLE_MESSAGE = "Unable to acquire a 2D canvas context for zez-aduz optimize rendering.";
+
+/** Served path of the library's worker module, loaded here as a plain module. */
+const PDFJS_WORKER_MODULE_URL = "/pdf.worker.mjs?v=2";
+/** Resources the library fetches while parsing, from the embedded store. */
+const PDFJS_RESOURCE_OPTIONS = Object.freeze({
+  cMapUrl: "/web/cmaps/",
+  cMapPacked: true,
+  standardFontDataUrl: "/web/standard_fonts/",
+  wasmUrl: "/web/wasm/",
+  iccUrl: "/web/iccs/",
+});
+// AnnotationMode.DISABLE: the render copy has no annotations, and none are drawn.
+const ANNOTATIONS_DISABLED = 0;
+
+export interface RgbaPageRender { width: number; height: number; rgba: Uint8Array }
+
+/** Renders page `pageNumber` (from 1) of `pdfBytes` at `scale`; the rasterisation's view of the renderer. */
+export type PageRgbaRenderer = (pdfBytes: Uint8Array, pageNumber: number, scale: number) => Promise<RgbaPageRender>;
+
+type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
+interface CanvasAndContext { canvas: OffscreenCanvas | HTMLCanvasElement | null; context: Canvas2D | null }
+
+function createCanvas(width: number, height: number): OffscreenCanvas | HTMLCanvasElement {
+  if (typeof OffscreenCanvas === "function") return new OffscreenCanvas(width, height);
+  if (typeof document !== "undefined" && typeof document.createElement === "function") {
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    return canvas;
+  }
+  throw new Error(CANVAS_UNAVAILABLE_MESSAGE);
+}
+
+function contextOf(canvas: OffscreenCanvas | HTMLCanvasElement): Canvas2D {
+  const context = canvas.getContext("2d", { willReadFrequently: true }) as Canvas2D | null;
+  if (!context) throw new Error(CONTEXT_UNAVAILABLE_MESSAGE);
+  return context;
+}
+
+/** The canvases pdf.js makes for itself (patterns, groups, masks), of the same kind. */
+class OptimizeCanvasFactory {
+  create(width: number, height: number): CanvasAndContext {
+    if (width <= 0 || height <= 0) throw new Error("Invalid canvas size");
+    const canvas = createCanvas(width, height);
+    return { canvas, context: contextOf(canvas) };
+  }
+
+  reset(entry: CanvasAndContext, width: number, height: number): void {
+    if (!entry.canvas) throw new Error("Canvas is not specified");
+    entry.canvas.width = width;
+    entry.canvas.height = height;
+  }
+
+  destroy(entry: CanvasAndContext): void {
+    if (!entry.canvas) return;
+    entry.canvas.width = 0;
+    entry.canvas.height = 0;
+    entry.canvas = null;
+    entry.context = null;
+  }
+}
+
+/** SVG filters need a document; without one every filter is left out, as the library's base factory does. */
+class NoFilterFactory {
+  addFilter(): string { return "none"; }
+  addHCMFilter(): string { return "none"; }
+  addAlphaFilter(): string { return "none"; }
+  addLuminosityFilter(): string { return "none"; }
+  addHighlightHCMFilter(): string { return "none"; }
+  destroy(): void {}
+}
+
+let sameThreadModule: Promise<PdfJsModule> | undefined;
+
+/**
+ * The staged library with its worker code loaded into this thread, so that
+ * documents open without a worker of their own. The worker module, when
+ * evaluated in a worker, takes over the thread's message port and posts a
+ * greeting to the page; its entry point is hidden while it loads, since
+ * this thread's port belongs to the compression worker's own messages.
+ */
+export function loadSameThreadPdfJsModule(): Promise<PdfJsModule> {
+  sameThreadModule ??= (async () => {
+    const scope = globalThis as { pdfjsWorker?: unknown; postMessage?: unknown };
+    if (!scope.pdfjsWorker) {
+      // A worker's global holds postMessage as its own property: it is
+      // shadowed for the import and its own descriptor put back after.
+      const own = typeof document === "undefined" ? Object.getOwnPropertyDescriptor(scope, "postMessage") : undefined;
+      const inherited = typeof scope.postMessage === "function" && typeof document === "undefined" && !own;
+      if (own || inherited) Object.defineProperty(scope, "postMessage", { value: undefined, configurable: true, writable: true });
+      try {
+        const specifier = PDFJS_WORKER_MODULE_URL;
+        const workerModule = await import(/* @vite-ignore */ specifier);
+        scope.pdfjsWorker ??= workerModule;
+      } finally {
+        if (own) Object.defineProperty(scope, "postMessage", own);
+        else if (inherited) delete scope.postMessage;
+      }
+    }
+    return loadBrowserPdfJsModule();
+  })().catch((error) => {
+    sameThreadModule = undefined;
+    throw error;
+  });
+  return sameThreadModule;
+}
+
+const sameThreadOpener: PdfJsDocumentOpener = createPdfJsDocumentOpener(loadSameThreadPdfJsModule);
+
+/** Most pixels one render may have (a 300 x 300 inch page at scale 1.5 would be 2 GB of RGBA). */
+export const MAX_RENDER_PIXELS = 40_000_000;
+
+/**
+ * Opens `pdfBytes` with pdf.js (its own worker disabled), renders page
+ * `pageNumber` at `scale` on a canvas of ceil(width) x ceil(height) pixels
+ * (at least 1 x 1, white behind) and answers its RGBA pixels. The document
+ * is destroyed afterwards in every case. Fails with the canvas sentences
+ * above, with "... pixels is larger than the render limit" for a page past
+ * `MAX_RENDER_PIXELS`, and with the library's errors.
+ */
+export async function renderPdfPageToRgba(pdfBytes: Uint8Array, pageNumber: number, scale: number,
+  opener: PdfJsDocumentOpener = sameThreadOpener): Promise<RgbaPageRender> {
+  const task = await opener(pdfBytes, {
+    ...PDFJS_RESOURCE_OPTIONS,
+    disableFontFace: true,
+    isEvalSupported: false,
+    useWorkerFetch: false,
+    CanvasFactory: OptimizeCanvasFactory as never,
+    FilterFactory: NoFilterFactory as never,
+  });
+  try {
+    const pdf = await task.promise;
+    const page = await pdf.getPage(pageNumber);
+    const viewport = page.getViewport({ scale });
+    const width = Math.max(1, Math.ceil(viewport.width));
+    const height = Math.max(1, Math.ceil(viewport.height));
+    if (width * height > MAX_RENDER_PIXELS) {
+      throw new Error(`A render of ${width} x ${height} pixels is larger than the render limit.`);
+    }
+    const canvas = createCanvas(width, height);
+    const context = contextOf(canvas);
+    await page.render({
+      canvasContext: context as CanvasRenderingContext2D, canvas: canvas as HTMLCanvasElement, viewport,
+      annotationMode: ANNOTATIONS_DISABLED,
+    }).promise;
+    const pixels = context.getImageData(0, 0, width, height).data;
+    return { width, height, rgba: new Uint8Array(pixels.buffer, pixels.byteOffset, pixels.length) };
+  } finally {
+    await task.destroy();
+  }
+}

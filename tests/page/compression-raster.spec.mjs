@@ -1,0 +1,61 @@
+// Rasterisation in Chromium: the compression worker renders the giant
+// vector run of a page with pdf.js on an OffscreenCanvas in its own thread,
+// and the file it answers carries one JPEG of the page at the level's scale
+// while the legend stays text.
+import { test, expect } from "./support/fixtures.mjs";
+import { execFileSync } from "node:child_process";
+import { giantDrawingDocument } from "../fixtures/optimize/vector-drawings.mjs";
+import { writeScratch } from "../node/export/support.mjs";
+
+test.describe.configure({ timeout: 240_000 });
+
+const RASTER_WARNING = "zez-aduz structural optimizer rasterized 1 giant non-text page segment while preserving "
+  + "original text objects.";
+
+// Runs in the page: one request to a new compression worker; answers the
+// messages it posted, the result as its bytes.
+async function compressInWorker([bytes, compressionLevel]) {
+  const { COMPRESSION_WORKER_PATH } = await import("/js/export/compression.js");
+  const url = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: "application/pdf" }));
+  const worker = new Worker(COMPRESSION_WORKER_PATH, { type: "module" });
+  const messages = [];
+  try {
+    await new Promise((resolve, reject) => {
+      worker.onerror = (event) => reject(new Error(`worker error: ${event.message}`));
+      worker.onmessage = (event) => {
+        messages.push(event.data);
+        if (event.data?.type !== "engineReport") resolve();
+      };
+      worker.postMessage({ psDataURL: url, engineMode: "next", compressionLevel });
+    });
+    const answer = messages.at(-1);
+    if (typeof answer === "string") {
+      const response = await fetch(answer);
+      URL.revokeObjectURL(answer);
+      messages[messages.length - 1] = { result: [...new Uint8Array(await response.arrayBuffer())] };
+    }
+    return messages;
+  } finally {
+    worker.terminate();
+  }
+}
+
+const imagesOf = (path) => execFileSync("pdfimages", ["-list", path], { encoding: "utf8" }).split("\n").slice(2)
+  .filter((line) => line.trim()).map((line) => line.trim().split(/\s+/).slice(3, 9).join(" "));
+
+for (const [workerLevel, size] of [["ebook", "918 1188"], ["screen", "612 792"]]) {
+  test(`at ${workerLevel} the worker rasterises the drawing with pdf.js and keeps the legend as text`, async ({ page }) => {
+    const input = await giantDrawingDocument();
+    await page.goto("/index.html");
+    const messages = await page.evaluate(compressInWorker, [[...input], workerLevel]);
+    expect(messages.map((message) => Object.keys(message))).toEqual([["type", "report"], ["result"]]);
+    const [{ report }, { result }] = messages;
+    expect(report).toMatchObject({ status: "ok", compressionLevel: workerLevel });
+    expect(report.warnings).toContain(RASTER_WARNING);
+    const path = writeScratch(Buffer.from(result), `raster-${workerLevel}.pdf`);
+    expect(result.length).toBeLessThan(input.length - 65_536);
+    expect(imagesOf(path)).toEqual([`${size} rgb 3 8 jpeg`]);
+    expect(execFileSync("pdftotext", [path, "-"], { encoding: "utf8" })).toContain("Legend");
+    execFileSync("qpdf", ["--check", path], { stdio: "ignore" });
+  });
+}
