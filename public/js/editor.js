@@ -19,7 +19,8 @@
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
 //  13. form helpers: the document's own form for the export and automation;
-//  14. recognition: the OCR dialog in the desktop host, and the signing entry.
+//  14. recognition: the OCR dialog in the desktop host, and the signing entry;
+//  15. inspection: the Inspect & Codes dialog and the editor bridge.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installDocument } from "./document/index.js";
@@ -30,6 +31,7 @@ import { installFormHelpers } from "./forms/index.js";
 import { installHistory } from "./history/index.js";
 import { installInteraction } from "./interaction/index.js";
 import { installPages } from "./pages/index.js";
+import { installInspection } from "./inspection/index.js";
 import { installPii } from "./pii/index.js";
 import { installRecognition } from "./recognition/index.js";
 import { installSearch } from "./search/index.js";
@@ -66,6 +68,7 @@ export const START_UP_ORDER = Object.freeze([
   ["search", installSearch],
   ["form helpers", installFormHelpers],
   ["recognition", installRecognition],
+  ["inspection", installInspection],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

@@ -207,6 +207,9 @@ add("function", "forms/index.js", "contract", [
 add("function", "recognition/index.js", "contract", ["applyOcrToPdfDoc"]);
 add("function", "recognition/index.js", "unread", ["initSigningAndOcrUI", "addOcrTextLayer"]);
 
+// The Inspect & Codes dialog's editor bridge.
+add("value", "inspection/index.js", "contract", ["QuillspanEditorBridge"]);
+
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
@@ -218,7 +221,6 @@ add("function", "later: notifications footer", "contract", ["onToastDontShowAgai
 add("function", "later: signing", "contract", ["signPdfPureJs", "loadSigningCredentials"]);
 add("value", "later: signing", "contract", ["pkijs", "asn1js"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
-add("value", "later: inspection", "contract", ["QuillspanEditorBridge"]);
 add("function", "later: table extraction", "contract", ["extractPDFTables"]);
 add("value", "later: table extraction", "contract", ["tableExtractDefaultOptions"]);
 add("function", "later: image extraction", "contract", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
