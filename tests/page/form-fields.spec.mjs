@@ -44,6 +44,16 @@ test("a radio field with two options added by + is one group of three widgets 24
   await expect(first.locator(".form-field-label")).toHaveText("Option");
   await expect(first).toHaveAttribute("title", "Double-click to edit label");
   await expect(first.locator(".add-option-btn")).toHaveAttribute("title", "Add another radio");
+  // The label's line is the box's height, also after a zoom.
+  const lineAndHeight = () => first.evaluate((node) => [node.querySelector(".form-field-label").style.lineHeight, `${node.clientHeight}px`]);
+  const [line, height] = await lineAndHeight();
+  expect(line).toBe(height);
+  const zoomTo = (zoom) => page.evaluate((value) => { window.currentZoom = value; window.updateZoom(false); }, zoom);
+  const startZoom = await page.evaluate(() => window.currentZoom);
+  await zoomTo(startZoom * 1.5);
+  await expect.poll(async () => { const [l, h] = await lineAndHeight(); return l === h && h !== height; }).toBe(true);
+  await zoomTo(startZoom);
+  await expect.poll(async () => (await lineAndHeight())[1]).toBe(height);
   await first.locator(".add-option-btn").click();
   await page.locator(".box-preview").last().locator(".add-option-btn").click();
   const fields = await records(page);
@@ -211,7 +221,7 @@ test("after a load with the Field tool active, a drag on a page draws a field of
   expect(pageProblems).toEqual([]);
 });
 
-test("undo removes an inserted field and redo rebuilds it with its label and buttons", async ({ page, pageProblems }) => {
+test("undo removes an inserted field, redo and paste rebuild it with its label and buttons", async ({ page, pageProblems }) => {
   await openDocument(page, ONE_PAGE, 1);
   await pickField(page, "radio");
   const [record] = await records(page);
@@ -237,6 +247,16 @@ test("undo removes an inserted field and redo rebuilds it with its label and but
   await expect(node.locator(".form-field-label")).toHaveText("Option");
   await expect(node.locator(".checkbox-edit-btn")).toHaveAttribute("title", "Edit label");
   await expect(node.locator(".add-option-btn")).toHaveCount(1);
+  // A pasted copy is built by the same builder and stays in the group.
+  await page.evaluate((id) => {
+    window.selectElement(document.querySelector(`.box-preview[data-element-id="${id}"]`));
+    window.copySelectedElement();
+    window.pasteElement();
+  }, record.id);
+  const [original, copy] = await records(page);
+  expect([copy.type, copy.group, copy.label]).toEqual(["radio", original.group, "Option"]);
+  expect(copy.id).not.toBe(original.id);
+  await expect(page.locator(`.box-preview[data-element-id="${copy.id}"] .add-option-btn`)).toHaveCount(1);
   expect(await page.evaluate(() => window.getFormFieldTypeIcon("radio") === window.getFormFieldTypeIcon("nonsense"))).toBe(false);
   expect(await page.evaluate(() => window.getFormFieldTypeIcon("nonsense") === window.getFormFieldTypeIcon("text"))).toBe(true);
   expect(pageProblems).toEqual([]);

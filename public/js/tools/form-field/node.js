@@ -71,6 +71,12 @@ function addGroupParts(node, record, zoom, actions) {
   label.style.paddingLeft = `${LABEL_INDENT[record.type]}px`;
   label.style.lineHeight = `${(Number(record.height) || 0) * zoom}px`;
   node.appendChild(label);
+  // The label's line stays the box's height through resizes and zooms.
+  if (typeof ResizeObserver === "function") {
+    new ResizeObserver(() => {
+      if (node.clientHeight > 0) label.style.lineHeight = `${node.clientHeight}px`;
+    }).observe(node);
+  }
   const edit = button("checkbox-edit-btn", "✎", "Edit label");
   onControl(edit, () => actions.editLabel(label));
   const add = button("add-option-btn", "+", `Add another ${GROUP_TYPE_WORDS[record.type]}`);
