@@ -114,12 +114,20 @@ test("an annotation under a box goes with its popup and replies, a widget leaves
   context.assign(note, context.obj({ Type: "Annot", Subtype: "Text", Rect: [90, 720, 70, 690], Popup: popup,
     Contents: PDFName.of("NoteSecret") }));
   const reply = context.register(context.obj({ Type: "Annot", Subtype: "Text", Rect: [300, 300, 320, 320], IRT: note }));
+  // The widget shows its value through its appearance, as a filled field does.
+  const font = page.node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("Font"), PDFDict).get(PDFName.of("F1"));
+  const appearance = context.register(context.flateStream("/Tx BMC BT /F1 4 Tf 1 4 Td (FieldSecret) Tj ET EMC",
+    { Type: "XObject", Subtype: "Form", BBox: [0, 0, 28, 15], Resources: { Font: { F1: font } } } as never));
   const field = context.register(context.obj({ FT: "Tx", T: PDFName.of("Name"), V: PDFName.of("FieldSecret"),
-    Subtype: "Widget", Type: "Annot", Rect: [72, 690, 100, 705] }));
+    Subtype: "Widget", Type: "Annot", Rect: [72, 690, 100, 705], AP: { N: appearance } } as never));
   const link = context.register(context.obj({ Type: "Annot", Subtype: "Link", Rect: [200, 600, 260, 620] }));
   page.node.set(PDFName.of("Annots"), context.obj([note, popup, reply, field, link]));
   pdfDoc.catalog.set(PDFName.of("AcroForm"), context.obj({ Fields: [field] }));
-  const result = await redact(await pdfDoc.save({ useObjectStreams: false }), [{ page: 1, boxes: [box(70, 690, 30, 20)] }]);
+  const annotated = await pdfDoc.save({ useObjectStreams: false });
+  const extracted = (bytes: Uint8Array) => [pdftotextPage(bytes, 1), stextChars(bytes, 1).map((char) => char.text).join("")];
+  assert.ok(extracted(annotated).every((found) => found.includes("FieldSecret")), "both extractors read the field first");
+  const result = await redact(annotated, [{ page: 1, boxes: [box(70, 690, 30, 20)] }]);
+  assert.ok(extracted(result.bytes).every((found) => !found.includes("FieldSecret")), "nor after");
   const output = await PDFDocument.load(result.bytes);
   const annots = output.getPage(0).node.lookup(PDFName.of("Annots"), PDFArray);
   const subtypes = annots.asArray().map((ref) => (output.context.lookup(ref) as PDFDict).get(PDFName.of("Subtype"))?.toString());

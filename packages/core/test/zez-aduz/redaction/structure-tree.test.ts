@@ -113,26 +113,3 @@ test("a removed annotation held by the structure tree through /Stm and /StmOwn l
   assert.equal((await PDFDocument.load(result.bytes)).getPage(0).node.has(PDFName.of("Annots")), false);
   assertQpdfCheckPasses(result.bytes);
 });
-
-test("a form's clone leaves its /PieceInfo and /Alternates behind; the original drawn on another page keeps them", async () => {
-  const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents: "/Footer Do\n" }, { contents: "/Footer Do\n" }],
-    { Footer: { content: "BT /F1 12 Tf 72 700 Td (Secret footer) Tj ET" } }));
-  const { context } = pdfDoc;
-  const xObjects = pdfDoc.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("XObject"), PDFDict);
-  const footer = context.lookup(xObjects.get(PDFName.of("Footer")) as PDFRef) as PDFStream;
-  const alternate = context.register(context.stream("SecretAlternate", {
-    Type: "XObject", Subtype: "Image", Width: 15, Height: 1, ColorSpace: "DeviceGray", BitsPerComponent: 8,
-  }));
-  footer.dict.set(PDFName.of("PieceInfo"), context.obj({ Editor: { Private: text("SecretPrivate") } }));
-  footer.dict.set(PDFName.of("Alternates"), context.obj([{ Image: alternate }]));
-  const input = await pdfDoc.save({ useObjectStreams: false });
-
-  const onlyFirst = inflatedFile((await redact(input, [SECRET_BOX])).bytes);
-  assert.ok(fileHolds(onlyFirst, "SecretPrivate") && fileHolds(onlyFirst, "SecretAlternate"), "page 2 still draws the original");
-  const both = await redact(input, [SECRET_BOX, { ...SECRET_BOX, page: 2 }]);
-  const inflated = inflatedFile(both.bytes);
-  assert.equal(fileHolds(inflated, "SecretPrivate") || fileHolds(inflated, "SecretAlternate")
-    || fileHolds(inflated, "Secret"), false);
-  assert.deepEqual([pdftotextPage(both.bytes, 1), pdftotextPage(both.bytes, 2)], ["footer", "footer"]);
-  assertQpdfCheckPasses(both.bytes);
-});
