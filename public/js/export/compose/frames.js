@@ -27,13 +27,29 @@ export function drawInFrame(page, PDFLib, matrices, draw, operators = []) {
   }
 }
 
+// The resource name each font has on each page, once it has one.
+const fontNames = new WeakMap();
+
 /**
  * Draws `text` on `page` with `options` (those of pdf-lib's drawText,
- * `font` required). The page's current font is set first: otherwise the
- * library embeds a standard Helvetica on every page it draws text on.
+ * `font` required). The font becomes the page's current font first: the
+ * library embeds a standard Helvetica on a page without one. The library
+ * adds a new resource name at every change of font (and twice for a font
+ * passed to drawText), which runs of several faces would repeat many
+ * times, so a font the page has a name for is made current under that name.
  */
-export function drawTextRun(page, text, options) {
-  page.setFont(options.font);
+export function drawTextRun(page, text, { font, ...options }) {
+  if (page.font !== font) {
+    if (!fontNames.has(page)) fontNames.set(page, new Map());
+    const names = fontNames.get(page);
+    if (names.has(font)) {
+      page.font = font;
+      page.fontKey = names.get(font);
+    } else {
+      page.setFont(font);
+      names.set(font, page.fontKey);
+    }
+  }
   page.drawText(text, options);
 }
 

@@ -77,6 +77,13 @@ describe("a text in many scripts", () => {
       "NotoSansKR-Regular", "NotoSansSC-Regular", "NotoSansThai-Regular",
     ]);
     assert.equal(new Set(names).size, names.length);
+    // The page's resources name each face once, however many runs use it.
+    const json = JSON.parse(run("qpdf", ["--json", path]));
+    const objects = json.qpdf[1];
+    const pageObject = objects[`obj:${json.pages[0].object}`].value;
+    const resources = pageObject["/Resources"];
+    const fontEntries = (typeof resources === "string" ? objects[`obj:${resources}`].value : resources)["/Font"];
+    assert.equal(Object.keys(fontEntries).length, names.length);
     // Left to right as a browser shows them: the right-to-left pair swapped.
     const words = [...utf8("pdftotext", ["-bbox", "-f", "1", "-l", "1", path, "-"])
       .matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g)]
