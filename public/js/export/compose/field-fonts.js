@@ -3,6 +3,7 @@
 // (its value, its options) Helvetica cannot encode is drawn here first in
 // one face of the editor that has all of it, so the save leaves it be.
 
+import { withXfaKept } from "../form-access.js";
 import { exportFontsOf } from "./export-fonts.js";
 
 const texts = (values) => values.filter((value) => typeof value === "string" && value !== "");
@@ -30,13 +31,8 @@ export function fieldTexts(field, PDFLib) {
  * XFA packet stays.
  */
 export async function drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib, everyField = false, fonts = exportFontsOf(pdfDoc, { PDFLib }) }) {
-  const { PDFName, PDFDict } = PDFLib;
-  const acroForm = pdfDoc.catalog.lookupMaybe(PDFName.of("AcroForm"), PDFDict);
-  if (!acroForm) return;
-  // pdf-lib deletes the /XFA entry whenever a field reaches for its form;
-  // the packet is put back once the fields are drawn.
-  const xfa = acroForm.get(PDFName.of("XFA"));
-  try {
+  if (!pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict)) return;
+  await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
       if (!everyField && !(typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate())) continue;
       const values = fieldTexts(field, PDFLib);
@@ -46,7 +42,5 @@ export async function drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib, everyFi
       for (const value of values) font.encodeText(value);
       field.defaultUpdateAppearances(font);
     }
-  } finally {
-    if (xfa && !acroForm.has(PDFName.of("XFA"))) acroForm.set(PDFName.of("XFA"), xfa);
-  }
+  });
 }
