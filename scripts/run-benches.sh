@@ -49,6 +49,7 @@ run_bench bench/ocr/run.sh bash bench/ocr/run.sh
 run_bench bench/tokenize/run.ts node --import tsx bench/tokenize/run.ts --megabytes 1 --runs 1
 run_bench bench/text-rewrite/run.ts node --import tsx bench/text-rewrite/run.ts
 run_bench bench/redaction/run.ts node --import tsx bench/redaction/run.ts
+run_bench bench/redaction/image.ts node --import tsx bench/redaction/image.ts
 run_bench bench/open/run.mjs node bench/open/run.mjs
 run_bench bench/undo/run.mjs node bench/undo/run.mjs
 run_bench bench/export/run.mjs node bench/export/run.mjs
