@@ -4,6 +4,7 @@ import { PdfEngineError } from "../../../src/zez-aduz/contracts/engine-error";
 import { redactPdfRectanglesStructurallyWithPdfJs } from "../../../src/zez-aduz/redaction/driver";
 import type { RectRedaction } from "../../../src/zez-aduz/redaction/support-plan";
 import { execFileSync } from "node:child_process";
+import { decode } from "jpeg-js";
 import { deflate } from "pako";
 import {
   PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, type PDFRawStream, type PDFRef,
@@ -228,4 +229,23 @@ test("masks: a colour-key image is blanked with its fill and keeps /Mask; stenci
   const grayOf = (extracted: ExtractedImage) => gray.map((_, pixel) => extracted.samples[pixel * extracted.channels]);
   assert.deepEqual([...grayOf(image)], [...gray].map((value, pixel) => (covered(pixel) ? 255 : value)));
   assert.deepEqual([...grayOf(mask)], [...alpha].map((value, pixel) => (covered(pixel) ? 255 : value)));
+});
+
+test("an RGB JPEG whose /Decode inverts is inverted once: the new image shows the drawn colours without a /Decode", async () => {
+  const jpeg = jpegOf(patternSamples(WIDTH, HEIGHT, 3), WIDTH, HEIGHT);
+  const decoded = decode(jpeg, { useTArray: true, formatAsRGBA: false }).data;
+  const input = await imagePdf({ bytes: jpeg, dict: {
+    Width: WIDTH, Height: HEIGHT, BitsPerComponent: 8, ColorSpace: "DeviceRGB", Filter: "DCTDecode", Decode: [1, 0, 1, 0, 1, 0] } },
+  [PLACEMENT]);
+  const result = await redact(input, [{ page: 1, boxes: [TOP_LEFT_BOX] }]);
+  const [image] = await outputImages(result.bytes);
+  assert.equal(image.dict.has(PDFName.of("Decode")), false);
+  for (let row = 0; row < HEIGHT; row += 1) {
+    for (let column = 0; column < WIDTH; column += 1) {
+      const at = (row * WIDTH + column) * 3;
+      const got = [...image.data.subarray(at, at + 3)];
+      if (isCovered(column, row)) assert.deepEqual(got, [255, 255, 255]);
+      else assert.deepEqual(got, [...decoded.subarray(at, at + 3)].map((value) => 255 - value), `${column},${row}`);
+    }
+  }
 });
