@@ -4,13 +4,14 @@
 // with its pixel blanking, both measured in the same run. Our redaction
 // decodes the JPEG, blanks the covered pixels and writes the image as
 // 8-bit Flate; the goal is at most 5 times mutool's wall time. Times are
-// medians of wall time; processor time of our process is printed beside.
+// medians; processor times (ours, and mutool's through GNU time when it is
+// installed) are printed beside, as the fairer figure on a busy machine.
 //
 //   node --import tsx bench/redaction/image.ts [--runs N] [--small]
 //
 // --small (or QUILLSPAN_BENCH_SMALL=1) runs once on a 3-megapixel image, for CI.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -76,8 +77,17 @@ function median(list: number[]): number {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+interface Timing {
+  wallMs: number;
+  /** Processor time, when it could be measured. */
+  cpuMs?: number;
+}
+
+// GNU time reports a child's processor time; without it only wall time is compared.
+const GNU_TIME = "/usr/bin/time";
+
 // mutool's redaction of the same box (its rectangles count from the top left), blanking image pixels.
-function mutoolMilliseconds(bytes: Uint8Array): number | undefined {
+function mutoolTiming(bytes: Uint8Array): Timing | undefined {
   const folder = mkdtempSync(join(tmpdir(), "redaction-image-bench-"));
   try {
     const input = join(folder, "in.pdf");
@@ -91,9 +101,16 @@ annot.update();
 page.applyRedactions(true, 2);
 doc.save(scriptArgs[1], "compress");
 `);
+    const command = ["mutool", "run", script, input, join(folder, "out.pdf")];
+    const cpuFile = join(folder, "cpu.txt");
+    const measured = existsSync(GNU_TIME);
     const started = performance.now();
-    const result = spawnSync("mutool", ["run", script, input, join(folder, "out.pdf")]);
-    return result.status === 0 ? performance.now() - started : undefined;
+    const result = measured ? spawnSync(GNU_TIME, ["-f", "%U %S", "-o", cpuFile, ...command]) : spawnSync(command[0], command.slice(1));
+    const wallMs = performance.now() - started;
+    if (result.status !== 0) return undefined;
+    if (!measured) return { wallMs };
+    const [user, system] = readFileSync(cpuFile, "utf8").trim().split(/\s+/u).map(Number);
+    return { wallMs, cpuMs: (user + system) * 1000 };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -110,7 +127,7 @@ async function main(): Promise<void> {
 
   const wall: number[] = [];
   const cpu: number[] = [];
-  const mutool: number[] = [];
+  const mutool: Timing[] = [];
   for (let run = 0; run < runs; run += 1) {
     const wallStart = performance.now();
     const cpuStart = process.cpuUsage();
@@ -118,7 +135,7 @@ async function main(): Promise<void> {
     const used = process.cpuUsage(cpuStart);
     wall.push(performance.now() - wallStart);
     cpu.push((used.user + used.system) / 1000);
-    const reference = mutoolMilliseconds(bytes);
+    const reference = mutoolTiming(bytes);
     if (reference !== undefined) mutool.push(reference);
   }
   const ours = median(wall);
@@ -132,10 +149,13 @@ async function main(): Promise<void> {
     process.exitCode = 1;
     return;
   }
-  const reference = median(mutool);
-  console.log(row("mutool run, same box", "-", reference.toFixed(0)));
+  const reference = median(mutool.map((entry) => entry.wallMs));
+  const cpuTimes = mutool.flatMap((entry) => (entry.cpuMs === undefined ? [] : [entry.cpuMs]));
+  const referenceCpu = cpuTimes.length === mutool.length ? median(cpuTimes) : undefined;
+  console.log(row("mutool run, same box", referenceCpu === undefined ? "-" : referenceCpu.toFixed(0), reference.toFixed(0)));
   const ratio = ours / reference;
-  console.log(`redaction / mutool: ${ratio.toFixed(2)}x (goal at most ${GOAL_MUTOOL_RATIO}x): ${
+  if (referenceCpu !== undefined) console.log(`processor time, redaction / mutool: ${(median(cpu) / referenceCpu).toFixed(2)}x`);
+  console.log(`wall time, redaction / mutool: ${ratio.toFixed(2)}x (goal at most ${GOAL_MUTOOL_RATIO}x): ${
     ratio <= GOAL_MUTOOL_RATIO ? "met" : "NOT met"}`);
 }
 

@@ -52,14 +52,18 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 
-  test("the word under the box is gone from the exported file and the other words stay in place", async () => {
-    const source = join(folder, "words.pdf");
-    const box = await wordsFixture(source);
+  async function openFixture(source) {
     await session.execute('document.getElementById("new-file-btn").click()');
     const found = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
     await session.command("POST", `/element/${found[ELEMENT_KEY]}/value`, { text: source });
     await session.waitFor(`return document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === 1 &&
       getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+  }
+
+  test("the word under the box is gone from the exported file and the other words stay in place", async () => {
+    const source = join(folder, "words.pdf");
+    const box = await wordsFixture(source);
+    await openFixture(source);
     // The box in the page box's base pixels: points scaled by the canvas's base width over 612.
     await session.execute(`
       const box = ${JSON.stringify(box)};
@@ -83,5 +87,29 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
     assert.deepEqual(afterWords.map((word) => word.text), beforeWords.map((word) => word.text));
     afterWords.forEach((word, index) => word.box.forEach((value, side) =>
       assert.ok(Math.abs(value - beforeWords[index].box[side]) <= 0.05, `${word.text} ${side}`)));
+  });
+
+  test("recognised text under a box is not drawn into the export; a recognised line clear of it is", async () => {
+    const source = join(folder, "recognised.pdf");
+    await wordsFixture(source);
+    await openFixture(source);
+    // The first line's recognised words sit over its printed line, where the box goes; the second line's lower down.
+    await session.execute(`
+      window.ocrTextBlocks.set(1, [
+        { text: "Hidden recognised words", confidence: 0.9, bounds: [0.1, 0.1, 0.5, 0.03] },
+        { text: "Kept recognised words", confidence: 0.9, bounds: [0.1, 0.5, 0.5, 0.03] },
+      ]);
+      const canvas = document.querySelector('#pdf-container .page[data-original-page="1"] canvas');
+      const k = Number(canvas.dataset.baseWidth) / 612;
+      window.blackBoxes.set(1, [{ id: "element_902", x: 60 * k, y: (792 - 715) * k, width: 320 * k, height: 25 * k }]);`);
+    const base64 = await session.executeAsync(`
+      const { pdfBlob } = await window.generatePDF();
+      return window.bytesToBase64(pdfBlob);`);
+    const target = join(folder, "recognised-redacted.pdf");
+    writeFileSync(target, Buffer.from(base64, "base64"));
+    const text = execFileSync("pdftotext", [target, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+    assert.doesNotMatch(text, /Hidden|Alpha|Bravo|Charlie/);
+    assert.match(text, /Kept recognised words/);
+    assert.match(text, /Delta Echo Foxtrot/);
   });
 });

@@ -12,8 +12,9 @@ import { decodeImageBytesForRedaction, decodeSoftMaskBytesForRedaction } from ".
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { type ReplacedName, uniqueKey } from "./stream-rewrite";
 
-// Image data compresses little past this level, and higher ones cost far more time on large images.
-const IMAGE_FLATE_LEVEL = 6;
+// Sampled images gain a few per cent from higher levels, at several times the
+// time on a large picture (their longer match searches rarely find more).
+const IMAGE_FLATE_LEVEL = 1;
 const BITS_PER_BYTE = 8;
 const OPAQUE = 255;
 const HIGH_BIT = 0x80;

@@ -25,6 +25,9 @@ export async function analysedPage(content: string | string[], forms: Record<str
     F1: context.register(context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding" })),
     F2: context.register(context.obj({ Type: "Font", Subtype: "Type0", BaseFont: "X", Encoding: "UniJIS-UCS2-H",
       DescendantFonts: [{ Type: "Font", Subtype: "CIDFontType0", W: [] }] })),
+    // A Type3 font without /Widths whose glyph space is ten times the usual: no metrics, a ten-fold em.
+    F3: context.register(context.obj({ Type: "Font", Subtype: "Type3", FontMatrix: [0.01, 0, 0, 0.01, 0, 0],
+      FontBBox: [0, 0, 100, 100], CharProcs: {}, Encoding: { Type: "Encoding", Differences: [97, "a", "b"] } })),
   };
   const image = context.register(context.stream(new Uint8Array(3), {
     Type: "XObject", Subtype: "Image", Width: 1, Height: 1, ColorSpace: "DeviceRGB", BitsPerComponent: 8,

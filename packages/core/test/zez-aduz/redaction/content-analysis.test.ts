@@ -68,3 +68,11 @@ test("text in a font without metrics leaves a glyph gap and an estimate from the
   assert.deepEqual(quadBounds(quoted.approxQuad!), rect(100, 177, 140, 191));
   assert.ok(unset.approxQuad, "a show before any Tf has no glyphs");
 });
+
+test("text without metrics is estimated in ems of its font matrix, from where the operation starts", async () => {
+  const { analysis } = await analysedPage("BT /F3 10 Tf 50 100 Td (ab) Tj 300 0 Td (a) Tj ET");
+  const [first, second] = analysis.showOperations.map((show) => quadBounds(show.approxQuad!));
+  // Each byte a 10 pt size times the ten-fold matrix: 100 pt; the height runs -0.3 to 1.1 of that.
+  assert.deepEqual([first.left, first.right, first.bottom, first.top], [50, 250, 70, 210]);
+  assert.deepEqual([second.left, second.right], [350, 450]);
+});
