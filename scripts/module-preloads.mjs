@@ -1,9 +1,8 @@
-// Announces every module of the editor page up front. Without this the page
-// discovers its ~180 modules one import level at a time, a chain of about 200
+// Announces every module a page loads at start up front. Without this the
+// page discovers its modules one import level at a time, a chain of
 // requests before the first script runs; with one <link rel="modulepreload">
-// per module the browser fetches and parses them all in parallel. The
-// modules stay separate files under their own URLs, so a module that a test
-// imports by URL is the very instance the page uses.
+// per module the browser fetches and parses them all in parallel. Run after
+// module-bundle.mjs, it names the bundle and the modules outside it.
 import { build } from "esbuild";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -122,6 +121,13 @@ export function withModulePreloads(html, urls) {
   return page.slice(0, at) + block + page.slice(at);
 }
 
+/** The served URLs of the module scripts of the staged page `file` under `root`. */
+export function pageModuleScripts(root, file) {
+  const html = readFileSync(join(root, file), "utf8");
+  return moduleScriptSources(html).map((src) => new URL(src, `${PAGE_ORIGIN}/${file}`))
+    .map((url) => url.pathname + url.search);
+}
+
 /**
  * Rewrites the staged page `file` (under the staged folder `root`) with a
  * preload link for every module its module scripts import statically.
@@ -130,9 +136,7 @@ export function withModulePreloads(html, urls) {
 export async function injectModulePreloads(root, file) {
   const path = join(root, file);
   const html = withoutModulePreloads(readFileSync(path, "utf8"));
-  const entries = moduleScriptSources(html).map((src) => new URL(src, `${PAGE_ORIGIN}/${file}`))
-    .map((url) => url.pathname + url.search);
-  const urls = await staticModuleGraph(root, entries);
+  const urls = await staticModuleGraph(root, pageModuleScripts(root, file));
   writeFileSync(path, withModulePreloads(html, urls));
   return urls.length;
 }

@@ -10,7 +10,8 @@ import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { aliasFiles, bundleEntries, lazyGlobals, libraryFiles, preloadedPages, resourceFolders } from "./frontend-manifest.mjs";
 import { stageLazyGlobal } from "./lazy-globals.mjs";
-import { injectModulePreloads } from "./module-preloads.mjs";
+import { bundleModuleScript } from "./module-bundle.mjs";
+import { injectModulePreloads, pageModuleScripts } from "./module-preloads.mjs";
 import { stageFonts } from "./stage-fonts.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -56,9 +57,14 @@ async function main() {
     });
   }
   for (const library of lazyGlobals) stageLazyGlobal(out, library);
-  // Last, once every module the pages may import is in place; the aliases
-  // copy the pages with their preloads.
+  // Last, once every module the pages may import is in place: the pages'
+  // own module scripts are bundled, then the modules they still load are
+  // preloaded; the aliases copy the pages with their preloads.
   for (const page of preloadedPages) {
+    for (const url of pageModuleScripts(out, page).filter((src) => src.startsWith("/js/"))) {
+      const count = await bundleModuleScript(out, url);
+      console.log(`stage: ${url} bundles ${count} modules`);
+    }
     const count = await injectModulePreloads(out, page);
     console.log(`stage: ${page} preloads ${count} modules`);
   }

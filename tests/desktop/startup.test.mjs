@@ -63,10 +63,17 @@ describe("desktop start-up", { timeout: scaled(120000) }, () => {
     assert.deepEqual(served(lines)[0], { ...served(lines)[0], status: 200, path: "/index.html" });
   });
 
+  test("the editor's own modules arrive in one file: no module under /js/ but the bundle is asked for", () => {
+    const modules = served(lines).map((file) => file.path).filter((path) => path.startsWith("/js/") && !loaded.includes(path));
+    assert.deepEqual(modules, []);
+    assert.ok(loaded.includes("/js/editor.js"));
+  });
+
   test("every script, style sheet and module of the page is served, each once", () => {
     const files = served(lines);
     const paths = files.map((file) => file.path);
-    assert.ok(loaded.length > 100, `the markup loads ${loaded.length} files`);
+    // 15 style sheets, 12 scripts and the module preloads.
+    assert.ok(loaded.length > 25, `the markup loads ${loaded.length} files`);
     for (const path of loaded) assert.ok(paths.includes(path), `${path} was not served`);
     const counts = new Map();
     for (const path of paths) counts.set(path, (counts.get(path) ?? 0) + 1);

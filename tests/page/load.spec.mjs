@@ -107,7 +107,7 @@ test("the classic scripts declare the page-wide state before any module runs", a
   });
 });
 
-test("every module of the page is announced by a preload in the head, under the URL it is imported by", async ({ page, pageProblems }) => {
+test("the page fetches its modules in a few requests, each announced by a preload in the head", async ({ page, pageProblems }) => {
   // Worker scripts are fetched too, but by the workers, not as page modules.
   await page.addInitScript(() => {
     const PageWorker = window.Worker;
@@ -135,7 +135,12 @@ test("every module of the page is announced by a preload in the head, under the 
   });
   expect(inBody).toBe(0);
   expect(new Set(preloads).size).toBe(preloads.length);
-  expect(fetched.length).toBeGreaterThan(100);
+  // The editor's own modules arrive inside /js/editor.js: the page fetches
+  // that bundle, the rendering library and the engine helpers, and none of
+  // the ~200 module files under /js/.
+  const origin = new URL(page.url()).origin;
+  expect(fetched.filter((name) => name.startsWith(`${origin}/js/`))).toEqual([`${origin}/js/editor.js`]);
+  expect(fetched.length).toBeLessThanOrEqual(5);
   // A module the staging missed, or one imported under another query
   // string, would be fetched without a preload of its own URL.
   expect(fetched.filter((name) => !preloads.includes(name))).toEqual([]);
@@ -143,4 +148,31 @@ test("every module of the page is announced by a preload in the head, under the 
   // would fall back to the editor page, which pageProblems reports).
   expect(preloads.filter((name) => !fetched.includes(name) && !entries.includes(name))).toEqual([]);
   expect(pageProblems).toEqual([]);
+});
+
+test("a module imported by its URL is the instance the page runs", async ({ page }) => {
+  await openEditor(page);
+  const seen = await page.evaluate(async () => {
+    const staged = await (await fetch("/js/state/view-state.js")).text();
+    const viewState = await import("/js/state/view-state.js");
+    const { isHookProvided } = await import("/js/wiring/hooks.js");
+    const { START_UP_ORDER } = await import("/js/editor.js");
+    const before = viewState.getCurrentZoom();
+    window.currentZoom = 1.75;
+    const ownerSaw = viewState.getCurrentZoom();
+    viewState.setCurrentZoom(before);
+    return {
+      reexports: /export \{[^}]+\} from "\/js\/editor\.js"/.test(staged),
+      ownerSaw,
+      restored: window.currentZoom === before,
+      // A second instance of the hooks module would have no providers.
+      provided: isHookProvided("setDocumentToolsEnabled"),
+      features: START_UP_ORDER.map(([name]) => name),
+    };
+  });
+  expect(seen).toEqual({
+    reexports: true, ownerSaw: 1.75, restored: true, provided: true,
+    features: ["shell", "document", "export", "fonts", "view", "pages", "history", "interaction", "text box", "editing",
+      "personal data", "search"],
+  });
 });

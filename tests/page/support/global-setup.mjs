@@ -1,11 +1,13 @@
 // Makes sure build/public/ holds the current public/ before the page tests
 // run: stages the front end when any file of public/ is missing or differs.
-// Pages that staging gives module preloads are compared without them.
+// Pages that staging gives module preloads are compared without them, and
+// modules that staging bundles by the digest of their source.
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync, existsSync, statSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { preloadedPages } from "../../../scripts/frontend-manifest.mjs";
+import { stagedMatchesSource } from "../../../scripts/module-bundle.mjs";
 import { hasModulePreloads, withoutModulePreloads } from "../../../scripts/module-preloads.mjs";
 
 const repoRoot = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
@@ -30,7 +32,7 @@ function isStale() {
       const page = readFileSync(copy, "utf8");
       same = hasModulePreloads(page) && withoutModulePreloads(page) === readFileSync(file, "utf8");
     } else {
-      same = readFileSync(copy).equals(readFileSync(file));
+      same = stagedMatchesSource(readFileSync(copy), readFileSync(file));
     }
     if (!same) return true;
   }
