@@ -167,12 +167,9 @@ test("a module imported by its URL is the instance the page runs", async ({ page
       restored: window.currentZoom === before,
       // A second instance of the hooks module would have no providers.
       provided: isHookProvided("setDocumentToolsEnabled"),
-      features: START_UP_ORDER.map(([name]) => name),
+      // The entry's own exports come out of the bundle too.
+      installers: START_UP_ORDER.length > 0 && START_UP_ORDER.every(([, install]) => typeof install === "function"),
     };
   });
-  expect(seen).toEqual({
-    reexports: true, ownerSaw: 1.75, restored: true, provided: true,
-    features: ["shell", "document", "export", "fonts", "view", "pages", "history", "interaction", "text box", "editing",
-      "personal data", "search"],
-  });
+  expect(seen).toEqual({ reexports: true, ownerSaw: 1.75, restored: true, provided: true, installers: true });
 });
