@@ -6,6 +6,7 @@ import { inflatedFile } from "../rewrite/rewrite-fixtures";
 import { buildTextPdf, pdftotextPage, textLine } from "../text/text-fixtures";
 import { fileHolds, PDFHexString, redact } from "./driver-fixtures";
 import type { RectRedaction } from "../../../src/zez-aduz/redaction/support-plan";
+import { flateImage, imagePdf, patternSamples } from "./image-fixtures";
 
 // "Secret" at 12 pt from x 72 on the line at y 700.
 const SECRET_BOX: RectRedaction = { page: 1, boxes: [{ x: 70, y: 695, width: 40, height: 20 }] };
@@ -51,4 +52,20 @@ test("a form's clone leaves its /PieceInfo and /Alternates behind; the original 
     || fileHolds(inflated, "Secret"), false);
   assert.deepEqual([pdftotextPage(both.bytes, 1), pdftotextPage(both.bytes, 2)], ["footer", "footer"]);
   assertQpdfCheckPasses(both.bytes);
+});
+
+test("a blanked image's new stream leaves the old one's /Alternates behind, and with it the alternate pixels", async () => {
+  const alternatePixels = "SecretAlternatePixels";
+  const image = flateImage(patternSamples(40, 30, 3), 40, 30, "DeviceRGB");
+  const input = await imagePdf({ ...image, dict: (context) => ({
+    ...(image.dict as Record<string, unknown>),
+    Alternates: [{ Image: context.register(context.stream(alternatePixels, {
+      Type: "XObject", Subtype: "Image", Width: alternatePixels.length, Height: 1, ColorSpace: "DeviceGray",
+      BitsPerComponent: 8,
+    })) }],
+  }) }, [[100, 0, 0, 75, 50, 50]]);
+  assert.ok(fileHolds(inflatedFile(input), alternatePixels));
+  const result = await redact(input, [{ page: 1, boxes: [{ x: 50, y: 87.5, width: 25, height: 37.5 }] }]);
+  assert.equal(fileHolds(inflatedFile(result.bytes), alternatePixels), false);
+  assertQpdfCheckPasses(result.bytes);
 });
