@@ -46,6 +46,7 @@ run_bench bench/asset-store.sh bash bench/asset-store.sh
 run_bench bench/desktop-cold-start.mjs with_display node bench/desktop-cold-start.mjs
 run_bench bench/foundation.sh bash bench/foundation.sh
 run_bench bench/ocr/run.sh bash bench/ocr/run.sh
+run_bench bench/ocr/dialog.mjs with_display node bench/ocr/dialog.mjs
 run_bench bench/tokenize/run.ts node --import tsx bench/tokenize/run.ts --megabytes 1 --runs 1
 run_bench bench/text-rewrite/run.ts node --import tsx bench/text-rewrite/run.ts
 run_bench bench/redaction/run.ts node --import tsx bench/redaction/run.ts
