@@ -20,6 +20,8 @@ const BITS_PER_BYTE = 8;
 // the length check below then names both lengths.
 const DECODE_SLACK_BYTES = 64 * 1024;
 const SOFT_MASK_WIDE_FACTOR = 4;
+// jpeg-js's words when a frame has more pixels than it was allowed.
+const RESOLUTION_LIMIT = /maxResolutionInMP/u;
 
 function decodeBounded(stream: PDFStream, expected: number): Uint8Array {
   return decodePdfStreamBytes(stream, { maxDecodedBytes: expected * SOFT_MASK_WIDE_FACTOR + DECODE_SLACK_BYTES });
@@ -51,12 +53,29 @@ function toOutputSamples(plan: ImageRedactionPlan, samples: Uint8Array): Uint8Ar
   }
 }
 
+/**
+ * The JPEG's RGB samples at the dictionary's size. A frame larger than the
+ * dictionary stops at its header (the decoder's resolution limit) and
+ * counts as unexpected dimensions, like a smaller one; other decoder
+ * failures are named with the decoder's message.
+ */
+function decodeJpegAtSize(stream: PDFStream, width: number, height: number, prefix: string) {
+  const unexpected = `${prefix} decoded to unexpected dimensions during zez-aduz rectangle redaction.`;
+  let image;
+  try {
+    image = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height);
+  } catch (error) {
+    const message = error instanceof Error ? error.message : String(error);
+    if (RESOLUTION_LIMIT.test(message)) throw new PdfEngineError(unexpected);
+    throw new PdfEngineError(`${prefix} could not be decoded as JPEG for zez-aduz rectangle redaction: ${message}`);
+  }
+  if (image.width !== width || image.height !== height) throw new PdfEngineError(unexpected);
+  return image;
+}
+
 function decodeJpegSamples(plan: ImageRedactionPlan): Uint8Array {
   const { pixelWidth: width, pixelHeight: height } = plan;
-  const image = decodeJpegToRgb(getPdfStreamEncodedBytes(plan.stream), width, height);
-  if (image.width !== width || image.height !== height) {
-    throw new PdfEngineError(`Image XObject /${plan.name} decoded to unexpected dimensions during zez-aduz rectangle redaction.`);
-  }
+  const image = decodeJpegAtSize(plan.stream, width, height, `Image XObject /${plan.name}`);
   // One-channel spaces (gray, palette, separation) read the JPEG's single
   // component, which the decoder repeats into R, G and B.
   if (plan.sourceChannels === 1) {
@@ -108,11 +127,7 @@ export function decodeSoftMaskBytesForRedaction(plan: ImageRedactionPlan): Uint8
   const prefix = `Soft mask for image XObject /${name}`;
   let samples: Uint8Array;
   if (extractPdfStreamFilterNames(stream).join(">") === DCT_CHAIN) {
-    const image = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height);
-    if (image.width !== width || image.height !== height) {
-      throw new PdfEngineError(`${prefix} decoded to unexpected dimensions during zez-aduz rectangle redaction.`);
-    }
-    samples = firstChannel(image.rgb, pixels);
+    samples = firstChannel(decodeJpegAtSize(stream, width, height, prefix).rgb, pixels);
   } else {
     const decoded = decodeBounded(stream, pixels);
     if (decoded.length === pixels) samples = new Uint8Array(decoded);

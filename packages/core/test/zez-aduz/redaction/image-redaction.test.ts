@@ -128,10 +128,11 @@ test("an image turned 30 degrees is blanked cell by cell: cells meeting the box 
   assert.ok(blank >= 60 && kept > 1000, `${blank} blank, ${kept} kept`);
 });
 
-test("CMYK and Indexed images come back DeviceRGB, each pixel the colour the conversion gives for its source samples", async () => {
+test("CMYK, Indexed and Separation images come back DeviceRGB, each pixel the colour the conversion gives for its source samples", async () => {
   const size = 20;
   const cmyk = patternSamples(size, size, 4);
   const indexes = patternSamples(size, size, 1).map((value) => value % 6);
+  const tints = patternSamples(size, size, 1);
   const rgbPalette = Uint8Array.of(250, 0, 0, 0, 200, 0, 0, 0, 150, 10, 20, 30, 90, 90, 90, 1, 2, 3);
   const cmykPalette = Uint8Array.of(0, 0, 0, 0, 255, 0, 0, 0, 0, 128, 0, 64, 10, 20, 30, 40, 200, 100, 50, 25, 0, 0, 255, 128);
   const fromCmyk = (c: number, m: number, y: number, k: number) =>
@@ -144,6 +145,10 @@ test("CMYK and Indexed images come back DeviceRGB, each pixel the colour the con
       const at = indexes[pixel] * 4;
       return fromCmyk(cmykPalette[at], cmykPalette[at + 1], cmykPalette[at + 2], cmykPalette[at + 3]);
     }],
+    // Black ink t^2 over CMYK: k = (s / 255)^2, so each channel is round(255 (1 - k)).
+    ["Separation", flateImage(tints, size, size, ["Separation", "Black", "DeviceCMYK",
+      { FunctionType: 2, Domain: [0, 1], C0: [0, 0, 0, 0], C1: [0, 0, 0, 1], N: 2 }]),
+    (pixel) => new Array(3).fill(Math.round(255 * (1 - (tints[pixel] / 255) ** 2)))],
   ];
   const palettes: Record<string, [string, Uint8Array]> = { "Indexed RGB": ["DeviceRGB", rgbPalette], "Indexed CMYK": ["DeviceCMYK", cmykPalette] };
   // Drawn 100 x 100 at (100, 100): the box covers the columns 10-19 of the rows 0-4.
@@ -247,5 +252,30 @@ test("an RGB JPEG whose /Decode inverts is inverted once: the new image shows th
       if (isCovered(column, row)) assert.deepEqual(got, [255, 255, 255]);
       else assert.deepEqual(got, [...decoded.subarray(at, at + 3)].map((value) => 255 - value), `${column},${row}`);
     }
+  }
+});
+
+test("samples that do not match the dictionary end the call with their sentence, and nothing is answered", async () => {
+  const rgb = patternSamples(WIDTH, HEIGHT, 3);
+  const jpeg = jpegOf(rgb, WIDTH, HEIGHT);
+  const jpegDict = (width: number, height: number) => ({
+    Width: width, Height: height, BitsPerComponent: 8, ColorSpace: "DeviceRGB", Filter: "DCTDecode" });
+  const cases: [string, ImageFixture, string][] = [
+    // A frame with more pixels than the dictionary stops at its header, before its samples are allocated.
+    ["JPEG larger than its dictionary", { bytes: jpeg, dict: jpegDict(20, 15) },
+      "Image XObject /Im1 decoded to unexpected dimensions during zez-aduz rectangle redaction."],
+    ["JPEG smaller than its dictionary", { bytes: jpeg, dict: jpegDict(80, 30) },
+      "Image XObject /Im1 decoded to unexpected dimensions during zez-aduz rectangle redaction."],
+    ["not a JPEG", { bytes: Uint8Array.of(1, 2, 3, 4), dict: jpegDict(WIDTH, HEIGHT) },
+      "Image XObject /Im1 could not be decoded as JPEG for zez-aduz rectangle redaction: "],
+    ["short Flate samples", flateImage(rgb.subarray(0, 3000), WIDTH, HEIGHT, "DeviceRGB"),
+      "Image XObject /Im1 decoded to 3000 bytes; expected 3600 for zez-aduz rectangle redaction."],
+    ["short stencil", { bytes: deflate(new Uint8Array(10)), dict: {
+      Width: 16, Height: 8, BitsPerComponent: 1, ImageMask: true, Filter: "FlateDecode" } },
+    "ImageMask XObject /Im1 decoded to 10 bytes; expected 16 for zez-aduz rectangle redaction."],
+  ];
+  for (const [label, fixture, sentence] of cases) {
+    const message = await refusalOf(await imagePdf(fixture, [PLACEMENT]), [{ page: 1, boxes: [TOP_LEFT_BOX] }]);
+    assert.ok(message.startsWith(sentence), `${label}: ${message}`);
   }
 });
