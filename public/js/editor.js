@@ -13,8 +13,8 @@
 //   6. pages: thumbnail pane and page operations;
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
-//   9. text box tool, then the table, signature, image, form-field and
-//      freehand tools;
+//   9. text box tool, then the table, signature, image, form-field,
+//      freehand and markup tools;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
@@ -41,6 +41,7 @@ import { installToolModes } from "./tools/modes/index.js";
 import { installFormFieldTool } from "./tools/form-field/index.js";
 import { installDrawing } from "./tools/drawing/index.js";
 import { installImage } from "./tools/image/index.js";
+import { installMarkup } from "./tools/markup/index.js";
 import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
@@ -63,6 +64,7 @@ export const START_UP_ORDER = Object.freeze([
   ["image", installImage],
   ["form field", installFormFieldTool],
   ["freehand", installDrawing],
+  ["markup", installMarkup],
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],

@@ -115,9 +115,10 @@ test("Delete removes the selected element's record; Ctrl+C with page text select
     expect(pageProblems).toEqual([]);
   });
 
-// A kind whose tool registered no node builder or delete path: the paste
-// and the delete throw, naming it, and change nothing.
-test("pasting a kind without a node builder, or deleting markup without a delete path, throws and changes nothing",
+// A kind whose tool registered no node builder: the paste throws, naming
+// it, and changes nothing. Markup, outside the node rule, is deleted
+// through the delete path its tool registers (page first, then id).
+test("pasting a kind without a node builder throws and changes nothing; markup is deleted through its tool's path",
   async ({ page, pageProblems }) => {
     const outcome = await page.evaluate(() => {
       const pageBox = document.querySelector('.page[data-original-page="1"]');
@@ -146,14 +147,14 @@ test("pasting a kind without a node builder, or deleting markup without a delete
       const deleted = attempt(() => window.deleteSelectedElement());
       return {
         copied, pasted, deleted, undo: document.getElementById("undo-btn").disabled,
-        shapes: window.shapes.get(1).length, marks: window.highlights.get(1).length, markShown: mark.isConnected,
+        shapes: window.shapes.get(1).length, marks: window.highlights.get(1)?.length ?? 0, markShown: mark.isConnected,
       };
     });
     expect(outcome).toEqual({
       copied: true,
       pasted: 'No node builder is registered for "shapes".',
-      deleted: 'No delete path is registered for "highlights".',
-      undo: true, shapes: 1, marks: 1, markShown: true,
+      deleted: "done",
+      undo: false, shapes: 1, marks: 0, markShown: false,
     });
     expect(pageProblems).toEqual([]);
   });

@@ -166,6 +166,9 @@ add("value", "tools/signature/index.js", "contract", ["signatureCanvas", "signat
 add("function", "tools/signature/index.js", "contract", ["insertSignature"]);
 add("function", "tools/image/index.js", "contract", ["insertImage"]);
 
+// Text markup.
+add("function", "tools/markup/index.js", "contract", ["deleteHighlight"]);
+
 // The tool modes.
 add("live", "tools/modes/index.js", "contract", [
   "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
@@ -214,7 +217,7 @@ add("value", "inspection/index.js", "contract", ["QuillspanEditorBridge"]);
 add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertShape", "deleteHighlight", "makeShapeResizable", "createCommentIndicator",
+  "insertShape", "makeShapeResizable", "createCommentIndicator",
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
