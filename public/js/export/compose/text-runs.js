@@ -69,9 +69,12 @@ export function assignFaces(characters, { candidatesOf, lookup, everyCandidate =
   return { faces, pending, missing };
 }
 
+let graphemeSegmenter = null;
+
 function graphemes(text) {
   if (typeof Intl?.Segmenter !== "function") return [...text];
-  return Array.from(new Intl.Segmenter(undefined, { granularity: "grapheme" }).segment(text), (part) => part.segment);
+  graphemeSegmenter ??= new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  return Array.from(graphemeSegmenter.segment(text), (part) => part.segment);
 }
 
 // The text handed to the font library for a run at `level`: the run is
