@@ -166,9 +166,9 @@ export function resolveLevels(characters, base) {
 export function reorderByLevels(items) {
   const order = [...items];
   if (order.length === 0) return order;
-  const levels = order.map((item) => item.level);
-  const highest = Math.max(...levels);
-  const lowestOdd = Math.min(...levels.map((level) => (level % 2 === 1 ? level : level + 1)));
+  // Reduced rather than spread: a long line would overflow the argument list.
+  const highest = order.reduce((max, item) => Math.max(max, item.level), 0);
+  const lowestOdd = order.reduce((min, item) => Math.min(min, item.level % 2 === 1 ? item.level : item.level + 1), Infinity);
   for (let level = highest; level >= lowestOdd; level--) {
     for (let i = 0; i < order.length; i++) {
       if (order[i].level < level) continue;

@@ -56,6 +56,13 @@ describe("the order of a line", () => {
   test("levels and reordering give the browser's order", () => {
     for (const [line, direction, expected] of CASES) assert.equal(visual(line, direction), expected, line);
   });
+
+  test("a line of 400 000 characters is reordered whole", () => {
+    const line = "abc אבג ".repeat(50_000);
+    const shown = visual(line, "ltr");
+    assert.equal(shown.length, line.length);
+    assert.ok(shown.startsWith("abc גבא abc"), shown.slice(0, 20));
+  });
 });
 
 describe("a text in many scripts", () => {
