@@ -170,3 +170,29 @@ export {
   type RedactionBox, type RedactionPagePlan,
 } from "./redaction/support-plan";
 export { explainPaintedTextGroup, type PaintedGroupCache } from "./redaction/painted-groups";
+export {
+  type AlternateDeviceSpace, buildSeparationRgbLookup, clampUnitInterval, convertCmykComponentsToRgb,
+  convertCmykToRgbBytes, expandIndexedSamples, expandSeparationSamples, type ImageDecodeTransform, invertSampleBytes,
+  resolveImageDecodeTransform, type SeparationTintTransform,
+} from "./images/colour-conversion";
+export {
+  getImageColorSpaceInfo, type ImageColorSpaceInfo, imageColorSpaceLabel, type ImageOutputColorSpace,
+  type ImageSourceColorSpace,
+} from "./images/colour-space";
+export { decodeJpegToRgb, imageSizeIsDecodable, type JpegRgbSamples, MAX_IMAGE_PIXELS } from "./images/jpeg-samples";
+export { resolveColorKeyMaskFillValue, resolveSupportedImageInfo, type SupportedImageInfo } from "./redaction/image-support";
+export {
+  type ImagePixelSelection, type ImageRedactionPlan, pixelCellMeetsBox, resolveImageDrawUse, toImagePixelSelection,
+} from "./redaction/image-plan";
+export { decodeImageBytesForRedaction, decodeSoftMaskBytesForRedaction } from "./redaction/image-samples";
+export {
+  applyImageRedactionPlan, blankImageMaskPixels, blankImagePixels, blankSoftMaskPixels, buildRedactedImageMaskStream,
+  buildRedactedImageStream, buildRedactedSoftMaskStream,
+} from "./redaction/image-rewrite";
+export {
+  approximateCharacterQuads, collectPageTextItems, type PageTextItem, toPageTextItem, toPdfJsTextQuad,
+} from "./redaction/text-item-quads";
+export {
+  buildTextItemRedactionPlan, findTextItemStillUnderBoxes, findUnreadableTextUnderBoxes, type TextItemRedactionPlan,
+} from "./redaction/text-item-plan";
+export { planAlignedTextItemRedaction } from "./redaction/text-item-redaction";
