@@ -12,9 +12,7 @@ import { pruneUnreachablePdfObjects } from "../document/prune";
 import { removeUnusedXObjectNames } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import type { PDFDict, PDFDocument, PDFRef } from "../streams/pdf-library";
-import {
-  type MarkedContentContext, planMarkedContentAroundChanges, sharedPropertiesReason,
-} from "../edit/marked-content-plan";
+import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import { removeIntersectingAnnotations } from "./annotation-removal";
 import { applyImageRedactionPlan } from "./image-rewrite";
 import type { RedactionStreamPlan } from "./page-stream-plans";
@@ -22,7 +20,7 @@ import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-object
 import {
   cloneFormXObjectForRedaction, replacePageContentStream, type ReplacedName, wrapPageContentsWithOverlay,
 } from "./stream-rewrite";
-import { stripStructureTextOfContexts } from "./structure-tree";
+import { stripStructureTextOfPages } from "./structure-tree";
 import { buildRectRedactionSupportPlan, type RectRedaction, type RedactionPagePlan } from "./support-plan";
 import { verifyNoAnnotationUnderBoxes, verifyRedactedOutputWithPdfJs, verifyRewrittenPage } from "./verification";
 
@@ -64,10 +62,8 @@ function unclosedSaves(plans: readonly RedactionStreamPlan[]): number {
   return depth;
 }
 
-function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan,
-  markedContexts: readonly MarkedContentContext[], log: ChangeLog): void {
+function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, log: ChangeLog): void {
   const page = pdfDoc.getPages()[pagePlan.pageNumber - 1];
-  stripStructureTextOfContexts(pdfDoc, page.node, page.ref, markedContexts);
   const removal = removeIntersectingAnnotations(pdfDoc, page.node, pagePlan.annotationIndexesToRemove);
   for (const ref of removal.removedRefs) log.removedAnnotationRefs.add(ref);
   if (removal.removedCount > 0) log.changed = true;
@@ -149,7 +145,11 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
   });
   const firstNewObjectNumber = pdfDoc.context.largestObjectNumber + 1;
   const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
-  plan.pagePlans.forEach((pagePlan, index) => redactPage(pdfDoc, pagePlan, markedContexts[index], log));
+  stripStructureTextOfPages(pdfDoc, plan.pagePlans.map((pagePlan, index) => {
+    const page = pages[pagePlan.pageNumber - 1];
+    return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index] };
+  }));
+  plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
   if (!log.changed) return createPdfNextEngineResult(new Uint8Array(inputBytes), RECT_REDACT_ENGINE, plan.warnings);
   const annotationFailure = verifyNoAnnotationUnderBoxes(pdfDoc, plan.pagePlans);
   if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);

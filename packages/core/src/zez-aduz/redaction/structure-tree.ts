@@ -127,31 +127,48 @@ function stripText(element: PDFDict): void {
   for (const key of MARKED_CONTENT_TEXT_KEYS) element.delete(PDFName.of(key));
 }
 
+/** The marked content around removed glyphs on one page: the page and its contexts' ids. */
+export interface PageMarkedContent {
+  pageNode: PDFDict;
+  pageRef: PDFRef | undefined;
+  contexts: readonly MarkedContentContext[];
+}
+
+function addIds(map: Map<PDFRef, Set<number>>, ref: PDFRef, ids: ReadonlySet<number>): void {
+  const known = map.get(ref) ?? new Set<number>();
+  for (const id of ids) known.add(id);
+  map.set(ref, known);
+}
+
 /**
  * Deletes /ActualText, /Alt and /E from every structure element that holds
- * one of the contexts' marked-content ids (found in the tree, and through
- * the parent tree by the page's or the form's /StructParents), and from
- * each of its ancestors: their text covers the removed glyphs too.
- * Page-context ids match kids of that page (by /Pg, or an ancestor's);
- * form-context ids match references whose /Stm is the form.
+ * one of the pages' marked-content ids (found in the tree, and through the
+ * parent tree by the page's or the form's /StructParents), and from each of
+ * its ancestors: their text covers the removed glyphs too. Page-context ids
+ * match kids of that page (by /Pg, or an ancestor's); form-context ids
+ * match references whose /Stm is the form. One walk of the tree serves
+ * every page.
  */
-export function stripStructureTextOfContexts(pdfDoc: PDFDocument, pageNode: PDFDict, pageRef: PDFRef | undefined,
-  contexts: readonly MarkedContentContext[]): void {
-  if (contexts.length === 0 || !(pdfDoc.catalog.lookup(STRUCT_TREE_ROOT) instanceof PDFDict)) return;
+export function stripStructureTextOfPages(pdfDoc: PDFDocument, pages: readonly PageMarkedContent[]): void {
+  if (!pages.some((page) => page.contexts.length > 0)) return;
+  if (!(pdfDoc.catalog.lookup(STRUCT_TREE_ROOT) instanceof PDFDict)) return;
   const matched = new Set<PDFDict>();
-  for (const { form, ids } of contexts) {
-    const owner = form ? form.stream.dict : pageNode;
-    for (const element of parentTreeElements(pdfDoc, owner.get(STRUCT_PARENTS), ids)) matched.add(element);
+  const pageIds = new Map<PDFRef, Set<number>>();
+  const formIds = new Map<PDFRef, Set<number>>();
+  for (const { pageNode, pageRef, contexts } of pages) {
+    for (const { form, ids } of contexts) {
+      const owner = form ? form.stream.dict : pageNode;
+      for (const element of parentTreeElements(pdfDoc, owner.get(STRUCT_PARENTS), ids)) matched.add(element);
+      if (form?.ref) addIds(formIds, form.ref, ids);
+      else if (!form && pageRef) addIds(pageIds, pageRef, ids);
+    }
   }
-  const pageIds = contexts.find((context) => !context.form)?.ids;
-  const formIds = new Map<PDFRef, ReadonlySet<number>>();
-  for (const { form, ids } of contexts) if (form?.ref) formIds.set(form.ref, ids);
   walkStructureTree(pdfDoc, ({ element, kids, page }) => {
     const holds = kids.some((kid) => {
       const marked = kidMarkedContent(pdfDoc, kid, page);
-      if (!marked) return false;
-      if (marked.stream) return marked.stream instanceof PDFRef && formIds.get(marked.stream)?.has(marked.id) === true;
-      return pageRef !== undefined && marked.page === pageRef && pageIds?.has(marked.id) === true;
+      const owner = marked?.stream ?? marked?.page;
+      if (!marked || !(owner instanceof PDFRef)) return false;
+      return (marked.stream ? formIds : pageIds).get(owner)?.has(marked.id) === true;
     });
     if (holds) matched.add(element);
     return [];

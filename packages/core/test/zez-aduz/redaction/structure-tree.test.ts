@@ -113,3 +113,19 @@ test("a removed annotation held by the structure tree through /Stm and /StmOwn l
   assert.equal((await PDFDocument.load(result.bytes)).getPage(0).node.has(PDFName.of("Annots")), false);
   assertQpdfCheckPasses(result.bytes);
 });
+
+test("the same id on two pages: only the boxed page's element loses its text", async () => {
+  const marked = (word: string) => `/Span <</MCID 0 /ActualText (${word})>> BDC\n${textLine(72, 700, word)}EMC\n`;
+  const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents: marked("Kept") }, { contents: marked("Secret") }]));
+  const { context } = pdfDoc;
+  const root = context.nextRef();
+  const elements = pdfDoc.getPages().map((page, index) => context.register(context.obj({
+    Type: "StructElem", S: "Span", P: root, Pg: page.ref, K: 0, ActualText: text(index === 0 ? "Kept words" : "Secret words"),
+  } as never)));
+  context.assign(root, context.obj({ Type: "StructTreeRoot", K: elements } as never));
+  pdfDoc.catalog.set(PDFName.of("StructTreeRoot"), root);
+  const result = await redact(await pdfDoc.save({ useObjectStreams: false }), [{ ...SECRET_BOX, page: 2 }]);
+  const inflated = inflatedFile(result.bytes);
+  assert.deepEqual([fileHolds(inflated, "Kept words"), fileHolds(inflated, "Secret")], [true, false]);
+  assert.deepEqual([pdftotextPage(result.bytes, 1), pdftotextPage(result.bytes, 2)], ["Kept", ""]);
+});
