@@ -139,3 +139,16 @@ test("text pdf.js does not extract is refused even when readable items share its
     (error) => error instanceof PdfEngineError && error.message === "Page 1 is unsupported: zez-aduz redaction could not align"
       + " text near show op 1 (\"Secretcode\") and text item 1 (\"Secret\").");
 });
+
+test("the redacted file's items are checked as they were planned: any character meeting a box, or an item wholly inside one", async () => {
+  const { findTextItemStillUnderBoxes } = await import("../../../src/zez-aduz/redaction/text-item-plan");
+  const line = (text: string, x: number, width: number) =>
+    toPageTextItem({ str: text, transform: [10, 0, 0, 10, x, 50], width, height: 10 })!;
+  const target = [rect(100, 40, 120, 70)];
+  // "Hello you" from 100 to 145: by their weights "H" to "o" reach 124.6, so they meet the box.
+  assert.equal(findTextItemStillUnderBoxes([line("Hello you", 100, 45)], target)?.text, "Hello you");
+  // Blanked there, its "y" starts at 121.3 by the weights of the spaces: it passes, as do items clear of the box and blank ones.
+  assert.equal(findTextItemStillUnderBoxes([line("      you", 100, 45), line("far", 200, 15), line("   ", 105, 10)], target),
+    undefined);
+  assert.equal(findTextItemStillUnderBoxes([line("x", 110, 5)], target)?.text, "x");
+});
