@@ -5,7 +5,7 @@
 // selectable text and written into the export as invisible text.
 import { createRequire } from "node:module";
 import { test, expect } from "./support/fixtures.mjs";
-import { openDocument, pageTexts } from "./export-helpers.mjs";
+import { openDocument, pageTexts, run } from "./export-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import { hoverPane, thumbnail } from "./pages-helpers.mjs";
 
@@ -23,11 +23,13 @@ async function numberedDocument(count, size = [200, 120]) {
 }
 
 // The fake host: recognition answers one line per page image holding dark
-// pixels, placed in the page's empty lower part, and an error for a blank image.
+// pixels, placed in the page's empty lower part about as wide as Helvetica
+// draws it at the line's height, and an error for a blank image.
 function installRecognisingHost({ available }) {
   window.__ocrCalls = 0;
   window.__clipboard = [];
-  const lineBounds = async (base64) => {
+  const LINE_HEIGHT = 0.05;
+  const lineBounds = async (base64, characters) => {
     const image = new Image();
     image.src = `data:image/png;base64,${base64}`;
     await image.decode();
@@ -39,7 +41,8 @@ function installRecognisingHost({ available }) {
     for (let at = 0; at < data.length && !dark; at += 4) {
       dark = data[at + 3] > 0 && data[at] < 100 && data[at + 1] < 100 && data[at + 2] < 100;
     }
-    return dark ? [0.05, 0.8, 0.9, 0.15] : null;
+    const width = Math.min(0.9, 0.5 * 0.9 * LINE_HEIGHT * characters * (canvas.height / canvas.width));
+    return dark ? [0.05, 0.8, width, LINE_HEIGHT] : null;
   };
   window.__QUILLSPAN_HOST__ = {
     core: {
@@ -47,9 +50,9 @@ function installRecognisingHost({ available }) {
         if (name === "is_ocr_available") return { available, engine: "fake" };
         if (name === "perform_ocr") {
           window.__ocrCalls += 1;
-          const bounds = await lineBounds(args.imageData);
-          if (!bounds) return { success: false, error: "blank image", text_blocks: [], full_text: "" };
           const text = `Recognised line ${window.__ocrCalls}`;
+          const bounds = await lineBounds(args.imageData, text.length);
+          if (!bounds) return { success: false, error: "blank image", text_blocks: [], full_text: "" };
           return { success: true, error: null, full_text: text, text_blocks: [{ text, confidence: 90, bounds }] };
         }
         return null;
@@ -137,4 +140,45 @@ test("All Pages on a long document renders every pending page before recognising
   expect(stored.length).toBe(count);
   expect(stored.map(([original]) => original)).toEqual(Array.from({ length: count }, (_, index) => index + 1));
   expect(await page.evaluate(() => window.__ocrCalls)).toBe(count);
+});
+
+test("applyOcrToPdfDoc places lines through each page's crop box and turn, from one saved copy", async ({ page, pageProblems }) => {
+  await openWithHost(page, await numberedDocument(1), 1);
+  const base64 = await page.evaluate(async () => {
+    const { PDFDocument, StandardFonts, degrees } = window.PDFLib;
+    const doc = await PDFDocument.create();
+    const font = await doc.embedFont(StandardFonts.Helvetica);
+    for (let index = 1; index <= 3; index += 1) {
+      const sheet = doc.addPage([612, 792]);
+      sheet.drawText(`Sheet ${index}`, { x: 150, y: 200, size: 30, font });
+    }
+    // Page 2 shows only a cropped part, turned a quarter.
+    doc.getPage(1).setCropBox(100, 100, 400, 300);
+    doc.getPage(1).setRotation(degrees(90));
+    let saves = 0;
+    const save = doc.save.bind(doc);
+    doc.save = (...args) => { saves += 1; return save(...args); };
+    const same = await window.applyOcrToPdfDoc(doc, { pages: "2-3" });
+    // The document itself is never saved by the step; pages are rendered from one copy.
+    if (same !== doc || saves !== 0 || window.__ocrCalls !== 2) throw new Error(`saves ${saves}, calls ${window.__ocrCalls}`);
+    doc.save = save;
+    return window.bytesToBase64(new Blob([await doc.save()]));
+  });
+  expect(pageProblems).toEqual([]);
+  const path = writeScratch(Buffer.from(base64, "base64"), "applied.pdf");
+  const html = run("pdftotext", ["-cropbox", "-bbox", path, "-"]);
+  const pages = html.split("<page ").slice(1);
+  expect(pages[0]).not.toContain("Recognised");
+  // pdftotext gives the shown page's coordinates but the crop box's unturned size.
+  for (const [index, turned] of [[1, true], [2, false]]) {
+    const [, boxWidth, boxHeight] = pages[index].match(/^width="([\d.]+)" height="([\d.]+)"/).map(Number);
+    const [width, height] = turned ? [boxHeight, boxWidth] : [boxWidth, boxHeight];
+    const [, x0, y0, , y1] = pages[index].match(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Recognised</)
+      .map(Number);
+    // The fake's line starts at 5 % across and 80 % down the shown page, 5 % high.
+    expect(x0 / width).toBeCloseTo(0.05, 1);
+    expect(y0 / height).toBeGreaterThan(0.8);
+    expect(y1 / height).toBeLessThan(0.87);
+  }
+  expect(run("pdftotext", ["-f", "2", "-l", "3", "-raw", path, "-"])).toMatch(/Recognised line 1[\s\S]*Recognised line 2/);
 });

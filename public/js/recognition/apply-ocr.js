@@ -32,8 +32,8 @@ async function renderPageImage(pdf, pageNumber) {
 /**
  * Recognises the pages of `pdfDoc` that `config.pages` selects ("all"
  * when absent) and draws their text into them; answers the same document.
- * The document is saved and opened by the rendering library once for all
- * pages. A failure on one page is logged and the next page goes on.
+ * A copy of the document is saved and opened by the rendering library once
+ * for all pages. A failure on one page is logged and the next page goes on.
  * Outside the desktop host the document comes back unchanged.
  */
 export async function applyOcrToPdfDoc(pdfDoc, config = {}) {
@@ -44,7 +44,9 @@ export async function applyOcrToPdfDoc(pdfDoc, config = {}) {
   const pages = pdfDoc.getPages();
   const indices = parsePageRangeIndices(config?.pages ?? "all", pages.length);
   if (indices.length === 0) return pdfDoc;
-  const bytes = await pdfDoc.save();
+  // Rendered from a saved copy: pdf-lib keeps the encoded content of a page
+  // it has saved, so text drawn on that page after its own save would be lost.
+  const bytes = await (await pdfDoc.copy()).save();
   const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data: bytes })).promise;
   // Lines the standard Helvetica cannot encode take the faces that have their characters.
   if (window.fontkit) pdfDoc.registerFontkit(window.fontkit);
