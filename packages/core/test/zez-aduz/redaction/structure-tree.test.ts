@@ -94,22 +94,27 @@ test("page ids reach elements through the parent tree; a form's id of the same n
   assertQpdfCheckPasses(result.bytes);
 });
 
-test("a removed annotation held by the structure tree through /Stm and /StmOwn leaves the file", async () => {
+test("removed annotations held by the structure tree through /Stm, /StmOwn or /OBJR leave the file", async () => {
   const doc = await tagged(textLine(72, 700, "Name"));
   const { context } = doc.pdfDoc;
   const appearance = context.register(context.flateStream("/Tx BMC BT /F1 10 Tf 2 4 Td (Secret note) Tj ET EMC",
     { Type: "XObject", Subtype: "Form", BBox: [0, 0, 80, 16] }));
   const note = context.register(context.obj({ Type: "Annot", Subtype: "FreeText", Rect: [70, 690, 150, 706],
     Contents: text("Hidden words"), AP: { N: appearance }, StructParent: 1 } as never));
-  doc.page.node.set(PDFName.of("Annots"), context.obj([note]));
+  // A widget the tree reaches only through an object reference.
+  const widget = context.register(context.obj({ Type: "Annot", Subtype: "Widget", FT: "Tx", T: text("Name"),
+    V: text("Widget value"), Rect: [72, 690, 100, 705], StructParent: 2 } as never));
+  doc.page.node.set(PDFName.of("Annots"), context.obj([note, widget]));
   const annotElement = doc.element({ S: "Annot", Pg: doc.page.ref,
     K: [{ Type: "MCR", Stm: appearance, StmOwn: note, MCID: 0 }] });
-  const input = await doc.finish([annotElement], [[1, [annotElement]]]);
-  assert.ok(fileHolds(inflatedFile(input), "Secret note"));
+  const formElement = doc.element({ S: "Form", Pg: doc.page.ref, K: [{ Type: "OBJR", Obj: widget }] });
+  const input = await doc.finish([annotElement, formElement], [[1, [annotElement]], [2, [formElement]]]);
+  assert.ok(fileHolds(inflatedFile(input), "Secret note") && fileHolds(inflatedFile(input), "Widget value"));
 
   const result = await redact(input, [SECRET_BOX]);
   const inflated = inflatedFile(result.bytes);
-  assert.equal(fileHolds(inflated, "Secret note") || fileHolds(inflated, "Hidden words"), false);
+  assert.equal(fileHolds(inflated, "Secret note") || fileHolds(inflated, "Hidden words")
+    || fileHolds(inflated, "Widget value"), false);
   assert.equal((await PDFDocument.load(result.bytes)).getPage(0).node.has(PDFName.of("Annots")), false);
   assertQpdfCheckPasses(result.bytes);
 });
