@@ -12,6 +12,7 @@ import {
 import {
   getFlateCompressionLevel, getJpegCompressionProfile, type JpegCompressionProfile, useObjectStreamsForLevel,
 } from "./levels";
+import { recompressImages } from "./image-steps";
 import { stripNonDocumentMetadataReferences } from "./metadata";
 import { saveWithObjectStreams } from "./object-stream-writer";
 import type { PageRgbaRenderer } from "./page-render";
@@ -35,16 +36,10 @@ export interface OptimizeEnvironment {
   renderPage?: PageRgbaRenderer;
 }
 
-// Image recompression is the step still to come. Until it joins, it leaves
-// the document as it is and adds nothing to the counts, so no warning
-// claims work that was not done.
-async function recompressImages(_pdfDoc: PDFDocument, _profile: JpegCompressionProfile,
-  _counts: OptimizeStepCounts): Promise<void> {}
-
 async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
   counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache, environment: OptimizeEnvironment): Promise<void> {
   counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
-  await recompressImages(pdfDoc, profile, counts);
+  recompressImages(pdfDoc, profile, counts);
   // An XFA form keeps every content stream as it is: its packets describe
   // the pages too, and the two must keep agreeing.
   if (hasXfa) return;

@@ -18,6 +18,8 @@ export interface OptimizeStepCounts {
   imagesReplaced: number;
   imagesDownsampled: number;
   maskedImagesSkipped: number;
+  /** Images left as they are because their samples pass the decoding limits. */
+  imagesBeyondLimits: number;
   softMasksKept: number;
   metadataStripped: number;
   pageStreamsRecompressed: number;
@@ -34,7 +36,7 @@ export interface OptimizeStepCounts {
 
 export function emptyStepCounts(): OptimizeStepCounts {
   return {
-    imagesReplaced: 0, imagesDownsampled: 0, maskedImagesSkipped: 0, softMasksKept: 0, metadataStripped: 0,
+    imagesReplaced: 0, imagesDownsampled: 0, maskedImagesSkipped: 0, imagesBeyondLimits: 0, softMasksKept: 0, metadataStripped: 0,
     pageStreamsRecompressed: 0, pageStreamsCanonicalized: 0, pageStreamsPrecisionReduced: 0,
     contentsArraysMerged: 0, segmentsRasterized: 0, motifsPromoted: 0, motifOccurrencesReplaced: 0,
     formStreamsRecompressed: 0, formStreamsCanonicalized: 0, formStreamsPrecisionReduced: 0,
@@ -71,6 +73,9 @@ const STEP_WARNINGS: readonly [keyof OptimizeStepCounts, (n: number, counts: Opt
     + "Flate recompression."],
   ["formStreamsPrecisionReduced", (n) => `${PREFIX} reduced path-coordinate numeric precision on ${n} Form XObject `
     + `${plural(n, "stream")} before Flate recompression.`],
+  // Not one of the step counts above: images whose samples pass the decoding limits are left as they are.
+  ["imagesBeyondLimits", (n) => `${PREFIX} skipped ${n} ${plural(n, "image XObject")} beyond the image decoding `
+    + "limits (100 megapixels, or more data than the image's size)."],
 ];
 
 /** One warning for each count above 0, in the fixed order. */

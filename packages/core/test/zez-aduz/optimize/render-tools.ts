@@ -109,3 +109,17 @@ export function psnrOfFilesOf(left: RgbaPageRender, right: RgbaPageRender): numb
     return psnrOfFiles(files[0], files[1]);
   });
 }
+
+/** PSNR between page `page` of two PDFs rendered by pdftoppm at `dpi`. */
+export function renderedPsnrOfPage(before: Uint8Array, after: Uint8Array, page: number, dpi: number): number {
+  return inTempFolder((folder) => {
+    const files = [before, after].map((bytes, index) => {
+      const input = join(folder, `${index}.pdf`);
+      writeFileSync(input, bytes);
+      execFileSync("pdftoppm", ["-r", String(dpi), "-f", String(page), "-l", String(page), "-singlefile", input,
+        join(folder, `${index}`)], { stdio: "ignore" });
+      return join(folder, `${index}.ppm`);
+    });
+    return psnrOfFiles(files[0], files[1]);
+  });
+}

@@ -26,9 +26,10 @@ test("one warning per count above 0, in order, singular for 1 and plural otherwi
     `${P} recompressed 1 Form XObject stream with Flate.`,
     `${P} canonicalized 1 Form XObject stream before Flate recompression.`,
     `${P} reduced path-coordinate numeric precision on 1 Form XObject stream before Flate recompression.`,
+    `${P} skipped 1 image XObject beyond the image decoding limits (100 megapixels, or more data than the image's size).`,
   ]);
   const plural = describeStepCounts(two);
-  assert.equal(plural.length, 14);
+  assert.equal(plural.length, 15);
   assert.equal(plural[0], `${P} recompressed 2 image XObjects to JPEG.`);
   assert.equal(plural[3], `${P} preserved 2 soft masks while recompressing base image XObjects.`);
   assert.equal(plural[10], `${P} promoted 2 repeated vector path motifs into Form XObject reuse across 2 occurrences.`);

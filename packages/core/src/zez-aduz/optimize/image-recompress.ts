@@ -1,0 +1,108 @@
+// Recompression of one image XObject to JPEG: the level's ladder of
+// qualities and sizes, each candidate checked by decoding it again, the
+// pick written under the image's reference when it is smaller.
+
+import {
+  PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument,
+} from "../streams/pdf-library";
+import { type RgbSource, toRgbBytes } from "./image-color";
+import { computeTargetDimensions, downsampleRgbImage } from "./image-downsample";
+import type { OptimizableImage } from "./image-inventory";
+import {
+  buildJpegLadder, dimensionLimit, type JpegCandidate, jpegQuality, type LadderImage, pickJpegCandidate,
+} from "./image-ladder";
+import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "./jpeg-codec";
+import type { JpegCompressionProfile } from "./levels";
+import { decodeSoftMaskForDownsample, type DecodedSoftMask, rewriteSoftMaskForDownsample } from "./soft-mask-resize";
+
+export interface ImageRecompression { replaced: boolean; downsampled: boolean; preservedSoftMask: boolean }
+
+const LEFT: ImageRecompression = Object.freeze({ replaced: false, downsampled: false, preservedSoftMask: false });
+const REPLACED_KEYS: readonly string[] = [
+  "Length", "Filter", "DecodeParms", "Width", "Height", "BitsPerComponent", "ColorSpace",
+];
+const JPEG_CHAIN = "DCTDecode";
+
+function ladderImage(image: OptimizableImage): LadderImage {
+  return {
+    width: image.width, height: image.height, encodedSize: image.encodedSize, channels: image.channels,
+    isJpegSource: image.sourceFilterChain === JPEG_CHAIN, hasSoftMask: image.softMaskStream !== undefined,
+  };
+}
+
+function rgbSource(image: OptimizableImage): RgbSource {
+  return {
+    channels: image.channels, colorSpace: image.colorSpace, decodedBytes: image.decodedBytes,
+    precomputedRgbBytes: image.precomputedRgbBytes, paletteBytes: image.paletteBytes,
+    paletteChannels: image.paletteChannels, separationTintTransform: image.separationTintTransform,
+    applyInversion: image.invertSamples && !image.keepsDecode,
+  };
+}
+
+function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfile, rgb: Uint8Array,
+  softMask: DecodedSoftMask | undefined): JpegCandidate[] {
+  const ladder = buildJpegLadder(ladderImage(image), profile);
+  const maskFailed = image.softMaskStream !== undefined && softMask === undefined;
+  const tried = new Set<string>();
+  const candidates: JpegCandidate[] = [];
+  for (const scale of ladder.dimensionScales) {
+    const target = computeTargetDimensions(image.width, image.height, dimensionLimit(profile, scale));
+    if (target.downsampled && maskFailed) continue;
+    let pixels: Uint8Array | undefined;
+    for (const offset of ladder.qualityOffsets) {
+      const quality = jpegQuality(profile, offset);
+      const key = `${target.width}x${target.height}@${quality}`;
+      if (tried.has(key)) continue;
+      tried.add(key);
+      pixels ??= target.downsampled ? downsampleRgbImage(rgb, image.width, image.height, target.width, target.height) : rgb;
+      const jpeg = encodeRgbAsJpeg(pixels, target.width, target.height, quality);
+      const diff = computeMeanAbsChannelDiffAgainstRgbTarget(jpeg, pixels, target.width, target.height);
+      candidates.push({ jpeg, width: target.width, height: target.height, quality, diff, downsampled: target.downsampled });
+    }
+  }
+  return candidates;
+}
+
+function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: JpegCandidate): PDFDict {
+  const dict = PDFDict.withContext(pdfDoc.context);
+  for (const [key, value] of image.stream.dict.entries()) {
+    const name = key.decodeText();
+    // The inversion was applied to the pixels unless the colour model stays; then /Decode stays with it.
+    if (REPLACED_KEYS.includes(name) || (name === "Decode" && !image.keepsDecode)) continue;
+    dict.set(key, value);
+  }
+  dict.set(PDFName.of("Type"), PDFName.of("XObject"));
+  dict.set(PDFName.of("Subtype"), PDFName.of("Image"));
+  dict.set(PDFName.of("Width"), PDFNumber.of(pick.width));
+  dict.set(PDFName.of("Height"), PDFNumber.of(pick.height));
+  dict.set(PDFName.of("ColorSpace"), image.replacementColorSpace);
+  dict.set(PDFName.of("BitsPerComponent"), PDFNumber.of(8));
+  dict.set(PDFName.of("Filter"), PDFName.of("DCTDecode"));
+  return dict;
+}
+
+/**
+ * Recompresses one image with the level's profile. Images under
+ * `minArea` pixels are left. Otherwise every candidate of the ladder is
+ * encoded once and decoded again to measure it; the pick replaces the
+ * stream under the image's reference when strictly smaller than the stored
+ * image, a downsampled pick resizing the soft mask first (left unchanged
+ * when the mask cannot be resized). The replacement keeps the image's
+ * entries but the encoding, size, depth and colour space (and /Decode,
+ * whose inversion went into the pixels, unless the colour model stays).
+ */
+export function recompressImageStream(pdfDoc: PDFDocument, image: OptimizableImage,
+  profile: JpegCompressionProfile): ImageRecompression {
+  if (image.width * image.height < profile.minArea) return LEFT;
+  const rgb = toRgbBytes(rgbSource(image));
+  const softMask = image.softMaskStream ? decodeSoftMaskForDownsample(image.softMaskStream) : undefined;
+  const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, rgb, softMask));
+  if (!pick || pick.jpeg.length >= image.encodedSize) return LEFT;
+  const dict = replacementDict(pdfDoc, image, pick);
+  if (pick.downsampled && image.softMaskRef && image.softMaskStream) {
+    if (!softMask || !rewriteSoftMaskForDownsample(pdfDoc, image.softMaskRef, image.softMaskStream, softMask,
+      image.width, image.height, pick.width, pick.height)) return LEFT;
+  }
+  pdfDoc.context.assign(image.ref, PDFRawStream.of(dict, pick.jpeg));
+  return { replaced: true, downsampled: pick.downsampled, preservedSoftMask: image.softMaskStream !== undefined };
+}
