@@ -1,0 +1,187 @@
+#!/usr/bin/env -S node --import tsx
+// Image recompression against Ghostscript in the same run: level high
+// against `-dPDFSETTINGS=/ebook` and max against `/screen`, on photo
+// documents (Flate RGB, DCT RGB, DCT gray scans) built from ImageMagick's
+// plasma pictures. For each: output size, the lowest PSNR over the pages
+// rendered at 72 dpi (pdftoppm, compare), and the median time (Ghostscript
+// from its process start). Then where our time goes (jpeg-js encodes and
+// decodes, measured on one candidate), and the peak memory of high on a
+// 60-page scanned document, measured in a child process.
+//
+//   node --import tsx bench/optimize/images.ts [--runs N]
+//
+// QUILLSPAN_BENCH_SMALL=1 (or --small) runs once on one-page documents and skips the memory run.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { parseArgs } from "node:util";
+import { buildJpegLadder } from "../../packages/core/src/zez-aduz/optimize/image-ladder";
+import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "../../packages/core/src/zez-aduz/optimize/jpeg-codec";
+import { getJpegCompressionProfile, type JpegCompressionProfile } from "../../packages/core/src/zez-aduz/optimize/levels";
+import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
+import { type ImageSpec, imagePagesPdf, plasmaPixels } from "../../packages/core/test/zez-aduz/optimize/image-fixtures";
+
+const GOALS = { highToEbook: 2, highPsnr: 40, maxToScreen: 1.5, maxPsnr: 35 };
+const MEMORY_PAGES = 60;
+
+const { values } = parseArgs({ options: { runs: { type: "string" }, small: { type: "boolean" }, "memory-child": { type: "string" } } });
+const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
+const runs = small ? 1 : Number(values.runs ?? 3);
+const scratch = mkdtempSync(join(tmpdir(), "quillspan-image-bench-"));
+
+function median(list: number[]): number {
+  const sorted = [...list].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function pageCount(path: string): number {
+  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [path], { encoding: "utf8" }))?.[1]);
+}
+
+/** The lowest PSNR over the pages of two PDFs rendered at 72 dpi. */
+function lowestPsnr(before: string, after: string): number {
+  let lowest = Number.POSITIVE_INFINITY;
+  for (let page = 1; page <= pageCount(before); page += 1) {
+    const files = [before, after].map((path, index) => {
+      const root = join(scratch, `render-${index}`);
+      execFileSync("pdftoppm", ["-r", "72", "-f", String(page), "-l", String(page), "-singlefile", path, root]);
+      return `${root}.ppm`;
+    });
+    const result = spawnSync("compare", ["-metric", "PSNR", files[0], files[1], "null:"], { encoding: "utf8" });
+    const text = result.stderr.trim().split(/\s/)[0];
+    lowest = Math.min(lowest, text === "inf" ? Number.POSITIVE_INFINITY : Number.parseFloat(text));
+  }
+  return lowest;
+}
+
+interface Measure { bytes: number; ms: number; psnr: number }
+
+async function measureOurs(name: string, input: Uint8Array, level: string): Promise<Measure> {
+  const times: number[] = [];
+  let output = new Uint8Array(0);
+  for (let run = 0; run < runs; run += 1) {
+    const started = performance.now();
+    output = (await optimizePdfStructurally(input, { level })).bytes;
+    times.push(performance.now() - started);
+  }
+  const path = join(scratch, `${name}-${level}.pdf`);
+  writeFileSync(path, output);
+  return { bytes: output.length, ms: median(times), psnr: lowestPsnr(join(scratch, name), path) };
+}
+
+function measureGhostscript(name: string, preset: string): Measure {
+  const input = join(scratch, name);
+  const output = join(scratch, `${name}-gs-${preset}.pdf`);
+  const times: number[] = [];
+  for (let run = 0; run < runs; run += 1) {
+    const started = performance.now();
+    execFileSync("gs", ["-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", `-dPDFSETTINGS=/${preset}`,
+      `-sOutputFile=${output}`, input], { stdio: "ignore" });
+    times.push(performance.now() - started);
+  }
+  return { bytes: readFileSync(output).length, ms: median(times), psnr: lowestPsnr(input, output) };
+}
+
+function photoPages(kind: "flate" | "dct" | "scan", pages: number): ImageSpec[] {
+  return Array.from({ length: pages }, (_, page): ImageSpec => {
+    if (kind === "flate") return { width: 2400, height: 1600, data: plasmaPixels(2400, 1600, "rgb", 11 + page), colorSpace: "DeviceRGB" };
+    if (kind === "dct") {
+      return { width: 2400, height: 1600, data: plasmaPixels(2400, 1600, "jpg", 21 + page, 92), colorSpace: "DeviceRGB", filter: "DCTDecode" };
+    }
+    return { width: 850, height: 1100, data: grayScanJpeg(31 + page), colorSpace: "DeviceGray", filter: "DCTDecode" };
+  });
+}
+
+function grayScanJpeg(seed: number): Uint8Array {
+  return new Uint8Array(execFileSync("convert", ["-seed", String(seed), "-size", "850x1100", "plasma:fractal", "-colorspace",
+    "Gray", "-blur", "0x1", "-quality", "85", "jpg:-"], { maxBuffer: 64 * 1024 * 1024 }));
+}
+
+const fixed = (value: number, digits = 2) => (Number.isFinite(value) ? value.toFixed(digits) : "inf");
+
+/** Time of one jpeg-js encode and one decode of a candidate of the size and quality given. */
+function codecTimes(width: number, height: number, quality: number): { encodeMs: number; decodeMs: number } {
+  const rgb = plasmaPixels(width, height, "rgb", 5);
+  let started = performance.now();
+  const jpeg = encodeRgbAsJpeg(rgb, width, height, quality);
+  const encodeMs = performance.now() - started;
+  started = performance.now();
+  computeMeanAbsChannelDiffAgainstRgbTarget(jpeg, rgb, width, height);
+  return { encodeMs, decodeMs: performance.now() - started };
+}
+
+async function memoryChild(path: string): Promise<void> {
+  const input = new Uint8Array(readFileSync(path));
+  const baseline = process.memoryUsage().rss;
+  const result = await optimizePdfStructurally(input, { level: "high" });
+  const peak = process.resourceUsage().maxRSS * 1024;
+  console.log(JSON.stringify({ input: input.length, output: result.bytes.length, baseline, peak }));
+}
+
+async function main(): Promise<void> {
+  const pages = small ? 1 : 3;
+  console.log(`image bench: ${pages}-page photo documents, median of ${runs} run(s); Ghostscript timed from process start`);
+  const rows: string[][] = [];
+  const goals: [string, boolean][] = [];
+  for (const kind of ["flate", "dct", "scan"] as const) {
+    const name = `${kind}-photos.pdf`;
+    const input = await imagePagesPdf(photoPages(kind, pages));
+    writeFileSync(join(scratch, name), input);
+    for (const [level, preset] of [["high", "ebook"], ["max", "screen"]] as const) {
+      const ours = await measureOurs(name, input, level);
+      const gs = measureGhostscript(name, preset);
+      rows.push([name, String(input.length), `${level}/${preset}`, String(ours.bytes), String(gs.bytes), fixed(ours.bytes / gs.bytes),
+        fixed(ours.psnr, 1), fixed(gs.psnr, 1), ours.ms.toFixed(0), gs.ms.toFixed(0), fixed(ours.ms / gs.ms, 1)]);
+      if (kind === "flate" && level === "high") {
+        goals.push([`high at most ${GOALS.highToEbook}x /ebook's size at ${GOALS.highPsnr} dB on Flate photos `
+          + `(${fixed(ours.bytes / gs.bytes)}x at ${fixed(ours.psnr, 1)} dB)`,
+        ours.bytes <= GOALS.highToEbook * gs.bytes && ours.psnr >= GOALS.highPsnr]);
+      }
+      if (level === "max") {
+        goals.push([`max at most ${GOALS.maxToScreen}x /screen's size at ${GOALS.maxPsnr} dB on ${name} `
+          + `(${fixed(ours.bytes / gs.bytes)}x at ${fixed(ours.psnr, 1)} dB)`,
+        ours.bytes <= GOALS.maxToScreen * gs.bytes && ours.psnr >= GOALS.maxPsnr]);
+      }
+    }
+  }
+  const header = ["input", "input B", "level/gs", "ours B", "gs B", "ours/gs", "ours dB", "gs dB", "ours ms", "gs ms", "t/gs"];
+  const widths = header.map((title, column) => Math.max(title.length, ...rows.map((row) => row[column].length)));
+  const format = (cells: string[]) => cells.map((cell, column) => cell.padStart(widths[column])).join("  ");
+  console.log(format(header));
+  for (const row of rows) console.log(format(row));
+  for (const [goal, met] of goals) console.log(`goal: ${goal}: ${met ? "met" : "NOT met"}`);
+
+  const high = getJpegCompressionProfile("high") as JpegCompressionProfile;
+  const ladder = buildJpegLadder({ width: 2400, height: 1600, encodedSize: 9_000_000, channels: 3, isJpegSource: false, hasSoftMask: false }, high);
+  const codec = codecTimes(1800, 1200, high.quality);
+  console.log(`time: a Flate photo at high has ${ladder.qualityOffsets.length * ladder.dimensionScales.length} candidate(s) of 1800 x 1200; `
+    + `jpeg-js takes ${codec.encodeMs.toFixed(0)} ms to encode one and ${codec.decodeMs.toFixed(0)} ms to decode and measure it`);
+  const dctLadder = buildJpegLadder({ width: 2400, height: 1600, encodedSize: 700_000, channels: 3, isJpegSource: true, hasSoftMask: false }, high);
+  console.log(`time: a DCT photo at high is decoded once and has ${dctLadder.qualityOffsets.length * dctLadder.dimensionScales.length} `
+    + "candidates, each one encode and one decode: the JavaScript codec is most of our time");
+
+  if (small) return;
+  const scan = await imagePagesPdf(photoPages("scan", MEMORY_PAGES));
+  const scanPath = join(scratch, "scan-60.pdf");
+  writeFileSync(scanPath, scan);
+  const child = spawnSync(process.execPath, ["--import", "tsx", new URL(import.meta.url).pathname, "--memory-child", scanPath],
+    { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
+  if (child.status !== 0) throw new Error(`memory run failed: ${child.stderr}`);
+  const memory = JSON.parse(child.stdout.trim().split("\n").at(-1) as string);
+  // One 850 x 1100 page's working set: its RGB, the RGBA handed to the encoder and the decoded candidate.
+  const workingSet = 850 * 1100 * (3 + 4 + 4);
+  const grown = memory.peak - memory.baseline;
+  const limit = 3 * memory.input + workingSet;
+  console.log(`memory: high on a ${MEMORY_PAGES}-page scanned file of ${memory.input} bytes: peak RSS ${memory.peak} bytes, `
+    + `${grown} above the ${memory.baseline}-byte start (3x input + one image's working set = ${limit}): `
+    + `${grown <= limit ? "met" : "NOT met"}`);
+}
+
+try {
+  if (values["memory-child"]) await memoryChild(values["memory-child"]);
+  else await main();
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
