@@ -5,3 +5,9 @@ export {
   appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
   needsSyntheticSpace, type RendererTextContent, type SourceTextItem, type TextRange, type TextSearchQuery,
 } from "./zez-aduz/text/page-text";
+
+// Signing and signature verification (the page passes pdf-lib, PKI.js, asn1js and WebCrypto).
+export {
+  createPkcs7Signature, formatPdfDate, generateSelfSignedCertificate, generateSigningKeyPair, keyMatchesCertificate,
+  PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
+} from "./signing/index";

@@ -5,7 +5,10 @@
 // standard error.
 import { CertificateFileError, commonName, openPkcs12 } from "./pkcs12.mjs";
 import { createDetachedSignature } from "./cms.mjs";
-import { PdfSigningError, fixByteRange, insertSignature, withSignaturePlaceholder } from "./signature-placeholder.mjs";
+import PDFLib from "pdf-lib-plus-encrypt";
+import {
+  PdfSigningError, addSignaturePlaceholder, fixByteRange, insertSignature,
+} from "../../../../packages/core/src/signing/placeholder.ts";
 
 class RequestError extends Error {}
 
@@ -54,11 +57,14 @@ function decodeBase64(text, key) {
 async function sign(request) {
   const { privateKey, certificate, certificates } = await openPkcs12(request.certificate, request.password);
   const signingTime = new Date();
-  const prepared = await withSignaturePlaceholder(request.pdf, {
+  // The script writes its texts as UTF-16 hex strings and its date in
+  // pdf-lib's UTC form.
+  const { bytes: prepared } = await addSignaturePlaceholder(PDFLib, request.pdf, {
     signerName: commonName(certificate),
     reason: request.reason,
     location: request.location,
-    signingTime,
+    signingDate: PDFLib.PDFString.fromDate(signingTime).asString(),
+    stringForm: "utf16-hex",
   });
   const { byteRange, signedBytes } = fixByteRange(prepared);
   const signature = await createDetachedSignature(signedBytes, privateKey, certificate, certificates, signingTime);
