@@ -42,6 +42,7 @@ export const ENGINE_NAME = "quillspan-editor";
 const NO_SIGNATURES = "No PDF signatures were found in the input document.";
 const TRUST_WARNING = "Integrity was checked locally; certificate trust was not established without an explicit trust store.";
 const NOT_WHOLE = "The signature does not cover the whole document: bytes were added after the signed range.";
+const MISMATCH = "The signature value does not match the signed bytes.";
 const SIGNED_DATA = "1.2.840.113549.1.7.2";
 // Bounds on what a hostile file can make the check do.
 const MAX_SIGNATURES = 64;
@@ -128,6 +129,7 @@ async function checkEntry(libs: VerifierLibraries, engine: PkijsNamespace.ICrypt
   if (signedData.encapContentInfo.eContent)
     throw new EntryError("The CMS signature holds its own content instead of signing the document's bytes.");
   let outcome: VerifyOutcome;
+  let thrownError = false;
   try {
     outcome = await signedData.verify({
       signer: 0, data: rangesOf(bytes, entry.byteRange).buffer as ArrayBuffer, trustedCerts: [], checkChain: false, extendedMode: true,
@@ -135,8 +137,10 @@ async function checkEntry(libs: VerifierLibraries, engine: PkijsNamespace.ICrypt
   } catch (thrown) {
     outcome = (thrown && typeof thrown === "object" ? thrown : { message: String(thrown) }) as VerifyOutcome;
     entry.errors.push(outcome.message ?? String(thrown));
+    thrownError = true;
   }
   entry.integrityValid = outcome.signatureVerified === true;
+  if (!entry.integrityValid && !thrownError) entry.errors.push(MISMATCH);
   if (outcome.signerCertificate) entry.certificate = summary(outcome.signerCertificate);
 }
 
@@ -164,8 +168,11 @@ export async function verifyPdfSignatures(bytes: Uint8Array, libs: Partial<Verif
     try {
       const [a, b, c, d] = entry.byteRange;
       if (!(a === 0 && b >= 0 && c >= b && d >= 0 && c + d <= bytes.length)) throw new EntryError("Invalid PDF ByteRange.");
-      entry.coversWholeDocument = TRAILING_SPACE.test(text.slice(c + d));
-      if (!entry.coversWholeDocument && position === matches.length - 1) entry.errors.push(NOT_WHOLE);
+      // Whole: nothing but white space after the ranges, and nothing but the
+      // Contents string between them.
+      const reachesEnd = TRAILING_SPACE.test(text.slice(c + d));
+      entry.coversWholeDocument = reachesEnd && WHOLE_GAP.test(text.slice(a + b, c));
+      if (!reachesEnd && position === matches.length - 1) entry.errors.push(NOT_WHOLE);
       if (entry.index > MAX_SIGNATURES) throw new EntryError(`Only the first ${MAX_SIGNATURES} signatures are checked.`);
       await checkEntry(full, engine, bytes, text, entry);
     } catch (error) {
