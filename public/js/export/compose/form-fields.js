@@ -46,7 +46,7 @@ async function drawShownText(text, X, Y, { size, grey = 0 }, context) {
   const { page, PDFLib, placement, fonts } = context;
   const font = await fonts.plainTextLayout(text);
   drawInFrame(page, PDFLib, [placement.frame(X, Y)], () => {
-    drawTextRuns(page, font.runsOf(text), { x: 0, y: 0, size, color: PDFLib.grayscale(grey) });
+    drawTextRuns(page, font.runsOf(text), { x: 0, y: 0, size, color: PDFLib.grayscale(grey), PDFLib });
   });
 }
 

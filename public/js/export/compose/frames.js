@@ -2,6 +2,8 @@
 // inside a saved graphics state, so that text and pictures are drawn
 // upright at the frame's origin and every later drawing is unaffected.
 
+import { drawPlacements, markPlacements } from "./mark-placement.js";
+
 const DEGREES_PER_HALF_TURN = 180;
 
 /** The matrix [a, b, c, d, e, f] of a counter-clockwise turn by `degrees` about (cx, cy). */
@@ -30,15 +32,25 @@ export function drawInFrame(page, PDFLib, matrices, draw, operators = []) {
 // The resource name each font has on each page, once it has one.
 const fontNames = new WeakMap();
 
+const RADIANS = "radians";
+
+/** The angle in radians of a pdf-lib rotation (degrees or radians); 0 without one. */
+function radiansOf(turn) {
+  if (!turn) return 0;
+  return turn.type === RADIANS ? turn.angle : (turn.angle * Math.PI) / DEGREES_PER_HALF_TURN;
+}
+
 /**
  * Draws `text` on `page` with `options` (those of pdf-lib's drawText,
- * `font` required). The font becomes the page's current font first: the
+ * `font` required; with `PDFLib`, a left-to-right run whose marks the font
+ * moves is drawn glyph by glyph where the font puts them, see
+ * mark-placement.js). The font becomes the page's current font first: the
  * library embeds a standard Helvetica on a page without one. The library
  * adds a new resource name at every change of font (and twice for a font
  * passed to drawText), which runs of several faces would repeat many
  * times, so a font the page has a name for is made current under that name.
  */
-export function drawTextRun(page, text, { font, ...options }) {
+export function drawTextRun(page, text, { font, PDFLib, ...options }) {
   if (page.font !== font) {
     if (!fontNames.has(page)) fontNames.set(page, new Map());
     const names = fontNames.get(page);
@@ -50,22 +62,21 @@ export function drawTextRun(page, text, { font, ...options }) {
       names.set(font, page.fontKey);
     }
   }
-  page.drawText(text, options);
+  const placements = PDFLib ? markPlacements(font, text) : null;
+  if (placements) drawPlacements(page, PDFLib, placements, { ...options, angle: radiansOf(options.rotate) });
+  else page.drawText(text, options);
 }
-
-const RADIANS = "radians";
 
 /**
  * Draws the runs of one line (`runs`, [{font, text}] in visual order, as a
  * text layout's `runsOf` answers) one after the other along the baseline
  * from (x, y), each with `options` (those of pdf-lib's drawText: size,
- * colour, opacity, rotate). A turned line advances along its turn. With a
+ * colour, opacity, rotate; and `PDFLib`, see drawTextRun). A turned line advances along its turn. With a
  * `characterSpacing` (the caller sets the operator), each run advances by
  * that much more per character. Answers the line's width.
  */
 export function drawTextRuns(page, runs, { x = 0, y = 0, characterSpacing = 0, ...options }) {
-  const turn = options.rotate;
-  const radians = !turn ? 0 : turn.type === RADIANS ? turn.angle : (turn.angle * Math.PI) / DEGREES_PER_HALF_TURN;
+  const radians = radiansOf(options.rotate);
   let offset = 0;
   for (const run of runs) {
     if (run.text !== "") {

@@ -30,7 +30,7 @@ export async function drawWatermark(settings, context) {
     const turn = rotationAbout(-(Number(settings.rotation) || 0), 0, 0);
     const centre = placement.frame(placement.width / 2, placement.height / 2);
     drawInFrame(page, PDFLib, [centre, turn], () => drawTextRuns(page, font.runsOf(text), {
-      x: -width / 2, y: -HALF_CAP_HEIGHT * size, size, color: PDFLib.rgb(r, g, b), opacity: Number(settings.opacity),
+      x: -width / 2, y: -HALF_CAP_HEIGHT * size, size, color: PDFLib.rgb(r, g, b), opacity: Number(settings.opacity), PDFLib,
     }));
   } catch (error) {
     if (error instanceof ExportRefusal) throw error;
@@ -72,7 +72,7 @@ export async function drawPageNumbers(pages, settings, { PDFLib, fonts, visibleB
     const text = pageNumberText(settings.format, index + 1, pages.length);
     const font = await fonts.plainTextLayout(text);
     const origin = pageNumberOrigin(settings.position, visibleBoxOf(page), font.widthOfTextAtSize(text, size));
-    drawTextRuns(page, font.runsOf(text), { ...origin, size, color: grey });
+    drawTextRuns(page, font.runsOf(text), { ...origin, size, color: grey, PDFLib });
   }
 }
 

@@ -56,7 +56,7 @@ async function drawCellText(cell, text, shown, style, context) {
     if (index > 0 && baseline > lastBaseline) return;
     if (line.trim() === "") return;
     const origin = placement.toPdf(left, baseline);
-    drawTextRuns(page, font.runsOf(line), { ...origin, size, color, rotate: PDFLib.degrees(placement.angle) });
+    drawTextRuns(page, font.runsOf(line), { ...origin, size, color, rotate: PDFLib.degrees(placement.angle), PDFLib });
   });
 }
 

@@ -68,7 +68,7 @@ function drawLines(page, lines, { font, size, color, advance, underline, directi
   lines.forEach((line, index) => {
     const y = -index * advance;
     const x = direction === "rtl" ? Math.max(0, width - line.width) : 0;
-    if (line.text !== "") drawTextRuns(page, font.runsOf(line.text, direction), { x, y, size, color: rgb });
+    if (line.text !== "") drawTextRuns(page, font.runsOf(line.text, direction), { x, y, size, color: rgb, PDFLib });
     if (underline && line.width > 0) {
       const lineY = y - UNDERLINE_OFFSET * size;
       page.drawLine({
