@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libpoppler-glib-dev
   libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev libarchive-dev
   nlohmann-json3-dev libgtest-dev googletest
   xvfb xauth xdotool x11-utils imagemagick

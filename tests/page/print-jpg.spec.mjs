@@ -205,7 +205,7 @@ test("Print of a protected document hands the window the protected bytes", async
   await page.evaluate(() => {
     window.open = (url) => {
       window.__printedUrl = url;
-      return null;
+      return new EventTarget();
     };
   });
   await page.click("#page-dropdown-btn");
@@ -216,6 +216,15 @@ test("Print of a protected document hands the window the protected bytes", async
   writeFileSync(path, Buffer.from(base64, "base64"));
   expect(run("sh", ["-c", 'pdfinfo "$1" >/dev/null 2>&1; echo $?', "pdfinfo", path]).trim()).not.toBe("0");
   expect(run("pdftotext", ["-upw", "print pass", path, "-"])).toContain("Sheet page 2 of 2");
+});
+
+test("a refused print window is alerted", async ({ page }) => {
+  await openDocument(page, await named(await sheetsPath(1), "refused.pdf"), 1);
+  const dialogs = recordDialogs(page);
+  await page.evaluate(() => { window.open = () => null; });
+  await page.click("#page-dropdown-btn");
+  await page.click("#print-mode");
+  await expect.poll(() => dialogs).toEqual(["Error preparing PDF for printing: the print window could not be opened."]);
 });
 
 test("a print export failure is alerted", async ({ page }) => {

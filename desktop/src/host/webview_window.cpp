@@ -35,7 +35,10 @@ WebviewWindow::WebviewWindow(WebKitWebContext* context, const WindowOptions& opt
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, options.devtools ? TRUE : FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Scripts may open windows without a click: Print opens its document
+  // window once the export has finished, well after the click's activation
+  // has expired. Every request still passes the new-window judge ("create").
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
   // Under a WebDriver session the page's console goes to standard output,
   // where desktop tests look for errors and policy violations.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automated ? TRUE : FALSE);

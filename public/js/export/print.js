@@ -8,6 +8,8 @@ import { generatePDF } from "./generate-pdf.js";
 /** The wait after the print window has loaded, so its viewer has drawn the document. */
 export const PRINT_DELAY_MS = 500;
 
+const WINDOW_REFUSED = "the print window could not be opened.";
+
 /**
  * The Print button: nothing without a document; otherwise the export is
  * opened in a new window and printed from there. The object URL is kept
@@ -22,7 +24,7 @@ export async function printDocument({ root = globalThis } = {}) {
     if (!pdfBlob) return;
     const url = root.URL.createObjectURL(pdfBlob);
     const printWindow = root.open(url, "_blank");
-    if (!printWindow) return;
+    if (!printWindow) throw new Error(WINDOW_REFUSED);
     printWindow.addEventListener("load", () => {
       root.setTimeout(() => printWindow.print(), PRINT_DELAY_MS);
     });

@@ -14,6 +14,7 @@
 #include "bridge/new_window_policy.h"
 #include "commands/download_name.h"
 #include "desktop_services.h"
+#include "pdf_print.h"
 #include "script_dialogs.h"
 
 namespace quillspan::host::services {
@@ -87,8 +88,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
-// The document window's own print: the system print panel for what it shows.
+// The document window's own print: a PDF's own pages through poppler, else
+// the system print panel for what the window shows.
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
+  if (start_pdf_print(view, operation)) return TRUE;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
   return TRUE;
@@ -113,6 +116,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 // without it no message carries the invoke key.
 GtkWidget* open_document_window(WebKitWebView* opener) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+  install_document_print(view);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), k_document_window_width, k_document_window_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
