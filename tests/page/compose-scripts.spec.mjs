@@ -5,6 +5,7 @@
 // page numbers, watermarks and dropdowns mix scripts too; a character no
 // face has, or dropdown options no one face has, stop the export.
 import { test, expect } from "./support/fixtures.mjs";
+import { exportFixture } from "./export-helpers.mjs";
 import {
   POINTS_PER_PX, arrangePages, composeFixture, exportToFile, fontList, glyphOrigins, openDocument, putRecords, qpdfJson,
   renderPage, run, wordBoxes,
@@ -167,6 +168,27 @@ test("on a page turned 90 degrees the runs of a text box and a table cell follow
     expect(xOf("ש")[0], what).toBe(Math.max(...hebrew));
   }
   expect(pageProblems).toEqual([]);
+});
+
+test("imported form values in other scripts are shown in a face that has them, and flatten readable", async ({ page, pageProblems }) => {
+  await openDocument(page, exportFixture("form-fields.pdf"), 1);
+  await arrangePages(page, [1]);
+  await page.evaluate(() => {
+    window.formFields.set("applicant.name", { actualFieldName: "applicant.name", value: "שלום עולם", type: "PDFTextField" });
+    // An export without unsaved changes hands back the document as it was opened.
+    window.hasUnsavedChanges = true;
+  });
+  const path = await exportToFile(page, "hebrew-value.pdf");
+  expect(run("qpdf", ["--check", path])).toContain("No syntax or stream encoding errors");
+  expect(fontList(path).some((font) => font.embedded && /NotoSansHebrew-Regular/.test(font.name))).toBe(true);
+  expect(run("mutool", ["draw", "-q", "-F", "txt", "-o", "-", path, "1"])).toMatch(/שלום|םולש/);
+
+  await page.evaluate(() => {
+    window.formFields.set("applicant.name", { actualFieldName: "applicant.name", value: "你好 世界", type: "PDFTextField" });
+  });
+  const flattened = await exportToFile(page, "chinese-flattened.pdf", { flatten: true });
+  expect(run("pdftotext", [flattened, "-"])).toContain("你好 世界");
+  expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]/.test(line))).toEqual([]);
 });
 
 test.describe("what cannot be drawn stops the export", () => {
