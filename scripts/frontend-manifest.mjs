@@ -19,7 +19,7 @@ export const lazyGlobals = [
   { file: "js/pdf-lib-plus-encrypt.min.js", globalName: "PDFLib", form: "commonjs", warmAfterLoad: true },
   { file: "js/docx.iife.js", globalName: "docx", form: "var" },
   { file: "js/jszip.min.js", globalName: "JSZip", form: "commonjs" },
-  { file: "pkijs-bundle.js", globalName: "PKIBundle", form: "var" },
+  { file: "pkijs-bundle.js", globalName: "PKIBundle", form: "var", members: ["pkijs", "asn1js"] },
 ];
 
 // Pages whose staged copy announces every statically imported module with

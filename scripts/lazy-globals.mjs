@@ -15,15 +15,32 @@ import { join } from "node:path";
 // `var` named like their global.
 const EXPORT_FORMS = new Set(["commonjs", "var"]);
 
+// Members of the namespace also published as globals of their own, each a
+// getter that evaluates the library on first read like the global itself.
+function memberGetters(members) {
+  return members.map((member) => `
+  Object.defineProperty(globalThis, ${JSON.stringify(member)}, {
+    configurable: true,
+    enumerable: true,
+    get: function () { return globalThis[name][${JSON.stringify(member)}]; },
+    set: function (replacement) {
+      Object.defineProperty(globalThis, ${JSON.stringify(member)}, { value: replacement, writable: true, configurable: true, enumerable: true });
+    },
+  });`).join("");
+}
+
 /**
  * The source of a classic script that publishes `globalName` lazily from
  * the library `source`, whose namespace comes out as `form` says. With
  * `warmAfterLoad` the library is also evaluated once the page has loaded
  * and is idle (at the latest after `warmDelayMs`), so its first real use
- * does not wait for it.
+ * does not wait for it. Each of `members` is published too, as the
+ * namespace's member of that name.
  */
-export function lazyGlobalScript(source, { globalName, form, warmAfterLoad = false, warmDelayMs = 1500 }) {
-  if (!/^[A-Za-z_$][\w$]*$/.test(globalName)) throw new Error(`lazy global: bad name ${globalName}`);
+export function lazyGlobalScript(source, { globalName, form, warmAfterLoad = false, warmDelayMs = 1500, members = [] }) {
+  for (const identifier of [globalName, ...members]) {
+    if (!/^[A-Za-z_$][\w$]*$/.test(identifier)) throw new Error(`lazy global: bad name ${identifier}`);
+  }
   if (!EXPORT_FORMS.has(form)) throw new Error(`lazy global: unknown export form ${form}`);
   const result = form === "commonjs" ? "module.exports" : globalName;
   const warm = warmAfterLoad
@@ -62,7 +79,7 @@ ${source}
     set: function (replacement) {
       Object.defineProperty(globalThis, name, { value: replacement, writable: true, configurable: true, enumerable: true });
     },
-  });${warm}
+  });${memberGetters(members)}${warm}
 })();
 `;
 }

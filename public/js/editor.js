@@ -19,7 +19,9 @@
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
 //  13. form helpers: the document's own form for the export and automation;
-//  14. recognition: the OCR dialog in the desktop host, and the signing entry;
+//  14. signing: the signing functions and the verifier behind the bridge;
+//      then recognition: the OCR dialog in the desktop host, and the
+//      signing entry with its dialog;
 //  15. inspection: the Inspect & Codes dialog and the editor bridge.
 // A feature that fails to install is logged and the next one still runs.
 
@@ -37,6 +39,7 @@ import { installRecognition } from "./recognition/index.js";
 import { installSearch } from "./search/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
+import { installSigning } from "./signing/index.js";
 import { installToolModes } from "./tools/modes/index.js";
 import { installFormFieldTool } from "./tools/form-field/index.js";
 import { installDrawing } from "./tools/drawing/index.js";
@@ -69,6 +72,7 @@ export const START_UP_ORDER = Object.freeze([
   ["personal data", installPii],
   ["search", installSearch],
   ["form helpers", installFormHelpers],
+  ["signing", installSigning],
   ["recognition", installRecognition],
   ["inspection", installInspection],
 ]);

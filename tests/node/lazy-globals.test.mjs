@@ -62,6 +62,19 @@ test("a build that declares a var named like its global hands that over", () => 
   assert.equal(win.run("Lib.answer + globalThis.evaluations"), 8);
 });
 
+test("members published as globals run the library on their first read and answer its members", () => {
+  const win = page();
+  const library = `var Lib = function (e) { globalThis.evaluations = (globalThis.evaluations ?? 0) + 1; e.inner = { k: 3 }; e.other = 4; return e; }({});`;
+  win.run(lazyGlobalScript(library, { globalName: "Lib", form: "var", members: ["inner", "other"] }));
+  assert.equal(win.run("globalThis.evaluations"), undefined);
+  assert.equal(win.run("inner.k"), 3);
+  assert.equal(win.run("other + globalThis.evaluations"), 5);
+  assert.equal(win.run("inner === Lib.inner"), true);
+  win.run("globalThis.other = 9");
+  assert.equal(win.run("other"), 9);
+  assert.throws(() => lazyGlobalScript(library, { globalName: "Lib", form: "var", members: ["no-name"] }), /bad name/);
+});
+
 test("assigning the global replaces it without running the library", () => {
   const win = page();
   win.run(lazyGlobalScript(UMD, { globalName: "Lib", form: "commonjs" }));

@@ -31,7 +31,8 @@ const FOLDER_RANKS = Object.freeze({
   shell: 11,
   recognition: 11,
   inspection: 11,
-  ".": 12,
+  signing: 12,
+  ".": 13,
 });
 
 const IMPORT_PATTERN = /\b(?:import|export)\s[^"';]*?\bfrom\s*["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']\s*\)|\bimport\s*["']([^"']+)["']/g;

@@ -8,7 +8,7 @@ import { sheetsPath } from "./pages-helpers.mjs";
 
 // Globals of the libraries the page loads and of the test fixtures.
 const LIBRARY_GLOBALS = [
-  "PDFLib", "fontkit", "regeneratorRuntime", "docx", "JSZip", "setImmediate", "clearImmediate", "PKIBundle",
+  "PDFLib", "fontkit", "regeneratorRuntime", "docx", "JSZip", "setImmediate", "clearImmediate", "PKIBundle", "pkijs", "asn1js",
   "pdfjsLib", "_pdfjsTestingUtils", "__cspViolations",
 ];
 

@@ -18,12 +18,13 @@ import { exportPagesAsJpg } from "./jpg-export.js";
 import { printDocument } from "./print.js";
 
 /**
- * Runs `generatePDF` and answers its output as base64 text, or null when
- * there is no output or anything fails.
+ * Runs `generatePDF` without password protection (encrypting the file
+ * would break the signature made over it) and answers its output as base64
+ * text, or null when there is no output or anything fails.
  */
 export async function generatePdfForSigning() {
   try {
-    const { pdfBlob } = await generatePDF();
+    const { pdfBlob } = await generatePDF({ skipPassword: true });
     return pdfBlob ? await bytesToBase64(pdfBlob) : null;
   } catch (error) {
     console.error("The PDF for signing could not be generated:", error?.message ?? error);

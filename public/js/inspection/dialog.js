@@ -63,7 +63,7 @@ function showStatus(message, type = "info") {
   const status = byId("document-tools-status");
   const [background, color] = STATUS_COLOURS[type] ?? ["var(--bg-secondary, #f1f5f9)", "var(--text-primary, #0f172a)"];
   status.textContent = String(message);
-  Object.assign(status.style, { background, color, padding: "8px 12px", borderRadius: "6px", margin: "12px 0" });
+  Object.assign(status.style, { background, color, padding: "8px 12px", borderRadius: "6px", margin: "12px 0", whiteSpace: "pre-line" });
   status.hidden = false;
 }
 
@@ -177,8 +177,13 @@ const RUNNERS = {
   "verify-signatures": async () => {
     const report = await window.QuillspanEditorBridge.verifyPdfSignatures(await sourceBytes());
     showResult(report, "quillspan-signature-report.json");
-    if (report.allValid) showStatus("All discovered signatures passed integrity checks.", "success");
-    else showStatus("One or more signatures are absent or invalid.", "error");
+    // A signature that does not reach the end of the file says so under
+    // the status: what was appended after it is not signed.
+    const notes = report.signatures.filter((entry) => entry.coversWholeDocument === false)
+      .flatMap((entry) => entry.errors.map((error) => `Signature ${entry.index}: ${error}`));
+    const under = notes.length > 0 ? `\n${notes.join("\n")}` : "";
+    if (report.allValid) showStatus(`All discovered signatures passed integrity checks.${under}`, "success");
+    else showStatus(`One or more signatures are absent or invalid.${under}`, "error");
   },
   "ocr-blocks": async () => {
     const report = ocrBlockReport(elementMaps.ocrTextBlocks);

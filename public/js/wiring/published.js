@@ -210,6 +210,13 @@ add("function", "forms/index.js", "contract", [
 add("function", "recognition/index.js", "contract", ["applyOcrToPdfDoc"]);
 add("function", "recognition/index.js", "unread", ["initSigningAndOcrUI", "addOcrTextLayer"]);
 
+// Digital signing: the dialog's set-up (called by the recognition start-up), automation's step and the credentials.
+add("function", "signing/index.js", "contract", ["setupDigitalSigningUI", "signPdfPureJs", "loadSigningCredentials", "applyDigitalSignature"]);
+add("function", "signing/index.js", "unread", [
+  "resetSigningModal", "showSignStatus", "generateSigningKeyPair", "generateSelfSignedCertificate", "createPkcs7Signature",
+  "formatPdfDate", "storeSigningCredentials", "openSigningKeyDb", "saveSigningPrivateKey", "loadSigningPrivateKey",
+]);
+
 // The Inspect & Codes dialog's editor bridge.
 add("value", "inspection/index.js", "contract", ["QuillspanEditorBridge"]);
 
@@ -221,8 +228,6 @@ add("function", "later: element tools", "contract", [
   "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
-add("function", "later: signing", "contract", ["signPdfPureJs", "loadSigningCredentials"]);
-add("value", "later: signing", "contract", ["pkijs", "asn1js"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
 add("function", "later: table extraction", "contract", ["extractPDFTables"]);
 add("value", "later: table extraction", "contract", ["tableExtractDefaultOptions"]);

@@ -1,0 +1,176 @@
+// The "Sign PDF Digitally" dialog: the signer's name (remembered), an
+// optional reason and location, a status line, and "Sign & Download",
+// which exports the edited document without password protection, signs it
+// and saves it as "<name>_signed.pdf" through the native save panel (a
+// browser download outside the desktop program).
+import { nativeSaveOrDownload } from "../export/native-save.js";
+import { getIsPasswordProtected } from "../export/password-dialog.js";
+import { signDocument } from "./sign.js";
+
+const SIGNER_NAME_KEY = "quillspan_signer_name";
+const APPLY_TEXT = "Sign & Download";
+const CLOSE_DELAY_MS = 2000;
+const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#166534"] };
+const INFO_COLOURS = ["#e0f2fe", "#0369a1"];
+const PASSWORD_NOTE = " The password was not applied: encrypting a signed file would break its signature.";
+
+const byId = (id) => document.getElementById(id);
+
+function element(tag, attributes = {}, text) {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+function field(id, label, placeholder, { required = false, hint } = {}) {
+  const group = element("div", { class: "form-group" });
+  const caption = element("label", { for: id }, label);
+  if (required) {
+    const star = element("span", { class: "required-mark", "aria-hidden": "true" }, " *");
+    star.style.color = "#dc2626";
+    caption.append(star);
+  }
+  const input = element("input", { type: "text", id, placeholder, autocomplete: "off" });
+  group.append(caption, input);
+  if (hint) group.append(element("small", { class: "form-hint" }, hint));
+  return group;
+}
+
+function buildBody(modal) {
+  const body = modal.querySelector(".modal-body");
+  if (!body || byId("signer-name")) return;
+  modal.querySelector(".modal-header .close-btn")?.setAttribute("id", "close-digital-sign");
+  const status = element("div", { id: "sign-status", class: "sign-status", role: "status" });
+  status.hidden = true;
+  const buttons = element("div", { class: "modal-buttons" });
+  buttons.append(
+    element("button", { type: "button", id: "digital-sign-cancel", class: "btn-secondary" }, "Cancel"),
+    element("button", { type: "button", id: "digital-sign-apply", class: "btn-primary", disabled: "" }, APPLY_TEXT),
+  );
+  body.append(
+    field("signer-name", "Your Name", "e.g., John Smith", { required: true, hint: "A self-signed certificate will be generated with this name" }),
+    field("sign-reason", "Reason (optional)", "e.g., Document approval"),
+    field("sign-location", "Location (optional)", "e.g., New York, USA"),
+    status, buttons,
+  );
+}
+
+function updateApplyState() {
+  const apply = byId("digital-sign-apply");
+  if (apply && apply.textContent === APPLY_TEXT) apply.disabled = byId("signer-name").value.trim() === "";
+}
+
+/** Shows `message` as plain text; "error" and "success" have their colours, anything else the info colours. */
+export function showSignStatus(message, type) {
+  const status = byId("sign-status");
+  if (!status) return;
+  const [background, color] = STATUS_COLOURS[type] ?? INFO_COLOURS;
+  status.textContent = String(message);
+  Object.assign(status.style, { background, color, padding: "8px 12px", borderRadius: "6px", margin: "12px 0", whiteSpace: "pre-line" });
+  status.hidden = false;
+}
+
+/** Empties reason and location (the name stays), hides the status and restores the button. */
+export function resetSigningModal() {
+  byId("sign-reason").value = "";
+  byId("sign-location").value = "";
+  byId("sign-status").hidden = true;
+  byId("digital-sign-apply").textContent = APPLY_TEXT;
+  updateApplyState();
+}
+
+function hideDialog() {
+  byId("digital-sign-modal").style.display = "none";
+  resetSigningModal();
+}
+
+/** "<name>_signed.pdf" for the loaded file's name ("document" without one), a final ".pdf" of any case removed. */
+export function signedFileName(original) {
+  const base = (typeof original === "string" && original !== "" ? original : "document").replace(/\.pdf$/i, "");
+  return `${base}_signed.pdf`;
+}
+
+function base64ToBytes(base64) {
+  return Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
+}
+
+function bytesToBase64(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+function earlierNote(earlierSignatures) {
+  if (earlierSignatures.length === 0) return "";
+  const names = earlierSignatures.join(", ");
+  return `\nThe document already held a signature (${names}); the export rewrote the file, so it no longer matches it.`;
+}
+
+// Saves through the native panel in the desktop program, else downloads;
+// answers the status to show.
+async function saveSigned(bytes, filename) {
+  const api = window.DesktopAPI;
+  if (window.isDesktopApp === true && api?.savePdfDialog) {
+    const answer = await api.savePdfDialog(bytesToBase64(bytes), filename);
+    if (answer?.success === true) return [`Signed PDF saved to: ${answer.path}`, "success", true];
+    if (answer !== null && answer !== undefined) return ["PDF signed but save was cancelled", "info", false];
+  }
+  await nativeSaveOrDownload(bytes, filename, "PDF", ["pdf"], { root: { document } });
+  return [`Signed PDF downloaded as ${filename}`, "success", true];
+}
+
+async function signFromDialog() {
+  const apply = byId("digital-sign-apply");
+  const name = byId("signer-name").value.trim();
+  if (name === "") {
+    showSignStatus("Please enter your name", "error");
+    return;
+  }
+  localStorage.setItem(SIGNER_NAME_KEY, name);
+  apply.disabled = true;
+  apply.textContent = "Signing...";
+  try {
+    showSignStatus("Generating PDF...", "info");
+    const passwordAsked = getIsPasswordProtected();
+    const base64 = typeof window.generatePdfForSigning === "function" ? await window.generatePdfForSigning() : null;
+    if (!base64) throw new Error("Failed to generate PDF");
+    showSignStatus("Signing PDF with digital signature...", "info");
+    const signed = await signDocument(base64ToBytes(base64), name, byId("sign-reason").value, byId("sign-location").value);
+    showSignStatus("PDF signed successfully! Downloading...", "success");
+    const [message, type, done] = await saveSigned(signed.bytes, signedFileName(window.originalPDFFilename));
+    const notes = done ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}` : "";
+    showSignStatus(`${message}${notes}`, type);
+    setTimeout(hideDialog, CLOSE_DELAY_MS);
+  } catch (error) {
+    showSignStatus(`Error: ${error instanceof Error ? error.message : String(error)}`, "error");
+  } finally {
+    apply.textContent = APPLY_TEXT;
+    updateApplyState();
+  }
+}
+
+function showDialog() {
+  byId("dropdown-menu")?.classList.remove("show");
+  byId("digital-sign-modal").style.display = "block";
+  updateApplyState();
+}
+
+/** Builds the dialog's body and wires the menu entry, the fields and the buttons (once). */
+export function setupDigitalSigningUI() {
+  const modal = byId("digital-sign-modal");
+  if (!modal || modal.dataset.signingReady === "true") return;
+  modal.dataset.signingReady = "true";
+  buildBody(modal);
+  const stored = localStorage.getItem(SIGNER_NAME_KEY);
+  if (stored) byId("signer-name").value = stored;
+  byId("signer-name").addEventListener("input", updateApplyState);
+  byId("sign-pdf-btn")?.addEventListener("click", showDialog);
+  byId("close-digital-sign")?.addEventListener("click", hideDialog);
+  byId("digital-sign-cancel").addEventListener("click", hideDialog);
+  byId("digital-sign-apply").addEventListener("click", () => signFromDialog());
+  modal.addEventListener("click", (event) => {
+    if (event.target === modal) hideDialog();
+  });
+  updateApplyState();
+}
