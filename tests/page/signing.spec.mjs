@@ -1,0 +1,188 @@
+// Signing in Chromium: the Sign & Download dialog signs the edited document,
+// and pdfsig, qpdf and openssl judge the downloaded file; the credentials
+// persist in the profile per name; the texts are escaped; a password is not
+// applied and the status says so; the Inspect & Codes dialog verifies.
+import { spawnSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
+import { test, expect } from "./support/fixtures.mjs";
+import { openDocument } from "./export-helpers.mjs";
+import { writeScratch } from "../node/export/support.mjs";
+import { fixture } from "./open-helpers.mjs";
+
+const SOURCE = "text-2-pages.pdf";
+
+const tool = (command, args) => {
+  const run = spawnSync(command, args, { encoding: "utf8" });
+  return { status: run.status, out: `${run.stdout}${run.stderr}` };
+};
+
+async function openSigning(page) {
+  await page.click("#dropdown-toggle");
+  await page.click("#sign-pdf-btn");
+  await expect(page.locator("#digital-sign-modal")).toBeVisible();
+  await expect(page.locator("#dropdown-menu")).not.toHaveClass(/\bshow\b/);
+}
+
+/** Signs through the dialog; answers the downloaded file's path and name. */
+async function signInDialog(page, name, reason = "", location = "") {
+  await openSigning(page);
+  await page.fill("#signer-name", name);
+  await page.fill("#sign-reason", reason);
+  await page.fill("#sign-location", location);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#digital-sign-apply")]);
+  const path = writeScratch(Buffer.alloc(0), "signed.pdf");
+  await download.saveAs(path);
+  await expect(page.locator("#sign-status")).toContainText("Signed PDF downloaded as");
+  await expect(page.locator("#digital-sign-modal")).toBeHidden({ timeout: 5000 });
+  return { path, suggested: download.suggestedFilename() };
+}
+
+function pdfsig(path) {
+  const out = tool("pdfsig", [path]).out;
+  return { out, last: out.split(/^Signature #/m).at(-1) };
+}
+
+// The signer's certificate inside the file's last signature, as openssl prints it.
+function certificateOf(path) {
+  const bytes = readFileSync(path);
+  const text = bytes.toString("latin1");
+  const ranges = [...text.matchAll(/\/ByteRange \[(\d+) (\d+) (\d+) (\d+)\s*\]/g)].at(-1).slice(1).map(Number);
+  const [a, b, c, d] = ranges;
+  const padded = Buffer.from(text.slice(b + 1, c - 1), "hex");
+  const derPath = writeScratch(padded, "sig.der");
+  const head = /0:d=0\s+hl=(\d+)\s+l=\s*(\d+)/.exec(tool("openssl", ["asn1parse", "-inform", "DER", "-in", derPath]).out);
+  writeFileSync(derPath, padded.subarray(0, Number(head[1]) + Number(head[2])));
+  const content = writeScratch(Buffer.concat([bytes.subarray(a, a + b), bytes.subarray(c, c + d)]), "ranges.bin");
+  const pem = writeScratch(Buffer.alloc(0), "signer.pem");
+  const certs = tool("openssl", ["pkcs7", "-inform", "DER", "-in", derPath, "-print_certs", "-out", pem]);
+  const fingerprint = tool("openssl", ["x509", "-in", pem, "-noout", "-fingerprint", "-sha256"]).out.trim();
+  return { derPath, content, pem, fingerprint, certs };
+}
+
+test("Sign & Download as Jane Doe: pdfsig, qpdf, openssl cms and x509 accept the download", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  await openSigning(page);
+  await expect(page.locator("#digital-sign-apply")).toBeDisabled();
+  await page.fill("#signer-name", "   ");
+  await expect(page.locator("#digital-sign-apply")).toBeDisabled();
+  await page.click("#digital-sign-cancel");
+  await expect(page.locator("#digital-sign-modal")).toBeHidden();
+
+  const { path, suggested } = await signInDialog(page, "Jane Doe");
+  expect(suggested).toBe("text-2-pages_signed.pdf");
+  const judged = pdfsig(path);
+  expect(judged.last).toContain("Signature Validation: Signature is Valid.");
+  expect(judged.last).toContain("Total document signed");
+  expect(judged.last).toContain("Signer Certificate Common Name: Jane Doe\n");
+  expect(judged.last).toContain("Signature Type: adbe.pkcs7.detached");
+  const check = tool("qpdf", ["--check", path]);
+  expect(check.status, check.out).toBe(0);
+  expect(check.out).not.toContain("WARNING");
+
+  const { derPath, content, pem } = certificateOf(path);
+  const cms = tool("openssl", ["cms", "-verify", "-binary", "-inform", "DER", "-in", derPath, "-content", content, "-noverify", "-out", "/dev/null"]);
+  expect(cms.out).toContain("Verification successful");
+  const x509 = tool("openssl", ["x509", "-in", pem, "-noout", "-text"]).out;
+  expect(x509).toContain("Version: 3 (0x2)");
+  expect(x509).toContain("Public-Key: (2048 bit)");
+  expect(x509).toContain("Exponent: 65537 (0x10001)");
+  expect(x509).toMatch(/X509v3 Key Usage: critical\n\s+Digital Signature\n/);
+  expect(tool("openssl", ["x509", "-in", pem, "-noout", "-subject"]).out.trim()).toBe("subject=CN = Jane Doe, O = Quillspan");
+  const dates = tool("openssl", ["x509", "-in", pem, "-noout", "-startdate", "-enddate"]).out;
+  const [start, end] = [...dates.matchAll(/=(.*)$/gm)].map((m) => new Date(m[1]));
+  start.setUTCFullYear(start.getUTCFullYear() + 1);
+  expect(end.getTime()).toBe(start.getTime());
+  expect(pageProblems).toEqual([]);
+});
+
+test("the credentials stay per name in the profile, the key cannot be exported, and the old key entry goes", async ({ page }) => {
+  await page.addInitScript(() => {
+    if (!sessionStorage.getItem("seeded")) {
+      localStorage.setItem("quillspan_signing_key", "old private key text");
+      sessionStorage.setItem("seeded", "1");
+    }
+  });
+  await openDocument(page, fixture(SOURCE), 2);
+  expect(await page.evaluate(() => localStorage.getItem("quillspan_signing_key"))).toBeNull();
+  const first = certificateOf((await signInDialog(page, "Jane Doe")).path).fingerprint;
+  await page.reload();
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await openDocument(page, fixture(SOURCE), 2);
+  await expect(page.locator("#signer-name")).toHaveValue("Jane Doe");
+  const again = certificateOf((await signInDialog(page, "Jane Doe")).path).fingerprint;
+  expect(again).toBe(first);
+  const other = certificateOf((await signInDialog(page, "John Roe")).path).fingerprint;
+  expect(other).not.toBe(first);
+  const otherAgain = certificateOf((await signInDialog(page, "John Roe")).path).fingerprint;
+  expect(otherAgain).toBe(other);
+  const exported = await page.evaluate(async () => {
+    const key = await window.loadSigningPrivateKey();
+    try {
+      await crypto.subtle.exportKey("pkcs8", key);
+      return "exported";
+    } catch (error) {
+      return `${key.extractable} ${error.name}`;
+    }
+  });
+  expect(exported).toBe("false InvalidAccessError");
+  expect(await page.evaluate(() => localStorage.getItem("quillspan_signing_name"))).toBe("John Roe");
+});
+
+test("reason, location and a non-ASCII name read back decoded and qpdf finds no warning", async ({ page }) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  const { path } = await signInDialog(page, "Łukasz 张伟", "approve :)", "C:\\new");
+  const check = tool("qpdf", ["--check", path]);
+  expect(check.status, check.out).toBe(0);
+  expect(check.out).not.toContain("WARNING");
+  const objects = Object.values(JSON.parse(tool("qpdf", ["--json=2", "--json-key=qpdf", path]).out).qpdf[1]).map((o) => o.value ?? {});
+  const sig = objects.find((object) => object["/Type"] === "/Sig");
+  expect([sig["/Name"], sig["/Reason"], sig["/Location"]]).toEqual(["u:Łukasz 张伟", "u:approve :)", "u:C:\\new"]);
+  expect(pdfsig(path).last).toContain("Signature is Valid.");
+});
+
+test("with password protection on, the signed file is not encrypted and the status says the password was not applied", async ({ page }) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  await page.evaluate(() => {
+    window.isPasswordProtected = true;
+    document.getElementById("pdf-password").value = "secret";
+  });
+  await openSigning(page);
+  await page.fill("#signer-name", "Jane Doe");
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#digital-sign-apply")]);
+  const path = writeScratch(Buffer.alloc(0), "password-signed.pdf");
+  await download.saveAs(path);
+  await expect(page.locator("#sign-status")).toContainText("The password was not applied");
+  expect(tool("qpdf", ["--show-encryption", path]).out).toContain("File is not encrypted");
+  expect(pdfsig(path).last).toContain("Signature is Valid.");
+});
+
+test("Verify Signatures reports the signed file intact and whole, an unsigned one as absent", async ({ page }) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  const { path } = await signInDialog(page, "Jane Doe");
+  const verify = async (file, pages) => {
+    await openDocument(page, file, pages);
+    await page.click("#page-dropdown-btn");
+    await page.click("#document-tools-mode");
+    await page.locator('[data-document-tool="verify-signatures"]').click();
+    await expect(page.locator("#document-tools-status")).not.toHaveText("Working…");
+    return {
+      status: await page.locator("#document-tools-status").textContent(),
+      report: JSON.parse(await page.locator("#document-tools-output").textContent()),
+    };
+  };
+  const signed = await verify(path, 2);
+  expect(signed.status).toBe("All discovered signatures passed integrity checks.");
+  expect(signed.report.signatures).toHaveLength(1);
+  expect(signed.report.signatures[0]).toMatchObject({ integrityValid: true, trusted: null, coversWholeDocument: true, errors: [] });
+  expect(signed.report.signatures[0].certificate.subject).toBe("2.5.4.3=Jane Doe, 2.5.4.10=Quillspan");
+
+  const appended = writeScratch(Buffer.concat([readFileSync(path), Buffer.from("\n% added later\n1 0 obj\n<< >>\nendobj\n")]), "appended.pdf");
+  const later = await verify(appended, 2);
+  expect(later.status).toBe("All discovered signatures passed integrity checks.\nSignature 1: "
+    + "The signature does not cover the whole document: bytes were added after the signed range.");
+  expect(later.report.signatures[0].coversWholeDocument).toBe(false);
+
+  const unsigned = await verify(fixture(SOURCE), 2);
+  expect(unsigned.status).toBe("One or more signatures are absent or invalid.");
+  expect(unsigned.report).toEqual({ signatures: [], allValid: false, warnings: ["No PDF signatures were found in the input document."] });
+});
