@@ -27,7 +27,7 @@ async function withChangedLine(signed: Uint8Array): Promise<Uint8Array> {
   const doc = await pdfLib.PDFDocument.load(signed);
   const page = doc.getPages()[0].node;
   const contents = page.get(pdfLib.PDFName.of("Contents"));
-  const contentsRef = (contents instanceof pdfLib.PDFArray ? contents.get(0) : contents) as InstanceType<typeof pdfLib.PDFRef>;
+  const contentsRef = (contents instanceof pdfLib.PDFArray ? contents.get(0) : contents) as import("pdf-lib-plus-encrypt").PDFRef;
   const font = (page.lookup(pdfLib.PDFName.of("Resources"), pdfLib.PDFDict).lookup(pdfLib.PDFName.of("Font"), pdfLib.PDFDict)).keys()[0];
   const text = latin1(signed);
   const previous = Number(/startxref\s+(\d+)\s+%%EOF\s*$/.exec(text)![1]);
