@@ -1,10 +1,12 @@
-// Rasterisation in Chromium: the compression worker renders the giant
-// vector run of a page with pdf.js on an OffscreenCanvas in its own thread,
-// and the file it answers carries one JPEG of the page at the level's scale
-// while the legend stays text.
+// Rasterisation and image recompression in Chromium: the compression
+// worker renders the giant vector run of a page with pdf.js on an
+// OffscreenCanvas in its own thread, and the file it answers carries one
+// JPEG of the page at the level's scale while the legend stays text; a
+// Flate photo comes back as a JPEG made by jpeg-js through the bundle's
+// byte buffer.
 import { test, expect } from "./support/fixtures.mjs";
 import { execFileSync } from "node:child_process";
-import { giantDrawingDocument } from "../fixtures/optimize/vector-drawings.mjs";
+import { flatePhotoDocument, giantDrawingDocument } from "../fixtures/optimize/vector-drawings.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 
 test.describe.configure({ timeout: 240_000 });
@@ -59,3 +61,17 @@ for (const [workerLevel, size] of [["ebook", "918 1188"], ["screen", "612 792"]]
     execFileSync("qpdf", ["--check", path], { stdio: "ignore" });
   });
 }
+
+test("at ebook a 2000 x 1300 Flate photo comes back as an 1800 x 1170 JPEG", async ({ page }) => {
+  const input = await flatePhotoDocument(2000, 1300);
+  await page.goto("/index.html");
+  const messages = await page.evaluate(compressInWorker, [[...input], "ebook"]);
+  const [{ report }, { result }] = messages;
+  expect(report.warnings).toEqual(expect.arrayContaining([
+    "zez-aduz structural optimizer recompressed 1 image XObject to JPEG.",
+    "zez-aduz structural optimizer downsampled 1 image XObject before JPEG recompression.",
+  ]));
+  const path = writeScratch(Buffer.from(result), "photo-ebook.pdf");
+  expect(imagesOf(path)).toEqual(["1800 1170 rgb 3 8 jpeg"]);
+  expect(result.length).toBeLessThan(input.length / 10);
+});
