@@ -60,7 +60,7 @@ interface Measure { bytes: number; ms: number; psnr: number }
 
 async function measureOurs(name: string, input: Uint8Array, level: string): Promise<Measure> {
   const times: number[] = [];
-  let output = new Uint8Array(0);
+  let output: Uint8Array = new Uint8Array(0);
   for (let run = 0; run < runs; run += 1) {
     const started = performance.now();
     output = (await optimizePdfStructurally(input, { level })).bytes;
@@ -163,20 +163,32 @@ async function main(): Promise<void> {
     + "candidates, each one encode and one decode: the JavaScript codec is most of our time");
 
   if (small) return;
-  const scan = await imagePagesPdf(photoPages("scan", MEMORY_PAGES));
-  const scanPath = join(scratch, "scan-60.pdf");
-  writeFileSync(scanPath, scan);
-  const child = spawnSync(process.execPath, ["--import", "tsx", new URL(import.meta.url).pathname, "--memory-child", scanPath],
-    { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
-  if (child.status !== 0) throw new Error(`memory run failed: ${child.stderr}`);
-  const memory = JSON.parse(child.stdout.trim().split("\n").at(-1) as string);
-  // One 850 x 1100 page's working set: its RGB, the RGBA handed to the encoder and the decoded candidate.
-  const workingSet = 850 * 1100 * (3 + 4 + 4);
-  const grown = memory.peak - memory.baseline;
-  const limit = 3 * memory.input + workingSet;
-  console.log(`memory: high on a ${MEMORY_PAGES}-page scanned file of ${memory.input} bytes: peak RSS ${memory.peak} bytes, `
-    + `${grown} above the ${memory.baseline}-byte start (3x input + one image's working set = ${limit}): `
-    + `${grown <= limit ? "met" : "NOT met"}`);
+  // The same scans at 10 and at 60 pages: what is held per image shows as
+  // growth with the page count; what is left is the runtime, the document
+  // (its stored bytes, the analysis, the save) and uncollected garbage.
+  const peaks: { pages: number; input: number; grown: number; peak: number; baseline: number }[] = [];
+  for (const count of [10, MEMORY_PAGES]) {
+    const scanPath = join(scratch, `scan-${count}.pdf`);
+    writeFileSync(scanPath, await imagePagesPdf(photoPages("scan", count)));
+    const child = spawnSync(process.execPath, ["--import", "tsx", new URL(import.meta.url).pathname, "--memory-child", scanPath],
+      { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
+    if (child.status !== 0) throw new Error(`memory run failed: ${child.stderr}`);
+    const memory = JSON.parse(child.stdout.trim().split("\n").at(-1) as string);
+    peaks.push({ pages: count, input: memory.input, grown: memory.peak - memory.baseline, peak: memory.peak, baseline: memory.baseline });
+  }
+  // One 850 x 1100 page's working set: its RGB, the RGBA handed to the encoder, the decoded candidate (RGBA) and
+  // jpeg-js's component planes for both directions.
+  const workingSet = 850 * 1100 * (3 + 4 + 4 + 2 * 3 * 4);
+  const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
+  for (const { pages: count, input, grown, peak, baseline } of peaks) {
+    console.log(`memory: high on a ${count}-page scanned file of ${mb(input)} MB: peak RSS ${mb(peak)} MB, ${mb(grown)} MB above `
+      + `the ${mb(baseline)} MB start; 3x input + one image's working set = ${mb(3 * input + workingSet)} MB`);
+  }
+  const [few, many] = peaks;
+  const perPage = (many.grown - few.grown) / (many.pages - few.pages);
+  console.log(`memory: growth from ${few.pages} to ${many.pages} pages is ${mb(perPage)} MB a page `
+    + `(an image's decoded samples are ${mb(850 * 1100 * 3)} MB): images are ${perPage < 850 * 1100 * 3 ? "not " : ""}held together; `
+    + `goal (peak growth under 3x input + one working set): ${many.grown <= 3 * many.input + workingSet ? "met" : "NOT met"}`);
 }
 
 try {
