@@ -109,9 +109,14 @@ test("typed cells land in their cells in the exported file; Tab walks the cells 
 test("wrapped text makes the whole row and the table taller, and every word is exported", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pickTable(page, 2, 2);
-  await typeInto(page, 0, 1, "Extraordinarily long words overflow");
+  await typeInto(page, 0, 1, "Extraordinarily long words overflowX");
+  // Delete and Backspace in a cell edit its text; the table stays.
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Delete");
   await page.keyboard.press("Enter");
+  await expect(page.locator(".pdf-table")).toHaveCount(1);
   const record = await tableRecord(page);
+  expect(record.cells[0][1].text).toBe("Extraordinarily long words overflow");
   expect(heights(record)[0]).toBeGreaterThan(28);
   expect(record.cells[0][0].height).toBe(record.cells[0][1].height);
   expect(heights(record)[1]).toBe(28);
