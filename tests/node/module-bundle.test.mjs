@@ -14,6 +14,8 @@ import { pathToFileURL } from "node:url";
 import { bundleModuleScript, sourceDigest, stagedMatchesSource } from "../../scripts/module-bundle.mjs";
 
 const base = mkdtempSync(join(tmpdir(), "quillspan-module-bundle-"));
+// The staged files are ES modules whatever folder the machine's temp is in.
+writeFileSync(join(base, "package.json"), JSON.stringify({ type: "module" }));
 after(() => rmSync(base, { recursive: true, force: true }));
 
 // "/js/a.js" imported from a file under one of the folders below base is
