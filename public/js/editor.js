@@ -6,7 +6,7 @@
 //      modes, whose core reset runs before every tool's own exit;
 //   2. document: element model and opening published, rendering library
 //      set up, start screen bound;
-//   3. export: Download, its menu, Lock;
+//   3. export: Download, its menu, Lock, Split, Print, Export JPG;
 //   4. fonts: font menus filled, faces declared when idle, then the scale
 //      factors of an open document recomputed;
 //   5. view: zoom, panning, current page;
@@ -14,7 +14,8 @@
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
 //   9. text box tool, then the table, signature, image, form-field,
-//      freehand and markup tools;
+//      freehand and markup tools, and the page-numbers, watermark and
+//      metadata dialogs;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
@@ -45,6 +46,7 @@ import { installFormFieldTool } from "./tools/form-field/index.js";
 import { installDrawing } from "./tools/drawing/index.js";
 import { installImage } from "./tools/image/index.js";
 import { installMarkup } from "./tools/markup/index.js";
+import { installPageSettings } from "./tools/page-settings/index.js";
 import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
@@ -68,6 +70,7 @@ export const START_UP_ORDER = Object.freeze([
   ["form field", installFormFieldTool],
   ["freehand", installDrawing],
   ["markup", installMarkup],
+  ["page settings", installPageSettings],
   ["editing", installEditing],
   ["personal data", installPii],
   ["search", installSearch],

@@ -220,8 +220,15 @@ add("function", "signing/index.js", "unread", [
 // The Inspect & Codes dialog's editor bridge.
 add("value", "inspection/index.js", "contract", ["QuillspanEditorBridge"]);
 
+// Page numbers, the watermark and the stored metadata.
+add("value", "tools/page-settings/index.js", "contract", [
+  ["watermarkSettings", "tools/page-settings/settings.js:watermarkSettings"],
+  ["pageNumberSettings", "tools/page-settings/settings.js:pageNumberSettings"],
+]);
+add("live", "tools/page-settings/index.js", "contract", [["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"]]);
+add("function", "tools/page-settings/index.js", "unread", ["renderWatermarkPreview"]);
+
 // Features not built yet: named here so that they publish under these names.
-add("value", "later: page-level settings", "contract", ["watermarkSettings", "pageNumberSettings"]);
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
   "insertShape", "makeShapeResizable", "createCommentIndicator",
