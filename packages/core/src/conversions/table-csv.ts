@@ -1,0 +1,99 @@
+// Tables to CSV text: tables of several pages combined by header text or
+// column count, and each table written as a titled block of quoted cells.
+
+import type { CombinedTable, DetectedTable, TableExtractOptions, TableRowRef } from "./table-options";
+import { optionAligned, type AlignmentTolerances, type RowMap, type TextPiece } from "./table-rows";
+
+export type PageRowMaps = Record<number, RowMap>;
+
+const byX = (pieces: readonly TextPiece[]) => [...pieces].sort((a, b) => a.x - b.x);
+
+function headerPieces(entry: { pageNum: number; table: DetectedTable }, maps: PageRowMaps): TextPiece[] {
+  return byX(maps[entry.pageNum]?.get(entry.table.rows[0]) ?? []);
+}
+
+const refsOf = (entry: { pageNum: number; table: DetectedTable }, from = 0): TableRowRef[] =>
+  entry.table.rows.slice(from).map((key) => ({ pageNum: entry.pageNum, key }));
+
+/**
+ * The tables to write: by header text (trimmed header texts joined by "|"),
+ * by column count, or each by itself. A later table joining an earlier one
+ * adds its rows without its header; rows keep their own page.
+ */
+export function combineTables(tables: Array<{ pageNum: number; table: DetectedTable }>, maps: PageRowMaps,
+  options: Pick<TableExtractOptions, "combineByHeaders" | "combineByColumns">): CombinedTable[] {
+  const single = (entry: { pageNum: number; table: DetectedTable }): CombinedTable => ({
+    rows: refsOf(entry), headerTextMap: entry.table.headerTextMap, fallbackRows: entry.table.fallbackRows,
+  });
+  let signature: ((entry: { pageNum: number; table: DetectedTable }) => string) | null = null;
+  if (options.combineByHeaders) {
+    signature = (entry) => headerPieces(entry, maps).map((piece) => piece.item.str.trim()).join("|");
+  } else if (options.combineByColumns) {
+    signature = (entry) => String(headerPieces(entry, maps).length);
+  }
+  if (!signature) return tables.map(single);
+  const used = new Set<number>();
+  const combined: CombinedTable[] = [];
+  tables.forEach((entry, index) => {
+    if (used.has(index)) return;
+    used.add(index);
+    const table = single(entry);
+    const key = signature(entry);
+    for (let later = index + 1; later < tables.length; later += 1) {
+      if (used.has(later) || signature(tables[later]) !== key) continue;
+      used.add(later);
+      table.rows.push(...refsOf(tables[later], 1));
+    }
+    combined.push(table);
+  });
+  return combined;
+}
+
+const quoted = (text: string) => `"${text.replace(/"/g, '""')}"`;
+
+interface Column { x: number; text: string; piece: TextPiece; floating: boolean }
+
+/**
+ * Table number `n` as CSV text: "Table n", the header line (or the grid
+ * rows), one fully quoted line per data row, and an empty line; pieces
+ * that fit no header column go to floating columns they share with
+ * another row.
+ */
+export function formatTableAsCSVString(table: CombinedTable, n: number, maps: PageRowMaps,
+  tolerances: AlignmentTolerances): string {
+  const [headerRef, ...dataRefs] = table.rows;
+  const header = byX(maps[headerRef.pageNum]?.get(headerRef.key) ?? []);
+  const rows = dataRefs.map((ref) => byX(maps[ref.pageNum]?.get(ref.key) ?? []).map((piece) => ({
+    piece, column: header.findIndex((column) => optionAligned(piece, column, tolerances)),
+  })));
+
+  const floating: TextPiece[] = [];
+  rows.forEach((row, rowIndex) => {
+    for (const { piece, column } of row) {
+      if (column >= 0 || floating.some((existing) => optionAligned(piece, existing, tolerances))) continue;
+      const shared = rows.some((other, otherIndex) => otherIndex !== rowIndex
+        && other.some((entry) => entry.column < 0 && optionAligned(piece, entry.piece, tolerances)));
+      if (shared) floating.push(piece);
+    }
+  });
+
+  const columns: Column[] = [
+    ...header.map((piece, k) => ({ x: piece.x, text: table.headerTextMap[k] ?? piece.item.str, piece, floating: false })),
+    ...floating.map((piece) => ({ x: piece.x, text: "", piece, floating: true })),
+  ].sort((a, b) => a.x - b.x || Number(a.floating) - Number(b.floating));
+
+  const lines = [`Table ${n}`];
+  if (table.fallbackRows) for (const cells of table.fallbackRows) lines.push(cells.join(","));
+  else lines.push(columns.map((column) => quoted(column.text)).join(","));
+  for (const row of rows) {
+    const cells = columns.map(() => "");
+    for (const { piece, column } of row) {
+      const target = column >= 0
+        ? columns.findIndex((entry) => !entry.floating && entry.piece === header[column])
+        : columns.findIndex((entry) => entry.floating && optionAligned(piece, entry.piece, tolerances));
+      if (target >= 0) cells[target] = piece.item.str;
+    }
+    lines.push(cells.map(quoted).join(","));
+  }
+  return `${lines.join("\n")}\n\n`;
+}

@@ -1,0 +1,105 @@
+// Table extraction over a whole PDF with the caller's pdf.js: per page one
+// operator list (for the rules and the grid parser) and one text content,
+// tables detected page by page, then combined and written as CSV text.
+
+import type { OperatorCodes, OperatorList } from "./operator-walk";
+import { combineTables, formatTableAsCSVString, type PageRowMaps } from "./table-csv";
+import { detectTables } from "./table-detect";
+import { fallbackParseTable, generateFallbackCSV, type GridPage } from "./table-grid";
+import { defaultOptions, type DetectedTable, type TableExtractOptions, type TableExtractionResult } from "./table-options";
+import { deduplicateRules, findHorizontalRules, type HorizontalRule } from "./table-rules";
+import { buildRowMap, mergeOverlappingRows } from "./table-rows";
+
+/** The parts of pdf.js the extractor uses. */
+export interface PdfjsLike {
+  OPS: OperatorCodes | Record<string, number>;
+  getDocument(source: Record<string, unknown>): { promise: Promise<PdfDocumentLike> };
+}
+
+export interface PdfDocumentLike {
+  numPages: number;
+  getPage(pageNumber: number): Promise<PdfPageLike>;
+  destroy(): Promise<void>;
+}
+
+export interface PdfPageLike extends GridPage {
+  getOperatorList(): Promise<OperatorList>;
+}
+
+/** A Blob or File-like input. */
+export interface PdfFileLike { type?: string; arrayBuffer(): Promise<ArrayBuffer> }
+
+export const INVALID_FILE_MESSAGE = "Please provide a valid PDF file.";
+
+/**
+ * Extracts the tables of `file` (its type must contain "pdf") with `pdfjs`,
+ * opening it with `documentOptions` (asset URLs, limits). Every failure is
+ * passed to `options.onError` and rethrown; the document is destroyed in
+ * every case.
+ */
+export async function extractTablesWith(pdfjs: PdfjsLike, file: PdfFileLike | null | undefined,
+  options: Partial<TableExtractOptions> = {}, documentOptions: Record<string, unknown> = {}): Promise<TableExtractionResult> {
+  const settings: TableExtractOptions = { ...defaultOptions, ...options };
+  try {
+    if (!file || typeof file.arrayBuffer !== "function" || !String(file.type ?? "").includes("pdf")) {
+      throw new Error(INVALID_FILE_MESSAGE);
+    }
+    const data = new Uint8Array(await file.arrayBuffer());
+    const document = await pdfjs.getDocument({ ...documentOptions, data }).promise;
+    let result: TableExtractionResult;
+    try {
+      result = await extractFromDocument(pdfjs.OPS as OperatorCodes, document, settings);
+    } finally {
+      await document.destroy();
+    }
+    settings.onOutput(result);
+    return result;
+  } catch (error) {
+    settings.onError(error);
+    throw error;
+  }
+}
+
+async function extractFromDocument(OPS: OperatorCodes, document: PdfDocumentLike,
+  options: TableExtractOptions): Promise<TableExtractionResult> {
+  const rules: HorizontalRule[] = [];
+  const tables: Array<{ pageNum: number; table: DetectedTable }> = [];
+  const groupedItemsByPage: PageRowMaps = {};
+  for (let pageNum = 1; pageNum <= document.numPages; pageNum += 1) {
+    const page = await document.getPage(pageNum);
+    const operatorList = await page.getOperatorList();
+    rules.push(...findHorizontalRules(operatorList, OPS, pageNum, options));
+    const content = await page.getTextContent();
+    if (content.items.length === 0) continue;
+    const rowMap = buildRowMap(content.items);
+    if (options.enableRowMerging) {
+      const report = mergeOverlappingRows(rowMap, options.cellFusionWidthThreshold);
+      if (options.debugCell && report.merged.length > 0) {
+        for (const { key, absorbed, pieces, fused } of report.merged) {
+          console.log(`[tables] page ${pageNum}: row at y ${key} absorbed ${absorbed} row(s), ${pieces} piece(s) fused into ${fused}`);
+        }
+      }
+    }
+    groupedItemsByPage[pageNum] = rowMap;
+    // The grid parser reads the text through this page, which answers the
+    // content already read: one text content per page.
+    const textPage: GridPage = { getTextContent: async () => content };
+    const found = await detectTables({
+      rowMap, rules, pageNum, options,
+      readGrid: async (headerY) => generateFallbackCSV(await fallbackParseTable(operatorList, textPage, OPS), headerY),
+    });
+    for (const table of found) tables.push({ pageNum, table });
+  }
+  const combined = combineTables(tables, groupedItemsByPage, options);
+  const csvData = combined.map((table, index) => formatTableAsCSVString(table, index + 1, groupedItemsByPage, options)).join("");
+  return {
+    csvData,
+    rawData: {
+      tables,
+      groupedItemsByPage,
+      horizontalLines: deduplicateRules(rules, options.lineDeduplicationYMargin),
+      totalPages: document.numPages,
+    },
+    tablesFound: tables.length,
+  };
+}
