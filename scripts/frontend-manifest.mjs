@@ -97,6 +97,14 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // The table extractor, a module of its own next to the rendering library.
+  {
+    source: "packages/core/src/conversions/table-extractor-browser.ts",
+    output: "pdf-table-extractor.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   {
     source: "packages/core/src/index.ts",
     output: "core/index.js",

@@ -17,7 +17,7 @@ const DOCUMENT_OPTIONS = { verbosity: 0, isEvalSupported: false };
 const QUIET = { debugCell: false, onError: () => {} };
 
 const extract = (bytes: Uint8Array, options: Partial<TableExtractOptions> = {}) =>
-  extractTablesWith(pdfjs as unknown as PdfjsLike, new Blob([bytes], { type: "application/pdf" }), { ...QUIET, ...options }, DOCUMENT_OPTIONS);
+  extractTablesWith(pdfjs as unknown as PdfjsLike, new Blob([bytes as BlobPart], { type: "application/pdf" }), { ...QUIET, ...options }, DOCUMENT_OPTIONS);
 
 // Helvetica's descender: pdftotext's word box ends this far below the baseline at 10 points.
 const DESCENT_10PT = 2.07;
