@@ -23,7 +23,8 @@
 //  14. signing: the signing functions and the verifier behind the bridge;
 //      then recognition: the OCR dialog in the desktop host, and the
 //      signing entry with its dialog;
-//  15. inspection: the Inspect & Codes dialog and the editor bridge.
+//  15. inspection: the Inspect & Codes dialog and the editor bridge;
+//  16. table extraction: the Extract Tables dialog and the published extractor.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installDocument } from "./document/index.js";
@@ -38,6 +39,7 @@ import { installInspection } from "./inspection/index.js";
 import { installPii } from "./pii/index.js";
 import { installRecognition } from "./recognition/index.js";
 import { installSearch } from "./search/index.js";
+import { installTableExtraction } from "./tables/index.js";
 import { updateScaleFactors } from "./render/scale-factors.js";
 import { installShell } from "./shell/index.js";
 import { installSigning } from "./signing/index.js";
@@ -78,6 +80,7 @@ export const START_UP_ORDER = Object.freeze([
   ["signing", installSigning],
   ["recognition", installRecognition],
   ["inspection", installInspection],
+  ["table extraction", installTableExtraction],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

@@ -31,6 +31,7 @@ const FOLDER_RANKS = Object.freeze({
   shell: 11,
   recognition: 11,
   inspection: 11,
+  tables: 11,
   signing: 12,
   ".": 13,
 });

@@ -228,6 +228,10 @@ add("value", "tools/page-settings/index.js", "contract", [
 add("live", "tools/page-settings/index.js", "contract", [["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"]]);
 add("function", "tools/page-settings/index.js", "unread", ["renderWatermarkPreview"]);
 
+// Table extraction: the extractor and its default options, for automation's table step.
+add("function", "tables/index.js", "contract", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
+add("value", "tables/index.js", "contract", [["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]]);
+
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
@@ -236,8 +240,6 @@ add("function", "later: element tools", "contract", [
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
-add("function", "later: table extraction", "contract", ["extractPDFTables"]);
-add("value", "later: table extraction", "contract", ["tableExtractDefaultOptions"]);
 add("function", "later: image extraction", "contract", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
 add("function", "later: automation", "contract", [
   "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",

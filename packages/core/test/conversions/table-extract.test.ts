@@ -10,7 +10,10 @@ import type { OperatorCodes } from "../../src/conversions/operator-walk";
 import { extractTablesWith, type PdfjsLike } from "../../src/conversions/table-extract";
 import { fallbackParseTable, generateFallbackCSV } from "../../src/conversions/table-grid";
 import type { TableExtractOptions } from "../../src/conversions/table-options";
-import { COLUMNS, HEADER, hline, pageContent, pdfWithPages, tableWords, vline, wordBoxes, type Word } from "./table-fixtures";
+import {
+  HEADER, hline, pageContent, pdfWithPages, RULED_BOTTOM as BOTTOM, RULED_CSV as EXPECTED_CSV, RULED_ROWS as ROWS,
+  RULED_TOP as TOP, RULED_UNDER_HEADER as UNDER_HEADER, tableWords, vline, wordBoxes, type Word,
+} from "../../../../tests/fixtures/tables/ruled-tables.mjs";
 
 const OPS = pdfjs.OPS as unknown as OperatorCodes;
 const DOCUMENT_OPTIONS = { verbosity: 0, isEvalSupported: false };
@@ -34,21 +37,7 @@ function assertWordsPlaced(bytes: Uint8Array, words: Word[], page = 1) {
   }
 }
 
-const ROWS = [HEADER, ["Bolt", "10", "0.25"], ['Widget "Pro"', "2", "1,250.00"], ["Nut", "-5", "0.10"]];
 const WORDS = tableWords(ROWS, 700);
-const TOP = hline(60, 480, 714);
-const UNDER_HEADER = hline(60, 480, 694);
-const BOTTOM = hline(60, 480, 634);
-
-const EXPECTED_CSV = [
-  "Table 1",
-  '"Item","Qty","Price"',
-  '"Bolt","10","0.25"',
-  '"Widget ""Pro""","2","1,250.00"',
-  '"Nut","-5","0.10"',
-  "",
-  "",
-].join("\n");
 
 describe("a ruled three-column table", () => {
   const bytes = pdfWithPages([pageContent(WORDS, [TOP, UNDER_HEADER, BOTTOM])]);

@@ -1,0 +1,70 @@
+// The Extract Tables dialog in Chromium: a ruled table found, previewed and
+// saved as the same CSV bytes the Node check expects; a document without
+// tables; cell text that looks like markup shown as text.
+import { readFileSync } from "node:fs";
+import { test, expect } from "./support/fixtures.mjs";
+import { openDocument } from "./export-helpers.mjs";
+import { writeScratch } from "../node/export/support.mjs";
+import {
+  HEADER, RULED_BOTTOM, RULED_CSV, RULED_TOP, RULED_UNDER_HEADER, pageContent, pdfWithPages, ruledTableContent, tableWords,
+} from "../fixtures/tables/ruled-tables.mjs";
+
+async function extractTables(page) {
+  await page.click("#page-dropdown-btn");
+  await page.click("#table-extract-mode");
+  await expect(page.locator("#table-extract-modal")).toBeVisible();
+  await expect(page.locator("#table-extract-results")).toBeVisible();
+}
+
+const preview = (page) => page.locator("#table-extract-tables-container");
+
+test("a ruled table: 1 table found, its preview, and Download CSV saving the CSV text", async ({ page, pageProblems }) => {
+  await openDocument(page, writeScratch(pdfWithPages([ruledTableContent()]), "ruled-table.pdf"), 1);
+  await extractTables(page);
+  await expect(page.locator("#table-extract-loading")).toBeHidden();
+  await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
+  await expect(preview(page).locator("h4")).toHaveText(["Table 1"]);
+  // Every first cell is a word, so every row previews as a header row.
+  const rows = await preview(page).locator("tr").evaluateAll((trs) => trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+  expect(rows).toEqual([HEADER, ["Bolt", "10", "0.25"], ['Widget "Pro"', "2", "1,250.00"], ["Nut", "-5", "0.10"]]);
+
+  const download = page.locator("#download-csv-data");
+  await expect(download).toBeEnabled();
+  const [saved] = await Promise.all([page.waitForEvent("download"), download.click()]);
+  expect(saved.suggestedFilename()).toBe("extracted_tables.csv");
+  expect(readFileSync(await saved.path())).toEqual(Buffer.from(RULED_CSV, "utf8"));
+
+  await page.click("#close-table-results");
+  await expect(page.locator("#table-extract-modal")).toBeHidden();
+  expect(pageProblems).toEqual([]);
+});
+
+test("a document without tables: 0 tables found, the empty texts, Download CSV disabled", async ({ page }) => {
+  await openDocument(page, writeScratch(pdfWithPages([ruledTableContent({ innerRules: false })]), "unruled.pdf"), 1);
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("0 tables found");
+  await expect(preview(page).locator("h4")).toHaveText("No Tables Found");
+  await expect(preview(page).locator("p")).toHaveText("No tabular data was detected in this PDF document.");
+  await expect(page.locator("#download-csv-data")).toBeDisabled();
+  await page.click("#close-table-extract");
+  await expect(page.locator("#table-extract-modal")).toBeHidden();
+});
+
+test("cell text that looks like markup is shown literally, and 25 data rows preview 10", async ({ page }) => {
+  const markup = "<b>bold</b>";
+  const image = "<img src=x onerror=alert(1)>";
+  const rows = [HEADER, [markup, "1", "2"], [image, "3", "4"],
+    ...Array.from({ length: 23 }, (_, index) => [String(index + 10), "5", "6"])];
+  const words = tableWords(rows, 740, 14);
+  const rules = [RULED_TOP.replace(/714/g, "754"), RULED_UNDER_HEADER.replace(/694/g, "734"), RULED_BOTTOM.replace(/634/g, "380")];
+  await openDocument(page, writeScratch(pdfWithPages([pageContent(words, rules)]), "markup-cells.pdf"), 1);
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
+  const container = preview(page);
+  await expect(container.locator("b, img")).toHaveCount(0);
+  // The two word rows read as header rows; the numbered rows are data.
+  await expect(container.locator("th").nth(3)).toHaveText(markup);
+  await expect(container.locator("th").nth(6)).toHaveText(image);
+  await expect(container.locator("tbody tr")).toHaveCount(10);
+  await expect(container.locator("p")).toHaveText("... and 13 more rows");
+});
