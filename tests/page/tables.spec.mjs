@@ -1,9 +1,12 @@
 // The Extract Tables dialog in Chromium: a ruled table found, previewed and
 // saved as the same CSV bytes the Node check expects; a document without
-// tables; cell text that looks like markup shown as text.
+// tables; cell text that looks like markup shown as text; a failed export
+// of pending redactions shown with its own message.
 import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
+import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
+import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import {
   HEADER, RULED_BOTTOM, RULED_CSV, RULED_TOP, RULED_UNDER_HEADER, pageContent, pdfWithPages, ruledTableContent, tableWords,
@@ -67,4 +70,21 @@ test("cell text that looks like markup is shown literally, and 25 data rows prev
   await expect(container.locator("th").nth(6)).toHaveText(image);
   await expect(container.locator("tbody tr")).toHaveCount(10);
   await expect(container.locator("p")).toHaveText("... and 13 more rows");
+});
+
+test("with a redaction pending, a failed export shows the redaction message with the export's own", async ({ page }) => {
+  // A document opened with its password cannot be rebuilt, so the export of its redaction fails.
+  await page.goto("/index.html");
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await chooseFiles(page, [fixture("password.pdf")]);
+  await page.fill("#pdf-open-password", OPEN_PASSWORD);
+  await page.click("#password-unlock");
+  await waitForPages(page, 2);
+  await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("Extraction failed");
+  await expect(preview(page).locator("h4")).toHaveText("Extraction Failed");
+  await expect(preview(page).locator("p")).toHaveText(
+    /^Unable to extract tables from this PDF\. Could not apply your redactions\. This PDF was opened with its password/);
+  await expect(page.locator("#download-csv-data")).toBeDisabled();
 });
