@@ -105,6 +105,14 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // Image extraction's core, imported by the page's conversions.
+  {
+    source: "packages/core/src/conversions/image-extraction.ts",
+    output: "js/image-extraction-core.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   {
     source: "packages/core/src/index.ts",
     output: "core/index.js",

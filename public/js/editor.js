@@ -6,7 +6,8 @@
 //      modes, whose core reset runs before every tool's own exit;
 //   2. document: element model and opening published, rendering library
 //      set up, start screen bound;
-//   3. export: Download, its menu, Lock, Split, Print, Export JPG;
+//   3. export: Download, its menu, Lock, Split, Print, Export JPG; then the
+//      conversions: Extract Images;
 //   4. fonts: font menus filled, faces declared when idle, then the scale
 //      factors of an open document recomputed;
 //   5. view: zoom, panning, current page;
@@ -27,6 +28,7 @@
 //  16. table extraction: the Extract Tables dialog and the published extractor.
 // A feature that fails to install is logged and the next one still runs.
 
+import { installConversions } from "./conversions/index.js";
 import { installDocument } from "./document/index.js";
 import { installEditing } from "./editing/index.js";
 import { installExport } from "./export/index.js";
@@ -61,6 +63,7 @@ export const START_UP_ORDER = Object.freeze([
   ["tool modes", installToolModes],
   ["document", installDocument],
   ["export", installExport],
+  ["conversions", installConversions],
   ["fonts", () => installFonts({ afterRegistration: updateScaleFactors })],
   ["view", installView],
   ["pages", installPages],

@@ -30,6 +30,7 @@ const FOLDER_RANKS = Object.freeze({
   forms: 11,
   shell: 11,
   recognition: 11,
+  conversions: 11,
   inspection: 11,
   tables: 11,
   signing: 12,

@@ -217,6 +217,10 @@ add("function", "signing/index.js", "unread", [
   "formatPdfDate", "storeSigningCredentials", "openSigningKeyDb", "saveSigningPrivateKey", "loadSigningPrivateKey",
 ]);
 
+// Image extraction: the core and the encoder (the page's scripts and automation), and the wrappers.
+add("function", "conversions/index.js", "contract", ["extractDecodedPdfImages", "createImageBlobFromRef", "extractImagesFromPdfBytes"]);
+add("function", "conversions/index.js", "unread", ["extractImagesFromPdfDocument"]);
+
 // The Inspect & Codes dialog's editor bridge.
 add("value", "inspection/index.js", "contract", ["QuillspanEditorBridge"]);
 
@@ -240,7 +244,6 @@ add("function", "later: element tools", "contract", [
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
-add("function", "later: image extraction", "contract", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
 add("function", "later: automation", "contract", [
   "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",
   "confirmRemoveStep", "updateStep", "selectStep", "toggleStepConfig", "updateGenerateButton", "updateFilenameTemplate",

@@ -1,0 +1,78 @@
+// The Extract Images command: options, the source document (the redacted
+// export while redactions are pending), the extraction, and the files
+// saved one directly or several in a ZIP, with the counts alerted.
+
+import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { getCurrentPdf, getPdfDoc } from "../export/document-access.js";
+import { generatePDF } from "../export/generate-pdf.js";
+import { nativeSaveOrDownload } from "../export/native-save.js";
+import { hasPendingRedactions } from "../export/text-removals.js";
+import { askImageExtractionOptions } from "./image-dialog.js";
+import { extractImagesFromPdfDocument, extractedArchiveName, extractedImageName, extractionBaseName } from "./image-files.js";
+
+/** The alert after a save: exported, duplicates, skipped, then the warnings. */
+export function extractionSummary({ images, found, duplicates, skipped, warnings }) {
+  const lines = [`Exported ${images.length} of ${found} image occurrence(s).`];
+  if (duplicates > 0) lines.push(`${duplicates} duplicate(s) omitted.`);
+  if (skipped > 0) lines.push(`${skipped} image(s) skipped.`);
+  return [...lines, ...warnings].join("\n");
+}
+
+/** The alert when nothing could be exported. */
+export function nothingExportedMessage({ found, warnings }) {
+  if (found > 0) return `Found ${found} image(s), but none could be exported.\n${warnings.join("\n")}`;
+  return "No images found in the selected pages.";
+}
+
+// The pdf.js document to read: the redacted export while redactions are
+// pending, so that no removed picture is exported; else the open document.
+async function sourceDocument(root) {
+  if (!hasPendingRedactions(root)) return { pdf: getCurrentPdf(), owned: false };
+  const { pdfBlob } = (await generatePDF({ skipPassword: true })) ?? {};
+  if (!pdfBlob) throw new Error("Could not apply your redactions.");
+  const data = new Uint8Array(await pdfBlob.arrayBuffer());
+  return { pdf: await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise, owned: true };
+}
+
+async function saveFiles(images, base, ext, root) {
+  if (images.length === 1) {
+    const [{ blob, pageNum, index }] = images;
+    return nativeSaveOrDownload(blob, extractedImageName(base, pageNum, index, ext), ext === "jpg" ? "JPEG Images" : "PNG Images", [ext], { root });
+  }
+  if (typeof root.JSZip !== "function") throw new Error("ZIP support is unavailable.");
+  const zip = new root.JSZip();
+  for (const { blob, pageNum, index } of images) zip.file(extractedImageName(base, pageNum, index, ext), blob);
+  const archive = await zip.generateAsync({ type: "blob", compression: "DEFLATE", mimeType: "application/zip" });
+  return nativeSaveOrDownload(archive, extractedArchiveName(base), "ZIP Archives", ["zip"], { root });
+}
+
+/** The toolbar's Extract Images item. */
+export async function extractImagesCommand({ root = globalThis } = {}) {
+  const open = getCurrentPdf();
+  if (!getPdfDoc() || !open) return;
+  const options = await askImageExtractionOptions(open.numPages, { document: root.document });
+  if (!options) return;
+  root.showLoadingOverlay?.("Extracting", "Finding images in PDF...");
+  let source = null;
+  try {
+    source = await sourceDocument(root);
+    if (!source.pdf) throw new Error("No document is open.");
+    const ext = options.format === "jpg" ? "jpg" : "png";
+    const result = await extractImagesFromPdfDocument(source.pdf, options.pages, ext, { root });
+    root.hideLoadingOverlay?.();
+    if (result.images.length === 0) {
+      root.alert(nothingExportedMessage(result));
+      return;
+    }
+    const outcome = await saveFiles(result.images, extractionBaseName(root.originalPDFFilename), ext, root);
+    if (outcome?.cancelled) return;
+    root.alert(extractionSummary(result));
+  } catch (error) {
+    console.error("Image extraction failed:", error);
+    root.hideLoadingOverlay?.();
+    root.alert(`Error extracting images: ${error?.message ?? error}`);
+  } finally {
+    root.hideLoadingOverlay?.();
+    if (source?.owned) await source.pdf.destroy().catch(() => {});
+  }
+}

@@ -1,0 +1,21 @@
+// Entry of the conversions: publishes the image extraction functions on
+// `window` (automation and the page's scripts call them) and binds Extract
+// Images.
+
+import { extractDecodedImages } from "/js/image-extraction-core.js";
+import { extractImagesCommand } from "./extract-images.js";
+import { createImageBlobFromRef, extractImagesFromPdfBytes, extractImagesFromPdfDocument } from "./image-files.js";
+
+/** The conversions' functions on window. */
+export const PUBLISHED_CONVERSION_FUNCTIONS = Object.freeze({
+  extractDecodedPdfImages: extractDecodedImages,
+  createImageBlobFromRef: (image, format) => createImageBlobFromRef(image, format),
+  extractImagesFromPdfBytes: (bytes, pagesSpec, format) => extractImagesFromPdfBytes(bytes, pagesSpec, format),
+  extractImagesFromPdfDocument: (pdf, pagesSpec, format) => extractImagesFromPdfDocument(pdf, pagesSpec, format),
+});
+
+/** Publishes the functions and binds the toolbar item. */
+export function installConversions() {
+  Object.assign(window, PUBLISHED_CONVERSION_FUNCTIONS);
+  document.getElementById("extract-images-mode").addEventListener("click", () => extractImagesCommand());
+}
