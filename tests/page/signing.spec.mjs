@@ -186,3 +186,41 @@ test("Verify Signatures reports the signed file intact and whole, an unsigned on
   expect(unsigned.status).toBe("One or more signatures are absent or invalid.");
   expect(unsigned.report).toEqual({ signatures: [], allValid: false, warnings: ["No PDF signatures were found in the input document."] });
 });
+
+test("credentials are stored key first: a failing certificate write removes the key and both entries again", async ({ page }) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  const outcome = await page.evaluate(async () => {
+    const before = await window.generateSigningKeyPair();
+    await window.storeSigningCredentials("Jane Doe", before, await window.generateSelfSignedCertificate("Jane Doe", before));
+    const stored = (await window.loadSigningCredentials())?.name ?? null;
+    // The certificate cannot be written: the new key must not stay beside Jane's certificate.
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === "quillspan_signing_cert") throw new DOMException("full", "QuotaExceededError");
+      return setItem.call(this, key, value);
+    };
+    const pair = await window.generateSigningKeyPair();
+    const failed = await window.storeSigningCredentials("John Roe", pair, await window.generateSelfSignedCertificate("John Roe", pair));
+    Storage.prototype.setItem = setItem;
+    const afterFailure = {
+      stored: failed.stored, key: await window.loadSigningPrivateKey(), name: localStorage.getItem("quillspan_signing_name"),
+      cert: localStorage.getItem("quillspan_signing_cert"), credentials: await window.loadSigningCredentials(),
+    };
+    return { stored, afterFailure };
+  });
+  expect(outcome.stored).toBe("Jane Doe");
+  expect(outcome.afterFailure).toEqual({ stored: false, key: null, name: null, cert: null, credentials: null });
+});
+
+test("signing with the key store unavailable still gives a valid signature, and the next signing makes new credentials", async ({ page }) => {
+  await page.addInitScript(() => {
+    Object.defineProperty(window, "indexedDB", { value: undefined });
+  });
+  await openDocument(page, fixture(SOURCE), 2);
+  const signed = await signInDialog(page, "Jane Doe");
+  expect(pdfsig(signed.path).last).toContain("Signature is Valid.");
+  const first = certificateOf(signed.path);
+  const second = certificateOf((await signInDialog(page, "Jane Doe")).path);
+  expect(second.fingerprint).not.toBe(first.fingerprint);
+  expect(await page.evaluate(() => localStorage.getItem("quillspan_signing_cert"))).toBeNull();
+});
