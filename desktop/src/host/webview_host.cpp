@@ -3,9 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <iostream>
 #include <memory>
 
 #include "automation.h"
+#include "private_folder.h"
 #include "scheme_handler.h"
 #include "startup_trace.h"
 #include "webview_window.h"
@@ -25,10 +27,15 @@ namespace {
 // the page's settings and keys survive restarts. The memory cache stays on
 // (document-browser model): with it off, the webview drops what its preload
 // scanner fetched and asks the store again for every script, style sheet
-// and module of the page before it can show.
+// and module of the page before it can show. Both folders are made private
+// (0700) first: the data folder keeps the signing key in IndexedDB files.
 WebKitWebContext* create_context(const std::string& identifier) {
   g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
   g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  for (const char* folder : {static_cast<const char*>(data_dir), static_cast<const char*>(cache_dir)}) {
+    if (std::string error = make_private_folder(folder); !error.empty())
+      std::cerr << "quillspan: the webview's folder is not private: " << error << "\n";
+  }
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
