@@ -1,7 +1,9 @@
 // Whether what a stretch of content paints through its resources (forms
-// by Do, tiling patterns by scn and SCN) shows text, followed through
-// nested forms and patterns. Text inside a raster would be lost to
-// selection and search, so such a stretch is never rasterised.
+// by Do, tiling patterns by scn and SCN) shows text or is optional
+// content, followed through nested forms and patterns. Text inside a
+// raster would be lost to selection and search, and optional content
+// would be baked in as the default view shows it, so such a stretch is
+// never rasterised.
 
 import { parseContentStreamOperationList } from "../operations/operation-list";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
@@ -40,6 +42,7 @@ function lookupIn(resources: PDFDict | undefined, category: string, name: string
 
 function streamShowsText(stream: PDFStream, inherited: PDFDict | undefined, depth: number, walk: Walk): boolean {
   if (walk.seen.has(stream)) return false;
+  if (stream.dict.has(PDFName.of("OC"))) return true;
   walk.seen.add(stream);
   walk.budget -= 1;
   if (depth > MAX_PAINT_NESTING || walk.budget < 0) return true;
@@ -72,12 +75,12 @@ function namesShowText(resources: PDFDict | undefined, xObjects: readonly string
 
 /**
  * True when a form drawn by one of `xObjectNames`, or a tiling pattern
- * named by `patternNames`, looked up in `resources`, shows text, directly
- * or through the forms and patterns it paints in turn. A stream that
+ * named by `patternNames`, looked up in `resources`, shows text or carries
+ * /OC, directly or through the forms and patterns it paints in turn. A stream that
  * cannot be decoded, nesting deeper than 8, or more than 256 streams,
  * count as showing text. Names that resolve to nothing paint nothing.
  */
-export function paintedResourcesShowText(resources: PDFDict | undefined, xObjectNames: readonly string[],
+export function paintedResourcesForbidRaster(resources: PDFDict | undefined, xObjectNames: readonly string[],
   patternNames: readonly string[]): boolean {
   return namesShowText(resources, xObjectNames, patternNames, 1, { seen: new Set(), budget: MAX_PAINTED_STREAMS });
 }

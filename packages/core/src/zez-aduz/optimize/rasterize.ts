@@ -15,7 +15,7 @@ import {
 import { computeMeanAbsChannelDiffAgainstRgbaRender, encodeRgbaAsJpeg } from "./jpeg-codec";
 import { buildOptimizedPageContentStream } from "./optimized-content-stream";
 import { MAX_RENDER_PIXELS, type PageRgbaRenderer, renderPdfPageToRgba } from "./page-render";
-import { paintedResourcesShowText } from "./painted-text";
+import { paintedResourcesForbidRaster } from "./painted-text";
 import { buildRenderCopy } from "./raster-render-copy";
 import { findRasterizableRun, NON_TEXT_SEGMENT_RASTERIZATION_MIN_DECODED_BYTES, renderCopyContent } from "./raster-run";
 import { addPageXObject, formatPdfOperandNumber, pickFreeXObjectName } from "./xobject-resources";
@@ -135,7 +135,7 @@ export async function rasterizeLargeNonTextSegment(pdfDoc: PDFDocument, target: 
   const run = findRasterizableRun(list);
   if (!run) return UNCHANGED;
   const resources = resolveInheritedResources(pdfDoc, pdfDoc.getPage(pageIndex).node);
-  if (paintedResourcesShowText(resources, run.xObjectNames, run.patternNames)) return UNCHANGED;
+  if (paintedResourcesForbidRaster(resources, run.xObjectNames, run.patternNames)) return UNCHANGED;
 
   const page = pdfDoc.getPage(pageIndex);
   const media = page.getMediaBox();

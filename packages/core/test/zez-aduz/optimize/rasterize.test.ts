@@ -94,6 +94,10 @@ describe("rasterisation of one giant vector run", () => {
       content: `${DRAWING}\nq /Fx1 Do Q\n${DRAWING.slice(0, 1000)}\n${LEGEND}\n`,
       forms: { Fx1: "BT /F1 12 Tf 100 100 Td (Inside a form) Tj ET" },
     }],
+    ["a run drawing a form that is optional content", {
+      content: `${DRAWING}\nq /Fx1 Do Q\n${DRAWING.slice(0, 1000)}\n${LEGEND}\n`,
+      forms: { Fx1: "0 0 1 rg 100 100 50 50 re f" }, formEntries: { OC: { Type: "OCG", Name: "Layer" } },
+    }],
     ["a stream stored without Flate", { content: `${DRAWING}\n${LEGEND}\n`, plain: true }],
   ];
   for (const [name, spec] of unchanged) {

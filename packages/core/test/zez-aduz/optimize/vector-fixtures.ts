@@ -16,6 +16,8 @@ export interface PageSpec {
   page?: Record<string, unknown>;
   /** Form XObjects by name, each with its content text. */
   forms?: Record<string, string>;
+  /** Extra entries of every form's dictionary. */
+  formEntries?: Record<string, unknown>;
   /** A widget annotation whose appearance fills this rectangle red. */
   widgetRect?: [number, number, number, number];
   /** Store the stream without Flate. */
@@ -32,7 +34,7 @@ export async function vectorPagesPdf(specs: PageSpec[]): Promise<Uint8Array> {
     const xObjects: Record<string, PDFRef> = {};
     for (const [name, text] of Object.entries(spec.forms ?? {})) {
       xObjects[name] = context.register(context.flateStream(text, {
-        Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, 792], Resources: { Font: { F1: font } },
+        Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, 792], Resources: { Font: { F1: font } }, ...spec.formEntries,
       } as never));
     }
     page.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font }, XObject: xObjects } as never));
