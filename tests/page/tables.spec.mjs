@@ -1,7 +1,8 @@
 // The Extract Tables dialog in Chromium: a ruled table found, previewed and
 // saved as the same CSV bytes the Node check expects; a document without
-// tables; cell text that looks like markup shown as text; a failed export
-// of pending redactions shown with its own message.
+// tables; cell text that looks like markup shown as text; a pending
+// redaction box keeping its cell out of the CSV; a failed export of pending
+// redactions shown with its own message.
 import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
@@ -70,6 +71,23 @@ test("cell text that looks like markup is shown literally, and 25 data rows prev
   await expect(container.locator("th").nth(6)).toHaveText(image);
   await expect(container.locator("tbody tr")).toHaveCount(10);
   await expect(container.locator("p")).toHaveText("... and 13 more rows");
+});
+
+test("with a redaction box pending, the covered cell is not extracted", async ({ page }) => {
+  await openDocument(page, writeScratch(pdfWithPages([ruledTableContent()]), "boxed-table.pdf"), 1);
+  // A box over the first cell of the third row (baseline 660, x 72 to about 132), in base px from the top.
+  await page.evaluate(({ pageHeight }) => {
+    const canvas = document.querySelector('.page[data-page-num="1"] canvas');
+    const scale = Number(canvas.dataset.baseWidth) / 612;
+    const top = (pageHeight - 670) * scale;
+    window.blackBoxes.set(1, [{ id: "box-1", x: 66 * scale, y: top, width: 80 * scale, height: 14 * scale }]);
+  }, { pageHeight: 792 });
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
+  const [saved] = await Promise.all([page.waitForEvent("download"), page.click("#download-csv-data")]);
+  const csv = readFileSync(await saved.path(), "utf8");
+  expect(csv).not.toContain("Widget");
+  expect(csv.split("\n")).toEqual(["Table 1", '"Item","Qty","Price"', '"Bolt","10","0.25"', '"","2","1,250.00"', '"Nut","-5","0.10"', "", ""]);
 });
 
 test("with a redaction pending, a failed export shows the redaction message with the export's own", async ({ page }) => {
