@@ -49,6 +49,43 @@ export function combineTables(tables: Array<{ pageNum: number; table: DetectedTa
   return combined;
 }
 
+interface PlacedPiece { piece: TextPiece; column: number }
+
+/**
+ * The pieces that start floating columns: going through the rows in order,
+ * a piece of no header column that aligns with such a piece of another row
+ * and with no floating column yet. Neighbours are found through the pieces
+ * sorted by each edge, so a long table is not compared pair by pair.
+ */
+function floatingColumns(rows: PlacedPiece[][], tolerances: AlignmentTolerances): TextPiece[] {
+  const loose = rows.flatMap((row, rowIndex) => row.filter(({ column }) => column < 0).map(({ piece }) => ({ piece, rowIndex })));
+  const measures: Array<[(piece: TextPiece) => number, number]> = [
+    [(piece) => piece.x, tolerances.leftRightMarginError],
+    [(piece) => piece.x + piece.width, tolerances.leftRightMarginError],
+    [(piece) => piece.x + piece.width / 2, tolerances.centerMarginError],
+  ];
+  const sorted = measures.map(([measure]) => [...loose].sort((a, b) => measure(a.piece) - measure(b.piece)));
+  const position = sorted.map((list) => new Map(list.map((entry, index) => [entry, index])));
+  const sharedWithAnotherRow = (entry: (typeof loose)[number]) => measures.some(([measure, tolerance], m) => {
+    const list = sorted[m];
+    const at = position[m].get(entry) as number;
+    const value = measure(entry.piece);
+    for (const step of [-1, 1]) {
+      for (let index = at + step; index >= 0 && index < list.length; index += step) {
+        if (Math.abs(measure(list[index].piece) - value) > tolerance) break;
+        if (list[index].rowIndex !== entry.rowIndex) return true;
+      }
+    }
+    return false;
+  });
+  const floating: TextPiece[] = [];
+  for (const entry of loose) {
+    if (floating.some((existing) => optionAligned(entry.piece, existing, tolerances))) continue;
+    if (sharedWithAnotherRow(entry)) floating.push(entry.piece);
+  }
+  return floating;
+}
+
 const quoted = (text: string) => `"${text.replace(/"/g, '""')}"`;
 
 interface Column { x: number; text: string; piece: TextPiece; floating: boolean }
@@ -63,19 +100,11 @@ export function formatTableAsCSVString(table: CombinedTable, n: number, maps: Pa
   tolerances: AlignmentTolerances): string {
   const [headerRef, ...dataRefs] = table.rows;
   const header = byX(maps[headerRef.pageNum]?.get(headerRef.key) ?? []);
-  const rows = dataRefs.map((ref) => byX(maps[ref.pageNum]?.get(ref.key) ?? []).map((piece) => ({
+  const rows: PlacedPiece[][] = dataRefs.map((ref) => byX(maps[ref.pageNum]?.get(ref.key) ?? []).map((piece) => ({
     piece, column: header.findIndex((column) => optionAligned(piece, column, tolerances)),
   })));
 
-  const floating: TextPiece[] = [];
-  rows.forEach((row, rowIndex) => {
-    for (const { piece, column } of row) {
-      if (column >= 0 || floating.some((existing) => optionAligned(piece, existing, tolerances))) continue;
-      const shared = rows.some((other, otherIndex) => otherIndex !== rowIndex
-        && other.some((entry) => entry.column < 0 && optionAligned(piece, entry.piece, tolerances)));
-      if (shared) floating.push(piece);
-    }
-  });
+  const floating = floatingColumns(rows, tolerances);
 
   const columns: Column[] = [
     ...header.map((piece, k) => ({ x: piece.x, text: table.headerTextMap[k] ?? piece.item.str, piece, floating: false })),

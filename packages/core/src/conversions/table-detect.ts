@@ -20,6 +20,9 @@ export interface DetectContext {
 }
 
 const BAND_TOLERANCE = 2.5;
+// Rows are compared piece by piece; a row with more pieces than this is
+// no table row and never starts one, which bounds the work on a hostile page.
+export const MAX_ROW_PIECES = 1000;
 const ORIGINAL_HEADER_SUFFIX = "_original_header";
 
 const right = (piece: TextPiece) => piece.x + piece.width;
@@ -28,6 +31,7 @@ const byX = (pieces: readonly TextPiece[]) => [...pieces].sort((a, b) => a.x - b
 
 /** Pair-aligned pieces between two rows, when enough and consistent with both rows' piece counts. */
 function rowsStartTable(a: readonly TextPiece[], b: readonly TextPiece[], minAligned: number): boolean {
+  if (a.length > MAX_ROW_PIECES || b.length > MAX_ROW_PIECES) return false;
   const pairs: Array<[TextPiece, TextPiece]> = [];
   for (const p of a) for (const q of b) if (pairAligned(p, q)) pairs.push([p, q]);
   if (pairs.length < minAligned) return false;
@@ -150,7 +154,7 @@ export async function detectTables(context: DetectContext): Promise<DetectedTabl
     let low = 0;
     let j = i + 2;
     for (; j < keys.length; j += 1) {
-      const count = matchCount(rowOf(i), rowOf(j), options);
+      const count = rowOf(j).length > MAX_ROW_PIECES ? 0 : matchCount(rowOf(i), rowOf(j), options);
       if (count <= 1) {
         low += 1;
         if (low >= options.maxConsecutiveLowMatches) break;

@@ -30,6 +30,8 @@ export interface GridPage {
 }
 
 const THIN = 2;
+// More cells than this is no header band; the parser refuses the page.
+const MAX_CELLS = 250_000;
 const JOIN_GAP = 10;
 const MATCH = 5;
 
@@ -134,33 +136,35 @@ function covers(rule: GridRule, low: number, high: number): boolean {
   return rule.spans.some(([a, b]) => a <= middle && middle <= b);
 }
 
-/** Chains merges of one column (rows) or one row (columns) that touch end to start. */
+/**
+ * Chains merges of one column (by rows) or one row (by columns) that touch
+ * end to start: sorted along the line, each merge absorbs the next one that
+ * starts on its last cell, in one pass.
+ */
 function chainMerges(merges: GridMerge[], byRows: boolean): GridMerge[] {
-  const list = [...merges];
-  let changed = true;
-  while (changed) {
-    changed = false;
-    for (const a of list) {
-      const last = byRows ? a.row + a.height - 1 : a.col + a.width - 1;
-      const index = list.findIndex((b) => b !== a && (byRows
-        ? b.col === a.col && b.row === last : b.row === a.row && b.col === last));
-      if (index < 0) continue;
-      const b = list[index];
-      if (byRows) a.height += b.height - 1;
-      else a.width += b.width - 1;
-      list.splice(index, 1);
-      changed = true;
-      break;
+  const line = (merge: GridMerge) => (byRows ? merge.col : merge.row);
+  const start = (merge: GridMerge) => (byRows ? merge.row : merge.col);
+  const size = (merge: GridMerge) => (byRows ? merge.height : merge.width);
+  const sorted = [...merges].sort((a, b) => line(a) - line(b) || start(a) - start(b));
+  const chained: GridMerge[] = [];
+  for (const merge of sorted) {
+    const last = chained[chained.length - 1];
+    if (last && line(last) === line(merge) && start(last) + size(last) - 1 === start(merge)) {
+      if (byRows) last.height += merge.height - 1;
+      else last.width += merge.width - 1;
+    } else {
+      chained.push({ ...merge });
     }
   }
-  return list;
+  return chained;
 }
 
 const cellKey = (row: number, col: number) => `${row}-${col}`;
 
 /**
  * Reads the ruled grid of a page from (a copy of) its operator list and its
- * text content. Throws when the list restores a state it never saved.
+ * text content. Throws when the list restores a state it never saved or
+ * its ruling makes more than 250,000 cells.
  */
 export async function fallbackParseTable(operatorList: OperatorList, page: GridPage, OPS: OperatorCodes): Promise<GridResult> {
   const copy = { fnArray: Array.from(operatorList.fnArray), argsArray: Array.from(operatorList.argsArray) };
@@ -179,6 +183,9 @@ export async function fallbackParseTable(operatorList: OperatorList, page: GridP
   if (indexNear(descending, ymax) < 0) horizons.push({ y: ymax, spans: [] });
   const rowCount = horizons.length - 1;
   const colCount = xs.length - 1;
+  if (rowCount * colCount > MAX_CELLS) {
+    throw new Error(`The page's ruling makes ${rowCount} x ${colCount} cells, more than ${MAX_CELLS} can be read as a grid.`);
+  }
   // Row r lies between rule (rowCount - r - 1) and rule (rowCount - r) in increasing order.
   const rowBand = (r: number): [number, number] => [horizons[rowCount - r - 1].y, horizons[rowCount - r].y];
 

@@ -70,6 +70,19 @@ describe("table detection", () => {
     assert.equal((await csvOf(fusedAt(4), [under])).split("\n")[2], quotedLine("Ann", "1", "2"));
   });
 
+  test("pieces under no header that line up in two rows make a floating column; a lone one has no cell", async () => {
+    const items = [...header, ...row(["Ann", "1", "2"], 686), item("late", 460, 686), ...row(["Bob", "3", "4"], 672),
+      item("paid", 461, 672), ...row(["Cid", "5", "6"], 658), item("odd", 520, 658)];
+    assert.equal(await csvOf(items, [under]), block("Table 1", quotedLine("Name", "Qty", "Cost", ""),
+      quotedLine("Ann", "1", "2", "late"), quotedLine("Bob", "3", "4", "paid"), quotedLine("Cid", "5", "6", "")));
+  });
+
+  test("rows of more than 1000 pieces are never compared, so they start no table", async () => {
+    const wide = (count: number, y: number) => Array.from({ length: count }, (_, i) => item("x", i * 7, y));
+    assert.equal(await csvOf([...wide(1001, 700), ...wide(1001, 686), ...wide(1001, 672)], [under]), "");
+    assert.match(await csvOf([...wide(1000, 700), ...wide(1000, 686), ...wide(1000, 672)], [under]), /^Table 1\n/);
+  });
+
   test("a data cell with a double quote is written doubled inside quotes, a negative amount verbatim", async () => {
     const items = [...header, ...row(['6" bolt', "-3", "=1+1"], 686), ...row(["nut", "2", "1"], 672)];
     assert.equal((await csvOf(items, [under])).split("\n")[2], '"6"" bolt","-3","=1+1"');

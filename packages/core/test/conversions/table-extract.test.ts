@@ -165,6 +165,21 @@ describe("a ruled header band with a merged cell", () => {
   });
 });
 
+describe("a ruling too fine to be a header band", () => {
+  test("the grid parser refuses more than 250,000 cells", async () => {
+    // Rules 2.5 points apart, past the page: pdf.js still reports them.
+    const lines = Array.from({ length: 502 }, (_, i) => [hline(50, 1400, 100 + i * 2.5), vline(50 + i * 2.5, 100, 1400)]).flat();
+    const bytes = pdfWithPages([lines.join("\n")]);
+    const document = await pdfjs.getDocument({ data: bytes, ...DOCUMENT_OPTIONS }).promise;
+    try {
+      const page = await document.getPage(1);
+      await assert.rejects(fallbackParseTable(await page.getOperatorList(), page, OPS), /more than 250000 can be read as a grid/);
+    } finally {
+      await document.destroy();
+    }
+  });
+});
+
 describe("input that is not a PDF", () => {
   test("a text file rejects with the message and reaches onError", async () => {
     const errors: unknown[] = [];
