@@ -231,6 +231,7 @@ add("value", "tools/page-settings/index.js", "contract", [
 ]);
 add("live", "tools/page-settings/index.js", "contract", [["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"]]);
 add("function", "tools/page-settings/index.js", "unread", ["renderWatermarkPreview"]);
+add("function", "tools/page-tools/index.js", "contract", ["createCommentIndicator"]);
 
 // Table extraction: the extractor and its default options, for automation's table step.
 add("function", "tables/index.js", "contract", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
@@ -239,8 +240,7 @@ add("value", "tables/index.js", "contract", [["tableExtractDefaultOptions", "tab
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertShape", "makeShapeResizable", "createCommentIndicator",
-  "cropBoxForVisualMargins",
+  "insertShape", "makeShapeResizable", "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);

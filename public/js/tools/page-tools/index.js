@@ -1,13 +1,21 @@
-// Entry of the page tools: the Crop tool (its exit registered with the
-// tool modes) and the link button with its dialog.
+// Entry of the page tools: comments, the Crop tool (their exits and page
+// handlers registered with the tool modes) and the link button with its
+// dialog; `createCommentIndicator` on window for the automation.
 
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { bindCropTool, removeCropOverlays } from "./crop-overlay.js";
 import { bindLinkDialog } from "./link-dialog.js";
+import { attachCommentPlacement, bindComments, createCommentIndicator, leaveCommentMode } from "./comments.js";
 
-/** Binds the Crop tool and the link dialog. */
+/** Binds comments, the Crop tool and the link dialog; publishes `createCommentIndicator`. */
 export function installPageTools({ win = window } = {}) {
-  registerLaterPart("resetModes", () => removeCropOverlays(win.document));
+  registerLaterPart("resetModes", () => {
+    leaveCommentMode();
+    removeCropOverlays(win.document);
+  });
+  registerLaterPart("attachPageToolHandlers", (pageBox) => attachCommentPlacement(pageBox));
+  win.createCommentIndicator = createCommentIndicator;
+  bindComments({ root: win });
   bindCropTool({ root: win });
   bindLinkDialog({ root: win });
 }
