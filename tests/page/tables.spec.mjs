@@ -40,6 +40,19 @@ test("a ruled table: 1 table found, its preview, and Download CSV saving the CSV
 
   await page.click("#close-table-results");
   await expect(page.locator("#table-extract-modal")).toBeHidden();
+  // The extraction's document is destroyed, the page's shared rendering worker is not: a second run reads again.
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
+  await page.locator("#table-extract-modal").click({ position: { x: 5, y: 5 } });
+  await expect(page.locator("#table-extract-modal")).toBeHidden();
+  expect(await page.evaluate(async () => (await window.currentPdf.getPage(1)).getTextContent().then((c) => c.items.length > 0))).toBe(true);
+  // Automation's entry gives the same text, over the published defaults.
+  const published = await page.evaluate(async () => {
+    const blob = new Blob([await window.currentPdf.getData()], { type: "application/pdf" });
+    const result = await window.extractPDFTables(blob, { debugCell: false });
+    return { csv: result.csvData, found: result.tablesFound, margin: window.tableExtractDefaultOptions.leftRightMarginError };
+  });
+  expect(published).toEqual({ csv: RULED_CSV, found: 1, margin: 2.5 });
   expect(pageProblems).toEqual([]);
 });
 
