@@ -144,6 +144,19 @@ describe("a ruled header band with a merged cell", () => {
     }
   });
 
+  test("fully ruled, the grid has no merges and each cell keeps its own text", async () => {
+    const boxed = pdfWithPages([pageContent([...band, ...body], grid.map((op) => op.replace("210 670 m 210 725 l", "210 670 m 210 745 l")))]);
+    const document = await pdfjs.getDocument({ data: boxed, ...DOCUMENT_OPTIONS }).promise;
+    try {
+      const page = await document.getPage(1);
+      const parsed = await fallbackParseTable(await page.getOperatorList(), page, OPS);
+      assert.deepEqual([parsed.merges, parsed.merge_alias], [{}, {}]);
+      assert.deepEqual(generateFallbackCSV(parsed, 710), [["Group ", "", "Cost"], ["Item ", "Qty ", "Price"]]);
+    } finally {
+      await document.destroy();
+    }
+  });
+
   test("the band's grid rows replace the table's header line", async () => {
     const result = await extract(bytes);
     assert.equal(result.csvData, ["Table 1", "Group ,,Cost", "Item ,Qty ,Price", '"Bolt","10","0.25"', '"Nut","-5","0.10"', "", ""].join("\n"));
@@ -162,6 +175,26 @@ describe("a ruled header band with a merged cell", () => {
     assert.equal(result.tablesFound, 1);
     assert.equal(result.rawData.tables[0].table.fallbackRows, null);
     assert.equal(result.csvData, ["Table 1", '"Item","Qty","Price"', '"Bolt","10","0.25"', '"Nut","-5","0.10"', "", ""].join("\n"));
+  });
+});
+
+describe("the cell log", () => {
+  test("reports merged rows by position and counts, never their text", async () => {
+    // "Secret" sits 3 points under its row's baseline, so the two rows merge.
+    const words = tableWords(ROWS, 700).map((word) => (word.text === "Bolt" ? { ...word, text: "Secret", y: 677 } : word));
+    const bytes = pdfWithPages([pageContent(words, [TOP, UNDER_HEADER, BOTTOM])]);
+    const logged: string[] = [];
+    const original = console.log;
+    console.log = (...parts: unknown[]) => { logged.push(parts.map(String).join(" ")); };
+    let csv: string;
+    try {
+      csv = (await extract(bytes, { debugCell: true })).csvData;
+    } finally {
+      console.log = original;
+    }
+    assert.match(csv, /"Secret","10","0.25"/);
+    assert.ok(logged.some((line) => line.includes("680.00")), `a line names the merged row: ${logged.join(" / ")}`);
+    assert.ok(logged.every((line) => !line.includes("Secret")), logged.join(" / "));
   });
 });
 
