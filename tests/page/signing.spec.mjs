@@ -4,10 +4,12 @@
 // applied and the status says so; the Inspect & Codes dialog verifies.
 import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { test, expect } from "./support/fixtures.mjs";
+import { basename } from "node:path";
+import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import { fixture } from "./open-helpers.mjs";
+import { hostCalls, installFakeHost } from "./support/fake-host.mjs";
 
 const SOURCE = "text-2-pages.pdf";
 
@@ -223,4 +225,58 @@ test("signing with the key store unavailable still gives a valid signature, and 
   const second = certificateOf((await signInDialog(page, "Jane Doe")).path);
   expect(second.fingerprint).not.toBe(first.fingerprint);
   expect(await page.evaluate(() => localStorage.getItem("quillspan_signing_cert"))).toBeNull();
+});
+
+test("re-signing a signed file adds Signature2 and says the earlier signature was there", async ({ page }) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  const { path } = await signInDialog(page, "Jane Doe");
+  await openDocument(page, path, 2);
+  await openSigning(page);
+  await page.fill("#signer-name", "John Roe");
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#digital-sign-apply")]);
+  const twice = writeScratch(Buffer.alloc(0), "twice.pdf");
+  await download.saveAs(twice);
+  await expect(page.locator("#sign-status")).toContainText("The document already held a signature (Signature1)");
+  expect(download.suggestedFilename()).toBe(`${basename(path, ".pdf")}_signed.pdf`);
+  const judged = pdfsig(twice);
+  expect(judged.last).toContain("Signature Field Name: Signature2\n");
+  expect(judged.last).toContain("Signer Certificate Common Name: John Roe\n");
+  expect(judged.last).toContain("Signature is Valid.");
+  expect(judged.last).toContain("Total document signed");
+});
+
+for (const [name, answer, status] of [
+  ["a cancelled save panel", { result: { success: false, path: "" } }, ["PDF signed but save was cancelled", "rgb(3, 105, 161)"]],
+  ["a refused save", { error: "Could not write the file: disk full" }, ["Error: Could not write the file: disk full", "rgb(153, 27, 27)"]],
+]) {
+  test(`in the desktop host, ${name} gives its status and the signed bytes went to save_pdf_dialog`, async ({ page }) => {
+    await installFakeHost(page, { save_pdf_dialog: answer });
+    await openDocument(page, fixture(SOURCE), 2);
+    await openSigning(page);
+    await page.fill("#signer-name", "Jane Doe");
+    await page.click("#digital-sign-apply");
+    await expect(page.locator("#sign-status")).toHaveText(status[0], { timeout: 30_000 });
+    await expect(page.locator("#sign-status")).toHaveCSS("color", status[1]);
+    await expect(page.locator("#digital-sign-apply")).toHaveText("Sign & Download");
+    await expect(page.locator("#digital-sign-apply")).toBeEnabled();
+    const [call] = (await hostCalls(page)).filter((entry) => entry.name === "save_pdf_dialog");
+    expect(call.args.suggestedName).toBe("text-2-pages_signed.pdf");
+    const path = writeScratch(Buffer.from(call.args.data, "base64"), "host-signed.pdf");
+    expect(pdfsig(path).last).toContain("Signature is Valid.");
+    if (answer.error) {
+      await page.waitForTimeout(2500);
+      await expect(page.locator("#digital-sign-modal")).toBeVisible();
+    } else {
+      await expect(page.locator("#digital-sign-modal")).toBeHidden({ timeout: 5000 });
+    }
+  });
+}
+
+test("the output name drops a final .pdf of any case; without a name it is document_signed.pdf", async ({ page }) => {
+  await openEditor(page);
+  const names = await page.evaluate(async () => {
+    const { signedFileName } = await import("/js/signing/dialog.js");
+    return ["Report.PDF", "a.pdf.pdf", "notes.txt", "", null].map((name) => signedFileName(name));
+  });
+  expect(names).toEqual(["Report_signed.pdf", "a.pdf_signed.pdf", "notes.txt_signed.pdf", "document_signed.pdf", "document_signed.pdf"]);
 });

@@ -99,11 +99,13 @@ describe("texts of the signature dictionary", () => {
   const cases = [
     { name: "ASCII with delimiters", signer: "Jane Doe", reason: "approve :)", location: "C:\\new" },
     { name: "non-ASCII name", signer: "Łukasz 张伟", reason: "(ok) \\ ) (", location: "Zürich\r\nline" },
+    // U+0D0A and ")" give the UTF-16BE bytes 0D 0A and 00 29: both escaped.
+    { name: "UTF-16BE bytes that look like CR LF and a parenthesis", signer: "Łukasz ഊ)", reason: "ഊ", location: "(张)" },
   ];
   for (const { name, signer, reason, location } of cases) {
     test(`${name}: qpdf reads the file without warnings and the texts back as typed`, async () => {
       const { bytes } = await signAs(documentBytes("text-2-pages.pdf"), signer, reason, location);
-      const path = files.write(`texts-${signer.length}.pdf`, bytes);
+      const path = files.write(`texts-${name.replace(/\W+/g, "-")}.pdf`, bytes);
       const check = tool("qpdf", ["--check", path]);
       assert.equal(check.status, 0, check.out);
       assert.doesNotMatch(check.out, /WARNING/);
