@@ -105,3 +105,39 @@ test("a blue line swatch turns the selected underline blue; Delete removes a mar
   expect((await markups(page))[0][1][0].color).toBe("#0066cc");
   expect(pageProblems).toEqual([]);
 });
+
+test("a markup made while the automation captures one of its type belongs to that step alone", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await page.evaluate(() => {
+    window.automationWorkflow = [{ id: "step_1", type: "highlight", elementIds: ["mark_old"], config: { name: "Add Highlight" } }];
+    window.highlights.set(2, [{ id: "mark_old", type: "highlight", color: "rgba(0, 255, 0, 0.4)", rects: [], text: "old" }]);
+    window.automationMarkupStepId = "step_1";
+    window.automationMarkupType = "underline";
+    window.exitAutomationMarkupMode = () => { window.__captureEnded = true; };
+  });
+  await arm(page, "highlight");
+  const box = await lineBox(page);
+  const y = box.y + box.height / 2;
+  // A capture of another type leaves the step alone.
+  await drag(page, { x: box.x - 10, y }, { x: box.x + box.width / 2, y });
+  expect(await page.evaluate(() => [window.automationWorkflow[0].elementIds, window.__captureEnded ?? false]))
+    .toEqual([["mark_old"], false]);
+
+  await page.evaluate(() => { window.automationMarkupType = "highlight"; });
+  await drag(page, { x: box.x + box.width / 2, y }, { x: box.x + box.width + 10, y });
+  const state = await page.evaluate(() => {
+    const [, second] = window.highlights.get(1);
+    return {
+      step: JSON.parse(JSON.stringify(window.automationWorkflow[0])), second: JSON.parse(JSON.stringify(second)),
+      old: window.highlights.has(2), ended: window.__captureEnded ?? false,
+      nodeOwner: document.querySelector(`.text-highlight[data-element-id="${second.id}"]`).dataset.automationStepId,
+    };
+  });
+  expect(state.second.automationStepId).toBe("step_1");
+  expect(state.step.elementIds).toEqual([state.second.id]);
+  expect(state.step.config).toEqual({
+    name: "Add Highlight", page: 1, color: "rgba(255, 255, 0, 0.4)", x: state.second.rects[0].x, y: state.second.rects[0].y,
+  });
+  expect(state).toMatchObject({ old: false, ended: true, nodeOwner: "step_1" });
+  expect(pageProblems).toEqual([]);
+});

@@ -8,6 +8,7 @@ import { createHighlightRecord } from "../../elements/records.js";
 import { currentZoom, refreshAutomationList, takeUndoSnapshot } from "../../interaction/element-dom.js";
 import { selectElement } from "../../interaction/selection.js";
 import { markupRectGeometry } from "../../view/element-geometry.js";
+import { handOverToCapturingStep } from "./automation-capture.js";
 import { coveredSpans } from "./covered-spans.js";
 
 /** The markup settings: type of the next markup and the two colours. */
@@ -128,6 +129,12 @@ export function finalizeMarkup(pageBox, startX, startY, endX, endY) {
   });
   if (!Array.isArray(elementMaps.highlights.get(pageNum))) elementMaps.highlights.set(pageNum, []);
   elementMaps.highlights.get(pageNum).push(record);
+  if (handOverToCapturingStep(record, pageNum, record.rects[0] ?? null, deleteHighlight)) {
+    for (const node of markupNodes(`[data-element-id="${CSS.escape(String(record.id))}"]`)) {
+      node.dataset.automationStepId = record.automationStepId;
+    }
+    refreshAutomationList();
+  }
   markDocumentChanged();
   return record;
 }
