@@ -214,3 +214,12 @@ test("trimDerPadding keeps exactly the outer sequence", () => {
   assert.deepEqual(trimDerPadding(Uint8Array.from([0x30, 0x81, 0x01, 0x07, 0])).length, 4);
   assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0, 0])), { message: "CMS signature data has an invalid DER length." });
 });
+
+test("at most 64 signatures are checked; the rest are reported unchecked", async () => {
+  const entry = "/ByteRange [0 1 2 3]\n";
+  const report = await verifyPdfSignatures(latin1Bytes(`%PDF-1.7\n${entry.repeat(66)}`), libs);
+  assert.equal(report.signatures.length, 66);
+  assert.deepEqual(report.signatures[63].errors, ["Signature Contents were not found in the ByteRange gap."]);
+  assert.deepEqual(report.signatures[64].errors, ["Only the first 64 signatures are checked."]);
+  assert.equal(report.allValid, false);
+});
