@@ -6,7 +6,7 @@ import { copyFileSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
-import { attempt, openDocument, run } from "./export-helpers.mjs";
+import { attempt, exportFixture, openDocument, qpdfFieldValues, run } from "./export-helpers.mjs";
 import { recordDialogs } from "./open-helpers.mjs";
 import { deleteWithButton, sheetsPath } from "./pages-helpers.mjs";
 
@@ -151,4 +151,17 @@ test("a one-page document split into single pages saves one PDF", async ({ page 
   expect(name).toBe("one_p1.pdf");
   expect(readFileSync(path).subarray(0, 5).toString("latin1")).toBe("%PDF-");
   expect(textOf(path)).toContain("Sheet page 1 of 1");
+});
+
+test("each part keeps the form fields of its pages, with their values", async ({ page }) => {
+  // Page 2 of the fixture holds the text field "second.note".
+  const source = join(scratch, "form.pdf");
+  copyFileSync(exportFixture("markers-3-pages.pdf"), source);
+  await openDocument(page, source, 3);
+  await openSplit(page);
+  const { path } = await splitAndSave(page);
+  const parts = unzipAll(path);
+  expect(parts.map((part) => part.entry)).toEqual(["form_p1.pdf", "form_p2.pdf", "form_p3.pdf"]);
+  expect(parts.map((part) => qpdfFieldValues(part.path))).toEqual([{}, { "second.note": "EXPORT-FIELD-MARKER-TWO" }, {}]);
+  expect(run("qpdf", ["--check", parts[1].path])).toMatch(/No syntax or stream encoding errors/);
 });
