@@ -3,10 +3,14 @@
 // drags a thumbnail, so the webview's own drag and drop carries the move.
 import { execFileSync } from "node:child_process";
 import { sleep } from "./bridge-x11.mjs";
+import { scaled } from "../support/timing.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const STEP_PAUSE_MS = 30;
 const DRAG_STEPS = 12;
+// Waits between nudges of a drag's last point, and how many (12 s in all before scaling).
+const NUDGE_WAIT_MS = scaled(2000);
+const NUDGES = 6;
 const PANE_OPEN_MS = 400;
 const HOVER_WAIT_MS = 3000;
 // The pane is open, has slid in to the window's edge, and none of its finite
@@ -102,11 +106,21 @@ export async function dragThumbnail(session, origin, from, to) {
     // before it has started would be lost on a busy machine.
     if (step === 1) await session.waitFor(`return !!document.querySelector('${thumbnailSelector(from)}.dragging')`);
   }
-  xdotool("mousemove", start.x, end.y + 1);
   // Dropped only once the page shows where the thumbnail would land: before
-  // the target. A page that places it elsewhere never gets here.
-  await session.waitFor(`const indicator = document.querySelector("#preview-pane .insertion-indicator");
-    return !!indicator && !indicator.hidden && indicator.nextElementSibling === document.querySelector('${thumbnailSelector(to)}');`);
+  // the target. A page that places it elsewhere never gets here. A busy
+  // machine may drop a move event of the drag, so the pointer is nudged by
+  // a pixel between short waits instead of waiting on one move.
+  const landsBeforeTarget = `const indicator = document.querySelector("#preview-pane .insertion-indicator");
+    return !!indicator && !indicator.hidden && indicator.nextElementSibling === document.querySelector('${thumbnailSelector(to)}');`;
+  for (let nudge = 0; ; nudge += 1) {
+    xdotool("mousemove", start.x, end.y + 1 + (nudge % 2));
+    try {
+      await session.waitFor(landsBeforeTarget, { timeoutMs: NUDGE_WAIT_MS });
+      break;
+    } catch (error) {
+      if (nudge + 1 >= NUDGES) throw error;
+    }
+  }
   xdotool("mouseup", 1);
   await session.waitFor('return !document.querySelector("#preview-pane .preview-item.dragging")');
 }
