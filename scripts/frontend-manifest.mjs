@@ -113,6 +113,14 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // PDF to Word, loaded by the Export Word button.
+  {
+    source: "packages/core/src/conversions/pdf-to-docx.ts",
+    output: "js/pdf_to_docx.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   {
     source: "packages/core/src/index.ts",
     output: "core/index.js",

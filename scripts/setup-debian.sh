@@ -13,6 +13,8 @@ packages=(
   tesseract-ocr tesseract-ocr-eng minisign ghostscript openssl
   # An independent reader of QR codes and barcodes for the code tests.
   zbar-tools
+  # An independent reader of the Word export's .docx files.
+  python3-docx
   nodejs npm
   # Fonts staged under /fonts/, their CFF-to-TrueType conversion and fontconfig's fc-scan for the font tests.
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-dejavu-extra

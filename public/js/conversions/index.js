@@ -1,10 +1,11 @@
 // Entry of the conversions: publishes the image extraction functions on
 // `window` (automation and the page's scripts call them) and binds Extract
-// Images.
+// Images and Export Word.
 
 import { extractDecodedImages } from "/js/image-extraction-core.js";
 import { extractImagesCommand } from "./extract-images.js";
 import { createImageBlobFromRef, extractImagesFromPdfBytes, extractImagesFromPdfDocument } from "./image-files.js";
+import { exportToWord } from "./word-export.js";
 
 /** The conversions' functions on window. */
 export const PUBLISHED_CONVERSION_FUNCTIONS = Object.freeze({
@@ -18,4 +19,5 @@ export const PUBLISHED_CONVERSION_FUNCTIONS = Object.freeze({
 export function installConversions() {
   Object.assign(window, PUBLISHED_CONVERSION_FUNCTIONS);
   document.getElementById("extract-images-mode").addEventListener("click", () => extractImagesCommand());
+  document.getElementById("docx-export-btn").addEventListener("click", () => exportToWord());
 }

@@ -103,7 +103,15 @@ function waitForObject(store: ObjectStore, id: string, timeoutMs: number): Promi
   });
 }
 
-async function loadImage(page: ImagePage, argument: unknown, timeoutMs: number): Promise<{ image: DecodedImage | null; id: string | null }> {
+/**
+ * The decoded image a paint operation's first argument names: an object id
+ * ("g_..." in the document-wide objects, others in the page's), waited for
+ * at most `timeoutMs`, or the inline image object itself. Shared with the
+ * Word export.
+ */
+export async function loadPdfImage(
+  page: Pick<ImagePage, "objs" | "commonObjs">, argument: unknown, timeoutMs: number = DEFAULT_IMAGE_TIMEOUT_MS,
+): Promise<{ image: DecodedImage | null; id: string | null }> {
   if (argument === undefined || argument === null) return { image: null, id: null };
   if (typeof argument !== "string") return { image: argument as DecodedImage, id: null };
   const store = argument.startsWith("g_") ? page.commonObjs : page.objs;
@@ -144,7 +152,7 @@ export async function extractDecodedImages<T = ExtractedImage>(
         const args = list.argsArray[i] as unknown[] | null;
         let loaded: { image: DecodedImage | null; id: string | null };
         try {
-          loaded = await loadImage(page, args?.[0], timeoutMs);
+          loaded = await loadPdfImage(page, args?.[0], timeoutMs);
         } catch (error) {
           result.skipped += 1;
           result.warnings.push(`Skipped image ${occurrence} on page ${pageNum}: ${messageOf(error)}`);

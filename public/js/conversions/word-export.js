@@ -1,0 +1,108 @@
+// The Export Word button: the bytes chosen, converted to .docx by the
+// conversion module with the page's pdf.js and docx library, and saved as
+// "<name>.docx". A file the open document needed a password for is
+// converted from the open document (or, with redactions pending, from the
+// export opened with the password asked again).
+
+import { promptForPdfOpenPassword } from "../document/password-prompt.js";
+import { generatePDF } from "../export/generate-pdf.js";
+import { nativeSaveOrDownload } from "../export/native-save.js";
+import { hasPendingRedactions } from "../export/text-removals.js";
+import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { getCurrentPdf, getPdfDoc } from "../state/loaded-state.js";
+import { createImageBlobFromRef } from "./image-files.js";
+import { chooseDocxSourceBytes } from "./word-source.js";
+
+const DONE_MS = 1500;
+const ERROR_MS = 2000;
+const PDF_SUFFIX = /\.pdf$/i;
+
+let conversionModule = null;
+
+function loadConversion() {
+  conversionModule ??= import("/js/pdf_to_docx.js").catch((error) => {
+    conversionModule = null;
+    throw error;
+  });
+  return conversionModule;
+}
+
+/** The saved name: the Download button's stored name, else the file's, else "document.pdf", as ".docx". */
+export function docxFileName(root = globalThis) {
+  const stored = root.document?.getElementById("save-btn")?.dataset.filename;
+  const name = stored || root.originalPDFFilename || "document.pdf";
+  return `${String(name).replace(PDF_SUFFIX, "")}.docx`;
+}
+
+async function pngBytes(image) {
+  const blob = await createImageBlobFromRef(image, "png");
+  return blob ? new Uint8Array(await blob.arrayBuffer()) : null;
+}
+
+const isPasswordError = (error) => error?.name === "PasswordException";
+
+// Converts the bytes; encrypted bytes come from the open document when no
+// redaction is pending, else from the bytes opened with the password.
+async function convert(bytes, root) {
+  const { convertPdfDataToDocx } = await loadConversion();
+  const libraries = { pdfjs: getPdfjsLib(), docx: root.docx, documentOptions: createPdfJsDocumentOptions(), encodeImage: pngBytes };
+  try {
+    return await convertPdfDataToDocx({ pdfData: bytes }, libraries);
+  } catch (error) {
+    if (!isPasswordError(error)) throw error;
+    if (!hasPendingRedactions(root) && getCurrentPdf()) {
+      return convertPdfDataToDocx({ pdfDocument: getCurrentPdf() }, libraries);
+    }
+    const password = await promptForPdfOpenPassword({ filename: root.originalPDFFilename });
+    if (password === null) throw new Error("The password is needed to convert this document.");
+    return convertPdfDataToDocx({ pdfData: bytes }, { ...libraries, documentOptions: createPdfJsDocumentOptions({ password }) });
+  }
+}
+
+function showButton(button, text, spinner = false) {
+  const { ownerDocument } = button;
+  const label = ownerDocument.createElement("span");
+  label.className = "btn-label";
+  label.textContent = text;
+  const parts = [label];
+  if (spinner) {
+    const spin = ownerDocument.createElement("span");
+    spin.className = "save-spinner";
+    spin.setAttribute("aria-hidden", "true");
+    parts.unshift(spin);
+  }
+  button.replaceChildren(...parts);
+}
+
+/** The Export Word button's click. */
+export async function exportToWord({ root: page = globalThis } = {}) {
+  if (!getPdfDoc()) return;
+  const button = page.document.getElementById("docx-export-btn");
+  const content = [...button.childNodes].map((node) => node.cloneNode(true));
+  const restore = () => {
+    button.replaceChildren(...content);
+    button.disabled = false;
+  };
+  button.disabled = true;
+  showButton(button, "Converting...", true);
+  page.showLoadingOverlay?.("Converting to Word", "Preparing your document...");
+  try {
+    const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions, root: page });
+    showButton(button, "Processing...", true);
+    const message = page.document.getElementById("loading-message");
+    if (message) message.textContent = "Converting pages to Word. Large PDFs can take a minute...";
+    const { docxBlob } = await convert(bytes, page);
+    const name = docxFileName(page);
+    page.hideLoadingOverlay?.();
+    const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"], { root: page });
+    if (!outcome?.cancelled) page.showToast?.(`Saved ${name}`, "success", { title: "Export Word" });
+    showButton(button, "Done!");
+    setTimeout(restore, DONE_MS);
+  } catch (error) {
+    console.error("Word export failed:", error);
+    page.hideLoadingOverlay?.();
+    showButton(button, "Error");
+    setTimeout(restore, ERROR_MS);
+    page.alert(`Failed to convert to DOCX: ${error?.message ?? error}`);
+  }
+}
