@@ -15,8 +15,8 @@
 //   7. history: undo and redo;
 //   8. interaction: selection, dragging, handles;
 //   9. text box tool, then the table, signature, image, form-field,
-//      freehand and markup tools, the page-numbers, watermark and
-//      metadata dialogs, Crop and the link dialog;
+//      freehand, markup, redaction-box and shape tools, the page-numbers,
+//      watermark and metadata dialogs, Crop and the link dialog;
 //  10. editing: clipboard, context menu, delete, shortcuts;
 //  11. personal data: the scan dialog, its queues and the reset at load;
 //  12. search: find bar, replace, Edit Text and the edited-text masks;
@@ -52,6 +52,8 @@ import { installImage } from "./tools/image/index.js";
 import { installMarkup } from "./tools/markup/index.js";
 import { installPageSettings } from "./tools/page-settings/index.js";
 import { installPageTools } from "./tools/page-tools/index.js";
+import { installRedactTool } from "./tools/redact/index.js";
+import { installShapes } from "./tools/shapes/index.js";
 import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
@@ -76,6 +78,8 @@ export const START_UP_ORDER = Object.freeze([
   ["form field", installFormFieldTool],
   ["freehand", installDrawing],
   ["markup", installMarkup],
+  ["redaction box", installRedactTool],
+  ["shapes", installShapes],
   ["page settings", installPageSettings],
   ["page tools", installPageTools],
   ["editing", installEditing],

@@ -169,6 +169,9 @@ add("function", "tools/image/index.js", "contract", ["insertImage"]);
 // Text markup.
 add("function", "tools/markup/index.js", "contract", ["deleteHighlight"]);
 
+// The shape tools.
+add("function", "tools/shapes/index.js", "contract", ["insertShape", "makeShapeResizable"]);
+
 // The tool modes.
 add("live", "tools/modes/index.js", "contract", [
   "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
@@ -240,7 +243,7 @@ add("value", "tables/index.js", "contract", [["tableExtractDefaultOptions", "tab
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [
-  "insertShape", "makeShapeResizable", "cropBoxForVisualMargins",
+  "cropBoxForVisualMargins",
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
