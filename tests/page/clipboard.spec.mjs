@@ -3,7 +3,7 @@
 // another page, duplicate leaving the clipboard alone, and deletion.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  addBlackBox, nodesOn, openThreePages, recordsOn, registerStandInBuilders, selectNode,
+  addBlackBox, nodesOn, openThreePages, openThreePagesWithoutShapeBuilder, recordsOn, registerStandInBuilders, selectNode,
 } from "./undo-helpers.mjs";
 
 test.describe.configure({ timeout: 60_000 });
@@ -120,6 +120,7 @@ test("Delete removes the selected element's record; Ctrl+C with page text select
 // through the delete path its tool registers (page first, then id).
 test("pasting a kind without a node builder throws and changes nothing; markup is deleted through its tool's path",
   async ({ page, pageProblems }) => {
+    await openThreePagesWithoutShapeBuilder(page);
     const outcome = await page.evaluate(() => {
       const pageBox = document.querySelector('.page[data-original-page="1"]');
       const add = (className, id) => {

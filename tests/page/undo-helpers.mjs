@@ -119,3 +119,23 @@ export function shownPages(page) {
   return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")]
     .map((box) => Number(box.dataset.originalPage)));
 }
+
+const SHAPE_REGISTRATION = 'registerElementTool("shapes", {';
+
+/**
+ * Opens the three pages again with the shape tool's registration left out
+ * of the served page bundle, so that shape records have no node builder
+ * (as when a tool failed to register). Throws when the bundle no longer
+ * holds the registration.
+ */
+export async function openThreePagesWithoutShapeBuilder(page) {
+  await page.route("**/js/editor.js", async (route) => {
+    const response = await route.fetch();
+    const body = await response.text();
+    if (!body.includes(SHAPE_REGISTRATION)) throw new Error("the page bundle no longer registers the shape tool");
+    await route.fulfill({ response, body: body.replace(SHAPE_REGISTRATION, '((..._) => {})("shapes", {') });
+  });
+  await openThreePages(page);
+  const left = await page.evaluate(async () => (await import("/js/elements/node-builders.js")).getElementNodeBuilder("shapes"));
+  if (left !== undefined) throw new Error("the shape tool registered its node builder all the same");
+}

@@ -6,7 +6,8 @@ import { test, expect } from "./support/fixtures.mjs";
 import { fixture } from "./open-helpers.mjs";
 import { deleteWithButton } from "./pages-helpers.mjs";
 import {
-  addBlackBox, addImage, nodesOn, openThreePages, recordsOn, registerStandInBuilders, shownPages, step,
+  addBlackBox, addImage, nodesOn, openThreePages, openThreePagesWithoutShapeBuilder, recordsOn, registerStandInBuilders,
+  shownPages, step,
 } from "./undo-helpers.mjs";
 
 test.describe.configure({ timeout: 90_000 });
@@ -141,8 +142,9 @@ test("a redo after a new change does nothing", async ({ page, pageProblems }) =>
 
 test("records of a kind without a node builder fail the undo loudly, once every other node is back",
   async ({ page, pageProblems }) => {
+    // The shape tool's registration is left out: the shape's record has no builder.
+    await openThreePagesWithoutShapeBuilder(page);
     const box = await addBlackBox(page, 1);
-    // No shape tool is registered: the shape's record has no builder.
     await page.evaluate(() => {
       window.shapes.set(1, [{ id: "lone_shape", type: "rectangle", x: 10, y: 10, width: 40, height: 40 }]);
       window.saveUndoState();
