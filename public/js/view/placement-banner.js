@@ -2,7 +2,8 @@
 // click or drag on a page will place, with a Cancel button. The redaction
 // and shape tools show it while armed; automation's placement shows it
 // too. The banner node is made on first use, so the page needs no markup
-// for it. Imports nothing.
+// for it; it takes the look of the page's other placement banners (class
+// `placement-banner`, hidden by its `hidden` attribute). Imports nothing.
 
 const BANNER_ID = "automation-pending-action";
 const TEXT_ID = "pending-action-text";
@@ -27,11 +28,13 @@ function bannerNode(doc) {
   banner.id = BANNER_ID;
   banner.className = "placement-banner";
   banner.setAttribute("role", "status");
+  banner.hidden = true;
   const text = doc.createElement("span");
   text.id = TEXT_ID;
   const cancel = doc.createElement("button");
   cancel.type = "button";
   cancel.id = CANCEL_ID;
+  cancel.className = "placement-banner-cancel";
   cancel.textContent = "Cancel";
   cancel.addEventListener("click", onCancelClick);
   banner.append(text, cancel);
@@ -48,13 +51,17 @@ export function showPlacementBanner(message, onCancel, doc = document) {
   const banner = bannerNode(doc);
   doc.getElementById(TEXT_ID).textContent = String(message ?? "");
   pendingCancel = typeof onCancel === "function" ? onCancel : null;
+  banner.hidden = false;
   banner.classList.add(SHOWN);
 }
 
 /** Hides the banner and forgets its cancel action. */
 export function hidePlacementBanner(doc = document) {
   pendingCancel = null;
-  doc.getElementById(BANNER_ID)?.classList.remove(SHOWN);
+  const banner = doc.getElementById(BANNER_ID);
+  if (!banner) return;
+  banner.classList.remove(SHOWN);
+  banner.hidden = true;
 }
 
 /** True while the banner shows. */
