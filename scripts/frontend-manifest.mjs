@@ -4,7 +4,8 @@
 
 // Library files copied as they ship.
 export const libraryFiles = [
-  ["pdfjs-dist/build/pdf.mjs", "pdf.mjs"],
+  // The library's minified build: the page parses it before its load event.
+  ["pdfjs-dist/build/pdf.min.mjs", "pdf.mjs"],
   ["pdfjs-dist/build/pdf.worker.mjs", "pdf.worker.mjs"],
   ["pdfjs-dist/web/pdf_viewer.css", "css/pdf_viewer.css"],
   ["pdf-lib-plus-encrypt/dist/pdf-lib-plus-encrypt.min.js", "js/pdf-lib-plus-encrypt.min.js"],
@@ -12,11 +13,12 @@ export const libraryFiles = [
   ["jszip/dist/jszip.min.js", "js/jszip.min.js"],
 ];
 
-// Libraries of the page's head that are evaluated on the first read of their
+// Libraries of the page's head that are loaded on the first read of their
 // global instead of before the load event (see lazy-globals.mjs). pdf-lib,
-// which opening a file uses, is also evaluated once the page is idle.
+// which opening a file uses, is also loaded once the page is idle.
 export const lazyGlobals = [
   { file: "js/pdf-lib-plus-encrypt.min.js", globalName: "PDFLib", form: "commonjs", warmAfterLoad: true },
+  { file: "js/fontkit.umd.min.js", globalName: "fontkit", form: "self" },
   { file: "js/docx.iife.js", globalName: "docx", form: "var" },
   { file: "js/jszip.min.js", globalName: "JSZip", form: "commonjs" },
   { file: "pkijs-bundle.js", globalName: "PKIBundle", form: "var", members: ["pkijs", "asn1js"] },

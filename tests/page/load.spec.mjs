@@ -127,7 +127,10 @@ test("the page fetches its modules in a few requests, each announced by a preloa
     return {
       preloads: Array.from(document.head.querySelectorAll("link[rel=modulepreload]"), href),
       inBody: document.body.querySelectorAll("link[rel=modulepreload]").length,
-      fetched: performance.getEntriesByType("resource").map((entry) => entry.name)
+      // The head's library loaders fetch their libraries as text.
+      fetched: performance.getEntriesByType("resource")
+        .filter((entry) => entry.initiatorType !== "fetch" && entry.initiatorType !== "xmlhttprequest")
+        .map((entry) => entry.name)
         .filter((name) => name.startsWith(location.origin) && /\.m?js$/.test(new URL(name).pathname))
         .filter((name) => !classic.has(name) && !window.__workerScripts.includes(name)),
       entries: Array.from(document.querySelectorAll("script[type=module][src]"), (node) => node.src),
@@ -172,4 +175,19 @@ test("a module imported by its URL is the instance the page runs", async ({ page
     };
   });
   expect(seen).toEqual({ reexports: true, ownerSaw: 1.75, restored: true, provided: true, installers: true });
+});
+
+test("a head library is fetched on the first read of its global, once, and pdf-lib once the page is idle", async ({ page, pageProblems }) => {
+  await openEditor(page);
+  const lazyFetches = () => page.evaluate(() => performance.getEntriesByType("resource")
+    .map((entry) => new URL(entry.name).pathname).filter((path) => path.startsWith("/lib/lazy/")).sort());
+  // pdf-lib arrives when the page is idle after its load event (at the latest 1.5 s).
+  await expect.poll(lazyFetches, { timeout: 10_000 }).toEqual(["/lib/lazy/pdf-lib-plus-encrypt.min.js"]);
+  expect(await page.evaluate(() => typeof window.PDFLib.PDFDocument.create)).toBe("function");
+  expect(await page.evaluate(() => {
+    const first = window.docx;
+    return first === window.docx && typeof first.Document;
+  })).toBe("function");
+  expect(await lazyFetches()).toEqual(["/lib/lazy/docx.iife.js", "/lib/lazy/pdf-lib-plus-encrypt.min.js"]);
+  expect(pageProblems).toEqual([]);
 });
