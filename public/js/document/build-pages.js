@@ -18,7 +18,7 @@ import { cancelCanvasRenders } from "../render/canvas-render.js";
 import { markPageFailed } from "../render/failed-pages.js";
 import { markRenderState } from "../render/lazy-canvas.js";
 import {
-  attachPageBox, completePageBox, failedPageBox, pageViewports, prefetchPage, renderNow, startPageBox,
+  attachPageBox, completePageBox, failedPageBox, pageViewports, renderNow, requestPageContents, startPageBox,
 } from "../render/page-build.js";
 import { replacePdfJsWorker } from "../render/pdfjs-setup.js";
 import { laterParts } from "../wiring/later-parts.js";
@@ -148,13 +148,15 @@ class PageBuild {
     };
   }
 
-  // Sends the library's requests of `pageNumber` (once) and starts its box.
+  // Sends the library's requests of `pageNumber` (once) and starts its box:
+  // the canvas's render goes first, as the worker answers requests in turn.
   prepare(pageNumber) {
     if (this.sources.has(pageNumber)) return this.sources.get(pageNumber);
     const track = this.tracker(pageNumber);
     const promise = (async () => {
-      const source = await prefetchPage(this.pdf, pageNumber, track);
-      return { source, parts: startPageBox(source, this.count, this.modeTool, track) };
+      const page = await track(this.pdf.getPage(pageNumber));
+      const parts = startPageBox({ page }, this.count, this.modeTool, track);
+      return { source: requestPageContents(page, track), parts };
     })();
     promise.catch(() => {});
     this.sources.set(pageNumber, promise);

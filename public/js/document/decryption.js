@@ -52,9 +52,12 @@ export async function loadPdfDecryptEngine() {
  * documents pass unchanged; for an encrypted one the decryption engine's
  * loader is asked, its failure logged as a warning and the bytes passed on
  * as stored. Only a PdfPasswordCancelledError travels on to the caller.
+ * `onBytes(bytes)` is called with the bytes once read, before pdf-lib
+ * reads them.
  */
-export async function readPdfFileBytesForEditingWithStatus(file) {
+export async function readPdfFileBytesForEditingWithStatus(file, { onBytes } = {}) {
   const bytes = new Uint8Array(await file.arrayBuffer());
+  onBytes?.(bytes);
   const pdfDoc = await loadIgnoringEncryption(bytes);
   if (pdfDoc?.isEncrypted !== true) return { bytes, encrypted: false, pdfDoc };
   try {

@@ -18,6 +18,7 @@ import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
 import { PAGE_WORK_TIMEOUT_MS, buildPages } from "./build-pages.js";
+import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -51,17 +52,17 @@ async function sourceBytes(pdfData, pdfLibDoc) {
   throw new Error(EMPTY_SOURCE_MESSAGE);
 }
 
-// Opens the bytes with the library; asks for the open password when the
-// library needs one. A cancelled prompt destroys the loading task, which
+// Opens the bytes with the library (taking over the early open of the same
+// bytes, when there is one); asks for the open password when the library
+// needs one. A cancelled prompt destroys the loading task, which
 // makes the open fail. An open that the library does not finish in time
 // (the password prompt aside) fails too, and its worker, which may be
 // stuck, is replaced.
 async function openDocument(bytes) {
   ensurePdfJsWorkerWarm();
   const lib = getPdfjsLib();
-  const task = lib.getDocument(createPdfJsDocumentOptions({
-    data: bytes, enableAnnotationStorage: true, enableXfa: false,
-  }));
+  const early = takeEarlyOpen(bytes);
+  const task = early?.task ?? lib.getDocument(createPdfJsDocumentOptions({ data: bytes, ...EDITING_OPEN_OPTIONS }));
   let timer = null;
   let rejectLate;
   const late = new Promise((_, reject) => {
@@ -75,7 +76,7 @@ async function openDocument(bytes) {
       rejectLate(new Error("The library did not finish opening the document in time"));
     }, PAGE_WORK_TIMEOUT_MS);
   };
-  task.onPassword = (updatePassword, reason) => {
+  const onPassword = (updatePassword, reason) => {
     clearTimeout(timer);
     const retry = reason === lib.PasswordResponses.INCORRECT_PASSWORD;
     promptForPdfOpenPassword({ retry }).then((password) => {
@@ -87,6 +88,8 @@ async function openDocument(bytes) {
     });
   };
   arm();
+  if (early) early.takeOver(onPassword);
+  else task.onPassword = onPassword;
   try {
     return await Promise.race([task.promise, late]);
   } finally {

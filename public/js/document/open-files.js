@@ -4,6 +4,7 @@
 import { loadPdf } from "./load-pdf.js";
 import { activateSelectTool } from "./after-load.js";
 import { isPasswordCancelled, readPdfFileBytesForEditingWithStatus } from "./decryption.js";
+import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
@@ -35,7 +36,8 @@ async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
     // The pdf-lib document of the decryption step keeps the bytes it read;
     // the document bytes are a copy of them.
-    const { bytes, pdfDoc } = await readPdfFileBytesForEditingWithStatus(files[0]);
+    // The rendering library starts opening the bytes while pdf-lib reads them.
+    const { bytes, pdfDoc } = await readPdfFileBytesForEditingWithStatus(files[0], { onBytes: startEarlyOpen });
     const doc = pdfDoc ?? (await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true }));
     return { pdfData: clonePdfByteArray(bytes), pdfDoc: doc };
   }
@@ -75,6 +77,7 @@ export async function processSelectedFiles(files) {
       window.alert(`${PROCESSING_ERROR_PREFIX}${error?.message ?? error}`);
     }
   } finally {
+    discardEarlyOpen();
     window.hideLoadingOverlay();
   }
 }

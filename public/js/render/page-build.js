@@ -74,14 +74,13 @@ export function readTextContent(page) {
 const untracked = (promise) => promise;
 
 /**
- * Starts fetching what the page box of `pageNumber` needs from the library:
- * the page, its text content and its annotations. `track(promise)` sees
+ * Sends the library's requests for what the page box of `page` needs after
+ * its canvas: its text content and its annotations. `track(promise)` sees
  * every library request (to know which pages have work in flight).
  * Answers {page, textContent, annotations, cancel} with the two contents
- * still pending; `cancel()` stops the text reading.
+ * pending; `cancel()` stops the text reading.
  */
-export async function prefetchPage(pdf, pageNumber, track = untracked) {
-  const page = await track(pdf.getPage(pageNumber));
+export function requestPageContents(page, track = untracked) {
   const text = readTextContent(page);
   return {
     page,
@@ -104,7 +103,7 @@ export function pageViewports(page) {
 /**
  * The first steps of one page box: its nodes and its canvas, whose render
  * starts now when the page renders at load (else it is left pending for
- * the lazy renderer). `source` is what prefetchPage answered. Answers the
+ * the lazy renderer). `source` holds the library's `page`. Answers the
  * parts of createPageBox plus `eager` and `rendered` (a promise of whether
  * the canvas was drawn; false at once for a pending canvas).
  */
