@@ -27,6 +27,17 @@ std::string parse_failure(const std::string& cause, std::string_view raw) {
 }
 
 // The engine's reply for one finished run, or the command's error.
+// The engine's table: leading white space and the final line breaks
+// removed, but not a trailing tab, which is the empty text of the last row
+// (the output of a page without text ends so).
+std::string_view table_of(std::string_view output) {
+  const auto first = output.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  output.remove_prefix(first);
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.remove_suffix(1);
+  return output;
+}
+
 Outcome<std::string> reply_of(const ChildRun& run) {
   const std::string output = lossy_utf8(run.output);
   const std::string_view trimmed = trim_white_space(output);
@@ -35,7 +46,7 @@ Outcome<std::string> reply_of(const ChildRun& run) {
     return Outcome<std::string>::success(ocr::failure_reply(std::string(trim_white_space(errors))));
   if (!run.succeeded() || trimmed.empty())
     return Outcome<std::string>::failure("OCR failed: " + (errors.empty() ? std::string(trimmed) : errors));
-  auto lines = ocr::lines_from_tsv(trimmed);
+  auto lines = ocr::lines_from_tsv(table_of(output));
   if (!lines.ok()) return Outcome<std::string>::failure(parse_failure(lines.error(), trimmed));
   return Outcome<std::string>::success(ocr::success_reply(lines.value()));
 }

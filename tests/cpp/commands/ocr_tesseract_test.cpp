@@ -150,6 +150,9 @@ TEST_F(PerformOcr, EveryOutcomeOfTheEngineAndNoFileLeftBehind) {
        false},
       {"failure without standard error", "echo 'partial'; exit 3", "OCR failed: partial", false},
       {"only white space", "printf '  \\n\\t'; echo 'nothing found' >&2", "OCR failed: nothing found\n", false},
+      // A page without text: only the page's row, whose empty text ends the output with a tab.
+      {"page without text", "printf '" + std::string(k_header) + "1\\t1\\t0\\t0\\t0\\t0\\t0\\t0\\t816\\t528\\t-1\\t\\n'",
+       R"({"success":true,"text_blocks":[],"full_text":"","error":null})", true},
       {"unreadable output", "echo 'no table here'",
        "Failed to parse OCR result: Tesseract output row 1: missing the column header - Raw: no table here", false},
   };
