@@ -3,6 +3,8 @@
 // export's redaction worker, served from the asset store; the word is gone
 // from the exported file in pdftotext, mutool's structured text and the
 // inflated streams, and every other word keeps its pdftotext -bbox place.
+// A box drawn with the Redact tool by a real mouse drag and saved through
+// Download and the GTK save panel leaves its word out of the file too.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
@@ -10,7 +12,10 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { programWindows, pressKeys, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+import { clickNode, dragBetween } from "./support/pointer.mjs";
 import { startProgram } from "./support/program.mjs";
+import { clientOrigin } from "./thumbnail-pane.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const { PDFDocument, StandardFonts } = createRequire(import.meta.url)("pdf-lib-plus-encrypt");
@@ -41,10 +46,12 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
   let driver;
   let session;
   let folder;
+  let windows;
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-redaction-"));
     ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
+    windows = programWindows();
   });
 
   after(async () => {
@@ -111,5 +118,51 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
     assert.doesNotMatch(text, /Hidden|Alpha|Bravo|Charlie/);
     assert.match(text, /Kept recognised words/);
     assert.match(text, /Delta Echo Foxtrot/);
+  });
+
+  test("a box drawn with the Redact tool by a mouse drag and saved through the save panel removes its word", async () => {
+    const source = join(folder, "drawn.pdf");
+    const box = await wordsFixture(source);
+    await openFixture(source);
+    const origin = await clientOrigin(session, windows[0]);
+    await clickNode(session, origin, "#markup-dropdown-btn");
+    await session.waitFor('return document.getElementById("black-box-mode").getBoundingClientRect().height > 0');
+    await clickNode(session, origin, "#black-box-mode");
+    await session.waitFor('return document.getElementById("pending-action-text")?.textContent === ' +
+      '"Drag on the page to draw a redaction box, or click to place one"');
+    // The word's box on screen: points times the page box's px per point, from its inner corner.
+    const corners = await session.execute(`
+      const box = ${JSON.stringify(box)};
+      const page = document.querySelector('#pdf-container .page[data-original-page="1"]');
+      const rect = page.getBoundingClientRect();
+      const k = page.clientWidth / 612;
+      const left = rect.left + page.clientLeft + box.x * k;
+      const top = rect.top + page.clientTop + (792 - box.y - box.height) * k;
+      return [left, top, left + box.width * k, top + box.height * k];`);
+    const [left, top, right, bottom] = corners.map(Math.round);
+    await dragBetween({ x: origin.x + left, y: origin.y + top }, { x: origin.x + right, y: origin.y + bottom });
+    await session.waitFor('return (window.blackBoxes.get(1) ?? []).length === 1 && ' +
+      '!document.getElementById("pdf-container").classList.contains("rect-placement-mode")');
+    const recorded = await session.execute(`const [record] = window.blackBoxes.get(1);
+      return [record.width * window.currentZoom, record.height * window.currentZoom];`);
+    assert.ok(Math.abs(recorded[0] - (right - left)) <= 2 && Math.abs(recorded[1] - (bottom - top)) <= 2,
+      `the record spans the drag: ${recorded} for ${right - left} x ${bottom - top}`);
+
+    const target = join(folder, "drawn-redacted.pdf");
+    await clickNode(session, origin, "#save-btn");
+    const panel = await waitForNewWindow(windows, { timeoutMs: OPEN_TIMEOUT_MS });
+    pressKeys(panel, "ctrl+a");
+    typeText(panel, target);
+    pressKeys(panel, "Return");
+    await waitForWindowGone(panel);
+    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
+      { timeoutMs: OPEN_TIMEOUT_MS });
+
+    const text = execFileSync("pdftotext", [target, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+    assert.doesNotMatch(text, /Bravo/);
+    assert.match(text, /Alpha/);
+    assert.match(text, /Charlie Delta Echo Foxtrot/);
+    execFileSync("qpdf", ["--qdf", "--object-streams=disable", target, `${target}.qdf`]);
+    assert.equal(readFileSync(`${target}.qdf`, "latin1").includes("Bravo"), false);
   });
 });
