@@ -224,6 +224,34 @@ test("the click that ends a placement drag reaches no page handler and leaves th
   expect(pageProblems).toEqual([]);
 });
 
+test("without a placement a default box is centred in the visible part of the most visible page", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await setZoom(page, 1);
+  // Scrolled so that page 1 ends part way down the page area: its visible part is shorter than the area.
+  const placed = await page.evaluate(async () => {
+    const area = document.getElementById("pdf-container");
+    const box = document.querySelector('#pdf-container .page[data-page-num="1"]');
+    area.scrollTop += box.getBoundingClientRect().top - area.getBoundingClientRect().top + 500;
+    const { insertRedactInViewport } = await import("/js/tools/redact/index.js");
+    const node = insertRedactInViewport();
+    const pageRect = box.getBoundingClientRect();
+    const areaRect = area.getBoundingClientRect();
+    const visibleTop = Math.max(pageRect.top, areaRect.top, 0);
+    const visibleBottom = Math.min(pageRect.bottom, areaRect.bottom, window.innerHeight);
+    const rect = node.getBoundingClientRect();
+    return {
+      centreY: rect.top + rect.height / 2 - (visibleTop + visibleBottom) / 2,
+      centreX: rect.left + rect.width / 2 - (Math.max(pageRect.left, areaRect.left) + Math.min(pageRect.right, areaRect.right)) / 2,
+      onPage: node.parentElement === box, record: window.blackBoxes.get(1)[0],
+    };
+  });
+  expect(Math.abs(placed.centreX)).toBeLessThan(1);
+  expect(Math.abs(placed.centreY)).toBeLessThan(1);
+  expect(placed.onPage).toBe(true);
+  expect([placed.record.width, placed.record.height]).toEqual([200, 50]);
+  expect(pageProblems).toEqual([]);
+});
+
 test("a box drawn over a word at zoom 1.5 takes the word out of the downloaded file", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1.5);

@@ -150,6 +150,13 @@ test("the handle resizes a shape down to its least size and Undo removes a place
   await drag(page, grip, { x: grip.x - 500, y: grip.y - 500 });
   expectClose((await shapes(page))[0], { x: 100, y: 100, width: 20, height: 20 });
 
+  // The record follows any change of the node's style, at the zoom in force.
+  await setZoom(page, 2);
+  await page.evaluate(() => { document.querySelector(".pdf-shape").style.left = "500px"; });
+  await expect.poll(async () => (await shapes(page))[0].x).toBeCloseTo(250, 6);
+  expectClose((await shapes(page))[0], { startX: 250, endX: 270, width: 20 });
+  await setZoom(page, 1);
+
   await page.click("#undo-btn");
   expectClose((await shapes(page))[0], { width: 140, height: 90 });
   await page.click("#undo-btn");
