@@ -34,7 +34,8 @@ const FOLDER_RANKS = Object.freeze({
   inspection: 11,
   tables: 11,
   signing: 12,
-  ".": 13,
+  automation: 13,
+  ".": 14,
 });
 
 const IMPORT_PATTERN = /\b(?:import|export)\s[^"';]*?\bfrom\s*["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']\s*\)|\bimport\s*["']([^"']+)["']/g;

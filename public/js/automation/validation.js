@@ -1,0 +1,256 @@
+// Validation that gates a workflow run: each step's own mistakes, the
+// workflow-wide rules (single-instance steps, split last), and the alert
+// text that refuses a run. Pure: the editor's facts come in through `env`:
+//   totalPages  the document's page count (0 skips page checks)
+//   csvData     the parsed CSV table {headers, rows}, or null
+//   textBoxText(id), commentText(id)  the text of a placed element, or null
+//                                     when no element has that id
+// No DOM, no window.
+
+import { findInvalidPages } from "../pages/page-ranges.js";
+import { STEP_TYPES, ADD_PAGE_DEFAULTS } from "./step-types.js";
+import { getStepConditionConfig, getConditionOperatorOptions, isOrderOperator, isValuelessOperator, fileSizeUnitKey }
+  from "./conditions.js";
+
+/** Most pages one Add Page step adds (the panel's range). */
+export const MAX_PAGES_TO_ADD = 100;
+
+const PAGE_SPEC_TYPES = new Set([
+  "rotate-pages", "crop-pages", "delete-pages", "extract-tables", "extract-images", "add-watermark", "add-page-numbers",
+]);
+const MARKUP_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline"]);
+const BOX_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline", "add-redact"]);
+const FIELD_TYPES = new Set(["text", "checkbox", "dropdown", "radio", "signature"]);
+const IMAGE_FITS = new Set(["native", "fit-first", "fit-last"]);
+const COMPRESSION_LEVELS = new Set(["none", "low", "medium", "high", "maximum"]);
+const TABLE_FORMATS = new Set(["csv", "json"]);
+const IMAGE_FORMATS = new Set(["png", "jpg"]);
+const ROTATIONS = new Set([90, 180, 270]);
+const FILE_SIZE_UNITS = new Set(["kb", "mb", "gb"]);
+const SINGLE_INSTANCE_TYPES = Object.freeze([
+  "add-watermark", "add-page-numbers", "compress", "password", "metadata", "flatten", "split", "add-page",
+  "delete-pages", "crop-pages", "reorder-pages", "merge-pdfs",
+]);
+const PLACEMENT_MESSAGES = Object.freeze({
+  "add-redact": "Place a redaction",
+  "add-image": "Place image on page",
+  "add-signature": "Place signature on page",
+  "add-freehand": "Place drawing on page",
+});
+
+const isBlank = (value) => String(value ?? "").trim() === "";
+const positive = (value) => Number.isFinite(Number(value)) && Number(value) > 0;
+const notNegative = (value) => Number.isFinite(Number(value)) && Number(value) >= 0;
+const atLeastOne = (value) => Number.isFinite(Number(value)) && Number(value) >= 1;
+const isNumberText = (value) => !isBlank(value) && Number.isFinite(Number(value));
+const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
+
+function sizeChecks(config, messages, fields) {
+  for (const [field, label] of fields) {
+    if (!positive(config[field])) messages.push(`${label} must be greater than 0`);
+  }
+}
+
+const WIDTH_HEIGHT = [["width", "Width"], ["height", "Height"]];
+
+function variablesMessages(config, env, messages) {
+  const table = env.csvData;
+  if (isBlank(config.csvData)) messages.push("CSV data required");
+  else if (!table || !table.headers?.length || !table.rows?.length) messages.push("CSV needs a header and at least one row");
+  else if (table.headers.some((header) => isBlank(header))) messages.push("CSV headers cannot be empty");
+}
+
+function placedTexts(step, lookup) {
+  if (typeof lookup !== "function") return [];
+  return (step.elementIds ?? []).map((id) => lookup(id)).filter((text) => text !== null && text !== undefined);
+}
+
+function contentMissing(step) {
+  const config = step.config ?? {};
+  if (step.type === "add-signature") return !config.signatureData;
+  if (step.type === "add-image") return !config.imageData;
+  if (step.type === "add-freehand") return !config.signatureData && !(config.paths?.length > 0);
+  return false;
+}
+
+function splitMessages(config, total, messages) {
+  if (config.method === "interval" && !atLeastOne(config.interval)) messages.push("Split interval must be 1+");
+  if (config.method !== "ranges") return;
+  if (isBlank(config.ranges)) messages.push("Split ranges required");
+  else if (total > 0) {
+    const invalid = findInvalidPages(config.ranges, total);
+    if (invalid.length > 0) messages.push(`Invalid range(s): ${invalid.join(", ")}`);
+  }
+}
+
+function reorderMessages(config, total, messages) {
+  if (isBlank(config.newOrder)) {
+    messages.push("Page order required");
+    return;
+  }
+  if (total <= 0) return;
+  const numbers = String(config.newOrder).split(",").map((part) => Number.parseInt(part.trim(), 10))
+    .filter((number) => !Number.isNaN(number));
+  if (numbers.length === 0) {
+    messages.push("Page order required");
+    return;
+  }
+  const outside = numbers.filter((number) => number < 1 || number > total);
+  if (outside.length > 0) messages.push(`Invalid page(s): ${outside.join(", ")}`);
+  if (new Set(numbers).size !== numbers.length) messages.push("Duplicate page numbers in order");
+}
+
+function afterPageMessages(config, total, messages) {
+  if (orDefault(config.position, ADD_PAGE_DEFAULTS.position) !== "after") return;
+  const afterPage = orDefault(config.afterPage, ADD_PAGE_DEFAULTS.afterPage);
+  if (!atLeastOne(afterPage)) messages.push("After page must be 1 or greater");
+  else if (total > 0 && Number(afterPage) > total) messages.push(`After page must be 1-${total}`);
+}
+
+function conditionMessages(step, env, messages) {
+  const condition = getStepConditionConfig(step, env.steps);
+  if (!condition.enabled) return;
+  const { field, operator, value } = condition;
+  if (!getConditionOperatorOptions(field).some((option) => option.value === operator)) {
+    messages.push("Invalid condition operator");
+  }
+  if (field === "csv") {
+    const table = env.csvData;
+    if (isBlank(condition.column)) messages.push("Condition column required");
+    else if (table?.headers && !table.headers.includes(condition.column)) messages.push("Condition column not found in CSV");
+    else if (!table) messages.push("CSV data required for condition");
+    if (!isValuelessOperator(operator) && isBlank(value)) messages.push("Condition value required");
+    else if (isOrderOperator(operator) && !isNumberText(value)) messages.push("Condition value must be a number");
+  } else if (field === "text_contains") {
+    if (isBlank(value)) messages.push("Condition text required");
+  } else if (field === "page_count" || field === "file_size") {
+    if (isBlank(value)) messages.push("Condition value required");
+    else if (!isNumberText(value)) messages.push("Condition value must be a number");
+    if (field === "file_size" && !FILE_SIZE_UNITS.has(String(condition.unit ?? "").toLowerCase())) {
+      messages.push("Invalid file size unit");
+    }
+  }
+}
+
+function placementMessage(step) {
+  if (!STEP_TYPES[step.type]?.placesElements || (step.elementIds ?? []).length > 0 || contentMissing(step)) return null;
+  if (MARKUP_TYPES.has(step.type)) return "Select text to apply";
+  return PLACEMENT_MESSAGES[step.type] ?? "Insert on page";
+}
+
+/**
+ * The messages of one step, in a fixed order: content, sizes and ranges,
+ * type-specific settings, its condition, and last a missing placement.
+ * `env` is described at the top of this module.
+ */
+export function getStepValidationErrors(step, env = {}) {
+  const messages = [];
+  const type = step?.type;
+  const config = step?.config ?? {};
+  const total = Math.max(0, Math.floor(Number(env.totalPages) || 0));
+  if (type === "add-variables") variablesMessages(config, env, messages);
+  if (type === "add-text" && isBlank(config.text) && placedTexts(step, env.textBoxText).every(isBlank)) {
+    messages.push("Text content required");
+  }
+  if (type === "add-comment") {
+    const texts = placedTexts(step, env.commentText);
+    if (texts.length > 0 ? texts.some(isBlank) : isBlank(config.text)) messages.push("Comment text required");
+  }
+  if (type === "add-signature" && !config.signatureData) messages.push("Signature missing");
+  if (type === "add-image" && !config.imageData) messages.push("Image missing");
+  if (type === "add-freehand" && contentMissing(step)) messages.push("Drawing missing");
+  if (type === "add-signature" || type === "add-image") sizeChecks(config, messages, WIDTH_HEIGHT);
+  if (type === "search-replace" && String(config.search ?? "") === "") messages.push("Find text required");
+  if (type === "split") splitMessages(config, total, messages);
+  if (type === "reorder-pages") reorderMessages(config, total, messages);
+  if (PAGE_SPEC_TYPES.has(type) && total > 0) {
+    if (isBlank(config.pages)) messages.push("Pages required");
+    else {
+      const invalid = findInvalidPages(config.pages, total);
+      if (invalid.length > 0) messages.push(`Invalid page(s): ${invalid.join(", ")}`);
+    }
+  }
+  if (type === "add-table") sizeChecks(config, messages, [["rows", "Rows"], ["cols", "Cols"], ...WIDTH_HEIGHT]);
+  if (type === "add-field") {
+    if (!FIELD_TYPES.has(config.fieldType)) messages.push("Invalid field type");
+    sizeChecks(config, messages, WIDTH_HEIGHT);
+  }
+  if (type === "add-rectangle" || type === "add-circle") {
+    sizeChecks(config, messages, WIDTH_HEIGHT);
+    if (isNumberText(config.borderWidth) && Number(config.borderWidth) < 0) messages.push("Border width must be 0 or greater");
+  }
+  if ((type === "add-line" || type === "add-arrow") && !positive(config.strokeWidth)) {
+    messages.push("Stroke width must be greater than 0");
+  }
+  if (BOX_TYPES.has(type)) sizeChecks(config, messages, WIDTH_HEIGHT);
+  if (type === "add-watermark" && isBlank(config.text)) messages.push("Watermark text required");
+  if (type === "add-page-numbers") {
+    if (!positive(config.fontSize)) messages.push("Font size must be greater than 0");
+    if (!atLeastOne(config.startNumber)) messages.push("Start number must be 1 or greater");
+  }
+  if (type === "rotate-pages" && !ROTATIONS.has(Number(config.degrees))) messages.push("Rotation must be 90, 180, or 270");
+  if (type === "crop-pages") {
+    for (const [field, label] of [["top", "Top"], ["right", "Right"], ["bottom", "Bottom"], ["left", "Left"]]) {
+      if (!notNegative(config[field])) messages.push(`${label} must be 0 or greater`);
+    }
+  }
+  if (type === "add-page") {
+    const count = orDefault(config.count, ADD_PAGE_DEFAULTS.count);
+    if (!positive(count)) messages.push("Pages to add must be greater than 0");
+    else if (Number(count) > MAX_PAGES_TO_ADD) messages.push(`Pages to add must be ${MAX_PAGES_TO_ADD} or fewer`);
+    afterPageMessages(config, total, messages);
+  }
+  if (type === "merge-pdfs") {
+    const files = Array.isArray(config.files) ? config.files : [];
+    if (files.length === 0) messages.push("Select at least one file to merge");
+    else if (files.some((file) => !file?.data)) messages.push("One or more merge files are missing data");
+    if (!IMAGE_FITS.has(config.imageFit)) messages.push("Invalid image sizing option");
+    afterPageMessages(config, total, messages);
+  }
+  if (type === "compress" && !COMPRESSION_LEVELS.has(config.level)) messages.push("Invalid compression level");
+  if (type === "password" && isBlank(config.password)) messages.push("Password required");
+  if (type === "extract-tables" && !TABLE_FORMATS.has(config.format)) messages.push("Invalid table format");
+  if (type === "extract-images" && !IMAGE_FORMATS.has(config.format)) messages.push("Invalid image format");
+  if (type !== "add-variables") conditionMessages(step, env, messages);
+  const placement = placementMessage(step ?? {});
+  if (placement) messages.push(placement);
+  return messages;
+}
+
+function hasEnabledCondition(step, steps) {
+  return getStepConditionConfig(step, steps).enabled === true;
+}
+
+/**
+ * Every mistake of the workflow `steps` as {step, stepNumber, message}:
+ * each step's own, in order; then the second and later steps of a
+ * single-instance type unless both it and the type's first step are
+ * conditioned; last a Split step that is not the final step.
+ */
+export function getAutomationValidationErrors(steps, env = {}) {
+  const workflow = steps ?? [];
+  const stepEnv = { ...env, steps: workflow };
+  const record = (step, message) => ({ step, stepNumber: workflow.indexOf(step) + 1, message });
+  const errors = workflow.flatMap((step) => getStepValidationErrors(step, stepEnv).map((message) => record(step, message)));
+  for (const type of SINGLE_INSTANCE_TYPES) {
+    const [first, ...later] = workflow.filter((step) => step?.type === type);
+    for (const step of later) {
+      if (hasEnabledCondition(step, workflow) && hasEnabledCondition(first, workflow)) continue;
+      errors.push(record(step, `Only one ${STEP_TYPES[type].name} step can run without conditions`));
+    }
+  }
+  const split = workflow.find((step) => step?.type === "split");
+  if (split && workflow.indexOf(split) !== workflow.length - 1) {
+    errors.push(record(split, "Split PDF must be the last step in the workflow"));
+  }
+  return errors;
+}
+
+/** The alert that refuses a run with `errors`, or null when there are none. */
+export function formatValidationAlert(errors) {
+  if (!errors?.length) return null;
+  const lines = errors.map(({ step, stepNumber, message }) => (
+    `Step ${stepNumber} (${STEP_TYPES[step?.type]?.name ?? step?.type}): ${message}`
+  ));
+  return ["Fix these issues before generating:", ...lines].join("\n");
+}
