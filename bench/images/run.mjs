@@ -95,6 +95,7 @@ function rssMb(pid) {
 // A page of the editor serving `path` as /bench/input.pdf.
 async function editorPage(browser, origin, path) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(CALL_TIMEOUT_MS);
   await page.route("**/bench/input.pdf", (route) => route.fulfill({ path, contentType: "application/pdf" }));
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => typeof window.extractImagesFromPdfBytes === "function");
@@ -139,7 +140,6 @@ async function main() {
     const baseline = renderersMb();
     let peak = baseline;
     const sampler = setInterval(() => { peak = Math.max(peak, renderersMb()); }, 50);
-    memory.page.setDefaultTimeout(CALL_TIMEOUT_MS);
     const outcome = await extractInPage(memory.page);
     clearInterval(sampler);
     await memory.page.close();
