@@ -108,6 +108,34 @@ export function getConditionSummary(step, steps) {
   }
 }
 
+/**
+ * The document's page count for automation: the page boxes shown in the
+ * editor; when there are none, the rendering library's document, else the
+ * PDF library's document, else 0.
+ */
+export function getTotalPageCount({ pageBoxCount = 0, renderedPageCount = 0, libraryPageCount = 0 } = {}) {
+  for (const count of [pageBoxCount, renderedPageCount, libraryPageCount]) {
+    if (Number.isFinite(count) && count > 0) return count;
+  }
+  return 0;
+}
+
+/**
+ * The document text that text conditions search: every span of every
+ * page's text layer in order, spans marked as edited skipped, each followed
+ * by one blank, the whole trimmed. `pages` lists each page's spans as
+ * {text, edited}.
+ */
+export function joinConditionDocumentText(pages) {
+  let text = "";
+  for (const spans of pages ?? []) {
+    for (const span of spans ?? []) {
+      if (!span?.edited) text += `${span?.text ?? ""} `;
+    }
+  }
+  return text.trim();
+}
+
 function usesDocumentText(steps) {
   return (steps ?? []).some((step) => {
     const condition = getStepConditionConfig(step, steps);

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 const {
   getDefaultConditionConfig, getStepConditionConfig, getConditionOperatorOptions, getConditionSummary,
   buildAutomationConditionContext, evaluateStepCondition, getActiveAutomationSteps, CONDITION_FIELD_OPTIONS,
+  getTotalPageCount, joinConditionDocumentText,
 } = await import("../../../public/js/automation/conditions.js");
 
 const VARIABLES = { id: "v", type: "add-variables", config: { csvData: "a\n1" }, elementIds: [] };
@@ -147,5 +148,32 @@ describe("the context and the active steps", () => {
     assert.deepEqual(forRow("Rome").steps.map((step) => step.id), ["v", "always"]);
     assert.equal(forRow("Rome").context.pageCount, 4);
     assert.deepEqual(getActiveAutomationSteps(steps, null, { pageCount: 9 }).steps.map((step) => step.id), ["v", "always", long.id]);
+  });
+});
+
+describe("the editor's figures", () => {
+  test("the page count prefers the page boxes, then the rendered document, then the PDF library's", () => {
+    // [sources, count]
+    const cases = [
+      [{ pageBoxCount: 3, renderedPageCount: 5, libraryPageCount: 7 }, 3],
+      [{ pageBoxCount: 0, renderedPageCount: 5, libraryPageCount: 7 }, 5],
+      [{ renderedPageCount: NaN, libraryPageCount: 7 }, 7],
+      [{}, 0],
+      [undefined, 0],
+    ];
+    for (const [sources, count] of cases) assert.equal(getTotalPageCount(sources), count, JSON.stringify(sources));
+  });
+
+  test("the document text skips edited spans and joins the rest with blanks", () => {
+    const pages = [
+      [{ text: "Invoice" }, { text: "OLD", edited: true }, { text: "No. 42" }],
+      [],
+      [{ text: " for " }, { text: "ACME" }],
+    ];
+    assert.equal(joinConditionDocumentText(pages), "Invoice No. 42  for  ACME");
+    assert.equal(joinConditionDocumentText([]), "");
+    const step = conditioned({ field: "text_contains", operator: "contains", value: "old" });
+    const context = buildAutomationConditionContext([step], null, { readDocumentText: () => joinConditionDocumentText(pages) });
+    assert.equal(evaluateStepCondition(step, context, [step]), false);
   });
 });

@@ -1,11 +1,12 @@
-// CSV text of the Variables step (separator, logical lines, fields, table)
-// and the substitution of "{{column}}" references by row values.
+// CSV text of the Variables step (separator, logical lines, fields, table,
+// status) and the substitution of "{{column}}" references by row values.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 
 const { detectDelimiter, parseCSVLines, parseCSVLine, parseCSV, CSVFormatError, MAX_CSV_LENGTH } =
   await import("../../../public/js/automation/csv.js");
 const { substituteVariables } = await import("../../../public/js/automation/variables.js");
+const { readCSVInput } = await import("../../../public/js/automation/csv-input.js");
 
 const plain = (table) => table && { headers: table.headers, rows: table.rows.map((row) => ({ ...row })) };
 
@@ -171,5 +172,29 @@ describe("substitution", () => {
   test("a parsed row feeds substitution end to end", () => {
     const [first] = parseCSV("name;total\n\"O'Neil; Jr\";$&5").rows;
     assert.equal(substituteVariables("{{name}} owes {{total}} {{constructor}}", first), "O'Neil; Jr owes $&5 {{constructor}}");
+  });
+});
+
+describe("the Variables step's status", () => {
+  const thousandRows = ["id,name", ...Array.from({ length: 1000 }, (_, index) => `${index},n${index}`)];
+  thousandRows[501] = "500,\"broken";
+  // [text, status, tone, row count or null, detail pattern]
+  const cases = [
+    ["", "", null, null, /^$/],
+    [" \n\t", "", null, null, /^$/],
+    ["a,b", "✓ 0 rows", "success", 0, /^$/],
+    ["a;b\n1;2\n3;4", "✓ 2 rows", "success", 2, /^$/],
+    ["a\n1", "✓ 1 rows", "success", 1, /^$/],
+    [thousandRows.join("\n"), "Invalid format", "error", null, /line 502\b/],
+  ];
+  test("blank, parsed and unparsable text", () => {
+    for (const [text, status, tone, rows, detail] of cases) {
+      const reading = readCSVInput(text);
+      const label = JSON.stringify(text.slice(0, 20));
+      assert.equal(reading.status, status, label);
+      assert.equal(reading.tone, tone, label);
+      assert.equal(reading.table?.rows.length ?? null, rows, label);
+      assert.match(reading.detail, detail, label);
+    }
   });
 });
