@@ -63,18 +63,18 @@ export function fileSizeUnitKey(unit) {
 }
 
 function hasVariablesStep(steps) {
-  return (steps ?? []).some((step) => step?.type === "add-variables");
+  return steps.some((step) => step?.type === "add-variables");
 }
 
 /**
  * The effective condition of `step`: the defaults overlaid with what it
  * stores. A csv condition reads as a page-count one while `steps` (the
- * workflow) holds no Variables step.
+ * workflow) holds no Variables step; without a workflow list it is kept.
  */
 export function getStepConditionConfig(step, steps) {
   const stored = step?.config?.condition;
   const condition = { ...getDefaultConditionConfig(), ...(stored && typeof stored === "object" ? stored : {}) };
-  if (condition.field === "csv" && !hasVariablesStep(steps)) condition.field = "page_count";
+  if (condition.field === "csv" && Array.isArray(steps) && !hasVariablesStep(steps)) condition.field = "page_count";
   return condition;
 }
 
@@ -195,7 +195,8 @@ function rowValue(rowData, column) {
 /**
  * Whether `step` runs in `context` (from `buildAutomationConditionContext`).
  * A missing or disabled condition holds; a csv condition without a row or
- * column does not.
+ * column does not. `steps`, the workflow, decides how a csv condition
+ * reads (see `getStepConditionConfig`).
  */
 export function evaluateStepCondition(step, context, steps) {
   const condition = getStepConditionConfig(step, steps);

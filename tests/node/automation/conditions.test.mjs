@@ -27,6 +27,7 @@ describe("condition settings", () => {
     const step = conditioned({ field: "csv", operator: "gt", value: "3" });
     assert.equal(getStepConditionConfig(step, [step]).field, "page_count");
     assert.equal(getStepConditionConfig(step, [VARIABLES, step]).field, "csv");
+    assert.equal(getStepConditionConfig(step).field, "csv");
     assert.equal(getConditionSummary(step, [step]), "if pages > 3");
     assert.equal(evaluateStepCondition(step, { rowData: null, pageCount: 5 }, [step]), true);
     assert.equal(evaluateStepCondition(step, { rowData: null, pageCount: 2 }, [step]), false);
