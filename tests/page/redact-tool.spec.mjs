@@ -7,33 +7,16 @@
 import { test, expect } from "./support/fixtures.mjs";
 import { downloadExport, openDocument, run } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
+import { pageOrigin, setZoom } from "./placement-helpers.mjs";
 
 test.describe.configure({ timeout: 90_000 });
 
 const BANNER = "Drag on the page to draw a redaction box, or click to place one";
 
-async function setZoom(page, zoom) {
-  await page.evaluate((value) => {
-    window.currentZoom = value;
-    window.updateZoom(false);
-  }, zoom);
-  await expect.poll(() => page.evaluate(() => window.currentZoom)).toBe(zoom);
-}
-
 async function armRedact(page) {
   await page.click("#markup-dropdown-btn");
   await page.click("#black-box-mode");
   await expect(page.locator("#automation-pending-action")).toHaveClass(/visible/);
-}
-
-/** The inner corner (client px) of page box `num`, its size and the zoom. */
-function pageOrigin(page, num = 1) {
-  return page.evaluate((n) => {
-    const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
-    box.scrollIntoView({ block: "start" });
-    const rect = box.getBoundingClientRect();
-    return { x: rect.left + box.clientLeft, y: rect.top + box.clientTop, width: box.clientWidth, height: box.clientHeight };
-  }, num);
 }
 
 async function drag(page, origin, from, to) {

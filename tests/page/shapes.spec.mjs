@@ -8,6 +8,7 @@ import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { downloadExport, openDocument, run } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
+import { pageOrigin, setZoom } from "./placement-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 
 test.describe.configure({ timeout: 90_000 });
@@ -19,29 +20,12 @@ const BANNERS = {
   arrow: "Drag on the page to draw an arrow, or click to place one",
 };
 
-async function setZoom(page, zoom) {
-  await page.evaluate((value) => {
-    window.currentZoom = value;
-    window.updateZoom(false);
-  }, zoom);
-  await expect.poll(() => page.evaluate(() => window.currentZoom)).toBe(zoom);
-}
-
 async function arm(page, type) {
   // The bar of a selected shape near the top would lie over the menu: nothing is selected while arming.
   await page.evaluate(async () => (await import("/js/interaction/selection.js")).selectElement(null));
   await page.click("#markup-dropdown-btn");
   await page.click(`#${type}-mode`);
   await expect(page.locator("#pending-action-text")).toHaveText(BANNERS[type]);
-}
-
-function pageOrigin(page, num = 1) {
-  return page.evaluate((n) => {
-    const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
-    box.scrollIntoView({ block: "start" });
-    const rect = box.getBoundingClientRect();
-    return { x: rect.left + box.clientLeft, y: rect.top + box.clientTop };
-  }, num);
 }
 
 async function drag(page, from, to) {
