@@ -6,7 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument, run } from "./export-helpers.mjs";
-import { recordDialogs } from "./open-helpers.mjs";
+import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
+import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { imageDocument, jpegPages } from "../fixtures/conversions/image-documents.mjs";
 
 test.describe.configure({ timeout: 60_000 });
@@ -150,4 +151,23 @@ test("the published functions: bytes to files, an encoder asked for JPEG that an
   expect(outcome.late.warnings).toEqual(["Skipped image 1 on page 1: Timed out loading PDF image img_never."]);
   expect(outcome.late.images.map((entry) => entry.index)).toEqual([1]);
   expect(outcome.seconds).toBeGreaterThanOrEqual(4.9);
+});
+
+test("with a redaction pending, a failed export stops the extraction and names its error", async ({ page }) => {
+  await page.goto("/index.html");
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await chooseFiles(page, [fixture("password.pdf")]);
+  await page.fill("#pdf-open-password", OPEN_PASSWORD);
+  await page.click("#password-unlock");
+  await waitForPages(page, 2);
+  const dialogs = recordDialogs(page);
+  let downloads = 0;
+  page.on("download", () => { downloads += 1; });
+  await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
+  await openExtractDialog(page);
+  await page.getByRole("button", { name: "Extract", exact: true }).click();
+  await expect.poll(() => dialogs.length).toBe(1);
+  expect(dialogs[0]).toMatch(/^Error extracting images: This PDF was opened with its password/);
+  await expect(page.locator("#loading-overlay")).toBeHidden();
+  expect(downloads).toBe(0);
 });

@@ -19,7 +19,28 @@ const PDF_SUFFIX = /\.pdf$/i;
 
 let conversionModule = null;
 
+// pdf.js creates promises with Promise.withResolvers; a webview without a
+// working one gets a plain version before the conversion loads.
+export function ensurePromiseWithResolvers(PromiseClass = Promise) {
+  try {
+    const probe = PromiseClass.withResolvers?.();
+    if (probe && typeof probe.resolve === "function" && typeof probe.reject === "function" && probe.promise instanceof PromiseClass) return;
+  } catch {
+    // Broken: replaced below.
+  }
+  PromiseClass.withResolvers = function withResolvers() {
+    let resolve;
+    let reject;
+    const promise = new PromiseClass((yes, no) => {
+      resolve = yes;
+      reject = no;
+    });
+    return { promise, resolve, reject };
+  };
+}
+
 function loadConversion() {
+  ensurePromiseWithResolvers();
   conversionModule ??= import("/js/pdf_to_docx.js").catch((error) => {
     conversionModule = null;
     throw error;
