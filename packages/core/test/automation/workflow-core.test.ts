@@ -29,7 +29,7 @@ describe("createQuillspanWorkflow", () => {
     assert.deepEqual(workflow.steps, [{ id: "s", type: "add-text", config }, { id: "t", type: "flatten", config: {} }]);
     assert.equal("output" in workflow, false);
     config.nested.list.push(2);
-    assert.deepEqual(workflow.steps[0].config.nested, { list: [1] }, "later edits do not reach the file");
+    assert.deepEqual((workflow.steps[0].config as typeof config).nested, { list: [1] }, "later edits do not reach the file");
   });
 });
 
