@@ -30,9 +30,11 @@ function halfPoints(size: number): number {
 function runOptions(item: TextItem, text: string): Record<string, unknown> {
   const { weight, style } = parseFontStyle(item.fontName);
   const options: Record<string, unknown> = {
-    text, font: normalizeFontFamily(item.fontName) ?? DEFAULT_FONT, size: halfPoints(item.fontSize),
-    bold: weight === "bold", italics: style === "italic", color: "000000",
+    text, font: normalizeFontFamily(item.fontName) ?? DEFAULT_FONT, size: halfPoints(item.fontSize), color: "000000",
   };
+  // Normal weight and style are Word's defaults: only bold and italic are written.
+  if (weight === "bold") options.bold = true;
+  if (style === "italic") options.italics = true;
   const type = item.annotation?.type;
   if (type === "Highlight") options.highlight = item.annotation?.color ? rgbToHighlight(item.annotation.color) : "yellow";
   if (type === "Underline") options.underline = { type: "single" };

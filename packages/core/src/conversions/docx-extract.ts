@@ -130,26 +130,49 @@ export async function pageImages(page: DocxPdfPage, pageHeight: number, pageInde
   return records;
 }
 
-/** Text, annotations and images of every page, assembled into paragraph blocks. */
+interface PageRead { items: TextItem[]; annotations: AnnotationRecord[]; images: ImageRecord[] }
+
+async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions): Promise<PageRead> {
+  const page = await pdf.getPage(n);
+  try {
+    const pageHeight = page.view[3] - page.view[1];
+    // The three reads are asked for at once, so pdf.js's worker is never idle between them.
+    const [content, annotations, images] = await Promise.all([
+      page.getTextContent(), pageAnnotations(page, pageHeight, n), pageImages(page, pageHeight, n, options),
+    ]);
+    const items: TextItem[] = [];
+    for (const raw of content.items) {
+      const item = textItemOf(raw as RawTextItem, content.styles ?? {}, pageHeight, n);
+      if (item) items.push(item);
+    }
+    return { items, annotations, images };
+  } finally {
+    page.cleanup?.();
+  }
+}
+
+/**
+ * Text, annotations and images of every page, assembled into paragraph
+ * blocks. The next page is read while the current one finishes, so at most
+ * two pages are in hand at once.
+ */
 export async function extractPdfData(pdf: DocxPdfDocument, options: ExtractOptions): Promise<ExtractedData> {
   const items: TextItem[] = [];
   const annotations: AnnotationRecord[] = [];
   const images: ImageRecord[] = [];
+  let next: Promise<PageRead> | null = pdf.numPages >= 1 ? readPage(pdf, 1, options) : null;
   for (let n = 1; n <= pdf.numPages; n++) {
     options.onStatus?.(`Processing page ${n} of ${pdf.numPages}...`);
-    const page = await pdf.getPage(n);
-    try {
-      const pageHeight = page.view[3] - page.view[1];
-      const content = await page.getTextContent();
-      for (const raw of content.items) {
-        const item = textItemOf(raw as RawTextItem, content.styles ?? {}, pageHeight, n);
-        if (item) items.push(item);
-      }
-      annotations.push(...(await pageAnnotations(page, pageHeight, n)));
-      images.push(...(await pageImages(page, pageHeight, n, options)));
-    } finally {
-      page.cleanup?.();
-    }
+    const current = next!;
+    next = n < pdf.numPages ? readPage(pdf, n + 1, options) : null;
+    // A failed page fails the conversion; the read already under way is awaited so it does not reject unheard.
+    const read = await current.catch(async (error) => {
+      await next?.catch(() => {});
+      throw error;
+    });
+    items.push(...read.items);
+    annotations.push(...read.annotations);
+    images.push(...read.images);
   }
   const pieces = matchAnnotations(mergeAdjacentTextItems(items), annotations);
   return { paragraphs: detectLists(assembleParagraphs(pieces)), tables: [], images, pageCount: pdf.numPages };

@@ -165,6 +165,14 @@ describe("text rules", () => {
     assert.deepEqual(imagePixelSize({ width: 90, height: 60 }), { width: 120, height: 80 });
   });
 
+  test("bold and italic runs carry w:b and w:i; normal runs carry neither", async () => {
+    const blocks = detectLists(assembleParagraphs([item("Strong", 10, 10, 30, { fontName: "Arial-BoldItalicMT" }), item("plain", 10, 60, 25)]));
+    const path = await writeDocx(await createDocxFromExtractedData({ paragraphs: blocks, tables: [], images: [], pageCount: 1 }, DOCX), "styles.docx");
+    const count = (text: string, tag: string) => xpath(path, "word/document.xml", `count(//${el("r")}[${el("t")}='${text}']/${el("rPr")}/${el(tag)})`);
+    assert.deepEqual([count("Strong", "b"), count("Strong", "i"), count("plain", "b"), count("plain", "i")], ["1", "1", "0", "0"]);
+    assert.equal(xpath(path, "word/document.xml", `string(//${el("r")}[${el("t")}='Strong']//${el("rFonts")}/${attr("ascii")})`), "Arial");
+  });
+
   test("characters XML forbids are dropped from the runs, so the file stays well-formed", async () => {
     const block = detectLists(assembleParagraphs([item("Ctrl\u0001\u0007\u001b\uFFFEend\tok", 10, 10, 50)]));
     const path = await writeDocx(await createDocxFromExtractedData({ paragraphs: block, tables: [], images: [], pageCount: 1 }, DOCX), "controls.docx");
