@@ -19,7 +19,8 @@ const run = (command, args) => execFileSync(command, args, { encoding: "utf8" })
 const STAGED = fileURLToPath(new URL("../../../../build/public/", import.meta.url));
 // The font library exactly as the page loads it: the staged script publishes
 // `fontkit` on the global object.
-createRequire(import.meta.url)(join(STAGED, "js", "fontkit.umd.min.js"));
+// The library itself: the staged js/fontkit.umd.min.js is the page's loader of it.
+createRequire(import.meta.url)(join(STAGED, "lib", "lazy", "fontkit.umd.min.js"));
 const { fontkit } = globalThis;
 
 function stagedFetch(counts) {

@@ -17,7 +17,8 @@ import { PDFLib, run, writeScratch } from "../support.mjs";
 
 const STAGED = fileURLToPath(new URL("../../../../build/public/", import.meta.url));
 const FORM_FIXTURES = fileURLToPath(new URL("../../../fixtures/forms/", import.meta.url));
-createRequire(import.meta.url)(join(STAGED, "js", "fontkit.umd.min.js"));
+// The library itself: the staged js/fontkit.umd.min.js is the page's loader of it.
+createRequire(import.meta.url)(join(STAGED, "lib", "lazy", "fontkit.umd.min.js"));
 const { fontkit } = globalThis;
 const utf8 = (command, args) => Buffer.from(run(command, args), "latin1").toString("utf8");
 

@@ -13,7 +13,8 @@ import { drawTextRuns } from "../../../../public/js/export/compose/frames.js";
 import { PDFLib, run, writeScratch } from "../support.mjs";
 
 const STAGED = fileURLToPath(new URL("../../../../build/public/", import.meta.url));
-createRequire(import.meta.url)(join(STAGED, "js", "fontkit.umd.min.js"));
+// The library itself: the staged js/fontkit.umd.min.js is the page's loader of it.
+createRequire(import.meta.url)(join(STAGED, "lib", "lazy", "fontkit.umd.min.js"));
 const { fontkit } = globalThis;
 const utf8 = (command, args) => Buffer.from(run(command, args), "latin1").toString("utf8");
 const SIZE = 20;
