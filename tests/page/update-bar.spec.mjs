@@ -3,6 +3,7 @@
 // from the host's download events, a failure and Retry, and the restart,
 // which waits for a click while there are unsaved edits.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
+import { scaled } from "../support/timing.mjs";
 
 // Runs before the page's scripts. Each download plays the next entry of
 // `window.__downloadPlans`: the events to send, then "ok" or a rejection.
@@ -41,7 +42,8 @@ function installUpdatingHost({ version, body }) {
 async function openWithUpdate(page, offered = { version: "1.2.0", body: "Faster <b>open</b>\nSecond line" }) {
   await page.addInitScript(installUpdatingHost, offered);
   await openEditor(page);
-  await expect(page.locator("#update-bar")).toBeVisible();
+  // The page asks a few seconds after its load, at idle time.
+  await expect(page.locator("#update-bar")).toBeVisible({ timeout: scaled(20_000) });
 }
 
 const bar = (page) => page.locator("#update-bar");

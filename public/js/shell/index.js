@@ -45,11 +45,13 @@ export function installShell() {
 // The update check runs a few seconds after the page's load, at idle time,
 // so that it never competes with opening the editor or a first document.
 const UPDATE_CHECK_DELAY_MS = 3000;
+const IDLE_WAIT_LIMIT_MS = 2000;
 
 function scheduleUpdateCheck() {
   if (!window.__QUILLSPAN_HOST__) return;
-  const later = () => setTimeout(() => (window.requestIdleCallback ?? setTimeout)(() => offerHostUpdate()),
-    UPDATE_CHECK_DELAY_MS);
+  // A page that never idles still asks, at most two seconds later.
+  const whenIdle = (run) => (window.requestIdleCallback ? window.requestIdleCallback(run, { timeout: IDLE_WAIT_LIMIT_MS }) : setTimeout(run));
+  const later = () => setTimeout(() => whenIdle(() => offerHostUpdate()), UPDATE_CHECK_DELAY_MS);
   if (document.readyState === "complete") later();
   else window.addEventListener("load", later, { once: true });
 }
