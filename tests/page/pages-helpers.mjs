@@ -7,6 +7,10 @@ import { join } from "node:path";
 import { LETTER, longDocument, textDocument } from "../fixtures/documents/pdf-builders.mjs";
 import { expect } from "./support/fixtures.mjs";
 
+// Nudges of a drag's last point while waiting for the insertion place, and the wait between them.
+const DROP_NUDGES = 20;
+const DROP_NUDGE_WAIT_MS = 100;
+
 const scratch = mkdtempSync(join(tmpdir(), "quillspan-pages-tests-"));
 const built = new Map();
 
@@ -111,7 +115,15 @@ export async function dragThumbnail(page, from, to) {
   box = await target.boundingBox();
   const y = to === "end" ? box.y + box.height - 2 : box.y + 2;
   await page.mouse.move(x, y, { steps: 10 });
-  await page.mouse.move(x, y + 1, { steps: 2 });
+  // Dropped once the pane shows an insertion place: on a busy machine the
+  // browser may not have taken the last move yet, so the pointer is nudged
+  // by a pixel between short waits.
+  const indicator = page.locator("#preview-pane .insertion-indicator");
+  for (let nudge = 0; nudge < DROP_NUDGES; nudge += 1) {
+    await page.mouse.move(x, y + 1 + (nudge % 2), { steps: 2 });
+    if (await indicator.isVisible()) break;
+    await page.waitForTimeout(DROP_NUDGE_WAIT_MS);
+  }
   await page.mouse.up();
 }
 
