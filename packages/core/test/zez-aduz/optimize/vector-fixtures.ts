@@ -24,7 +24,7 @@ export interface PageSpec {
   plain?: boolean;
 }
 
-/** A document with one page per spec, each stream Flate-compressed, Helvetica as /F1. */
+/** A document with one page per page description, each stream Flate-compressed, Helvetica as /F1. */
 export async function vectorPagesPdf(specs: PageSpec[]): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const { context } = pdfDoc;
