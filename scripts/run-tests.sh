@@ -4,7 +4,7 @@
 # and the desktop program under Xvfb (WebKitWebDriver), then every bench once
 # on small inputs (scripts/run-benches.sh, counted as one test). Each suite's
 # counts come from its own machine-readable report; each suite's line gives
-# the seconds it took.
+# the seconds it took. The last lines name the failed tests.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -84,5 +84,7 @@ fi
 
 [[ $failed -eq 0 ]] || status=1
 echo "== All suites: $SECONDS s"
+# The failed tests' names, last, where a shortened log still shows them.
+node scripts/list-failures.mjs "$results" | head -40
 echo "$passed passed, $failed failed"
 exit $status

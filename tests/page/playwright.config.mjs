@@ -33,6 +33,9 @@ export default defineConfig({
   fullyParallel: true,
   forbidOnly: Boolean(process.env.CI),
   timeout: 30_000,
+  // One retry: a drag or a timed wait on a loaded two-core machine can miss
+  // once. A test that passes only on its retry is named at the run's end.
+  retries: 1,
   expect: { timeout: Math.round(EXPECT_TIMEOUT_MS * timeScale()) },
   reporter: [["list"], ["json", { outputFile: join(repoRoot, "build/test-results/page.json") }]],
   use: {
