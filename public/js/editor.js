@@ -25,9 +25,11 @@
 //      then recognition: the OCR dialog in the desktop host, and the
 //      signing entry with its dialog;
 //  15. inspection: the Inspect & Codes dialog and the editor bridge;
-//  16. table extraction: the Extract Tables dialog and the published extractor.
+//  16. table extraction: the Extract Tables dialog and the published extractor;
+//  17. automation: placing step elements.
 // A feature that fails to install is logged and the next one still runs.
 
+import { installAutomationPlacement } from "./automation/placement/index.js";
 import { installConversions } from "./conversions/index.js";
 import { installDocument } from "./document/index.js";
 import { installEditing } from "./editing/index.js";
@@ -90,6 +92,7 @@ export const START_UP_ORDER = Object.freeze([
   ["recognition", installRecognition],
   ["inspection", installInspection],
   ["table extraction", installTableExtraction],
+  ["automation placement", installAutomationPlacement],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

@@ -240,6 +240,23 @@ add("function", "tools/page-tools/index.js", "contract", ["createCommentIndicato
 add("function", "tables/index.js", "contract", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
 add("value", "tables/index.js", "contract", [["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]]);
 
+// Automation: placing step elements (the sidebar's buttons, the markup, comment and signature tools).
+const PLACEMENT = "automation/placement/index.js";
+add("function", PLACEMENT, "contract", [
+  "startStepPlacement", "handlePlacement", "enterPlacementMode", "exitPlacementMode", "setupPageDropZones",
+  "enterAutomationMarkupMode", "exitAutomationMarkupMode", "enterCommentPlacementMode", "exitCommentPlacementMode",
+  "handleAutomationCommentClick", "cancelPendingAction", "openSignatureForStep", "openFreehandForStep",
+  "uploadSignatureForStep", "uploadImageForStep", "clearSignatureForStep", "clearImageForStep", "clearFreehandForStep",
+  "takeSignaturePadForStep", "updateStepElements", "removeStepElement", "removeStepElements", "markStepElementsSelected",
+  "updateStepBadges",
+].map((name) => [name, `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`]));
+add("function", PLACEMENT, "unread", [
+  "showPlacementBanner", "hidePlacementBanner", "updateAutomationElementContent",
+].map((name) => [name, `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`]));
+add("value", PLACEMENT, "contract", [
+  "automationCommentStepId", "pendingAutomationComment", "currentSignatureStepId", "currentFreehandStepId",
+]);
+
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [

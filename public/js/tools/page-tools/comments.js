@@ -18,7 +18,8 @@ const ADD_LABEL = "Add Comment";
 const EDIT_TITLE = "Edit Comment";
 const SAVE_LABEL = "Save Comment";
 
-const state = { pending: null, editing: null };
+// `placed`: {onApply, onCancel} while the dialog edits a comment another feature placed.
+const state = { pending: null, editing: null, placed: null };
 
 const byId = (id) => document.getElementById(id);
 const pageArea = () => document.querySelector(".pdf-main-container");
@@ -124,6 +125,13 @@ function apply(root) {
     root.alert("Please enter a comment.");
     return;
   }
+  if (state.placed) {
+    const { onApply } = state.placed;
+    state.placed = null;
+    resetDialog();
+    onApply(author, text);
+    return;
+  }
   if (state.editing) {
     Object.assign(state.editing, { author, text });
     const node = document.querySelector(`.comment-indicator[data-comment-id="${CSS.escape(String(state.editing.id))}"]`);
@@ -146,6 +154,26 @@ function apply(root) {
   leaveCommentMode();
 }
 
+// Closing the dialog without applying hands a placed comment back to its feature.
+function dropPlaced() {
+  const placed = state.placed;
+  state.placed = null;
+  placed?.onCancel();
+}
+
+/**
+ * Opens the dialog, empty and as for a new comment, for a comment that
+ * another feature has already placed: Add hands the author ("Anonymous"
+ * when blank) and the text to `onApply(author, text)`; Cancel or the
+ * close button call `onCancel()`.
+ */
+export function openDialogForPlacedComment({ onApply, onCancel }) {
+  dropPlaced();
+  state.pending = null;
+  openDialog();
+  state.placed = { onApply, onCancel };
+}
+
 /** Binds the Comment button, the banner's cancel and the dialog. */
 export function bindComments({ root = globalThis } = {}) {
   byId(BUTTON_ID).addEventListener("click", () => {
@@ -161,9 +189,11 @@ export function bindComments({ root = globalThis } = {}) {
     state.editing = null;
     state.pending = null;
     resetDialog();
+    dropPlaced();
   });
   byId("close-comment").addEventListener("click", () => {
     state.editing = null;
     resetDialog();
+    dropPlaced();
   });
 }

@@ -42,6 +42,11 @@ function closePad(canvas) {
 async function onInsert(canvas, scale) {
   const trimmed = trimCanvas(canvas);
   const data = trimmed.toDataURL("image/png");
+  // The automation may have opened the pad to capture a step's drawing.
+  if (window.takeSignaturePadForStep?.(data) === true) {
+    closePad(canvas);
+    return;
+  }
   const pageBox = pageBoxByNumber(getCurrentPageNum()) ?? document.querySelector("#pdf-container .page");
   closePad(canvas);
   if (!pageBox) return;

@@ -1,0 +1,52 @@
+// Entry of the placement of step elements: `installAutomationPlacement`
+// publishes on window what the sidebar, the markup, comment and signature
+// tools and the tests call, gives every page box (now and when built) the
+// click of placement mode, follows typing in step text boxes, and lets the
+// signature pad forget a step it no longer captures for.
+
+import { registerLaterPart } from "../../wiring/later-parts.js";
+import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
+import {
+  cancelPendingAction, enterAutomationMarkupMode, enterCommentPlacementMode, exitAutomationMarkupMode,
+  exitCommentPlacementMode,
+} from "./capture-modes.js";
+import {
+  clearFreehandForStep, clearImageForStep, clearSignatureForStep, forgetPadStep, openFreehandForStep,
+  openSignatureForStep, takeSignaturePadForStep, updateAutomationElementContent, uploadImageForStep,
+  uploadSignatureForStep,
+} from "./captured-content.js";
+import {
+  addPageDropZone, enterPlacementMode, exitPlacementMode, handlePlacement, setupPageDropZones, startStepPlacement,
+} from "./place.js";
+import { markStepElementsSelected, removeStepElement, removeStepElements, updateStepBadges } from "./remove.js";
+import { handleAutomationCommentClick } from "./step-comments.js";
+import { updateStepElements } from "./sync.js";
+import { followStepTextBoxes } from "./text-follow.js";
+
+/** The functions this module publishes on window, by name. */
+export const PLACEMENT_FUNCTIONS = Object.freeze({
+  startStepPlacement, handlePlacement, enterPlacementMode, exitPlacementMode, setupPageDropZones,
+  enterAutomationMarkupMode, exitAutomationMarkupMode, enterCommentPlacementMode, exitCommentPlacementMode,
+  handleAutomationCommentClick, showPlacementBanner, hidePlacementBanner, cancelPendingAction,
+  openSignatureForStep, openFreehandForStep, uploadSignatureForStep, uploadImageForStep, clearSignatureForStep,
+  clearImageForStep, clearFreehandForStep, updateAutomationElementContent, takeSignaturePadForStep,
+  updateStepElements, removeStepElement, removeStepElements, markStepElementsSelected, updateStepBadges,
+});
+
+let installed = false;
+
+/** Publishes the placement functions and binds the page-wide parts (once). */
+export function installAutomationPlacement({ win = window } = {}) {
+  Object.assign(win, PLACEMENT_FUNCTIONS);
+  win.automationCommentStepId ??= null;
+  win.pendingAutomationComment ??= null;
+  win.currentSignatureStepId ??= null;
+  win.currentFreehandStepId ??= null;
+  if (installed) return;
+  installed = true;
+  registerLaterPart("attachPageToolHandlers", (pageBox) => addPageDropZone(pageBox));
+  setupPageDropZones();
+  followStepTextBoxes();
+  document.getElementById("close-signature")?.addEventListener("click", forgetPadStep);
+  document.getElementById("signature-mode")?.addEventListener("click", forgetPadStep);
+}

@@ -1,0 +1,239 @@
+// Placing automation steps' elements in Chromium, driven through the names
+// the placement publishes on window: a click in placement mode at zoom 2
+// stores base px in the step and the record; "Insert on Page" pressed three
+// times steps 25 px each time; undo right after a placement takes it away
+// and the step keeps no id; a deleted step's elements leave the maps and
+// the exported file; a cancelled comment dialog leaves nothing; hostile
+// ids and texts are shown as text, never run.
+import { test, expect } from "./support/fixtures.mjs";
+import { downloadExport, expectDownloadIdle, openDocument, qpdfCheck, qpdfFieldValues, run } from "./export-helpers.mjs";
+import { fixture } from "./open-helpers.mjs";
+import { pageOrigin, setZoom } from "./placement-helpers.mjs";
+
+test.describe.configure({ timeout: 90_000 });
+
+const STEP_MAPS = ["annotations", "inputBoxes", "tables", "images", "signatures", "shapes", "blackBoxes", "comments", "highlights"];
+
+/** Appends a step of `type` (default configuration overlaid with `config`) to the workflow; answers its id. */
+function addStep(page, type, { id = null, config = {} } = {}) {
+  return page.evaluate(async ({ type, id, config }) => {
+    const { getDefaultConfig, generateStepId } = await import("/js/automation/step-types.js");
+    const step = { id: id ?? generateStepId(), type, config: { ...getDefaultConfig(type), ...config }, elementIds: [] };
+    window.automationWorkflow.push(step);
+    return step.id;
+  }, { type, id, config });
+}
+
+const stepOf = (page, id) => page.evaluate((stepId) => JSON.parse(JSON.stringify(
+  window.automationWorkflow.find((step) => step.id === stepId))), id);
+
+/** Every record of the nine step maps that names step `id` or is listed by it, as [map, page, record id]. */
+function recordsOfStep(page, id) {
+  return page.evaluate(({ stepId, names }) => {
+    const step = window.automationWorkflow.find((entry) => entry.id === stepId);
+    const listed = new Set((step?.elementIds ?? []).map(String));
+    const found = [];
+    for (const name of names) {
+      for (const [pageNum, list] of window[name] ?? []) {
+        for (const record of list ?? []) {
+          if (record.automationStepId === stepId || listed.has(String(record.id))) found.push([name, pageNum, record.id]);
+        }
+      }
+    }
+    return found;
+  }, { stepId: id, names: STEP_MAPS });
+}
+
+test("a Rectangle step placed by a click 200 px right of the page's left edge at zoom 2 stores x 100", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await setZoom(page, 2);
+  const id = await addStep(page, "add-rectangle");
+  await page.evaluate((stepId) => window.enterPlacementMode(stepId, "add-rectangle"), id);
+  await expect(page.locator("#pending-action-text")).toHaveText("Click on page to place rectangle");
+  await expect(page.locator("body")).toHaveClass(/automation-placing/);
+  const origin = await pageOrigin(page, 1);
+  await page.mouse.click(origin.x + 200, origin.y + 120);
+
+  const step = await stepOf(page, id);
+  expect(step.config).toMatchObject({ page: 1, x: 100, y: 60 });
+  const shapes = await page.evaluate(() => JSON.parse(JSON.stringify(window.shapes.get(1))));
+  expect(shapes).toHaveLength(1);
+  expect(shapes[0]).toMatchObject({
+    type: "rectangle", x: 100, y: 60, width: 100, height: 80, borderColor: "#3498db", strokeWidth: 2, hasBorder: true,
+    hasFill: false, automationStepId: id,
+  });
+  expect(step.elementIds).toEqual([String(shapes[0].id)]);
+  const node = page.locator(`.pdf-shape[data-element-id="${shapes[0].id}"]`);
+  await expect(node).toHaveAttribute("data-automation-step-id", id);
+  expect(await node.evaluate((shape) => [shape.style.left, shape.style.top, shape.style.width])).toEqual(["200px", "120px", "200px"]);
+  await expect(page.locator("body")).not.toHaveClass(/automation-placing/);
+  await expect(page.locator("#automation-pending-action")).not.toHaveClass(/visible/);
+  expect(await page.evaluate(() => window.placementMode)).toBeNull();
+  expect(pageProblems).toEqual([]);
+});
+
+test("three Insert on Page presses of one Text step place three boxes 25 displayed px apart", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await setZoom(page, 1.5);
+  const id = await addStep(page, "add-text", { config: { text: "Dear reader" } });
+  for (let press = 0; press < 3; press += 1) await page.evaluate((stepId) => window.startStepPlacement(stepId, "add-text"), id);
+
+  const step = await stepOf(page, id);
+  expect(step.elementIds).toHaveLength(3);
+  const boxes = await page.evaluate((ids) => ids.map((elementId) => {
+    const node = document.querySelector(`.annotation-text[data-element-id="${elementId}"]`);
+    return { left: parseFloat(node.style.left), top: parseFloat(node.style.top), value: node.value, owner: node.dataset.automationStepId };
+  }), step.elementIds);
+  for (const [index, box] of boxes.entries()) {
+    expect(box.left - boxes[0].left).toBeCloseTo(25 * index, 6);
+    expect(box.top - boxes[0].top).toBeCloseTo(25 * index, 6);
+    expect(box).toMatchObject({ value: "Dear reader", owner: id });
+  }
+  // The records are in base px: 25 displayed px at zoom 1.5.
+  const records = await page.evaluate(() => window.annotations.get(1).map((record) => ({ x: record.x, text: record.text })));
+  expect(records[2].x - records[0].x).toBeCloseTo(50 / 1.5, 6);
+  expect(records.map((record) => record.text)).toEqual(["Dear reader", "Dear reader", "Dear reader"]);
+  expect(pageProblems).toEqual([]);
+});
+
+test("undo right after a placement removes the element and the step keeps no id; redo brings both back", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const id = await addStep(page, "add-redact", { config: { width: 120, height: 30 } });
+  await page.evaluate((stepId) => window.startStepPlacement(stepId, "add-redact"), id);
+  expect(await recordsOfStep(page, id)).toHaveLength(1);
+  await expect(page.locator(`.black-box[data-automation-step-id="${id}"]`)).toHaveCount(1);
+
+  await page.evaluate(() => window.undo());
+  expect(await recordsOfStep(page, id)).toEqual([]);
+  expect((await stepOf(page, id)).elementIds).toEqual([]);
+  await expect(page.locator(".black-box")).toHaveCount(0);
+
+  await page.evaluate(() => window.redo());
+  const [[map, , recordId]] = await recordsOfStep(page, id);
+  expect(map).toBe("blackBoxes");
+  expect((await stepOf(page, id)).elementIds).toEqual([String(recordId)]);
+  await expect(page.locator(`.black-box[data-element-id="${recordId}"]`)).toHaveCount(1);
+  expect(pageProblems).toEqual([]);
+});
+
+test("a deleted step's elements are gone from the maps, the page and the exported file", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const kept = await addStep(page, "add-text", { config: { text: "KEPTWORDALPHA" } });
+  const gone = {
+    text: await addStep(page, "add-text", { config: { text: "GONEWORDOMEGA" } }),
+    table: await addStep(page, "add-table", { config: { rows: 2, cols: 2 } }),
+    field: await addStep(page, "add-field", { config: { fieldType: "text" } }),
+    shape: await addStep(page, "add-circle"),
+  };
+  const companions = () => page.locator("#pdf-container .delete-button, #pdf-container .resize-handle, #pdf-container .rotation-handle").count();
+  await page.evaluate((stepId) => window.startStepPlacement(stepId), kept);
+  const keptCompanions = await companions();
+  expect(keptCompanions).toBeGreaterThan(0);
+  for (const id of Object.values(gone)) await page.evaluate((stepId) => window.startStepPlacement(stepId), id);
+  expect(await companions()).toBeGreaterThan(keptCompanions);
+  for (const id of Object.values(gone)) expect(await recordsOfStep(page, id)).toHaveLength(1);
+  // A table cell's text, so that the export would show the table.
+  await page.evaluate((stepId) => {
+    const table = window.tables.get(1).find((record) => record.automationStepId === stepId);
+    table.cells[0][0].text = "GONECELLTEXT";
+  }, gone.table);
+
+  for (const id of Object.values(gone)) {
+    expect(await page.evaluate((stepId) => window.removeStepElements(stepId), id)).toBe(1);
+    expect(await recordsOfStep(page, id)).toEqual([]);
+    expect((await stepOf(page, id)).elementIds).toEqual([]);
+    await expect(page.locator(`[data-automation-step-id="${id}"]`)).toHaveCount(0);
+  }
+  // Their delete buttons and handles went with them.
+  expect(await companions()).toBe(keptCompanions);
+  expect(await recordsOfStep(page, kept)).toHaveLength(1);
+
+  const { path } = await downloadExport(page);
+  await expectDownloadIdle(page);
+  expect(qpdfCheck(path).status).toBe(0);
+  const text = run("pdftotext", [path, "-"]);
+  expect(text).toContain("KEPTWORDALPHA");
+  expect(text).not.toContain("GONEWORDOMEGA");
+  expect(text).not.toContain("GONECELLTEXT");
+  expect(qpdfFieldValues(path)).toEqual({});
+  expect(pageProblems).toEqual([]);
+});
+
+test("removing one placed element takes its record, node and id; the step's other element stays", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const id = await addStep(page, "add-line");
+  await page.evaluate((stepId) => { window.startStepPlacement(stepId); window.startStepPlacement(stepId); }, id);
+  const [first, second] = (await stepOf(page, id)).elementIds;
+  await page.evaluate(({ stepId, elementId }) => window.removeStepElement(stepId, elementId, "add-line"), { stepId: id, elementId: first });
+  expect((await stepOf(page, id)).elementIds).toEqual([second]);
+  expect((await recordsOfStep(page, id)).map(([, , recordId]) => String(recordId))).toEqual([second]);
+  await expect(page.locator(`[data-element-id="${first}"]`)).toHaveCount(0);
+  // The removal is one undo step.
+  await page.evaluate(() => window.undo());
+  expect((await stepOf(page, id)).elementIds).toEqual([first, second]);
+  expect(pageProblems).toEqual([]);
+});
+
+test("a Comment step's comment is gone when its dialog is cancelled; applied, it joins the step", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await setZoom(page, 1);
+  const id = await addStep(page, "add-comment");
+  await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
+  await expect(page.locator("#pending-action-text")).toHaveText("Click to place comment");
+  await expect(page.locator(".pdf-main-container")).toHaveClass(/comment-mode-cursor/);
+  let origin = await pageOrigin(page, 1);
+  await page.mouse.click(origin.x + 150, origin.y + 90);
+  await expect(page.locator("#comment-modal")).toBeVisible();
+  await expect(page.locator("#comment-text")).toBeFocused();
+  expect(await page.locator("#comment-text").inputValue()).toBe("");
+  await expect(page.locator(".comment-indicator")).toHaveCount(1);
+  await page.click("#comment-cancel");
+  await expect(page.locator(".comment-indicator")).toHaveCount(0);
+  expect(await recordsOfStep(page, id)).toEqual([]);
+  expect(await page.evaluate(() => [...window.comments.values()].flat().length)).toBe(0);
+  expect((await stepOf(page, id)).elementIds).toEqual([]);
+  expect(await page.evaluate(() => window.pendingAutomationComment)).toBeNull();
+
+  await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
+  origin = await pageOrigin(page, 1);
+  await page.mouse.click(origin.x + 150, origin.y + 90);
+  await expect(page.locator("#comment-modal")).toBeVisible();
+  await page.fill("#comment-text", "Checked by QA");
+  await page.click("#comment-apply");
+  const records = await recordsOfStep(page, id);
+  expect(records).toHaveLength(1);
+  expect((await stepOf(page, id)).elementIds).toEqual([String(records[0][2])]);
+  const comment = await page.evaluate(() => JSON.parse(JSON.stringify(window.comments.get(1)[0])));
+  expect(comment).toMatchObject({ author: "Anonymous", text: "Checked by QA", x: 150, y: 90, automationStepId: id });
+  await expect(page.locator(".comment-indicator")).toHaveAttribute("title", "Anonymous: Checked by QA");
+  expect(pageProblems).toEqual([]);
+});
+
+test("hostile step ids and texts are stored and shown as text; nothing runs", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const hostileId = `"]'><img src=x onerror="window.__ran=1">`;
+  const hostileText = `<img src=x onerror="window.__ran=2"><script>window.__ran=3</script>{{constructor}}$&`;
+  await addStep(page, "add-text", { id: hostileId, config: { text: hostileText } });
+  await addStep(page, "add-rectangle", { id: `${hostileId}2` });
+  await page.evaluate((id) => { window.startStepPlacement(id); window.startStepPlacement(`${id}2`); }, hostileId);
+  await page.evaluate((id) => {
+    window.markStepElementsSelected(id);
+    window.updateStepBadges();
+    window.updateStepElements(id, { text: "<b onmouseover=window.__ran=4>x</b>" });
+  }, hostileId);
+  const shown = await page.evaluate((id) => {
+    const nodes = [...document.querySelectorAll("[data-automation-step-id]")];
+    return nodes.map((node) => ({ owner: node.dataset.automationStepId, value: node.value ?? null, badge: node.dataset.stepNumber,
+      selected: node.classList.contains("step-selected"), images: node.querySelectorAll("img, script, b").length }));
+  }, hostileId);
+  expect(shown).toEqual(expect.arrayContaining([
+    { owner: hostileId, value: "<b onmouseover=window.__ran=4>x</b>", badge: "1", selected: true, images: 0 },
+    expect.objectContaining({ owner: `${hostileId}2`, badge: "2", selected: false, images: 0 }),
+  ]));
+  for (const node of await page.locator("[data-automation-step-id]").all()) await node.hover({ force: true });
+  await page.evaluate((id) => window.removeStepElements(id), hostileId);
+  await expect(page.locator("[data-automation-step-id]")).toHaveCount(1);
+  expect(await page.evaluate(() => window.__ran)).toBeUndefined();
+  expect(await page.locator("img[src='x']").count()).toBe(0);
+  expect(pageProblems).toEqual([]);
+});
