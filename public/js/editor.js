@@ -26,9 +26,10 @@
 //      signing entry with its dialog;
 //  15. inspection: the Inspect & Codes dialog and the editor bridge;
 //  16. table extraction: the Extract Tables dialog and the published extractor;
-//  17. automation: placing step elements.
+//  17. automation: placing step elements; batch generation.
 // A feature that fails to install is logged and the next one still runs.
 
+import { installAutomationBatch } from "./automation/batch/index.js";
 import { installAutomationPlacement } from "./automation/placement/index.js";
 import { installConversions } from "./conversions/index.js";
 import { installDocument } from "./document/index.js";
@@ -93,6 +94,7 @@ export const START_UP_ORDER = Object.freeze([
   ["inspection", installInspection],
   ["table extraction", installTableExtraction],
   ["automation placement", installAutomationPlacement],
+  ["automation batch", installAutomationBatch],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

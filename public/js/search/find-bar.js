@@ -130,7 +130,8 @@ export function showSearchModal() {
   else updateSearchUI();
 }
 
-function setReplaceMode(on) {
+/** Shows or hides the replace bar and lights its toggle. */
+export function setReplaceMode(on) {
   const { replaceBar, toggleReplaceBtn } = findBarElements();
   findState.replaceMode = on;
   replaceBar?.classList.toggle("visible", on);

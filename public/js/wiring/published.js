@@ -257,6 +257,14 @@ add("value", PLACEMENT, "contract", [
   "automationCommentStepId", "pendingAutomationComment", "currentSignatureStepId", "currentFreehandStepId",
 ]);
 
+// Batch generation of automation: the run, one document, file names, downloads and the progress overlay.
+add("function", "automation/batch/index.js", "contract", ["generateBatchPDFs"]);
+add("function", "automation/batch/index.js", "unread", [
+  "generateSinglePDF", "collectExtractionOutputs", "generateFilename", "stripPdfExtension", "downloadBlob",
+  "showProgressOverlay", "updateProgress", "hideProgressOverlay", "applyAutomationSettings", "restoreOriginalSettings",
+  "snapshotAutomationMaps", "captureSearchReplaceState",
+]);
+
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
 add("function", "later: element tools", "contract", [

@@ -1,0 +1,54 @@
+// The editor's facts a run judges its steps on: the page count, the opened
+// file's size and text for conditions, the texts of placed elements and
+// the parsed CSV for validation.
+
+import { elementMaps } from "../../elements/element-maps.js";
+import { getCurrentPdf, getDecryptedPdfData, getPdfDoc } from "../../state/loaded-state.js";
+import { getTextLayerSpans } from "../../search/text-layer-model.js";
+import { getTotalPageCount } from "../conditions.js";
+
+/** The document's page count for automation (the page boxes, else the loaded documents). */
+export function totalPageCount(root = globalThis) {
+  return getTotalPageCount({
+    pageBoxCount: root.document.querySelectorAll("#pdf-container .page").length,
+    renderedPageCount: getCurrentPdf()?.numPages ?? 0,
+    libraryPageCount: getPdfDoc()?.getPageCount?.() ?? 0,
+  });
+}
+
+function readDocumentText(root) {
+  let text = "";
+  for (const pageBox of root.document.querySelectorAll("#pdf-container .page")) {
+    for (const span of getTextLayerSpans(pageBox.querySelector(".textLayer"))) {
+      if (span.dataset.edited !== "true") text += `${span.textContent} `;
+    }
+  }
+  return text.trim();
+}
+
+/** The facts conditions are judged on (`buildAutomationConditionContext`'s `editor`). */
+export function conditionFacts(root = globalThis) {
+  return {
+    pageCount: totalPageCount(root),
+    fileSizeBytes: getDecryptedPdfData()?.byteLength ?? getDecryptedPdfData()?.length ?? 0,
+    readDocumentText: () => readDocumentText(root),
+  };
+}
+
+function recordText(mapName, id) {
+  for (const records of elementMaps[mapName].values()) {
+    const record = (records ?? []).find((item) => String(item?.id) === String(id));
+    if (record) return String(record.textarea?.value ?? record.text ?? "");
+  }
+  return null;
+}
+
+/** The facts validation judges a workflow on (`getAutomationValidationErrors`'s `env`). */
+export function validationFacts(root = globalThis) {
+  return {
+    totalPages: totalPageCount(root),
+    csvData: root.automationCSVData ?? null,
+    textBoxText: (id) => recordText("annotations", id),
+    commentText: (id) => recordText("comments", id),
+  };
+}

@@ -1,0 +1,190 @@
+// The run (`generateBatchPDFs`): validation, the checks before row 1, then
+// one of four paths: the split of the single document, one document for
+// no row, one PDF per row packed into a ZIP, or every row merged into one
+// PDF. The editor is locked for the run and every output is handed over
+// only once all of it is built.
+
+import { executeSplit } from "../../export/split/execute-split.js";
+import { applyPasswordProtectionToBytes } from "../../export/password.js";
+import { formatValidationAlert, getAutomationValidationErrors } from "../validation.js";
+import { validationFacts } from "./editor-facts.js";
+import { collectExtractionOutputs } from "./extraction.js";
+import { assertZipFits, createNameRegistry, generateFilename, MAX_ZIP_ENTRIES, stripPdfExtension } from "./file-names.js";
+import { downloadBlob } from "./download.js";
+import { adoptRowFields } from "./merged-forms.js";
+import { preflightRun } from "./preflight.js";
+import { hideProgressOverlay, showProgressOverlay, updateProgress } from "./progress-overlay.js";
+import { lockEditorForRun } from "./run-lock.js";
+import { activeStepsFor, generateSinglePDF } from "./single-document.js";
+
+const ROW_PAUSE_MS = 10;
+const DEFAULT_PATTERN = "output_{{row}}.pdf";
+const PDF_TYPE = "application/pdf";
+const SPLIT_METHODS = Object.freeze({ ranges: "range" });
+
+const pause = () => new Promise((resolve) => setTimeout(resolve, ROW_PAUSE_MS));
+const firstOfType = (steps, type) => steps.find((step) => step.type === type) ?? null;
+
+function readOutputChoice(root) {
+  const checked = root.document.querySelector('input[name="output-mode"]:checked');
+  const field = root.document.getElementById("filename-template");
+  const pattern = String(field?.value ?? "").trim() === "" ? DEFAULT_PATTERN : field.value;
+  return { mode: checked?.value === "combined" ? "combined" : "separate", pattern };
+}
+
+function csvRows(root) {
+  const rows = root.automationCSVData?.rows;
+  return Array.isArray(rows) ? rows : [];
+}
+
+function warn(root, message) {
+  if (typeof root.showToast === "function") root.showToast(message, "warning", { autoDismiss: false });
+  else console.warn("[automation]", message);
+}
+
+/** A ZIP of `entries` ([{name, blob}]), refused before packing when it cannot be written without ZIP64. */
+async function packZip(entries, root) {
+  assertZipFits(entries.length, entries.reduce((sum, entry) => sum + entry.blob.size, 0));
+  if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
+  const zip = new root.JSZip();
+  for (const { name, blob } of entries) zip.file(name, blob);
+  return zip.generateAsync({ type: "blob" });
+}
+
+const folderOf = (output) => (output.type === "image" ? "images/" : "tables/");
+
+async function runSplit(step, root) {
+  const options = { deferPassword: true };
+  const blob = await generateSinglePDF(null, 0, options, { root });
+  const config = step.config ?? {};
+  const method = SPLIT_METHODS[config.method] ?? config.method ?? "single";
+  const produced = await executeSplit(method, config.ranges ?? "", Number(config.interval ?? 1) || 1, config.filenamePattern,
+    { baseBlob: blob, password: options.deferredPassword ?? "" }, { root });
+  return produced > 0;
+}
+
+async function runWithoutRows(pattern, context, root) {
+  showProgressOverlay("Generating PDF...");
+  updateProgress(0, 1, "Creating PDF...");
+  const options = { ...context, deferPassword: true };
+  const plain = await generateSinglePDF(null, 0, options, { root });
+  const name = generateFilename(pattern, null, 0, { useRowToken: false });
+  const base = stripPdfExtension(name);
+  const outputs = await collectExtractionOutputs(plain, base, null, undefined, { root, activeStepsFor: (row) => activeStepsFor(row, root) });
+  const pdf = await protect(plain, options.deferredPassword, root);
+  if (outputs.length === 0) {
+    downloadBlob(pdf, name);
+    return;
+  }
+  const entries = [{ name, blob: pdf }, ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob }))];
+  downloadBlob(await packZip(entries, root), `${base}_output.zip`);
+}
+
+async function protect(blob, password, root) {
+  if (!password) return blob;
+  const bytes = await applyPasswordProtectionToBytes(new Uint8Array(await blob.arrayBuffer()), password,
+    { updateFieldAppearances: true, debugLabel: "automation-export" }, { PDFLib: root.PDFLib, root });
+  return new Blob([bytes], { type: PDF_TYPE });
+}
+
+async function runSeparate(rows, pattern, context, root) {
+  const total = rows.length;
+  if (total > MAX_ZIP_ENTRIES) assertZipFits(total, 0);
+  showProgressOverlay(`Generating ${total} PDFs...`);
+  const names = createNameRegistry();
+  const entries = [];
+  for (const [index, row] of rows.entries()) {
+    updateProgress(index, total, `PDF ${index + 1} of ${total}...`);
+    const options = { ...context, deferPassword: true };
+    const plain = await generateSinglePDF(row, index, options, { root });
+    const name = names.claim(generateFilename(pattern, row, index, { useRowToken: total > 1 }));
+    // Extraction reads the plain bytes; the row's password protects the PDF afterwards.
+    const outputs = await collectExtractionOutputs(plain, stripPdfExtension(name), row, undefined,
+      { root, activeStepsFor: (candidate) => activeStepsFor(candidate, root) });
+    entries.push({ name, blob: await protect(plain, options.deferredPassword, root) });
+    for (const output of outputs) entries.push({ name: folderOf(output) + output.name, blob: output.blob });
+    assertZipFits(entries.length, 0);
+    await pause();
+  }
+  updateProgress(total, total, "Creating ZIP...");
+  downloadBlob(await packZip(entries, root), "generated_pdfs.zip");
+}
+
+async function runCombined(rows, context, root) {
+  const total = rows.length;
+  const PDFLib = root.PDFLib;
+  showProgressOverlay(`Generating ${total} PDFs...`);
+  const merged = await PDFLib.PDFDocument.create();
+  let signStep = null;
+  for (const [index, row] of rows.entries()) {
+    updateProgress(index, total, `Row ${index + 1} of ${total}...`);
+    signStep ??= firstOfType(activeStepsFor(row, root).steps, "digital-sign");
+    const blob = await generateSinglePDF(row, index, { ...context, deferPassword: true, skipSignature: true }, { root });
+    const rowDoc = await PDFLib.PDFDocument.load(new Uint8Array(await blob.arrayBuffer()));
+    const copies = await merged.copyPages(rowDoc, rowDoc.getPageIndices());
+    for (const copy of copies) merged.addPage(copy);
+    adoptRowFields(merged, copies, index + 1, PDFLib);
+    await pause();
+  }
+  updateProgress(total, total, "Finalizing...");
+  let bytes = await merged.save();
+  if (signStep) {
+    const config = signStep.config ?? {};
+    try {
+      bytes = await root.signPdfPureJs(bytes, context.signerName, config.reason || "Signed with Quillspan", config.location || "");
+    } catch (error) {
+      throw new Error(`The merged document could not be signed: ${error?.message ?? error}`);
+    }
+  }
+  const plain = new Blob([bytes], { type: PDF_TYPE });
+  const outputs = await collectExtractionOutputs(plain, "combined_output", null, undefined,
+    { root, activeStepsFor: (row) => activeStepsFor(row, root) });
+  const pdf = await protect(plain, context.mergedPassword, root);
+  if (outputs.length === 0) {
+    downloadBlob(pdf, "combined_output.pdf");
+    return;
+  }
+  const entries = [{ name: "combined_output.pdf", blob: pdf }, ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob }))];
+  downloadBlob(await packZip(entries, root), "combined_output.zip");
+}
+
+/**
+ * Runs the workflow over the CSV rows (or once without them) and hands the
+ * output to the user. Answers true when output was handed over; false for
+ * a run in progress, a refused workflow, a failure (alerted as
+ * "Error: <message>") or a split that produced nothing.
+ */
+export async function generateBatchPDFs({ root = globalThis } = {}) {
+  if (root.isGeneratingBatch) return false;
+  const { mode, pattern } = readOutputChoice(root);
+  const rows = csvRows(root);
+  const refusal = formatValidationAlert(getAutomationValidationErrors(root.automationWorkflow ?? [], validationFacts(root)));
+  if (refusal) {
+    root.alert(refusal);
+    return false;
+  }
+  root.isGeneratingBatch = true;
+  let unlock = () => {};
+  const failures = [];
+  try {
+    const { warnings, signerName, mergedPassword } = preflightRun({ rows, mode, pattern, headers: root.automationCSVData?.headers }, root);
+    for (const message of warnings) warn(root, message);
+    unlock = lockEditorForRun(root.document);
+    const context = { signerName, mergedPassword, report: (message) => failures.push(message) };
+    const split = rows.length === 0 ? firstOfType(activeStepsFor(null, root).steps, "split") : null;
+    if (split) return await runSplit(split, root);
+    if (rows.length === 0) await runWithoutRows(pattern, context, root);
+    else if (mode === "combined") await runCombined(rows, context, root);
+    else await runSeparate(rows, pattern, context, root);
+    if (failures.length > 0) warn(root, `Some steps did not complete and were left out: ${[...new Set(failures)].join("; ")}`);
+    return true;
+  } catch (error) {
+    hideProgressOverlay();
+    root.alert(`Error: ${error?.message ?? error}`);
+    return false;
+  } finally {
+    hideProgressOverlay();
+    unlock();
+    root.isGeneratingBatch = false;
+  }
+}
