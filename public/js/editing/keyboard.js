@@ -25,7 +25,18 @@ function keyContext(event) {
     clipboardFull: getElementClipboard() !== null,
     pageTextSelected: hasUserTextSelection(),
     contextMenuOpen: isContextMenuOpen(),
+    automationOpen: window.automationMode === true && typeof window.toggleAutomationMode === "function",
   };
+}
+
+// Escape in the automation sidebar: a pending placement, markup capture or
+// comment placement is cancelled first; with none, the sidebar closes.
+function closeAutomation() {
+  const pending = [window.placementMode, window.automationMarkupStepId, window.automationCommentStepId]
+    .some((value) => value !== null && value !== undefined);
+  if (pending && typeof window.cancelPendingAction === "function") window.cancelPendingAction();
+  else window.toggleAutomationMode();
+  return true;
 }
 
 function reportFailure(promise) {
@@ -61,6 +72,7 @@ const ACTIONS = {
   duplicate: () => (duplicateSelectedElement(), true),
   delete: deleteFromKeyboard,
   "close-context-menu": () => (closeContextMenu(), true),
+  "close-automation": closeAutomation,
 };
 
 /** The element editor's keydown handler (see the shortcut table). */

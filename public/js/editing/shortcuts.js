@@ -1,7 +1,9 @@
 // The keyboard shortcuts of the element editor as a table: which keys do
 // what, and when each is left to the webview. Cmd and Ctrl are the same
-// modifier; letters compare without regard to case. A leaf module: the
-// page's handler gathers the context and carries out the action.
+// modifier; letters compare without regard to case. A key takes the first
+// row that matches it and is not blocked (Escape closes the context menu
+// first, then the automation sidebar). A leaf module: the page's handler
+// gathers the context and carries out the action.
 
 /**
  * One row per shortcut: `matches(keys)` on the pressed keys, `blocked(keys,
@@ -9,7 +11,8 @@
  * (isTextEditingContext), `fieldFocused` (a text area or input has the
  * focus), `hasSelection` (an element is selected), `selectionEditing` (the
  * selected text box is in text editing), `clipboardFull`,
- * `pageTextSelected`, `contextMenuOpen`.
+ * `pageTextSelected`, `contextMenuOpen`, `automationOpen` (the automation
+ * sidebar is open).
  */
 export const SHORTCUTS = Object.freeze([
   { action: "undo", matches: (k) => k.command && k.letter === "z" && !k.shift, blocked: (k, c) => c.fieldFocused },
@@ -25,6 +28,7 @@ export const SHORTCUTS = Object.freeze([
   { action: "delete", matches: (k) => !k.command && (k.key === "Delete" || k.key === "Backspace"),
     blocked: (k, c) => c.textEditing },
   { action: "close-context-menu", matches: (k) => k.key === "Escape", blocked: (k, c) => !c.contextMenuOpen },
+  { action: "close-automation", matches: (k) => k.key === "Escape", blocked: (k, c) => !c.automationOpen },
 ]);
 
 /** The pressed keys of a keyboard event (or any object with its fields) in the table's terms. */
@@ -39,9 +43,9 @@ export function pressedKeys(event) {
   };
 }
 
-/** The action of the first row matching `event` unless that row is blocked in `context`; else null. */
+/** The action of the first row matching `event` that is not blocked in `context`; else null. */
 export function shortcutAction(event, context = {}) {
   const keys = pressedKeys(event);
-  const row = SHORTCUTS.find((entry) => entry.matches(keys));
-  return row && !row.blocked(keys, context) ? row.action : null;
+  const row = SHORTCUTS.find((entry) => entry.matches(keys) && !entry.blocked(keys, context));
+  return row ? row.action : null;
 }

@@ -257,6 +257,19 @@ add("value", PLACEMENT, "contract", [
   "automationCommentStepId", "pendingAutomationComment", "currentSignatureStepId", "currentFreehandStepId",
 ]);
 
+// The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
+add("function", "automation/sidebar/index.js", "contract", [
+  "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",
+  "confirmRemoveStep", "updateStep", "selectStep", "toggleStepConfig", "updateGenerateButton", "updateFilenameTemplate",
+  "updateStepValidationIndicator", "attachPreviewSection", "updateDeletePageMarkers", "updateRotationPreview",
+]);
+add("function", "automation/sidebar/index.js", "unread", [
+  "getStepSummary", "renderStepConfigPanel", "renderConditionControls", "toggleStepCondition", "updateStepCondition",
+  "createAutomationPages", "handleMergeFilesUpload", "moveMergeFile", "removeMergeFile", "clearMergeFiles",
+]);
+add("live", "automation/sidebar/index.js", "contract", [["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"]]);
+add("value", "automation/sidebar/index.js", "contract", ["__qsLastAutoFilenameTemplate"], { lazy: true });
+
 // Batch generation of automation: the run, one document, file names, downloads and the progress overlay.
 add("function", "automation/batch/index.js", "contract", ["generateBatchPDFs"]);
 add("function", "automation/batch/index.js", "unread", [
@@ -272,10 +285,6 @@ add("function", "later: element tools", "contract", [
 ]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
-add("function", "later: automation", "contract", [
-  "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",
-  "confirmRemoveStep", "updateStep", "selectStep", "toggleStepConfig", "updateGenerateButton", "updateFilenameTemplate",
-]);
 
 /** Every published name, in the order above. */
 export const PUBLISHED_NAMES = Object.freeze(rows);

@@ -114,6 +114,9 @@ describe("shortcut table", () => {
     ["a plain z is typing", { key: "z" }, idle, null],
     ["Escape closes an open menu", { key: "Escape" }, { contextMenuOpen: true }, "close-context-menu"],
     ["Escape without a menu is left alone", { key: "Escape" }, {}, null],
+    ["Escape closes the open automation sidebar", { key: "Escape" }, { automationOpen: true }, "close-automation"],
+    ["Escape closes the menu before the sidebar", { key: "Escape" }, { automationOpen: true, contextMenuOpen: true },
+      "close-context-menu"],
   ];
   for (const [name, event, context, expected] of cases) {
     test(name, () => assert.equal(shortcutAction(event, context), expected));

@@ -1,0 +1,68 @@
+// Entry of the automation sidebar: builds its markup, binds its buttons,
+// and publishes on window what the editor's tools, the CSV data handlers,
+// placement and batch generation call by name. The other automation parts
+// are reached only through window, so each may be absent.
+
+import { registerLaterPart } from "../../wiring/later-parts.js";
+import { defineLiveProperty } from "../../elements/publish.js";
+import { buildSidebar } from "./markup.js";
+import { attachPreviewSection, debouncedWorkflowListUpdate, renderWorkflowList, updateStepValidationIndicator } from "./list.js";
+import { addStep, confirmRemoveStep, removeStep, selectStep, updateStep } from "./steps.js";
+import { toggleStepConfig } from "./panel-host.js";
+import { renderStepConfigPanel } from "./panels/index.js";
+import { renderConditionControls, toggleStepCondition, updateStepCondition } from "./condition-controls.js";
+import { getStepSummary } from "./summaries.js";
+import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
+import { createAutomationPages, updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
+import { clearMergeFiles, handleMergeFilesUpload, moveMergeFile, removeMergeFile } from "./merge-files.js";
+import { bindSidebarMode, toggleAutomationMode } from "./mode.js";
+import { getSelectedStepId, getWorkflow, setReady, setSelectedStepId } from "./workflow.js";
+
+export {
+  addStep, removeStep, confirmRemoveStep, updateStep, selectStep, toggleStepConfig, renderWorkflowList,
+  updateGenerateButton, updateFilenameTemplate, toggleAutomationMode, getStepSummary,
+};
+
+/** The functions the sidebar publishes on window, by name. */
+export const SIDEBAR_FUNCTIONS = Object.freeze({
+  toggleAutomationMode, addStep, removeStep, confirmRemoveStep, updateStep, selectStep, toggleStepConfig,
+  renderWorkflowList, updateGenerateButton, updateFilenameTemplate, debouncedWorkflowListUpdate,
+  updateStepValidationIndicator, attachPreviewSection,
+  getStepSummary: (step) => getStepSummary(step, getWorkflow()),
+  renderStepConfigPanel, renderConditionControls, toggleStepCondition, updateStepCondition,
+  updateDeletePageMarkers, updateRotationPreview, createAutomationPages,
+  handleMergeFilesUpload, moveMergeFile, removeMergeFile, clearMergeFiles,
+});
+
+function callIfPresent(name) {
+  return () => {
+    if (typeof window[name] === "function") window[name]();
+  };
+}
+
+function bindFooterAndPreview() {
+  document.getElementById("template-generate-btn")?.addEventListener("click", callIfPresent("generateBatchPDFs"));
+  for (const radio of document.querySelectorAll('#template-sidebar input[name="output-mode"]')) {
+    radio.addEventListener("change", updateGenerateButton);
+  }
+  document.getElementById("preview-toggle")?.addEventListener("click", callIfPresent("togglePreviewMode"));
+  document.getElementById("preview-prev")?.addEventListener("click", callIfPresent("previewPrevRow"));
+  document.getElementById("preview-next")?.addEventListener("click", callIfPresent("previewNextRow"));
+}
+
+let installed = false;
+
+/** Builds and binds the sidebar and publishes its functions and the selected step on `win`. */
+export function installAutomationSidebar({ win = window } = {}) {
+  if (installed) return;
+  installed = true;
+  buildSidebar({ desktopHost: win.isDesktopApp === true });
+  bindSidebarMode();
+  bindFooterAndPreview();
+  registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
+  Object.assign(win, SIDEBAR_FUNCTIONS);
+  defineLiveProperty(win, "selectedStepId", getSelectedStepId, setSelectedStepId);
+  setReady(true);
+  renderWorkflowList();
+  updateGenerateButton();
+}

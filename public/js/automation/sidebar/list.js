@@ -1,0 +1,143 @@
+// The step list: one card per step with its number, icon, name, summary,
+// validation mark and buttons, the configuration panels left open, the
+// preview row moved into the Variables step's panel, and the debounced
+// redraw the element tools ask for while the user types.
+
+import { STEP_TYPES } from "../step-types.js";
+import { button, clear, h, show } from "./dom.js";
+import { getSelectedStepId, getWorkflow, openPanels, stepMessages } from "./workflow.js";
+import { getStepSummary } from "./summaries.js";
+import { confirmRemoveStep, selectStep } from "./steps.js";
+import { PANEL_ID_PREFIX, fillPanel, toggleStepConfig } from "./panel-host.js";
+import { setupStepReordering } from "./reorder.js";
+
+const LIST_ID = "step-list";
+const EMPTY_ID = "workflow-empty";
+const PREVIEW_ID = "preview-section";
+const QUIET_MS = 300;
+
+let redrawTimer = null;
+
+/** The card of step `id` in the list, or null (ids are compared, never used as selectors). */
+export function cardOf(id) {
+  const list = document.getElementById(LIST_ID);
+  return [...(list?.children ?? [])].find((card) => card.dataset.stepId === id) ?? null;
+}
+
+function messageMark(card) {
+  return card?.querySelector(".step-warning") ?? null;
+}
+
+function buildCard(step, index) {
+  const type = STEP_TYPES[step.type] ?? { name: String(step.type), icon: "?" };
+  const messages = stepMessages(step);
+  const card = h("div", {
+    className: "step-card",
+    dataset: { stepId: step.id, stepIndex: index },
+    attrs: { draggable: "true" },
+  });
+  card.classList.toggle("selected", step.id === getSelectedStepId());
+  card.classList.toggle("has-error", messages.length > 0);
+  const header = h("div", { className: "step-card-header", on: { click: () => selectStep(step.id) } }, [
+    h("span", { className: "step-number", text: index + 1 }),
+    h("span", { className: "step-icon", text: type.icon }),
+    h("div", { className: "step-info" }, [
+      h("div", { className: "step-name", text: type.name }),
+      h("div", { className: "step-summary", text: getStepSummary(step, getWorkflow()) }),
+    ]),
+    h("span", { className: "step-warning", text: "⚠", title: messages.join(" • "), hidden: messages.length === 0 }),
+    button("⚙", { className: "step-config-btn", title: "Configure", on: { click: (event) => {
+      event.stopPropagation();
+      toggleStepConfig(step.id);
+    } } }),
+    button("×", { className: "step-delete-btn", title: "Delete", on: { click: (event) => {
+      event.stopPropagation();
+      confirmRemoveStep(step.id);
+    } } }),
+  ]);
+  const panel = h("div", { className: "step-config-panel", hidden: true });
+  panel.id = `${PANEL_ID_PREFIX}${step.id}`;
+  card.append(header, panel);
+  return card;
+}
+
+/** Updates the card's summary text of `step` without redrawing the card. */
+export function updateCardSummary(step) {
+  const summary = cardOf(step.id)?.querySelector(".step-summary");
+  if (summary) summary.textContent = getStepSummary(step, getWorkflow());
+}
+
+/** Updates the `has-error` class and the "⚠" mark of step `id`'s card without redrawing. */
+export function updateStepValidationIndicator(id) {
+  const card = cardOf(id);
+  const step = getWorkflow().find((entry) => entry?.id === id);
+  if (!card || !step) return;
+  const messages = stepMessages(step);
+  card.classList.toggle("has-error", messages.length > 0);
+  const mark = messageMark(card);
+  if (mark) {
+    mark.hidden = messages.length === 0;
+    mark.title = messages.join(" • ");
+  }
+}
+
+/** Puts the preview row into the Variables step's panel anchor, else at the top of the body; shown while rows exist. */
+export function attachPreviewSection() {
+  const section = document.getElementById(PREVIEW_ID);
+  if (!section) return;
+  const anchor = document.querySelector("#step-list .preview-anchor");
+  const body = document.querySelector("#template-sidebar .template-sidebar-body");
+  if (anchor) anchor.appendChild(section);
+  else if (body && section.parentNode !== body) body.prepend(section);
+  show(section, (window.automationCSVData?.rows?.length ?? 0) > 0);
+}
+
+// The focused field of the list, so that a redraw can give its focus back.
+function rememberFocus(list) {
+  const active = document.activeElement;
+  if (!active || !list.contains(active) || !active.id) return null;
+  const { id, selectionStart = null, selectionEnd = null, scrollTop = 0 } = active;
+  return { id, selectionStart, selectionEnd, scrollTop };
+}
+
+function restoreFocus(focus) {
+  if (!focus) return;
+  const field = document.getElementById(focus.id);
+  if (!field) return;
+  field.focus();
+  try {
+    if (focus.selectionStart !== null) field.setSelectionRange(focus.selectionStart, focus.selectionEnd);
+  } catch {
+    // Fields without a text selection (number, colour) keep only the focus.
+  }
+  field.scrollTop = focus.scrollTop;
+}
+
+/** Draws the step list again, keeping the open panels and a focused field. */
+export function renderWorkflowList() {
+  const list = document.getElementById(LIST_ID);
+  if (!list) return;
+  const focus = rememberFocus(list);
+  const section = document.getElementById(PREVIEW_ID);
+  const body = document.querySelector("#template-sidebar .template-sidebar-body");
+  if (section && body && list.contains(section)) body.prepend(section);
+  clear(list);
+  const steps = getWorkflow();
+  show(document.getElementById(EMPTY_ID), steps.length === 0);
+  steps.forEach((step, index) => list.appendChild(buildCard(step, index)));
+  setupStepReordering(list);
+  for (const id of [...openPanels()]) {
+    if (!fillPanel(id)) openPanels().delete(id);
+  }
+  attachPreviewSection();
+  restoreFocus(focus);
+}
+
+/** Redraws the list after 300 ms without another call. */
+export function debouncedWorkflowListUpdate() {
+  clearTimeout(redrawTimer);
+  redrawTimer = setTimeout(() => {
+    redrawTimer = null;
+    renderWorkflowList();
+  }, QUIET_MS);
+}

@@ -1,0 +1,47 @@
+// The footer's run button label, CSV notice, output toggle and file-name
+// pattern, refreshed from the workflow and the CSV table.
+
+import { show } from "./dom.js";
+import { getWorkflow, hasVariablesStep } from "./workflow.js";
+import { csvNoticeText, generateButtonLabel, mayReplaceFilenameTemplate, proposedFilenameTemplate } from "./output-texts.js";
+
+const LAST_PROPOSAL = "__qsLastAutoFilenameTemplate";
+
+function rowCount() {
+  return window.automationCSVData?.rows?.length ?? 0;
+}
+
+function mergedMode() {
+  return document.querySelector('#template-sidebar input[name="output-mode"][value="combined"]')?.checked === true;
+}
+
+/** Refreshes the run button's label, the output toggle and the CSV notice. */
+export function updateGenerateButton() {
+  const counts = { stepCount: getWorkflow().length, rows: rowCount(), merged: mergedMode() };
+  const run = document.getElementById("template-generate-btn");
+  if (run) run.textContent = generateButtonLabel(counts);
+  show(document.getElementById("auto-output-toggle"), hasVariablesStep());
+  const notice = document.getElementById("csv-notice");
+  const text = csvNoticeText(counts);
+  if (notice) {
+    notice.textContent = text ?? "";
+    show(notice, text !== null);
+  }
+}
+
+/**
+ * Hides the settings while a Split step exists (the pattern left alone);
+ * otherwise shows them and proposes a pattern from the document's name
+ * unless the user typed one.
+ */
+export function updateFilenameTemplate() {
+  const settings = document.querySelector("#template-sidebar .auto-settings");
+  const field = document.getElementById("filename-template");
+  const hasSplit = getWorkflow().some((step) => step?.type === "split");
+  show(settings, !hasSplit);
+  if (hasSplit || !field) return;
+  const proposal = proposedFilenameTemplate(window.originalPDFFilename, rowCount());
+  if (!mayReplaceFilenameTemplate(field.value, window[LAST_PROPOSAL])) return;
+  field.value = proposal;
+  window[LAST_PROPOSAL] = proposal;
+}

@@ -1,0 +1,62 @@
+// Opening and closing the configuration panels below the cards, and
+// filling a panel with its step's fields and condition block.
+
+import { cardOf } from "./list.js";
+import { findStep, openPanels } from "./workflow.js";
+import { selectStep } from "./steps.js";
+import { renderStepConfigPanel } from "./panels/index.js";
+import { renderConditionControls } from "./condition-controls.js";
+import { clear } from "./dom.js";
+
+export const PANEL_ID_PREFIX = "config-";
+
+function panelOf(id) {
+  return cardOf(id)?.querySelector(".step-config-panel") ?? null;
+}
+
+/** Fills and shows the panel of step `id`; answers false when the step or its card is gone. */
+export function fillPanel(id) {
+  const step = findStep(id);
+  const panel = panelOf(id);
+  if (!step || !panel) return false;
+  clear(panel);
+  panel.append(...[renderStepConfigPanel(step)].flat(Infinity).filter(Boolean));
+  if (step.type !== "add-variables") panel.append(renderConditionControls(step));
+  panel.hidden = false;
+  return true;
+}
+
+/** Draws the panel of step `id` again when it is open (a choice that changes its fields). */
+export function refreshPanel(id) {
+  if (openPanels().has(id)) fillPanel(id);
+}
+
+/** Opens the panel of step `id` (closing the others) and selects the step. */
+export function showStepConfig(id) {
+  for (const other of [...openPanels()]) {
+    if (other === id) continue;
+    openPanels().delete(other);
+    const panel = panelOf(other);
+    if (panel) {
+      clear(panel);
+      panel.hidden = true;
+    }
+  }
+  openPanels().add(id);
+  if (!fillPanel(id)) openPanels().delete(id);
+  selectStep(id);
+}
+
+/** Closes every panel and opens the one of step `id` unless it was open. */
+export function toggleStepConfig(id) {
+  if (openPanels().has(id)) {
+    openPanels().delete(id);
+    const panel = panelOf(id);
+    if (panel) {
+      clear(panel);
+      panel.hidden = true;
+    }
+    return;
+  }
+  showStepConfig(id);
+}

@@ -1,0 +1,127 @@
+// The configuration panels of the document and extraction steps: flatten,
+// compress, password, metadata, find and replace, split, OCR, digital
+// signature, and table and image extraction.
+
+import { outputBaseName } from "../output-texts.js";
+import { refreshPanel } from "../panel-host.js";
+import { findStep } from "../workflow.js";
+import { updateStep } from "../steps.js";
+import { button, checkField, fileButton, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
+
+// Certificate files are a few kilobytes; anything far larger is not one.
+const MAX_CERTIFICATE_BYTES = 1024 * 1024;
+
+const pagesField = (step, label = "Apply to Pages") => group(label, textField(step, "pages", { fallback: "all" }));
+
+function replaceChips(step) {
+  const headers = window.automationCSVData?.headers ?? [];
+  if (headers.length === 0) return null;
+  return h("div", { className: "variable-chips" }, headers.map((column) => button(`{{${column}}}`, {
+    className: "variable-chip",
+    on: { click: () => {
+      if (typeof window.insertReplaceVariable === "function") window.insertReplaceVariable(step.id, column);
+      else updateStep(step.id, { replace: `${findStep(step.id)?.config.replace ?? ""}{{${column}}}` });
+      refreshPanel(step.id);
+    } },
+  })));
+}
+
+function searchReplace(step) {
+  return [
+    group("Find", textField(step, "search", { placeholder: "Text to find" })),
+    group("Replace With", [textField(step, "replace", { placeholder: "Replacement text" }), replaceChips(step)]),
+    group("Replace", selectField(step, "replaceMode", [["all", "All occurrences"], ["first", "First only"]], { fallback: "all" })),
+    checkField(step, "caseSensitive", { label: "Case sensitive" }),
+  ];
+}
+
+function splitPattern() {
+  const name = window.originalPDFFilename;
+  return `${name ? outputBaseName(name) : "document"}_{{page}}.pdf`;
+}
+
+function split(step) {
+  const method = step.config.method ?? "single";
+  const fallback = splitPattern();
+  return [
+    group("Split Method", selectField(step, "method", [["single", "Into Single Pages"], ["interval", "Every N Pages"],
+      ["ranges", "Custom Ranges"]], { fallback: "single", onChange: () => refreshPanel(step.id) })),
+    method === "interval" ? group("Pages per File", numberField(step, "interval", { fallback: 1, min: 1 })) : null,
+    method === "ranges"
+      ? group("Page Ranges", [textField(step, "ranges", { placeholder: "1-3, 4-6, 7-10" }), hint("Separate ranges with commas")])
+      : null,
+    group("Output Filename", [
+      textField(step, "filenamePattern", { fallback, placeholder: fallback }),
+      hint("Use {{page}} for page number, {{range}} for range"),
+    ]),
+  ];
+}
+
+function ocr(step) {
+  return [
+    group("OCR Options", [
+      checkField(step, "addTextLayer", { label: "Add searchable text layer", checked: step.config.addTextLayer !== false }),
+      checkField(step, "copyText", { label: "Copy text to output" }),
+    ]),
+    pagesField(step),
+  ];
+}
+
+function bytesToBase64(bytes) {
+  let text = "";
+  const chunk = 0x8000;
+  for (let offset = 0; offset < bytes.length; offset += chunk) {
+    text += String.fromCharCode(...bytes.subarray(offset, offset + chunk));
+  }
+  return btoa(text);
+}
+
+async function chooseCertificate(step, input) {
+  const file = input.files?.[0];
+  input.value = "";
+  if (!file) return;
+  if (file.size > MAX_CERTIFICATE_BYTES) {
+    window.alert(`The certificate file "${file.name}" is too large (at most 1 MB).`);
+    return;
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  updateStep(step.id, { certData: bytesToBase64(bytes), certFilename: file.name });
+  refreshPanel(step.id);
+}
+
+function digitalSign(step) {
+  const custom = step.config.certType === "custom";
+  const [select, input] = fileButton("Select", { accept: ".p12,.pfx", onFiles: (chosen) => chooseCertificate(step, chosen) });
+  return [
+    group("Certificate", selectField(step, "certType", [["quillspan", "Quillspan Certificate (Default)"], ["custom", "Custom Certificate"]],
+      { fallback: "quillspan", onChange: () => refreshPanel(step.id) })),
+    custom ? group("Certificate File (.p12/.pfx)", row([
+      h("span", { className: "config-file-name", text: step.config.certFilename || "No file selected" }), select, input,
+    ])) : null,
+    custom ? group("Certificate Password", textField(step, "certPassword", { type: "password", placeholder: "Enter password" })) : null,
+    custom ? null : hint("Documents will be signed with Quillspan's certificate to prove authenticity and detect tampering."),
+    group("Reason (optional)", textField(step, "reason", { placeholder: "e.g., Approved" })),
+    group("Location (optional)", textField(step, "location", { placeholder: "e.g., New York, NY" })),
+  ];
+}
+
+export const DOCUMENT_PANELS = Object.freeze({
+  flatten: () => [hint("Flattening bakes all form fields and annotations into the PDF, making them non-editable.")],
+  compress: (step) => [group("Compression Level", selectField(step, "level", [["none", "None"], ["low", "Low"],
+    ["medium", "Medium"], ["high", "High"], ["maximum", "Maximum"]], { fallback: "medium" }))],
+  password: (step) => [group("Password", textField(step, "password", { type: "password", placeholder: "Enter password" }))],
+  metadata: (step) => [
+    group("Title", textField(step, "title")),
+    group("Author", textField(step, "author")),
+    group("Subject", textField(step, "subject")),
+    group("Keywords", textField(step, "keywords", { placeholder: "comma, separated, keywords" })),
+  ],
+  "search-replace": searchReplace,
+  split,
+  ocr,
+  "digital-sign": digitalSign,
+  "extract-tables": (step) => [pagesField(step, "Pages"),
+    group("Output Format", selectField(step, "format", [["csv", "CSV"], ["json", "JSON"]], { fallback: "csv" }))],
+  "extract-images": (step) => [pagesField(step, "Pages"),
+    group("Image Format", selectField(step, "format", [["png", "PNG"], ["jpg", "JPEG"]], { fallback: "png" }))],
+});

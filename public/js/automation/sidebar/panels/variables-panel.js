@@ -1,0 +1,47 @@
+// The Variables step's panel: the CSV text and upload, the parse status,
+// the column buttons that place variables on pages, and the anchor the
+// preview row moves into. Parsing, the upload's reading and the columns'
+// drag belong to the CSV data handlers, reached on window.
+
+import { renderWorkflowList } from "../list.js";
+import { updateStep } from "../steps.js";
+import { button, fileButton, group, h, hint, textArea } from "./fields.js";
+
+const CSV_PLACEHOLDER = "name,email,amount\nJane Doe,jane@example.com,150";
+
+function onCSVInput(step, text) {
+  if (typeof window.handleStepCSVInput === "function") window.handleStepCSVInput(step.id, text);
+  else updateStep(step.id, { csvData: text });
+}
+
+function columnButtons(table) {
+  if (!table?.headers?.length || !table.rows?.length) return null;
+  return group("Place Variables on Page", [
+    h("div", { className: "variable-columns" }, table.headers.map((column) => button(column, {
+      className: "variable-column-btn", title: `{{${column}}}`, dataset: { column },
+      on: { mousedown: (event) => window.handleVariableMouseDown?.(event, column) },
+    }))),
+    hint("Drag onto a page or click to drop at center"),
+  ]);
+}
+
+/** The panel content of a Variables step. */
+export function variablesPanel(step) {
+  const table = window.automationCSVData;
+  const [upload, input] = fileButton("Upload CSV", {
+    accept: ".csv,.tsv,.txt", onFiles: (chosen) => window.handleStepCSVUpload?.(step.id, chosen),
+  });
+  const status = h("div", { className: "csv-status", text: table?.headers?.length ? `✓ ${table.rows.length} rows` : "" });
+  status.id = `csv-status-${step.id}`;
+  if (table?.headers?.length) status.classList.add("success");
+  return [
+    group("CSV Data", [
+      textArea(step, "csvData", { placeholder: CSV_PLACEHOLDER, className: "config-textarea csv-input", id: `csv-input-${step.id}`,
+        onInput: (text) => onCSVInput(step, text), onBlur: () => renderWorkflowList() }),
+      h("div", { className: "config-row" }, [upload, input]),
+      status,
+    ]),
+    columnButtons(table),
+    h("div", { className: "preview-anchor" }),
+  ];
+}

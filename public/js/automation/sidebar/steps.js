@@ -1,0 +1,119 @@
+// Adding, changing, selecting and deleting workflow steps. Element steps
+// act on the page through placement, reached on window (it may be absent:
+// then the step only gets its card).
+
+import { normalizeAutomationFontFamily } from "../automation-fonts.js";
+import { STEP_TYPES, generateStepId, getDefaultConfig, isStepType } from "../step-types.js";
+import { findStep, getSelectedStepId, getWorkflow, hasVariablesStep, openPanels, setSelectedStepId, setWorkflow }
+  from "./workflow.js";
+import { cardOf, renderWorkflowList, updateCardSummary, updateStepValidationIndicator } from "./list.js";
+import { showStepConfig } from "./panel-host.js";
+import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
+import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
+
+const CONTENT_CAPTURE = { "add-signature": "openSignatureForStep", "add-freehand": "openFreehandForStep" };
+const PANEL_FIRST = new Set(["add-signature", "add-image", "add-freehand"]);
+
+function callPlacement(name, ...args) {
+  const action = window[name];
+  return typeof action === "function" ? action(...args) : undefined;
+}
+
+function refreshOutputs() {
+  updateGenerateButton();
+  updateFilenameTemplate();
+}
+
+/**
+ * Adds a step of `type` with a new id, the type's defaults and no
+ * elements, selects it and starts its content capture or placement.
+ * Answers the step, or null for an unknown type.
+ */
+export function addStep(type) {
+  if (!isStepType(type)) return null;
+  const step = { id: generateStepId(), type, config: getDefaultConfig(type), elementIds: [] };
+  getWorkflow().push(step);
+  renderWorkflowList();
+  selectStep(step.id);
+  refreshOutputs();
+  if (PANEL_FIRST.has(type)) showStepConfig(step.id);
+  if (CONTENT_CAPTURE[type]) callPlacement(CONTENT_CAPTURE[type], step.id);
+  else if (type === "add-comment") callPlacement("enterCommentPlacementMode", step.id);
+  else if (STEP_TYPES[type].placesElements && !PANEL_FIRST.has(type)) callPlacement("startStepPlacement", step.id, type);
+  return step;
+}
+
+/**
+ * Merges `changes` into the step's configuration (a `fontFamily`
+ * normalised first), updates the card's summary and mark in place (a
+ * field keeps its focus) and, unless only the condition changed, lets the
+ * step's elements follow.
+ */
+export function updateStep(id, changes = {}) {
+  const step = findStep(id);
+  if (!step) return;
+  const update = { ...changes };
+  if (Object.hasOwn(update, "fontFamily")) update.fontFamily = normalizeAutomationFontFamily(update.fontFamily);
+  step.config = step.config && typeof step.config === "object" ? step.config : {};
+  Object.assign(step.config, update);
+  updateCardSummary(step);
+  const keys = Object.keys(update);
+  if (!(keys.length === 1 && keys[0] === "condition")) callPlacement("updateStepElements", id, update);
+  updateStepValidationIndicator(id);
+}
+
+/** Marks the step's card (and no other) and its elements as selected. */
+export function selectStep(id) {
+  setSelectedStepId(findStep(id) ? id : null);
+  for (const card of document.querySelectorAll("#step-list .step-card")) {
+    card.classList.toggle("selected", card.dataset.stepId === getSelectedStepId());
+  }
+  callPlacement("markStepElementsSelected", getSelectedStepId());
+}
+
+function hasContent(step) {
+  const config = step.config ?? {};
+  return Boolean(String(config.text ?? "") !== "" || config.imageData || config.signatureData || (step.elementIds ?? []).length > 0);
+}
+
+/** Deletes the step, asking first when it holds text, an image, a signature or placed elements. */
+export function confirmRemoveStep(id) {
+  const step = findStep(id);
+  if (!step) return false;
+  if (hasContent(step)) {
+    const name = STEP_TYPES[step.type]?.name ?? step.type;
+    if (!window.confirm(`Delete "${name}" step? This cannot be undone.`)) return false;
+  }
+  removeStep(id);
+  return true;
+}
+
+/**
+ * Deletes the step (a Variables step takes every variable text step with
+ * it), its added pages and its elements; drops the CSV table when no
+ * Variables step remains; renumbers the badges and redraws.
+ */
+export function removeStep(id) {
+  const step = findStep(id);
+  if (!step) return;
+  const doomed = step.type === "add-variables"
+    ? getWorkflow().filter((entry) => entry === step || (entry.type === "add-text" && entry.config?.isVariable === true))
+    : [step];
+  for (const entry of doomed) callPlacement("removeStepElements", entry.id);
+  const gone = new Set(doomed);
+  setWorkflow(getWorkflow().filter((entry) => !gone.has(entry)));
+  for (const entry of doomed) openPanels().delete(entry.id);
+  if (!hasVariablesStep()) {
+    window.automationCSVData = null;
+    callPlacement("updatePreviewNavigator");
+    callPlacement("updateAllPlaceholders");
+  }
+  callPlacement("updateStepBadges");
+  if (doomed.some((entry) => entry.id === getSelectedStepId())) selectStep(null);
+  renderWorkflowList();
+  refreshOutputs();
+  updateDeletePageMarkers();
+  updateRotationPreview();
+}
+
+export { cardOf };

@@ -1,0 +1,90 @@
+// The sidebar's view of the workflow: the step list on window (replaced,
+// never copied, so the element tools see the same steps), the selected
+// step, the configuration panels left open, and the editor's facts that
+// validation needs.
+
+import { elementMaps } from "../../elements/element-maps.js";
+import { getTotalPageCount } from "../conditions.js";
+import { getStepValidationErrors } from "../validation.js";
+
+const state = { selectedStepId: null, openPanels: new Set(), ready: false };
+
+/** The workflow's steps (the window's list; a new empty list when there is none). */
+export function getWorkflow() {
+  if (!Array.isArray(window.automationWorkflow)) window.automationWorkflow = [];
+  return window.automationWorkflow;
+}
+
+/** Replaces the workflow with `steps`, published again on window. */
+export function setWorkflow(steps) {
+  window.automationWorkflow = steps;
+}
+
+/** The step with id `id`, or null. Ids are compared as given, never parsed. */
+export function findStep(id) {
+  return getWorkflow().find((step) => step?.id === id) ?? null;
+}
+
+export function getSelectedStepId() {
+  return state.selectedStepId;
+}
+
+export function setSelectedStepId(id) {
+  state.selectedStepId = id ?? null;
+}
+
+/** The ids of the configuration panels that stay open across redraws. */
+export function openPanels() {
+  return state.openPanels;
+}
+
+/** True once the sidebar is installed and its step entries work. */
+export function isReady() {
+  return state.ready;
+}
+
+export function setReady(ready) {
+  state.ready = ready;
+}
+
+/** The page boxes of the document view, in view order. */
+export function pageBoxes() {
+  return [...document.querySelectorAll("#pdf-container .page")];
+}
+
+/** The document's page count as automation counts it. */
+export function totalPages() {
+  return getTotalPageCount({
+    pageBoxCount: pageBoxes().length,
+    renderedPageCount: Number(window.currentPdf?.numPages) || 0,
+  });
+}
+
+function recordText(mapName, id) {
+  for (const records of elementMaps[mapName]?.values() ?? []) {
+    const record = Array.isArray(records) ? records.find((entry) => String(entry?.id) === String(id)) : null;
+    if (record) return String(record.text ?? "");
+  }
+  return null;
+}
+
+/** What validation reads from the editor (see validation.js). */
+export function validationEnv() {
+  return {
+    steps: getWorkflow(),
+    totalPages: totalPages(),
+    csvData: window.automationCSVData ?? null,
+    textBoxText: (id) => recordText("annotations", id),
+    commentText: (id) => recordText("comments", id),
+  };
+}
+
+/** The validation messages of `step` now. */
+export function stepMessages(step) {
+  return getStepValidationErrors(step, validationEnv());
+}
+
+/** True when the workflow holds a Variables step. */
+export function hasVariablesStep() {
+  return getWorkflow().some((step) => step?.type === "add-variables");
+}
