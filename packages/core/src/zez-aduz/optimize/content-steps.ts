@@ -6,6 +6,7 @@
 import { mergePageContentStreamArrays } from "./content-stream-merge";
 import { recompressFormXObjectStream, recompressPageContentStream } from "./content-stream-recompress";
 import { collectFormXObjectStreamRefs, collectPageContentStreamRefs } from "./content-stream-refs";
+import { motifPromotionFindsNothing, rasterizationLeavesTarget } from "./content-prescan";
 import type { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { OptimizeStepCounts } from "./warnings";
@@ -45,17 +46,28 @@ export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts
   }
 }
 
-/** Rasterises the giant vector run of each page content target taken after merging, one after the other. */
+/**
+ * Rasterises the giant vector run of each page content target taken after
+ * merging, one after the other; a target whose kept decoded stream is too
+ * short for any run is passed over without decoding it again.
+ */
 export async function rasterizeGiantVectorRuns(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
-  environment: { renderPage?: PageRgbaRenderer }): Promise<void> {
+  environment: { renderPage?: PageRgbaRenderer }, decodedStreams: DecodedStreamCache): Promise<void> {
   for (const target of collectPageContentStreamRefs(pdfDoc)) {
+    if (rasterizationLeavesTarget(pdfDoc, target, decodedStreams)) continue;
     const result = await rasterizeLargeNonTextSegment(pdfDoc, target, level, environment);
     if (result.replaced) counts.segmentsRasterized += 1;
   }
 }
 
-/** Writes repeated filled path shapes once as forms, over the page content targets as they are now. */
-export function promoteRepeatedPathMotifs(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts): void {
+/**
+ * Writes repeated filled path shapes once as forms, over the page content
+ * targets as they are now; skipped when the kept tokens show too few shapes
+ * for any group.
+ */
+export function promoteRepeatedPathMotifs(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache): void {
+  if (motifPromotionFindsNothing(pdfDoc, decodedStreams)) return;
   const promoted = promoteRepeatedPathChunksToForms(pdfDoc, level);
   counts.motifsPromoted += promoted.promotedFormCount;
   counts.motifOccurrencesReplaced += promoted.promotedOccurrenceCount;

@@ -44,8 +44,8 @@ async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCo
   // the pages too, and the two must keep agreeing.
   if (hasXfa) return;
   mergeContentsArrays(pdfDoc, level, counts, decodedStreams);
-  await rasterizeGiantVectorRuns(pdfDoc, level, counts, environment);
-  promoteRepeatedPathMotifs(pdfDoc, level, counts);
+  await rasterizeGiantVectorRuns(pdfDoc, level, counts, environment, decodedStreams);
+  promoteRepeatedPathMotifs(pdfDoc, level, counts, decodedStreams);
   recompressFormStreams(pdfDoc, level, counts, decodedStreams);
   recompressPageStreams(pdfDoc, level, counts, decodedStreams);
 }

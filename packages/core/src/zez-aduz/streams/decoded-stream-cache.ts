@@ -52,6 +52,11 @@ export class DecodedStreamCache {
     return tokens;
   }
 
+  /** The decoded bytes kept for `stream`, if any; never decodes. Callers must not change them. */
+  keptBytes(stream: PDFStream): Uint8Array | undefined {
+    return this.decoded.get(stream);
+  }
+
   /** The token store kept for `stream`, if any; never tokenizes. */
   keptTokens(stream: PDFStream): ContentStreamTokenStore | undefined {
     return this.tokenStores.get(stream);
