@@ -5,12 +5,11 @@
 import { latin1StringToBytes, toContentSource } from "../syntax/latin1";
 import { trimFractionZeros } from "../syntax/numbers";
 import { type ContentStreamOperation, parseContentStreamOperations } from "./operations";
+import { KIND_INLINE_IMAGE_DATA, KIND_NUMBER } from "../syntax/token-store";
 import { type ContentStreamToken, ContentStreamTokenStore, tokenizeContentStreamToStore } from "../syntax/tokenizer";
 
 const SMALL_MAGNITUDE_DECIMALS = 16;
 const LARGE_MAGNITUDE_DECIMALS = 12;
-const TOKEN_SEPARATOR = " ";
-const INLINE_DATA_SEPARATOR = "\n";
 
 export interface CanonicalNumberOptions {
   /** Round numbers written with more fraction digits than this (0 or more). */
@@ -69,6 +68,91 @@ export function serializeCanonicalPdfNumberToken(token: ContentStreamToken,
   return trimmed;
 }
 
+// Digits a number may have for its own text to be the shortest that reads
+// back to its value: any decimal of up to 15 digits survives the trip to a
+// double and back.
+const ROUND_TRIP_DIGITS = 15;
+// Below 10^-6 the shortest text of a value has an exponent, which the
+// number writer replaces with fixed notation.
+const MAX_LEADING_FRACTION_ZEROS = 5;
+const CODE_MINUS = 0x2d;
+const CODE_PERIOD = 0x2e;
+const CODE_ZERO = 0x30;
+const CODE_NINE = 0x39;
+const CODE_SPACE = 0x20;
+const CODE_LINE_FEED = 0x0a;
+const BYTE_MASK = 0xff;
+const NOT_PLAIN = -1;
+
+/**
+ * Where the canonical text of a number token written `source[start, end)`
+ * begins within it, when that text is the written one from there on:
+ * an optional minus, digits without a leading zero (or a lone "0"), and
+ * a fraction without trailing zeros, at most 15 digits, not below 10^-6;
+ * a fraction after "0" or nothing starts at its point ("0.5" → ".5").
+ * `NOT_PLAIN` for every other spelling, which the number writer handles.
+ */
+function plainNumberStart(source: string, start: number, end: number, maxDecimalPlaces: number | undefined): number {
+  let index = start;
+  const negative = source.charCodeAt(index) === CODE_MINUS;
+  if (negative) index += 1;
+  const integerStart = index;
+  while (index < end && source.charCodeAt(index) >= CODE_ZERO && source.charCodeAt(index) <= CODE_NINE) index += 1;
+  const integerDigits = index - integerStart;
+  if (index === end) {
+    // An integer: "0" alone, or digits that do not start with 0.
+    if (integerDigits === 0 || integerDigits > ROUND_TRIP_DIGITS) return NOT_PLAIN;
+    if (source.charCodeAt(integerStart) === CODE_ZERO) return integerDigits === 1 && !negative ? start : NOT_PLAIN;
+    return start;
+  }
+  if (source.charCodeAt(index) !== CODE_PERIOD) return NOT_PLAIN;
+  const fractionDigits = end - index - 1;
+  if (fractionDigits === 0 || source.charCodeAt(end - 1) === CODE_ZERO) return NOT_PLAIN;
+  if (integerDigits + fractionDigits > ROUND_TRIP_DIGITS) return NOT_PLAIN;
+  if (maxDecimalPlaces !== undefined && maxDecimalPlaces >= 0 && fractionDigits > maxDecimalPlaces) return NOT_PLAIN;
+  const bareFraction = integerDigits === 0 || (integerDigits === 1 && source.charCodeAt(integerStart) === CODE_ZERO);
+  if (!bareFraction) return source.charCodeAt(integerStart) === CODE_ZERO ? NOT_PLAIN : start;
+  let zeros = 0;
+  while (source.charCodeAt(index + 1 + zeros) === CODE_ZERO) zeros += 1;
+  if (zeros > MAX_LEADING_FRACTION_ZEROS) return NOT_PLAIN;
+  // The sign stays in front of the point: "-0.25" → "-.25".
+  return negative ? NOT_PLAIN : index;
+}
+
+/** Latin-1 bytes written into one buffer that grows as needed. */
+class ByteBuffer {
+  length = 0;
+  private bytes: Uint8Array;
+
+  constructor(capacity: number) {
+    this.bytes = new Uint8Array(capacity);
+  }
+
+  private reserve(extra: number): void {
+    if (this.length + extra <= this.bytes.length) return;
+    const larger = new Uint8Array(Math.max(this.bytes.length * 2, this.length + extra));
+    larger.set(this.bytes.subarray(0, this.length));
+    this.bytes = larger;
+  }
+
+  byte(code: number): void {
+    this.reserve(1);
+    this.bytes[this.length++] = code;
+  }
+
+  text(text: string, start = 0, end = text.length): void {
+    this.reserve(end - start);
+    const bytes = this.bytes;
+    let at = this.length;
+    for (let index = start; index < end; index += 1) bytes[at++] = text.charCodeAt(index) & BYTE_MASK;
+    this.length = at;
+  }
+
+  finish(): Uint8Array {
+    return this.length === this.bytes.length ? this.bytes : this.bytes.slice(0, this.length);
+  }
+}
+
 /**
  * The canonical form of a content stream as Latin-1 bytes: tokens in order
  * joined by one space (a line feed on either side of inline image data),
@@ -80,16 +164,25 @@ export function canonicalizePdfContentStream(input: Uint8Array | string | Conten
   options: CanonicalNumberOptions = {}): Uint8Array | null {
   const tokens = input instanceof ContentStreamTokenStore ? input : tokenizeContentStreamToStore(input);
   if (tokens.count === 0) return null;
-  const parts: string[] = [];
+  const { source } = tokens;
+  // Canonical text is at most the tokens and one separator each.
+  const out = new ByteBuffer(source.length + tokens.count);
+  let previousKind = -1;
   for (let index = 0; index < tokens.count; index += 1) {
-    const kind = tokens.kindOf(index);
-    if (index > 0) {
-      const nextToData = kind === "inlineImageData" || tokens.kindOf(index - 1) === "inlineImageData";
-      parts.push(nextToData ? INLINE_DATA_SEPARATOR : TOKEN_SEPARATOR);
+    const kind = tokens.kindCodeOf(index);
+    if (index > 0) out.byte(kind === KIND_INLINE_IMAGE_DATA || previousKind === KIND_INLINE_IMAGE_DATA ? CODE_LINE_FEED : CODE_SPACE);
+    previousKind = kind;
+    const start = tokens.startOf(index);
+    const end = tokens.endOf(index);
+    if (kind !== KIND_NUMBER) {
+      out.text(source, start, end);
+      continue;
     }
-    parts.push(kind === "number" ? serializeCanonicalPdfNumberToken(tokens.token(index), options) : tokens.rawOf(index));
+    const plainStart = plainNumberStart(source, start, end, options.maxDecimalPlaces);
+    if (plainStart === NOT_PLAIN) out.text(serializeCanonicalPdfNumberToken(tokens.token(index), options));
+    else out.text(source, plainStart, end);
   }
-  return latin1StringToBytes(parts.join(""));
+  return out.finish();
 }
 
 /**
