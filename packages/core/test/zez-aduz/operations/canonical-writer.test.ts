@@ -55,6 +55,20 @@ describe("canonicalizePdfContentStream", () => {
     assert.equal(reread?.raw, `${data}\n`);
   });
 
+  // Numbers written in their shortest form are copied as they are; these
+  // sit on either side of the limits of that copy.
+  const NUMBERS: [source: string, places: number | undefined, expected: string][] = [
+    ["0.000001 0.0000001 -0.5 0.5 .5 0 -0", undefined, ".000001 .0000001 -.5 .5 .5 0 0"],
+    ["123456789012345 12345678901234567 0012 12.50 7.", undefined, "123456789012345 12345678901234568 12 12.5 7"],
+    ["1.00000000000000000001 0.30000000000000004441 1234567.89012345", undefined, "1 .30000000000000004 1234567.89012345"],
+    ["2.5 1.25 -3.75 0.05", 1, "2.5 1.3 -3.8 .1"],
+  ];
+  for (const [source, places, expected] of NUMBERS) {
+    test(`numbers ${source} (${places ?? "any"} places)`, () => {
+      assert.equal(text(canonicalizePdfContentStream(source, { maxDecimalPlaces: places })), expected);
+    });
+  }
+
   test("a stream without tokens gives null", () => {
     assert.equal(canonicalizePdfContentStream("  % only a comment\n"), null);
   });
