@@ -34,6 +34,8 @@ function adoptUntypedCatalogue(pdfDoc: PdfDocument): void {
 export interface PdfNextLoadOptions {
   /** Stamp the library as Producer and now as ModDate in /Info (the library's default, true). */
   updateMetadata?: boolean;
+  /** Objects parsed between yields to the event loop (the library's default, 100, when absent). */
+  objectsPerTick?: number;
 }
 
 /**
@@ -44,8 +46,12 @@ export interface PdfNextLoadOptions {
  */
 export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer,
   options: PdfNextLoadOptions = {}): Promise<PdfDocument> {
-  const { updateMetadata = true } = options;
-  const pdfDoc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata });
+  const { updateMetadata = true, objectsPerTick } = options;
+  const pdfDoc = await PDFDocument.load(bytes, {
+    ignoreEncryption: true,
+    updateMetadata,
+    ...(objectsPerTick === undefined ? {} : { parseSpeed: objectsPerTick }),
+  });
   adoptUntypedCatalogue(pdfDoc);
   return pdfDoc;
 }

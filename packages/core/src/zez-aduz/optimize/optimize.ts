@@ -36,6 +36,11 @@ export interface OptimizeEnvironment {
   renderPage?: PageRgbaRenderer;
 }
 
+// The optimizer runs in a worker of its own: loading and saving need not
+// yield to the event loop every hundred objects, each yield a timer that a
+// browser delays by 4 ms once timers nest.
+const WHOLE_DOCUMENT = Number.POSITIVE_INFINITY;
+
 async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
   counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache, environment: OptimizeEnvironment): Promise<void> {
   counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
@@ -57,7 +62,7 @@ async function saveOptimizedDocument(pdfDoc: PDFDocument, level: string): Promis
   if (useObjectStreamsForLevel(level) && flateLevel !== null && !pdfDoc.context.trailerInfo.Encrypt) {
     return saveWithObjectStreams(pdfDoc, flateLevel);
   }
-  return savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: false });
+  return savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: false, objectsPerTick: WHOLE_DOCUMENT });
 }
 
 function inputCopy(inputBytes: Uint8Array | ArrayBuffer): Uint8Array {
@@ -83,7 +88,7 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
   // also the editing copy, since reading decodes without touching objects.
   // The result is the same document, so /Info keeps its Producer and dates.
   // The page streams the analysis decodes are decoded once for the call.
-  const pdfDoc = await loadPdfDocument(input, { updateMetadata: false });
+  const pdfDoc = await loadPdfDocument(input, { updateMetadata: false, objectsPerTick: WHOLE_DOCUMENT });
   const decodedStreams = new DecodedStreamCache();
   const support = analyzeLoadedDocument(pdfDoc, input, decodedStreams);
   refuseWithAllReasons(support, UNSUPPORTED_LEAD_IN);

@@ -38,6 +38,21 @@ describe("loadPdfDocument", () => {
     assert.equal(withTempPdf(saved, (path) => runTool("qpdf", ["--show-npages", path])).trim(), "1");
   });
 
+  test("objectsPerTick decides whether parsing yields to timers: every 100 objects by default, never for Infinity", async () => {
+    const pdfDoc = await PDFDocument.create();
+    for (let page = 0; page < 300; page += 1) pdfDoc.addPage();
+    const bytes = await pdfDoc.save({ useObjectStreams: false });
+    const timerFiresDuring = async (load: () => Promise<unknown>) => {
+      let fired = false;
+      const timer = setTimeout(() => { fired = true; }, 0);
+      await load();
+      clearTimeout(timer);
+      return fired;
+    };
+    assert.equal(await timerFiresDuring(() => loadPdfDocument(bytes)), true);
+    assert.equal(await timerFiresDuring(() => loadPdfDocument(bytes, { objectsPerTick: Number.POSITIVE_INFINITY })), false);
+  });
+
   test("an encrypted PDF loads, its objects as stored", async () => {
     const plain = await twoPageDocument();
     const encrypted = withTempPdf(plain, (path) => {

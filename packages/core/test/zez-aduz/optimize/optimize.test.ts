@@ -165,3 +165,20 @@ describe("refusals, level none and the larger-result rule", () => {
     await assert.rejects(optimizePdfStructurally(new TextEncoder().encode("no pdf here"), { level: "low" }));
   });
 });
+
+describe("the call in its worker", () => {
+  // Loading and saving 600 objects never wait for a timer, which a browser
+  // would hold back 4 ms at a time.
+  test("a document of 300 text pages is optimised at every level without yielding to timers", async () => {
+    const pdfDoc = await PDFDocument.create();
+    for (let index = 0; index < 300; index += 1) pdfDoc.addPage().drawText(`page ${index + 1}`);
+    const input = await pdfDoc.save({ useObjectStreams: false });
+    for (const level of ["none", "extreme", ...LEVELS]) {
+      let fired = false;
+      const timer = setTimeout(() => { fired = true; }, 0);
+      await optimizePdfStructurally(input, { level, allowLargerOutput: true });
+      clearTimeout(timer);
+      assert.equal(fired, false, level);
+    }
+  });
+});
