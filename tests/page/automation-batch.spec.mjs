@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument, qpdfCheck, run } from "./export-helpers.mjs";
 import { fixture, recordDialogs } from "./open-helpers.mjs";
+import { sheetsPath } from "./pages-helpers.mjs";
 import { expectRunFinished, runBatch, setWorkflow, typeTextBox, unzip, variables } from "./automation-batch-helpers.mjs";
 
 test.describe.configure({ timeout: 90_000 });
@@ -92,4 +93,54 @@ test("a workflow with mistakes is refused with the validation alert and starts n
   await page.waitForTimeout(500);
   expect(downloads).toBe(0);
   expect(await page.evaluate(() => window.isGeneratingBatch)).toBe(false);
+});
+
+test("50 merged rows of a one-page template give 50 pages, row k on page k", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "Row {{n}} of the batch");
+  const rows = Array.from({ length: 50 }, (_, index) => ({ n: String(index + 1) }));
+  const { step, csv } = variables(["n"], rows);
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }], csv, mode: "combined" });
+  const { result, path, suggested } = await runBatch(page, scratch, { timeout: 120_000 });
+  expect(result).toBe(true);
+  expect(suggested).toBe("combined_output.pdf");
+  expect(qpdfCheck(path).status).toBe(0);
+  const pages = text(path).split("\f");
+  expect(pages.filter((content) => content.trim() !== "")).toHaveLength(50);
+  for (let k = 1; k <= 50; k += 1) {
+    expect(pages[k - 1]).toContain(`Row ${k} of the batch`);
+    expect(pages[k - 1]).not.toContain(`Row ${k + 1} of`);
+  }
+});
+
+test("a password column protects each row with its own password; an empty value stops the run with no download", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "For {{name}}");
+  const rows = [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "beta-2" }];
+  const { step, csv } = variables(["name", "pw"], rows);
+  const password = { id: "step_pw", type: "password", config: { password: "{{pw}}" } };
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password], csv, pattern: "{{name}}.pdf" });
+  const { path } = await runBatch(page, scratch);
+  const { folder, files } = await unzip(path);
+  expect(files).toEqual(["Ada.pdf", "Bo.pdf"]);
+  for (const [index, name] of files.entries()) {
+    const file = join(folder, name);
+    expect(qpdfCheck(file).status).not.toBe(0);
+    const check = qpdfCheck(file, rows[index].pw);
+    expect(check.status, check.stdout + check.stderr).toBe(0);
+    expect(qpdfCheck(file, rows[1 - index].pw).status).not.toBe(0);
+    expect(run("pdftotext", ["-upw", rows[index].pw, file, "-"])).toContain(`For ${rows[index].name}`);
+  }
+
+  const dialogs = recordDialogs(page);
+  let downloads = 0;
+  page.on("download", () => { downloads += 1; });
+  const withGap = variables(["name", "pw"], [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "" }]);
+  await setWorkflow(page, { steps: [withGap.step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password], csv: withGap.csv });
+  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  await expect.poll(() => dialogs.length).toBe(1);
+  expect(dialogs[0]).toBe("Error: The Password step produced an empty or unresolved password for this CSV row. Fill in the CSV value or the password and try again.");
+  await page.waitForTimeout(500);
+  expect(downloads).toBe(0);
+  await expectRunFinished(page);
 });

@@ -5,8 +5,11 @@
 //   csvData     the parsed CSV table {headers, rows}, or null
 //   textBoxText(id), commentText(id)  the text of a placed element, or null
 //                                     when no element has that id
+//   engines     which engines the build carries (the page's switch by
+//               default): a step whose work needs a missing one is refused
 // No DOM, no window.
 
+import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "../export/engine-seams.js";
 import { findInvalidPages } from "../pages/page-ranges.js";
 import { STEP_TYPES, ADD_PAGE_DEFAULTS } from "./step-types.js";
 import { getStepConditionConfig, getConditionOperatorOptions, isOrderOperator, isValuelessOperator, fileSizeUnitKey }
@@ -37,6 +40,15 @@ const PLACEMENT_MESSAGES = Object.freeze({
   "add-signature": "Place signature on page",
   "add-freehand": "Place drawing on page",
 });
+
+// The engine a step's work needs: redaction boxes, replaced text (removed by
+// the text-rewrite engine) and compression.
+function engineOfStep(step) {
+  if (step?.type === "add-redact") return "rectRedact";
+  if (step?.type === "search-replace") return "textRewrite";
+  if (step?.type === "compress" && step.config?.level !== "none") return "optimize";
+  return null;
+}
 
 const isBlank = (value) => String(value ?? "").trim() === "";
 const positive = (value) => Number.isFinite(Number(value)) && Number(value) > 0;
@@ -214,6 +226,8 @@ export function getStepValidationErrors(step, env = {}) {
   if (type !== "add-variables") conditionMessages(step, env, messages);
   const placement = placementMessage(step ?? {});
   if (placement) messages.push(placement);
+  const engine = engineOfStep(step);
+  if (engine && !(env.engines ?? ENGINE_AVAILABILITY)[engine]) messages.push(MISSING_ENGINE_MESSAGES[engine]);
   return messages;
 }
 

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 
 const { getStepValidationErrors, getAutomationValidationErrors, formatValidationAlert } =
   await import("../../../public/js/automation/validation.js");
+const { MISSING_ENGINE_MESSAGES } = await import("../../../public/js/export/engine-seams.js");
 const { getDefaultConfig } = await import("../../../public/js/automation/step-types.js");
 const { parseCSV } = await import("../../../public/js/automation/csv.js");
 const { findInvalidPages, parsePageRangeIndices, resolvePageSpecIndices } =
@@ -178,5 +179,25 @@ describe("workflow validation and the refusal alert", () => {
       "Step 3 (Rotate Pages): Rotation must be 90, 180, or 270",
     ].join("\n"));
     assert.equal(formatValidationAlert(getAutomationValidationErrors([step("flatten")], TEN_PAGES)), null);
+  });
+});
+
+describe("steps whose engine the build lacks", () => {
+  const without = (key) => ({ ...TEN_PAGES, engines: { textRewrite: true, rectRedact: true, optimize: true, [key]: false } });
+  const cases = [
+    ["a redaction step without the redaction engine", placed("add-redact"), "rectRedact"],
+    ["a find-and-replace step without the text-rewrite engine", step("search-replace", { search: "a" }), "textRewrite"],
+    ["a compress step without the optimizer", step("compress", { level: "high" }), "optimize"],
+  ];
+  for (const [label, subject, key] of cases) {
+    test(`${label} is refused with the export's wording`, () => {
+      assert.deepEqual(getStepValidationErrors(subject, without(key)), [MISSING_ENGINE_MESSAGES[key]]);
+      assert.deepEqual(getStepValidationErrors(subject, TEN_PAGES), []);
+    });
+  }
+
+  test("compression level none needs no optimizer, and other engines missing do not matter", () => {
+    assert.deepEqual(getStepValidationErrors(step("compress", { level: "none" }), without("optimize")), []);
+    assert.deepEqual(getStepValidationErrors(placed("add-redact"), without("optimize")), []);
   });
 });
