@@ -5,7 +5,7 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
-import { openDocument, qpdfCheck, run } from "./export-helpers.mjs";
+import { downloadExport, expectDownloadIdle, openDocument, qpdfCheck, run } from "./export-helpers.mjs";
 import { fixture, recordDialogs } from "./open-helpers.mjs";
 import { sheetsPath } from "./pages-helpers.mjs";
 import { expectRunFinished, runBatch, setWorkflow, typeTextBox, unzip, variables } from "./automation-batch-helpers.mjs";
@@ -143,4 +143,105 @@ test("a password column protects each row with its own password; an empty value 
   await page.waitForTimeout(500);
   expect(downloads).toBe(0);
   await expectRunFinished(page);
+});
+
+// Everything a run must leave as it was: the nine maps (without their
+// nodes), every text box's shown text, the edited spans, the find bar, the
+// unsaved-changes flag and the watermark, page-number and rotation settings.
+function editorState(page) {
+  return page.evaluate(() => {
+    const names = ["annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "tables", "shapes", "comments"];
+    const maps = Object.fromEntries(names.map((name) => [name, JSON.stringify([...window[name]].map(([key, list]) => [key,
+      list.map(({ textarea, ...data }) => data)]))]));
+    const boxes = [...document.querySelectorAll("#pdf-container .annotation-text")].map((node) => node.value).sort();
+    const editedSpans = [...window.whitedOutSpans.values()].reduce((sum, list) => sum + list.length, 0);
+    const markedSpans = document.querySelectorAll('#pdf-container .textLayer [data-edited="true"]').length;
+    const find = window.captureSearchReplaceState();
+    return {
+      maps, boxes, editedSpans, markedSpans, unsaved: window.hasUnsavedChanges,
+      find: { ...find, searchResults: find.searchResults.length },
+      counter: document.getElementById("search-results-count")?.textContent ?? "",
+      watermark: { ...window.watermarkSettings }, pageNumbers: { ...window.pageNumberSettings },
+      rotations: JSON.stringify([...window.pageRotations]),
+    };
+  });
+}
+
+test("after a run with conditions, placeholders, replace, watermark and rotate, with Ctrl+Z pressed mid-run, the editor is as before", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-3-pages.pdf"), 3);
+  const typed = await typeTextBox(page, "Dear {{name}}");
+  const { step, csv } = variables(["name", "city"], [{ name: "Ada", city: "Oslo" }, { name: "Bo", city: "Rome" }, { name: "Cy", city: "Lima" }]);
+  const condition = { enabled: true, field: "csv", column: "city", operator: "equals", value: "Rome", unit: "kb", caseSensitive: false };
+  await setWorkflow(page, {
+    steps: [
+      step,
+      { id: "step_text", type: "add-text", config: {}, elementIds: [typed] },
+      { id: "step_var", type: "add-text", config: { page: 1, x: 100, y: 300, isVariable: true, variableName: "city", text: "" } },
+      { id: "step_cond", type: "add-text", config: { page: 2, x: 100, y: 100, text: "Only in Rome", condition } },
+      { id: "step_find", type: "search-replace", config: { search: "lazy dog", replace: "sleepy {{name}}", caseSensitive: false, replaceMode: "all" } },
+      { id: "step_wm", type: "add-watermark", config: { text: "COPY {{name}}", opacity: 0.3, fontSize: 48, color: "#888888", rotation: -45, pages: "all" } },
+      { id: "step_rot", type: "rotate-pages", config: { degrees: 90, pages: "2" } },
+    ],
+    csv, pattern: "letter_{{name}}.pdf",
+  });
+  await page.evaluate(() => {
+    // Until the variables module is on the page: placeholders show their references.
+    window.updateAllPlaceholders ??= () => {
+      for (const node of document.querySelectorAll("#pdf-container .variable-placeholder")) {
+        const step = window.automationWorkflow.find((candidate) => candidate.elementIds.includes(node.dataset.elementId));
+        const shown = `{{${step?.config.variableName ?? node.dataset.columnName}}}`;
+        node.value = shown;
+        for (const list of window.annotations.values()) for (const record of list) if (record.id === node.dataset.elementId) record.text = shown;
+      }
+    };
+    const box = (n) => document.querySelector(`#pdf-container .page[data-original-page="${n}"]`);
+    window.handlePlacement("step_var", "add-text", 1, 100, 300, box(1));
+    window.handlePlacement("step_cond", "add-text", 2, 100, 100, box(2));
+    window.updateAllPlaceholders();
+  });
+  // The find bar holds a search of its own that the run must give back.
+  await page.keyboard.press("Control+f");
+  await page.fill("#search-input", "quick");
+  await expect(page.locator("#search-results-count")).not.toHaveText("");
+  const { path: downloadBefore } = await downloadExport(page, "before.pdf");
+  await expectDownloadIdle(page);
+  const before = await editorState(page);
+  expect(before.boxes).toEqual(["Dear {{name}}", "Only in Rome", "{{city}}"]);
+  expect(before.find.searchResults).toBe(3);
+
+  const downloadPromise = page.waitForEvent("download", { timeout: 60_000 });
+  const running = page.evaluate(() => window.generateBatchPDFs());
+  await expect(page.locator("#template-progress-overlay")).toBeVisible();
+  for (let press = 0; press < 5; press += 1) {
+    await page.keyboard.press("Control+z");
+    await page.keyboard.type("x");
+  }
+  expect(await running).toBe(true);
+  const download = await downloadPromise;
+  const zipPath = join(scratch, "restore.zip");
+  await download.saveAs(zipPath);
+  await expectRunFinished(page);
+
+  const { folder, files } = await unzip(zipPath);
+  expect(files).toEqual(["letter_Ada.pdf", "letter_Bo.pdf", "letter_Cy.pdf"]);
+  for (const [index, [name, city]] of [["Ada", "Oslo"], ["Bo", "Rome"], ["Cy", "Lima"]].entries()) {
+    const file = join(folder, files[index]);
+    const all = text(file);
+    expect(all).toContain(`Dear ${name}`);
+    expect(all).toContain(city);
+    expect(all.includes("Only in Rome")).toBe(city === "Rome");
+    expect(all).toContain(`sleepy ${name}`);
+    expect(all).not.toContain("lazy dog");
+    expect(text(file, "-raw").replace(/\s+/g, "")).toContain(`COPY${name}`);
+    expect(run("pdfinfo", ["-f", "1", "-l", "3", file]).match(/Page\s+\d+\s+rot:\s+(\d+)/g).map((line) => line.split(/\s+/).pop()))
+      .toEqual(["0", "90", "0"]);
+  }
+
+  const after = await editorState(page);
+  expect(after).toEqual(before);
+  const { path: downloadAfter } = await downloadExport(page, "after.pdf");
+  await expectDownloadIdle(page);
+  expect(text(downloadAfter)).toBe(text(downloadBefore));
+  // The text-rewrite engine and the canvas readbacks only warn.
+  expect(pageProblems.filter((problem) => !problem.startsWith("console warning"))).toEqual([]);
 });
