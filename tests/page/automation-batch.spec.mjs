@@ -245,3 +245,94 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
   // The text-rewrite engine and the canvas readbacks only warn.
   expect(pageProblems.filter((problem) => !problem.startsWith("console warning"))).toEqual([]);
 });
+
+// The corners of the first stroked or filled rectangle path of page `n` in `mutool trace` output.
+function rectanglePath(path, n) {
+  const trace = run("mutool", ["trace", path, String(n)]);
+  const paths = trace.split(/<(?:fill|stroke)_path/).slice(1);
+  for (const item of paths) {
+    const points = [...item.matchAll(/<(?:moveto|lineto) x="([-\d.]+)" y="([-\d.]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
+    if (points.length < 4) continue;
+    const xs = points.map(([x]) => x);
+    const ys = points.map(([, y]) => y);
+    return { width: Math.max(...xs) - Math.min(...xs), height: Math.max(...ys) - Math.min(...ys) };
+  }
+  return null;
+}
+
+test("a rotated page keeps its rectangle's proportions and turns by /Rotate", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const rectangle = { page: 1, x: 100, y: 100, width: 200, height: 50, borderColor: "#3498db", borderWidth: 2, fillColor: null };
+  await setWorkflow(page, {
+    steps: [
+      { id: "step_rect", type: "add-rectangle", config: rectangle },
+      { id: "step_rot", type: "rotate-pages", config: { degrees: 90, pages: "1" } },
+    ],
+    pattern: "turned.pdf",
+  });
+  await page.evaluate(() => window.handlePlacement("step_rect", "add-rectangle", 1, 100, 100,
+    document.querySelector('#pdf-container .page[data-original-page="1"]')));
+  const { path: plainPath } = await downloadExport(page, "plain.pdf");
+  await expectDownloadIdle(page);
+  const { path } = await runBatch(page, scratch);
+  const rotations = run("pdfinfo", ["-f", "1", "-l", "2", path]).match(/rot:\s+\d+/g).map((line) => line.split(/\s+/)[1]);
+  expect(rotations).toEqual(["90", "0"]);
+  const plain = rectanglePath(plainPath, 1);
+  const turned = rectanglePath(path, 1);
+  expect(plain).not.toBeNull();
+  expect(turned).not.toBeNull();
+  // Drawn upright in the page's own frame, then turned whole: the same rectangle, not squashed.
+  expect(turned.width / turned.height).toBeCloseTo(plain.width / plain.height, 2);
+  expect(turned.width).toBeCloseTo(plain.width, 1);
+});
+
+test("a signed batch output is totally signed for pdfsig; the signer is asked once and merged rows are signed once", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "Signed for {{name}}");
+  const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
+  const prompts = [];
+  page.on("dialog", (dialog) => {
+    prompts.push(`${dialog.type()}: ${dialog.message()}`);
+    if (dialog.type() === "prompt") dialog.accept("Jane Doe");
+    else dialog.dismiss();
+  });
+  const sign = { id: "step_sign", type: "digital-sign", config: { reason: "Batch approval" } };
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, sign], csv });
+  const { path } = await runBatch(page, scratch);
+  expect(prompts).toEqual(["prompt: Enter your name for the digital signature certificate:"]);
+  const { folder, files } = await unzip(path);
+  for (const name of files) {
+    const out = run("pdfsig", [join(folder, name)]);
+    expect(out).toContain("Total document signed");
+    expect(out).toContain("Signer Certificate Common Name: Jane Doe");
+    expect(out).toContain("Signature Validation: Signature is Valid.");
+  }
+
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, sign], csv, mode: "combined" });
+  const merged = await runBatch(page, scratch);
+  const out = run("pdfsig", [merged.path]);
+  expect(out.match(/^Signature #/gm)).toHaveLength(1);
+  expect(out).toContain("Total document signed");
+  expect(text(merged.path)).toContain("Signed for Bo");
+});
+
+test("signing with an empty signer name stops the run; a password with a signature is refused", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const dialogs = [];
+  page.on("dialog", (dialog) => {
+    dialogs.push(dialog.message());
+    if (dialog.type() === "prompt") dialog.accept("   ");
+    else dialog.dismiss();
+  });
+  let downloads = 0;
+  page.on("download", () => { downloads += 1; });
+  await setWorkflow(page, { steps: [{ id: "step_sign", type: "digital-sign", config: {} }] });
+  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  await expect.poll(() => dialogs.length).toBe(2);
+  expect(dialogs[1]).toBe("Error: The Digital Signature step needs a signer name; nothing was signed.");
+  await setWorkflow(page, { steps: [{ id: "step_pw", type: "password", config: { password: "secret" } }, { id: "step_sign", type: "digital-sign", config: {} }] });
+  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  await expect.poll(() => dialogs.length).toBe(3);
+  expect(dialogs[2]).toMatch(/^Error: A Password step and a Digital Signature step cannot run on the same document/);
+  expect(downloads).toBe(0);
+});
