@@ -12,8 +12,7 @@ import { deleteWithButton } from "./pages-helpers.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
-// pdf-lib, which reads the file before the rendering library, refuses it.
-const PROCESSING_FAILED = /^Error processing PDFs: /;
+const OPEN_FAILED_ALERT = new RegExp(`^${OPEN_FAILED.replace(/\./g, "\\.")}$`);
 // The page time limit (15 s) bounds the wait; a stalled worker is found
 // sooner (5 s without an answer), then the other page is tried alone.
 const BOMB_SETTLED_MS = 15_000;
@@ -156,12 +155,13 @@ test.describe("undo with a failed page", () => {
 // What each broken file opens to: an alert, or these page texts (a page
 // the library cannot read shows as null: an error box).
 const BROKEN_OUTCOMES = {
-  "truncated file": PROCESSING_FAILED,
+  // pdf-lib refuses it.
+  "truncated file": OPEN_FAILED_ALERT,
   "missing xref": ["Page 1 of 3", "Page 2 of 3", "Page 3 of 3"],
   "wrong /Length": ["Page 1 of 3", "Page 2 of 3", "Page 3 of 3"],
   "bad object stream": [null],
   "page tree loop": ["Page 1 of 3", null],
-  "no page tree": new RegExp(`^${OPEN_FAILED.replace(/\./g, "\\.")}$`),
+  "no page tree": OPEN_FAILED_ALERT,
 };
 
 test.describe("broken files", () => {

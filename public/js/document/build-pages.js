@@ -114,8 +114,8 @@ const isStall = (error) => error instanceof PageTimeout || error instanceof Work
 
 // One load's building of page boxes; see the top of the module.
 class PageBuild {
-  constructor({ pdf, reopen, isStale, modeTool, fontTable, container }) {
-    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container });
+  constructor({ pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage = () => {} }) {
+    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage });
     this.count = pdf.numPages;
     this.sources = new Map(); // page number → promise of {source, parts}
     this.busy = new Map(); // page number → library requests in flight
@@ -368,6 +368,7 @@ class PageBuild {
           this.alone.delete(pageNumber);
         }
         if (this.batch.length >= ATTACH_BATCH) this.flush();
+        if (pageNumber === 1) this.onFirstPage();
         pageNumber += 1;
       }
       this.flush();
@@ -384,8 +385,9 @@ class PageBuild {
  * opens the document again on a new worker and answers it (the caller
  * makes it the current document). `isStale()` turns true when a newer load
  * replaced this one. `modeTool` is the remembered tool's id and
- * `fontTable` the load's. Answers false when the load became stale, else
- * true; rejects only when the document cannot be opened again.
+ * `fontTable` the load's; `onFirstPage()` is called once page 1 is shown
+ * (or failed). Answers false when the load became stale, else true;
+ * rejects only when the document cannot be opened again.
  */
 export function buildPages(options) {
   return new PageBuild(options).run();

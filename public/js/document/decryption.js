@@ -44,6 +44,18 @@ export async function loadPdfDecryptEngine() {
   throw new Error(DECRYPTION_UNAVAILABLE);
 }
 
+// The decryption step for a document pdf-lib read as encrypted: the
+// decryption engine's loader is asked, its failure logged as a warning.
+// Only a PdfPasswordCancelledError travels on.
+async function tryDecryptionEngine(file) {
+  try {
+    await loadPdfDecryptEngine();
+  } catch (error) {
+    if (isPasswordCancelled(error)) throw error;
+    console.warn(`Decryption of ${file.name} skipped: ${error.message}`);
+  }
+}
+
 /**
  * Reads `file` and passes its bytes through the decryption step. Answers
  * {bytes (Uint8Array), encrypted, pdfDoc}: `pdfDoc` is pdf-lib's document
@@ -52,21 +64,25 @@ export async function loadPdfDecryptEngine() {
  * documents pass unchanged; for an encrypted one the decryption engine's
  * loader is asked, its failure logged as a warning and the bytes passed on
  * as stored. Only a PdfPasswordCancelledError travels on to the caller.
- * `onBytes(bytes)` is called with the bytes once read, before pdf-lib
- * reads them.
  */
-export async function readPdfFileBytesForEditingWithStatus(file, { onBytes } = {}) {
+export async function readPdfFileBytesForEditingWithStatus(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  onBytes?.(bytes);
   const pdfDoc = await loadIgnoringEncryption(bytes);
   if (pdfDoc?.isEncrypted !== true) return { bytes, encrypted: false, pdfDoc };
-  try {
-    await loadPdfDecryptEngine();
-  } catch (error) {
-    if (isPasswordCancelled(error)) throw error;
-    console.warn(`Decryption of ${file.name} skipped: ${error.message}`);
-  }
+  await tryDecryptionEngine(file);
   return { bytes, encrypted: true, pdfDoc };
+}
+
+/**
+ * pdf-lib's document of `bytes`, the bytes of `file`, after the decryption
+ * step (as readPdfFileBytesForEditingWithStatus, for bytes already read).
+ * The document holds on to `bytes`. Rejects with pdf-lib's error when it
+ * cannot read them, or with a PdfPasswordCancelledError.
+ */
+export async function pdfLibDocumentForEditing(file, bytes) {
+  const pdfDoc = await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true });
+  if (pdfDoc.isEncrypted === true) await tryDecryptionEngine(file);
+  return pdfDoc;
 }
 
 /** The bytes of a PDF file after the decryption step (see readPdfFileBytesForEditingWithStatus). */

@@ -18,6 +18,7 @@ import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
 import { PAGE_WORK_TIMEOUT_MS, buildPages } from "./build-pages.js";
+import { isPasswordCancelled } from "./decryption.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 
@@ -41,10 +42,12 @@ export function getLoadFontTable() {
   return getLoadFontTableState().entries;
 }
 
-// The incoming bytes (copied), else the given pdf-lib document saved.
-async function sourceBytes(pdfData, pdfLibDoc) {
+// The incoming bytes (copied), else the pdf-lib document (`pdfLibReady()`
+// answers a promise of it) saved.
+async function sourceBytes(pdfData, pdfLibReady) {
   const incoming = clonePdfByteArray(pdfData?.data ?? pdfData) ?? new Uint8Array(0);
   if (incoming.length > 0) return { bytes: incoming, incomingIsPdf: looksLikePdfData(incoming) };
+  const pdfLibDoc = await pdfLibReady();
   if (pdfLibDoc) {
     const saved = clonePdfByteArray(await pdfLibDoc.save({ updateFieldAppearances: true }));
     if (saved?.length) return { bytes: saved, incomingIsPdf: false };
@@ -92,6 +95,9 @@ async function openDocument(bytes) {
   else task.onPassword = onPassword;
   try {
     return await Promise.race([task.promise, late]);
+  } catch (error) {
+    task.destroy().catch(() => {});
+    throw error;
   } finally {
     clearTimeout(timer);
   }
@@ -136,20 +142,44 @@ function finishLoad(pdf, load, rememberedTool) {
   scheduleRedactionWorkerWarmup();
 }
 
+// pdf-lib's document as `loadPdf` receives it: the document, a promise of
+// it, or a function that starts reading it (called once, when the load
+// first needs it). Answers {ready(): the promise, failure(): its error once
+// it failed, else null}.
+function pdfLibSource(pdfLibDoc) {
+  let promise = null;
+  let failure = null;
+  const ready = () => {
+    if (!promise) {
+      promise = Promise.resolve(typeof pdfLibDoc === "function" ? pdfLibDoc() : pdfLibDoc);
+      promise.catch((error) => {
+        failure = error ?? new Error("pdf-lib could not read the document");
+      });
+    }
+    return promise;
+  };
+  if (typeof pdfLibDoc !== "function") ready();
+  return { ready, failure: () => failure };
+}
+
 /**
  * Builds the page area for a document. `pdfData` is a byte array (or
  * {data}); `pdfLibDoc` the pdf-lib document of the same bytes (saved and
- * used when the bytes are empty). Resolves to whether the page area was
- * built; never rejects: a failure is logged, the loading overlay hidden and
- * the user told that the PDF could not be opened. A load replaced by a
- * newer one (or by a reset) stops quietly and resolves false.
+ * used when the bytes are empty), or a function answering a promise of it,
+ * which is called once the first page is shown (pdf-lib's reading then runs
+ * beside the build of the others). Resolves to whether the page area was
+ * built; never rejects: a failure, pdf-lib's included, is logged, the
+ * loading overlay hidden and the user told that the PDF could not be
+ * opened. A load replaced by a newer one (or by a reset) stops quietly and
+ * resolves false.
  */
 export async function loadPdf(pdfData, pdfLibDoc) {
   latestLoad += 1;
   const load = latestLoad;
   try {
     laterParts.clearPiiRedactionState();
-    const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLibDoc);
+    const pdfLib = pdfLibSource(pdfLibDoc);
+    const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLib.ready);
     setDecryptedPdfDataValue(bytes, { refreshDocxSource: incomingIsPdf, forceDocxSource: true });
     const pdf = await openDocument(clonePdfByteArray(bytes));
     if (isStale(load)) {
@@ -157,7 +187,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
       return false;
     }
     const previous = getCurrentPdf();
-    setPdfDoc(pdfLibDoc);
+    setPdfDoc(typeof pdfLibDoc === "function" ? null : await pdfLib.ready());
     setCurrentPdf(pdf);
     if (previous && previous !== pdf) previous.destroy().catch(() => {});
 
@@ -177,18 +207,25 @@ export async function loadPdf(pdfData, pdfLibDoc) {
       setCurrentPdf(again);
       return again;
     };
+    // A file pdf-lib cannot read stops the build at the next page.
     const complete = await buildPages({
-      pdf, reopen, isStale: () => isStale(load), modeTool: rememberedTool, fontTable, container,
+      pdf, reopen, isStale: () => isStale(load) || pdfLib.failure() !== null, modeTool: rememberedTool,
+      fontTable, container, onFirstPage: () => pdfLib.ready(),
     });
-    if (!complete) return false;
+    if (isStale(load)) return false;
+    const pdfLibDocument = await pdfLib.ready();
+    if (!complete || isStale(load)) return false;
+    setPdfDoc(pdfLibDocument);
     window.__marramPagesLoading = false;
     finishLoad(getCurrentPdf(), load, rememberedTool);
     return true;
   } catch (error) {
     if (isStale(load)) return false;
     window.__marramPagesLoading = false;
-    console.error("loadPdf failed:", error);
     window.hideLoadingOverlay?.();
+    // The open-password prompt of the decryption step was cancelled.
+    if (isPasswordCancelled(error)) return false;
+    console.error("loadPdf failed:", error);
     window.alert(OPEN_FAILED_MESSAGE);
     return false;
   }

@@ -3,7 +3,7 @@
 
 import { loadPdf } from "./load-pdf.js";
 import { activateSelectTool } from "./after-load.js";
-import { isPasswordCancelled, readPdfFileBytesForEditingWithStatus } from "./decryption.js";
+import { isPasswordCancelled, pdfLibDocumentForEditing } from "./decryption.js";
 import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { hooks } from "../wiring/hooks.js";
@@ -31,15 +31,16 @@ export function processingMessage(count) {
   return `Processing ${count} file${count === 1 ? "" : "s"}...`;
 }
 
-// One PDF opens with its own bytes; anything else is merged.
+// One PDF opens with its own bytes; anything else is merged. For one PDF,
+// `pdfDoc` is a function that starts pdf-lib's reading of the file: the
+// rendering library, which starts opening the bytes at once, shows the
+// first page first (loadPdf calls it then).
 async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
-    // The pdf-lib document of the decryption step keeps the bytes it read;
-    // the document bytes are a copy of them.
-    // The rendering library starts opening the bytes while pdf-lib reads them.
-    const { bytes, pdfDoc } = await readPdfFileBytesForEditingWithStatus(files[0], { onBytes: startEarlyOpen });
-    const doc = pdfDoc ?? (await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true }));
-    return { pdfData: clonePdfByteArray(bytes), pdfDoc: doc };
+    const bytes = new Uint8Array(await files[0].arrayBuffer());
+    startEarlyOpen(bytes);
+    // The pdf-lib document keeps the bytes it read; the document bytes are a copy of them.
+    return { pdfData: clonePdfByteArray(bytes), pdfDoc: () => pdfLibDocumentForEditing(files[0], bytes) };
   }
   return mergePdfs(files);
 }
