@@ -2,13 +2,15 @@
 // Export JPG of a 20-page text PDF in Debian's Chromium against
 // build/public/: from the press of Export JPG to the saved ZIP (the export,
 // 20 renders at 150 dpi, JPEG encoding, the archive), against
-// `pdftoppm -r 150 -jpeg` of the same file. Prints the medians of several
-// runs and their ratio. With QUILLSPAN_BENCH_SMALL=1: 5 pages, one run.
+// `pdftoppm -r 150 -jpeg` of the same file, the two taking turns so both
+// see the same machine load. Prints the medians of the runs, their ratio
+// and the load average before and after. With QUILLSPAN_BENCH_SMALL=1:
+// 5 pages, one run.
 //
 //   node bench/pagetools/jpg-export.mjs [--runs N]
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
@@ -45,7 +47,7 @@ async function exportRun(browser, origin, input) {
 }
 
 async function main() {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" } } });
+  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "5" } } });
   const runs = Math.max(1, Number(values.runs));
   stageWhenStale();
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-jpg-"));
@@ -54,9 +56,15 @@ async function main() {
   try {
     const input = join(scratch, "long.pdf");
     writeFileSync(input, await longDocument(PAGES));
-    const poppler = median(Array.from({ length: runs }, (_, run) => pdftoppmMs(input, join(scratch, `p${run}`))));
+    const loadBefore = loadavg()[0];
+    const popplerRuns = [];
     const results = [];
-    for (let run = 0; run < runs; run++) results.push(await exportRun(browser, server.origin, input));
+    for (let run = 0; run < runs; run++) {
+      popplerRuns.push(pdftoppmMs(input, join(scratch, `p${run}`)));
+      results.push(await exportRun(browser, server.origin, input));
+    }
+    const loadAfter = loadavg()[0];
+    const poppler = median(popplerRuns);
     const ms = median(results.map((result) => result.ms));
     if (results[0].name !== "long_jpg.zip") throw new Error(`unexpected output ${results[0].name}`);
     console.log(`Export JPG, ${PAGES}-page text PDF at 150 dpi, median of ${runs} runs (Chromium ${browser.version()})`);
@@ -64,6 +72,8 @@ async function main() {
     console.log(`  pdftoppm -r 150 -jpeg           ${poppler.toFixed(0)} ms`);
     const ratio = ms / poppler;
     console.log(`  ratio ${ratio.toFixed(1)} (limit ${LIMIT_RATIO})`);
+    console.log(`  runs: export ${results.map((result) => result.ms).join(", ")} ms; pdftoppm ${popplerRuns.map((value) => value.toFixed(0)).join(", ")} ms`);
+    console.log(`  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
     if (!SMALL && ratio > LIMIT_RATIO) process.exitCode = 2;
   } finally {
     await browser.close();

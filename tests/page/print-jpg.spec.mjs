@@ -121,6 +121,8 @@ test("three pages after deleting one give a ZIP of the remaining pages in view o
     }
   });
   await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved 3 JPG images (ZIP).");
+  // No font file was embedded, so neither export loaded the font library (a few hundred milliseconds).
+  expect(await page.evaluate(() => Object.getOwnPropertyDescriptor(window, "fontkit")?.get?.lazyLibrary)).toBe(true);
 });
 
 async function openProtected(page) {

@@ -75,7 +75,20 @@ function applyDocumentData(pdfDoc, state, { PDFLib, root }) {
   const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib, root });
   if (form) replayImportedFormValues(form, formFields, PDFLib);
   else if (formFields.size > 0) state.formStructureError = true;
-  if (root.fontkit) pdfDoc.registerFontkit(root.fontkit);
+  if ("fontkit" in root) pdfDoc.registerFontkit(fontkitOnFirstUse(root));
+}
+
+// The page loads fontkit on the first read of its global, which costs a
+// few hundred milliseconds; pdf-lib only calls `create` when it embeds a
+// font file, so an export that embeds none never loads it.
+function fontkitOnFirstUse(root) {
+  return {
+    create(...args) {
+      const { fontkit } = root;
+      if (!fontkit) throw new Error("The font library (fontkit) is not loaded");
+      return fontkit.create(...args);
+    },
+  };
 }
 
 function blankPageSize(original, root) {

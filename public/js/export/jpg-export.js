@@ -16,18 +16,25 @@ const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
 // Form widgets are drawn with their appearances and the values typed into them.
 const ANNOTATIONS_WITH_STORAGE = 3;
 
-function encodeJpeg(canvas) {
+// The canvas is emptied once its JPEG is made (or failed), so it holds its
+// raster only while it is being encoded.
+function encodeJpegAndRelease(canvas) {
   return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("JPEG encoding failed"))), "image/jpeg", JPG_QUALITY);
+    canvas.toBlob((blob) => {
+      canvas.width = 0;
+      canvas.height = 0;
+      if (blob) resolve(blob);
+      else reject(new Error("JPEG encoding failed"));
+    }, "image/jpeg", JPG_QUALITY);
   });
 }
 
 /**
  * Renders page `n` of `pdf` (a pdf.js document) at 150 dpi with its own
- * rotation onto an opaque white canvas and answers the JPEG blob; the
- * canvas is emptied afterwards so only one page raster is held at a time.
+ * rotation onto a new opaque white canvas and answers the canvas; on a
+ * failure the canvas is emptied before the error is passed on.
  */
-export async function renderPageAsJpeg(pdf, n, { document = globalThis.document, lib = getPdfjsLib() } = {}) {
+export async function renderPageCanvas(pdf, n, { document = globalThis.document, lib = getPdfjsLib() } = {}) {
   const page = await pdf.getPage(n);
   const viewport = page.getViewport({ scale: PDF_TO_JPG_DPI / 72 });
   const { width, height } = jpgPixelSize(viewport.width, viewport.height, n);
@@ -42,12 +49,19 @@ export async function renderPageAsJpeg(pdf, n, { document = globalThis.document,
       canvas, viewport, background: "#ffffff",
       annotationMode: lib?.AnnotationMode?.ENABLE_STORAGE ?? ANNOTATIONS_WITH_STORAGE,
     }).promise;
-    return await encodeJpeg(canvas);
-  } finally {
+    return canvas;
+  } catch (error) {
     canvas.width = 0;
     canvas.height = 0;
+    throw error;
+  } finally {
     page.cleanup();
   }
+}
+
+/** Page `n` of `pdf` as a JPEG blob (see `renderPageCanvas`); the canvas is emptied afterwards. */
+export async function renderPageAsJpeg(pdf, n, options = {}) {
+  return encodeJpegAndRelease(await renderPageCanvas(pdf, n, options));
 }
 
 // Step 3 and 4: the exported document opened with pdf.js, or, when the
@@ -68,16 +82,56 @@ async function renderingDocument(root) {
   }
 }
 
-async function renderAll({ pdf, unedited }, root) {
+/**
+ * The JPEG blobs of every page of `pdf`, in page order. Page n is encoded
+ * while page n + 1 renders: the browser encodes outside the script's turn,
+ * in the pauses where rendering waits for the library's worker or the next
+ * frame. Page n + 2 starts only once page n's canvas is emptied, so at most
+ * two page rasters are alive. `beforePage(n)` runs before each render; what
+ * it throws ends the loop. On any failure every canvas is emptied before
+ * the error is passed on.
+ */
+export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib, beforePage = () => {} } = {}) {
   const images = [];
-  const message = root.document.getElementById("loading-message");
-  for (let n = 1; n <= pdf.numPages; n++) {
-    // The open file still holds what a redaction must remove: never render it then.
-    if (unedited && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
-    if (message) message.textContent = `Rendering page ${n} of ${pdf.numPages}...`;
-    images.push(await renderPageAsJpeg(pdf, n, { document: root.document }));
+  let encoding = null;
+  try {
+    for (let n = 1; n <= pdf.numPages; n++) {
+      beforePage(n);
+      const canvas = await renderPageCanvas(pdf, n, { document, lib });
+      if (encoding) images.push(await previousImage(encoding, canvas));
+      encoding = encodeJpegAndRelease(canvas);
+    }
+    if (encoding) images.push(await encoding);
+    encoding = null;
+    return images;
+  } finally {
+    // A failed page leaves the previous page's encoding to settle (and empty its canvas).
+    await encoding?.catch(() => {});
   }
-  return images;
+}
+
+// The previous page's JPEG; when its encoding failed, `canvas` (the page
+// just rendered) is emptied too, since nothing will encode it.
+async function previousImage(encoding, canvas) {
+  try {
+    return await encoding;
+  } catch (error) {
+    canvas.width = 0;
+    canvas.height = 0;
+    throw error;
+  }
+}
+
+function renderAll({ pdf, unedited }, root) {
+  const message = root.document.getElementById("loading-message");
+  return renderPagesAsJpegs(pdf, {
+    document: root.document,
+    beforePage(n) {
+      // The open file still holds what a redaction must remove: never render it then.
+      if (unedited && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
+      if (message) message.textContent = `Rendering page ${n} of ${pdf.numPages}...`;
+    },
+  });
 }
 
 async function saveImages(images, base, root) {
