@@ -43,6 +43,17 @@ describe("record copies", () => {
     assert.deepEqual(cloneRecordData(record), { id: "t" });
   });
 
+  test("a merge step's file passes as the same Blob, its bytes never copied", () => {
+    const file = new Blob([new Uint8Array(2 * 1024 * 1024)], { type: "application/pdf" });
+    const steps = [{ id: "s", type: "merge-pdfs", config: { files: [{ name: "big.pdf", kind: "pdf", data: file }] } }];
+    const started = performance.now();
+    const copy = cloneRecordData(steps);
+    assert.ok(performance.now() - started < 50, "a 2 MB file is copied in no time");
+    assert.equal(copy[0].config.files[0].data, file);
+    assert.notEqual(copy[0].config.files[0], steps[0].config.files[0]);
+    assert.equal(snapshots.buildSnapshot({ maps: {}, automationWorkflow: steps }).automationWorkflow[0].config.files[0].data, file);
+  });
+
   test("a cyclic record is refused", () => {
     const record = { id: "x" };
     record.loop = record;
