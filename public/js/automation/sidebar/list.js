@@ -17,6 +17,8 @@ const PREVIEW_ID = "preview-section";
 const QUIET_MS = 300;
 
 let redrawTimer = null;
+// A field that loses its focus while the list is cleared asks for a redraw of its own; one redraw at a time.
+let rendering = false;
 
 /** The card of step `id` in the list, or null (ids are compared, never used as selectors). */
 export function cardOf(id) {
@@ -116,7 +118,16 @@ function restoreFocus(focus) {
 /** Draws the step list again, keeping the open panels and a focused field. */
 export function renderWorkflowList() {
   const list = document.getElementById(LIST_ID);
-  if (!list) return;
+  if (!list || rendering) return;
+  rendering = true;
+  try {
+    drawList(list);
+  } finally {
+    rendering = false;
+  }
+}
+
+function drawList(list) {
   const focus = rememberFocus(list);
   const section = document.getElementById(PREVIEW_ID);
   const body = document.querySelector("#template-sidebar .template-sidebar-body");
