@@ -5,7 +5,7 @@
 import { latin1StringToBytes, toContentSource } from "../syntax/latin1";
 import { trimFractionZeros } from "../syntax/numbers";
 import { type ContentStreamOperation, parseContentStreamOperations } from "./operations";
-import { KIND_INLINE_IMAGE_DATA, KIND_NUMBER } from "../syntax/token-store";
+import { type ContentCharCodes, KIND_INLINE_IMAGE_DATA, KIND_NUMBER } from "../syntax/token-store";
 import { type ContentStreamToken, ContentStreamTokenStore, tokenizeContentStreamToStore } from "../syntax/tokenizer";
 
 const SMALL_MAGNITUDE_DECIMALS = 16;
@@ -83,37 +83,39 @@ const CODE_SPACE = 0x20;
 const CODE_LINE_FEED = 0x0a;
 const BYTE_MASK = 0xff;
 const NOT_PLAIN = -1;
+// Tokens longer than this are copied with one call, shorter ones byte by byte.
+const SHORT_COPY = 16;
 
 /**
- * Where the canonical text of a number token written `source[start, end)`
+ * Where the canonical text of a number token written `codes[start, end)`
  * begins within it, when that text is the written one from there on:
  * an optional minus, digits without a leading zero (or a lone "0"), and
  * a fraction without trailing zeros, at most 15 digits, not below 10^-6;
  * a fraction after "0" or nothing starts at its point ("0.5" → ".5").
  * `NOT_PLAIN` for every other spelling, which the number writer handles.
  */
-function plainNumberStart(source: string, start: number, end: number, maxDecimalPlaces: number | undefined): number {
+function plainNumberStart(codes: ContentCharCodes, start: number, end: number, maxDecimalPlaces: number | undefined): number {
   let index = start;
-  const negative = source.charCodeAt(index) === CODE_MINUS;
+  const negative = codes[index] === CODE_MINUS;
   if (negative) index += 1;
   const integerStart = index;
-  while (index < end && source.charCodeAt(index) >= CODE_ZERO && source.charCodeAt(index) <= CODE_NINE) index += 1;
+  while (index < end && codes[index] >= CODE_ZERO && codes[index] <= CODE_NINE) index += 1;
   const integerDigits = index - integerStart;
   if (index === end) {
     // An integer: "0" alone, or digits that do not start with 0.
     if (integerDigits === 0 || integerDigits > ROUND_TRIP_DIGITS) return NOT_PLAIN;
-    if (source.charCodeAt(integerStart) === CODE_ZERO) return integerDigits === 1 && !negative ? start : NOT_PLAIN;
+    if (codes[integerStart] === CODE_ZERO) return integerDigits === 1 && !negative ? start : NOT_PLAIN;
     return start;
   }
-  if (source.charCodeAt(index) !== CODE_PERIOD) return NOT_PLAIN;
+  if (codes[index] !== CODE_PERIOD) return NOT_PLAIN;
   const fractionDigits = end - index - 1;
-  if (fractionDigits === 0 || source.charCodeAt(end - 1) === CODE_ZERO) return NOT_PLAIN;
+  if (fractionDigits === 0 || codes[end - 1] === CODE_ZERO) return NOT_PLAIN;
   if (integerDigits + fractionDigits > ROUND_TRIP_DIGITS) return NOT_PLAIN;
   if (maxDecimalPlaces !== undefined && maxDecimalPlaces >= 0 && fractionDigits > maxDecimalPlaces) return NOT_PLAIN;
-  const bareFraction = integerDigits === 0 || (integerDigits === 1 && source.charCodeAt(integerStart) === CODE_ZERO);
-  if (!bareFraction) return source.charCodeAt(integerStart) === CODE_ZERO ? NOT_PLAIN : start;
+  const bareFraction = integerDigits === 0 || (integerDigits === 1 && codes[integerStart] === CODE_ZERO);
+  if (!bareFraction) return codes[integerStart] === CODE_ZERO ? NOT_PLAIN : start;
   let zeros = 0;
-  while (source.charCodeAt(index + 1 + zeros) === CODE_ZERO) zeros += 1;
+  while (codes[index + 1 + zeros] === CODE_ZERO) zeros += 1;
   if (zeros > MAX_LEADING_FRACTION_ZEROS) return NOT_PLAIN;
   // The sign stays in front of the point: "-0.25" → "-.25".
   return negative ? NOT_PLAIN : index;
@@ -140,11 +142,25 @@ class ByteBuffer {
     this.bytes[this.length++] = code;
   }
 
-  text(text: string, start = 0, end = text.length): void {
-    this.reserve(end - start);
+  text(text: string): void {
+    this.reserve(text.length);
     const bytes = this.bytes;
     let at = this.length;
-    for (let index = start; index < end; index += 1) bytes[at++] = text.charCodeAt(index) & BYTE_MASK;
+    for (let index = 0; index < text.length; index += 1) bytes[at++] = text.charCodeAt(index) & BYTE_MASK;
+    this.length = at;
+  }
+
+  /** Copies `codes[start, end)`, each code masked to 8 bits. */
+  codes(codes: ContentCharCodes, start: number, end: number): void {
+    this.reserve(end - start);
+    const bytes = this.bytes;
+    if (codes instanceof Uint8Array && end - start > SHORT_COPY) {
+      bytes.set(codes.subarray(start, end), this.length);
+      this.length += end - start;
+      return;
+    }
+    let at = this.length;
+    for (let index = start; index < end; index += 1) bytes[at++] = codes[index] & BYTE_MASK;
     this.length = at;
   }
 
@@ -164,9 +180,9 @@ export function canonicalizePdfContentStream(input: Uint8Array | string | Conten
   options: CanonicalNumberOptions = {}): Uint8Array | null {
   const tokens = input instanceof ContentStreamTokenStore ? input : tokenizeContentStreamToStore(input);
   if (tokens.count === 0) return null;
-  const { source } = tokens;
+  const { codes } = tokens;
   // Canonical text is at most the tokens and one separator each.
-  const out = new ByteBuffer(source.length + tokens.count);
+  const out = new ByteBuffer(codes.length + tokens.count);
   let previousKind = -1;
   for (let index = 0; index < tokens.count; index += 1) {
     const kind = tokens.kindCodeOf(index);
@@ -175,12 +191,12 @@ export function canonicalizePdfContentStream(input: Uint8Array | string | Conten
     const start = tokens.startOf(index);
     const end = tokens.endOf(index);
     if (kind !== KIND_NUMBER) {
-      out.text(source, start, end);
+      out.codes(codes, start, end);
       continue;
     }
-    const plainStart = plainNumberStart(source, start, end, options.maxDecimalPlaces);
+    const plainStart = plainNumberStart(codes, start, end, options.maxDecimalPlaces);
     if (plainStart === NOT_PLAIN) out.text(serializeCanonicalPdfNumberToken(tokens.token(index), options));
-    else out.text(source, plainStart, end);
+    else out.codes(codes, plainStart, end);
   }
   return out.finish();
 }

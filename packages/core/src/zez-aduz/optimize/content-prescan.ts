@@ -47,7 +47,7 @@ export function motifPromotionFindsNothing(pdfDoc: PDFDocument, decodedStreams: 
     const stream = resolvePageContentStreamTarget(pdfDoc, target);
     if (!stream) continue;
     const tokens = decodedStreams.keptTokens(stream);
-    if (!tokens || tokens.source.length >= largeGroupLength) return false;
+    if (!tokens || tokens.sourceLength >= largeGroupLength) return false;
     for (let index = 0; index < tokens.count; index += 1) {
       const code = tokens.operatorCodeOf(index);
       if (code === MOVE_TO || code === RECTANGLE) shapeStarts += 1;

@@ -44,7 +44,7 @@ export class DecodedStreamCache {
     const kept = this.tokenStores.get(stream);
     if (kept) return kept;
     const tokens = tokenizeContentStreamToStore(this.decode(stream));
-    const size = tokens.byteLength + tokens.source.length;
+    const size = tokens.byteLength + tokens.sourceLength;
     if (this.heldTokenBytes + size <= this.maxTokenBytes) {
       this.tokenStores.set(stream, tokens);
       this.heldTokenBytes += size;
@@ -67,7 +67,7 @@ export class DecodedStreamCache {
     const bytes = this.decoded.get(stream);
     if (bytes) this.heldBytes -= bytes.length;
     const tokens = this.tokenStores.get(stream);
-    if (tokens) this.heldTokenBytes -= tokens.byteLength + tokens.source.length;
+    if (tokens) this.heldTokenBytes -= tokens.byteLength + tokens.sourceLength;
     this.decoded.delete(stream);
     this.tokenStores.delete(stream);
   }

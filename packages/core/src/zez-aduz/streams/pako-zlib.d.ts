@@ -10,7 +10,7 @@ declare module "pako/lib/zlib/zstream.js" {
     next_out: number;
     avail_out: number;
     msg: string;
-    state: { window: Uint8Array; prev: Uint16Array; w_size: number } | null;
+    state: { window: Uint8Array; prev: Uint16Array; head: Uint16Array; w_size: number } | null;
   }
 }
 

@@ -1,6 +1,7 @@
 // The operator words that close an operation, and a lookup from a word's
-// characters to its operator code that needs no string: the tokenizer
-// recognises operators while it scans, so parsing never compares text.
+// characters (in a string or an array of character codes) to its operator
+// code that needs no string: the tokenizer recognises operators while it
+// scans, so parsing never compares text.
 
 /** The operator words of ISO 32000-1 Annex A that close an operation. */
 export const CONTENT_STREAM_OPERATOR_LIST: readonly string[] = [
@@ -40,6 +41,21 @@ export function operatorCodeAt(source: string, start: number, end: number): numb
   if (b >= BYTE_VALUES) return NOT_AN_OPERATOR;
   if (length === 2) return TWO_CHARS[a * BYTE_VALUES + b];
   const c = source.charCodeAt(start + 2);
+  if (c >= BYTE_VALUES) return NOT_AN_OPERATOR;
+  return THREE_CHARS.get((a * BYTE_VALUES + b) * BYTE_VALUES + c) ?? NOT_AN_OPERATOR;
+}
+
+/** The operator code of the character codes `codes[start, end)`, or `NOT_AN_OPERATOR`. */
+export function operatorCodeIn(codes: Uint8Array | Uint16Array, start: number, end: number): number {
+  const length = end - start;
+  if (length < 1 || length > LONGEST_OPERATOR) return NOT_AN_OPERATOR;
+  const a = codes[start];
+  if (a >= BYTE_VALUES) return NOT_AN_OPERATOR;
+  if (length === 1) return ONE_CHAR[a];
+  const b = codes[start + 1];
+  if (b >= BYTE_VALUES) return NOT_AN_OPERATOR;
+  if (length === 2) return TWO_CHARS[a * BYTE_VALUES + b];
+  const c = codes[start + 2];
   if (c >= BYTE_VALUES) return NOT_AN_OPERATOR;
   return THREE_CHARS.get((a * BYTE_VALUES + b) * BYTE_VALUES + c) ?? NOT_AN_OPERATOR;
 }

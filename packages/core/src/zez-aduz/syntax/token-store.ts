@@ -1,9 +1,15 @@
 // The tokens of one content stream in typed arrays: a kind byte, start and
 // end offsets and a number per token, about 17 bytes each instead of an
 // object of some 80. A token's `raw` and `value` text is cut from the
-// source when it is read; callers read by index and keep nothing.
+// source when it is read; callers read by index and keep nothing. The
+// store holds the stream as character codes (its decoded bytes, as they
+// are); the source text is made from them only when some caller asks.
 
+import { latin1BytesToString } from "./latin1";
 import { operatorWord } from "./operators";
+
+/** A stream's characters: its bytes, or the codes of a source text with characters above 255. */
+export type ContentCharCodes = Uint8Array | Uint16Array;
 
 export type ContentStreamTokenKind =
   | "name" | "literalString" | "hexString" | "dictStart" | "dictEnd" | "arrayStart" | "arrayEnd"
@@ -71,15 +77,32 @@ export function sliceSource(source: string, start: number, end: number): string 
 
 /** The tokens of one source text, read by index (0 to `count` - 1). */
 export class ContentStreamTokenStore {
+  private text: string | undefined;
+
   constructor(
-    readonly source: string,
+    /** The characters tokens index into; callers must not change them. */
+    readonly codes: ContentCharCodes,
     readonly count: number,
     private readonly kinds: Uint8Array,
     private readonly starts: Uint32Array,
     private readonly ends: Uint32Array,
     // The value of a number token; the operator code of an operator word.
     private readonly numbers: Float64Array,
-  ) {}
+    text?: string,
+  ) {
+    this.text = text;
+  }
+
+  /** The source text: one character per code, made on the first read when the store was built from bytes. */
+  get source(): string {
+    if (this.text === undefined) {
+      this.text = charCodesText(this.codes);
+    }
+    return this.text;
+  }
+
+  /** Characters of the source text. */
+  get sourceLength(): number { return this.codes.length; }
 
   /** The stored kind code (`KIND_OPERATOR` for an operator word). */
   kindCodeOf(index: number): number { return this.kinds[index]; }
@@ -150,6 +173,19 @@ const BYTES_PER_TOKEN_ESTIMATE = 4;
 const MIN_CAPACITY = 16;
 const TRIM_SLACK = 1.25;
 
+// Large enough to amortise the call, small enough for the argument limit.
+const TEXT_CHUNK = 0x1000;
+
+/** The text of character codes, one character per code. */
+export function charCodesText(codes: ContentCharCodes): string {
+  if (codes instanceof Uint8Array) return latin1BytesToString(codes);
+  const parts: string[] = [];
+  for (let offset = 0; offset < codes.length; offset += TEXT_CHUNK) {
+    parts.push(String.fromCharCode.apply(null, codes.subarray(offset, offset + TEXT_CHUNK) as unknown as number[]));
+  }
+  return parts.join("");
+}
+
 /** Appends tokens while a stream is scanned, growing its arrays as needed. */
 export class ContentStreamTokenStoreBuilder {
   count = 0;
@@ -158,8 +194,9 @@ export class ContentStreamTokenStoreBuilder {
   private ends: Uint32Array;
   private numbers: Float64Array;
 
-  constructor(private readonly source: string) {
-    const capacity = Math.max(MIN_CAPACITY, Math.ceil(source.length / BYTES_PER_TOKEN_ESTIMATE));
+  /** `text`, when given, is the source text the codes were taken from. */
+  constructor(private readonly codes: ContentCharCodes, private readonly text?: string) {
+    const capacity = Math.max(MIN_CAPACITY, Math.ceil(codes.length / BYTES_PER_TOKEN_ESTIMATE));
     this.kinds = new Uint8Array(capacity);
     this.starts = new Uint32Array(capacity);
     this.ends = new Uint32Array(capacity);
@@ -178,7 +215,7 @@ export class ContentStreamTokenStoreBuilder {
 
   finish(): ContentStreamTokenStore {
     if (this.kinds.length > this.count * TRIM_SLACK + MIN_CAPACITY) this.grow(this.count);
-    return new ContentStreamTokenStore(this.source, this.count, this.kinds, this.starts, this.ends, this.numbers);
+    return new ContentStreamTokenStore(this.codes, this.count, this.kinds, this.starts, this.ends, this.numbers, this.text);
   }
 
   private grow(capacity: number): void {

@@ -1,6 +1,7 @@
-// Content-stream tokenizer. One forward pass over the Latin-1 source text
-// into a token store; tokens keep their offsets so callers can splice exact
-// slices of the stream and leave every other byte as it was.
+// Content-stream tokenizer. One forward pass over the stream's character
+// codes into a token store; tokens keep their offsets so callers can splice
+// exact slices of the stream and leave every other byte as it was. Bytes
+// are scanned as they are, without first being made into text.
 
 import {
   CHAR_BACKSLASH, CHAR_CARRIAGE_RETURN, CHAR_GREATER_THAN, CHAR_LEFT_BRACE, CHAR_LEFT_BRACKET,
@@ -8,35 +9,63 @@ import {
   CHAR_RIGHT_BRACE, CHAR_RIGHT_BRACKET, CHAR_RIGHT_PAREN, CHAR_SLASH, isDecimalDigit, isPdfRegular,
   isPdfWhitespace,
 } from "./char-classes";
-import { toContentSource } from "./latin1";
-import { NOT_AN_OPERATOR, operatorCodeAt } from "./operators";
+import { NOT_AN_OPERATOR, operatorCodeAt, operatorCodeIn } from "./operators";
 import {
-  type ContentStreamToken, ContentStreamTokenStore, ContentStreamTokenStoreBuilder, KIND_ARRAY_END,
-  KIND_ARRAY_START, KIND_DICT_END, KIND_DICT_START, KIND_HEX_STRING, KIND_INLINE_IMAGE_DATA, KIND_LITERAL_STRING,
-  KIND_NAME, KIND_NUMBER, KIND_OPERATOR, KIND_WORD,
+  charCodesText, type ContentCharCodes, type ContentStreamToken, ContentStreamTokenStore, ContentStreamTokenStoreBuilder,
+  KIND_ARRAY_END, KIND_ARRAY_START, KIND_DICT_END, KIND_DICT_START, KIND_HEX_STRING, KIND_INLINE_IMAGE_DATA,
+  KIND_LITERAL_STRING, KIND_NAME, KIND_NUMBER, KIND_OPERATOR, KIND_WORD,
 } from "./token-store";
 
 export type { ContentStreamToken, ContentStreamTokenKind } from "./token-store";
 export { ContentStreamTokenStore } from "./token-store";
 
-const INLINE_IMAGE_END_WORD = "EI";
+const CHAR_E = 0x45;
+const CHAR_I = 0x49;
+const INLINE_IMAGE_END_LENGTH = 2;
 const ID_OPERATOR = operatorCodeAt("ID", 0, 2);
 const EI_OPERATOR = operatorCodeAt("EI", 0, 2);
+const BYTE_LIMIT = 0xff;
+
+/**
+ * The character codes of a source text: one byte each when every
+ * character is below 256, as it is for text read from bytes, else 16 bits.
+ */
+function textCodes(text: string): ContentCharCodes {
+  const bytes = new Uint8Array(text.length);
+  for (let index = 0; index < text.length; index += 1) {
+    const code = text.charCodeAt(index);
+    if (code > BYTE_LIMIT) {
+      const wide = new Uint16Array(text.length);
+      for (let at = 0; at < text.length; at += 1) wide[at] = text.charCodeAt(at);
+      return wide;
+    }
+    bytes[index] = code;
+  }
+  return bytes;
+}
+
+function digitsEnd(codes: ContentCharCodes, position: number, end: number): number {
+  let index = position;
+  while (index < end && isDecimalDigit(codes[index])) index += 1;
+  return index;
+}
 
 /**
  * A number is an optional sign followed by digits with an optional fraction
  * ("4." included, as ISO 32000-1 7.3.3 allows) or by a point and digits.
  * Exponents are not PDF syntax, so "1e3" stays a word.
  */
-export function isPdfNumberText(source: string, start: number, end: number): boolean {
+function isNumberAt(codes: ContentCharCodes, start: number, end: number): boolean {
   let index = start;
-  const first = source.charCodeAt(index);
+  const first = codes[index];
   if (first === CHAR_PLUS || first === CHAR_MINUS) index += 1;
-  let digits = 0;
-  while (index < end && isDecimalDigit(source.charCodeAt(index))) { index += 1; digits += 1; }
-  if (index < end && source.charCodeAt(index) === CHAR_PERIOD) {
-    index += 1;
-    while (index < end && isDecimalDigit(source.charCodeAt(index))) { index += 1; digits += 1; }
+  const integerEnd = digitsEnd(codes, index, end);
+  let digits = integerEnd - index;
+  index = integerEnd;
+  if (index < end && codes[index] === CHAR_PERIOD) {
+    const fractionEnd = digitsEnd(codes, index + 1, end);
+    digits += fractionEnd - index - 1;
+    index = fractionEnd;
   }
   return index === end && digits > 0;
 }
@@ -46,48 +75,48 @@ export function isPdfNumberText(source: string, start: number, end: number): boo
 const EXACT_DIGITS = 15;
 const POWERS_OF_TEN = Array.from({ length: EXACT_DIGITS + 1 }, (_, power) => 10 ** power);
 
-/** The value of number text already checked by `isPdfNumberText`. */
-function pdfNumberValue(source: string, start: number, end: number): number {
+/** The value of number text already checked by `isNumberAt`. */
+function pdfNumberValue(codes: ContentCharCodes, start: number, end: number): number {
   let index = start;
-  const first = source.charCodeAt(index);
+  const first = codes[index];
   const negative = first === CHAR_MINUS;
   if (negative || first === CHAR_PLUS) index += 1;
   let mantissa = 0;
   let digits = 0;
   let fraction = -1;
   for (; index < end; index += 1) {
-    const code = source.charCodeAt(index);
+    const code = codes[index];
     if (code === CHAR_PERIOD) { fraction = 0; continue; }
     mantissa = mantissa * 10 + (code - 0x30);
     digits += 1;
     if (fraction >= 0) fraction += 1;
   }
-  if (digits > EXACT_DIGITS) return Number(source.slice(start, end));
+  if (digits > EXACT_DIGITS) return Number(charCodesText(codes.subarray(start, end)));
   const value = fraction > 0 ? mantissa / POWERS_OF_TEN[fraction] : mantissa;
   return negative ? -value : value;
 }
 
-function skipComment(source: string, position: number): number {
+function skipComment(codes: ContentCharCodes, position: number): number {
   let index = position + 1;
-  while (index < source.length) {
-    const code = source.charCodeAt(index);
+  while (index < codes.length) {
+    const code = codes[index];
     if (code === CHAR_LINE_FEED || code === CHAR_CARRIAGE_RETURN) break;
     index += 1;
   }
   return index;
 }
 
-function scanRegularRun(source: string, position: number): number {
+function scanRegularRun(codes: ContentCharCodes, position: number): number {
   let index = position;
-  while (index < source.length && isPdfRegular(source.charCodeAt(index))) index += 1;
+  while (index < codes.length && isPdfRegular(codes[index])) index += 1;
   return index;
 }
 
-function scanLiteralString(source: string, position: number): number {
+function scanLiteralString(codes: ContentCharCodes, position: number): number {
   let depth = 1;
   let index = position + 1;
-  while (index < source.length) {
-    const code = source.charCodeAt(index);
+  while (index < codes.length) {
+    const code = codes[index];
     if (code === CHAR_BACKSLASH) index += 2;
     else {
       index += 1;
@@ -95,17 +124,21 @@ function scanLiteralString(source: string, position: number): number {
       else if (code === CHAR_RIGHT_PAREN && --depth === 0) return index;
     }
   }
-  return source.length;
+  return codes.length;
 }
 
-function scanHexString(source: string, position: number): number {
-  const close = source.indexOf(">", position + 1);
-  return close < 0 ? source.length : close + 1;
+function scanHexString(codes: ContentCharCodes, position: number): number {
+  const close = codes.indexOf(CHAR_GREATER_THAN, position + 1);
+  return close < 0 ? codes.length : close + 1;
 }
 
-function endsInlineImage(source: string, index: number): boolean {
-  const after = index + INLINE_IMAGE_END_WORD.length;
-  return after >= source.length || !isPdfRegular(source.charCodeAt(after));
+function isInlineImageEndAt(codes: ContentCharCodes, index: number): boolean {
+  return codes[index] === CHAR_E && codes[index + 1] === CHAR_I;
+}
+
+function endsInlineImage(codes: ContentCharCodes, index: number): boolean {
+  const after = index + INLINE_IMAGE_END_LENGTH;
+  return after >= codes.length || !isPdfRegular(codes[after]);
 }
 
 /**
@@ -114,14 +147,14 @@ function endsInlineImage(source: string, index: number): boolean {
  * whitespace or a delimiter. `state.noEiAfter` remembers where a search came
  * up empty, so a stream full of stray "ID" words stays one linear pass.
  */
-function findInlineImageEnd(source: string, dataStart: number, state: { noEiAfter: number }): number {
-  if (source.startsWith(INLINE_IMAGE_END_WORD, dataStart) && endsInlineImage(source, dataStart)) return dataStart;
+function findInlineImageEnd(codes: ContentCharCodes, dataStart: number, state: { noEiAfter: number }): number {
+  if (isInlineImageEndAt(codes, dataStart) && endsInlineImage(codes, dataStart)) return dataStart;
   if (dataStart >= state.noEiAfter) return -1;
   let from = dataStart + 1;
   for (;;) {
-    const index = source.indexOf(INLINE_IMAGE_END_WORD, from);
-    if (index < 0) { state.noEiAfter = dataStart; return -1; }
-    if (isPdfWhitespace(source.charCodeAt(index - 1)) && endsInlineImage(source, index)) return index;
+    const index = codes.indexOf(CHAR_E, from);
+    if (index < 0 || index + 1 >= codes.length) { state.noEiAfter = dataStart; return -1; }
+    if (codes[index + 1] === CHAR_I && isPdfWhitespace(codes[index - 1]) && endsInlineImage(codes, index)) return index;
     from = index + 1;
   }
 }
@@ -133,78 +166,80 @@ function findInlineImageEnd(source: string, dataStart: number, state: { noEiAfte
  * data (ISO 32000-1 8.9.7), so data that starts with a NUL or space byte
  * keeps that byte.
  */
-function readInlineImage(source: string, idEnd: number, tokens: ContentStreamTokenStoreBuilder,
+function readInlineImage(codes: ContentCharCodes, idEnd: number, tokens: ContentStreamTokenStoreBuilder,
   state: { noEiAfter: number }): number {
-  const dataStart = idEnd < source.length && isPdfWhitespace(source.charCodeAt(idEnd)) ? idEnd + 1 : idEnd;
-  const eiStart = findInlineImageEnd(source, dataStart, state);
+  const dataStart = idEnd < codes.length && isPdfWhitespace(codes[idEnd]) ? idEnd + 1 : idEnd;
+  const eiStart = findInlineImageEnd(codes, dataStart, state);
   if (eiStart < 0) return -1;
   if (eiStart > dataStart) tokens.push(KIND_INLINE_IMAGE_DATA, dataStart, eiStart);
-  const eiEnd = eiStart + INLINE_IMAGE_END_WORD.length;
+  const eiEnd = eiStart + INLINE_IMAGE_END_LENGTH;
   tokens.push(KIND_OPERATOR, eiStart, eiEnd, EI_OPERATOR);
   return eiEnd;
 }
 
-function readBareToken(source: string, position: number, tokens: ContentStreamTokenStoreBuilder,
+function readBareToken(codes: ContentCharCodes, position: number, tokens: ContentStreamTokenStoreBuilder,
   state: { noEiAfter: number }): number {
-  const end = scanRegularRun(source, position);
-  if (isPdfNumberText(source, position, end)) {
-    tokens.push(KIND_NUMBER, position, end, pdfNumberValue(source, position, end));
+  const end = scanRegularRun(codes, position);
+  if (isNumberAt(codes, position, end)) {
+    tokens.push(KIND_NUMBER, position, end, pdfNumberValue(codes, position, end));
     return end;
   }
-  const operator = operatorCodeAt(source, position, end);
+  const operator = operatorCodeIn(codes, position, end);
   if (operator === NOT_AN_OPERATOR) {
     tokens.push(KIND_WORD, position, end);
     return end;
   }
   tokens.push(KIND_OPERATOR, position, end, operator);
   if (operator !== ID_OPERATOR) return end;
-  const resume = readInlineImage(source, end, tokens, state);
+  const resume = readInlineImage(codes, end, tokens, state);
   return resume < 0 ? end : resume;
 }
 
 /**
  * Splits a content stream into a token store. `input` is the decoded stream
- * as bytes (read as Latin-1) or as source text. Never fails: unclosed
- * strings run to the end, stray ")", ">", "{" and "}" are skipped, and an
- * inline image without a closing EI becomes ordinary tokens.
+ * as bytes (read as Latin-1; the store keeps them, so they must not change
+ * afterwards) or as source text. Never fails: unclosed strings run to the
+ * end, stray ")", ">", "{" and "}" are skipped, and an inline image without
+ * a closing EI becomes ordinary tokens.
  */
 export function tokenizeContentStreamToStore(input: Uint8Array | string): ContentStreamTokenStore {
-  const source = toContentSource(input);
-  const tokens = new ContentStreamTokenStoreBuilder(source);
+  const text = typeof input === "string" ? input : undefined;
+  const codes = text === undefined ? input as Uint8Array : textCodes(text);
+  const tokens = new ContentStreamTokenStoreBuilder(codes, text);
   const state = { noEiAfter: Number.POSITIVE_INFINITY };
-  const length = source.length;
+  const length = codes.length;
   let position = 0;
   while (position < length) {
-    const code = source.charCodeAt(position);
+    const code = codes[position];
     if (isPdfWhitespace(code)) { position += 1; continue; }
     switch (code) {
       case CHAR_PERCENT:
-        position = skipComment(source, position);
+        position = skipComment(codes, position);
         break;
       case CHAR_SLASH: {
-        const end = scanRegularRun(source, position + 1);
+        const end = scanRegularRun(codes, position + 1);
         tokens.push(KIND_NAME, position, end);
         position = end;
         break;
       }
       case CHAR_LEFT_PAREN: {
-        const end = scanLiteralString(source, position);
+        const end = scanLiteralString(codes, position);
         tokens.push(KIND_LITERAL_STRING, position, end);
         position = end;
         break;
       }
       case CHAR_LESS_THAN:
-        if (source.charCodeAt(position + 1) === CHAR_LESS_THAN) {
+        if (codes[position + 1] === CHAR_LESS_THAN) {
           tokens.push(KIND_DICT_START, position, position + 2);
           position += 2;
         } else {
-          const end = scanHexString(source, position);
+          const end = scanHexString(codes, position);
           tokens.push(KIND_HEX_STRING, position, end);
           position = end;
         }
         break;
       case CHAR_GREATER_THAN:
-        if (source.charCodeAt(position + 1) === CHAR_GREATER_THAN) {
+        if (codes[position + 1] === CHAR_GREATER_THAN) {
           tokens.push(KIND_DICT_END, position, position + 2);
           position += 2;
         } else position += 1;
@@ -223,7 +258,7 @@ export function tokenizeContentStreamToStore(input: Uint8Array | string): Conten
         position += 1;
         break;
       default:
-        position = readBareToken(source, position, tokens, state);
+        position = readBareToken(codes, position, tokens, state);
     }
   }
   return tokens.finish();

@@ -68,3 +68,24 @@ test("the arrays grow for dense streams and are cut for sparse ones", () => {
   const typical = tokenizeContentStreamToStore("0 0 10 10 re f\n".repeat(10_000));
   assert.ok(typical.byteLength / typical.count <= 24, `${typical.byteLength / typical.count} bytes per token`);
 });
+
+test("a store of bytes reads them as Latin-1, and one of text keeps characters above 255", () => {
+  const bytes = Uint8Array.from([0x28, 0xe9, 0x80, 0x29, 0x20, 0x54, 0x6a, 0x20, 0x2f, 0xff]);
+  const fromBytes = tokenizeContentStreamToStore(bytes);
+  assert.equal(fromBytes.source, "(\xe9\x80) Tj /\xff");
+  assert.deepEqual(fromBytes.toTokens().map((token) => token.raw), ["(\xe9\x80)", "Tj", "/\xff"]);
+  // U+0120 and U+015B end in the bytes of a space and "[": as characters
+  // they are neither, and stay inside their tokens.
+  const fromText = tokenizeContentStreamToStore("/A\u0120B (\u2022) Tj \u015b");
+  assert.deepEqual(fromText.toTokens().map((token) => [token.kind, token.raw]),
+    [["name", "/A\u0120B"], ["literalString", "(\u2022)"], ["word", "Tj"], ["word", "\u015b"]]);
+  assert.equal(fromText.source, "/A\u0120B (\u2022) Tj \u015b");
+});
+
+test("a number of 300,000 digits is one token with Number()'s value", () => {
+  const digits = "7".repeat(300_000);
+  const store = tokenizeContentStreamToStore(new TextEncoder().encode(`${digits} 1.${digits} Td`));
+  assert.equal(store.count, 3);
+  assert.equal(store.numberOf(0), Number(digits));
+  assert.equal(store.numberOf(1), Number(`1.${digits}`));
+});
