@@ -10,6 +10,7 @@ import { getStepSummary } from "./summaries.js";
 import { confirmRemoveStep, selectStep } from "./steps.js";
 import { PANEL_ID_PREFIX, fillPanel, toggleStepConfig } from "./panel-host.js";
 import { setupStepReordering } from "./reorder.js";
+import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
 
 const LIST_ID = "step-list";
 const EMPTY_ID = "workflow-empty";
@@ -141,6 +142,9 @@ function drawList(list) {
     if (!fillPanel(id)) openPanels().delete(id);
   }
   attachPreviewSection();
+  // Pages may have been rebuilt (undo, a new order) since the previews were drawn.
+  updateDeletePageMarkers();
+  updateRotationPreview();
   restoreFocus(focus);
 }
 
