@@ -23,6 +23,8 @@ export function fillPanel(id) {
   panel.append(...[renderStepConfigPanel(step)].flat(Infinity).filter(Boolean));
   if (step.type !== "add-variables") panel.append(renderConditionControls(step));
   panel.hidden = false;
+  // The CSV handlers know the last reading's status, a failed one included.
+  if (step.type === "add-variables" && typeof window.showCSVStatus === "function") window.showCSVStatus(step.id);
   return true;
 }
 
