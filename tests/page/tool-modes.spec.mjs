@@ -90,6 +90,20 @@ test("toggleTextSelection sets one mode class per page and re-marks the spans re
   expect(spans).toEqual({ everySpanHasId: true, edited: "true", background: "white", opacity: "1", otherOpacity: "", masks: 1 });
 });
 
+test("on a page without edited spans, toggleTextSelection gives missing ids and clears opacities outside Edit Text only", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const run = (mode) => page.evaluate((name) => {
+    const layer = document.querySelector('.page[data-page-num="1"] .textLayer');
+    const [first, second] = layer.querySelectorAll("span");
+    delete first.dataset.spanId;
+    second.style.opacity = "0.4";
+    window.toggleTextSelection(name);
+    return { id: Boolean(first.dataset.spanId), opacity: second.style.opacity, edited: layer.querySelectorAll("[data-edited]").length };
+  }, mode);
+  expect(await run("edit-text")).toEqual({ id: true, opacity: "0.4", edited: 0 });
+  expect(await run("default")).toEqual({ id: true, opacity: "", edited: 0 });
+});
+
 test("Select, Edit Text and Search each leave the other modes and light themselves", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await page.evaluate(() => { window.isDrawMode = true; });

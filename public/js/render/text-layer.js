@@ -54,9 +54,9 @@ export async function buildTextLayer(page, textContent, viewport, container, fon
   spans.forEach((span, index) => {
     const item = items[index];
     if (item) spanItems.set(span, item);
-    span.dataset.spanId = generateId();
-    span.dataset.sourceColor = sourceColorOf(item);
-    span.dataset.fontId = registerDocumentFont(fontTable, item?.fontName, textContent.styles, page);
+    span.setAttribute("data-span-id", generateId());
+    span.setAttribute("data-source-color", sourceColorOf(item));
+    span.setAttribute("data-font-id", registerDocumentFont(fontTable, item?.fontName, textContent.styles, page));
   });
   container.dataset.ready = "true";
   return spans;

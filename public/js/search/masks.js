@@ -61,7 +61,14 @@ export function syncAllEditedTextMasks() {
 export function remarkEditedSpans(pageBox) {
   const originalPage = originalPageOfBox(pageBox);
   const edited = editedIdsOfPage(originalPage);
-  for (const span of getTextLayerSpans(pageBox.querySelector(".textLayer"))) {
+  const textLayer = pageBox.querySelector(".textLayer");
+  // Nothing to mark, and the spans of a layer with marked spans already
+  // have their identifiers: a page without edits skips its spans.
+  if (edited.size === 0 && textLayer?.querySelector("[data-span-id]")) {
+    syncEditedTextMasksForPage(pageBox);
+    return;
+  }
+  for (const span of getTextLayerSpans(textLayer)) {
     if (edited.has(ensureSpanId(span))) {
       markSpanEdited(span);
       span.style.opacity = "1";

@@ -36,6 +36,13 @@ function markSpans(pageBox, editing) {
   if (!layer) return;
   if (layer.style.display === "none") layer.style.display = "";
   const edited = editedIds(pageBox);
+  if (edited.size === 0) {
+    // Without edited spans only missing identifiers and left-over
+    // opacities change; the layer's own queries find those spans.
+    for (const span of layer.querySelectorAll("span:not([data-span-id])")) span.dataset.spanId = generateId();
+    if (!editing) for (const span of layer.querySelectorAll('span[style*="opacity"]')) span.style.opacity = "";
+    return;
+  }
   for (const span of layer.querySelectorAll("span")) {
     if (!span.dataset.spanId) span.dataset.spanId = generateId();
     if (edited.has(span.dataset.spanId)) {
