@@ -18,6 +18,8 @@ import { basename, join } from "node:path";
 // `var` named like their global; "self" for builds that publish the global
 // themselves.
 const EXPORT_FORMS = new Set(["commonjs", "var", "self"]);
+/** The event the page receives once a lazy library's global is published (detail: its name). */
+export const LIBRARY_LOADED_EVENT = "lazylibraryload";
 /** Where staging puts the libraries' own scripts. */
 export const LAZY_LIBRARY_FOLDER = "lib/lazy";
 
@@ -81,12 +83,16 @@ export function lazyLoaderScript({ globalName, sourceUrl, warmAfterLoad = false,
     run(request.responseText);
   }
   // Runs the library's script in place, as an inline script that leaves
-  // no element behind.
+  // no element behind; once its global is published, the page hears of it
+  // through the event LIBRARY_LOADED_EVENT, whose detail is the global's name.
   function run(text) {
     var script = document.createElement("script");
     script.textContent = text + "\\n//# sourceURL=" + source;
     (document.head || document.documentElement).appendChild(script);
     script.remove();
+    if (!pending() && typeof dispatchEvent === "function" && typeof CustomEvent === "function") {
+      dispatchEvent(new CustomEvent(${JSON.stringify(LIBRARY_LOADED_EVENT)}, { detail: name }));
+    }
   }
   function get() {
     load();

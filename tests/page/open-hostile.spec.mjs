@@ -162,6 +162,8 @@ const BROKEN_OUTCOMES = {
   "bad object stream": [null],
   "page tree loop": ["Page 1 of 3", null],
   "no page tree": OPEN_FAILED_ALERT,
+  // pdf-lib refuses it once its object stream passed the inflate budget.
+  "object stream bomb": OPEN_FAILED_ALERT,
 };
 
 test.describe("broken files", () => {

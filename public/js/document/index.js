@@ -11,6 +11,7 @@ import { publishElementModel } from "../elements/publish.js";
 import { normalizeMergeFileType } from "./file-types.js";
 import { decodeImageForPdfImport, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS } from "./image-import.js";
 import { restorePageLayoutAfterReload } from "./layout-restore.js";
+import { limitPdfLibWhenLoaded } from "./pdf-lib-limits.js";
 import {
   getCurrentPdf, setDecryptedPdfDataValue, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData,
 } from "../state/loaded-state.js";
@@ -57,6 +58,7 @@ function publish() {
 /** Publishes opening and rendering, provides the append hook, and binds the start screen once the library is there. */
 export function installDocument() {
   installEngineModeDefaults();
+  limitPdfLibWhenLoaded();
   publish();
   provideHooks({ appendMultiplePdfs, decodeImageForPdfImport });
   if (!getPdfjsLib()) {
