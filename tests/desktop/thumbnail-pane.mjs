@@ -12,6 +12,8 @@ const DRAG_STEPS = 12;
 const NUDGE_WAIT_MS = scaled(2000);
 const NUDGES = 6;
 const PANE_OPEN_MS = 400;
+const SETTLE_MS = scaled(150);
+const DRAG_ATTEMPTS = 3;
 const HOVER_WAIT_MS = 3000;
 // The pane is open, has slid in to the window's edge, and none of its finite
 // animations still runs.
@@ -91,8 +93,23 @@ export async function clickThumbnail(session, origin, num) {
   xdotool("click", 1);
 }
 
-/** Drags the thumbnail of visible page `from` with the mouse and drops it just above the one of visible page `to`. */
+/**
+ * Drags the thumbnail of visible page `from` with the mouse and drops it just
+ * above the one of visible page `to`. Under load, X's drag protocol can still
+ * be waiting for the webview's answer to the last move when the button comes
+ * up, and the toolkit then cancels the drop: the page sees the drag end with
+ * no drop and keeps its order. Such a drag is made again (three tries); a page
+ * whose drops never move a page still fails the caller's check.
+ */
 export async function dragThumbnail(session, origin, from, to) {
+  const before = JSON.stringify(await thumbnailOriginals(session));
+  for (let attempt = 1; ; attempt += 1) {
+    await dragOnce(session, origin, from, to);
+    if (JSON.stringify(await thumbnailOriginals(session)) !== before || attempt >= DRAG_ATTEMPTS) return;
+  }
+}
+
+async function dragOnce(session, origin, from, to) {
   await openPane(session, origin);
   const start = await screenPoint(session, origin, thumbnailSelector(from));
   const end = await screenPoint(session, origin, thumbnailSelector(to), "top");
@@ -121,6 +138,11 @@ export async function dragThumbnail(session, origin, from, to) {
       if (nudge + 1 >= NUDGES) throw error;
     }
   }
+  // One more move and a pause, so the drag protocol has answered a move over
+  // the drop place before the button comes up.
+  await sleep(SETTLE_MS);
+  xdotool("mousemove", start.x, end.y + 1);
+  await sleep(SETTLE_MS);
   xdotool("mouseup", 1);
   await session.waitFor('return !document.querySelector("#preview-pane .preview-item.dragging")');
 }
