@@ -69,6 +69,14 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // The automation's workflow file: its shape, reading and safety rules.
+  {
+    source: "packages/core/src/automation/workflow-browser.ts",
+    output: "js/workflow-core.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   // The three engine bundles, dynamic-imported as modules by their workers,
   // and the workers' own request helpers, which load without any engine.
   {

@@ -27,12 +27,13 @@
 //  15. inspection: the Inspect & Codes dialog and the editor bridge;
 //  16. table extraction: the Extract Tables dialog and the published extractor;
 //  17. automation: placing step elements; the sidebar with its step list
-//      and panels; batch generation.
+//      and panels; batch generation; the settings and the workflow file.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installAutomationBatch } from "./automation/batch/index.js";
 import { installAutomationPlacement } from "./automation/placement/index.js";
 import { installAutomationSidebar } from "./automation/sidebar/index.js";
+import { installAutomationWorkflowFile } from "./automation/workflow-file/index.js";
 import { installConversions } from "./conversions/index.js";
 import { installDocument } from "./document/index.js";
 import { installEditing } from "./editing/index.js";
@@ -98,6 +99,7 @@ export const START_UP_ORDER = Object.freeze([
   ["automation placement", installAutomationPlacement],
   ["automation sidebar", installAutomationSidebar],
   ["automation batch", installAutomationBatch],
+  ["automation workflow file", installAutomationWorkflowFile],
 ]);
 
 for (const [name, install] of START_UP_ORDER) {

@@ -336,3 +336,20 @@ test("signing with an empty signer name stops the run; a password with a signatu
   expect(dialogs[2]).toMatch(/^Error: A Password step and a Digital Signature step cannot run on the same document/);
   expect(downloads).toBe(0);
 });
+
+test("the sidebar's run button runs the workflow", async ({ page }) => {
+  await openDocument(page, fixture("text-3-pages.pdf"), 3);
+  const id = await typeTextBox(page, "Button {{name}}");
+  await page.evaluate(() => window.toggleAutomationMode());
+  const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }], csv, pattern: "b_{{name}}.pdf" });
+  await page.evaluate(() => window.updateGenerateButton());
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#template-generate-btn")]);
+  expect(download.suggestedFilename()).toBe("generated_pdfs.zip");
+  const path = join(scratch, "button.zip");
+  await download.saveAs(path);
+  const { folder, files } = await unzip(path);
+  expect(files).toEqual(["b_Ada.pdf", "b_Bo.pdf"]);
+  expect(text(join(folder, "b_Bo.pdf"))).toContain("Button Bo");
+  await expectRunFinished(page);
+});

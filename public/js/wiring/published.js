@@ -277,6 +277,10 @@ add("function", "automation/batch/index.js", "unread", [
   "showProgressOverlay", "updateProgress", "hideProgressOverlay", "applyAutomationSettings", "restoreOriginalSettings",
   "snapshotAutomationMaps", "captureSearchReplaceState",
 ]);
+// The automation's output settings and the workflow file's export and import.
+add("function", "automation/workflow-file/index.js", "unread", [
+  "saveSettings", "loadSettings", "exportPortableAutomationWorkflow", "importPortableAutomationWorkflow",
+]);
 
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);

@@ -1,0 +1,82 @@
+// Import of a workflow file: read as text, parsed, checked and made safe,
+// confirmed when it replaces steps, then adopted with its output settings.
+// Import only sets the workflow: it never runs, places, signs or calls a
+// native command.
+
+import { parseCSV } from "../csv.js";
+import { getDefaultConditionConfig } from "../conditions.js";
+import { generateStepId, getDefaultConfig, isStepType, STEP_TYPES } from "../step-types.js";
+import { loadWorkflowCore } from "./workflow-core-loader.js";
+
+/** Largest workflow file read, in bytes: a merge file may take 256 MiB of base64 text. */
+export const MAX_WORKFLOW_FILE_BYTES = 300 * 1024 * 1024;
+
+const STEP_TABLE = Object.freeze({
+  isStepType,
+  placesElements: (type) => STEP_TYPES[type]?.placesElements === true,
+  defaultConfig: getDefaultConfig,
+  defaultCondition: getDefaultConditionConfig,
+});
+
+function adoptedStep(step) {
+  const config = { ...step.config };
+  if (step.type === "merge-pdfs" && Array.isArray(config.files)) {
+    config.files = config.files.map((file) => ({ ...file, data: new Blob([file.data], { type: file.type }) }));
+  }
+  return { id: step.id ?? generateStepId(), type: step.type, config, elementIds: [] };
+}
+
+// The CSV table follows the imported Variables step's text, or goes.
+function adoptCsvTable(steps, root) {
+  const text = steps.find((step) => step.type === "add-variables")?.config?.csvData;
+  let table = null;
+  if (typeof text === "string" && text.trim() !== "") {
+    try {
+      const parsed = parseCSV(text);
+      table = parsed?.headers?.length ? parsed : null;
+    } catch (error) {
+      console.warn("[automation] The imported CSV text could not be read:", error?.message ?? error);
+    }
+  }
+  if (table) root.automationCSVData = table;
+  else if (typeof root.resetAutomationCSVData === "function") root.resetAutomationCSVData();
+  else root.automationCSVData = null;
+}
+
+function adoptOutput(output, doc) {
+  if (!output) return;
+  const field = doc.getElementById("filename-template");
+  if (field && typeof output.filenameTemplate === "string" && output.filenameTemplate !== "") field.value = output.filenameTemplate;
+  const radio = [...doc.querySelectorAll('input[name="output-mode"]')].find((candidate) => candidate.value === output.mode);
+  if (radio) radio.checked = true;
+}
+
+/**
+ * Reads, checks and adopts the workflow file `file`. Answers true when the
+ * workflow was replaced; false on Cancel at the confirm or on a failure
+ * (notified as "Workflow import failed: <message>").
+ */
+export async function importPortableAutomationWorkflow(file, root = globalThis) {
+  try {
+    if (!file) throw new Error("No file was chosen.");
+    if (file.size > MAX_WORKFLOW_FILE_BYTES) throw new Error("The file is too large for a workflow.");
+    const core = await loadWorkflowCore();
+    const workflow = core.parseQuillspanWorkflow(JSON.parse(await file.text()));
+    const steps = core.sanitizeImportedSteps(workflow, STEP_TABLE).map(adoptedStep);
+    const current = root.automationWorkflow ?? [];
+    if (current.length > 0 && !root.confirm("Replace the current automation workflow?")) return false;
+    root.automationWorkflow = steps;
+    if ("selectedStepId" in root) root.selectedStepId = null;
+    adoptCsvTable(steps, root);
+    adoptOutput(workflow.output, root.document);
+    root.renderWorkflowList?.();
+    root.updateGenerateButton?.();
+    root.updateAllPlaceholders?.();
+    root.updatePreviewNavigator?.();
+    root.showToast?.(`Imported ${steps.length} workflow step${steps.length === 1 ? "" : "s"}.`, "success");
+    return true;
+  } catch (error) {
+    root.showToast?.(`Workflow import failed: ${error?.message ?? error}`, "error");
+    return false;
+  }
+}

@@ -1,0 +1,41 @@
+// Entry of the automation's settings and workflow file: the output
+// settings read at start-up and stored on change, and the footer's import
+// and export buttons (found by id when clicked, so the sidebar may be
+// built before or after this installs).
+
+import { exportPortableAutomationWorkflow } from "./export-workflow.js";
+import { importPortableAutomationWorkflow } from "./import-workflow.js";
+import { bindSettings, loadSettings, saveSettings } from "./settings.js";
+
+/** The workflow-file functions on window. */
+export const PUBLISHED_WORKFLOW_FILE_FUNCTIONS = Object.freeze({
+  saveSettings: () => saveSettings(), loadSettings: () => loadSettings(),
+  exportPortableAutomationWorkflow: () => exportPortableAutomationWorkflow(),
+  importPortableAutomationWorkflow: (file) => importPortableAutomationWorkflow(file),
+});
+
+function onClick(event) {
+  const target = event.target instanceof Element ? event.target.closest("#workflow-import-btn, #workflow-export-btn") : null;
+  if (target?.id === "workflow-export-btn") exportPortableAutomationWorkflow();
+  if (target?.id === "workflow-import-btn") {
+    const input = document.getElementById("workflow-import-input");
+    if (!input) return;
+    input.value = "";
+    input.click();
+  }
+}
+
+function onChange(event) {
+  if (event.target?.id !== "workflow-import-input") return;
+  const [file] = event.target.files ?? [];
+  if (file) importPortableAutomationWorkflow(file);
+}
+
+/** Reads the stored settings, binds their storing and the import and export buttons, and publishes the names. */
+export function installAutomationWorkflowFile() {
+  loadSettings();
+  bindSettings();
+  document.addEventListener("click", onClick);
+  document.addEventListener("change", onChange);
+  Object.assign(window, PUBLISHED_WORKFLOW_FILE_FUNCTIONS);
+}
