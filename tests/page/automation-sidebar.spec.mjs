@@ -441,3 +441,48 @@ test("a condition switched to File size gets the operator = and the unit KB", as
   await expect(page.locator("#step-list [data-condition-key=value]")).toBeFocused();
   await expect(cards(page).first().locator(".step-summary")).toHaveText("medium compression • if size = 12KB");
 });
+
+test.describe("what adding a step starts", () => {
+  const cases = [
+    ["add-image", { panel: "Select Image", pad: null, banner: false, placed: 0 }],
+    ["add-signature", { panel: "Draw or upload a signature first", pad: "Add Your Signature", banner: false, placed: 0 }],
+    ["add-freehand", { panel: "Draw something first", pad: "Draw Freehand", banner: false, placed: 0 }],
+    ["add-comment", { panel: null, pad: null, banner: "Click to place comment", placed: 0 }],
+    ["add-table", { panel: null, pad: null, banner: false, placed: 1 }],
+    ["metadata", { panel: null, pad: null, banner: false, placed: 0 }],
+  ];
+  for (const [type, expected] of cases) {
+    test(`${type}: ${expected.pad ? "its panel and the pad" : expected.panel ? "its panel" : expected.banner ? "comment placement" : expected.placed ? "placed at once" : "only its card"}`, async ({ page }) => {
+      await openDocument(page, 1);
+      await openSidebar(page);
+      await page.evaluate((stepType) => window.addStep(stepType), type);
+      await expect(cards(page)).toHaveCount(1);
+      const panel = cards(page).first().locator(".step-config-panel");
+      if (expected.panel) await expect(panel).toContainText(expected.panel);
+      else await expect(panel).toBeHidden();
+      const pad = page.locator("#signature-modal");
+      if (expected.pad) {
+        await expect(pad).toBeVisible();
+        await expect(page.locator("#signature-modal-title")).toHaveText(expected.pad);
+      } else {
+        await expect(pad).toBeHidden();
+      }
+      if (expected.banner) await expect(page.locator("#pending-action-text")).toHaveText(expected.banner);
+      else await expect(page.locator("#automation-pending-action.visible")).toHaveCount(0);
+      await expect.poll(() => page.evaluate(() => window.automationWorkflow[0].elementIds.length)).toBe(expected.placed);
+    });
+  }
+
+  test("an unknown type adds nothing; a press on the sidebar's surface clears the element selection, a button press does not", async ({ page }) => {
+    await openDocument(page, 1);
+    await openSidebar(page);
+    expect(await page.evaluate(() => window.addStep("no-such-step"))).toBeNull();
+    await expect(cards(page)).toHaveCount(0);
+    await page.evaluate(() => window.addStep("add-rectangle"));
+    await expect.poll(() => page.evaluate(() => window.selectedElement?.classList.contains("pdf-shape") === true)).toBe(true);
+    await page.locator("#template-generate-btn").dispatchEvent("mousedown");
+    expect(await page.evaluate(() => window.selectedElement !== null)).toBe(true);
+    await page.locator(".template-sidebar-header").dispatchEvent("mousedown");
+    expect(await page.evaluate(() => window.selectedElement)).toBeNull();
+  });
+});
