@@ -1,6 +1,7 @@
 // The JPEG ladder of one image: the quality offsets and dimension scales a
 // level's profile tries, and how one candidate is picked among those built.
 
+import { type CandidateFidelity, memoizedFidelity, pickSmallest, pickSmallestFaithful } from "./image-candidate-pick";
 import type { JpegCompressionProfile } from "./levels";
 
 export const HIGH_DCT_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF = 4;
@@ -104,7 +105,10 @@ export function jpegQuality(profile: JpegCompressionProfile, offset: number): nu
   return Math.min(MAX_JPEG_QUALITY, Math.max(MIN_JPEG_QUALITY, profile.quality + offset));
 }
 
-export interface JpegCandidate { jpeg: Uint8Array; width: number; height: number; quality: number; diff: number; downsampled: boolean }
+export interface JpegCandidate { jpeg: Uint8Array; width: number; height: number; quality: number; downsampled: boolean }
+
+const largerAreaThenHigherQuality = (left: JpegCandidate, right: JpegCandidate) =>
+  right.width * right.height - left.width * left.height || right.quality - left.quality;
 
 /**
  * The candidate to keep. High-fidelity choice (JPEG sources with a soft
@@ -113,8 +117,11 @@ export interface JpegCandidate { jpeg: Uint8Array; width: number; height: number
  * size) those within the fidelity limit (5, else 4), else all savers,
  * else all; the smallest, then lower difference, larger area, higher
  * quality. Otherwise the smallest, the first built among equals.
+ * `measure` decodes a candidate to measure it; it is asked once for each
+ * candidate the choice depends on (none outside the high-fidelity choice).
  */
-export function pickJpegCandidate(image: LadderImage, candidates: readonly JpegCandidate[]): JpegCandidate | undefined {
+export function pickJpegCandidate(image: LadderImage, candidates: readonly JpegCandidate[],
+  measure: CandidateFidelity<JpegCandidate>): JpegCandidate | undefined {
   const complex = image.hasSoftMask || image.channels === 4;
   const highFidelity = image.isJpegSource ? complex || image.encodedSize >= LARGE_JPEG_BYTES : complex;
   if (!highFidelity) {
@@ -128,8 +135,7 @@ export function pickJpegCandidate(image: LadderImage, candidates: readonly JpegC
   const limit = largeSoftMask ? HIGH_DCT_LARGE_SOFT_MASK_MAX_MEAN_ABS_CHANNEL_DIFF
     : complex ? HIGH_DCT_COMPLEX_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF : HIGH_DCT_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF;
   const savers = candidates.filter((candidate) => image.encodedSize - candidate.jpeg.length >= minimumSaving);
-  const faithful = savers.filter((candidate) => candidate.diff <= limit);
-  const pool = faithful.length > 0 ? faithful : savers.length > 0 ? savers : [...candidates];
-  return pool.sort((left, right) => left.jpeg.length - right.jpeg.length || left.diff - right.diff
-    || right.width * right.height - left.width * left.height || right.quality - left.quality)[0];
+  const fidelity = memoizedFidelity(measure);
+  return pickSmallestFaithful(savers, limit, fidelity, largerAreaThenHigherQuality)
+    ?? pickSmallest(savers.length > 0 ? savers : candidates, fidelity, largerAreaThenHigherQuality);
 }

@@ -11,7 +11,7 @@ import type { OptimizableImage } from "./image-inventory";
 import {
   buildJpegLadder, dimensionLimit, type JpegCandidate, jpegQuality, type LadderImage, pickJpegCandidate,
 } from "./image-ladder";
-import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "./jpeg-codec";
+import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbaAsJpeg, rgbToOpaqueRgba } from "./jpeg-codec";
 import type { JpegCompressionProfile } from "./levels";
 import { decodeSoftMaskForDownsample, type DecodedSoftMask, rewriteSoftMaskForDownsample } from "./soft-mask-resize";
 
@@ -39,8 +39,25 @@ function rgbSource(image: OptimizableImage): RgbSource {
   };
 }
 
-function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfile, rgb: Uint8Array,
-  softMask: DecodedSoftMask | undefined): JpegCandidate[] {
+/** The image's RGB at a candidate's size, the last size asked kept for the next ask. */
+function pixelsAtSize(image: OptimizableImage, rgb: Uint8Array): (width: number, height: number) => Uint8Array {
+  let last: { width: number; height: number; pixels: Uint8Array } | undefined;
+  return (width, height) => {
+    if (width === image.width && height === image.height) return rgb;
+    if (last?.width !== width || last.height !== height) {
+      last = { width, height, pixels: downsampleRgbImage(rgb, image.width, image.height, width, height) };
+    }
+    return last.pixels;
+  };
+}
+
+/**
+ * Every candidate of the ladder, each (size, quality) pair encoded once.
+ * The pixels of one size are made (downsampled, then laid out for the
+ * encoder) once for all its qualities and let go before the next size.
+ */
+function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfile,
+  pixelsAt: (width: number, height: number) => Uint8Array, softMask: DecodedSoftMask | undefined): JpegCandidate[] {
   const ladder = buildJpegLadder(ladderImage(image), profile);
   const maskFailed = image.softMaskStream !== undefined && softMask === undefined;
   const tried = new Set<string>();
@@ -48,16 +65,15 @@ function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfil
   for (const scale of ladder.dimensionScales) {
     const target = computeTargetDimensions(image.width, image.height, dimensionLimit(profile, scale));
     if (target.downsampled && maskFailed) continue;
-    let pixels: Uint8Array | undefined;
+    let rgba: Uint8Array | undefined;
     for (const offset of ladder.qualityOffsets) {
       const quality = jpegQuality(profile, offset);
       const key = `${target.width}x${target.height}@${quality}`;
       if (tried.has(key)) continue;
       tried.add(key);
-      pixels ??= target.downsampled ? downsampleRgbImage(rgb, image.width, image.height, target.width, target.height) : rgb;
-      const jpeg = encodeRgbAsJpeg(pixels, target.width, target.height, quality);
-      const diff = computeMeanAbsChannelDiffAgainstRgbTarget(jpeg, pixels, target.width, target.height);
-      candidates.push({ jpeg, width: target.width, height: target.height, quality, diff, downsampled: target.downsampled });
+      rgba ??= rgbToOpaqueRgba(pixelsAt(target.width, target.height), target.width, target.height);
+      const jpeg = encodeRgbaAsJpeg(rgba, target.width, target.height, quality);
+      candidates.push({ jpeg, width: target.width, height: target.height, quality, downsampled: target.downsampled });
     }
   }
   return candidates;
@@ -84,7 +100,8 @@ function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: Jpe
 /**
  * Recompresses one image with the level's profile. Images under
  * `minArea` pixels are left. Otherwise every candidate of the ladder is
- * encoded once and decoded again to measure it; the pick replaces the
+ * encoded once, and decoded again to measure it when the choice depends on
+ * its fidelity (smallest first, until one passes); the pick replaces the
  * stream under the image's reference when strictly smaller than the stored
  * image, a downsampled pick resizing the soft mask first (left unchanged
  * when the mask cannot be resized). The replacement keeps the image's
@@ -94,9 +111,11 @@ function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: Jpe
 export function recompressImageStream(pdfDoc: PDFDocument, image: OptimizableImage,
   profile: JpegCompressionProfile): ImageRecompression {
   if (image.width * image.height < profile.minArea) return LEFT;
-  const rgb = toRgbBytes(rgbSource(image));
+  const pixelsAt = pixelsAtSize(image, toRgbBytes(rgbSource(image)));
   const softMask = image.softMaskStream ? decodeSoftMaskForDownsample(image.softMaskStream) : undefined;
-  const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, rgb, softMask));
+  const fidelity = (candidate: JpegCandidate) => computeMeanAbsChannelDiffAgainstRgbTarget(
+    candidate.jpeg, pixelsAt(candidate.width, candidate.height), candidate.width, candidate.height);
+  const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, pixelsAt, softMask), fidelity);
   if (!pick || pick.jpeg.length >= image.encodedSize) return LEFT;
   const dict = replacementDict(pdfDoc, image, pick);
   if (pick.downsampled && image.softMaskRef && image.softMaskStream) {

@@ -12,6 +12,7 @@ import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedB
 import {
   pageContentsItems, type PageContentStreamTarget, replacePageContentStreamTarget, resolvePageContentStreamTarget,
 } from "./content-stream-refs";
+import { type CandidateFidelity, memoizedFidelity, pickSmallest, pickSmallestFaithful } from "./image-candidate-pick";
 import { computeMeanAbsChannelDiffAgainstRgbaRender, encodeRgbaAsJpeg } from "./jpeg-codec";
 import { buildOptimizedPageContentStream } from "./optimized-content-stream";
 import { MAX_RENDER_PIXELS, type PageRgbaRenderer, renderPdfPageToRgba } from "./page-render";
@@ -85,13 +86,18 @@ function imageInvocation(name: string, media: { x: number; y: number; width: num
   return `q ${numbers} cm /${name} Do Q`;
 }
 
-interface Candidate { jpeg: Uint8Array; diff: number; quality: number }
+interface Candidate { jpeg: Uint8Array; quality: number }
 
-function pickCandidate(candidates: Candidate[], limit: number): Candidate | undefined {
-  const faithful = candidates.filter((candidate) => candidate.diff <= limit);
-  const pool = faithful.length > 0 ? faithful : candidates;
-  return [...pool].sort((left, right) => left.jpeg.length - right.jpeg.length || left.diff - right.diff
-    || right.quality - left.quality)[0];
+const higherQuality = (left: Candidate, right: Candidate) => right.quality - left.quality;
+
+/**
+ * The smallest candidate within the fidelity limit, else the smallest
+ * (ties: lower difference, then higher quality); candidates are decoded
+ * to be measured only as far as the choice needs.
+ */
+function pickCandidate(candidates: Candidate[], limit: number, measure: CandidateFidelity<Candidate>): Candidate | undefined {
+  const fidelity = memoizedFidelity(measure);
+  return pickSmallestFaithful(candidates, limit, fidelity, higherQuality) ?? pickSmallest(candidates, fidelity, higherQuality);
 }
 
 function registerJpeg(pdfDoc: PDFDocument, jpeg: Uint8Array, width: number, height: number): PDFRef {
@@ -154,9 +160,10 @@ export async function rasterizeLargeNonTextSegment(pdfDoc: PDFDocument, target: 
   for (const quality of settings.qualities) {
     const jpeg = encodeRgbaAsJpeg(render.rgba, render.width, render.height, quality);
     if (newStreamSize + jpeg.length >= storedSize - NON_TEXT_SEGMENT_RASTERIZATION_MIN_ESTIMATED_SAVINGS) continue;
-    candidates.push({ jpeg, quality, diff: computeMeanAbsChannelDiffAgainstRgbaRender(jpeg, render) });
+    candidates.push({ jpeg, quality });
   }
-  const pick = pickCandidate(candidates, settings.fidelityLimit);
+  const pick = pickCandidate(candidates, settings.fidelityLimit,
+    (candidate) => computeMeanAbsChannelDiffAgainstRgbaRender(candidate.jpeg, render));
   if (!pick) return UNCHANGED;
   addPageXObject(pdfDoc, pageIndex, name, registerJpeg(pdfDoc, pick.jpeg, render.width, render.height));
   replacePageContentStreamTarget(pdfDoc, target, optimized.stream);

@@ -141,7 +141,7 @@ describe("image recompression", () => {
 });
 
 describe("the ladders", () => {
-  test("the Part's edge cases: sizes, offsets, scales and the quality range", () => {
+  test("the ladders' edge cases: sizes, offsets, scales and the quality range", () => {
     const base = { channels: 3, hasSoftMask: false };
     // Level low: an opaque JPEG source keeps its size and tries 92 and 88; a Flate image 92 only.
     const lowJpeg = buildJpegLadder({ ...base, width: 5000, height: 4000, encodedSize: 90_000, isJpegSource: true }, profile("low"));
