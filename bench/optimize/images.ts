@@ -16,7 +16,8 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { buildJpegLadder } from "../../packages/core/src/zez-aduz/optimize/image-ladder";
+import { computeTargetDimensions } from "../../packages/core/src/zez-aduz/optimize/image-downsample";
+import { buildJpegLadder, dimensionLimit, jpegQuality } from "../../packages/core/src/zez-aduz/optimize/image-ladder";
 import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "../../packages/core/src/zez-aduz/optimize/jpeg-codec";
 import { getJpegCompressionProfile, type JpegCompressionProfile } from "../../packages/core/src/zez-aduz/optimize/levels";
 import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
@@ -24,6 +25,7 @@ import { type ImageSpec, imagePagesPdf, plasmaPixels } from "../../packages/core
 
 const GOALS = { highToEbook: 2, highPsnr: 40, maxToScreen: 1.5, maxPsnr: 35 };
 const MEMORY_PAGES = 60;
+const CAPPED_OLD_SPACE_MB = 48;
 
 const { values } = parseArgs({ options: { runs: { type: "string" }, small: { type: "boolean" }, "memory-child": { type: "string" } } });
 const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
@@ -99,6 +101,12 @@ function grayScanJpeg(seed: number): Uint8Array {
     "Gray", "-blur", "0x1", "-quality", "85", "jpg:-"], { maxBuffer: 64 * 1024 * 1024 }));
 }
 
+/** Size and encoding of a PDF's first image, as pdfimages lists it. */
+function firstImage(path: string): string {
+  const row = execFileSync("pdfimages", ["-list", path], { encoding: "utf8" }).split("\n")[2]?.trim().split(/\s+/) ?? [];
+  return row.length > 14 ? `${row[3]} x ${row[4]} ${row[8]} at ${row[12]} ppi, ${row[14]}` : "no image";
+}
+
 const fixed = (value: number, digits = 2) => (Number.isFinite(value) ? value.toFixed(digits) : "inf");
 
 /** Time of one jpeg-js encode and one decode of a candidate of the size and quality given. */
@@ -110,6 +118,27 @@ function codecTimes(width: number, height: number, quality: number): { encodeMs:
   started = performance.now();
   computeMeanAbsChannelDiffAgainstRgbTarget(jpeg, rgb, width, height);
   return { encodeMs, decodeMs: performance.now() - started };
+}
+
+/** What one jpeg-js encode costs whatever the image: it builds its Huffman and category tables on every call. */
+function encoderSetup(): { ms: number; heapMb: number } {
+  const rgb = new Uint8Array(16 * 16 * 3).fill(128);
+  const heapBefore = process.memoryUsage().heapUsed;
+  const started = performance.now();
+  const kept = Array.from({ length: 5 }, () => encodeRgbAsJpeg(rgb, 16, 16, 78));
+  const ms = (performance.now() - started) / kept.length;
+  return { ms, heapMb: (process.memoryUsage().heapUsed - heapBefore) / kept.length / 1024 / 1024 };
+}
+
+/** Candidates of an image at a level: the (size, quality) pairs its ladder encodes. */
+function candidateCount(image: Parameters<typeof buildJpegLadder>[0], profile: JpegCompressionProfile): number {
+  const ladder = buildJpegLadder(image, profile);
+  const pairs = new Set<string>();
+  for (const scale of ladder.dimensionScales) {
+    const target = computeTargetDimensions(image.width, image.height, dimensionLimit(profile, scale));
+    for (const offset of ladder.qualityOffsets) pairs.add(`${target.width}x${target.height}@${jpegQuality(profile, offset)}`);
+  }
+  return pairs.size;
 }
 
 async function memoryChild(path: string): Promise<void> {
@@ -152,30 +181,46 @@ async function main(): Promise<void> {
   console.log(format(header));
   for (const row of rows) console.log(format(row));
   for (const [goal, met] of goals) console.log(`goal: ${goal}: ${met ? "met" : "NOT met"}`);
+  console.log(`size: the Flate photo's first image at high is ${firstImage(join(scratch, "flate-photos.pdf-high.pdf"))}, `
+    + `at /ebook ${firstImage(join(scratch, "flate-photos.pdf-gs-ebook.pdf"))}: our ladder fixes one candidate for an opaque `
+    + "Flate image, the larger side at 1800 px at quality 78, where Ghostscript resamples to 150 dpi of the placed size");
 
   const high = getJpegCompressionProfile("high") as JpegCompressionProfile;
-  const ladder = buildJpegLadder({ width: 2400, height: 1600, encodedSize: 9_000_000, channels: 3, isJpegSource: false, hasSoftMask: false }, high);
+  const max = getJpegCompressionProfile("max") as JpegCompressionProfile;
   const codec = codecTimes(1800, 1200, high.quality);
-  console.log(`time: a Flate photo at high has ${ladder.qualityOffsets.length * ladder.dimensionScales.length} candidate(s) of 1800 x 1200; `
-    + `jpeg-js takes ${codec.encodeMs.toFixed(0)} ms to encode one and ${codec.decodeMs.toFixed(0)} ms to decode and measure it`);
-  const dctLadder = buildJpegLadder({ width: 2400, height: 1600, encodedSize: 700_000, channels: 3, isJpegSource: true, hasSoftMask: false }, high);
-  console.log(`time: a DCT photo at high is decoded once and has ${dctLadder.qualityOffsets.length * dctLadder.dimensionScales.length} `
-    + "candidates, each one encode and one decode: the JavaScript codec is most of our time");
+  const setup = encoderSetup();
+  const photo = { width: 2400, height: 1600, channels: 3, hasSoftMask: false };
+  const flate = { ...photo, encodedSize: 9_000_000, isJpegSource: false };
+  const dct = { ...photo, encodedSize: 700_000, isJpegSource: true };
+  console.log(`time: jpeg-js takes ${codec.encodeMs.toFixed(0)} ms to encode an 1800 x 1200 candidate and ${codec.decodeMs.toFixed(0)} ms `
+    + `to decode and measure it; each encode first builds its tables (${setup.ms.toFixed(0)} ms and ${setup.heapMb.toFixed(1)} MB of `
+    + "objects, whatever the image)");
+  console.log(`time: candidates encoded, high | max: Flate photo ${candidateCount(flate, high)} | ${candidateCount(flate, max)}, `
+    + `DCT photo ${candidateCount(dct, high)} | ${candidateCount(dct, max)}; a candidate is decoded again only when the choice `
+    + "depends on its fidelity (JPEG sources of 150,000 bytes or more, soft masks, CMYK), smallest first until one is within the "
+    + "limit, so the encodes are most of our time");
 
   if (small) return;
   // The same scans at 10 and at 60 pages: what is held per image shows as
   // growth with the page count; what is left is the runtime, the document
   // (its stored bytes, the analysis, the save) and uncollected garbage.
-  const peaks: { pages: number; input: number; grown: number; peak: number; baseline: number }[] = [];
-  for (const count of [10, MEMORY_PAGES]) {
-    const scanPath = join(scratch, `scan-${count}.pdf`);
-    writeFileSync(scanPath, await imagePagesPdf(photoPages("scan", count)));
-    const child = spawnSync(process.execPath, ["--import", "tsx", new URL(import.meta.url).pathname, "--memory-child", scanPath],
-      { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
+  const memoryRun = (scanPath: string, heapFlags: string[]) => {
+    const child = spawnSync(process.execPath, [...heapFlags, "--import", "tsx", new URL(import.meta.url).pathname, "--memory-child",
+      scanPath], { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
     if (child.status !== 0) throw new Error(`memory run failed: ${child.stderr}`);
     const memory = JSON.parse(child.stdout.trim().split("\n").at(-1) as string);
-    peaks.push({ pages: count, input: memory.input, grown: memory.peak - memory.baseline, peak: memory.peak, baseline: memory.baseline });
+    return { input: memory.input as number, grown: memory.peak - memory.baseline, peak: memory.peak as number, baseline: memory.baseline as number };
+  };
+  const peaks: { pages: number; input: number; grown: number; peak: number; baseline: number }[] = [];
+  const scanPath = (count: number) => join(scratch, `scan-${count}.pdf`);
+  for (const count of [10, MEMORY_PAGES]) {
+    writeFileSync(scanPath(count), await imagePagesPdf(photoPages("scan", count)));
+    peaks.push({ pages: count, ...memoryRun(scanPath(count), []) });
   }
+  // The same 60 pages with the collector held to a small heap: the run
+  // still succeeds, so what the plain run adds above this is garbage the
+  // collector had not yet reclaimed (mostly jpeg-js's per-encode tables).
+  const capped = memoryRun(scanPath(MEMORY_PAGES), [`--max-old-space-size=${CAPPED_OLD_SPACE_MB}`, "--max-semi-space-size=2"]);
   // One 850 x 1100 page's working set: its RGB, the RGBA handed to the encoder, the decoded candidate (RGBA) and
   // jpeg-js's component planes for both directions.
   const workingSet = 850 * 1100 * (3 + 4 + 4 + 2 * 3 * 4);
@@ -184,6 +229,8 @@ async function main(): Promise<void> {
     console.log(`memory: high on a ${count}-page scanned file of ${mb(input)} MB: peak RSS ${mb(peak)} MB, ${mb(grown)} MB above `
       + `the ${mb(baseline)} MB start; 3x input + one image's working set = ${mb(3 * input + workingSet)} MB`);
   }
+  console.log(`memory: the ${MEMORY_PAGES}-page run with the JavaScript heap capped at ${CAPPED_OLD_SPACE_MB} MB: `
+    + `${mb(capped.grown)} MB above the ${mb(capped.baseline)} MB start`);
   const [few, many] = peaks;
   const perPage = (many.grown - few.grown) / (many.pages - few.pages);
   console.log(`memory: growth from ${few.pages} to ${many.pages} pages is ${mb(perPage)} MB a page `
