@@ -120,14 +120,13 @@ function codecTimes(width: number, height: number, quality: number): { encodeMs:
   return { encodeMs, decodeMs: performance.now() - started };
 }
 
-/** What one jpeg-js encode costs whatever the image: it builds its Huffman and category tables on every call. */
-function encoderSetup(): { ms: number; heapMb: number } {
+/** Milliseconds one jpeg-js encode costs whatever the image: it builds its Huffman and category tables on every call. */
+function encoderSetupMs(): number {
   const rgb = new Uint8Array(16 * 16 * 3).fill(128);
-  const heapBefore = process.memoryUsage().heapUsed;
+  const runs = 5;
   const started = performance.now();
-  const kept = Array.from({ length: 5 }, () => encodeRgbAsJpeg(rgb, 16, 16, 78));
-  const ms = (performance.now() - started) / kept.length;
-  return { ms, heapMb: (process.memoryUsage().heapUsed - heapBefore) / kept.length / 1024 / 1024 };
+  for (let run = 0; run < runs; run += 1) encodeRgbAsJpeg(rgb, 16, 16, 78);
+  return (performance.now() - started) / runs;
 }
 
 /** Candidates of an image at a level: the (size, quality) pairs its ladder encodes. */
@@ -188,13 +187,12 @@ async function main(): Promise<void> {
   const high = getJpegCompressionProfile("high") as JpegCompressionProfile;
   const max = getJpegCompressionProfile("max") as JpegCompressionProfile;
   const codec = codecTimes(1800, 1200, high.quality);
-  const setup = encoderSetup();
+  const setupMs = encoderSetupMs();
   const photo = { width: 2400, height: 1600, channels: 3, hasSoftMask: false };
   const flate = { ...photo, encodedSize: 9_000_000, isJpegSource: false };
   const dct = { ...photo, encodedSize: 700_000, isJpegSource: true };
   console.log(`time: jpeg-js takes ${codec.encodeMs.toFixed(0)} ms to encode an 1800 x 1200 candidate and ${codec.decodeMs.toFixed(0)} ms `
-    + `to decode and measure it; each encode first builds its tables (${setup.ms.toFixed(0)} ms and ${setup.heapMb.toFixed(1)} MB of `
-    + "objects, whatever the image)");
+    + `to decode and measure it; each encode first builds its tables (${setupMs.toFixed(0)} ms, whatever the image)`);
   console.log(`time: candidates encoded, high | max: Flate photo ${candidateCount(flate, high)} | ${candidateCount(flate, max)}, `
     + `DCT photo ${candidateCount(dct, high)} | ${candidateCount(dct, max)}; a candidate is decoded again only when the choice `
     + "depends on its fidelity (JPEG sources of 150,000 bytes or more, soft masks, CMYK), smallest first until one is within the "
