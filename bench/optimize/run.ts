@@ -7,14 +7,16 @@
 // `qpdf --object-streams=generate --recompress-flate --compression-level=6`
 // (the Flate level of medium) and `mutool clean -gggz`. Ends with the goals
 // and whether each is met: medium at most 1.0x qpdf's size, low never
-// larger than its input, every level at most 3x qpdf's time.
+// larger than its input, every level at most 3x qpdf's time; and with the
+// load average before and after, since times on a shared machine move with it
+// (the tools and the levels also take turns, one run of each per round).
 //
 //   node --import tsx bench/optimize/run.ts [--runs N] [--pages N]
 //
 // QUILLSPAN_BENCH_SMALL=1 (or --small) runs once, on a 10-page document and one fixture.
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
@@ -60,16 +62,27 @@ function ownCpuMs(): number {
   return (user + system) / 1000;
 }
 
-async function timed(run: () => Promise<number> | number, cpuClock: () => number): Promise<Measure> {
-  const times: number[] = [];
-  let bytes = 0;
-  const cpuStart = cpuClock();
-  for (let index = 0; index < runs; index += 1) {
-    const started = performance.now();
-    bytes = await run();
-    times.push(performance.now() - started);
+interface Subject { run: () => Promise<number> | number; cpuClock: () => number }
+
+/**
+ * Every subject run `runs` times, taking turns (one run of each, then the
+ * next round), so that a change of load on a shared machine falls on all
+ * of them alike instead of on whichever was timed last.
+ */
+async function timedInTurns(subjects: Subject[]): Promise<Measure[]> {
+  const times = subjects.map(() => [] as number[]);
+  const cpu = subjects.map(() => 0);
+  const bytes = subjects.map(() => 0);
+  for (let round = 0; round < runs; round += 1) {
+    for (const [index, { run, cpuClock }] of subjects.entries()) {
+      const cpuStart = cpuClock();
+      const started = performance.now();
+      bytes[index] = await run();
+      times[index].push(performance.now() - started);
+      cpu[index] += cpuClock() - cpuStart;
+    }
   }
-  return { bytes, ms: median(times), cpuMs: (cpuClock() - cpuStart) / runs };
+  return subjects.map((_, index) => ({ bytes: bytes[index], ms: median(times[index]), cpuMs: cpu[index] / runs }));
 }
 
 // A tool run from its process start to its exit, like a user would run it.
@@ -90,20 +103,19 @@ interface Row { input: string; size: number; level: string; ours: Measure; qpdf:
 async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   const path = join(scratch, name);
   writeFileSync(path, bytes);
-  const qpdf = await timed(tool("qpdf", (out) => ["--object-streams=generate", "--recompress-flate",
-    "--compression-level=6", path, out], name, "qpdf"), childCpuMs);
-  const mutool = await timed(tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"), childCpuMs);
-  const rows: Row[] = [];
-  for (const level of LEVELS) {
-    // One untimed call first, so the timed runs do not include compiling
-    // the level's code (its Flate level, its save) or the mean CPU time
-    // would carry it.
-    if (!small) await optimizePdfStructurally(bytes, { level, allowLargerOutput: false });
-    const ours = await timed(async () => (await optimizePdfStructurally(bytes, { level, allowLargerOutput: false })).bytes.length,
-      ownCpuMs);
-    rows.push({ input: name, size: bytes.length, level, ours, qpdf, mutool });
-  }
-  return rows;
+  const optimize = (level: string) => async () =>
+    (await optimizePdfStructurally(bytes, { level, allowLargerOutput: false })).bytes.length;
+  // One untimed call at every level first, so the timed runs do not
+  // include compiling the optimizer's code or the mean CPU time would
+  // carry it, most of all for the level timed first.
+  if (!small) for (const level of LEVELS) await optimize(level)();
+  const [qpdf, mutool, ...ours] = await timedInTurns([
+    { run: tool("qpdf", (out) => ["--object-streams=generate", "--recompress-flate", "--compression-level=6", path, out],
+      name, "qpdf"), cpuClock: childCpuMs },
+    { run: tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"), cpuClock: childCpuMs },
+    ...LEVELS.map((level) => ({ run: optimize(level), cpuClock: ownCpuMs })),
+  ]);
+  return LEVELS.map((level, index) => ({ input: name, size: bytes.length, level, ours: ours[index], qpdf, mutool }));
 }
 
 const ratio = (a: number, b: number) => (Number.isFinite(a / b) ? (a / b).toFixed(2) : "-");
@@ -149,6 +161,7 @@ function printGoals(rows: Row[], textInput: string): boolean {
 async function main(): Promise<void> {
   console.log(`optimize bench: ${pages}-page text document and ${small ? 1 : FIXTURES.length} fixture(s), `
     + `median of ${runs} run(s); qpdf and mutool timed from process start`);
+  const loadBefore = loadavg()[0];
   const fixtures = small ? FIXTURES.slice(0, 1) : FIXTURES;
   seedRandom(7);
   const textInput = `text-${pages}-pages.pdf`;
@@ -157,8 +170,10 @@ async function main(): Promise<void> {
     const bytes = new Uint8Array(readFileSync(new URL(`../../tests/fixtures/optimize/${name}`, import.meta.url)));
     rows.push(...await measureInput(name, bytes));
   }
+  const loadAfter = loadavg()[0];
   printTable(rows);
   printGoals(rows, textInput);
+  console.log(`load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
 }
 
 try {
