@@ -83,8 +83,9 @@ const CODE_SPACE = 0x20;
 const CODE_LINE_FEED = 0x0a;
 const BYTE_MASK = 0xff;
 const NOT_PLAIN = -1;
-// Tokens longer than this are copied with one call, shorter ones byte by byte.
-const SHORT_COPY = 16;
+// Tokens longer than this are copied with one call; shorter ones byte by
+// byte, which costs less than the view a call needs.
+const SHORT_COPY = 512;
 
 /**
  * Where the canonical text of a number token written `codes[start, end)`
