@@ -5,8 +5,8 @@
 // memory stays at the limit and a bomb is refused in the time it takes to
 // produce that much output.
 
-import { Inflate } from "pako";
 import { PdfEngineError } from "../contracts/engine-error";
+import { inflateRawInChunks } from "./flate-decoder";
 import {
   decodePDFRawStream, PDFDict, PDFName, PDFRawStream, type PDFContext,
 } from "./pdf-library";
@@ -75,11 +75,9 @@ function inflateBounded(bytes: Uint8Array, limit: number): Uint8Array {
   if (flg & FDICT_BIT) throw new Error(`FDICT bit set in flate stream: ${cmf}, ${flg}`);
   const sink = new BoundedSink("FlateDecode", limit);
   const chunkSize = Math.min(INFLATE_CHUNK_BYTES, Math.max(MIN_INFLATE_CHUNK_BYTES, bytes.length * TYPICAL_FLATE_RATIO));
-  const inflater = new Inflate({ raw: true, chunkSize });
-  inflater.onData = (chunk) => sink.push(chunk);
-  inflater.push(bytes.subarray(ZLIB_HEADER_BYTES), true);
-  if (inflater.err) throw new Error(`Bad encoding in flate stream: ${inflater.msg || `error ${inflater.err}`}`);
-  if (!inflater.ended) throw new Error("Bad encoding in flate stream: the data ends before its last block.");
+  const { ended, error } = inflateRawInChunks(bytes.subarray(ZLIB_HEADER_BYTES), chunkSize, (chunk) => sink.push(chunk));
+  if (error) throw new Error(`Bad encoding in flate stream: ${error.message || `error ${error.status}`}`);
+  if (!ended) throw new Error("Bad encoding in flate stream: the data ends before its last block.");
   return sink.bytes();
 }
 
