@@ -26,11 +26,13 @@
 //      signing entry with its dialog;
 //  15. inspection: the Inspect & Codes dialog and the editor bridge;
 //  16. table extraction: the Extract Tables dialog and the published extractor;
-//  17. automation: placing step elements; the sidebar with its step list
-//      and panels; batch generation; the settings and the workflow file.
+//  17. automation: placing step elements, the CSV data's page side; the
+//      sidebar with its step list and panels; batch generation; the
+//      settings and the workflow file.
 // A feature that fails to install is logged and the next one still runs.
 
 import { installAutomationBatch } from "./automation/batch/index.js";
+import { installAutomationData } from "./automation/data/index.js";
 import { installAutomationPlacement } from "./automation/placement/index.js";
 import { installAutomationSidebar } from "./automation/sidebar/index.js";
 import { installAutomationWorkflowFile } from "./automation/workflow-file/index.js";
@@ -97,6 +99,7 @@ export const START_UP_ORDER = Object.freeze([
   ["inspection", installInspection],
   ["table extraction", installTableExtraction],
   ["automation placement", installAutomationPlacement],
+  ["automation data", installAutomationData],
   ["automation sidebar", installAutomationSidebar],
   ["automation batch", installAutomationBatch],
   ["automation workflow file", installAutomationWorkflowFile],

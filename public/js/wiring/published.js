@@ -257,6 +257,18 @@ add("value", PLACEMENT, "contract", [
   "automationCommentStepId", "pendingAutomationComment", "currentSignatureStepId", "currentFreehandStepId",
 ]);
 
+// Automation: the CSV data's page side (the sidebar's Variables step and preview controls).
+const DATA = "automation/data/index.js";
+add("function", DATA, "contract", [
+  "handleStepCSVInput", "handleStepCSVUpload", "renderVariableColumns", "updateAllPlaceholders",
+  "updatePreviewNavigator", "togglePreviewMode", "previewPrevRow", "previewNextRow", "insertReplaceVariable",
+  "resetAutomationCSVData",
+].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
+add("function", DATA, "unread", [
+  "createVariableStep", "handleVariableMouseDown", "placeVariableAtDrop", "insertVariableIntoCell",
+].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
+add("value", DATA, "contract", ["previewActive", "previewRowIndex"]);
+
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", "contract", [
   "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",

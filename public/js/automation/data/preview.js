@@ -1,0 +1,126 @@
+// The preview of CSV rows in the editor: the variable placeholders show a
+// row's values (or their references), and the preview controls of the
+// sidebar (toggle, arrows, row indicator) show where the preview stands.
+// The controls are found by id; the sidebar draws them.
+
+import { getSelectedElement } from "../../elements/editor-state.js";
+import { findElementRecord } from "../../interaction/element-dom.js";
+import { selectElement } from "../../interaction/selection.js";
+import { adjustTextareaSize } from "../../tools/text-box/fit.js";
+import { csvTable, previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
+
+const PLACEHOLDER_SELECTOR = ".variable-placeholder";
+const PREVIEW_CLASS = "preview-mode";
+const TOGGLE_TEXT = Object.freeze({ on: "Hide variable data", off: "Preview variable data" });
+
+const byId = (id) => document.getElementById(id);
+
+/** The reference a placeholder of `column` shows while no row value does. */
+export function referenceOf(column) {
+  return `{{${column}}}`;
+}
+
+/**
+ * What a placeholder of `column` shows for `row` (null: no row shown):
+ * the row's own non-empty value, else the reference.
+ */
+export function placeholderText(column, row) {
+  const value = row && Object.hasOwn(row, column) ? String(row[column] ?? "") : "";
+  return value !== "" ? { text: value, preview: true } : { text: referenceOf(column), preview: false };
+}
+
+/** Every placeholder shows its current text: the previewed row's value of its column, else its reference. */
+export function updateAllPlaceholders() {
+  const row = previewedRow();
+  for (const node of document.querySelectorAll(PLACEHOLDER_SELECTOR)) {
+    const shown = placeholderText(node.dataset.columnName ?? "", row);
+    node.classList.toggle(PREVIEW_CLASS, shown.preview);
+    if (node.value === shown.text) continue;
+    node.value = shown.text;
+    const { record } = findElementRecord(node);
+    if (record) record.text = shown.text;
+    adjustTextareaSize(node, record);
+  }
+}
+
+/** The preview's state made consistent with the rows: off at 0 without rows, 1 to n while on. */
+export function settlePreviewState() {
+  const count = rowCount();
+  const { active, index } = previewState();
+  if (count === 0) setPreviewState({ active: false, index: 0 });
+  else if (active) setPreviewState({ active, index: Math.min(count, Math.max(1, index)) });
+  else setPreviewState({ active, index: Math.min(count, index) });
+  return { count, ...previewState() };
+}
+
+/** The preview controls show the preview's state (see the module's header). */
+export function updatePreviewNavigator() {
+  const { count, active, index } = settlePreviewState();
+  const section = byId("preview-section");
+  if (section) {
+    section.hidden = count === 0;
+    section.style.display = count === 0 ? "none" : "";
+  }
+  const toggle = byId("preview-toggle");
+  if (toggle) {
+    toggle.textContent = active ? TOGGLE_TEXT.on : TOGGLE_TEXT.off;
+    toggle.disabled = count === 0;
+    toggle.classList.toggle("active", active);
+  }
+  byId("preview-nav")?.classList.toggle("hidden", !active);
+  const prev = byId("preview-prev");
+  if (prev) prev.disabled = !active || index <= 1;
+  const next = byId("preview-next");
+  if (next) next.disabled = !active || index >= count;
+  const indicator = byId("row-indicator");
+  if (indicator) indicator.textContent = active ? `Row ${index} of ${count}` : "";
+}
+
+function refreshPreview() {
+  updatePreviewNavigator();
+  updateAllPlaceholders();
+}
+
+/** The toggle: clears a selected placeholder, then switches the preview on (at row 1 or where it was) or off. */
+export function togglePreviewMode() {
+  if (getSelectedElement()?.classList?.contains("variable-placeholder")) selectElement(null);
+  if (rowCount() === 0) return refreshPreview();
+  const { active, index } = previewState();
+  setPreviewState({ active: !active, index: index >= 1 ? index : 1 });
+  return refreshPreview();
+}
+
+function moveRow(delta) {
+  const { active, index } = previewState();
+  const count = rowCount();
+  if (!active || count === 0) return;
+  setPreviewState({ active, index: Math.min(count, Math.max(1, index + delta)) });
+  refreshPreview();
+}
+
+/** The previous row, while the preview is on. */
+export function previewPrevRow() {
+  moveRow(-1);
+}
+
+/** The next row, while the preview is on. */
+export function previewNextRow() {
+  moveRow(1);
+}
+
+/** Turns the preview off, hidden, at row 0, and shows every placeholder's reference. */
+export function resetPreview() {
+  setPreviewState({ active: false, index: 0 });
+  refreshPreview();
+}
+
+/** Drops the loaded table (no Variables step is left): preview off and hidden, placeholders refreshed. */
+export function resetAutomationCSVData() {
+  globalThis.automationCSVData = null;
+  resetPreview();
+}
+
+/** True while a table with headers is loaded. */
+export function hasCSVHeaders() {
+  return (csvTable()?.headers.length ?? 0) > 0;
+}

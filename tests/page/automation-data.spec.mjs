@@ -1,0 +1,260 @@
+// The CSV data's page side in Chromium, through the names it publishes on
+// window and a stand-in for the sidebar's Variables panel (text area,
+// status, column area, preview row): the status of typed and uploaded
+// text (a UTF-16LE TSV with its BOM read through FileReader), an unclosed
+// quote reported with its line, column buttons dragged onto a page at
+// zoom 2 and clicked, a column dropped into a table cell, the preview
+// navigator walking the rows, and hostile headers and values shown as text.
+import { test, expect } from "./support/fixtures.mjs";
+import { openDocument } from "./export-helpers.mjs";
+import { fixture, writeScratch } from "./open-helpers.mjs";
+import { pageOrigin, setZoom } from "./placement-helpers.mjs";
+
+test.describe.configure({ timeout: 60_000 });
+
+const STEP_ID = "step_1_variables";
+
+// The sidebar's Variables panel and preview row, built as the sidebar builds them (ids, textContent, listeners).
+async function standInPanel(page) {
+  await page.evaluate((stepId) => {
+    window.automationWorkflow.push({ id: stepId, type: "add-variables", config: { csvData: "" }, elementIds: [] });
+    const panel = document.createElement("div");
+    panel.id = `config-${stepId}`;
+    Object.assign(panel.style, { position: "fixed", right: "0", top: "60px", width: "260px", background: "#fff", zIndex: "1300" });
+    const area = document.createElement("textarea");
+    area.id = `csv-input-${stepId}`;
+    area.addEventListener("input", () => window.handleStepCSVInput(stepId, area.value));
+    const upload = document.createElement("input");
+    upload.type = "file";
+    upload.id = `csv-upload-${stepId}`;
+    upload.accept = ".csv,.tsv,.txt";
+    upload.addEventListener("change", () => window.handleStepCSVUpload(stepId, upload));
+    const status = document.createElement("div");
+    status.id = `csv-status-${stepId}`;
+    const columns = document.createElement("div");
+    columns.id = "columns-area";
+    const section = document.createElement("div");
+    section.id = "preview-section";
+    section.hidden = true;
+    const toggle = document.createElement("button");
+    toggle.id = "preview-toggle";
+    toggle.addEventListener("click", () => window.togglePreviewMode());
+    const nav = document.createElement("div");
+    nav.id = "preview-nav";
+    const prev = document.createElement("button");
+    prev.id = "preview-prev";
+    prev.textContent = "‹";
+    prev.addEventListener("click", () => window.previewPrevRow());
+    const indicator = document.createElement("span");
+    indicator.id = "row-indicator";
+    const next = document.createElement("button");
+    next.id = "preview-next";
+    next.textContent = "›";
+    next.addEventListener("click", () => window.previewNextRow());
+    nav.append(prev, indicator, next);
+    section.append(toggle, nav);
+    panel.append(area, upload, status, columns, section);
+    document.body.appendChild(panel);
+    // The sidebar redraws its list; the stand-in redraws the column area.
+    window.renderWorkflowList = () => window.renderVariableColumns(stepId, columns);
+  }, STEP_ID);
+}
+
+async function typeCSV(page, text) {
+  await page.locator(`#csv-input-${STEP_ID}`).fill(text);
+}
+
+const status = (page) => page.locator(`#csv-status-${STEP_ID}`);
+const table = (page) => page.evaluate(() => (window.automationCSVData
+  ? { headers: [...window.automationCSVData.headers], rows: window.automationCSVData.rows.map((row) => ({ ...row })) } : null));
+
+test("typed CSV gives the status, the table and the preview row; an unclosed quote and blank text give none", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await standInPanel(page);
+  await typeCSV(page, "name;city\nAnn;Oslo, Norway\r\nBo;\"Lund \"\"S\"\"\nwest\"\n\nCy;Rome\n");
+  await expect(status(page)).toHaveText("✓ 3 rows");
+  expect(await table(page)).toEqual({
+    headers: ["name", "city"],
+    rows: [{ name: "Ann", city: "Oslo, Norway" }, { name: "Bo", city: "Lund \"S\"\nwest" }, { name: "Cy", city: "Rome" }],
+  });
+  expect(await page.evaluate((id) => window.automationWorkflow.find((step) => step.id === id).config.csvData, STEP_ID))
+    .toContain("Lund");
+  await expect(page.locator("#preview-section")).toBeVisible();
+  await expect(page.locator("#preview-toggle")).toHaveText("Preview variable data");
+  await expect(page.locator("#preview-toggle")).toBeEnabled();
+  await expect(page.locator("#preview-nav")).toHaveClass(/hidden/);
+  await expect(page.locator(".variable-column-btn")).toHaveText(["name", "city"]);
+  // The redraw after the header change kept the text area's focus.
+  await expect(page.locator(`#csv-input-${STEP_ID}`)).toBeFocused();
+
+  await typeCSV(page, "name,note\nAnn,fine\nBo,\"never closed\nCy,late\n");
+  await expect(status(page)).toHaveText("Invalid format");
+  await expect(page.locator(".csv-status-detail")).toContainText("line 3");
+  expect(await table(page)).toBeNull();
+  await expect(page.locator("#preview-section")).toBeHidden();
+  await expect(page.locator(".variable-column-btn")).toHaveCount(0);
+
+  await typeCSV(page, "name\n");
+  await expect(status(page)).toHaveText("✓ 0 rows");
+  await expect(page.locator("#preview-section")).toBeHidden();
+  await expect(page.locator("#preview-toggle")).toBeDisabled();
+
+  await typeCSV(page, "   \n ");
+  await expect(status(page)).toHaveText("");
+  expect(await table(page)).toBeNull();
+  expect(pageProblems).toEqual([]);
+});
+
+test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choice is cleared", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await standInPanel(page);
+  const text = "\tcode\tprice\r\nx\tÅ1\t9,50\r\ny\tB2\t€3\r\n";
+  const path = writeScratch("prices.tsv", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]).toString("base64"));
+  await page.setInputFiles(`#csv-upload-${STEP_ID}`, path);
+  await expect(status(page)).toHaveText("✓ 2 rows");
+  expect(await table(page)).toEqual({
+    headers: ["", "code", "price"],
+    rows: [{ "": "x", code: "Å1", price: "9,50" }, { "": "y", code: "B2", price: "€3" }],
+  });
+  expect(await page.locator(`#csv-upload-${STEP_ID}`).evaluate((input) => input.value)).toBe("");
+  expect(await page.locator(`#csv-input-${STEP_ID}`).inputValue()).toContain("Å1");
+  expect(pageProblems).toEqual([]);
+});
+
+test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the pointer; a click drops it at the first page's centre", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await standInPanel(page);
+  await typeCSV(page, "first,last\nAnn,Lee\nBo,Ng\n");
+  await setZoom(page, 2);
+  const origin = await pageOrigin(page, 1);
+  const button = page.locator(".variable-column-btn", { hasText: "last" });
+  const from = await button.boundingBox();
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  await expect(button).toHaveClass(/is-dragging/);
+  await page.mouse.move(origin.x + 300, origin.y + 200, { steps: 8 });
+  await expect(page.locator(".variable-drag-pill")).toHaveText("{{last}}");
+  await expect(page.locator('#pdf-container .page[data-page-num="1"]')).toHaveCSS("outline-style", "dashed");
+  await page.mouse.up();
+  await expect(page.locator(".variable-drag-pill")).toHaveCount(0);
+  await expect(button).not.toHaveClass(/is-dragging/);
+  await expect(page.locator('#pdf-container .page[data-page-num="1"]')).not.toHaveCSS("outline-style", "dashed");
+
+  const placeholder = page.locator(".variable-placeholder");
+  await expect(placeholder).toHaveCount(1);
+  await expect(placeholder).toHaveValue("{{last}}");
+  await expect(placeholder).toHaveAttribute("data-column-name", "last");
+  await expect(placeholder).toHaveAttribute("data-readonly", "true");
+  expect(await placeholder.evaluate((node) => [node.readOnly, node.style.left, node.style.top])).toEqual([true, "275px", "190px"]);
+  const step = await page.evaluate(() => JSON.parse(JSON.stringify(window.automationWorkflow.at(-1))));
+  expect(step).toMatchObject({
+    type: "add-text",
+    config: { text: "{{last}}", isVariable: true, variableName: "last", fontFamily: "helvetica", fontSize: 14, page: 1, x: 137.5, y: 95 },
+  });
+  const record = await page.evaluate(() => JSON.parse(JSON.stringify(window.annotations.get(1).at(-1))));
+  expect(record).toMatchObject({ x: 137.5, y: 95, text: "{{last}}", automationStepId: step.id });
+  expect(step.elementIds).toEqual([String(record.id)]);
+
+  // A press released within 200 ms away from any page counts as a click.
+  await setZoom(page, 1);
+  const first = await page.locator(".variable-column-btn", { hasText: "first" }).boundingBox();
+  await page.mouse.click(first.x + first.width / 2, first.y + first.height / 2);
+  await expect(page.locator(".variable-placeholder")).toHaveCount(2);
+  const dropped = await page.evaluate(() => {
+    const box = document.querySelector('#pdf-container .page[data-original-page="1"]');
+    const config = window.automationWorkflow.at(-1).config;
+    return { config, width: box.clientWidth, height: box.clientHeight };
+  });
+  expect(dropped.config.variableName).toBe("first");
+  expect(dropped.config.x).toBe(Math.round(dropped.width / 2 - 25));
+  expect(dropped.config.y).toBe(Math.round(dropped.height / 2 - 10));
+  expect(pageProblems).toEqual([]);
+});
+
+test("the preview walks the rows: placeholders show values (empty ones their reference); a double click does nothing", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await standInPanel(page);
+  await typeCSV(page, "name,city\nAnn,Oslo\nBo,\nCy,Rome\n");
+  await page.evaluate(() => {
+    window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name");
+    window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 400, "city");
+  });
+  const [name, city] = [page.locator('.variable-placeholder[data-column-name="name"]'), page.locator('.variable-placeholder[data-column-name="city"]')];
+  await expect(page.locator("#preview-prev")).toBeDisabled();
+  await expect(page.locator("#row-indicator")).toHaveText("");
+
+  await page.click("#preview-toggle");
+  await expect(page.locator("#preview-toggle")).toHaveText("Hide variable data");
+  await expect(page.locator("#preview-toggle")).toHaveClass(/active/);
+  await expect(page.locator("#preview-nav")).not.toHaveClass(/hidden/);
+  await expect(page.locator("#row-indicator")).toHaveText("Row 1 of 3");
+  await expect(name).toHaveValue("Ann");
+  await expect(name).toHaveClass(/preview-mode/);
+  await expect(page.locator("#preview-prev")).toBeDisabled();
+  await page.click("#preview-next");
+  await expect(page.locator("#row-indicator")).toHaveText("Row 2 of 3");
+  await expect(city).toHaveValue("{{city}}");
+  await expect(city).not.toHaveClass(/preview-mode/);
+  await page.click("#preview-next");
+  await expect(page.locator("#preview-next")).toBeDisabled();
+  await expect(city).toHaveValue("Rome");
+  expect(await page.evaluate(() => window.annotations.get(1).map((record) => record.text))).toEqual(["Cy", "Rome"]);
+
+  await name.dblclick({ force: true });
+  await expect(name).not.toHaveClass(/editing/);
+  await expect(name).toHaveValue("Cy");
+
+  // Fewer rows clamp the row; switching off shows the references again.
+  await typeCSV(page, "name,city\nAnn,Oslo\n");
+  await expect(page.locator("#row-indicator")).toHaveText("Row 1 of 1");
+  await page.click("#preview-toggle");
+  await expect(name).toHaveValue("{{name}}");
+  await expect(page.locator("#preview-toggle")).toHaveText("Preview variable data");
+  await expect(page.locator("#preview-nav")).toHaveClass(/hidden/);
+  expect(pageProblems).toEqual([]);
+});
+
+test("a column dropped on a table cell shows its reference there and marks the cell", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await standInPanel(page);
+  await typeCSV(page, "sku,qty\nA1,2\n");
+  await page.evaluate(() => {
+    window.automationWorkflow.push({ id: "step_table", type: "add-table", config: { page: 1, x: 100, y: 100, rows: 2, cols: 2 }, elementIds: [] });
+    window.startStepPlacement("step_table");
+  });
+  const cell = page.locator('.pdf-table td[data-row="1"][data-col="0"]');
+  const target = await cell.boundingBox();
+  const source = await page.locator(".variable-column-btn", { hasText: "qty" }).boundingBox();
+  await page.mouse.move(source.x + 5, source.y + 5);
+  await page.mouse.down();
+  await page.mouse.move(target.x + target.width / 2, target.y + target.height / 2, { steps: 6 });
+  await expect(cell).toHaveCSS("outline-style", "solid");
+  await page.mouse.up();
+  await expect(cell.locator(".cell-text")).toHaveText("{{qty}}");
+  await expect(cell).toHaveAttribute("data-has-variable", "true");
+  await expect(cell).toHaveAttribute("data-variables", "qty");
+  await expect(cell).not.toHaveCSS("outline-style", "solid");
+  await expect(page.locator(".variable-placeholder")).toHaveCount(0);
+  expect(pageProblems).toEqual([]);
+});
+
+test("hostile headers and values are shown as text, references to prototype names stay literal, nothing runs", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await standInPanel(page);
+  const header = `"><img src=x onerror="window.__ran=1">`;
+  await typeCSV(page, `${header.replaceAll("\"", "\"\"").replace(/^/, "\"").concat("\"")},constructor\n"<script>window.__ran=2</script>",$&\n`);
+  await expect(status(page)).toHaveText("✓ 1 rows");
+  await expect(page.locator(".variable-column-btn")).toHaveText([header, "constructor"]);
+  for (const button of await page.locator(".variable-column-btn").all()) await button.hover();
+  await page.evaluate((column) => {
+    const box = document.querySelector("#pdf-container .page");
+    window.placeVariableAtDrop(box, 300, 300, column);
+    window.placeVariableAtDrop(box, 300, 400, "toString");
+  }, header);
+  await page.click("#preview-toggle");
+  await expect(page.locator(".variable-placeholder").first()).toHaveValue("<script>window.__ran=2</script>");
+  await expect(page.locator('.variable-placeholder[data-column-name="toString"]')).toHaveValue("{{toString}}");
+  expect(await page.evaluate(() => window.__ran)).toBeUndefined();
+  expect(await page.locator("img[src='x'], #pdf-container script").count()).toBe(0);
+  expect(pageProblems).toEqual([]);
+});
