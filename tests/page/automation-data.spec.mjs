@@ -1,6 +1,6 @@
-// The CSV data's page side in Chromium, through the names it publishes on
-// window and a stand-in for the sidebar's Variables panel (text area,
-// status, column area, preview row): the status of typed and uploaded
+// The CSV data's page side in Chromium, driven through the sidebar's
+// Variables panel (text area, upload, status, column buttons, preview
+// row) and the names it publishes on window: the status of typed and uploaded
 // text (a UTF-16LE TSV with its BOM read through FileReader), an unclosed
 // quote reported with its line, column buttons dragged onto a page at
 // zoom 2 and clicked, a column dropped into a table cell, the preview
@@ -12,56 +12,28 @@ import { pageOrigin, setZoom } from "./placement-helpers.mjs";
 
 test.describe.configure({ timeout: 60_000 });
 
-const STEP_ID = "step_1_variables";
-
-// The sidebar's Variables panel and preview row, built as the sidebar builds them (ids, textContent, listeners).
+// Opens the sidebar, adds a Variables step from its menu and opens its panel; answers the step's id.
 async function standInPanel(page) {
-  await page.evaluate((stepId) => {
-    window.automationWorkflow.push({ id: stepId, type: "add-variables", config: { csvData: "" }, elementIds: [] });
-    const panel = document.createElement("div");
-    panel.id = `config-${stepId}`;
-    Object.assign(panel.style, { position: "fixed", right: "0", top: "60px", width: "260px", background: "#fff", zIndex: "1300" });
-    const area = document.createElement("textarea");
-    area.id = `csv-input-${stepId}`;
-    area.addEventListener("input", () => window.handleStepCSVInput(stepId, area.value));
-    const upload = document.createElement("input");
-    upload.type = "file";
-    upload.id = `csv-upload-${stepId}`;
-    upload.accept = ".csv,.tsv,.txt";
-    upload.addEventListener("change", () => window.handleStepCSVUpload(stepId, upload));
-    const status = document.createElement("div");
-    status.id = `csv-status-${stepId}`;
-    const columns = document.createElement("div");
-    columns.id = "columns-area";
-    const section = document.createElement("div");
-    section.id = "preview-section";
-    section.hidden = true;
-    const toggle = document.createElement("button");
-    toggle.id = "preview-toggle";
-    toggle.addEventListener("click", () => window.togglePreviewMode());
-    const nav = document.createElement("div");
-    nav.id = "preview-nav";
-    const prev = document.createElement("button");
-    prev.id = "preview-prev";
-    prev.textContent = "‹";
-    prev.addEventListener("click", () => window.previewPrevRow());
-    const indicator = document.createElement("span");
-    indicator.id = "row-indicator";
-    const next = document.createElement("button");
-    next.id = "preview-next";
-    next.textContent = "›";
-    next.addEventListener("click", () => window.previewNextRow());
-    nav.append(prev, indicator, next);
-    section.append(toggle, nav);
-    panel.append(area, upload, status, columns, section);
-    document.body.appendChild(panel);
-    // The sidebar redraws its list; the stand-in redraws the column area.
-    window.renderWorkflowList = () => window.renderVariableColumns(stepId, columns);
-  }, STEP_ID);
+  await page.click("#template-mode");
+  await expect(page.locator("#template-sidebar")).toHaveClass(/\bvisible\b/);
+  await page.click("#add-step-btn");
+  await page.locator("#add-step-menu .add-step-option", { hasText: "Variables (CSV)" }).click();
+  const id = await page.evaluate(() => window.automationWorkflow.find((step) => step.type === "add-variables").id);
+  await page.evaluate((stepId) => window.toggleStepConfig(stepId), id);
+  await expect(page.locator(`#csv-input-${id}`)).toBeVisible();
+  return id;
 }
+
+let STEP_ID = null;
 
 async function typeCSV(page, text) {
   await page.locator(`#csv-input-${STEP_ID}`).fill(text);
+}
+
+// Leaving the text area redraws the sidebar's list, which moves the preview row; a press that
+// starts the leaving would lose its click, so the tests leave it first.
+async function leaveTextArea(page) {
+  await page.locator(`#csv-input-${STEP_ID}`).evaluate((area) => area.blur());
 }
 
 const status = (page) => page.locator(`#csv-status-${STEP_ID}`);
@@ -70,7 +42,7 @@ const table = (page) => page.evaluate(() => (window.automationCSVData
 
 test("typed CSV gives the status, the table and the preview row; an unclosed quote and blank text give none", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await standInPanel(page);
+  STEP_ID = await standInPanel(page);
   await typeCSV(page, "name;city\nAnn;Oslo, Norway\r\nBo;\"Lund \"\"S\"\"\nwest\"\n\nCy;Rome\n");
   await expect(status(page)).toHaveText("✓ 3 rows");
   expect(await table(page)).toEqual({
@@ -107,23 +79,24 @@ test("typed CSV gives the status, the table and the preview row; an unclosed quo
 
 test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choice is cleared", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await standInPanel(page);
+  STEP_ID = await standInPanel(page);
   const text = "\tcode\tprice\r\nx\tÅ1\t9,50\r\ny\tB2\t€3\r\n";
   const path = writeScratch("prices.tsv", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]).toString("base64"));
-  await page.setInputFiles(`#csv-upload-${STEP_ID}`, path);
+  const chooser = await page.locator(`#config-${STEP_ID} input[type="file"]`).elementHandle();
+  await chooser.setInputFiles(path);
   await expect(status(page)).toHaveText("✓ 2 rows");
   expect(await table(page)).toEqual({
     headers: ["", "code", "price"],
     rows: [{ "": "x", code: "Å1", price: "9,50" }, { "": "y", code: "B2", price: "€3" }],
   });
-  expect(await page.locator(`#csv-upload-${STEP_ID}`).evaluate((input) => input.value)).toBe("");
+  expect(await chooser.evaluate((input) => input.value)).toBe("");
   expect(await page.locator(`#csv-input-${STEP_ID}`).inputValue()).toContain("Å1");
   expect(pageProblems).toEqual([]);
 });
 
 test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the pointer; a click drops it at the first page's centre", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await standInPanel(page);
+  STEP_ID = await standInPanel(page);
   await typeCSV(page, "first,last\nAnn,Lee\nBo,Ng\n");
   await setZoom(page, 2);
   const origin = await pageOrigin(page, 1);
@@ -173,7 +146,7 @@ test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the poi
 
 test("the preview walks the rows: placeholders show values (empty ones their reference); a double click does nothing", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await standInPanel(page);
+  STEP_ID = await standInPanel(page);
   await typeCSV(page, "name,city\nAnn,Oslo\nBo,\nCy,Rome\n");
   await page.evaluate(() => {
     window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name");
@@ -182,6 +155,7 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
   const [name, city] = [page.locator('.variable-placeholder[data-column-name="name"]'), page.locator('.variable-placeholder[data-column-name="city"]')];
   await expect(page.locator("#preview-prev")).toBeDisabled();
   await expect(page.locator("#row-indicator")).toHaveText("");
+  await leaveTextArea(page);
 
   await page.click("#preview-toggle");
   await expect(page.locator("#preview-toggle")).toHaveText("Hide variable data");
@@ -207,6 +181,7 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
   // Fewer rows clamp the row; switching off shows the references again.
   await typeCSV(page, "name,city\nAnn,Oslo\n");
   await expect(page.locator("#row-indicator")).toHaveText("Row 1 of 1");
+  await leaveTextArea(page);
   await page.click("#preview-toggle");
   await expect(name).toHaveValue("{{name}}");
   await expect(page.locator("#preview-toggle")).toHaveText("Preview variable data");
@@ -216,7 +191,7 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
 
 test("a column dropped on a table cell shows its reference there and marks the cell", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await standInPanel(page);
+  STEP_ID = await standInPanel(page);
   await typeCSV(page, "sku,qty\nA1,2\n");
   await page.evaluate(() => {
     window.automationWorkflow.push({ id: "step_table", type: "add-table", config: { page: 1, x: 100, y: 100, rows: 2, cols: 2 }, elementIds: [] });
@@ -240,7 +215,7 @@ test("a column dropped on a table cell shows its reference there and marks the c
 
 test("hostile headers and values are shown as text, references to prototype names stay literal, nothing runs", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await standInPanel(page);
+  STEP_ID = await standInPanel(page);
   const header = `"><img src=x onerror="window.__ran=1">`;
   await typeCSV(page, `${header.replaceAll("\"", "\"\"").replace(/^/, "\"").concat("\"")},constructor\n"<script>window.__ran=2</script>",$&\n`);
   await expect(status(page)).toHaveText("✓ 1 rows");
@@ -251,10 +226,33 @@ test("hostile headers and values are shown as text, references to prototype name
     window.placeVariableAtDrop(box, 300, 300, column);
     window.placeVariableAtDrop(box, 300, 400, "toString");
   }, header);
+  await leaveTextArea(page);
   await page.click("#preview-toggle");
   await expect(page.locator(".variable-placeholder").first()).toHaveValue("<script>window.__ran=2</script>");
   await expect(page.locator('.variable-placeholder[data-column-name="toString"]')).toHaveValue("{{toString}}");
   expect(await page.evaluate(() => window.__ran)).toBeUndefined();
   expect(await page.locator("img[src='x'], #pdf-container script").count()).toBe(0);
+  expect(pageProblems).toEqual([]);
+});
+
+test("three typed rows set the run button, the notice and the file-name pattern; the merged mode changes both texts", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  STEP_ID = await standInPanel(page);
+  await expect(page.locator("#template-generate-btn")).toHaveText("Generate PDF");
+  await expect(page.locator("#csv-notice")).toBeHidden();
+  await typeCSV(page, "name,amount\nAnn,1\nBo,2\nCy,3\n");
+  await expect(page.locator("#template-generate-btn")).toHaveText("Generate ZIP (3 PDFs)");
+  await expect(page.locator("#csv-notice")).toBeVisible();
+  await expect(page.locator("#csv-notice")).toHaveText("CSV loaded: Will generate 3 PDFs (one per row)");
+  await expect(page.locator("#filename-template")).toHaveValue("text-2-pages_{{row}}.pdf");
+  await leaveTextArea(page);
+  await page.locator('#auto-output-toggle input[value="combined"]').check({ force: true });
+  await expect(page.locator("#template-generate-btn")).toHaveText("Generate merged PDF (3 rows)");
+  await expect(page.locator("#csv-notice")).toHaveText("CSV loaded: 3 rows will merge into 1 PDF");
+  // One row left: the notice counts one row, the pattern drops the row number.
+  await typeCSV(page, "name,amount\nAnn,1\n");
+  await expect(page.locator("#template-generate-btn")).toHaveText("Generate merged PDF");
+  await expect(page.locator("#csv-notice")).toHaveText("CSV loaded: 1 row will merge into 1 PDF");
+  await expect(page.locator("#filename-template")).toHaveValue("text-2-pages.pdf");
   expect(pageProblems).toEqual([]);
 });

@@ -72,11 +72,25 @@ test("a Rectangle step placed by a click 200 px right of the page's left edge at
   expect(pageProblems).toEqual([]);
 });
 
-test("three Insert on Page presses of one Text step place three boxes 25 displayed px apart", async ({ page, pageProblems }) => {
+// Opens the sidebar and adds a step of `type` from its menu; answers the new step's id.
+async function addFromSidebar(page, type) {
+  if (!(await page.evaluate(() => window.automationMode))) await page.click("#template-mode");
+  const before = await page.evaluate(() => window.automationWorkflow.map((step) => step.id));
+  await page.click("#add-step-btn");
+  await page.locator(`#add-step-menu .add-step-option[data-step-type="${type}"]`).click();
+  return page.evaluate((ids) => window.automationWorkflow.find((step) => !ids.includes(step.id)).id, before);
+}
+
+const card = (page, id) => page.locator(`#step-list .step-card[data-step-id="${id}"]`);
+
+test("a Text step added from the menu and Insert on Page pressed twice: three boxes 25 displayed px apart", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1.5);
-  const id = await addStep(page, "add-text", { config: { text: "Dear reader" } });
-  for (let press = 0; press < 3; press += 1) await page.evaluate((stepId) => window.startStepPlacement(stepId, "add-text"), id);
+  const id = await addFromSidebar(page, "add-text");
+  // Adding the step placed its first box at once.
+  expect((await stepOf(page, id)).elementIds).toHaveLength(1);
+  await card(page, id).locator(".step-config-btn").click();
+  for (let press = 0; press < 2; press += 1) await card(page, id).getByRole("button", { name: "Insert on Page" }).click();
 
   const step = await stepOf(page, id);
   expect(step.elementIds).toHaveLength(3);
@@ -87,12 +101,16 @@ test("three Insert on Page presses of one Text step place three boxes 25 display
   for (const [index, box] of boxes.entries()) {
     expect(box.left - boxes[0].left).toBeCloseTo(25 * index, 6);
     expect(box.top - boxes[0].top).toBeCloseTo(25 * index, 6);
-    expect(box).toMatchObject({ value: "Dear reader", owner: id });
+    expect(box).toMatchObject({ value: "Your text here", owner: id });
   }
   // The records are in base px: 25 displayed px at zoom 1.5.
   const records = await page.evaluate(() => window.annotations.get(1).map((record) => ({ x: record.x, text: record.text })));
   expect(records[2].x - records[0].x).toBeCloseTo(50 / 1.5, 6);
-  expect(records.map((record) => record.text)).toEqual(["Dear reader", "Dear reader", "Dear reader"]);
+  // The step took the first box's text; typing in a box becomes the step's text.
+  expect(step.config.text).toBe("Your text here");
+  await page.locator(`.annotation-text[data-element-id="${step.elementIds[1]}"]`).fill("Dear reader");
+  expect((await stepOf(page, id)).config.text).toBe("Dear reader");
+  await expect(card(page, id).locator(".step-summary")).toHaveText("\"Dear reader\" on Page 1");
   expect(pageProblems).toEqual([]);
 });
 
@@ -116,38 +134,40 @@ test("undo right after a placement removes the element and the step keeps no id;
   expect(pageProblems).toEqual([]);
 });
 
-test("a deleted step's elements are gone from the maps, the page and the exported file", async ({ page, pageProblems }) => {
+test("a step deleted from the sidebar takes its elements out of the maps, the page and the exported file", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  const kept = await addStep(page, "add-text", { config: { text: "KEPTWORDALPHA" } });
-  const gone = {
-    text: await addStep(page, "add-text", { config: { text: "GONEWORDOMEGA" } }),
-    table: await addStep(page, "add-table", { config: { rows: 2, cols: 2 } }),
-    field: await addStep(page, "add-field", { config: { fieldType: "text" } }),
-    shape: await addStep(page, "add-circle"),
-  };
   const companions = () => page.locator("#pdf-container .delete-button, #pdf-container .resize-handle, #pdf-container .rotation-handle").count();
-  await page.evaluate((stepId) => window.startStepPlacement(stepId), kept);
+  const kept = await addFromSidebar(page, "add-text");
+  await page.locator(`.annotation-text[data-automation-step-id="${kept}"]`).fill("KEPTWORDALPHA");
   const keptCompanions = await companions();
   expect(keptCompanions).toBeGreaterThan(0);
-  for (const id of Object.values(gone)) await page.evaluate((stepId) => window.startStepPlacement(stepId), id);
-  expect(await companions()).toBeGreaterThan(keptCompanions);
+  const gone = {
+    text: await addFromSidebar(page, "add-text"),
+    table: await addFromSidebar(page, "add-table"),
+    field: await addFromSidebar(page, "add-field"),
+    shape: await addFromSidebar(page, "add-circle"),
+  };
+  await page.locator(`.annotation-text[data-automation-step-id="${gone.text}"]`).fill("GONEWORDOMEGA");
   for (const id of Object.values(gone)) expect(await recordsOfStep(page, id)).toHaveLength(1);
+  expect(await companions()).toBeGreaterThan(keptCompanions);
   // A table cell's text, so that the export would show the table.
   await page.evaluate((stepId) => {
-    const table = window.tables.get(1).find((record) => record.automationStepId === stepId);
-    table.cells[0][0].text = "GONECELLTEXT";
+    window.tables.get(1).find((record) => record.automationStepId === stepId).cells[0][0].text = "GONECELLTEXT";
   }, gone.table);
 
+  page.on("dialog", (dialog) => dialog.accept());
   for (const id of Object.values(gone)) {
-    expect(await page.evaluate((stepId) => window.removeStepElements(stepId), id)).toBe(1);
+    await card(page, id).locator(".step-delete-btn").click();
+    await expect(card(page, id)).toHaveCount(0);
     expect(await recordsOfStep(page, id)).toEqual([]);
-    expect((await stepOf(page, id)).elementIds).toEqual([]);
     await expect(page.locator(`[data-automation-step-id="${id}"]`)).toHaveCount(0);
   }
   // Their delete buttons and handles went with them.
   expect(await companions()).toBe(keptCompanions);
   expect(await recordsOfStep(page, kept)).toHaveLength(1);
 
+  // The open sidebar lies over the toolbar's right end; the elements stay when it closes.
+  await page.click("#template-exit-btn");
   const { path } = await downloadExport(page);
   await expectDownloadIdle(page);
   expect(qpdfCheck(path).status).toBe(0);

@@ -260,12 +260,11 @@ add("value", PLACEMENT, "contract", [
 // Automation: the CSV data's page side (the sidebar's Variables step and preview controls).
 const DATA = "automation/data/index.js";
 add("function", DATA, "contract", [
-  "handleStepCSVInput", "handleStepCSVUpload", "renderVariableColumns", "updateAllPlaceholders",
-  "updatePreviewNavigator", "togglePreviewMode", "previewPrevRow", "previewNextRow", "insertReplaceVariable",
-  "resetAutomationCSVData",
+  "handleStepCSVInput", "handleStepCSVUpload", "updateAllPlaceholders", "updatePreviewNavigator", "togglePreviewMode",
+  "previewPrevRow", "previewNextRow", "insertReplaceVariable", "handleVariableMouseDown",
 ].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
 add("function", DATA, "unread", [
-  "createVariableStep", "handleVariableMouseDown", "placeVariableAtDrop", "insertVariableIntoCell",
+  "createVariableStep", "placeVariableAtDrop", "insertVariableIntoCell", "getCSVStatus", "showCSVStatus",
 ].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
 add("value", DATA, "contract", ["previewActive", "previewRowIndex"]);
 

@@ -1,4 +1,5 @@
-// Placing CSV columns: the Variables step's column buttons, dragged with
+// Placing CSV columns: the Variables step's column buttons (drawn by the
+// sidebar), dragged with
 // the pointer (no platform drag and drop) onto a page, where the column
 // becomes a new variable text step with its placeholder, or onto a table
 // cell, which shows the reference; a quick click drops it at the centre
@@ -6,7 +7,6 @@
 
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getDefaultConfig, generateStepId } from "../step-types.js";
-import { csvTable } from "./csv-state.js";
 import { referenceOf } from "./preview.js";
 
 const CLICK_MS = 200;
@@ -14,8 +14,6 @@ const DROP_OFFSET = Object.freeze({ x: 25, y: 10 });
 const PAGE_OUTLINE = "2px dashed #3b82f6";
 const CELL_OUTLINE = "2px solid #3b82f6";
 const CELL_BACKGROUND = "rgba(59, 130, 246, 0.12)";
-const PLACE_TITLE = "Place Variables on Page";
-const PLACE_HINT = "Drag onto a page or click to drop at center";
 
 const call = (name, ...args) => (typeof globalThis[name] === "function" ? globalThis[name](...args) : undefined);
 
@@ -163,36 +161,4 @@ function dropAtFirstPageCentre(column) {
   const rect = first.getBoundingClientRect();
   return placeVariableAtDrop(first, rect.left + first.clientLeft + first.clientWidth / 2,
     rect.top + first.clientTop + first.clientHeight / 2, column);
-}
-
-/**
- * Fills `container` with the column buttons of the loaded table (when it
- * has headers and rows): the title, one button per header (its text and
- * attribute set as text) and the hint. Answers the number of buttons.
- */
-export function renderVariableColumns(stepId, container) {
-  if (!container) return 0;
-  container.replaceChildren();
-  const table = csvTable();
-  if (!table || table.headers.length === 0 || table.rows.length === 0) return 0;
-  const title = document.createElement("div");
-  title.className = "variable-columns-title";
-  title.textContent = PLACE_TITLE;
-  const list = document.createElement("div");
-  list.className = "variable-columns";
-  for (const header of table.headers) {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.className = "variable-column-btn";
-    button.dataset.column = header;
-    button.dataset.stepId = String(stepId ?? "");
-    button.textContent = header;
-    button.addEventListener("mousedown", (event) => handleVariableMouseDown(event, header));
-    list.appendChild(button);
-  }
-  const hint = document.createElement("div");
-  hint.className = "variable-columns-hint";
-  hint.textContent = PLACE_HINT;
-  container.append(title, list, hint);
-  return table.headers.length;
 }

@@ -1,8 +1,8 @@
 // The Variables step's text: every input is stored in the step and read
 // as a table at once (the status under the text area says how it read),
 // and an uploaded file's text is handed to the same path. The sidebar's
-// list is redrawn only when the headers or the row count changed, keeping
-// the text area's focus, selection and scroll.
+// list is redrawn only when the headers or the row count changed (its
+// redraw keeps the text area's focus, selection and scroll).
 
 import { readCSVInput } from "../csv-input.js";
 import { MAX_CSV_LENGTH } from "../csv.js";
@@ -12,7 +12,7 @@ import { resetPreview, updateAllPlaceholders, updatePreviewNavigator } from "./p
 /** The largest CSV file read, in bytes (a UTF-16 text of the longest CSV text read). */
 export const MAX_CSV_FILE_BYTES = 2 * MAX_CSV_LENGTH;
 const TOO_LARGE = `The CSV file is larger than ${MAX_CSV_FILE_BYTES / (1024 * 1024)} MB.`;
-const TONE_CLASSES = Object.freeze({ success: "csv-status-success", error: "csv-status-error" });
+const TONE_CLASSES = Object.freeze({ success: "success", error: "error" });
 
 const call = (name, ...args) => (typeof globalThis[name] === "function" ? globalThis[name](...args) : undefined);
 
@@ -46,33 +46,26 @@ function showStatus(stepId, { status, tone, detail }) {
   reason.textContent = detail;
 }
 
+// The last reading of each Variables step's text, for a panel drawn again.
+const readings = new Map();
+
+/**
+ * The status of step `stepId`'s text as last read: {status, tone, detail}
+ * ("✓ <n> rows", "No valid data", "Invalid format" with the line at fault,
+ * or empty before any input).
+ */
+export function getCSVStatus(stepId) {
+  const { status = "", tone = null, detail = "" } = readings.get(stepId) ?? {};
+  return { status, tone, detail };
+}
+
+/** Writes step `stepId`'s last status into its panel's status node (after the panel was drawn again). */
+export function showCSVStatus(stepId) {
+  if (readings.has(stepId)) showStatus(stepId, getCSVStatus(stepId));
+}
+
 function signature(table) {
   return table ? { headers: table.headers.join("|"), rows: table.rows.length } : { headers: "", rows: 0 };
-}
-
-// The text area being typed in, to find again after the list is redrawn.
-function rememberTextArea(stepId) {
-  const active = document.activeElement;
-  if (!(active instanceof HTMLTextAreaElement)) return null;
-  return {
-    id: active.id, stepId, start: active.selectionStart, end: active.selectionEnd, scroll: active.scrollTop,
-  };
-}
-
-function restoreTextArea(kept) {
-  if (!kept) return;
-  const area = (kept.id && document.getElementById(kept.id))
-    || document.getElementById(`config-${kept.stepId}`)?.querySelector("textarea");
-  if (!(area instanceof HTMLTextAreaElement)) return;
-  area.focus();
-  area.setSelectionRange(kept.start, kept.end);
-  area.scrollTop = kept.scroll;
-}
-
-function redrawKeepingTextArea(stepId) {
-  const kept = rememberTextArea(stepId);
-  call("renderWorkflowList");
-  restoreTextArea(kept);
 }
 
 /**
@@ -89,12 +82,13 @@ export function handleStepCSVInput(stepId, text) {
   const step = findStep(stepId);
   if (step) (step.config ??= {}).csvData = value;
   const reading = readCSVInput(value);
-  showStatus(stepId, reading);
+  readings.set(stepId, reading);
   if (!reading.table) {
     setCSVTable(null);
     resetPreview();
     call("updateGenerateButton");
-    redrawKeepingTextArea(stepId);
+    call("renderWorkflowList");
+    showStatus(stepId, reading);
     return reading;
   }
   setCSVTable(reading.table);
@@ -106,7 +100,8 @@ export function handleStepCSVInput(stepId, text) {
   call("updateGenerateButton");
   call("updateFilenameTemplate");
   const after = signature(reading.table);
-  if (after.headers !== before.headers || after.rows !== before.rows) redrawKeepingTextArea(stepId);
+  if (after.headers !== before.headers || after.rows !== before.rows) call("renderWorkflowList");
+  showStatus(stepId, reading);
   return reading;
 }
 
@@ -120,7 +115,7 @@ function readFileText(file) {
 }
 
 function showTextInPanel(stepId, text) {
-  const area = document.getElementById(`config-${stepId}`)?.querySelector("textarea");
+  const area = document.getElementById(`csv-input-${stepId}`) ?? document.getElementById(`config-${stepId}`)?.querySelector("textarea");
   if (area instanceof HTMLTextAreaElement) area.value = text;
 }
 

@@ -1,23 +1,21 @@
 // Entry of the CSV data's page side: `installAutomationData` publishes on
 // window what the sidebar calls (the Variables step's input and upload,
-// the column buttons, the preview controls) and keeps a double click on a
+// the drag of its column buttons, the preview controls) and keeps a double click on a
 // variable placeholder from reaching the editor (it is not editable).
 
-import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
+import { getCSVStatus, handleStepCSVInput, handleStepCSVUpload, showCSVStatus } from "./csv-handlers.js";
 import {
   createVariableStep, handleVariableMouseDown, insertReplaceVariable, insertVariableIntoCell, placeVariableAtDrop,
-  renderVariableColumns,
 } from "./columns.js";
 import {
-  previewNextRow, previewPrevRow, resetAutomationCSVData, togglePreviewMode, updateAllPlaceholders,
-  updatePreviewNavigator,
+  previewNextRow, previewPrevRow, togglePreviewMode, updateAllPlaceholders, updatePreviewNavigator,
 } from "./preview.js";
 
 /** The functions this module publishes on window, by name. */
 export const DATA_FUNCTIONS = Object.freeze({
-  handleStepCSVInput, handleStepCSVUpload, renderVariableColumns, updateAllPlaceholders, updatePreviewNavigator,
-  togglePreviewMode, previewPrevRow, previewNextRow, createVariableStep, handleVariableMouseDown,
-  placeVariableAtDrop, insertVariableIntoCell, insertReplaceVariable, resetAutomationCSVData,
+  handleStepCSVInput, handleStepCSVUpload, getCSVStatus, showCSVStatus, updateAllPlaceholders,
+  updatePreviewNavigator, togglePreviewMode, previewPrevRow, previewNextRow, createVariableStep,
+  handleVariableMouseDown, placeVariableAtDrop, insertVariableIntoCell, insertReplaceVariable,
 });
 
 function swallowPlaceholderDoubleClick(event) {

@@ -7,7 +7,7 @@ import { getSelectedElement } from "../../elements/editor-state.js";
 import { findElementRecord } from "../../interaction/element-dom.js";
 import { selectElement } from "../../interaction/selection.js";
 import { adjustTextareaSize } from "../../tools/text-box/fit.js";
-import { csvTable, previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
+import { previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
 
 const PLACEHOLDER_SELECTOR = ".variable-placeholder";
 const PREVIEW_CLASS = "preview-mode";
@@ -57,10 +57,7 @@ export function settlePreviewState() {
 export function updatePreviewNavigator() {
   const { count, active, index } = settlePreviewState();
   const section = byId("preview-section");
-  if (section) {
-    section.hidden = count === 0;
-    section.style.display = count === 0 ? "none" : "";
-  }
+  if (section) section.hidden = count === 0;
   const toggle = byId("preview-toggle");
   if (toggle) {
     toggle.textContent = active ? TOGGLE_TEXT.on : TOGGLE_TEXT.off;
@@ -112,15 +109,4 @@ export function previewNextRow() {
 export function resetPreview() {
   setPreviewState({ active: false, index: 0 });
   refreshPreview();
-}
-
-/** Drops the loaded table (no Variables step is left): preview off and hidden, placeholders refreshed. */
-export function resetAutomationCSVData() {
-  globalThis.automationCSVData = null;
-  resetPreview();
-}
-
-/** True while a table with headers is loaded. */
-export function hasCSVHeaders() {
-  return (csvTable()?.headers.length ?? 0) > 0;
 }
