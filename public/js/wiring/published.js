@@ -272,10 +272,10 @@ add("value", DATA, "contract", ["previewActive", "previewRowIndex"]);
 add("function", "automation/sidebar/index.js", "contract", [
   "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",
   "confirmRemoveStep", "updateStep", "selectStep", "toggleStepConfig", "updateGenerateButton", "updateFilenameTemplate",
-  "updateStepValidationIndicator", "attachPreviewSection", "updateDeletePageMarkers", "updateRotationPreview",
 ]);
+add("function", "automation/sidebar/index.js", "test", ["updateDeletePageMarkers", "updateRotationPreview"]);
 add("function", "automation/sidebar/index.js", "unread", [
-  "getStepSummary", "renderStepConfigPanel", "renderConditionControls", "toggleStepCondition", "updateStepCondition",
+  "updateStepValidationIndicator", "attachPreviewSection", "getStepSummary", "renderStepConfigPanel", "renderConditionControls", "toggleStepCondition", "updateStepCondition",
   "createAutomationPages", "handleMergeFilesUpload", "moveMergeFile", "removeMergeFile", "clearMergeFiles",
 ]);
 add("live", "automation/sidebar/index.js", "contract", [["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"]]);
