@@ -165,8 +165,9 @@ class ByteBuffer {
     this.length = at;
   }
 
+  /** The bytes written: a view when they fill most of the buffer, else a copy that lets the buffer go. */
   finish(): Uint8Array {
-    return this.length === this.bytes.length ? this.bytes : this.bytes.slice(0, this.length);
+    return this.length * 2 >= this.bytes.length ? this.bytes.subarray(0, this.length) : this.bytes.slice(0, this.length);
   }
 }
 
