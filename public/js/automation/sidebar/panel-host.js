@@ -33,10 +33,9 @@ export function refreshPanel(id) {
   if (openPanels().has(id)) fillPanel(id);
 }
 
-/** Opens the panel of step `id` (closing the others) and selects the step. */
-export function showStepConfig(id) {
+function closePanels(except = null) {
   for (const other of [...openPanels()]) {
-    if (other === id) continue;
+    if (other === except) continue;
     openPanels().delete(other);
     const panel = panelOf(other);
     if (panel) {
@@ -44,6 +43,11 @@ export function showStepConfig(id) {
       panel.hidden = true;
     }
   }
+}
+
+/** Opens the panel of step `id` (closing the others) and selects the step. */
+export function showStepConfig(id) {
+  closePanels(id);
   openPanels().add(id);
   if (!fillPanel(id)) openPanels().delete(id);
   selectStep(id);
@@ -51,14 +55,7 @@ export function showStepConfig(id) {
 
 /** Closes every panel and opens the one of step `id` unless it was open. */
 export function toggleStepConfig(id) {
-  if (openPanels().has(id)) {
-    openPanels().delete(id);
-    const panel = panelOf(id);
-    if (panel) {
-      clear(panel);
-      panel.hidden = true;
-    }
-    return;
-  }
-  showStepConfig(id);
+  const wasOpen = openPanels().has(id);
+  closePanels();
+  if (!wasOpen) showStepConfig(id);
 }
