@@ -9,9 +9,12 @@ NPM_STAMP := node_modules/.quillspan-npm-ci
 setup: $(NPM_STAMP)
 	@bash scripts/setup-debian.sh
 
-$(NPM_STAMP): package.json package-lock.json
+# npm ci, then our small fixes to installed libraries (patches/, applied by
+# patch-package; each patch names its library's exact version).
+$(NPM_STAMP): package.json package-lock.json $(wildcard patches/*.patch)
 	@bash scripts/setup-debian.sh
 	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+	node_modules/.bin/patch-package --error-on-fail
 	@touch $@
 
 $(BUILD_DIR)/build.ninja:
