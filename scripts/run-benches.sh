@@ -63,6 +63,7 @@ run_bench bench/pagetools/jpg-export.mjs node bench/pagetools/jpg-export.mjs
 run_bench bench/word/run.mjs node bench/word/run.mjs
 run_bench bench/images/run.mjs node bench/images/run.mjs
 run_bench bench/tables/run.ts node --import tsx bench/tables/run.ts
+run_bench bench/automation/run.mjs node bench/automation/run.mjs
 
 echo "== Benches: $((ran - failed)) passed, $failed failed, $(seconds_since "$started_all") s"
 [[ $failed -eq 0 ]]

@@ -5,7 +5,7 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
-import { downloadExport, expectDownloadIdle, openDocument, qpdfCheck, run } from "./export-helpers.mjs";
+import { downloadExport, expectDownloadIdle, openDocument, qpdfCheck, qpdfFieldValues, run } from "./export-helpers.mjs";
 import { fixture, recordDialogs } from "./open-helpers.mjs";
 import { sheetsPath } from "./pages-helpers.mjs";
 import { expectRunFinished, runBatch, setWorkflow, typeTextBox, unzip, variables } from "./automation-batch-helpers.mjs";
@@ -13,7 +13,8 @@ import { expectRunFinished, runBatch, setWorkflow, typeTextBox, unzip, variables
 test.describe.configure({ timeout: 90_000 });
 
 const scratch = mkdtempSync(join(tmpdir(), "quillspan-batch-"));
-const text = (path, ...args) => run("pdftotext", [...args, path, "-"]);
+// pdftotext writes UTF-8; `run` reads Latin-1.
+const text = (path, ...args) => Buffer.from(run("pdftotext", [...args, path, "-"]), "latin1").toString("utf8");
 
 test("rows A, A, B, a give unique names in generated_pdfs.zip, each file its own row's text", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
@@ -352,4 +353,17 @@ test("the sidebar's run button runs the workflow", async ({ page }) => {
   expect(files).toEqual(["b_Ada.pdf", "b_Bo.pdf"]);
   expect(text(join(folder, "b_Bo.pdf"))).toContain("Button Bo");
   await expectRunFinished(page);
+});
+
+test("merged rows keep every row's form field as row<i>.<name> and their watermarks, drawn in fonts that have the letters", async ({ page }) => {
+  await openDocument(page, fixture("form-text-field.pdf"), 1);
+  const { step, csv } = variables(["name"], [{ name: "Łódź" }, { name: "张伟" }]);
+  const watermark = { id: "step_wm", type: "add-watermark", config: { text: "FOR {{name}}", opacity: 0.5, fontSize: 40, color: "#ff0000", rotation: 0, pages: "all" } };
+  await setWorkflow(page, { steps: [step, watermark], csv, mode: "combined" });
+  const { path } = await runBatch(page, scratch);
+  expect(qpdfCheck(path).status).toBe(0);
+  expect(Object.keys(qpdfFieldValues(path)).sort()).toEqual(["row1.full_name", "row2.full_name"]);
+  const pages = text(path).split("\f");
+  expect(pages[0]).toContain("FOR Łódź");
+  expect(pages[1]).toContain("FOR 张伟");
 });

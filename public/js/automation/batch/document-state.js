@@ -8,7 +8,7 @@ import { AUTOMATION_MAP_NAMES, syncAutomationMapsToWindow } from "../../elements
 import { elementMaps } from "../../elements/element-maps.js";
 import { getHasUnsavedChanges, setHasUnsavedChanges } from "../../elements/editor-state.js";
 import { cloneElementMap } from "../../history/clone.js";
-import { rerenderAnnotations } from "../../history/rerender.js";
+import { removeElementNode } from "../../history/rerender.js";
 import { findState } from "../../search/find-state.js";
 import { findBarElements, isSearchModalShown, setReplaceMode, updateSearchUI } from "../../search/find-bar.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "../../search/highlights.js";
@@ -20,6 +20,53 @@ const EDITED_SPANS = "#pdf-container .textLayer [data-span-id]";
 export function snapshotAutomationMaps(root = globalThis) {
   syncAutomationMapsToWindow(root);
   return Object.fromEntries(AUTOMATION_MAP_NAMES.map((name) => [name, cloneElementMap(elementMaps[name])]));
+}
+
+// The record objects the maps hold, page by page: the page's nodes and
+// their handles are bound to these objects, so the restore puts the same
+// objects back with the snapshot's values.
+function recordObjects() {
+  return Object.fromEntries(AUTOMATION_MAP_NAMES.map((name) => [name, new Map([...elementMaps[name]]
+    .map(([page, list]) => [page, { list, records: Array.isArray(list) ? [...list] : null }]))]));
+}
+
+const isLiveNode = (value) => typeof value?.nodeType === "number" && typeof value?.nodeName === "string";
+
+// `record` given the values of `saved` (its copy), keeping its live nodes.
+function restoreRecord(record, saved) {
+  for (const key of Object.keys(record)) {
+    if (!Object.hasOwn(saved, key) && !isLiveNode(record[key])) delete record[key];
+  }
+  Object.assign(record, saved);
+  const box = record.textarea;
+  if (box?.isConnected && typeof record.text === "string" && box.value !== record.text) box.value = record.text;
+}
+
+// Each map holds again the record objects it held, with their values of the
+// snapshot; nodes of records made during the row are removed.
+function restoreMapsInPlace(snapshot, objects) {
+  const kept = new Set();
+  for (const name of AUTOMATION_MAP_NAMES) {
+    const map = elementMaps[name];
+    map.clear();
+    for (const [page, { list, records }] of objects[name]) {
+      const saved = snapshot[name].get(page);
+      if (records === null) {
+        map.set(page, saved);
+        continue;
+      }
+      list.length = 0;
+      records.forEach((record, index) => {
+        if (saved?.[index] && record && typeof record === "object") restoreRecord(record, saved[index]);
+        kept.add(String(record?.id));
+        list.push(record);
+      });
+      map.set(page, list);
+    }
+  }
+  for (const node of document.querySelectorAll("#pdf-container [data-element-id]")) {
+    if (!kept.has(node.dataset.elementId) && node.classList.contains("annotation-text")) removeElementNode(node);
+  }
 }
 
 /** The find bar's state: query, results, current index, the two fields, replace mode and the bar's display. */
@@ -60,6 +107,7 @@ function editedSpanIds() {
 export function captureDocumentState(root = globalThis) {
   return {
     maps: snapshotAutomationMaps(root),
+    records: recordObjects(),
     whitedOutSpans: cloneElementMap(elementMaps.whitedOutSpans),
     search: captureSearchReplaceState(),
     editedSpanIds: editedSpanIds(),
@@ -86,8 +134,9 @@ function unmarkSpansEditedSince(before) {
 /**
  * Puts back what `captureDocumentState` took: the edited spans, their marks
  * and the find bar when find and replace ran, the unsaved-changes flag, the
- * nine maps (in place) with every element node rebuilt from them, as after
- * an undo, and the variable placeholders. `restoreSettings` runs among them.
+ * nine maps (in place: the same record objects, bound to their nodes, with
+ * the snapshot's values; the text boxes a replacement made removed), and
+ * the variable placeholders. `restoreSettings` runs among them.
  */
 export function restoreDocumentState(state, { restoreSettings = () => {}, root = globalThis } = {}) {
   const items = [];
@@ -99,9 +148,8 @@ export function restoreDocumentState(state, { restoreSettings = () => {}, root =
     items.push(["find bar", () => restoreSearchReplaceState(state.search)]);
   }
   items.push(["element maps", () => {
-    for (const name of AUTOMATION_MAP_NAMES) replaceInPlace(elementMaps[name], state.maps[name]);
+    restoreMapsInPlace(state.maps, state.records);
     syncAutomationMapsToWindow(root);
-    rerenderAnnotations();
   }]);
   items.push(["settings", restoreSettings]);
   items.push(["placeholders", () => root.updateAllPlaceholders?.()]);

@@ -15,7 +15,7 @@ import { adoptRowFields } from "./merged-forms.js";
 import { preflightRun } from "./preflight.js";
 import { hideProgressOverlay, showProgressOverlay, updateProgress } from "./progress-overlay.js";
 import { lockEditorForRun } from "./run-lock.js";
-import { activeStepsFor, generateSinglePDF } from "./single-document.js";
+import { activeStepsFor, buildRowDocument, generateSinglePDF } from "./single-document.js";
 
 const ROW_PAUSE_MS = 10;
 const DEFAULT_PATTERN = "output_{{row}}.pdf";
@@ -118,9 +118,11 @@ async function runCombined(rows, context, root) {
   let signStep = null;
   for (const [index, row] of rows.entries()) {
     updateProgress(index, total, `Row ${index + 1} of ${total}...`);
-    signStep ??= firstOfType(activeStepsFor(row, root).steps, "digital-sign");
-    const blob = await generateSinglePDF(row, index, { ...context, deferPassword: true, skipSignature: true }, { root });
-    const rowDoc = await PDFLib.PDFDocument.load(new Uint8Array(await blob.arrayBuffer()));
+    // The row's document goes into the merged one unsaved; it is signed and protected once, merged.
+    const built = await buildRowDocument(row, context, { root });
+    signStep ??= built.signStep;
+    const rowDoc = built.pdfDoc;
+    await rowDoc.flush();
     const copies = await merged.copyPages(rowDoc, rowDoc.getPageIndices());
     for (const copy of copies) merged.addPage(copy);
     adoptRowFields(merged, copies, index + 1, PDFLib);

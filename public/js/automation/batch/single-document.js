@@ -186,13 +186,11 @@ async function signBytes(bytes, step, options, root) {
 }
 
 /**
- * The bytes of one document for `row` (null for a run without CSV data).
- * Options: `deferPassword` (the resolved password is set on
- * `options.deferredPassword` instead of applied), `skipSignature` (merged
- * output signs the merged file once), `signerName` (asked before the run),
- * `report(message)` (collects the failures that were only logged).
+ * The built document of `row` (a pdf-lib document with the page and
+ * document steps applied, not saved) and the row's resolved password; the
+ * editor is put back before it answers. See `generateSinglePDF`.
  */
-export async function generateSinglePDF(row, rowIndex, options = {}, { root = globalThis } = {}) {
+export async function buildRowDocument(row, options = {}, { root = globalThis } = {}) {
   const state = captureDocumentState(root);
   let settings = null;
   try {
@@ -220,15 +218,28 @@ export async function generateSinglePDF(row, rowIndex, options = {}, { root = gl
     if (ocr && root.isDesktopApp === true && typeof root.applyOcrToPdfDoc === "function") {
       await attempt("OCR", () => root.applyOcrToPdfDoc(pdfDoc, ocr.config ?? {}), options.report);
     }
-    let bytes = await pdfDoc.save({ updateFieldAppearances: true, useObjectStreams: false });
-    const sign = firstOfType(activeSteps, "digital-sign");
-    if (sign && !options.skipSignature) bytes = await signBytes(bytes, sign, options, root);
-    if (options.deferPassword) options.deferredPassword = password ?? "";
-    else if (password) {
-      bytes = await applyPasswordProtectionToBytes(bytes, password, { updateFieldAppearances: true, debugLabel: "automation-export" }, { PDFLib, root });
-    }
-    return new Blob([bytes], { type: PDF_TYPE });
+    return { pdfDoc, password, signStep: firstOfType(activeSteps, "digital-sign") };
   } finally {
     restoreDocumentState(state, { restoreSettings: () => restoreOriginalSettings(settings?.snapshot, root), root });
   }
+}
+
+/**
+ * The bytes of one document for `row` (null for a run without CSV data),
+ * saved once with field appearances updated and without object streams,
+ * then signed and protected. Options: `deferPassword` (the resolved
+ * password is set on `options.deferredPassword` instead of applied),
+ * `signerName` (asked before the run), `report(message)` (collects the
+ * failures that were only logged).
+ */
+export async function generateSinglePDF(row, rowIndex, options = {}, { root = globalThis } = {}) {
+  const { pdfDoc, password, signStep } = await buildRowDocument(row, options, { root });
+  let bytes = await pdfDoc.save({ updateFieldAppearances: true, useObjectStreams: false });
+  if (signStep) bytes = await signBytes(bytes, signStep, options, root);
+  if (options.deferPassword) options.deferredPassword = password ?? "";
+  else if (password) {
+    bytes = await applyPasswordProtectionToBytes(bytes, password, { updateFieldAppearances: true, debugLabel: "automation-export" },
+      { PDFLib: root.PDFLib, root });
+  }
+  return new Blob([bytes], { type: PDF_TYPE });
 }
