@@ -6,7 +6,9 @@
 // the exported file; a cancelled comment dialog leaves nothing; hostile
 // ids and texts are shown as text, never run.
 import { test, expect } from "./support/fixtures.mjs";
-import { downloadExport, expectDownloadIdle, openDocument, qpdfCheck, qpdfFieldValues, run } from "./export-helpers.mjs";
+import {
+  arrangePages, downloadExport, expectDownloadIdle, openDocument, qpdfCheck, qpdfFieldValues, run,
+} from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
 import { pageOrigin, setZoom } from "./placement-helpers.mjs";
 
@@ -255,5 +257,189 @@ test("hostile step ids and texts are stored and shown as text; nothing runs", as
   await expect(page.locator("[data-automation-step-id]")).toHaveCount(1);
   expect(await page.evaluate(() => window.__ran)).toBeUndefined();
   expect(await page.locator("img[src='x']").count()).toBe(0);
+  expect(pageProblems).toEqual([]);
+});
+
+const LINE = "The quick brown fox jumps over the lazy dog.";
+
+test("a Highlight step's Select Text captures one markup: the editor's tool makes it, a second drag replaces it", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const id = await addFromSidebar(page, "add-highlight");
+  await expect(page.locator("#pending-action-text")).toHaveText("Drag over text to highlight");
+  await expect(page.locator("#highlight-mode")).toHaveClass(/active/);
+  expect(await page.evaluate(() => [window.automationMarkupStepId, window.automationMarkupType]))
+    .toEqual([id, "highlight"]);
+  const spanBox = (text) => page.locator('.page[data-page-num="1"] .textLayer span', { hasText: text }).boundingBox();
+  const drag = async (box) => {
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x - 10, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2, y);
+    await page.mouse.move(box.x + box.width + 10, y);
+    await page.mouse.up();
+  };
+  await drag(await spanBox(LINE));
+  const first = await recordsOfStep(page, id);
+  expect(first).toHaveLength(1);
+  await expect(page.locator("#automation-pending-action")).not.toHaveClass(/visible/);
+  expect(await page.evaluate(() => window.automationMarkupStepId)).toBeNull();
+  let step = await stepOf(page, id);
+  expect(step.elementIds).toEqual([String(first[0][2])]);
+  expect(step.config).toMatchObject({ page: 1, color: "rgba(255, 255, 0, 0.4)" });
+  await expect(page.locator(`.text-highlight[data-automation-step-id="${id}"]`)).toHaveCount(1);
+
+  // The card's Select Text starts the capture again; the new markup is the step's only one.
+  await card(page, id).locator(".step-config-btn").click();
+  await card(page, id).getByRole("button", { name: "Select Text" }).click();
+  await expect(page.locator("#pending-action-text")).toHaveText("Drag over text to highlight");
+  await drag(await spanBox("This line belongs to two page 1."));
+  const second = await recordsOfStep(page, id);
+  expect(second).toHaveLength(1);
+  expect(second[0][2]).not.toBe(first[0][2]);
+  step = await stepOf(page, id);
+  expect(step.elementIds).toEqual([String(second[0][2])]);
+  expect(await page.evaluate(() => [...window.highlights.values()].flat().length)).toBe(1);
+  // A colour change reaches the record and its node.
+  await page.evaluate((stepId) => window.updateStep(stepId, { color: "rgba(0, 128, 255, 0.4)" }), id);
+  expect(await page.evaluate(() => [...window.highlights.values()].flat()[0].color)).toBe("rgba(0, 128, 255, 0.4)");
+  await expect(page.locator(".text-highlight")).toHaveCSS("background-color", "rgba(0, 128, 255, 0.4)");
+  expect(pageProblems).toEqual([]);
+});
+
+test("a Signature step's pad drawing and a Freehand step's drawing are stored and placed; an image upload keeps JPEG", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const draw = async () => {
+    const canvas = await page.locator("#signature-canvas").boundingBox();
+    await page.mouse.move(canvas.x + 40, canvas.y + 120);
+    await page.mouse.down();
+    await page.mouse.move(canvas.x + 200, canvas.y + 60, { steps: 5 });
+    await page.mouse.move(canvas.x + 320, canvas.y + 140, { steps: 5 });
+    await page.mouse.up();
+    await page.click("#insert-signature");
+  };
+  const signature = await addFromSidebar(page, "add-signature");
+  await expect(page.locator("#signature-modal")).toBeVisible();
+  await expect(page.locator("#signature-modal-title")).toHaveText("Add Your Signature");
+  await draw();
+  await expect(page.locator("#signature-modal")).toBeHidden();
+  await expect(page.locator(`.signature-image[data-automation-step-id="${signature}"]`)).toHaveCount(1);
+  let step = await stepOf(page, signature);
+  expect(step.config.signatureData).toMatch(/^data:image\/png;base64,/);
+  let [record] = await page.evaluate((stepId) => [...window.signatures.values()].flat()
+    .filter((entry) => entry.automationStepId === stepId).map((entry) => ({ ...entry })), signature);
+  expect(record).toMatchObject({ data: step.config.signatureData, format: "png", width: 150, height: 50 });
+  expect(step.elementIds).toEqual([String(record.id)]);
+  expect(await page.evaluate(() => [window.currentSignatureStepId, window.currentFreehandStepId])).toEqual([null, null]);
+
+  const freehand = await addFromSidebar(page, "add-freehand");
+  await expect(page.locator("#signature-modal-title")).toHaveText("Draw Freehand");
+  await draw();
+  await expect(page.locator("#signature-modal-title")).toHaveText("Add Your Signature");
+  step = await stepOf(page, freehand);
+  expect(step.config).toMatchObject({ paths: [] });
+  expect(step.config.signatureData).toMatch(/^data:image\/png;base64,/);
+  await expect(page.locator(`.freehand-image[data-automation-step-id="${freehand}"]`)).toHaveCount(1);
+
+  const image = await addFromSidebar(page, "add-image");
+  const chosen = await page.evaluate((stepId) => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.id = "image-choice";
+    input.addEventListener("change", () => { window.__upload = window.uploadImageForStep(stepId, input); });
+    document.body.appendChild(input);
+    return input.id;
+  }, image);
+  await page.setInputFiles(`#${chosen}`, fixture("photo-orientation-6.jpg"));
+  await expect(page.locator(`.pdf-image[data-automation-step-id="${image}"]`)).toHaveCount(1);
+  step = await stepOf(page, image);
+  expect(step.config.imageData).toMatch(/^data:image\/jpeg;base64,/);
+  [record] = await page.evaluate((stepId) => [...window.images.values()].flat()
+    .filter((entry) => entry.automationStepId === stepId).map((entry) => ({ ...entry })), image);
+  expect(record).toMatchObject({ format: "jpeg", width: 200, height: 150, data: step.config.imageData });
+  expect(await page.locator("#image-choice").inputValue()).toBe("");
+
+  // A file that is no picture is refused with a message and places nothing.
+  await page.setInputFiles("#image-choice", { name: "notes.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
+  await expect(page.locator(".toast")).toContainText("Unable to decode image: notes.png");
+  expect((await stepOf(page, image)).elementIds).toEqual([String(record.id)]);
+  expect(pageProblems.filter((line) => !line.includes("picture could not be read"))).toEqual([]);
+});
+
+test("configuration changes reach the placed elements: a redaction keeps its place at zoom 1.5, shapes and text restyle", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await setZoom(page, 1.5);
+  const redact = await addStep(page, "add-redact");
+  const circle = await addStep(page, "add-circle");
+  const text = await addStep(page, "add-text", { config: { text: "Styled" } });
+  for (const id of [redact, circle, text]) await page.evaluate((stepId) => window.startStepPlacement(stepId), id);
+  const boxOf = (id) => page.locator(`[data-automation-step-id="${id}"]:not(.delete-button)`).first();
+  const before = await boxOf(redact).evaluate((node) => [node.style.left, node.style.top]);
+  const stored = (await stepOf(page, redact)).config;
+
+  await page.evaluate((id) => window.updateStepElements(id, { width: 160 }), redact);
+  const [box] = await page.evaluate(() => window.blackBoxes.get(1).map((entry) => ({ ...entry })));
+  expect(box).toMatchObject({ x: stored.x, y: stored.y, width: 160, height: 20 });
+  expect(await boxOf(redact).evaluate((node) => [node.style.left, node.style.top, node.style.width]))
+    .toEqual([...before, "240px"]);
+
+  await page.evaluate((id) => window.updateStepElements(id, { width: 50, height: 40, borderColor: "#ff0000", borderWidth: 4, fillColor: "#00ff00" }), circle);
+  const [shape] = await page.evaluate(() => window.shapes.get(1).map((entry) => ({ ...entry })));
+  expect(shape).toMatchObject({ width: 50, height: 40, borderColor: "#ff0000", strokeWidth: 4, fillColor: "#00ff00", hasFill: true, hasBorder: true });
+  expect(shape.endX - shape.startX).toBe(50);
+  await expect(boxOf(circle)).toHaveCSS("border-top-color", "rgb(255, 0, 0)");
+  await expect(boxOf(circle)).toHaveCSS("background-color", "rgb(0, 255, 0)");
+  await expect(boxOf(circle)).toHaveCSS("width", "75px");
+
+  await page.evaluate((id) => window.updateStepElements(id, { fontFamily: "Times New Roman", bold: true, fontSize: 20, color: "#112233" }), text);
+  expect((await stepOf(page, text)).config.fontFamily).toBe("timesnewroman");
+  const record = await page.evaluate(() => ({ ...window.annotations.get(1)[0], textarea: undefined }));
+  expect(record).toMatchObject({ fontFamily: "timesnewroman", fontWeight: "bold", fontSize: 20, color: "#112233", text: "Styled" });
+  await expect(boxOf(text)).toHaveCSS("font-family", /Times New Roman/);
+  await expect(boxOf(text)).toHaveCSS("font-weight", "700");
+  await page.evaluate((id) => window.updateStepElements(id, { text: "" }), text);
+  await expect(boxOf(text)).toHaveValue("(Enter text)");
+  expect(pageProblems).toEqual([]);
+});
+
+test("a comment placed on a page moved to the front is stored under that page's original number", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await arrangePages(page, [2, 1]);
+  await expect(page.locator('#pdf-container .page[data-page-num="1"]')).toHaveAttribute("data-original-page", "2");
+  const id = await addStep(page, "add-comment");
+  await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
+  const origin = await pageOrigin(page, 1);
+  await page.mouse.click(origin.x + 120, origin.y + 80);
+  await page.fill("#comment-text", "On the moved page");
+  await page.fill("#comment-author", "Ann");
+  await page.click("#comment-apply");
+  const stored = await page.evaluate(() => Object.fromEntries([...window.comments].map(([key, list]) => [key, list.map((entry) => entry.text)])));
+  expect(stored).toMatchObject({ 2: ["On the moved page"] });
+  expect(stored[1] ?? []).toEqual([]);
+  expect(pageProblems).toEqual([]);
+});
+
+test("badges follow the step order; deleting an Add Page step removes the pages it created", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const first = await addFromSidebar(page, "add-rectangle");
+  const second = await addFromSidebar(page, "add-redact");
+  await page.evaluate(() => window.updateStepBadges());
+  const badges = () => page.evaluate(() => Object.fromEntries([...document.querySelectorAll(".pdf-shape, .black-box")]
+    .map((node) => [node.dataset.automationStepId, node.dataset.stepNumber])));
+  expect(await badges()).toEqual({ [first]: "1", [second]: "2" });
+  await page.evaluate(() => { window.automationWorkflow = [...window.automationWorkflow].reverse(); window.updateStepBadges(); });
+  expect(await badges()).toEqual({ [first]: "2", [second]: "1" });
+
+  const adder = await addFromSidebar(page, "add-page");
+  await page.evaluate((id) => window.updateStep(id, { count: 2 }), adder);
+  await card(page, adder).locator(".step-config-btn").click();
+  await card(page, adder).getByRole("button", { name: "Create Page(s) Now" }).click();
+  await expect(page.locator("#pdf-container .page")).toHaveCount(4);
+  const added = (await stepOf(page, adder)).config.addedPages;
+  expect(added).toHaveLength(2);
+  page.on("dialog", (dialog) => dialog.accept());
+  await card(page, adder).locator(".step-delete-btn").click();
+  await expect(page.locator("#pdf-container .page")).toHaveCount(2);
+  expect(await page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => Number(box.dataset.originalPage))))
+    .toEqual([1, 2]);
   expect(pageProblems).toEqual([]);
 });
