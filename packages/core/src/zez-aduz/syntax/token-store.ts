@@ -172,6 +172,23 @@ export class ContentStreamTokenStore {
 const BYTES_PER_TOKEN_ESTIMATE = 4;
 const MIN_CAPACITY = 16;
 const TRIM_SLACK = 1.25;
+// Scans that fit take their arrays from one shared set instead of
+// allocating and clearing a quarter of their length in new arrays; the
+// store gets exact copies. About 1.1 MB, kept for the life of the module.
+const SHARED_CAPACITY = 65_536;
+
+type TokenArrays = { kinds: Uint8Array; starts: Uint32Array; ends: Uint32Array; numbers: Float64Array };
+
+function newArrays(capacity: number): TokenArrays {
+  return {
+    kinds: new Uint8Array(capacity), starts: new Uint32Array(capacity), ends: new Uint32Array(capacity),
+    numbers: new Float64Array(capacity),
+  };
+}
+
+// Free while no scan holds it; scans never nest, but one that ended by an
+// exception simply leaves the next scan to make a new set.
+let sharedArrays: TokenArrays | null = null;
 
 // Large enough to amortise the call, small enough for the argument limit.
 const TEXT_CHUNK = 0x1000;
@@ -193,14 +210,22 @@ export class ContentStreamTokenStoreBuilder {
   private starts: Uint32Array;
   private ends: Uint32Array;
   private numbers: Float64Array;
+  // The shared set, while this scan writes into it.
+  private shared: TokenArrays | null = null;
 
   /** `text`, when given, is the source text the codes were taken from. */
   constructor(private readonly codes: ContentCharCodes, private readonly text?: string) {
     const capacity = Math.max(MIN_CAPACITY, Math.ceil(codes.length / BYTES_PER_TOKEN_ESTIMATE));
-    this.kinds = new Uint8Array(capacity);
-    this.starts = new Uint32Array(capacity);
-    this.ends = new Uint32Array(capacity);
-    this.numbers = new Float64Array(capacity);
+    let arrays: TokenArrays;
+    if (capacity <= SHARED_CAPACITY) {
+      arrays = sharedArrays ?? newArrays(SHARED_CAPACITY);
+      sharedArrays = null;
+      this.shared = arrays;
+    } else arrays = newArrays(capacity);
+    this.kinds = arrays.kinds;
+    this.starts = arrays.starts;
+    this.ends = arrays.ends;
+    this.numbers = arrays.numbers;
   }
 
   push(kind: number, start: number, end: number, number = 0): void {
@@ -214,20 +239,22 @@ export class ContentStreamTokenStoreBuilder {
   }
 
   finish(): ContentStreamTokenStore {
-    if (this.kinds.length > this.count * TRIM_SLACK + MIN_CAPACITY) this.grow(this.count);
+    if (this.shared || this.kinds.length > this.count * TRIM_SLACK + MIN_CAPACITY) this.grow(this.count);
     return new ContentStreamTokenStore(this.codes, this.count, this.kinds, this.starts, this.ends, this.numbers, this.text);
   }
 
+  /** Moves the tokens into new arrays of `capacity` entries, giving the shared set back. */
   private grow(capacity: number): void {
     const keep = this.count;
-    const resize = <T extends Uint8Array | Uint32Array | Float64Array>(array: T, make: (size: number) => T): T => {
-      const next = make(capacity);
-      next.set(array.subarray(0, keep));
-      return next;
-    };
-    this.kinds = resize(this.kinds, (size) => new Uint8Array(size));
-    this.starts = resize(this.starts, (size) => new Uint32Array(size));
-    this.ends = resize(this.ends, (size) => new Uint32Array(size));
-    this.numbers = resize(this.numbers, (size) => new Float64Array(size));
+    const next = newArrays(capacity);
+    next.kinds.set(this.kinds.subarray(0, keep));
+    next.starts.set(this.starts.subarray(0, keep));
+    next.ends.set(this.ends.subarray(0, keep));
+    next.numbers.set(this.numbers.subarray(0, keep));
+    ({ kinds: this.kinds, starts: this.starts, ends: this.ends, numbers: this.numbers } = next);
+    if (this.shared) {
+      sharedArrays = this.shared;
+      this.shared = null;
+    }
   }
 }

@@ -89,3 +89,14 @@ test("a number of 300,000 digits is one token with Number()'s value", () => {
   assert.equal(store.numberOf(0), Number(digits));
   assert.equal(store.numberOf(1), Number(`1.${digits}`));
 });
+
+test("stores made one after another keep their own tokens, in arrays of their own size", () => {
+  const first = tokenizeContentStreamToStore("1 0 0 1 72 720 cm /F1 12 Tf (first) Tj");
+  const before = first.toTokens();
+  const second = tokenizeContentStreamToStore("q 0 0 10 10 re f Q ".repeat(200));
+  const third = tokenizeContentStreamToStore("");
+  assert.deepEqual(first.toTokens(), before);
+  assert.deepEqual([second.count, second.rawOf(5), third.count], [1600, "re", 0]);
+  // Each store holds arrays of its own size, 17 bytes a token.
+  assert.deepEqual([first.byteLength, second.byteLength], [17 * first.count, 17 * second.count]);
+});
