@@ -367,3 +367,81 @@ test("merged rows keep every row's form field as row<i>.<name> and their waterma
   expect(pages[0]).toContain("FOR Łódź");
   expect(pages[1]).toContain("FOR 张伟");
 });
+
+test("page steps in their order: added, deleted, reordered pages, then watermark and numbers on the pages that remain", async ({ page }) => {
+  await openDocument(page, fixture("text-3-pages.pdf"), 3);
+  await setWorkflow(page, {
+    steps: [
+      { id: "s_add", type: "add-page", config: { count: 1, position: "end", pageSize: "a4" } },
+      { id: "s_del", type: "delete-pages", config: { pages: "2" } },
+      { id: "s_order", type: "reorder-pages", config: { newOrder: "2,1" } },
+      { id: "s_wm", type: "add-watermark", config: { text: "KEPT", opacity: 0.3, fontSize: 30, color: "#888888", rotation: 0, pages: "all" } },
+      { id: "s_num", type: "add-page-numbers", config: { format: "Page {n} of {total}", position: "bottom-center", fontSize: 12, startNumber: 5, pages: "all" } },
+      { id: "s_meta", type: "metadata", config: { title: "Kept pages", author: "", subject: "", keywords: "a, b" } },
+    ],
+    pattern: "pages.pdf",
+  });
+  const { path } = await runBatch(page, scratch);
+  expect(qpdfCheck(path).status).toBe(0);
+  // Add Page makes 4 pages, deleting page 2 leaves 1, 3 and the new one, reorder "2,1" keeps two: 3, then 1.
+  const pages = text(path).split("\f").slice(0, -1);
+  expect(pages).toHaveLength(2);
+  expect(pages[0]).toContain("Three page 3 of 3");
+  expect(pages[1]).toContain("Three page 1 of 3");
+  expect(pages[0]).toContain("KEPT");
+  expect(pages[0]).toContain("Page 5 of 2");
+  expect(pages[1]).toContain("Page 6 of 2");
+  expect(run("pdfinfo", [path])).toContain("Title:           Kept pages");
+});
+
+test("warnings before the run name the references to missing columns and a split step left out", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "Hi {{name}} from {{town}}");
+  const { step, csv } = variables(["name"], [{ name: "Ada" }]);
+  await setWorkflow(page, {
+    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] },
+      { id: "step_meta", type: "metadata", config: { title: "{{titel}}", author: "", subject: "", keywords: "" } },
+      { id: "step_split", type: "split", config: { method: "single", interval: 1, ranges: "" } }],
+    csv, pattern: "{{name}}_{{nr}}.pdf",
+  });
+  const { path } = await runBatch(page, scratch);
+  const toasts = await page.locator(".toast.warning .toast-body").allTextContents();
+  expect(toasts).toContain("The Split PDF step takes no part while CSV data is loaded.");
+  expect(toasts).toContain("These references name no CSV column and are written as they are: {{titel}}, {{town}}, {{nr}}.");
+  const { folder, files } = await unzip(path);
+  // A reference the row lacks leaves the name, as the pattern says.
+  expect(files).toEqual(["Ada_.pdf"]);
+  expect(text(join(folder, "Ada_.pdf"))).toContain("Hi Ada from {{town}}");
+});
+
+test("extracted images go into images/ beside the row's PDF", async ({ page }) => {
+  await openDocument(page, fixture("green-200x100.png"), 1);
+  const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
+  await setWorkflow(page, { steps: [step, { id: "s_img", type: "extract-images", config: { pages: "all", format: "png" } }], csv, pattern: "{{name}}.pdf" });
+  const { path } = await runBatch(page, scratch);
+  const { folder, files } = await unzip(path);
+  expect(files).toEqual(["Ada.pdf", "images/Ada_image_p1_1.png", "Bo.pdf", "images/Bo_image_p1_1.png"]);
+  expect(run("file", [join(folder, "images/Bo_image_p1_1.png")])).toContain("200 x 100");
+});
+
+test("without CSV data a split step splits the built document; extraction steps are named as left out", async ({ page }) => {
+  await openDocument(page, fixture("text-3-pages.pdf"), 3);
+  await setWorkflow(page, {
+    steps: [
+      { id: "s_wm", type: "add-watermark", config: { text: "SPLITWM", opacity: 0.3, fontSize: 30, color: "#888888", rotation: 0, pages: "all" } },
+      { id: "s_img", type: "extract-images", config: { pages: "all", format: "png" } },
+      { id: "s_split", type: "split", config: { method: "interval", interval: 1, ranges: "" } },
+    ],
+  });
+  const { result, path } = await runBatch(page, scratch);
+  expect(result).toBe(true);
+  await expect(page.locator(".toast.warning .toast-body")).toContainText(["Extraction steps take no part when the document is split."]);
+  const { folder, files } = await unzip(path);
+  expect(files).toHaveLength(3);
+  for (const [index, name] of files.entries()) {
+    const content = text(join(folder, name));
+    expect(content).toContain(`Three page ${index + 1} of 3`);
+    expect(content).toContain("SPLITWM");
+    expect(files.some((entry) => entry.endsWith(".png"))).toBe(false);
+  }
+});
