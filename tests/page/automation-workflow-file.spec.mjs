@@ -179,3 +179,28 @@ test("export, reload, import and run give the same text per row; the stored outp
   await importWorkflow(page, workflowFile({ format: "quillspan-workflow", version: 1, steps: [{ type: "flatten", config: {} }] }));
   await expect.poll(() => page.evaluate(() => window.automationCSVData)).toBeNull();
 });
+
+test("a merge file travels as base64 and comes back as the same bytes in a Blob", async ({ page }) => {
+  await openSidebar(page);
+  await page.evaluate(async () => {
+    const doc = await window.PDFLib.PDFDocument.create();
+    doc.addPage([200, 200]);
+    const file = new File([await doc.save()], "extra.pdf", { type: "application/pdf" });
+    window.__mergeBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+    window.automationWorkflow = [{ id: "step_merge", type: "merge-pdfs", elementIds: [],
+      config: { position: "end", afterPage: 1, imageFit: "native", files: [{ name: "extra.pdf", type: "application/pdf", kind: "pdf", data: file }] } }];
+  });
+  const text = await exportWorkflow(page);
+  const [entry] = JSON.parse(text).steps[0].config.files;
+  expect(entry).toMatchObject({ name: "extra.pdf", type: "application/pdf", kind: "pdf" });
+  expect(Buffer.from(entry.data, "base64").subarray(0, 5).toString("latin1")).toBe("%PDF-");
+  page.on("dialog", (dialog) => dialog.accept());
+  await importWorkflow(page, workflowFile(text));
+  await expect(lastToast(page)).toHaveText("Imported 1 workflow step.");
+  const same = await page.evaluate(async () => {
+    const { data } = window.automationWorkflow[0].config.files[0];
+    const bytes = Array.from(new Uint8Array(await data.arrayBuffer()));
+    return data instanceof Blob && bytes.length === window.__mergeBytes.length && bytes.every((byte, index) => byte === window.__mergeBytes[index]);
+  });
+  expect(same).toBe(true);
+});
