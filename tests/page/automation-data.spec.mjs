@@ -256,3 +256,24 @@ test("three typed rows set the run button, the notice and the file-name pattern;
   await expect(page.locator("#filename-template")).toHaveValue("text-2-pages.pdf");
   expect(pageProblems).toEqual([]);
 });
+
+test("placeholders rebuilt by undo and redo stay read-only placeholders showing the previewed row", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  STEP_ID = await standInPanel(page);
+  await typeCSV(page, "name\nAnn\nBo\n");
+  await leaveTextArea(page);
+  await page.evaluate(() => window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name"));
+  await page.click("#preview-toggle");
+  await page.evaluate(() => window.addStep("add-rectangle"));
+  await page.evaluate(() => window.undo());
+  const placeholder = page.locator('.annotation-text[data-automation-step-id]');
+  await expect(placeholder).toHaveCount(1);
+  await expect(placeholder).toHaveClass(/variable-placeholder/);
+  await expect(placeholder).toHaveClass(/preview-mode/);
+  await expect(placeholder).toHaveValue("Ann");
+  expect(await placeholder.evaluate((node) => [node.readOnly, node.dataset.columnName, node.dataset.readonly])).toEqual([true, "name", "true"]);
+  await page.evaluate(() => window.redo());
+  await expect(page.locator(".variable-placeholder")).toHaveCount(1);
+  await expect(page.locator(".variable-placeholder")).toHaveValue("Ann");
+  expect(pageProblems).toEqual([]);
+});

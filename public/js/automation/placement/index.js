@@ -1,7 +1,8 @@
 // Entry of the placement of step elements: `installAutomationPlacement`
 // publishes on window what the sidebar, the markup, comment and signature
 // tools and the tests call, gives every page box (now and when built) the
-// click of placement mode, follows typing in step text boxes, and lets the
+// click of placement mode, puts the step marks back on nodes rebuilt by
+// undo and redo, follows typing in step text boxes, and lets the
 // signature pad forget a step it no longer captures for.
 
 import { registerLaterPart } from "../../wiring/later-parts.js";
@@ -19,6 +20,7 @@ import {
   addPageDropZone, enterPlacementMode, exitPlacementMode, handlePlacement, setupPageDropZones, startStepPlacement,
 } from "./place.js";
 import { markStepElementsSelected, removeStepElement, removeStepElements, updateStepBadges } from "./remove.js";
+import { restoreStepNodeMarks } from "./rebuilt-nodes.js";
 import { handleAutomationCommentClick } from "./step-comments.js";
 import { updateStepElements } from "./sync.js";
 import { followStepTextBoxes } from "./text-follow.js";
@@ -45,6 +47,7 @@ export function installAutomationPlacement({ win = window } = {}) {
   if (installed) return;
   installed = true;
   registerLaterPart("attachPageToolHandlers", (pageBox) => addPageDropZone(pageBox));
+  registerLaterPart("rebuildToolCanvases", restoreStepNodeMarks);
   setupPageDropZones();
   followStepTextBoxes();
   document.getElementById("close-signature")?.addEventListener("click", forgetPadStep);

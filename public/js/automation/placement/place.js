@@ -58,19 +58,25 @@ export function enterPlacementMode(stepId, type) {
   showPlacementBanner(placementBannerText(type), () => globalThis.cancelPendingAction?.());
 }
 
-// Text boxes of steps keep a minimum size and their line height; a variable
-// step's box is its column's read-only placeholder.
-function finishTextNode(node, record, step, zoom) {
+/**
+ * Gives the text box `node` of step `step` its step look: a minimum size
+ * and its line height; a variable step's box becomes its column's
+ * read-only placeholder.
+ */
+export function markStepTextNode(node, record, step, zoom = zoomNow()) {
   node.style.lineHeight = TEXT_LINE_HEIGHT;
   node.style.minWidth = `${MIN_TEXT_WIDTH * zoom}px`;
   node.style.minHeight = `${Math.max(record.height, record.fontSize * TEXT_LINE_FACTOR) * zoom}px`;
+  if (!step.config?.isVariable) return;
+  node.readOnly = true;
+  node.classList.add("variable-placeholder");
+  node.dataset.columnName = String(step.config.variableName ?? "");
+  node.dataset.readonly = "true";
+}
+
+function finishTextNode(node, record, step, zoom) {
+  markStepTextNode(node, record, step, zoom);
   const config = step.config;
-  if (config.isVariable) {
-    node.readOnly = true;
-    node.classList.add("variable-placeholder");
-    node.dataset.columnName = String(config.variableName ?? "");
-    node.dataset.readonly = "true";
-  }
   adjustTextareaSize(node, record);
   config.width = record.width;
   config.height = record.height;
