@@ -49,6 +49,7 @@ async function peakWhile(cdp, done) {
 async function openTemplate(browser, origin, path) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 }, acceptDownloads: true });
   page.setDefaultTimeout(RUN_TIMEOUT_MS);
+  page.on("crash", () => console.error("The page crashed"));
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => typeof window.generateBatchPDFs === "function" && Array.isArray(window.toolbarButtons));
   await page.setInputFiles("#file-input", [path]);
@@ -171,8 +172,12 @@ async function main() {
     const pages = pageCount(merged.path);
     if (pages !== rows) throw new Error(`The merged output has ${pages} pages, not ${rows}`);
     floor.loadSave = await loadSaveMilliseconds(page, outputBytes);
-    await setRows(page, id, rows, "separate");
-    const files = await rowFiles(page, scratch);
+    // The rows' own files for qpdf, from a separate run in a fresh page.
+    await page.close();
+    const separate = await openTemplate(browser, server.origin, template);
+    await setRows(separate.page, separate.id, rows, "separate");
+    const files = await rowFiles(separate.page, scratch);
+    await separate.page.close();
     const qpdf = qpdfPagesMilliseconds(files, join(scratch, "qpdf-merged.pdf"));
     const runMs = merged.ms - pauses;
     const floorMs = floor.exports + floor.loadSave;
@@ -191,7 +196,6 @@ async function main() {
     if (merged.peak > memoryLimit) failures.push("the peak memory is above its limit");
     if (failures.length > 0 && !SMALL) throw new Error(failures.join("; "));
     if (failures.length > 0) console.log(`(small run, not judged: ${failures.join("; ")})`);
-    await page.close();
   } finally {
     await browser.close();
     await server.close();
