@@ -317,7 +317,7 @@ test("a signed batch output is totally signed for pdfsig; the signer is asked on
   expect(text(merged.path)).toContain("Signed for Bo");
 });
 
-test("signing with an empty signer name stops the run; a password with a signature is refused", async ({ page }) => {
+test("signing with an empty signer name or a custom certificate stops the run; a password with a signature is refused", async ({ page }) => {
   await openDocument(page, await sheetsPath(1), 1);
   const dialogs = [];
   page.on("dialog", (dialog) => {
@@ -335,6 +335,11 @@ test("signing with an empty signer name stops the run; a password with a signatu
   expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(3);
   expect(dialogs[2]).toMatch(/^Error: A Password step and a Digital Signature step cannot run on the same document/);
+  await page.evaluate(() => localStorage.setItem("quillspan_signing_name", "Jane Doe"));
+  await setWorkflow(page, { steps: [{ id: "step_sign", type: "digital-sign", config: { certType: "custom", certFilename: "mine.p12" } }] });
+  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  await expect.poll(() => dialogs.length).toBe(4);
+  expect(dialogs[3]).toMatch(/^Error: The Digital Signature step's custom certificate cannot be used for signing/);
   expect(downloads).toBe(0);
 });
 
