@@ -13,7 +13,8 @@ import { elementIdsOf, findStep, redrawWorkflowList } from "./workflow-access.js
 
 const DIALOG_DELAY_MS = 250;
 const PENDING_TEXT = "...";
-const ENLARGED = Object.freeze({ transform: "scale(1.2)", transition: "transform 0.2s" });
+const ENLARGE = " scale(1.2)";
+const ENLARGE_TRANSITION = "transform 0.2s";
 
 function commentList(page) {
   if (!Array.isArray(elementMaps.comments.get(page))) elementMaps.comments.set(page, []);
@@ -31,10 +32,7 @@ function discardPending(pending) {
 
 function applyPending(pending, author, text) {
   Object.assign(pending.comment, { author, text });
-  if (pending.indicator) {
-    pending.indicator.title = `${author}: ${text}`;
-    pending.indicator.style.transform = "";
-  }
+  if (pending.indicator) pending.indicator.title = `${author}: ${text}`;
   const step = findStep(pending.stepId);
   if (step) elementIdsOf(step).push(String(pending.commentId));
   else discardPending(pending);
@@ -65,7 +63,9 @@ export function handleAutomationCommentClick(page, x, y) {
   const indicator = createCommentIndicator(page, comment) ?? null;
   if (indicator) {
     indicator.dataset.automationStepId = stepId;
-    Object.assign(indicator.style, ENLARGED);
+    // Enlarged on top of the turn that keeps it upright on a rotated page.
+    indicator.style.transition = ENLARGE_TRANSITION;
+    indicator.style.transform = `${indicator.style.transform}${ENLARGE}`.trim();
   }
   const pending = { stepId, pageNum: page, commentId: comment.id, comment, indicator };
   globalThis.pendingAutomationComment = pending;
