@@ -486,3 +486,23 @@ test.describe("what adding a step starts", () => {
     expect(await page.evaluate(() => window.selectedElement)).toBeNull();
   });
 });
+
+test("the preview row sits in the open Variables panel, and survives that panel closing and other panels opening", async ({ page }) => {
+  await openDocument(page, 1);
+  await openSidebar(page);
+  const id = await loadCsv(page, "name,city\nAnn,Oslo\nBo,Rome");
+  const section = page.locator("#preview-section");
+  const inVariablesPanel = () => section.evaluate((node, stepId) => node.closest(".step-card")?.dataset.stepId === stepId, id);
+  await expect(section).toBeVisible();
+  expect(await inVariablesPanel()).toBe(true);
+  const other = await page.evaluate(() => window.addStep("flatten").id);
+  await page.evaluate((stepId) => window.toggleStepConfig(stepId), other);
+  await expect(section).toBeVisible();
+  expect(await section.evaluate((node) => node.parentElement.classList.contains("template-sidebar-body"))).toBe(true);
+  await page.evaluate((stepId) => window.toggleStepConfig(stepId), id);
+  await expect(section).toBeVisible();
+  expect(await inVariablesPanel()).toBe(true);
+  await page.evaluate((stepId) => window.toggleStepConfig(stepId), id);
+  await expect(section).toHaveCount(1);
+  await expect(section.locator("#preview-toggle")).toHaveText("Preview variable data");
+});

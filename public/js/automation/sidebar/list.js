@@ -84,6 +84,13 @@ export function updateStepValidationIndicator(id) {
   }
 }
 
+/** Moves the preview row out of `container` (to the top of the body) before the container is emptied. */
+export function rescuePreviewSection(container) {
+  const section = document.getElementById(PREVIEW_ID);
+  const body = document.querySelector("#template-sidebar .template-sidebar-body");
+  if (section && body && container?.contains(section)) body.prepend(section);
+}
+
 /** Puts the preview row into the Variables step's panel anchor, else at the top of the body; shown while rows exist. */
 export function attachPreviewSection() {
   const section = document.getElementById(PREVIEW_ID);
@@ -144,9 +151,7 @@ function drawWorkflowList() {
 
 function drawList(list) {
   const focus = rememberFocus(list);
-  const section = document.getElementById(PREVIEW_ID);
-  const body = document.querySelector("#template-sidebar .template-sidebar-body");
-  if (section && body && list.contains(section)) body.prepend(section);
+  rescuePreviewSection(list);
   clear(list);
   const steps = getWorkflow();
   show(document.getElementById(EMPTY_ID), steps.length === 0);

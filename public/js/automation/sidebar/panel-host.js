@@ -1,7 +1,7 @@
 // Opening and closing the configuration panels below the cards, and
 // filling a panel with its step's fields and condition block.
 
-import { cardOf } from "./list.js";
+import { attachPreviewSection, cardOf, rescuePreviewSection } from "./list.js";
 import { findStep, openPanels } from "./workflow.js";
 import { selectStep } from "./steps.js";
 import { renderStepConfigPanel } from "./panels/index.js";
@@ -19,12 +19,13 @@ export function fillPanel(id) {
   const step = findStep(id);
   const panel = panelOf(id);
   if (!step || !panel) return false;
-  clear(panel);
+  emptyPanel(panel);
   panel.append(...[renderStepConfigPanel(step)].flat(Infinity).filter(Boolean));
   if (step.type !== "add-variables") panel.append(renderConditionControls(step));
   panel.hidden = false;
   // The CSV handlers know the last reading's status, a failed one included.
   if (step.type === "add-variables" && typeof window.showCSVStatus === "function") window.showCSVStatus(step.id);
+  attachPreviewSection();
   return true;
 }
 
@@ -33,13 +34,19 @@ export function refreshPanel(id) {
   if (openPanels().has(id)) fillPanel(id);
 }
 
+// The preview row may sit in the panel's anchor: it is moved out first, never emptied with the panel.
+function emptyPanel(panel) {
+  rescuePreviewSection(panel);
+  clear(panel);
+}
+
 function closePanels(except = null) {
   for (const other of [...openPanels()]) {
     if (other === except) continue;
     openPanels().delete(other);
     const panel = panelOf(other);
     if (panel) {
-      clear(panel);
+      emptyPanel(panel);
       panel.hidden = true;
     }
   }
