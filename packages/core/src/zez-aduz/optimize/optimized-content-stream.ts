@@ -4,9 +4,9 @@
 // only when it is strictly shorter than what the file stores now.
 
 import { canonicalizePdfContentStream, roundPdfContentNumericOperators } from "../operations/canonical-writer";
-import {
-  type ContentStreamOperation, parseContentStreamOperations, TEXT_SHOWING_OPERATORS,
-} from "../operations/operations";
+import { parseContentStreamOperationList } from "../operations/operation-list";
+import { type ContentStreamOperation, TEXT_SHOWING_OPERATORS } from "../operations/operations";
+import { operatorCodeAt } from "../syntax/operators";
 import type { ContentStreamTokenStore } from "../syntax/tokenizer";
 import {
   PDFDict, PDFName, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
@@ -83,20 +83,33 @@ export function mayReducePathPrecision(level: string, decodedLength: number): bo
     && decodedLength <= MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES;
 }
 
-/** The operations of a stream that may be rounded, or null when rounding is not allowed. */
+const PATH_OPERATOR_CODES: ReadonlySet<number> = operatorCodes(PRECISION_REDUCIBLE_PATH_OPERATORS);
+const TEXT_SHOWING_OPERATOR_CODES: ReadonlySet<number> = operatorCodes(TEXT_SHOWING_OPERATORS);
+
+function operatorCodes(words: ReadonlySet<string>): ReadonlySet<number> {
+  return new Set([...words].map((word) => operatorCodeAt(word, 0, word.length)));
+}
+
+/**
+ * The operations of a stream that may be rounded, or null when rounding is
+ * not allowed. Operations are counted by operator code; records are made
+ * only for a stream that passes the counts.
+ */
 function roundableOperations(decodedBytes: Uint8Array, level: string, streamDict: PDFDict | undefined,
-  minimumPathCount: number): ContentStreamOperation[] | null {
+  minimumPathCount: number, tokens: ContentStreamTokenStore | undefined): ContentStreamOperation[] | null {
   if (!mayReducePathPrecision(level, decodedBytes.length) || !Number.isFinite(minimumPathCount)) return null;
   if (!pdfMatrixKeepsScale(streamDict?.lookup(PDFName.of("Matrix")))) return null;
-  const operations = parseContentStreamOperations(decodedBytes);
+  const list = parseContentStreamOperationList(tokens ?? decodedBytes);
   let pathCount = 0;
   let textCount = 0;
-  for (const { operator } of operations) {
-    if (PRECISION_REDUCIBLE_PATH_OPERATORS.has(operator)) pathCount += 1;
-    else if (TEXT_SHOWING_OPERATORS.has(operator)) textCount += 1;
+  for (let index = 0; index < list.count; index += 1) {
+    const code = list.operatorCodeOf(index);
+    if (PATH_OPERATOR_CODES.has(code)) pathCount += 1;
+    else if (TEXT_SHOWING_OPERATOR_CODES.has(code)) textCount += 1;
   }
   if (pathCount < minimumPathCount) return null;
   if (pathCount < MIN_VECTOR_PRECISION_REDUCTION_PATH_TO_TEXT_RATIO * Math.max(1, textCount)) return null;
+  const operations = list.toOperations();
   return matrixOperationsKeepScale(operations) ? operations : null;
 }
 
@@ -113,7 +126,7 @@ function collectVariants(decodedBytes: Uint8Array, level: string, streamDict: PD
     const canonical = canonicalizePdfContentStream(tokens ?? decodedBytes);
     if (canonical) addVariant(variants, { bytes: canonical, canonicalized: true, precisionReduced: false });
   }
-  const operations = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount);
+  const operations = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount, tokens);
   if (operations) {
     const rounded = roundPdfContentNumericOperators(decodedBytes, {
       operations, operators: PRECISION_REDUCIBLE_PATH_OPERATORS, maxDecimalPlaces: precisionReductionMaxDecimalPlaces,
