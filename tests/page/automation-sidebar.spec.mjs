@@ -371,7 +371,7 @@ test("an Add Page count above 100 is refused: the card is marked and no page is 
   await expect(cards(page).first().locator(".step-warning")).toHaveAttribute("title", "Pages to add must be 100 or fewer");
   const dialogs = recordDialogs(page);
   await page.getByRole("button", { name: "Create Page(s) Now" }).click();
-  await expect.poll(() => dialogs).toEqual(["Pages to add must be a whole number from 1 to 100"]);
+  await expect.poll(() => dialogs).toEqual(["Pages to add must be 100 or fewer"]);
   await expect(page.locator("#pdf-container .page")).toHaveCount(1);
   expect(await page.evaluate(() => window.automationWorkflow[0].config.pagesCreated)).toBeUndefined();
 

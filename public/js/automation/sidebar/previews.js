@@ -41,7 +41,7 @@ export function updateRotationPreview() {
 /**
  * Adds the Add Page step's pages to the editor as blank pages, one after
  * another, and records how many were added and their original numbers.
- * A count outside 1 to 100 adds nothing and says so.
+ * A count that is not a whole number from 1 to 100 adds nothing and says so.
  */
 export async function createAutomationPages(id) {
   const step = findStep(id);
@@ -50,9 +50,14 @@ export async function createAutomationPages(id) {
     window.alert("Cannot add pages - editor function not available");
     return false;
   }
+  // The same refusals as validation's, so a count the run would refuse adds nothing here either.
   const count = Number(step.config.count ?? ADD_PAGE_DEFAULTS.count);
-  if (!Number.isInteger(count) || count < 1 || count > MAX_PAGES_TO_ADD) {
-    window.alert(`Pages to add must be a whole number from 1 to ${MAX_PAGES_TO_ADD}`);
+  if (!Number.isInteger(count) || count < 1) {
+    window.alert("Pages to add must be greater than 0");
+    return false;
+  }
+  if (count > MAX_PAGES_TO_ADD) {
+    window.alert(`Pages to add must be ${MAX_PAGES_TO_ADD} or fewer`);
     return false;
   }
   const added = [];
