@@ -123,22 +123,8 @@ function restoreFocus(focus) {
   field.scrollTop = focus.scrollTop;
 }
 
-// True while the list is being drawn: removing a focused field blurs it,
-// and a redraw its blur asks for then is the one already under way.
-let drawing = false;
-
 /** Draws the step list again, keeping the open panels and a focused field. */
 export function renderWorkflowList() {
-  if (drawing) return;
-  drawing = true;
-  try {
-    drawWorkflowList();
-  } finally {
-    drawing = false;
-  }
-}
-
-function drawWorkflowList() {
   const list = document.getElementById(LIST_ID);
   if (!list || rendering) return;
   rendering = true;
