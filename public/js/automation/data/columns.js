@@ -7,7 +7,7 @@
 
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getDefaultConfig, generateStepId } from "../step-types.js";
-import { referenceOf } from "./preview.js";
+import { referenceOf } from "./references.js";
 
 const CLICK_MS = 200;
 const DROP_OFFSET = Object.freeze({ x: 25, y: 10 });

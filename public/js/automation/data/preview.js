@@ -8,26 +8,13 @@ import { findElementRecord } from "../../interaction/element-dom.js";
 import { selectElement } from "../../interaction/selection.js";
 import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
+import { placeholderText } from "./references.js";
 
 const PLACEHOLDER_SELECTOR = ".variable-placeholder";
 const PREVIEW_CLASS = "preview-mode";
 const TOGGLE_TEXT = Object.freeze({ on: "Hide variable data", off: "Preview variable data" });
 
 const byId = (id) => document.getElementById(id);
-
-/** The reference a placeholder of `column` shows while no row value does. */
-export function referenceOf(column) {
-  return `{{${column}}}`;
-}
-
-/**
- * What a placeholder of `column` shows for `row` (null: no row shown):
- * the row's own non-empty value, else the reference.
- */
-export function placeholderText(column, row) {
-  const value = row && Object.hasOwn(row, column) ? String(row[column] ?? "") : "";
-  return value !== "" ? { text: value, preview: true } : { text: referenceOf(column), preview: false };
-}
 
 /** Every placeholder shows its current text: the previewed row's value of its column, else its reference. */
 export function updateAllPlaceholders() {
