@@ -443,3 +443,14 @@ test("badges follow the step order; deleting an Add Page step removes the pages 
     .toEqual([1, 2]);
   expect(pageProblems).toEqual([]);
 });
+
+test("a step picture that cannot be decoded is not kept: no record, no id, a message", async ({ page, pageProblems }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const id = await addStep(page, "add-image", { config: { imageData: "data:image/png;base64,AAAAAAAA" } });
+  await page.evaluate((stepId) => window.startStepPlacement(stepId), id);
+  await expect(page.locator(".toast")).toContainText("The step's picture could not be shown.");
+  expect(await recordsOfStep(page, id)).toEqual([]);
+  expect((await stepOf(page, id)).elementIds).toEqual([]);
+  await expect(page.locator(".pdf-image")).toHaveCount(0);
+  expect(pageProblems.filter((line) => !line.includes("could not be shown"))).toEqual([]);
+});

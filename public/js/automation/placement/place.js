@@ -83,12 +83,8 @@ function finishTextNode(node, record, step, zoom) {
   if (!config.text) config.text = node.value;
 }
 
-function buildCommentNode(record, page) {
-  return createCommentIndicator(page, record) ?? null;
-}
-
 function buildNode(mapName, record, pageBox, page, zoom) {
-  if (mapName === "comments") return buildCommentNode(record, page);
+  if (mapName === "comments") return createCommentIndicator(page, record) ?? null;
   const build = getElementNodeBuilder(mapName);
   if (!build) throw new Error(`No node builder is registered for "${mapName}".`);
   return build(record, { pageBox, originalPage: page, zoom, isCurrent: () => true });
@@ -100,10 +96,17 @@ function pushRecord(mapName, page, record) {
   map.get(page).push(record);
 }
 
+// Takes back a record whose node could not be built: out of its map and its step.
+function withdrawRecord(mapName, page, record, step) {
+  const list = elementMaps[mapName].get(page);
+  const index = Array.isArray(list) ? list.indexOf(record) : -1;
+  if (index >= 0) list.splice(index, 1);
+  step.elementIds = elementIdsOf(step).filter((id) => id !== String(record.id));
+}
+
 function lacksContent(step) {
   const need = MISSING_CONTENT[step.type];
   if (!need || step.config[need.field]) return false;
-  if (step.type === "add-freehand" && step.config.signatureData) return false;
   globalThis.alert(need.message);
   return true;
 }
@@ -153,11 +156,23 @@ export function handlePlacement(stepId, type, page, x, y, pageBox = null) {
   }
   takeUndoSnapshot();
   pushRecord(built.mapName, page, built.record);
-  const result = buildNode(built.mapName, built.record, box, page, zoom);
   elementIdsOf(step).push(String(built.record.id));
+  let result;
+  try {
+    result = buildNode(built.mapName, built.record, box, page, zoom);
+  } catch (error) {
+    withdrawRecord(built.mapName, page, built.record, step);
+    exitPlacementMode();
+    throw error;
+  }
   if (typeof result?.then === "function") {
-    result.then((node) => afterNodeBuilt(node, built.mapName, built.record, step, zoom),
-      (error) => console.error("The step's element could not be shown:", error));
+    result.then((node) => afterNodeBuilt(node, built.mapName, built.record, step, zoom), (error) => {
+      // A picture that cannot be shown is not kept, so that no export meets it.
+      withdrawRecord(built.mapName, page, built.record, step);
+      console.error("The step's element could not be shown:", error);
+      globalThis.showToast?.("The step's picture could not be shown.", "error");
+      redrawWorkflowList();
+    });
   } else {
     afterNodeBuilt(result, built.mapName, built.record, step, zoom);
   }
