@@ -257,7 +257,7 @@ test("three typed rows set the run button, the notice and the file-name pattern;
   expect(pageProblems).toEqual([]);
 });
 
-test("placeholders rebuilt by undo and redo stay read-only placeholders showing the previewed row", async ({ page, pageProblems }) => {
+test("placeholders rebuilt by undo and redo stay read-only placeholders showing the previewed row; dropping the table resets them", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "name\nAnn\nBo\n");
@@ -275,5 +275,11 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   await page.evaluate(() => window.redo());
   await expect(page.locator(".variable-placeholder")).toHaveCount(1);
   await expect(page.locator(".variable-placeholder")).toHaveValue("Ann");
+  // A workflow import without readable CSV text drops the table: the preview goes, references return.
+  await page.evaluate(() => window.resetAutomationCSVData());
+  await expect(page.locator(".variable-placeholder")).toHaveValue("{{name}}");
+  await expect(page.locator(".variable-placeholder")).not.toHaveClass(/preview-mode/);
+  await expect(page.locator("#preview-section")).toBeHidden();
+  expect(await page.evaluate(() => [window.automationCSVData, window.previewActive, window.previewRowIndex])).toEqual([null, false, 0]);
   expect(pageProblems).toEqual([]);
 });

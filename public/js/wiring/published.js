@@ -261,7 +261,7 @@ add("value", PLACEMENT, "contract", [
 const DATA = "automation/data/index.js";
 add("function", DATA, "contract", [
   "handleStepCSVInput", "handleStepCSVUpload", "updateAllPlaceholders", "updatePreviewNavigator", "togglePreviewMode",
-  "previewPrevRow", "previewNextRow", "insertReplaceVariable", "handleVariableMouseDown",
+  "previewPrevRow", "previewNextRow", "insertReplaceVariable", "handleVariableMouseDown", "resetAutomationCSVData",
 ].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
 add("function", DATA, "unread", [
   "createVariableStep", "placeVariableAtDrop", "insertVariableIntoCell", "getCSVStatus", "showCSVStatus",

@@ -8,14 +8,15 @@ import {
   createVariableStep, handleVariableMouseDown, insertReplaceVariable, insertVariableIntoCell, placeVariableAtDrop,
 } from "./columns.js";
 import {
-  previewNextRow, previewPrevRow, togglePreviewMode, updateAllPlaceholders, updatePreviewNavigator,
+  previewNextRow, previewPrevRow, resetAutomationCSVData, togglePreviewMode, updateAllPlaceholders,
+  updatePreviewNavigator,
 } from "./preview.js";
 
 /** The functions this module publishes on window, by name. */
 export const DATA_FUNCTIONS = Object.freeze({
   handleStepCSVInput, handleStepCSVUpload, getCSVStatus, showCSVStatus, updateAllPlaceholders,
   updatePreviewNavigator, togglePreviewMode, previewPrevRow, previewNextRow, createVariableStep,
-  handleVariableMouseDown, placeVariableAtDrop, insertVariableIntoCell, insertReplaceVariable,
+  handleVariableMouseDown, placeVariableAtDrop, insertVariableIntoCell, insertReplaceVariable, resetAutomationCSVData,
 });
 
 function swallowPlaceholderDoubleClick(event) {

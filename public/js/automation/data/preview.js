@@ -97,3 +97,9 @@ export function resetPreview() {
   setPreviewState({ active: false, index: 0 });
   refreshPreview();
 }
+
+/** Drops the loaded table (no Variables text is left to read): preview off and hidden, placeholders refreshed. */
+export function resetAutomationCSVData() {
+  globalThis.automationCSVData = null;
+  resetPreview();
+}
