@@ -5,8 +5,10 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
-import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
-import { BROKEN_DOCUMENTS, bombStreamData, decompressionBomb } from "../fixtures/hostile/hostile-documents.mjs";
+import { chooseFiles, fixture, longDocumentPath, recordDialogs, waitForPages } from "./open-helpers.mjs";
+import {
+  BROKEN_DOCUMENTS, bombStreamData, decompressionBomb, formAndBombDocument,
+} from "../fixtures/hostile/hostile-documents.mjs";
 import { arrangePages, downloadExport, expectDownloadIdle } from "./export-helpers.mjs";
 import { deleteWithButton } from "./pages-helpers.mjs";
 import { scaled } from "../support/timing.mjs";
@@ -101,6 +103,82 @@ test.describe("a decompression bomb on page 2", () => {
     const next = await boxStates(page);
     expect(next.map(({ state, ready }) => [state, ready])).toEqual([["rendered", "true"], ["rendered", "true"]]);
     await browserSession.detach();
+  });
+});
+
+test.describe("form values after the worker was replaced", () => {
+  test.setTimeout(scaled(120_000));
+
+  test("a value typed on a page built before the replacement is in the export", async ({ page }, testInfo) => {
+    const dialogs = recordDialogs(page);
+    await openEditor(page);
+    await page.evaluate(() => {
+      window.__openedDocuments = [];
+      const lib = window.pdfjsLib;
+      const getDocument = lib.getDocument;
+      Object.defineProperty(lib, "getDocument", {
+        configurable: true,
+        value: (...args) => {
+          window.__openedDocuments.push(args[0]);
+          return getDocument(...args);
+        },
+      });
+    });
+    await chooseFiles(page, [writeFixture(testInfo, "form-bomb.pdf", formAndBombDocument())]);
+    await page.waitForFunction(() => window.__marramPagesLoading === false &&
+      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    // The stalled worker was replaced and the document opened again on the new one.
+    expect(await page.evaluate(() => window.__openedDocuments.length)).toBeGreaterThan(1);
+    const field = page.locator('#pdf-container .page[data-page-num="1"] .annotationLayer input');
+    await field.fill("Carried over");
+    await field.blur();
+    const { path: exported } = await downloadExport(page);
+    await expectDownloadIdle(page);
+    expect(dialogs).toEqual([]);
+    const form = JSON.parse(execFileSync("qpdf", ["--json", "--json-key=acroform", exported], { encoding: "utf8" }));
+    expect(form.acroform.fields.map((entry) => [entry.fullname, entry.value])).toEqual([["carried", "u:Carried over"]]);
+  });
+});
+
+test.describe("a render after the load", () => {
+  test.setTimeout(scaled(120_000));
+
+  test("that never finishes fails its page in time, a silent worker is replaced, and other pages render", async ({ page }) => {
+    await openEditor(page);
+    await chooseFiles(page, [await longDocumentPath()]);
+    await waitForPages(page, 300);
+    // Page 200's render never finishes, and the worker stops answering.
+    await page.evaluate(async () => {
+      const pdf = window.currentPdf;
+      window.__stuckPdf = pdf;
+      const proxy = await pdf.getPage(200);
+      proxy.render = () => {
+        let cancel;
+        const promise = new Promise((_, reject) => {
+          cancel = () => reject(Object.assign(new Error("cancelled"), { name: "RenderingCancelledException" }));
+        });
+        return { promise, cancel };
+      };
+      pdf.getPageLayout = () => new Promise(() => {});
+    });
+    const scrollTo = (num) => page.evaluate((n) => {
+      const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
+      document.getElementById("pdf-container").scrollTop = box.offsetTop;
+    }, num);
+    const started = Date.now();
+    await scrollTo(200);
+    const stateOf = (num) => page.evaluate((n) =>
+      document.querySelector(`#pdf-container .page[data-page-num="${n}"]`).dataset.canvasRenderState, num);
+    await expect.poll(() => stateOf(200), { timeout: scaled(30_000) }).toBe("error");
+    expect(Date.now() - started).toBeGreaterThanOrEqual(14_000);
+    await expect(page.locator("#toast-container")).toContainText("Page 200 could not be read");
+    // The document is opened again on a new worker, which renders the next pages.
+    await page.waitForFunction(() => window.currentPdf && window.currentPdf !== window.__stuckPdf, null,
+      { timeout: scaled(20_000) });
+    expect(await page.evaluate(() => window.currentPdf.numPages)).toBe(300);
+    await scrollTo(260);
+    await expect.poll(() => stateOf(260), { timeout: scaled(20_000) }).toBe("rendered");
+    expect(await stateOf(200)).toBe("error");
   });
 });
 

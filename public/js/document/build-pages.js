@@ -20,11 +20,12 @@ import { markRenderState } from "../render/lazy-canvas.js";
 import {
   attachPageBox, completePageBox, failedPageBox, pageViewports, renderNow, requestPageContents, startPageBox,
 } from "../render/page-build.js";
+import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
 import { replacePdfJsWorker } from "../render/pdfjs-setup.js";
+import { carryAnnotationStorage } from "./annotation-carry.js";
 import { laterParts } from "../wiring/later-parts.js";
 
-/** Longest time the library may take over one page's work. */
-export const PAGE_WORK_TIMEOUT_MS = 15000;
+export { PAGE_WORK_TIMEOUT_MS };
 /** Longest time a working worker leaves a trivial request unanswered. */
 export const WORKER_STALL_MS = 5000;
 const WORKER_PING_INTERVAL_MS = 1000;
@@ -39,13 +40,6 @@ const MAIN_THREAD_SLICE_MS = 10;
 const FALLBACK_SIZE = { width: 816, height: 1056 };
 const TOAST_TITLE = "Open";
 
-class PageTimeout extends Error {
-  constructor() {
-    super("The page did not finish in time");
-    this.name = "PageTimeout";
-  }
-}
-
 class WorkerStall extends Error {
   constructor() {
     super("The library's worker stopped answering");
@@ -57,26 +51,20 @@ const sleep = (ms) => new Promise((resolve) => {
   setTimeout(resolve, ms);
 });
 
-// `promise`, or a PageTimeout rejection after `ms`.
-function within(promise, ms) {
-  let timer;
-  const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new PageTimeout()), ms);
-  });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
-}
+const within = withinPageLimit;
 
 /** The message of the toast that names a page the library could not read. */
 export function failedPageMessage(pageNumber) {
   return `Page ${pageNumber} could not be read and is shown empty. The file may be damaged.`;
 }
 
-function announceFailedPage(pageNumber) {
+/** Shows the toast that names page `pageNumber` as not read. */
+export function announceFailedPage(pageNumber) {
   window.showToast?.(failedPageMessage(pageNumber), "error", { title: TOAST_TITLE });
 }
 
-// Whether the worker answers a trivial request in time.
-async function workerAnswers(pdf) {
+/** Whether the worker of `pdf` answers a trivial request in time. */
+export async function workerAnswers(pdf) {
   try {
     await within(pdf.getPageLayout(), WORKER_STALL_MS);
     return true;
@@ -231,6 +219,8 @@ class PageBuild {
     this.busy = new Map();
     this.sources.clear();
     this.pdf = await within(this.reopen(), PAGE_WORK_TIMEOUT_MS);
+    // The form widgets of the pages built so far write to the old document.
+    carryAnnotationStorage(old.annotationStorage, this.pdf.annotationStorage);
     this.watch = watchWorker(this.pdf);
     old.destroy().catch(() => {});
   }

@@ -11,6 +11,7 @@ import { publishElementModel } from "../elements/publish.js";
 import { normalizeMergeFileType } from "./file-types.js";
 import { decodeImageForPdfImport, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS } from "./image-import.js";
 import { restorePageLayoutAfterReload } from "./layout-restore.js";
+import { installLateRenderHandling } from "./late-renders.js";
 import { limitPdfLibWhenLoaded } from "./pdf-lib-limits.js";
 import {
   getCurrentPdf, setDecryptedPdfDataValue, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData,
@@ -59,6 +60,7 @@ function publish() {
 export function installDocument() {
   installEngineModeDefaults();
   limitPdfLibWhenLoaded();
+  installLateRenderHandling();
   publish();
   provideHooks({ appendMultiplePdfs, decodeImageForPdfImport });
   if (!getPdfjsLib()) {

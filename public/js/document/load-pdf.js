@@ -19,6 +19,7 @@ import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
 import { PAGE_WORK_TIMEOUT_MS, buildPages } from "./build-pages.js";
 import { isPasswordCancelled } from "./decryption.js";
+import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 
@@ -36,6 +37,9 @@ export function cancelPendingLoads() {
 }
 
 const isStale = (load) => load !== latestLoad;
+
+// The bytes of the document shown, and the load that showed it.
+let shown = null;
 
 /** The font table of the last load: key "font_<n>" → entry. */
 export function getLoadFontTable() {
@@ -101,6 +105,28 @@ async function openDocument(bytes) {
   } finally {
     clearTimeout(timer);
   }
+}
+
+/**
+ * Opens the shown document again on a new worker (the old one is stuck):
+ * the worker is replaced, the loaded bytes opened, the typed form values
+ * carried over and the new document made the current one. Answers it, or
+ * null when no document is shown or another load came meanwhile.
+ */
+export async function reopenShownDocument() {
+  const entry = shown;
+  const old = getCurrentPdf();
+  if (!entry || !old || isStale(entry.load)) return null;
+  replacePdfJsWorker();
+  const again = await openDocument(clonePdfByteArray(entry.bytes));
+  if (isStale(entry.load) || getCurrentPdf() !== old) {
+    again.destroy().catch(() => {});
+    return null;
+  }
+  carryAnnotationStorage(old.annotationStorage, again.annotationStorage);
+  setCurrentPdf(again);
+  old.destroy().catch(() => {});
+  return again;
 }
 
 function styleMainContainer() {
@@ -191,6 +217,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     setCurrentPdf(pdf);
     if (previous && previous !== pdf) previous.destroy().catch(() => {});
 
+    shown = { load, bytes };
     resetLazyPdfCanvasRendering();
     resetFailedPages();
     const fontTable = startLoadFontTable();

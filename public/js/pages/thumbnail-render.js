@@ -4,6 +4,7 @@
 
 import { pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap } from "../render/canvas-render.js";
 import { elementMaps } from "../elements/element-maps.js";
+import { withinPageLimit } from "../render/page-limit.js";
 import { totalRotation } from "../render/rotation.js";
 
 /** Scale of a thumbnail: points to thumbnail pixels. */
@@ -42,10 +43,11 @@ export function drawBlankThumbnail(canvas, widthPoints, heightPoints) {
  * thumbnail `canvas` at scale 0.2, turned by the page's own rotation plus
  * `userRotation` (default: the stored one). Resolves true when drawn,
  * false when a newer render of the canvas superseded it or `isStale()`
- * turned true first; rejects when the library fails.
+ * turned true first; rejects when the library fails or does not hand over
+ * the page within the page limit.
  */
 export async function renderThumbnail(pdf, original, canvas, { userRotation, isStale = () => false } = {}) {
-  const page = await pdf.getPage(original);
+  const page = await withinPageLimit(pdf.getPage(original));
   if (isStale()) return false;
   const turn = userRotation ?? elementMaps.pageRotations.get(original) ?? 0;
   const viewport = page.getViewport({ scale: THUMBNAIL_SCALE, rotation: totalRotation(page.rotate, turn) });

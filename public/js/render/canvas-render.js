@@ -5,6 +5,7 @@
 import { BASE_PX_PER_POINT } from "../elements/kinds.js";
 import { cappedBitmapSize } from "./canvas-cap.js";
 import { failedPageError, isPageFailed } from "./failed-pages.js";
+import { PageTimeout, reportLateRender, withinPageLimit } from "./page-limit.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
 /** CSS pixels per PDF point. */
@@ -62,9 +63,12 @@ function isCancellation(error) {
  * (optional) runs just before the render starts, to resize and clear.
  * Resolves true when rendered, false when a newer request superseded this
  * one or it was cancelled; other render errors reject, and so does a
- * request for a page that failed at load.
+ * request for a page that failed at load. A render that does not finish
+ * within the page limit is stopped, reported (reportLateRender) and
+ * rejects as a failed page, unless `limited` is false (the load's build
+ * bounds its renders itself).
  */
-export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas) {
+export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas, { limited = true } = {}) {
   if (isPageFailed(page.pageNumber)) return Promise.reject(failedPageError(page.pageNumber));
   const queue = queueOf(canvas);
   queue.sequence += 1;
@@ -77,9 +81,14 @@ export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas)
     const task = page.render({ ...renderParams, canvas });
     queue.task = task;
     try {
-      await task.promise;
+      await (limited ? withinPageLimit(task.promise) : task.promise);
       return true;
     } catch (error) {
+      if (error instanceof PageTimeout) {
+        task.cancel();
+        reportLateRender(page.pageNumber);
+        throw failedPageError(page.pageNumber);
+      }
       if (isCancellation(error)) return false;
       throw error;
     } finally {

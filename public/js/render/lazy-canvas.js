@@ -10,6 +10,7 @@ import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "./canvas-render.js";
 import { setCssSize } from "./page-box.js";
+import { PageTimeout, withinPageLimit } from "./page-limit.js";
 
 export const LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD = 80;
 export const LARGE_PDF_EAGER_CANVAS_PAGES = 6;
@@ -110,7 +111,7 @@ async function renderPendingPage(item) {
   const pageNumber = Number(pageBox.dataset.originalPage);
   markRenderState(pageBox, "rendering");
   try {
-    const page = await pdf.getPage(pageNumber);
+    const page = await withinPageLimit(pdf.getPage(pageNumber));
     if (isStale(item)) return;
     const rotation = Number(pageBox.querySelector(".textLayer")?.dataset.mainRotation ?? page.rotate) || 0;
     const zoom = currentZoomFactor();
@@ -127,6 +128,14 @@ async function renderPendingPage(item) {
     lazy.observer?.unobserve(pageBox);
     if (Math.abs(currentZoomFactor() - zoom) > ZOOM_TOLERANCE) hooks.scheduleRerenderPagesAtZoom(0);
   } catch (error) {
+    if (error instanceof PageTimeout) {
+      // The worker did not hand over the page, busy elsewhere or replaced
+      // meanwhile: the box waits to come into view again.
+      markRenderState(pageBox, "pending");
+      lazy.observer?.unobserve(pageBox);
+      observeLazyPdfCanvasPage(pageBox);
+      return;
+    }
     markRenderState(pageBox, "error");
     console.error(`Failed to lazy-render page ${pageNumber}`, error);
   }

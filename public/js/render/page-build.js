@@ -34,7 +34,10 @@ export function rendersAtLoad(pageNumber, pageCount) {
 /** Renders a page box's canvas now; answers whether it was drawn. Marks the box "rendered" or "error". */
 export async function renderNow(page, parts, bitmapViewport) {
   try {
-    const rendered = await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport));
+    // The load's build bounds its renders itself.
+    const rendered = await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport), undefined, {
+      limited: false,
+    });
     if (rendered) markRenderState(parts.box, "rendered");
     return rendered;
   } catch (error) {
