@@ -1,0 +1,129 @@
+// jpeg-js's encoder as patched in patches/ (tables that do not depend on
+// quality built once and shared, quantization tables kept by quality, output
+// written into a growing byte buffer) against the published encoder: the
+// patch must not change one output byte. The published encoder is rebuilt by
+// reversing the patch on the installed file, and proven published by its
+// digest; the output digests below were taken from the published encoder
+// before the patch existed, so the comparison does not rest on the patch.
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { after, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { type EncoderCase, encoderCases } from "./jpeg-encoder-cases";
+
+type Encode = (image: EncoderCase["image"], quality?: number) => { data: Buffer; width: number; height: number };
+
+const require = createRequire(import.meta.url);
+const repository = join(dirname(fileURLToPath(import.meta.url)), "../../../../..");
+const PATCH = join(repository, "patches", "jpeg-js+0.4.4.patch");
+const INSTALLED_ENCODER = require.resolve("jpeg-js/lib/encoder.js");
+const PUBLISHED_ENCODER_SHA256 = "00bde8df2517eca556669ab6fc27b414e9ba3fc52a0a71e1e37ec7c5f19c3d34";
+
+/** Name, length and sha256 of the published encoder's output for every case. */
+const PUBLISHED_OUTPUT: [string, number, string][] = [
+  ["1x1 q1", 612, "d29fa5b82c2c86888d8b55286080f25981d3cfc5fddf252d34048f95e36b3927"],
+  ["1x1 q50", 613, "7461fdb8ab359b4f9c2009b9c6ace45ca6f6452142df499cac4ddab12bf55ce1"],
+  ["1x1 q62", 613, "8379452246f5a2bfb97328130aeb965f4febeb23e82a07131605354c8717c81c"],
+  ["1x1 q78", 614, "91661a37ef2f953b422d2b137047bc86302c82151ec448823e6a07526ca50fe8"],
+  ["1x1 q90", 616, "aa5cadae574a5f9053834a47252e807870ffaa13f5c862d514d7c8df4c2aa9d2"],
+  ["1x1 q100", 616, "63a0c783523ab657ffc4f4238fa7d55a0388d0de20470aa36b99ae1c44eae1be"],
+  ["7x9 q1", 624, "c293bd1b9e9cf07784949ec2571072e6e88ccaf364f698706518239497472747"],
+  ["7x9 q50", 671, "0691c4734bab789e5bc7d27c20d2ff4d017aa22711b90bb382caa24adc0dbb5e"],
+  ["7x9 q62", 681, "87ceb561e0ea06e726ab526b9b710a436de115d494102018d6c49dfe36905283"],
+  ["7x9 q78", 712, "7bfaf13b995e895af1987cae36e07107c434fe34b9bb8ec3b5dbc6b1cb1219da"],
+  ["7x9 q90", 747, "494c352eeaa97220fbe6edf2997c01dd320237d811e36de1016c18f04a7cdbf3"],
+  ["7x9 q100", 898, "6810c69e80a5c805318807bb977d1a4c9c937d189caf4caab70d3a1c3d688df3"],
+  ["16x16 q1", 631, "6894badace78912a4d625f62e46884a551af88279183b1570a4c7fcaae6fda89"],
+  ["16x16 q50", 712, "1a8b88d258a5b020249935eab01d126d04ac6d174ae8f1844d1a368c6f5070a8"],
+  ["16x16 q62", 729, "10c22b67aa55bcc34ea16790965cc8e4a1470d9074855f06b4e4208131b9313d"],
+  ["16x16 q78", 804, "4dca1897fecacfeb6881f09bfb249801501c3ff6e4e1e1fc2f5f0750cb44516a"],
+  ["16x16 q90", 927, "090377950a326e9cfa21527f2e2931c3ec15bdceb122c8eb4c4765e0410d2f61"],
+  ["16x16 q100", 1408, "76780ae5f0eb56b9e46366b3a2b4c36498572f1c04f09bff00d866d3b741a199"],
+  ["40x24 extremes q1", 763, "cabab79220b0dde7d1586b62dfb4f550aed5d5273e736b584c9c8fd1f22973be"],
+  ["40x24 extremes q50", 840, "cc4d88374dc4c5063f6f2e929a457e13d96474eecac65e9268e574a890ca229e"],
+  ["40x24 extremes q62", 893, "14918b5c33c3d651633307b453c140fdbda6bef15c41711f4d06d39e3d029929"],
+  ["40x24 extremes q78", 956, "c54476b9933e5c5d64f05a596d615aab073a415ed98f5e3acbd4e2c3e56ce6e7"],
+  ["40x24 extremes q90", 1087, "45c9a90fd283b340e5fa7e034d0485a5c9736e90c6e85ce127fab54692ebfbc8"],
+  ["40x24 extremes q100", 1392, "7501e05d8333266da356c717c39ab64a848fe5ba35fe825868311c5b0d4e4bc6"],
+  ["1800x1200 photo q1", 60421, "3d56fa14f5b0c5a6e71b8443ef65779ef049e951269bc9eb2e65a8fb49009de0"],
+  ["1800x1200 photo q50", 122620, "4cf06f24a971e0898275ca0a4c740c6b93a0636c15b25ebc4bd790551fccc782"],
+  ["1800x1200 photo q62", 174349, "dd3a78dd4297878fdbf6f68b89698fd9271c245f75f719ef9f707e054302b02c"],
+  ["1800x1200 photo q78", 330788, "af89533665ff7070deb193f346a637e9196e869b35f1bdb81556212d634dcbdf"],
+  ["1800x1200 photo q90", 864561, "7abb2b89400542022b2ccc95bf8ac55d4a605f2a6f0111b191ad794e400a7102"],
+  ["1800x1200 photo q100", 4277092, "5e5c18fd46b098dd51fc68d56afb01fb48ab9d0406222db7b7823af190b5d200"],
+  ["23x17 default quality", 815, "cbf3d61ebe758c1ef03c6d479864b79081d269cf36e9e3e8746e940f0e29228a"],
+  ["23x17 q0 (default)", 815, "cbf3d61ebe758c1ef03c6d479864b79081d269cf36e9e3e8746e940f0e29228a"],
+  ["23x17 q-3 (lowest)", 641, "cf134d667da8e4fb20d182e6d758b85246ec8f9a838aeede964e904b9d6b3164"],
+  ["23x17 q150 (highest)", 1986, "b5996d06eead34441d5d9cc25b24e3f06de96f40c15cb0c4f0a55173ea1e3d37"],
+  ["23x17 q37.5", 773, "40758aada063082081c3ec898f9d4a88b7a8d1d2beb9c6eabf14c6d74d62d809"],
+  ["23x17 q77.5", 993, "bd384acbd612646159c809959b5fa23d5b4e4b5cb5d18b3b107fd0f1e4980775"],
+  ["23x17 plain array", 999, "70e73af2c0b3c7c420333ca3facf46060ede3b12172ecb907ddd2d5a74ede116"],
+  ["23x17 Buffer", 1217, "5a07da6596805050d0ced0932036b1e43eb08151c936fd582724aec82936c73a"],
+  ["23x17 comments and Exif", 905, "be97172f5d477f9a05520893047a0427c26838f3588d66bddf021240fd89de97"],
+  ["23x17 Exif with its header", 835, "e5309cc55cc7a2dabeecf16e8d20f6c1f63f4d18362d1c454ea9bb45e44b2028"],
+  ["9x9 data too short", 753, "32710ad94caa52e09601cbceab37c8466c085287b3647fa56c294a896c601ae0"],
+  ["8x8 values past a byte", 721, "85baa372a79d269e13de70cd90ff6fb4590deb39deb71b669f7aa5c066c58b62"],
+  ["0x0", 611, "f1d19137607ee75e86eb42584faffb88b19743ebec391a969f795b3de27611c1"],];
+
+const sha256 = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex");
+const scratch = mkdtempSync(join(tmpdir(), "quillspan-jpeg-encoder-"));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+/** The published encoder, rebuilt from the installed one by reversing the patch; answers its path. */
+function publishedEncoderPath(): string {
+  const folder = join(scratch, "jpeg-js");
+  mkdirSync(join(folder, "lib"), { recursive: true });
+  const path = join(folder, "lib", "encoder.js");
+  copyFileSync(INSTALLED_ENCODER, path);
+  // patch-package writes paths as a/node_modules/jpeg-js/lib/encoder.js.
+  execFileSync("patch", ["--reverse", "--batch", "--silent", "-p3", "-d", folder, "-i", PATCH]);
+  return path;
+}
+
+/** The encoder's output, or the message it fails with, so that failures are compared too. */
+function run(encode: Encode, { image, quality }: EncoderCase): Buffer | string {
+  try {
+    return encode(image, quality).data;
+  } catch (error) {
+    return `throws ${(error as Error).message}`;
+  }
+}
+
+const installed = require(INSTALLED_ENCODER) as Encode;
+const cases = encoderCases();
+
+test("the installed encoder is the published one with the patch applied", () => {
+  const published = publishedEncoderPath();
+  assert.equal(sha256(readFileSync(published)), PUBLISHED_ENCODER_SHA256, "reversing the patch gives the published file");
+  assert.notEqual(sha256(readFileSync(INSTALLED_ENCODER)), PUBLISHED_ENCODER_SHA256, "the patch is applied");
+  assert.deepEqual(cases.map((entry) => entry.name), PUBLISHED_OUTPUT.map(([name]) => name), "one recorded output per case");
+});
+
+test("the patched encoder writes the published encoder's bytes for every image and quality", () => {
+  const published = require(publishedEncoderPath()) as Encode;
+  assert.notEqual(published, installed);
+  const recorded = new Map(PUBLISHED_OUTPUT.map(([name, length, digest]) => [name, { length, digest }]));
+  for (const entry of cases) {
+    const ours = run(installed, entry);
+    const theirs = run(published, entry);
+    assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
+    assert.ok(Buffer.isBuffer(theirs), `${entry.name}: ${String(theirs)}`);
+    assert.ok(ours.equals(theirs), `${entry.name}: ${ours.length} bytes against ${theirs.length}`);
+    assert.deepEqual({ length: ours.length, digest: sha256(ours) }, recorded.get(entry.name), entry.name);
+  }
+});
+
+test("shared tables carry nothing from one encode to the next: the cases backwards give the same bytes", () => {
+  const recorded = new Map(PUBLISHED_OUTPUT.map(([name, , digest]) => [name, digest]));
+  for (const entry of [...cases].reverse()) {
+    const ours = run(installed, entry);
+    assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
+    assert.equal(sha256(ours), recorded.get(entry.name), entry.name);
+  }
+});
