@@ -120,7 +120,7 @@ function codecTimes(width: number, height: number, quality: number): { encodeMs:
   return { encodeMs, decodeMs: performance.now() - started };
 }
 
-/** Milliseconds one jpeg-js encode costs whatever the image: it builds its Huffman and category tables on every call. */
+/** Milliseconds one jpeg-js encode of a 16 x 16 image costs: what every encode pays whatever the image (its tables are built once per process). */
 function encoderSetupMs(): number {
   const rgb = new Uint8Array(16 * 16 * 3).fill(128);
   const runs = 5;
@@ -192,7 +192,7 @@ async function main(): Promise<void> {
   const flate = { ...photo, encodedSize: 9_000_000, isJpegSource: false };
   const dct = { ...photo, encodedSize: 700_000, isJpegSource: true };
   console.log(`time: jpeg-js takes ${codec.encodeMs.toFixed(0)} ms to encode an 1800 x 1200 candidate and ${codec.decodeMs.toFixed(0)} ms `
-    + `to decode and measure it; each encode first builds its tables (${setupMs.toFixed(0)} ms, whatever the image)`);
+    + `to decode and measure it; an encode's fixed cost is ${setupMs.toFixed(1)} ms, its tables being built once per process`);
   console.log(`time: candidates encoded, high | max: Flate photo ${candidateCount(flate, high)} | ${candidateCount(flate, max)}, `
     + `DCT photo ${candidateCount(dct, high)} | ${candidateCount(dct, max)}; a candidate is decoded again only when the choice `
     + "depends on its fidelity (JPEG sources of 150,000 bytes or more, soft masks, CMYK), smallest first until one is within the "
@@ -217,7 +217,7 @@ async function main(): Promise<void> {
   }
   // The same 60 pages with the collector held to a small heap: the run
   // still succeeds, so what the plain run adds above this is garbage the
-  // collector had not yet reclaimed (mostly jpeg-js's per-encode tables).
+  // collector had not yet reclaimed.
   const capped = memoryRun(scanPath(MEMORY_PAGES), [`--max-old-space-size=${CAPPED_OLD_SPACE_MB}`, "--max-semi-space-size=2"]);
   // One 850 x 1100 page's working set: its RGB, the RGBA handed to the encoder, the decoded candidate (RGBA) and
   // jpeg-js's component planes for both directions.
