@@ -67,14 +67,18 @@ interface Subject { run: () => Promise<number> | number; cpuClock: () => number 
 /**
  * Every subject run `runs` times, taking turns (one run of each, then the
  * next round), so that a change of load on a shared machine falls on all
- * of them alike instead of on whichever was timed last.
+ * of them alike instead of on whichever was timed last. Each round starts
+ * one subject further on: the run right after the tools finds the caches
+ * they left, and that turn goes round.
  */
 async function timedInTurns(subjects: Subject[]): Promise<Measure[]> {
   const times = subjects.map(() => [] as number[]);
   const cpu = subjects.map(() => 0);
   const bytes = subjects.map(() => 0);
   for (let round = 0; round < runs; round += 1) {
-    for (const [index, { run, cpuClock }] of subjects.entries()) {
+    for (let turn = 0; turn < subjects.length; turn += 1) {
+      const index = (round + turn) % subjects.length;
+      const { run, cpuClock } = subjects[index];
       const cpuStart = cpuClock();
       const started = performance.now();
       bytes[index] = await run();
