@@ -125,6 +125,25 @@ test("three pages after deleting one give a ZIP of the remaining pages in view o
   expect(await page.evaluate(() => Object.getOwnPropertyDescriptor(window, "fontkit")?.get?.lazyLibrary)).toBe(true);
 });
 
+// The export behind the images reads every page's text only to place edited
+// spans: a stand-in for the open document counts the pages it is asked for.
+test("the export reads no page text without an edited span, and does with one", async ({ page }) => {
+  await openDocument(page, await named(await sheetsPath(3), "text-reads.pdf"), 3);
+  await page.waitForSelector('#pdf-container .page[data-original-page="1"] .textLayer [data-span-id]');
+  const readsWith = (markFirstSpan) => page.evaluate(async (mark) => {
+    const pdf = window.currentPdf;
+    let reads = 0;
+    const counting = { numPages: pdf.numPages, getPage: (n) => { reads += 1; return pdf.getPage(n); } };
+    const span = document.querySelector('#pdf-container .page[data-original-page="1"] .textLayer [data-span-id]');
+    if (mark) span.setAttribute("data-edited", "true");
+    const list = await window.processEditedSpans(counting);
+    span.removeAttribute("data-edited");
+    return { reads, listed: list.length };
+  }, markFirstSpan);
+  expect(await readsWith(false)).toEqual({ reads: 0, listed: 0 });
+  expect(await readsWith(true)).toEqual({ reads: 3, listed: 1 });
+});
+
 async function openProtected(page) {
   await page.goto("/index.html");
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons));

@@ -21,6 +21,25 @@ async function readModel(pdf) {
   }
 }
 
+function textLayerOf(pageNum, root) {
+  return pageBoxByOriginal(pageNum, root.document)?.querySelector(".textLayer") ?? null;
+}
+
+// Whether a text layer of the document's pages has an edited span; every
+// span gets its id on the way, as the full pass gives it.
+function hasEditedSpan(pdf, root) {
+  let edited = false;
+  for (let pageNum = 1; pageNum <= pdf.numPages; pageNum += 1) {
+    const layer = textLayerOf(pageNum, root);
+    if (!layer) continue;
+    for (const span of textLayerSpans(layer)) {
+      if (!span.dataset.spanId) span.dataset.spanId = generateId();
+      if (span.getAttribute("data-edited") === "true") edited = true;
+    }
+  }
+  return edited;
+}
+
 /**
  * The `spanOccurrence` list of the edited spans, in page and layer order.
  * Spans whose trimmed text is empty are not listed. Refuses with an
@@ -29,10 +48,12 @@ async function readModel(pdf) {
  * occurrence number could then name it.
  */
 export async function processEditedSpans(pdf, { root = globalThis } = {}) {
+  // Locating a span needs every page's text; with no span edited it is not read.
+  if (!hasEditedSpan(pdf, root) && !isTextRedactionDebugOn(root)) return [];
   const model = await readModel(pdf);
   const list = [];
   for (let pageNum = 1; pageNum <= pdf.numPages; pageNum += 1) {
-    const layer = pageBoxByOriginal(pageNum, root.document)?.querySelector(".textLayer");
+    const layer = textLayerOf(pageNum, root);
     if (!layer) continue;
     const items = new Map((model.pages.get(pageNum) ?? []).map((item) => [item.divIdx, item]));
     textLayerSpans(layer).forEach((span, divIdx) => {
