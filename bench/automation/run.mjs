@@ -4,7 +4,8 @@
 // serve it. Prints the run's time without its pause of 10 ms per row (the
 // pauses are timed in the same page and taken off), the runtime's own
 // floor measured in the same page (1,000 bare `generatePDF` calls plus one
-// pdf-lib load and save of the merged result), their ratio against the
+// pdf-lib load and save of the merged result; half the exports timed
+// before the run and half after it), their ratio against the
 // limit of 1.3, the page's peak memory during the run (JS heap plus
 // array-buffer backing stores, above the level before it) against three
 // times the output plus 200 MB, and beside them the time of
@@ -50,6 +51,7 @@ async function openTemplate(browser, origin, path) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 }, acceptDownloads: true });
   page.setDefaultTimeout(RUN_TIMEOUT_MS);
   page.on("crash", () => console.error("The page crashed"));
+  page.on("pageerror", (error) => console.error("Page error:", error.message));
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => typeof window.generateBatchPDFs === "function" && Array.isArray(window.toolbarButtons));
   await page.setInputFiles("#file-input", [path]);
@@ -124,6 +126,7 @@ function loadSaveMilliseconds(page, mergedBytes) {
 
 async function rowFiles(page, scratch) {
   const download = page.waitForEvent("download", { timeout: RUN_TIMEOUT_MS });
+  download.catch(() => {});
   if (!(await page.evaluate(() => window.generateBatchPDFs()))) throw new Error("The separate run failed");
   const zipPath = join(scratch, "rows.zip");
   await (await download).saveAs(zipPath);
@@ -164,14 +167,28 @@ async function main() {
     const cdp = await page.context().newCDPSession(page);
     await setRows(page, id, rows, "combined");
     const pauses = await pauseMilliseconds(page, rows);
-    // The floor first, so the run has no warmer page than the floor had; its
+    // Half the floor's exports before the run and half after it, so a machine
+    // whose load drifts during the bench weighs on both sides alike; the
     // load and save takes the run's output, so it is timed after the run.
-    const floor = { exports: await exportMilliseconds(page, rows) };
+    const floor = { exports: await exportMilliseconds(page, Math.ceil(rows / 2)) };
     const merged = await mergedRun(page, cdp, scratch);
     const outputBytes = readFileSync(merged.path);
     const pages = pageCount(merged.path);
     if (pages !== rows) throw new Error(`The merged output has ${pages} pages, not ${rows}`);
+    floor.exports += await exportMilliseconds(page, Math.floor(rows / 2));
     floor.loadSave = await loadSaveMilliseconds(page, outputBytes);
+    const runMs = merged.ms - pauses;
+    const floorMs = floor.exports + floor.loadSave;
+    const ratio = runMs / floorMs;
+    const memoryLimit = MEMORY_SHARE * outputBytes.length + MEMORY_ALLOWANCE;
+    console.log("rows   run ms (pauses off)   pauses ms   floor ms (exports + load/save)   ratio   limit");
+    console.log([
+      String(rows).padStart(4), runMs.toFixed(0).padStart(21), pauses.toFixed(0).padStart(11),
+      `${floorMs.toFixed(0)} (${floor.exports.toFixed(0)} + ${floor.loadSave.toFixed(0)})`.padStart(32),
+      ratio.toFixed(2).padStart(7), TIME_LIMIT_RATIO.toFixed(1).padStart(7),
+    ].join(" "));
+    console.log(`peak memory ${(merged.peak / MEBIBYTE).toFixed(1)} MB, limit ${(memoryLimit / MEBIBYTE).toFixed(1)} MB `
+      + `(3 x output ${(outputBytes.length / MEBIBYTE).toFixed(2)} MB + 200 MB)`);
     // The rows' own files for qpdf, from a separate run in a fresh page.
     await page.close();
     const separate = await openTemplate(browser, server.origin, template);
@@ -179,18 +196,7 @@ async function main() {
     const files = await rowFiles(separate.page, scratch);
     await separate.page.close();
     const qpdf = qpdfPagesMilliseconds(files, join(scratch, "qpdf-merged.pdf"));
-    const runMs = merged.ms - pauses;
-    const floorMs = floor.exports + floor.loadSave;
-    const ratio = runMs / floorMs;
-    const memoryLimit = MEMORY_SHARE * outputBytes.length + MEMORY_ALLOWANCE;
-    console.log("rows   run ms (pauses off)   pauses ms   floor ms (exports + load/save)   ratio   limit   qpdf --pages ms");
-    console.log([
-      String(rows).padStart(4), runMs.toFixed(0).padStart(21), pauses.toFixed(0).padStart(11),
-      `${floorMs.toFixed(0)} (${floor.exports.toFixed(0)} + ${floor.loadSave.toFixed(0)})`.padStart(32),
-      ratio.toFixed(2).padStart(7), TIME_LIMIT_RATIO.toFixed(1).padStart(7), qpdf.toFixed(0).padStart(17),
-    ].join(" "));
-    console.log(`peak memory ${(merged.peak / MEBIBYTE).toFixed(1)} MB, limit ${(memoryLimit / MEBIBYTE).toFixed(1)} MB `
-      + `(3 x output ${(outputBytes.length / MEBIBYTE).toFixed(2)} MB + 200 MB)`);
+    console.log(`qpdf --empty --pages over the ${files.length} row files: ${qpdf.toFixed(0)} ms`);
     const failures = [];
     if (ratio > TIME_LIMIT_RATIO) failures.push(`the run takes ${ratio.toFixed(2)} x the floor, above ${TIME_LIMIT_RATIO}`);
     if (merged.peak > memoryLimit) failures.push("the peak memory is above its limit");
