@@ -15,7 +15,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { type EncoderCase, encoderCases } from "./jpeg-encoder-cases";
+import { type EncoderCase, encoderCases, photoLike } from "./jpeg-encoder-cases";
 
 type Encode = (image: EncoderCase["image"], quality?: number) => { data: Buffer; width: number; height: number };
 
@@ -97,6 +97,8 @@ function run(encode: Encode, { image, quality }: EncoderCase): Buffer | string {
 
 const installed = require(INSTALLED_ENCODER) as Encode;
 const cases = encoderCases();
+let published: Encode | undefined;
+const publishedEncoder = () => (published ??= require(publishedEncoderPath()) as Encode);
 
 test("the installed encoder is the published one with the patch applied", () => {
   const published = publishedEncoderPath();
@@ -106,7 +108,7 @@ test("the installed encoder is the published one with the patch applied", () => 
 });
 
 test("the patched encoder writes the published encoder's bytes for every image and quality", () => {
-  const published = require(publishedEncoderPath()) as Encode;
+  const published = publishedEncoder();
   assert.notEqual(published, installed);
   const recorded = new Map(PUBLISHED_OUTPUT.map(([name, length, digest]) => [name, { length, digest }]));
   for (const entry of cases) {
@@ -126,4 +128,24 @@ test("shared tables carry nothing from one encode to the next: the cases backwar
     assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
     assert.equal(sha256(ours), recorded.get(entry.name), entry.name);
   }
+});
+
+test("an encode started inside another (from the image's getter) and one after a failed encode give the published bytes", () => {
+  const outer = photoLike(40, 30, 13, 60);
+  const inner = photoLike(33, 21, 17, 60);
+  const sequence = (encode: Encode) => {
+    let nested: Buffer | undefined;
+    // jpeg-js reads the comments after writing its first segments: the nested encode runs in the middle of the outer one.
+    const image = { width: 40, height: 30, data: outer, get comments() {
+      nested = encode({ width: 33, height: 21, data: inner }, 90).data;
+      return ["outer"];
+    } };
+    const first = encode(image, 62).data;
+    const failure = run(encode, { name: "no data", image: { width: 16, height: 16, data: null as never }, quality: 78 });
+    const after = encode({ width: 33, height: 21, data: inner }, 78).data;
+    return { first: sha256(first), nested: nested && sha256(nested), failure, after: sha256(after) };
+  };
+  const theirs = sequence(publishedEncoder());
+  assert.match(String(theirs.failure), /^throws /);
+  assert.deepEqual(sequence(installed), theirs);
 });
