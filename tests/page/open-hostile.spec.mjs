@@ -106,6 +106,48 @@ test.describe("a decompression bomb on page 2", () => {
   });
 });
 
+test.describe("without the shared worker", () => {
+  test.setTimeout(scaled(120_000));
+
+  test("the library's own worker stuck in the bomb is ended, and page 2 fails alone", async ({ page }, testInfo) => {
+    // The shared worker cannot be created, so the library starts a worker
+    // of its own for each document; every worker started is recorded.
+    await page.addInitScript(() => {
+      const NativeWorker = window.Worker;
+      window.__workers = [];
+      window.Worker = class extends NativeWorker {
+        constructor(url, options) {
+          if (new Error().stack.includes("ensurePdfJsWorkerWarm")) throw new Error("no shared worker here");
+          super(url, options);
+          const record = { url: String(url), terminated: false };
+          window.__workers.push(record);
+          const terminate = this.terminate.bind(this);
+          this.terminate = () => {
+            record.terminated = true;
+            terminate();
+          };
+        }
+      };
+    });
+    const dialogs = recordDialogs(page);
+    await openEditor(page);
+    await chooseFiles(page, [writeFixture(testInfo, "bomb.pdf", decompressionBomb())]);
+    await page.waitForFunction(() => window.__marramPagesLoading === false &&
+      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    const boxes = await boxStates(page);
+    expect(boxes.map(({ num, state, ready }) => [num, state, ready])).toEqual([
+      [1, "rendered", "true"], [2, "error", null], [3, "rendered", "true"],
+    ]);
+    expect(dialogs).toEqual([]);
+    const workers = await page.evaluate(() => window.__workers.filter((worker) => worker.url.includes("pdf.worker")));
+    expect(workers.length).toBeGreaterThan(1);
+    // The worker that inflated the bomb was ended; the document shown runs on a live one.
+    expect(workers.some((worker) => worker.terminated)).toBe(true);
+    expect(workers.at(-1).terminated).toBe(false);
+    expect(await page.evaluate(() => window.currentPdf.getPageLayout().then(() => "answered"))).toBe("answered");
+  });
+});
+
 test.describe("form values after the worker was replaced", () => {
   test.setTimeout(scaled(120_000));
 

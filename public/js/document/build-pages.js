@@ -215,7 +215,7 @@ class PageBuild {
   async restart() {
     const old = this.pdf;
     this.watch.stop();
-    replacePdfJsWorker();
+    replacePdfJsWorker([old]);
     this.busy = new Map();
     this.sources.clear();
     this.pdf = await within(this.reopen(), PAGE_WORK_TIMEOUT_MS);

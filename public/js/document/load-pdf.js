@@ -78,7 +78,7 @@ async function openDocument(bytes) {
   const arm = () => {
     clearTimeout(timer);
     timer = setTimeout(() => {
-      replacePdfJsWorker();
+      replacePdfJsWorker([task]);
       task.destroy().catch(() => {});
       rejectLate(new Error("The library did not finish opening the document in time"));
     }, PAGE_WORK_TIMEOUT_MS);
@@ -117,7 +117,7 @@ export async function reopenShownDocument() {
   const entry = shown;
   const old = getCurrentPdf();
   if (!entry || !old || isStale(entry.load)) return null;
-  replacePdfJsWorker();
+  replacePdfJsWorker([old]);
   const again = await openDocument(clonePdfByteArray(entry.bytes));
   if (isStale(entry.load) || getCurrentPdf() !== old) {
     again.destroy().catch(() => {});

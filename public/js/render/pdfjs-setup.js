@@ -76,14 +76,22 @@ export function ensurePdfJsWorkerWarm() {
  * Ends the shared worker (also when it is stuck in a long computation:
  * terminating stops it at once) and installs a new one as the library's
  * shared worker port. Documents opened on the old worker are dead
- * afterwards and must be opened again. Answers the new worker, or null.
+ * afterwards and must be opened again. `stuck` lists the documents (or
+ * loading tasks) found stuck: one that runs on a worker of the library's
+ * own, started because the shared worker could not be created, has that
+ * worker ended too, since the library ends it only once a stuck worker
+ * answers. Answers the new worker, or null.
  */
-export function replacePdfJsWorker() {
+export function replacePdfJsWorker(stuck = []) {
   const lib = getPdfjsLib();
   const old = warmWorker;
   warmWorker = null;
   if (lib && lib.GlobalWorkerOptions.workerPort === old) lib.GlobalWorkerOptions.workerPort = null;
   old?.terminate();
+  for (const entry of stuck) {
+    const own = (entry?.loadingTask ?? entry)?._worker;
+    if (own && own.port !== old && typeof own.destroy === "function") own.destroy();
+  }
   return ensurePdfJsWorkerWarm();
 }
 
