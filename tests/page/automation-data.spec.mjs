@@ -30,12 +30,6 @@ async function typeCSV(page, text) {
   await page.locator(`#csv-input-${STEP_ID}`).fill(text);
 }
 
-// Leaving the text area redraws the sidebar's list, which moves the preview row; a press that
-// starts the leaving would lose its click, so the tests leave it first.
-async function leaveTextArea(page) {
-  await page.locator(`#csv-input-${STEP_ID}`).evaluate((area) => area.blur());
-}
-
 const status = (page) => page.locator(`#csv-status-${STEP_ID}`);
 const table = (page) => page.evaluate(() => (window.automationCSVData
   ? { headers: [...window.automationCSVData.headers], rows: window.automationCSVData.rows.map((row) => ({ ...row })) } : null));
@@ -155,7 +149,6 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
   const [name, city] = [page.locator('.variable-placeholder[data-column-name="name"]'), page.locator('.variable-placeholder[data-column-name="city"]')];
   await expect(page.locator("#preview-prev")).toBeDisabled();
   await expect(page.locator("#row-indicator")).toHaveText("");
-  await leaveTextArea(page);
 
   await page.click("#preview-toggle");
   await expect(page.locator("#preview-toggle")).toHaveText("Hide variable data");
@@ -181,7 +174,6 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
   // Fewer rows clamp the row; switching off shows the references again.
   await typeCSV(page, "name,city\nAnn,Oslo\n");
   await expect(page.locator("#row-indicator")).toHaveText("Row 1 of 1");
-  await leaveTextArea(page);
   await page.click("#preview-toggle");
   await expect(name).toHaveValue("{{name}}");
   await expect(page.locator("#preview-toggle")).toHaveText("Preview variable data");
@@ -226,7 +218,6 @@ test("hostile headers and values are shown as text, references to prototype name
     window.placeVariableAtDrop(box, 300, 300, column);
     window.placeVariableAtDrop(box, 300, 400, "toString");
   }, header);
-  await leaveTextArea(page);
   await page.click("#preview-toggle");
   await expect(page.locator(".variable-placeholder").first()).toHaveValue("<script>window.__ran=2</script>");
   await expect(page.locator('.variable-placeholder[data-column-name="toString"]')).toHaveValue("{{toString}}");
@@ -245,7 +236,6 @@ test("three typed rows set the run button, the notice and the file-name pattern;
   await expect(page.locator("#csv-notice")).toBeVisible();
   await expect(page.locator("#csv-notice")).toHaveText("CSV loaded: Will generate 3 PDFs (one per row)");
   await expect(page.locator("#filename-template")).toHaveValue("text-2-pages_{{row}}.pdf");
-  await leaveTextArea(page);
   await page.locator('#auto-output-toggle input[value="combined"]').check({ force: true });
   await expect(page.locator("#template-generate-btn")).toHaveText("Generate merged PDF (3 rows)");
   await expect(page.locator("#csv-notice")).toHaveText("CSV loaded: 3 rows will merge into 1 PDF");
@@ -261,7 +251,6 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "name\nAnn\nBo\n");
-  await leaveTextArea(page);
   await page.evaluate(() => window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name"));
   await page.click("#preview-toggle");
   await page.evaluate(() => window.addStep("add-rectangle"));

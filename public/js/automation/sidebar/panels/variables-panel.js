@@ -14,6 +14,22 @@ function onCSVInput(step, text) {
   else updateStep(step.id, { csvData: text });
 }
 
+// Leaving the text area redraws the list. When the focus went to another
+// control (a press on a button, a Tab), the redraw waits until the press or
+// key is released: redrawn under the pointer, the button would lose its click.
+function redrawAfterLeaving(event) {
+  if (!event?.relatedTarget) {
+    renderWorkflowList();
+    return;
+  }
+  const released = new AbortController();
+  const redraw = () => {
+    released.abort();
+    setTimeout(renderWorkflowList, 0);
+  };
+  for (const type of ["pointerup", "keyup"]) window.addEventListener(type, redraw, { capture: true, signal: released.signal });
+}
+
 function columnButtons(table) {
   if (!table?.headers?.length || !table.rows?.length) return null;
   return group("Place Variables on Page", [
@@ -37,7 +53,7 @@ export function variablesPanel(step) {
   return [
     group("CSV Data", [
       textArea(step, "csvData", { placeholder: CSV_PLACEHOLDER, className: "config-textarea csv-input", id: `csv-input-${step.id}`,
-        onInput: (text) => onCSVInput(step, text), onBlur: () => renderWorkflowList() }),
+        onInput: (text) => onCSVInput(step, text), onBlur: redrawAfterLeaving }),
       h("div", { className: "config-row" }, [upload, input]),
       status,
     ]),
