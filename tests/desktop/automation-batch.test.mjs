@@ -1,0 +1,92 @@
+// A batch run in the real desktop program under Xvfb: a workflow with a
+// Variables table, a watermark from its rows and a signature runs through
+// `generateBatchPDFs`; the program saves "generated_pdfs.zip" in its
+// download folder, and qpdf, pdftotext and pdfsig judge every row's file.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import JSZip from "jszip";
+import { startProgram } from "./support/program.mjs";
+import { scaled } from "../support/timing.mjs";
+import { element } from "./thumbnail-pane.mjs";
+import { qpdfCheck } from "../node/export/support.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
+const markersFile = join(root, "tests/fixtures/export/markers-3-pages.pdf");
+const OPEN_TIMEOUT_MS = 60000;
+const RUN_TIMEOUT_MS = 120000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const tool = (command, args) => execFileSync(command, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+
+async function waitForFile(path, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  let last = -1;
+  while (Date.now() < deadline) {
+    // WebKit writes into a ".wkdownload" file and renames it when done.
+    if (existsSync(path)) {
+      const size = readFileSync(path).length;
+      if (size > 0 && size === last) return readFileSync(path);
+      last = size;
+    }
+    await sleep(250);
+  }
+  throw new Error(`${path} did not appear`);
+}
+
+describe("a batch run in the desktop program", { timeout: scaled(300000) }, () => {
+  let driver;
+  let session;
+  let folder;
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "quillspan-batch-desktop-"));
+    ({ driver, session } = await startProgram({ ready: "typeof window.generateBatchPDFs === 'function'" }));
+  });
+
+  after(async () => {
+    await driver?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("rows give their own watermarked, totally signed files in generated_pdfs.zip", async () => {
+    const input = await element(session, "#file-input");
+    await session.command("POST", `/element/${input}/value`, { text: markersFile });
+    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
+      window.previewItems?.length === 3 && getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
+    { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.execute(`
+      localStorage.setItem("quillspan_signing_name", "Desk Signer");
+      window.automationWorkflow = [
+        { id: "step_vars", type: "add-variables", config: { csvData: "name\\nAda\\nBo" }, elementIds: [] },
+        { id: "step_wm", type: "add-watermark", elementIds: [],
+          config: { text: "FOR {{name}}", opacity: 0.3, fontSize: 40, color: "#888888", rotation: 0, pages: "all" } },
+        { id: "step_sign", type: "digital-sign", config: { reason: "Desk batch" }, elementIds: [] },
+      ];
+      window.automationCSVData = { headers: ["name"], rows: [{ name: "Ada" }, { name: "Bo" }] };
+      document.getElementById("filename-template").value = "desk_{{name}}.pdf";
+      window.__batchResult = null;
+      window.generateBatchPDFs().then((ok) => { window.__batchResult = ok; });`);
+    await session.waitFor("return window.__batchResult !== null", { timeoutMs: scaled(RUN_TIMEOUT_MS) });
+    assert.equal(await session.execute("return window.__batchResult"), true);
+    const archive = await waitForFile(join(driver.home, "Downloads", "generated_pdfs.zip"), scaled(RUN_TIMEOUT_MS));
+    const zip = await JSZip.loadAsync(archive);
+    const names = Object.keys(zip.files).sort();
+    assert.deepEqual(names, ["desk_Ada.pdf", "desk_Bo.pdf"]);
+    for (const name of names) {
+      const path = join(folder, name);
+      writeFileSync(path, await zip.files[name].async("nodebuffer"));
+      const check = qpdfCheck(path);
+      assert.equal(check.status, 0, check.stdout + check.stderr);
+      const text = tool("pdftotext", ["-raw", path, "-"]).replace(/\s+/g, "");
+      assert.ok(text.includes(`FOR${name.slice(5, -4)}`), text);
+      const signature = tool("pdfsig", [path]);
+      assert.match(signature, /Total document signed/);
+      assert.match(signature, /Signer Certificate Common Name: Desk Signer/);
+    }
+  });
+});
