@@ -2,6 +2,7 @@
 // Variables table, a watermark from its rows and a signature runs through
 // `generateBatchPDFs`; the program saves "generated_pdfs.zip" in its
 // download folder, and qpdf, pdftotext and pdfsig judge every row's file.
+// Then an OCR step on a picture page: the run's PDF holds the recognised text.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -14,9 +15,11 @@ import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 import { element } from "./thumbnail-pane.mjs";
 import { qpdfCheck } from "../node/export/support.mjs";
+import { LINES, renderPage } from "../fixtures/ocr/make-ocr-fixtures.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const markersFile = join(root, "tests/fixtures/export/markers-3-pages.pdf");
+const ocrSource = join(root, "tests/fixtures/ocr/three-lines.pdf");
 const OPEN_TIMEOUT_MS = 60000;
 const RUN_TIMEOUT_MS = 120000;
 
@@ -88,5 +91,30 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
       assert.match(signature, /Total document signed/);
       assert.match(signature, /Signer Certificate Common Name: Desk Signer/);
     }
+  });
+
+  test("an OCR step adds the recognised text of a picture page to the run's PDF", async () => {
+    await session.execute("location.reload()");
+    await session.waitFor("return document.readyState === 'complete' && typeof window.generateBatchPDFs === 'function'",
+      { timeoutMs: OPEN_TIMEOUT_MS });
+    const picture = renderPage(ocrSource, join(folder, "scan"));
+    const input = await element(session, "#file-input");
+    await session.command("POST", `/element/${input}/value`, { text: picture });
+    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 1 &&
+      window.previewItems?.length === 1 && getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
+    { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.execute(`
+      window.automationWorkflow = [{ id: "step_ocr", type: "ocr", config: { pages: "all" }, elementIds: [] }];
+      window.automationCSVData = null;
+      document.getElementById("filename-template").value = "recognised.pdf";
+      window.__batchResult = null;
+      window.generateBatchPDFs().then((ok) => { window.__batchResult = ok; });`);
+    await session.waitFor("return window.__batchResult !== null", { timeoutMs: scaled(RUN_TIMEOUT_MS) });
+    assert.equal(await session.execute("return window.__batchResult"), true);
+    const bytes = await waitForFile(join(driver.home, "Downloads", "recognised.pdf"), scaled(RUN_TIMEOUT_MS));
+    const path = join(folder, "recognised.pdf");
+    writeFileSync(path, bytes);
+    const text = tool("pdftotext", [path, "-"]);
+    assert.match(text, new RegExp(LINES[1].split(" ").slice(0, 3).join("\\s+")));
   });
 });
