@@ -1,7 +1,7 @@
 // Batch generation in Chromium: a workflow set on the window runs through
 // `generateBatchPDFs`; the outputs are read back with qpdf, pdftotext and
 // mutool, and the editor is compared before and after the run.
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
@@ -426,7 +426,9 @@ test("extracted images go into images/ beside the row's PDF", async ({ page }) =
   const { path } = await runBatch(page, scratch);
   const { folder, files } = await unzip(path);
   expect(files).toEqual(["Ada.pdf", "images/Ada_image_p1_1.png", "Bo.pdf", "images/Bo_image_p1_1.png"]);
-  expect(run("file", [join(folder, "images/Bo_image_p1_1.png")])).toContain("200 x 100");
+  // The PNG's header holds its width and height after the signature and the IHDR tag.
+  const png = readFileSync(join(folder, "images/Bo_image_p1_1.png"));
+  expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([200, 100]);
 });
 
 test("without CSV data a split step splits the built document; extraction steps are named as left out", async ({ page }) => {
