@@ -160,7 +160,8 @@ async function encodeSample(page, { refuseWorkers }) {
       return ownToBlob.apply(this, args);
     };
     try {
-      const encoder = startJpegEncoder();
+      // A generous limit: this checks that the workers encode, not how soon they start.
+      const encoder = startJpegEncoder({ readyLimitMs: 30_000 });
       await encoder.started;
       const canvas = document.createElement("canvas");
       canvas.width = 300;
