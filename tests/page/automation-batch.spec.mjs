@@ -146,6 +146,65 @@ test("a password column protects each row with its own password; an empty value 
   await expectRunFinished(page);
 });
 
+test("merged rows that give different passwords are refused before row 1, with no download", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "For {{name}}");
+  const { step, csv } = variables(["name", "pw"], [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "beta-2" }]);
+  const password = { id: "step_pw", type: "password", config: { password: "{{pw}}" } };
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password], csv, mode: "combined" });
+  const dialogs = recordDialogs(page);
+  let downloads = 0;
+  page.on("download", () => { downloads += 1; });
+  const outcome = await page.evaluate(async () => {
+    // Row 1 would show the overlay and build a document; neither may happen.
+    let overlays = 0;
+    const observer = new MutationObserver(() => { if (document.getElementById("template-progress-overlay")) overlays += 1; });
+    observer.observe(document.body, { childList: true });
+    const result = await window.generateBatchPDFs();
+    observer.disconnect();
+    return { result, overlays };
+  });
+  expect(outcome).toEqual({ result: false, overlays: 0 });
+  await expect.poll(() => dialogs.length).toBe(1);
+  expect(dialogs[0]).toBe("Error: Merged output has one password, but the rows give different passwords. Use separate output or one password for every row.");
+  await page.waitForTimeout(500);
+  expect(downloads).toBe(0);
+  await expectRunFinished(page);
+});
+
+test("while rows are built the editor is inert, blurred and deaf to keys; afterwards it is as before", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "For {{name}}");
+  const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }], csv });
+  const seen = await page.evaluate(async (parts) => {
+    const look = () => {
+      const probe = new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true });
+      let heard = false;
+      const listen = () => { heard = true; };
+      document.addEventListener("keydown", listen);
+      document.body.dispatchEvent(probe);
+      document.removeEventListener("keydown", listen);
+      return { inert: parts.map((selector) => document.querySelector(selector)?.inert ?? null), focused: document.activeElement === document.body, heard };
+    };
+    document.querySelector(".annotation-text").focus();
+    // The restore after each row refreshes the placeholders: the lock is looked at there.
+    const during = [];
+    const own = window.updateAllPlaceholders;
+    window.updateAllPlaceholders = (...args) => {
+      if (window.isGeneratingBatch) during.push(look());
+      return own?.(...args);
+    };
+    const result = await window.generateBatchPDFs();
+    window.updateAllPlaceholders = own;
+    return { result, during, after: look() };
+  }, [".toolbar", ".container", "#template-sidebar"]);
+  expect(seen.result).toBe(true);
+  expect(seen.during.length).toBeGreaterThanOrEqual(2);
+  for (const look of seen.during) expect(look).toEqual({ inert: [true, true, true], focused: true, heard: false });
+  expect(seen.after).toMatchObject({ inert: [false, false, false], heard: true });
+});
+
 // Everything a run must leave as it was: the nine maps (without their
 // nodes), every text box's shown text, the edited spans, the find bar, the
 // unsaved-changes flag and the watermark, page-number and rotation settings.
