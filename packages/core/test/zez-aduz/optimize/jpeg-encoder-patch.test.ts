@@ -1,29 +1,22 @@
-// jpeg-js's encoder as patched in patches/ (tables that do not depend on
-// quality built once and shared, quantization tables kept by quality, output
-// written into a growing byte buffer) against the published encoder: the
-// patch must not change one output byte. The published encoder is rebuilt by
-// reversing the patch on the installed file, and proven published by its
-// digest; the output digests below were taken from the published encoder
-// before the patch existed, so the comparison does not rest on the patch.
+// jpeg-js's encoder as patched in patches/ (one encoder used again, tables
+// that do not depend on quality built once, quantization tables kept by
+// quality, output written into a growing byte buffer) against the published
+// encoder: the patch must not change one output byte. The published encoder
+// is rebuilt by reversing the patch on the installed file, and proven
+// published by its digest; the output digests below were taken from the
+// published encoder before the patch existed, so the comparison does not rest
+// on the patch.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { createHash } from "node:crypto";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
 import { after, test } from "node:test";
-import { fileURLToPath } from "node:url";
+import { installedJpegJsFile, isPublished, rebuildPublishedJpegJs, sha256 } from "../jpeg-js-published";
 import { type EncoderCase, encoderCases, photoLike } from "./jpeg-encoder-cases";
 
 type Encode = (image: EncoderCase["image"], quality?: number) => { data: Buffer; width: number; height: number };
 
 const require = createRequire(import.meta.url);
-const repository = join(dirname(fileURLToPath(import.meta.url)), "../../../../..");
-const PATCH = join(repository, "patches", "jpeg-js+0.4.4.patch");
-const INSTALLED_ENCODER = require.resolve("jpeg-js/lib/encoder.js");
-const PUBLISHED_ENCODER_SHA256 = "00bde8df2517eca556669ab6fc27b414e9ba3fc52a0a71e1e37ec7c5f19c3d34";
+const INSTALLED_ENCODER = installedJpegJsFile("encoder");
 
 /** Name, length and sha256 of the published encoder's output for every case. */
 const PUBLISHED_OUTPUT: [string, number, string][] = [
@@ -71,20 +64,8 @@ const PUBLISHED_OUTPUT: [string, number, string][] = [
   ["8x8 values past a byte", 721, "85baa372a79d269e13de70cd90ff6fb4590deb39deb71b669f7aa5c066c58b62"],
   ["0x0", 611, "f1d19137607ee75e86eb42584faffb88b19743ebec391a969f795b3de27611c1"],];
 
-const sha256 = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex");
-const scratch = mkdtempSync(join(tmpdir(), "quillspan-jpeg-encoder-"));
-after(() => rmSync(scratch, { recursive: true, force: true }));
-
-/** The published encoder, rebuilt from the installed one by reversing the patch; answers its path. */
-function publishedEncoderPath(): string {
-  const folder = join(scratch, "jpeg-js");
-  mkdirSync(join(folder, "lib"), { recursive: true });
-  const path = join(folder, "lib", "encoder.js");
-  copyFileSync(INSTALLED_ENCODER, path);
-  // patch-package writes paths as a/node_modules/jpeg-js/lib/encoder.js.
-  execFileSync("patch", ["--reverse", "--batch", "--silent", "-p3", "-d", folder, "-i", PATCH]);
-  return path;
-}
+const published = rebuildPublishedJpegJs();
+after(published.dispose);
 
 /** The encoder's output, or the message it fails with, so that failures are compared too. */
 function run(encode: Encode, { image, quality }: EncoderCase): Buffer | string {
@@ -97,23 +78,22 @@ function run(encode: Encode, { image, quality }: EncoderCase): Buffer | string {
 
 const installed = require(INSTALLED_ENCODER) as Encode;
 const cases = encoderCases();
-let published: Encode | undefined;
-const publishedEncoder = () => (published ??= require(publishedEncoderPath()) as Encode);
+let publishedEncode: Encode | undefined;
+const publishedEncoder = () => (publishedEncode ??= require(published.path("encoder")) as Encode);
 
 test("the installed encoder is the published one with the patch applied", () => {
-  const published = publishedEncoderPath();
-  assert.equal(sha256(readFileSync(published)), PUBLISHED_ENCODER_SHA256, "reversing the patch gives the published file");
-  assert.notEqual(sha256(readFileSync(INSTALLED_ENCODER)), PUBLISHED_ENCODER_SHA256, "the patch is applied");
+  assert.ok(isPublished(published.path("encoder"), "encoder"), "reversing the patch gives the published file");
+  assert.ok(!isPublished(INSTALLED_ENCODER, "encoder"), "the patch is applied");
   assert.deepEqual(cases.map((entry) => entry.name), PUBLISHED_OUTPUT.map(([name]) => name), "one recorded output per case");
 });
 
 test("the patched encoder writes the published encoder's bytes for every image and quality", () => {
-  const published = publishedEncoder();
-  assert.notEqual(published, installed);
+  const theirsEncode = publishedEncoder();
+  assert.notEqual(theirsEncode, installed);
   const recorded = new Map(PUBLISHED_OUTPUT.map(([name, length, digest]) => [name, { length, digest }]));
   for (const entry of cases) {
     const ours = run(installed, entry);
-    const theirs = run(published, entry);
+    const theirs = run(theirsEncode, entry);
     assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
     assert.ok(Buffer.isBuffer(theirs), `${entry.name}: ${String(theirs)}`);
     assert.ok(ours.equals(theirs), `${entry.name}: ${ours.length} bytes against ${theirs.length}`);
