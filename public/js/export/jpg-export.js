@@ -30,9 +30,8 @@ export async function renderPageCanvas(pdf, n, { document = globalThis.document,
   canvas.width = width;
   canvas.height = height;
   try {
-    const context = canvas.getContext("2d", { alpha: false });
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, width, height);
+    // Opaque; the library fills it with the white background before it draws the page.
+    canvas.getContext("2d", { alpha: false });
     await page.render({
       canvas, viewport, background: "#ffffff",
       annotationMode: lib?.AnnotationMode?.ENABLE_STORAGE ?? ANNOTATIONS_WITH_STORAGE,
