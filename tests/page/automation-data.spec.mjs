@@ -71,7 +71,7 @@ test("typed CSV gives the status, the table and the preview row; an unclosed quo
   expect(pageProblems).toEqual([]);
 });
 
-test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choice is cleared", async ({ page, pageProblems }) => {
+test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choice is cleared; a file above the limit is refused unread", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   const text = "\tcode\tprice\r\nx\tÅ1\t9,50\r\ny\tB2\t€3\r\n";
@@ -84,6 +84,21 @@ test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choi
     rows: [{ "": "x", code: "Å1", price: "9,50" }, { "": "y", code: "B2", price: "€3" }],
   });
   expect(await chooser.evaluate((input) => input.value)).toBe("");
+  expect(await page.locator(`#csv-input-${STEP_ID}`).inputValue()).toContain("Å1");
+
+  // A file above the upload limit is refused by its size, before a byte is read; the table stays.
+  const alerts = [];
+  page.on("dialog", (dialog) => { alerts.push(dialog.message()); dialog.accept(); });
+  const refused = await page.evaluate(async (stepId) => {
+    const huge = { name: "huge.csv", type: "text/csv", size: 64 * 1024 * 1024 + 1 };
+    const input = { files: [huge], value: "huge.csv" };
+    const reading = await window.handleStepCSVUpload(stepId, input);
+    return { reading, cleared: input.value };
+  }, STEP_ID);
+  expect(refused).toEqual({ reading: null, cleared: "" });
+  await expect.poll(() => alerts).toEqual(["The CSV file is larger than 64 MB."]);
+  expect((await table(page)).rows).toHaveLength(2);
+  await expect(status(page)).toHaveText("✓ 2 rows");
   expect(await page.locator(`#csv-input-${STEP_ID}`).inputValue()).toContain("Å1");
   expect(pageProblems).toEqual([]);
 });

@@ -79,7 +79,7 @@ test("an exported file: members in order, one final line feed, no passwords, pas
   await expect(lastToast(page)).toContainText('"pw" were left out of the file');
 });
 
-test("the seven refusals, an unknown type and a __proto__ payload leave the workflow as it was", async ({ page }) => {
+test("the seven refusals, an unknown type, a __proto__ payload and an oversized file leave the workflow as it was", async ({ page }) => {
   await openSidebar(page);
   await setWorkflow(page, { steps: [{ id: "keep_me", type: "flatten", config: {} }] });
   const cases = [
@@ -115,6 +115,16 @@ test("the seven refusals, an unknown type and a __proto__ payload leave the work
   expect(adopted.step.config.opacity).toBeUndefined();
   expect(Object.getPrototypeOf(adopted.step.config)).toEqual(Object.getPrototypeOf({}));
   expect(adopted.images).toBe(0);
+
+  // A file above the workflow size limit is refused unread.
+  const oversized = await page.evaluate(async () => {
+    let read = false;
+    const huge = { name: "huge.json", size: 300 * 1024 * 1024 + 1, text: async () => { read = true; return "{}"; } };
+    return { result: await window.importPortableAutomationWorkflow(huge), read };
+  });
+  expect(oversized).toEqual({ result: false, read: false });
+  await expect(lastToast(page)).toHaveText("Workflow import failed: The file is too large for a workflow.");
+  expect(await stepTypes(page)).toEqual(["add-watermark"]);
 });
 
 test("Cancel at the confirm keeps the workflow; an empty workflow is not asked", async ({ page }) => {
