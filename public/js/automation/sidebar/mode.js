@@ -38,12 +38,17 @@ function cancelPending() {
   if (typeof window.cancelPendingAction === "function") window.cancelPendingAction();
 }
 
+// The mode flag, the sidebar, the page's class and the toolbar button's mark, all on or all off.
+function markOpen(on) {
+  window.automationMode = on;
+  sidebar()?.classList.toggle(VISIBLE, on);
+  document.body.classList.toggle(BODY_CLASS, on);
+  document.getElementById(TOOLBAR_BUTTON_ID)?.classList.toggle("active", on);
+}
+
 function open() {
   resetModes();
-  window.automationMode = true;
-  sidebar()?.classList.add(VISIBLE);
-  document.body.classList.add(BODY_CLASS);
-  document.getElementById(TOOLBAR_BUTTON_ID)?.classList.add("active");
+  markOpen(true);
   updateGenerateButton();
   updateFilenameTemplate();
   renderWorkflowList();
@@ -51,10 +56,7 @@ function open() {
 }
 
 function close() {
-  window.automationMode = false;
-  sidebar()?.classList.remove(VISIBLE);
-  document.body.classList.remove(BODY_CLASS);
-  document.getElementById(TOOLBAR_BUTTON_ID)?.classList.remove("active");
+  markOpen(false);
   hideAddStepMenu();
   cancelPending();
 }
