@@ -1,5 +1,5 @@
 // Validation of workflow steps and of whole workflows, the run-refusal
-// alert, and the page specifications steps share (through the page-range
+// alert, and the page lists steps share (through the page-range
 // helpers the validation imports).
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -21,8 +21,8 @@ const placed = (type, config = {}) => step(type, config, ["el_1"]);
 const TEN_PAGES = { totalPages: 10 };
 const CSV = parseCSV("name,city\nAda,Oslo");
 
-describe("page specifications that steps share", () => {
-  // [specification, invalid parts, selected 0-based indices] on ten pages
+describe("page lists that steps share", () => {
+  // [page list, invalid entries, selected 0-based indices] on ten pages
   const cases = [
     ["5-3", [], [2, 3, 4]],
     [" ALL ", [], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]],
@@ -30,12 +30,12 @@ describe("page specifications that steps share", () => {
     ["0-3", ["0-3"], [0, 1, 2]],
   ];
   test("validation and application agree with the helpers", () => {
-    for (const [spec, invalid, indices] of cases) {
-      assert.deepEqual(findInvalidPages(spec, 10), invalid, spec);
-      assert.deepEqual(parsePageRangeIndices(spec, 10), indices, spec);
-      assert.deepEqual(resolvePageSpecIndices(spec, 10), indices, spec);
-      const messages = getStepValidationErrors(step("rotate-pages", { pages: spec }), TEN_PAGES);
-      assert.deepEqual(messages, invalid.length ? [`Invalid page(s): ${invalid.join(", ")}`] : [], spec);
+    for (const [pages, invalid, indices] of cases) {
+      assert.deepEqual(findInvalidPages(pages, 10), invalid, pages);
+      assert.deepEqual(parsePageRangeIndices(pages, 10), indices, pages);
+      assert.deepEqual(resolvePageSpecIndices(pages, 10), indices, pages);
+      const messages = getStepValidationErrors(step("rotate-pages", { pages }), TEN_PAGES);
+      assert.deepEqual(messages, invalid.length ? [`Invalid page(s): ${invalid.join(", ")}`] : [], pages);
     }
   });
 

@@ -21,10 +21,10 @@ async function imageOutputs(bytes, step, baseName, root) {
   }));
 }
 
-// The bytes as they are when the specification selects every page or none;
+// The bytes as they are when the page list selects every page or none;
 // else a document of the selected pages.
-async function buildFilteredPdfBlob(bytes, spec, root) {
-  const text = String(spec ?? "").trim();
+async function buildFilteredPdfBlob(bytes, pages, root) {
+  const text = String(pages ?? "").trim();
   if (text === "" || text.toLowerCase() === "all") return new Blob([bytes], { type: PDF_TYPE });
   const source = await root.PDFLib.PDFDocument.load(bytes);
   const count = source.getPageCount();

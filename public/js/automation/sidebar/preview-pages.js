@@ -1,7 +1,7 @@
 // Which page boxes the page previews mark: the pages the run will delete
 // and the rotation each page will get. Pure: the page boxes come in as
 // {original, position} (original page number, 1-based place in the view).
-// Every specification is read through the shared page-range helpers,
+// Every page list is read through the shared page-range helpers,
 // which never iterate past the document, so "1-999999999" costs no more
 // than the pages shown.
 
@@ -59,16 +59,16 @@ export function deletedPositions(steps, boxes) {
  * The rotation preview of every box as a Map from original page number to
  * degrees (0-359, only non-zero sums): the degrees (90 when absent) of
  * every Rotate Pages step listing the page, summed modulo 360. An empty
- * or "all" specification lists every box.
+ * or "all" page list lists every box.
  */
 export function rotationByOriginalPage(steps, boxes) {
   const highest = boxes.reduce((most, box) => Math.max(most, box.original), boxes.length);
   const sums = new Map();
   for (const step of steps ?? []) {
     if (step?.type !== "rotate-pages") continue;
-    const spec = String(step.config?.pages ?? "");
-    const everyBox = spec.trim() === "" || spec.trim().toLowerCase() === "all";
-    const listed = everyBox ? null : new Set(parsePageRangeIndices(spec, highest).map((index) => index + 1));
+    const pages = String(step.config?.pages ?? "");
+    const everyBox = pages.trim() === "" || pages.trim().toLowerCase() === "all";
+    const listed = everyBox ? null : new Set(parsePageRangeIndices(pages, highest).map((index) => index + 1));
     const degrees = Number(orDefault(step.config?.degrees, 90)) || 0;
     for (const { original } of boxes) {
       if (!listed || listed.has(original)) sums.set(original, (sums.get(original) ?? 0) + degrees);

@@ -38,7 +38,7 @@ describe("deletion markers", () => {
 describe("rotation preview", () => {
   const cases = [
     ["every page by default", [rot("all", 90)], [1, 2], [[1, 90], [2, 90]]],
-    ["an empty specification lists every page", [rot("", 180)], [1, 2], [[1, 180], [2, 180]]],
+    ["an empty page list lists every page", [rot("", 180)], [1, 2], [[1, 180], [2, 180]]],
     ["absent degrees are 90", [{ type: "rotate-pages", config: { pages: "2" } }], [1, 2], [[2, 90]]],
     ["sums wrap past 360 and a full turn is no mark", [rot("1", 270), rot("1-2", 180), rot("2", 180)], [1, 2], [[1, 90]]],
     ["original page numbers after a reorder", [rot("3", 90)], [3, 1, 2], [[3, 90]]],
