@@ -478,6 +478,34 @@ test("warnings before the run name the references to missing columns and a split
   expect(text(join(folder, "Ada_.pdf"))).toContain("Hi Ada from {{town}}");
 });
 
+test("a step that fails on every row is named once in one warning at the end; the rows are still written", async ({ page }) => {
+  await openDocument(page, await sheetsPath(1), 1);
+  const id = await typeTextBox(page, "Hi {{name}}");
+  const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
+  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] },
+    { id: "step_merge", type: "merge-pdfs", config: { position: "end", afterPage: 1, files: [], imageFit: "native" } }], csv, pattern: "{{name}}.pdf" });
+  await page.evaluate(() => {
+    // A chosen "PDF" whose bytes are no PDF: merging it fails on each row.
+    const broken = new File(["not a pdf at all"], "broken.pdf", { type: "application/pdf" });
+    window.automationWorkflow[2].config.files = [{ name: broken.name, type: broken.type, kind: "pdf", data: broken }];
+  });
+  const { result, path } = await runBatch(page, scratch);
+  expect(result).toBe(true);
+  const { folder, files } = await unzip(path);
+  expect(files).toEqual(["Ada.pdf", "Bo.pdf"]);
+  for (const name of ["Ada", "Bo"]) {
+    const file = join(folder, `${name}.pdf`);
+    expect(qpdfCheck(file).status).toBe(0);
+    expect(run("pdfinfo", [file])).toMatch(/Pages:\s+1\n/);
+    expect(text(file)).toContain(`Hi ${name}`);
+  }
+  const warnings = await page.locator(".toast.warning .toast-body").allTextContents();
+  const left = warnings.filter((message) => message.startsWith("Some steps did not complete and were left out: "));
+  expect(left).toHaveLength(1);
+  expect(left[0].match(/Merge files: /g)).toHaveLength(1);
+  await expectRunFinished(page);
+});
+
 test("extracted images go into images/ beside the row's PDF", async ({ page }) => {
   await openDocument(page, fixture("green-200x100.png"), 1);
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
