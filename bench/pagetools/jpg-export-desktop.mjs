@@ -1,14 +1,13 @@
 #!/usr/bin/env node
 // Export JPG's page images in the real desktop program (WebKitGTK): the
-// exported 20-page text PDF rendered at 150 dpi and encoded as JPEG, by the
-// encoder's workers and by the canvas's own toBlob, the two taking turns
-// after a first warming run, beside `pdftoppm -r 150 -jpeg` of the same
-// file. The save panel is left out (it waits for the user). The editor is
-// left to finish its own rendering of the opened pages first. Prints the
-// medians, the ratio of the workers' time to pdftoppm's and the load
-// average. Run under a display, e.g.
+// exported 20-page text PDF rendered at 150 dpi and encoded as JPEG as the
+// button does it, after a first warming run, against `pdftoppm -r 150
+// -jpeg` of the same file. The save panel is left
+// out (it waits for the user). The editor is left to finish its own
+// rendering of the opened pages first. Prints the medians, their ratio and
+// the load average. Run under a display, e.g.
 // `xvfb-run -a node bench/pagetools/jpg-export-desktop.mjs`.
-// With QUILLSPAN_BENCH_SMALL=1: 5 pages, one run of each.
+// With QUILLSPAN_BENCH_SMALL=1: 5 pages, one run.
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
@@ -37,45 +36,24 @@ function pdftoppmMs(input, prefix) {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-// In the page: the export opened with the rendering library, then `runs`
-// turns of workers and canvas (after one warming run of each); each run's
-// milliseconds, image count and the canvas encodings the workers' runs made.
+// In the page: the export opened with the rendering library, then one
+// warming run and `runs` timed runs of the page images; each run's
+// milliseconds and image count.
 const PAGE_RUNS = `
   const [runs] = args;
   const { renderPagesAsJpegs } = await import("/js/export/jpg-export.js");
-  const { startJpegEncoder } = await import("/js/export/jpg-encoder.js");
   const { createPdfJsDocumentOptions, getPdfjsLib } = await import("/js/render/pdfjs-setup.js");
   const { pdfBlob } = await window.generatePDF({ skipPassword: true });
   const data = new Uint8Array(await pdfBlob.arrayBuffer());
   const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise;
-  let canvasEncodings = 0;
-  const ownToBlob = HTMLCanvasElement.prototype.toBlob;
-  HTMLCanvasElement.prototype.toBlob = function counted(...rest) {
-    canvasEncodings += 1;
-    return ownToBlob.apply(this, rest);
-  };
-  const timed = async (encode) => {
-    const start = performance.now();
-    const images = await renderPagesAsJpegs(pdf, encode ? { encode } : {});
-    return { ms: performance.now() - start, images: images.length };
-  };
-  const results = { workers: [], canvas: [] };
+  const results = [];
   try {
     for (let run = 0; run <= runs; run++) {
-      const encoder = startJpegEncoder();
-      await encoder.started;
-      canvasEncodings = 0;
-      const workers = await timed(encoder.encode);
-      encoder.close();
-      const canvasByWorkers = canvasEncodings;
-      const canvas = await timed(null);
-      if (run > 0) {
-        results.workers.push({ ...workers, canvasEncodings: canvasByWorkers });
-        results.canvas.push(canvas);
-      }
+      const start = performance.now();
+      const images = await renderPagesAsJpegs(pdf);
+      if (run > 0) results.push({ ms: performance.now() - start, images: images.length });
     }
   } finally {
-    HTMLCanvasElement.prototype.toBlob = ownToBlob;
     await pdf.destroy();
   }
   return results;`;
@@ -94,18 +72,17 @@ async function main() {
     { timeoutMs: OPEN_TIMEOUT_MS });
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const loadBefore = loadavg()[0];
-    const poppler = median(Array.from({ length: RUNS }, (_, run) => pdftoppmMs(input, join(scratch, `p${run}`))));
-    const { workers, canvas } = await session.executeAsync(PAGE_RUNS, [RUNS]);
+    const poppler = [];
+    for (let run = 0; run < RUNS; run++) poppler.push(pdftoppmMs(input, join(scratch, `p${run}`)));
+    const runs = await session.executeAsync(PAGE_RUNS, [RUNS]);
     const loadAfter = loadavg()[0];
-    if ([...workers, ...canvas].some((run) => run.images !== PAGES)) throw new Error("a run did not give every page");
-    if (workers.some((run) => run.canvasEncodings > 0)) throw new Error("the workers were not used: the canvas encoded");
-    const workersMs = median(workers.map((run) => run.ms));
-    const canvasMs = median(canvas.map((run) => run.ms));
+    if (runs.some((run) => run.images !== PAGES)) throw new Error("a run did not give every page");
+    const ms = median(runs.map((run) => run.ms));
+    const popplerMs = median(poppler);
     console.log(`Export JPG page images in the desktop program, ${PAGES}-page text PDF at 150 dpi, median of ${RUNS} runs`);
-    console.log(`  render and encode, workers       ${workersMs.toFixed(0)} ms`);
-    console.log(`  render and encode, canvas toBlob ${canvasMs.toFixed(0)} ms`);
-    console.log(`  pdftoppm -r 150 -jpeg            ${poppler.toFixed(0)} ms`);
-    console.log(`  ratio (workers / pdftoppm) ${(workersMs / poppler).toFixed(1)}`);
+    console.log(`  render and encode (no save panel) ${ms.toFixed(0)} ms`);
+    console.log(`  pdftoppm -r 150 -jpeg             ${popplerMs.toFixed(0)} ms`);
+    console.log(`  ratio ${(ms / popplerMs).toFixed(1)}`);
     console.log(`  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
   } finally {
     await driver.stop();

@@ -144,60 +144,6 @@ test("the export reads no page text without an edited span, and does with one", 
   expect(await readsWith(true)).toEqual({ reads: 3, listed: 1 });
 });
 
-// The encoder on a 300 x 200 canvas, once its workers are ready or, with
-// workers refused, by the canvas: a JPEG of the canvas's size at quality
-// 90 either way, the canvas emptied, and the canvas's own encoder used only
-// without workers.
-async function encodeSample(page, { refuseWorkers }) {
-  const result = await page.evaluate(async (refuse) => {
-    const { startJpegEncoder } = await import("/js/export/jpg-encoder.js");
-    const ownWorker = window.Worker;
-    if (refuse) window.Worker = function Refused() { throw new Error("refused"); };
-    let toBlobCalls = 0;
-    const ownToBlob = HTMLCanvasElement.prototype.toBlob;
-    HTMLCanvasElement.prototype.toBlob = function counted(...args) {
-      toBlobCalls += 1;
-      return ownToBlob.apply(this, args);
-    };
-    try {
-      // A generous limit: this checks that the workers encode, not how soon they start.
-      const encoder = startJpegEncoder({ readyLimitMs: 30_000 });
-      await encoder.started;
-      const canvas = document.createElement("canvas");
-      canvas.width = 300;
-      canvas.height = 200;
-      const context = canvas.getContext("2d", { alpha: false });
-      context.fillStyle = "#ffffff";
-      context.fillRect(0, 0, 300, 200);
-      context.fillStyle = "#c00000";
-      context.fillRect(50, 50, 100, 60);
-      const blob = await encoder.encode(canvas);
-      encoder.close();
-      return { toBlobCalls, emptied: canvas.width === 0 && canvas.height === 0, type: blob.type, base64: await window.bytesToBase64(blob) };
-    } finally {
-      window.Worker = ownWorker;
-      HTMLCanvasElement.prototype.toBlob = ownToBlob;
-    }
-  }, refuseWorkers);
-  const path = join(scratch, `sample-${refuseWorkers ? "canvas" : "worker"}.jpg`);
-  writeFileSync(path, Buffer.from(result.base64, "base64"));
-  return { ...result, path };
-}
-
-test("page images are encoded in workers, or by the canvas when workers are refused, as 90 % JPEGs", async ({ page }) => {
-  await openDocument(page, await named(await sheetsPath(1), "encoder.pdf"), 1);
-  for (const refuseWorkers of [false, true]) {
-    const sample = await encodeSample(page, { refuseWorkers });
-    expect(sample.toBlobCalls, `toBlob calls, workers refused: ${refuseWorkers}`).toBe(refuseWorkers ? 1 : 0);
-    expect(sample.emptied).toBe(true);
-    expect(sample.type).toBe("image/jpeg");
-    expect(run("identify", ["-format", "%m %w x %h %Q", sample.path])).toBe("JPEG 300 x 200 90");
-    // The red block is there: its centre is dark in grey.
-    const centre = run("convert", [sample.path, "-crop", "20x20+90+70", "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"]);
-    expect(Number(centre)).toBeLessThan(0.5);
-  }
-});
-
 async function openProtected(page) {
   await page.goto("/index.html");
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons));

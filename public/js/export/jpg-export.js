@@ -4,9 +4,8 @@
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { getCurrentPdf, getPdfDoc } from "./document-access.js";
 import { generatePDF } from "./generate-pdf.js";
-import { encodeOnCanvas, startJpegEncoder } from "./jpg-encoder.js";
 import {
-  PDF_TO_JPG_DPI, imageBaseName, jpgArchiveName, jpgImageName, jpgPixelSize, savedJpgMessage,
+  JPG_QUALITY, PDF_TO_JPG_DPI, imageBaseName, jpgArchiveName, jpgImageName, jpgPixelSize, savedJpgMessage,
   savedUneditedJpgMessage,
 } from "./jpg-names.js";
 import { nativeSaveOrDownload } from "./native-save.js";
@@ -16,6 +15,19 @@ const TITLE = "PDF to JPG";
 const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
 // Form widgets are drawn with their appearances and the values typed into them.
 const ANNOTATIONS_WITH_STORAGE = 3;
+
+// The canvas is emptied once its JPEG is made (or failed), so it holds its
+// raster only while it is being encoded.
+function encodeJpegAndRelease(canvas) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => {
+      canvas.width = 0;
+      canvas.height = 0;
+      if (blob) resolve(blob);
+      else reject(new Error("JPEG encoding failed"));
+    }, "image/jpeg", JPG_QUALITY);
+  });
+}
 
 /**
  * Renders page `n` of `pdf` (a pdf.js document) at 150 dpi with its own
@@ -46,6 +58,11 @@ export async function renderPageCanvas(pdf, n, { document = globalThis.document,
   }
 }
 
+/** Page `n` of `pdf` as a JPEG blob (see `renderPageCanvas`); the canvas is emptied afterwards. */
+export async function renderPageAsJpeg(pdf, n, options = {}) {
+  return encodeJpegAndRelease(await renderPageCanvas(pdf, n, options));
+}
+
 // Step 3 and 4: the exported document opened with pdf.js, or, when the
 // export fails and nothing must be removed, the open document.
 async function renderingDocument(root) {
@@ -64,56 +81,56 @@ async function renderingDocument(root) {
   }
 }
 
-/** Pages alive at once, being rendered or encoded: each holds one page raster. */
-export const PAGES_IN_FLIGHT = 2;
-
 /**
- * The JPEG blobs of every page of `pdf`, in page order. Each page is handed
- * to `encode(canvas)` (see jpg-encoder.js) as soon as it is rendered, so
- * pages are encoded while the next one renders; a page starts only once at
- * most one other is still alive, so at most two page rasters exist.
- * `beforePage(n)` runs before each render; what it throws ends the loop. On
- * any failure every encoding is let settle (each empties its canvas) before
+ * The JPEG blobs of every page of `pdf`, in page order. Page n is encoded
+ * while page n + 1 renders: the browser encodes outside the script's turn,
+ * in the pauses where rendering waits for the library's worker or the next
+ * frame. Page n + 2 starts only once page n's canvas is emptied, so at most
+ * two page rasters are alive. `beforePage(n)` runs before each render; what
+ * it throws ends the loop. On any failure every canvas is emptied before
  * the error is passed on.
  */
-export async function renderPagesAsJpegs(pdf, {
-  document = globalThis.document, lib, beforePage = () => {}, encode = encodeOnCanvas,
-} = {}) {
+export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib, beforePage = () => {} } = {}) {
   const images = [];
-  const encodings = [];
+  let encoding = null;
   try {
     for (let n = 1; n <= pdf.numPages; n++) {
       beforePage(n);
-      if (encodings.length === PAGES_IN_FLIGHT) images.push(await encodings.shift());
-      const encoding = encode(await renderPageCanvas(pdf, n, { document, lib }));
-      // Its failure is taken in turn below; a later page's must not go unhandled meanwhile.
-      encoding.catch(() => {});
-      encodings.push(encoding);
+      const canvas = await renderPageCanvas(pdf, n, { document, lib });
+      if (encoding) images.push(await previousImage(encoding, canvas));
+      encoding = encodeJpegAndRelease(canvas);
     }
-    while (encodings.length > 0) images.push(await encodings.shift());
+    if (encoding) images.push(await encoding);
+    encoding = null;
     return images;
   } finally {
-    await Promise.allSettled(encodings);
+    // A failed page leaves the previous page's encoding to settle (and empty its canvas).
+    await encoding?.catch(() => {});
   }
 }
 
-// The pages through an encoder started for them and closed once they are done.
-async function renderAll({ pdf, unedited }, root) {
-  const encoder = startJpegEncoder({ root });
-  const message = root.document.getElementById("loading-message");
+// The previous page's JPEG; when its encoding failed, `canvas` (the page
+// just rendered) is emptied too, since nothing will encode it.
+async function previousImage(encoding, canvas) {
   try {
-    return await renderPagesAsJpegs(pdf, {
-      document: root.document,
-      encode: encoder.encode,
-      beforePage(n) {
-        // The open file still holds what a redaction must remove: never render it then.
-        if (unedited && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
-        if (message) message.textContent = `Rendering page ${n} of ${pdf.numPages}...`;
-      },
-    });
-  } finally {
-    encoder.close();
+    return await encoding;
+  } catch (error) {
+    canvas.width = 0;
+    canvas.height = 0;
+    throw error;
   }
+}
+
+function renderAll({ pdf, unedited }, root) {
+  const message = root.document.getElementById("loading-message");
+  return renderPagesAsJpegs(pdf, {
+    document: root.document,
+    beforePage(n) {
+      // The open file still holds what a redaction must remove: never render it then.
+      if (unedited && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
+      if (message) message.textContent = `Rendering page ${n} of ${pdf.numPages}...`;
+    },
+  });
 }
 
 async function saveImages(images, base, root) {
