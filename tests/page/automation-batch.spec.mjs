@@ -146,30 +146,41 @@ test("a password column protects each row with its own password; an empty value 
   await expectRunFinished(page);
 });
 
-test("merged rows that give different passwords are refused before row 1, with no download", async ({ page }) => {
+test("refused before row 1, with no download: merged rows with different passwords, more rows than one ZIP holds", async ({ page }) => {
   await openDocument(page, await sheetsPath(1), 1);
   const id = await typeTextBox(page, "For {{name}}");
-  const { step, csv } = variables(["name", "pw"], [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "beta-2" }]);
+  const text = { id: "step_text", type: "add-text", config: {}, elementIds: [id] };
   const password = { id: "step_pw", type: "password", config: { password: "{{pw}}" } };
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password], csv, mode: "combined" });
   const dialogs = recordDialogs(page);
   let downloads = 0;
   page.on("download", () => { downloads += 1; });
-  const outcome = await page.evaluate(async () => {
-    // Row 1 would show the overlay and build a document; neither may happen.
-    let overlays = 0;
-    const observer = new MutationObserver(() => { if (document.getElementById("template-progress-overlay")) overlays += 1; });
-    observer.observe(document.body, { childList: true });
-    const result = await window.generateBatchPDFs();
-    observer.disconnect();
-    return { result, overlays };
-  });
-  expect(outcome).toEqual({ result: false, overlays: 0 });
-  await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toBe("Error: Merged output has one password, but the rows give different passwords. Use separate output or one password for every row.");
+  const passwords = variables(["name", "pw"], [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "beta-2" }]);
+  // [workflow, rows added on the page, message]
+  const cases = [
+    [{ steps: [passwords.step, text, password], csv: passwords.csv, mode: "combined" }, 0,
+      "Error: Merged output has one password, but the rows give different passwords. Use separate output or one password for every row."],
+    [{ steps: [variables(["name"], []).step, text], csv: { headers: ["name"], rows: [] } }, 65_536,
+      "Error: The archive would hold 65536 files; at most 65535 fit in one ZIP file."],
+  ];
+  for (const [workflow, extraRows, message] of cases) {
+    await setWorkflow(page, workflow);
+    const outcome = await page.evaluate(async (count) => {
+      for (let index = 0; index < count; index += 1) window.automationCSVData.rows.push(Object.assign(Object.create(null), { name: `n${index}` }));
+      // Row 1 would show the overlay and build a document; neither may happen.
+      let overlays = 0;
+      const observer = new MutationObserver(() => { if (document.getElementById("template-progress-overlay")) overlays += 1; });
+      observer.observe(document.body, { childList: true });
+      const result = await window.generateBatchPDFs();
+      observer.disconnect();
+      return { result, overlays };
+    }, extraRows);
+    expect(outcome, message).toEqual({ result: false, overlays: 0 });
+    await expect.poll(() => dialogs.at(-1)).toBe(message);
+    await expectRunFinished(page);
+  }
   await page.waitForTimeout(500);
+  expect(dialogs).toHaveLength(cases.length);
   expect(downloads).toBe(0);
-  await expectRunFinished(page);
 });
 
 test("while rows are built the editor is inert, blurred and deaf to keys; afterwards it is as before", async ({ page }) => {
