@@ -79,7 +79,7 @@ test("an exported file: members in order, one final line feed, no passwords, pas
   await expect(lastToast(page)).toContainText('"pw" were left out of the file');
 });
 
-test("the seven refusals, an unknown type, a __proto__ payload and an oversized file leave the workflow as it was", async ({ page }) => {
+test("the seven refusals, an unknown type, a __proto__ payload, an oversized file and too many steps leave the workflow as it was", async ({ page }) => {
   await openSidebar(page);
   await setWorkflow(page, { steps: [{ id: "keep_me", type: "flatten", config: {} }] });
   const cases = [
@@ -125,6 +125,15 @@ test("the seven refusals, an unknown type, a __proto__ payload and an oversized 
   expect(oversized).toEqual({ result: false, read: false });
   await expect(lastToast(page)).toHaveText("Workflow import failed: The file is too large for a workflow.");
   expect(await stepTypes(page)).toEqual(["add-watermark"]);
+
+  // Every step becomes a card: a file of 1,001 small steps is refused, one of 1,000 is drawn.
+  const many = (count) => workflowFile({ format: "quillspan-workflow", version: 1, steps: Array.from({ length: count }, () => ({ type: "flatten", config: {} })) });
+  await importWorkflow(page, many(1001));
+  await expect(lastToast(page)).toHaveText("Workflow import failed: The file holds 1001 steps; at most 1000 can be imported.");
+  expect(await stepTypes(page)).toEqual(["add-watermark"]);
+  await importWorkflow(page, many(1000));
+  await expect(lastToast(page)).toHaveText("Imported 1000 workflow steps.");
+  await expect(page.locator("#step-list .step-card")).toHaveCount(1000);
 });
 
 test("Cancel at the confirm keeps the workflow; an empty workflow is not asked", async ({ page }) => {

@@ -10,6 +10,8 @@ import { loadWorkflowCore } from "./workflow-core-loader.js";
 
 /** Largest workflow file read, in bytes: a merge file may take 256 MiB of base64 text. */
 export const MAX_WORKFLOW_FILE_BYTES = 300 * 1024 * 1024;
+/** Most steps a workflow file may bring: every step becomes a card the sidebar draws on each redraw. */
+export const MAX_IMPORTED_STEPS = 1000;
 
 const STEP_TABLE = Object.freeze({
   isStepType,
@@ -62,6 +64,9 @@ export async function importPortableAutomationWorkflow(file, root = globalThis) 
     if (file.size > MAX_WORKFLOW_FILE_BYTES) throw new Error("The file is too large for a workflow.");
     const core = await loadWorkflowCore();
     const workflow = core.parseQuillspanWorkflow(JSON.parse(await file.text()));
+    if (workflow.steps.length > MAX_IMPORTED_STEPS) {
+      throw new Error(`The file holds ${workflow.steps.length} steps; at most ${MAX_IMPORTED_STEPS} can be imported.`);
+    }
     const steps = core.sanitizeImportedSteps(workflow, STEP_TABLE).map(adoptedStep);
     const current = root.automationWorkflow ?? [];
     if (current.length > 0 && !root.confirm("Replace the current automation workflow?")) return false;
