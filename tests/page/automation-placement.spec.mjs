@@ -306,7 +306,7 @@ test("a Highlight step's Select Text captures one markup: the editor's tool make
   expect(pageProblems).toEqual([]);
 });
 
-test("a Signature step's pad drawing and a Freehand step's drawing are stored and placed; an image upload keeps JPEG", async ({ page, pageProblems }) => {
+test("a Signature step's pad drawing and a Freehand step's drawing are stored and placed; an image upload keeps JPEG and turns a GIF into PNG", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const draw = async () => {
     const canvas = await page.locator("#signature-canvas").boundingBox();
@@ -358,10 +358,19 @@ test("a Signature step's pad drawing and a Freehand step's drawing are stored an
   expect(record).toMatchObject({ format: "jpeg", width: 200, height: 150, data: step.config.imageData });
   expect(await page.locator("#image-choice").inputValue()).toBe("");
 
+  // A GIF is re-encoded as PNG (a workflow file takes only PNG or JPEG pictures) and placed.
+  const gif = Buffer.from("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7", "base64");
+  await page.setInputFiles("#image-choice", { name: "dot.gif", mimeType: "image/gif", buffer: gif });
+  await expect(page.locator(`.pdf-image[data-automation-step-id="${image}"]`)).toHaveCount(2);
+  step = await stepOf(page, image);
+  expect(step.config.imageData).toMatch(/^data:image\/png;base64,/);
+  const placed = step.elementIds;
+  expect(placed).toHaveLength(2);
+
   // A file that is no picture is refused with a message and places nothing.
   await page.setInputFiles("#image-choice", { name: "notes.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
   await expect(page.locator(".toast")).toContainText("Unable to decode image: notes.png");
-  expect((await stepOf(page, image)).elementIds).toEqual([String(record.id)]);
+  expect((await stepOf(page, image)).elementIds).toEqual(placed);
   expect(pageProblems.filter((line) => !line.includes("picture could not be read"))).toEqual([]);
 });
 
