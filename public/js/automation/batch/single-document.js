@@ -127,7 +127,9 @@ async function attempt(name, operation, report) {
   try {
     return await operation();
   } catch (error) {
-    console.error(`[automation] ${name} failed:`, error);
+    // The message may quote a row's text: the log gets only the error's
+    // kind; the run's warning shows the message to the user.
+    console.error(`[automation] ${name} failed:`, error?.name ?? "error");
     report?.(`${name}: ${error?.message ?? error}`);
     return undefined;
   }
