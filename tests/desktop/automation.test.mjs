@@ -13,7 +13,8 @@ import { fileURLToPath } from "node:url";
 import { startProgram } from "./support/program.mjs";
 import { clickNode } from "./support/pointer.mjs";
 import { scaled } from "../support/timing.mjs";
-import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+import { programWindows, typeText } from "./bridge-x11.mjs";
+import { downloadThroughSavePanel } from "./save-panel.mjs";
 import { clientOrigin, element } from "./thumbnail-pane.mjs";
 import { qpdfCheck } from "../node/export/support.mjs";
 
@@ -72,15 +73,7 @@ describe("automation in the desktop program", { timeout: scaled(240000) }, () =>
     await clickNode(session, origin, "#template-exit-btn");
     await session.waitFor('return !document.getElementById("template-sidebar").classList.contains("visible")');
     const target = join(folder, "step.pdf");
-    const beforeSave = programWindows();
-    await session.command("POST", `/element/${await element(session, "#save-btn")}/click`, {});
-    const panel = await waitForNewWindow(beforeSave, { timeoutMs: OPEN_TIMEOUT_MS });
-    pressKeys(panel, "ctrl+a");
-    typeText(panel, target);
-    pressKeys(panel, "Return");
-    await waitForWindowGone(panel);
-    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    await downloadThroughSavePanel(session, target, { timeoutMs: OPEN_TIMEOUT_MS });
 
     assert.equal(qpdfCheck(target).status, 0);
     const page = Number(await session.execute("return window.automationWorkflow[0].config.page"));

@@ -13,7 +13,8 @@ import { fileURLToPath } from "node:url";
 import { startProgram } from "./support/program.mjs";
 import { clickNode, dragBetween, screenPointOf } from "./support/pointer.mjs";
 import { scaled } from "../support/timing.mjs";
-import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+import { pressKeys, programWindows, typeText } from "./bridge-x11.mjs";
+import { downloadThroughSavePanel } from "./save-panel.mjs";
 import { clientOrigin, element } from "./thumbnail-pane.mjs";
 import { qpdfCheck } from "../node/export/support.mjs";
 
@@ -95,15 +96,7 @@ describe("element tools in the desktop program", { timeout: scaled(240000) }, ()
     assert.ok(signature.width > 100, `the signature is as wide as its stroke: ${signature.width}`);
 
     const target = join(folder, "tools.pdf");
-    const beforeSave = programWindows();
-    await session.command("POST", `/element/${await element(session, "#save-btn")}/click`, {});
-    const panel = await waitForNewWindow(beforeSave, { timeoutMs: OPEN_TIMEOUT_MS });
-    pressKeys(panel, "ctrl+a");
-    typeText(panel, target);
-    pressKeys(panel, "Return");
-    await waitForWindowGone(panel);
-    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    await downloadThroughSavePanel(session, target, { timeoutMs: OPEN_TIMEOUT_MS });
 
     assert.equal(qpdfCheck(target).status, 0);
     const text = execFileSync("pdftotext", ["-f", "1", "-l", "1", target, "-"], { encoding: "utf8" });

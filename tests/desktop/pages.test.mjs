@@ -10,7 +10,8 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
-import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
+import { programWindows } from "./bridge-x11.mjs";
+import { downloadThroughSavePanel } from "./save-panel.mjs";
 import { clientOrigin, deleteThumbnail, dragThumbnail, element, thumbnailOriginals } from "./thumbnail-pane.mjs";
 import { LETTER, textDocument } from "../fixtures/documents/pdf-builders.mjs";
 import { pageTexts, pdfinfoPages, qpdfCheck } from "../node/export/support.mjs";
@@ -56,15 +57,7 @@ describe("page operations in the desktop program", { timeout: scaled(240000) }, 
     ["5", "1", "3", "4"]);
 
     const target = join(folder, "arranged.pdf");
-    const beforeSave = programWindows();
-    await session.command("POST", `/element/${await element(session, "#save-btn")}/click`, {});
-    const panel = await waitForNewWindow(beforeSave, { timeoutMs: OPEN_TIMEOUT_MS });
-    pressKeys(panel, "ctrl+a");
-    typeText(panel, target);
-    pressKeys(panel, "Return");
-    await waitForWindowGone(panel);
-    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    await downloadThroughSavePanel(session, target, { timeoutMs: OPEN_TIMEOUT_MS });
 
     assert.equal(qpdfCheck(target).status, 0);
     assert.equal(pdfinfoPages(target).length, 4);
