@@ -16,6 +16,14 @@ const OUTSIDE_EXEMPT_SELECTOR = [
 ].join(", ");
 
 const menus = [];
+// The delayed close after a picker item, cancelled when a menu is opened
+// again before it runs (it would close the menu just opened).
+let pendingClose = null;
+
+function cancelPendingClose() {
+  clearTimeout(pendingClose);
+  pendingClose = null;
+}
 
 function setOpen(menu, open) {
   menu.panel.classList.toggle("visible", open);
@@ -50,10 +58,14 @@ function placeAboveToolbar(panel) {
 }
 
 function toggleMenu(menu) {
+  // A menu still shown only until its delayed close counts as closed: the
+  // press opens it again rather than closing it.
+  const closing = pendingClose !== null;
+  cancelPendingClose();
   for (const other of menus) {
     if (other !== menu) setOpen(other, false);
   }
-  const opened = !menu.panel.classList.contains("visible");
+  const opened = closing || !menu.panel.classList.contains("visible");
   setOpen(menu, opened);
   if (opened && window.matchMedia(SMALL_LAYOUT).matches) placeAboveToolbar(menu.panel);
   updateDownloadGroup();
@@ -62,7 +74,8 @@ function toggleMenu(menu) {
 function onItemClick(event) {
   const item = event.target instanceof Element ? event.target.closest("button") : null;
   if (!item) return;
-  if (PICKER_ITEM_IDS.has(item.id)) setTimeout(closeAllMenus, PICKER_CLOSE_DELAY_MS);
+  cancelPendingClose();
+  if (PICKER_ITEM_IDS.has(item.id)) pendingClose = setTimeout(closeAllMenus, PICKER_CLOSE_DELAY_MS);
   else closeAllMenus();
 }
 
