@@ -14,15 +14,12 @@
 //
 //   node bench/automation/run.mjs [--rows N]
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import JSZip from "jszip";
 import { LETTER, textDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
-import stageWhenStale from "../../tests/page/support/global-setup.mjs";
-import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium } from "../support.mjs";
+import { SMALL, heapBytes, peakWhile, runPageBench } from "../support.mjs";
 
 const TIME_LIMIT_RATIO = 1.3;
 const MEMORY_SHARE = 3;
@@ -30,22 +27,6 @@ const MEMORY_ALLOWANCE = 200 * 1048576;
 const MEBIBYTE = 1048576;
 const SAMPLE_MS = 20;
 const RUN_TIMEOUT_MS = 1_800_000;
-
-async function heapBytes(cdp) {
-  const usage = await cdp.send("Runtime.getHeapUsage");
-  return usage.usedSize + (usage.backingStorageSize ?? 0);
-}
-
-async function peakWhile(cdp, done) {
-  let peak = 0;
-  let running = true;
-  done.finally(() => { running = false; });
-  while (running) {
-    peak = Math.max(peak, await heapBytes(cdp));
-    await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
-  }
-  return Math.max(peak, await heapBytes(cdp));
-}
 
 async function openTemplate(browser, origin, path) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 }, acceptDownloads: true });
@@ -98,7 +79,7 @@ async function mergedRun(page, cdp, scratch) {
     const ok = await window.generateBatchPDFs();
     return { ok, ms: performance.now() - start };
   });
-  const peak = await peakWhile(cdp, run);
+  const peak = await peakWhile(cdp, run, SAMPLE_MS);
   const result = await run;
   if (!result.ok) throw new Error("The merged run failed");
   const path = join(scratch, "combined_output.pdf");
@@ -152,64 +133,49 @@ function pageCount(path) {
   return Number(out.stdout.trim());
 }
 
-async function main() {
+runPageBench("automation", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: { rows: { type: "string", default: SMALL ? "40" : "1000" } } });
   const rows = Math.max(1, Number(values.rows));
-  stageWhenStale();
-  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-automation-"));
   const template = join(scratch, "template.pdf");
   writeFileSync(template, await textDocument("Template", [LETTER]));
-  const server = await startStaticServer();
-  const browser = await launchChromium();
-  try {
-    console.log(`automation benchmark: ${rows} rows of a one-page template merged (Chromium ${browser.version()})`);
-    const { page, id } = await openTemplate(browser, server.origin, template);
-    const cdp = await page.context().newCDPSession(page);
-    await setRows(page, id, rows, "combined");
-    const pauses = await pauseMilliseconds(page, rows);
-    // Half the floor's exports before the run and half after it, so a machine
-    // whose load drifts during the bench weighs on both sides alike; the
-    // load and save takes the run's output, so it is timed after the run.
-    const floor = { exports: await exportMilliseconds(page, Math.ceil(rows / 2)) };
-    const merged = await mergedRun(page, cdp, scratch);
-    const outputBytes = readFileSync(merged.path);
-    const pages = pageCount(merged.path);
-    if (pages !== rows) throw new Error(`The merged output has ${pages} pages, not ${rows}`);
-    floor.exports += await exportMilliseconds(page, Math.floor(rows / 2));
-    floor.loadSave = await loadSaveMilliseconds(page, outputBytes);
-    const runMs = merged.ms - pauses;
-    const floorMs = floor.exports + floor.loadSave;
-    const ratio = runMs / floorMs;
-    const memoryLimit = MEMORY_SHARE * outputBytes.length + MEMORY_ALLOWANCE;
-    console.log("rows   run ms (pauses off)   pauses ms   floor ms (exports + load/save)   ratio   limit");
-    console.log([
-      String(rows).padStart(4), runMs.toFixed(0).padStart(21), pauses.toFixed(0).padStart(11),
-      `${floorMs.toFixed(0)} (${floor.exports.toFixed(0)} + ${floor.loadSave.toFixed(0)})`.padStart(32),
-      ratio.toFixed(2).padStart(7), TIME_LIMIT_RATIO.toFixed(1).padStart(7),
-    ].join(" "));
-    console.log(`peak memory ${(merged.peak / MEBIBYTE).toFixed(1)} MB, limit ${(memoryLimit / MEBIBYTE).toFixed(1)} MB `
-      + `(3 x output ${(outputBytes.length / MEBIBYTE).toFixed(2)} MB + 200 MB)`);
-    // The rows' own files for qpdf, from a separate run in a fresh page.
-    await page.close();
-    const separate = await openTemplate(browser, server.origin, template);
-    await setRows(separate.page, separate.id, rows, "separate");
-    const files = await rowFiles(separate.page, scratch);
-    await separate.page.close();
-    const qpdf = qpdfPagesMilliseconds(files, join(scratch, "qpdf-merged.pdf"));
-    console.log(`qpdf --empty --pages over the ${files.length} row files: ${qpdf.toFixed(0)} ms`);
-    const failures = [];
-    if (ratio > TIME_LIMIT_RATIO) failures.push(`the run takes ${ratio.toFixed(2)} x the floor, above ${TIME_LIMIT_RATIO}`);
-    if (merged.peak > memoryLimit) failures.push("the peak memory is above its limit");
-    if (failures.length > 0 && !SMALL) throw new Error(failures.join("; "));
-    if (failures.length > 0) console.log(`(small run, not judged: ${failures.join("; ")})`);
-  } finally {
-    await browser.close();
-    await server.close();
-    rmSync(scratch, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  console.log(`automation benchmark: ${rows} rows of a one-page template merged (Chromium ${browser.version()})`);
+  const { page, id } = await openTemplate(browser, origin, template);
+  const cdp = await page.context().newCDPSession(page);
+  await setRows(page, id, rows, "combined");
+  const pauses = await pauseMilliseconds(page, rows);
+  // Half the floor's exports before the run and half after it, so a machine
+  // whose load drifts during the bench weighs on both sides alike; the
+  // load and save takes the run's output, so it is timed after the run.
+  const floor = { exports: await exportMilliseconds(page, Math.ceil(rows / 2)) };
+  const merged = await mergedRun(page, cdp, scratch);
+  const outputBytes = readFileSync(merged.path);
+  const pages = pageCount(merged.path);
+  if (pages !== rows) throw new Error(`The merged output has ${pages} pages, not ${rows}`);
+  floor.exports += await exportMilliseconds(page, Math.floor(rows / 2));
+  floor.loadSave = await loadSaveMilliseconds(page, outputBytes);
+  const runMs = merged.ms - pauses;
+  const floorMs = floor.exports + floor.loadSave;
+  const ratio = runMs / floorMs;
+  const memoryLimit = MEMORY_SHARE * outputBytes.length + MEMORY_ALLOWANCE;
+  console.log("rows   run ms (pauses off)   pauses ms   floor ms (exports + load/save)   ratio   limit");
+  console.log([
+    String(rows).padStart(4), runMs.toFixed(0).padStart(21), pauses.toFixed(0).padStart(11),
+    `${floorMs.toFixed(0)} (${floor.exports.toFixed(0)} + ${floor.loadSave.toFixed(0)})`.padStart(32),
+    ratio.toFixed(2).padStart(7), TIME_LIMIT_RATIO.toFixed(1).padStart(7),
+  ].join(" "));
+  console.log(`peak memory ${(merged.peak / MEBIBYTE).toFixed(1)} MB, limit ${(memoryLimit / MEBIBYTE).toFixed(1)} MB `
+    + `(3 x output ${(outputBytes.length / MEBIBYTE).toFixed(2)} MB + 200 MB)`);
+  // The rows' own files for qpdf, from a separate run in a fresh page.
+  await page.close();
+  const separate = await openTemplate(browser, origin, template);
+  await setRows(separate.page, separate.id, rows, "separate");
+  const files = await rowFiles(separate.page, scratch);
+  await separate.page.close();
+  const qpdf = qpdfPagesMilliseconds(files, join(scratch, "qpdf-merged.pdf"));
+  console.log(`qpdf --empty --pages over the ${files.length} row files: ${qpdf.toFixed(0)} ms`);
+  const failures = [];
+  if (ratio > TIME_LIMIT_RATIO) failures.push(`the run takes ${ratio.toFixed(2)} x the floor, above ${TIME_LIMIT_RATIO}`);
+  if (merged.peak > memoryLimit) failures.push("the peak memory is above its limit");
+  if (failures.length > 0 && !SMALL) throw new Error(failures.join("; "));
+  if (failures.length > 0) console.log(`(small run, not judged: ${failures.join("; ")})`);
 });

@@ -13,14 +13,11 @@
 //   node bench/export/run.mjs [--runs N] [--only elements]
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
-import stageWhenStale from "../../tests/page/support/global-setup.mjs";
-import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, heapBytes, median, peakWhile, runPageBench } from "../support.mjs";
 import { runElementsCase } from "./elements-case.mjs";
 
 const PAGE_COUNTS = SMALL ? [10] : [10, 100, 500];
@@ -33,23 +30,6 @@ function qpdfMilliseconds(input, output) {
   const result = spawnSync("qpdf", [input, output]);
   if (result.status !== 0) throw new Error(`qpdf failed on ${input}: ${result.stderr}`);
   return Number(process.hrtime.bigint() - start) / 1e6;
-}
-
-async function heapBytes(cdp) {
-  const usage = await cdp.send("Runtime.getHeapUsage");
-  return usage.usedSize + (usage.backingStorageSize ?? 0);
-}
-
-// Samples the page's memory until `done` settles; answers the highest sample.
-async function peakWhile(cdp, done) {
-  let peak = 0;
-  let running = true;
-  done.finally(() => { running = false; });
-  while (running) {
-    peak = Math.max(peak, await heapBytes(cdp));
-    await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
-  }
-  return Math.max(peak, await heapBytes(cdp));
 }
 
 async function exportRun(browser, origin, path, pageCount) {
@@ -72,49 +52,34 @@ async function exportRun(browser, origin, path, pageCount) {
     const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", await pdfBlob.arrayBuffer()));
     return { ms, sha: Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("") };
   });
-  const peak = await peakWhile(cdp, exported);
+  const peak = await peakWhile(cdp, exported, SAMPLE_MS);
   const result = await exported;
   await page.close();
   return { ...result, peak: peak - before };
 }
 
-async function main() {
+runPageBench("export", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" }, only: { type: "string" } } });
   const runs = Math.max(1, Number(values.runs));
-  stageWhenStale();
-  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-export-"));
-  const server = await startStaticServer();
-  const browser = await launchChromium();
-  try {
-    const untouched = values.only === "elements" ? [] : PAGE_COUNTS;
-    console.log(`export benchmark, median of ${runs} runs (Chromium ${browser.version()})`);
-    if (untouched.length > 0) console.log("untouched text PDFs\npages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
-    for (const pageCount of untouched) {
-      const bytes = await longDocument(pageCount);
-      const input = join(scratch, `long-${pageCount}.pdf`);
-      writeFileSync(input, bytes);
-      const qpdf = median(Array.from({ length: runs }, (_, run) => qpdfMilliseconds(input, join(scratch, `q-${run}.pdf`))));
-      const results = [];
-      for (let run = 0; run < runs; run++) results.push(await exportRun(browser, server.origin, input, pageCount));
-      const ms = median(results.map((result) => result.ms));
-      const peak = median(results.map((result) => result.peak)) / MEBIBYTE;
-      const sha = createHash("sha256").update(bytes).digest("hex");
-      const identical = results.every((result) => result.sha === sha);
-      console.log([
-        String(pageCount).padStart(5), (bytes.length / 1024).toFixed(0).padStart(9), ms.toFixed(0).padStart(11),
-        qpdf.toFixed(0).padStart(9), (ms / qpdf).toFixed(1).padStart(7), peak.toFixed(1).padStart(9),
-        (identical ? "yes" : "no").padStart(18),
-      ].join(" "));
-    }
-    await runElementsCase({ browser, origin: server.origin, scratch, runs });
-  } finally {
-    await browser.close();
-    await server.close();
-    rmSync(scratch, { recursive: true, force: true });
+  const untouched = values.only === "elements" ? [] : PAGE_COUNTS;
+  console.log(`export benchmark, median of ${runs} runs (Chromium ${browser.version()})`);
+  if (untouched.length > 0) console.log("untouched text PDFs\npages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
+  for (const pageCount of untouched) {
+    const bytes = await longDocument(pageCount);
+    const input = join(scratch, `long-${pageCount}.pdf`);
+    writeFileSync(input, bytes);
+    const qpdf = median(Array.from({ length: runs }, (_, run) => qpdfMilliseconds(input, join(scratch, `q-${run}.pdf`))));
+    const results = [];
+    for (let run = 0; run < runs; run++) results.push(await exportRun(browser, origin, input, pageCount));
+    const ms = median(results.map((result) => result.ms));
+    const peak = median(results.map((result) => result.peak)) / MEBIBYTE;
+    const sha = createHash("sha256").update(bytes).digest("hex");
+    const identical = results.every((result) => result.sha === sha);
+    console.log([
+      String(pageCount).padStart(5), (bytes.length / 1024).toFixed(0).padStart(9), ms.toFixed(0).padStart(11),
+      qpdf.toFixed(0).padStart(9), (ms / qpdf).toFixed(1).padStart(7), peak.toFixed(1).padStart(9),
+      (identical ? "yes" : "no").padStart(18),
+    ].join(" "));
   }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  await runElementsCase({ browser, origin, scratch, runs });
 });

@@ -13,13 +13,10 @@
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { makePng } from "../../tests/fixtures/conversions/image-documents.mjs";
-import stageWhenStale from "../../tests/page/support/global-setup.mjs";
-import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, median, runPageBench } from "../support.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument } = require("pdf-lib-plus-encrypt");
@@ -109,54 +106,39 @@ const extractInPage = (page) => page.evaluate(async () => {
   return { ms: performance.now() - start, images: result.images.length, skipped: result.skipped, warnings: result.warnings };
 });
 
-async function main() {
+runPageBench("images", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" } } });
   const runs = Math.max(1, Number(values.runs));
-  stageWhenStale();
-  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-images-"));
-  const server = await startStaticServer();
-  const browser = await launchChromium();
-  try {
-    const speedInput = join(scratch, "flate.pdf");
-    writeFileSync(speedInput, await flatePages(SPEED_PAGES));
-    const poppler = median(Array.from({ length: runs }, () => pdfimagesMs(speedInput, mkdtempSync(join(scratch, "p-")))));
-    const { page } = await editorPage(browser, server.origin, speedInput);
-    await extractInPage(page);
-    const results = [];
-    for (let run = 0; run < runs; run++) results.push(await extractInPage(page));
-    await page.close();
-    if (results[0].images !== SPEED_PAGES) throw new Error(`extracted ${results[0].images} of ${SPEED_PAGES} images`);
-    const ms = median(results.map((result) => result.ms));
-    const ratio = ms / poppler;
-    console.log(`Extract Images, ${SPEED_PAGES} pages of 800 x 600 Flate images, median of ${runs} runs (Chromium ${browser.version()})`);
-    console.log(`  extractImagesFromPdfBytes (PNG) ${ms.toFixed(0)} ms`);
-    console.log(`  pdfimages -png                  ${poppler.toFixed(0)} ms`);
-    console.log(`  ratio ${ratio.toFixed(2)} (limit ${LIMIT_RATIO})`);
+  const speedInput = join(scratch, "flate.pdf");
+  writeFileSync(speedInput, await flatePages(SPEED_PAGES));
+  const poppler = median(Array.from({ length: runs }, () => pdfimagesMs(speedInput, mkdtempSync(join(scratch, "p-")))));
+  const { page } = await editorPage(browser, origin, speedInput);
+  await extractInPage(page);
+  const results = [];
+  for (let run = 0; run < runs; run++) results.push(await extractInPage(page));
+  await page.close();
+  if (results[0].images !== SPEED_PAGES) throw new Error(`extracted ${results[0].images} of ${SPEED_PAGES} images`);
+  const ms = median(results.map((result) => result.ms));
+  const ratio = ms / poppler;
+  console.log(`Extract Images, ${SPEED_PAGES} pages of 800 x 600 Flate images, median of ${runs} runs (Chromium ${browser.version()})`);
+  console.log(`  extractImagesFromPdfBytes (PNG) ${ms.toFixed(0)} ms`);
+  console.log(`  pdfimages -png                  ${poppler.toFixed(0)} ms`);
+  console.log(`  ratio ${ratio.toFixed(2)} (limit ${LIMIT_RATIO})`);
 
-    const memoryInput = join(scratch, "photos.pdf");
-    writeFileSync(memoryInput, await jpegPages(MEMORY_PAGES, scratch));
-    const memory = await editorPage(browser, server.origin, memoryInput);
-    if (ownRendererPids().length === 0) throw new Error("no renderer process of this browser was found");
-    const baseline = renderersMb();
-    let peak = baseline;
-    const sampler = setInterval(() => { peak = Math.max(peak, renderersMb()); }, 50);
-    const outcome = await extractInPage(memory.page);
-    clearInterval(sampler);
-    await memory.page.close();
-    if (outcome.images !== MEMORY_PAGES) throw new Error(`extracted ${outcome.images} of ${MEMORY_PAGES}: ${outcome.warnings.join("; ")}`);
-    const growth = peak - baseline;
-    console.log(`Extract Images, ${MEMORY_PAGES} pages each holding a ${JPEG_WIDTH} x ${JPEG_HEIGHT} JPEG, as PNG`);
-    console.log(`  time ${(outcome.ms / 1000).toFixed(1)} s; renderers ${baseline.toFixed(0)} MB before, peak ${peak.toFixed(0)} MB`);
-    console.log(`  growth ${growth.toFixed(0)} MB (limit ${LIMIT_GROWTH_MB} MB)`);
-    if (!SMALL && (ratio > LIMIT_RATIO || growth > LIMIT_GROWTH_MB)) process.exitCode = 2;
-  } finally {
-    await browser.close();
-    await server.close();
-    rmSync(scratch, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  const memoryInput = join(scratch, "photos.pdf");
+  writeFileSync(memoryInput, await jpegPages(MEMORY_PAGES, scratch));
+  const memory = await editorPage(browser, origin, memoryInput);
+  if (ownRendererPids().length === 0) throw new Error("no renderer process of this browser was found");
+  const baseline = renderersMb();
+  let peak = baseline;
+  const sampler = setInterval(() => { peak = Math.max(peak, renderersMb()); }, 50);
+  const outcome = await extractInPage(memory.page);
+  clearInterval(sampler);
+  await memory.page.close();
+  if (outcome.images !== MEMORY_PAGES) throw new Error(`extracted ${outcome.images} of ${MEMORY_PAGES}: ${outcome.warnings.join("; ")}`);
+  const growth = peak - baseline;
+  console.log(`Extract Images, ${MEMORY_PAGES} pages each holding a ${JPEG_WIDTH} x ${JPEG_HEIGHT} JPEG, as PNG`);
+  console.log(`  time ${(outcome.ms / 1000).toFixed(1)} s; renderers ${baseline.toFixed(0)} MB before, peak ${peak.toFixed(0)} MB`);
+  console.log(`  growth ${growth.toFixed(0)} MB (limit ${LIMIT_GROWTH_MB} MB)`);
+  if (!SMALL && (ratio > LIMIT_RATIO || growth > LIMIT_GROWTH_MB)) process.exitCode = 2;
 });

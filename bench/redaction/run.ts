@@ -22,14 +22,11 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
-import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
-import { loadPdfDocument, savePdfNextDocument } from "../../packages/core/src/zez-aduz/document/pdf-document";
-import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
 import { redactPdfRectanglesStructurallyWithPdfJs } from "../../packages/core/src/zez-aduz/redaction/driver";
 import type { RectRedaction } from "../../packages/core/src/zez-aduz/redaction/support-plan";
 import { type PDFDict, PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
+import { loadAndSave, median, openPdfJsDocument, pdfJsTextPass, type Timing, timed } from "../engine-floor";
 
 const GOAL_FLOOR_RATIO = 1.5;
 const GOAL_SCALING_RATIO = 15;
@@ -37,11 +34,6 @@ const SCALING_FACTOR = 10;
 const LINES_PER_PAGE = 40;
 const PAGE_HEIGHT = 792;
 const BOXED_WORD = "Obsolete";
-const STANDARD_FONTS = fileURLToPath(new URL("../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
-
-const nodeOpener = createPdfJsDocumentOpener(async () => pdfjs as unknown as PdfJsModule);
-const openPdfJsDocument: PdfJsDocumentOpener = (data, options = {}) =>
-  nodeOpener(data, { standardFontDataUrl: STANDARD_FONTS, verbosity: 0, ...options });
 
 const { values } = parseArgs({ options: {
   pages: { type: "string" }, runs: { type: "string" }, small: { type: "boolean" },
@@ -98,44 +90,6 @@ function redactionsOf(pages: number, shared = false): RectRedaction[] {
   return Array.from({ length: pages }, (_, page) => ({
     page: page + 1, boxes: [{ x: 71, y: (shared ? HEADER_Y : 740 - boxedLine(page) * 16) - 3, width: 40, height: 12 }],
   }));
-}
-
-interface Timing {
-  cpuMs: number;
-  wallMs: number;
-}
-
-async function timed(work: () => Promise<unknown>): Promise<Timing> {
-  const wallStart = performance.now();
-  const cpuStart = process.cpuUsage();
-  await work();
-  const cpu = process.cpuUsage(cpuStart);
-  return { cpuMs: (cpu.user + cpu.system) / 1000, wallMs: performance.now() - wallStart };
-}
-
-function median(list: number[]): number {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
-// The text of every page, as the floor reads it.
-async function pdfJsTextPass(bytes: Uint8Array): Promise<string> {
-  const task = await openPdfJsDocument(bytes);
-  const document = await task.promise;
-  let text = "";
-  for (let number = 1; number <= document.numPages; number += 1) {
-    const page = await document.getPage(number);
-    const content = await page.getTextContent();
-    for (const item of content.items) if ("str" in item) text += `${item.str}\n`;
-    page.cleanup();
-  }
-  await task.destroy();
-  return text;
-}
-
-async function loadAndSave(bytes: Uint8Array): Promise<void> {
-  await savePdfNextDocument(await loadPdfDocument(bytes), { useObjectStreams: false });
 }
 
 // mutool's redaction of the same boxes (its rectangles count from the top left); undefined when it cannot run.

@@ -11,19 +11,16 @@
 //
 //   node bench/search/keystroke.mjs [--rounds N] [--pages N]
 import { createRequire } from "node:module";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { loadavg, tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import stageWhenStale from "../../tests/page/support/global-setup.mjs";
-import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, median, openInEditor, runPageBench } from "../support.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib-plus-encrypt");
 
 const LIMIT_MS = 100;
-const LOAD_TIMEOUT_MS = 300_000;
 const LINES_PER_PAGE = 30;
 const QUERY = "card on file";
 const FIRST_TIMED_LENGTH = 3;
@@ -62,53 +59,33 @@ async function typeQuery([query, from]) {
   return { times, label: document.getElementById("search-results-count").textContent };
 }
 
-async function main() {
+runPageBench("search", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: {
     rounds: { type: "string", default: SMALL ? "2" : "5" },
     pages: { type: "string", default: SMALL ? "20" : "200" },
   } });
   const rounds = Number(values.rounds);
   const pageCount = Number(values.pages);
-  stageWhenStale();
-  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-search-"));
-  const server = await startStaticServer();
-  const browser = await launchChromium();
-  try {
-    const bytes = await textDocument(pageCount);
-    const path = join(scratch, `text-${pageCount}.pdf`);
-    writeFileSync(path, bytes);
-    const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-    await page.goto(`${server.origin}/index.html`);
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
-    await page.setInputFiles("#file-input", path);
-    await page.waitForFunction((count) => document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === count
-      && !window.__marramPagesLoading, pageCount, { timeout: LOAD_TIMEOUT_MS, polling: 500 });
-    await page.keyboard.press("Control+f");
-    await page.waitForSelector("#search-input", { state: "visible" });
-    // One untimed round first, so the timed ones start warm.
-    await page.evaluate(typeQuery, [QUERY, FIRST_TIMED_LENGTH]);
-    const times = [];
-    let label = "";
-    for (let round = 0; round < rounds; round++) {
-      const result = await page.evaluate(typeQuery, [QUERY, FIRST_TIMED_LENGTH]);
-      times.push(...result.times);
-      label = result.label;
-    }
-    const middle = median(times);
-    const slowest = Math.max(...times);
-    console.log(`search keystroke bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, `
-      + `${times.length} keystrokes, load ${loadavg()[0].toFixed(1)}`);
-    console.log(`  keystroke to next frame: median ${middle.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms (limit ${LIMIT_MS} ms)`);
-    console.log(`  last count "${label}" for "${QUERY}"`);
-    console.log(`  ${middle <= LIMIT_MS ? "within" : "OVER"} the limit`);
-  } finally {
-    await browser.close();
-    await server.close();
-    rmSync(scratch, { recursive: true, force: true });
+  const bytes = await textDocument(pageCount);
+  const path = join(scratch, `text-${pageCount}.pdf`);
+  writeFileSync(path, bytes);
+  const page = await openInEditor(browser, origin, path, pageCount);
+  await page.keyboard.press("Control+f");
+  await page.waitForSelector("#search-input", { state: "visible" });
+  // One untimed round first, so the timed ones start warm.
+  await page.evaluate(typeQuery, [QUERY, FIRST_TIMED_LENGTH]);
+  const times = [];
+  let label = "";
+  for (let round = 0; round < rounds; round++) {
+    const result = await page.evaluate(typeQuery, [QUERY, FIRST_TIMED_LENGTH]);
+    times.push(...result.times);
+    label = result.label;
   }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  const middle = median(times);
+  const slowest = Math.max(...times);
+  console.log(`search keystroke bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, `
+    + `${times.length} keystrokes, load ${loadavg()[0].toFixed(1)}`);
+  console.log(`  keystroke to next frame: median ${middle.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms (limit ${LIMIT_MS} ms)`);
+  console.log(`  last count "${label}" for "${QUERY}"`);
+  console.log(`  ${middle <= LIMIT_MS ? "within" : "OVER"} the limit`);
 });

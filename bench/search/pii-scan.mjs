@@ -11,19 +11,16 @@
 //
 //   node bench/search/pii-scan.mjs [--runs N] [--pages N]
 import { createRequire } from "node:module";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { loadavg, tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import stageWhenStale from "../../tests/page/support/global-setup.mjs";
-import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, median, openInEditor, runPageBench } from "../support.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib-plus-encrypt");
 
 const RATIO_LIMIT = 1.2;
-const LOAD_TIMEOUT_MS = 300_000;
 const LINES_PER_PAGE = 30;
 
 async function textDocument(pageCount) {
@@ -59,53 +56,33 @@ async function timedPass(kind) {
   return { ms: performance.now() - start, found: results.length };
 }
 
-async function main() {
+runPageBench("pii", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: {
     runs: { type: "string", default: SMALL ? "3" : "7" },
     pages: { type: "string", default: SMALL ? "20" : "200" },
   } });
   const runs = Number(values.runs);
   const pageCount = Number(values.pages);
-  stageWhenStale();
-  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-pii-"));
-  const server = await startStaticServer();
-  const browser = await launchChromium();
-  try {
-    const bytes = await textDocument(pageCount);
-    const path = join(scratch, `text-${pageCount}.pdf`);
-    writeFileSync(path, bytes);
-    const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-    await page.goto(`${server.origin}/index.html`);
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
-    await page.setInputFiles("#file-input", path);
-    await page.waitForFunction((count) => document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === count
-      && !window.__marramPagesLoading, pageCount, { timeout: LOAD_TIMEOUT_MS, polling: 500 });
-    // One of each first, so both start warm.
-    await page.evaluate(timedPass, "bare");
-    await page.evaluate(timedPass, "scan");
-    const bare = [];
-    const scan = [];
-    let found = 0;
-    for (let run = 0; run < runs; run++) {
-      bare.push((await page.evaluate(timedPass, "bare")).ms);
-      const result = await page.evaluate(timedPass, "scan");
-      scan.push(result.ms);
-      found = result.found;
-    }
-    const [bareMs, scanMs] = [median(bare), median(scan)];
-    const ratio = scanMs / bareMs;
-    console.log(`pii scan bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, load ${loadavg()[0].toFixed(1)}`);
-    console.log(`  bare pdf.js text pass:  ${bareMs.toFixed(0)} ms`);
-    console.log(`  personal-data scan:     ${scanMs.toFixed(0)} ms  (x${ratio.toFixed(2)}, limit x${RATIO_LIMIT}; ${found} matches)`);
-    console.log(`  ${ratio <= RATIO_LIMIT ? "within" : "OVER"} the limit`);
-  } finally {
-    await browser.close();
-    await server.close();
-    rmSync(scratch, { recursive: true, force: true });
+  const bytes = await textDocument(pageCount);
+  const path = join(scratch, `text-${pageCount}.pdf`);
+  writeFileSync(path, bytes);
+  const page = await openInEditor(browser, origin, path, pageCount);
+  // One of each first, so both start warm.
+  await page.evaluate(timedPass, "bare");
+  await page.evaluate(timedPass, "scan");
+  const bare = [];
+  const scan = [];
+  let found = 0;
+  for (let run = 0; run < runs; run++) {
+    bare.push((await page.evaluate(timedPass, "bare")).ms);
+    const result = await page.evaluate(timedPass, "scan");
+    scan.push(result.ms);
+    found = result.found;
   }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  const [bareMs, scanMs] = [median(bare), median(scan)];
+  const ratio = scanMs / bareMs;
+  console.log(`pii scan bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, load ${loadavg()[0].toFixed(1)}`);
+  console.log(`  bare pdf.js text pass:  ${bareMs.toFixed(0)} ms`);
+  console.log(`  personal-data scan:     ${scanMs.toFixed(0)} ms  (x${ratio.toFixed(2)}, limit x${RATIO_LIMIT}; ${found} matches)`);
+  console.log(`  ${ratio <= RATIO_LIMIT ? "within" : "OVER"} the limit`);
 });

@@ -13,22 +13,14 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
-import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
-import { loadPdfDocument, savePdfNextDocument } from "../../packages/core/src/zez-aduz/document/pdf-document";
-import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
 import { rewritePdfTextStructurallyWithEnvironment } from "../../packages/core/src/zez-aduz/rewrite/driver";
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
+import { loadAndSave, median, openPdfJsDocument, pdfJsTextPass, type Timing, timed } from "../engine-floor";
 
 const GOAL_FLOOR_RATIO = 1.5;
 const LINES_PER_PAGE = 40;
 const DELETED_WORD = "Obsolete";
-const STANDARD_FONTS = fileURLToPath(new URL("../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
-
-const nodeOpener = createPdfJsDocumentOpener(async () => pdfjs as unknown as PdfJsModule);
-const openPdfJsDocument: PdfJsDocumentOpener = (data, options = {}) =>
-  nodeOpener(data, { standardFontDataUrl: STANDARD_FONTS, verbosity: 0, ...options });
 
 const { values } = parseArgs({ options: {
   pages: { type: "string" }, runs: { type: "string" }, small: { type: "boolean" },
@@ -57,44 +49,6 @@ async function buildDocument(): Promise<Uint8Array> {
     pdfPage.node.set(PDFName.of("Contents"), context.register(context.flateStream(lines.join("\n"))));
   }
   return pdfDoc.save({ useObjectStreams: false });
-}
-
-interface Timing {
-  cpuMs: number;
-  wallMs: number;
-}
-
-async function timed(work: () => Promise<unknown>): Promise<Timing> {
-  const wallStart = performance.now();
-  const cpuStart = process.cpuUsage();
-  await work();
-  const cpu = process.cpuUsage(cpuStart);
-  return { cpuMs: (cpu.user + cpu.system) / 1000, wallMs: performance.now() - wallStart };
-}
-
-function median(list: number[]): number {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
-
-// The text of every page, as the floor reads it.
-async function pdfJsTextPass(bytes: Uint8Array): Promise<string> {
-  const task = await openPdfJsDocument(bytes);
-  const document = await task.promise;
-  let text = "";
-  for (let number = 1; number <= document.numPages; number += 1) {
-    const page = await document.getPage(number);
-    const content = await page.getTextContent();
-    for (const item of content.items) if ("str" in item) text += `${item.str}\n`;
-    page.cleanup();
-  }
-  await task.destroy();
-  return text;
-}
-
-async function loadAndSave(bytes: Uint8Array): Promise<void> {
-  await savePdfNextDocument(await loadPdfDocument(bytes), { useObjectStreams: false });
 }
 
 function qpdfMilliseconds(bytes: Uint8Array): number {

@@ -9,14 +9,11 @@
 //
 //   node bench/word/run.mjs [--runs N]
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { textPages } from "../../tests/fixtures/conversions/word-documents.mjs";
-import stageWhenStale from "../../tests/page/support/global-setup.mjs";
-import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, median, runPageBench } from "../support.mjs";
 
 const PAGES = SMALL ? 5 : 50;
 const LIMIT_BARE_READ = 1.5;
@@ -55,44 +52,29 @@ async function pageRun(page, bytes) {
   }, bytes.toString("base64"));
 }
 
-async function main() {
+runPageBench("word", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" } } });
   const runs = Math.max(1, Number(values.runs));
-  stageWhenStale();
-  const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-word-"));
-  const server = await startStaticServer();
-  const browser = await launchChromium();
-  try {
-    const input = join(scratch, "text.pdf");
-    writeFileSync(input, await textPages(PAGES));
-    const bytes = readFileSync(input);
-    const mutool = median(Array.from({ length: runs }, (_, run) => mutoolMs(input, join(scratch, `m${run}.docx`))));
-    const page = await browser.newPage();
-    await page.goto(`${server.origin}/index.html`);
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && Boolean(window.pdfjsLib));
-    await pageRun(page, bytes); // warm the module, the worker and the fonts
-    const results = [];
-    for (let run = 0; run < runs; run++) results.push(await pageRun(page, bytes));
-    if (results[0].paragraphs < PAGES) throw new Error(`only ${results[0].paragraphs} paragraphs for ${PAGES} pages`);
-    const read = median(results.map((result) => result.readMs));
-    const convert = median(results.map((result) => result.convertMs));
-    console.log(`Export Word, ${PAGES}-page text PDF, median of ${runs} runs (Chromium ${browser.version()})`);
-    console.log(`  conversion (bytes to .docx Blob)   ${convert.toFixed(0)} ms (${(results[0].size / 1024).toFixed(0)} KiB)`);
-    console.log(`  bare pdf.js read (text, ops, annots) ${read.toFixed(0)} ms`);
-    console.log(`  mutool convert -F docx              ${mutool.toFixed(0)} ms`);
-    const bareRatio = convert / read;
-    const mutoolRatio = convert / mutool;
-    console.log(`  ratio to the bare read ${bareRatio.toFixed(2)} (limit ${LIMIT_BARE_READ})`);
-    console.log(`  ratio to mutool ${mutoolRatio.toFixed(1)} (limit ${LIMIT_MUTOOL})`);
-    if (!SMALL && (bareRatio > LIMIT_BARE_READ || mutoolRatio > LIMIT_MUTOOL)) process.exitCode = 2;
-  } finally {
-    await browser.close();
-    await server.close();
-    rmSync(scratch, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  const input = join(scratch, "text.pdf");
+  writeFileSync(input, await textPages(PAGES));
+  const bytes = readFileSync(input);
+  const mutool = median(Array.from({ length: runs }, (_, run) => mutoolMs(input, join(scratch, `m${run}.docx`))));
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && Boolean(window.pdfjsLib));
+  await pageRun(page, bytes); // warm the module, the worker and the fonts
+  const results = [];
+  for (let run = 0; run < runs; run++) results.push(await pageRun(page, bytes));
+  if (results[0].paragraphs < PAGES) throw new Error(`only ${results[0].paragraphs} paragraphs for ${PAGES} pages`);
+  const read = median(results.map((result) => result.readMs));
+  const convert = median(results.map((result) => result.convertMs));
+  console.log(`Export Word, ${PAGES}-page text PDF, median of ${runs} runs (Chromium ${browser.version()})`);
+  console.log(`  conversion (bytes to .docx Blob)   ${convert.toFixed(0)} ms (${(results[0].size / 1024).toFixed(0)} KiB)`);
+  console.log(`  bare pdf.js read (text, ops, annots) ${read.toFixed(0)} ms`);
+  console.log(`  mutool convert -F docx              ${mutool.toFixed(0)} ms`);
+  const bareRatio = convert / read;
+  const mutoolRatio = convert / mutool;
+  console.log(`  ratio to the bare read ${bareRatio.toFixed(2)} (limit ${LIMIT_BARE_READ})`);
+  console.log(`  ratio to mutool ${mutoolRatio.toFixed(1)} (limit ${LIMIT_MUTOOL})`);
+  if (!SMALL && (bareRatio > LIMIT_BARE_READ || mutoolRatio > LIMIT_MUTOOL)) process.exitCode = 2;
 });
