@@ -10,7 +10,7 @@ import {
   BROKEN_DOCUMENTS, bombStreamData, decompressionBomb, formAndBombDocument,
 } from "../fixtures/hostile/hostile-documents.mjs";
 import { arrangePages, downloadExport, expectDownloadIdle } from "./export-helpers.mjs";
-import { deleteWithButton } from "./pages-helpers.mjs";
+import { deleteWithButton, hoverPane, thumbnail } from "./pages-helpers.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -185,7 +185,7 @@ test.describe("form values after the worker was replaced", () => {
 test.describe("a render after the load", () => {
   test.setTimeout(scaled(120_000));
 
-  test("that never finishes fails its page in time, a silent worker is replaced, and other pages render", async ({ page }) => {
+  test("that never finishes fails its page in time, a silent worker is replaced, and other pages and thumbnails render", async ({ page }) => {
     await openEditor(page);
     await chooseFiles(page, [await longDocumentPath()]);
     await waitForPages(page, 300);
@@ -221,6 +221,13 @@ test.describe("a render after the load", () => {
     await scrollTo(260);
     await expect.poll(() => stateOf(260), { timeout: scaled(20_000) }).toBe("rendered");
     expect(await stateOf(200)).toBe("error");
+    // A thumbnail not drawn before the replacement renders from the reopened
+    // document: the 120 x 160 placeholder gives way to the page at a fifth
+    // of its size (Letter: 123 x 159).
+    await hoverPane(page);
+    await thumbnail(page, 260).scrollIntoViewIfNeeded();
+    const thumbnailSize = () => thumbnail(page, 260).locator("canvas").evaluate((canvas) => [canvas.width, canvas.height]);
+    await expect.poll(thumbnailSize, { timeout: scaled(20_000) }).toEqual([123, 159]);
   });
 });
 

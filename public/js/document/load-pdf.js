@@ -5,6 +5,7 @@
 
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { createPreviewThumbnails } from "../pages/pane-build.js";
+import { followReopenedDocument } from "../pages/thumbnail-queue.js";
 import { applyStoredRotations } from "../pages/rotation.js";
 import { scheduleRedactionWorkerWarmup } from "../render/engine-workers.js";
 import { getLoadFontTableState, startLoadFontTable } from "../render/font-table.js";
@@ -125,6 +126,7 @@ export async function reopenShownDocument() {
   }
   carryAnnotationStorage(old.annotationStorage, again.annotationStorage);
   setCurrentPdf(again);
+  followReopenedDocument(old, again);
   old.destroy().catch(() => {});
   return again;
 }

@@ -3,7 +3,7 @@
 // they come near the pane's visible part. A rebuilt pane makes the work of
 // the previous one give up (render generation).
 
-import { pane, paneNode } from "./pane-state.js";
+import { pane, paneNode, thumbnailsInPane } from "./pane-state.js";
 import { renderThumbnail } from "./thumbnail-render.js";
 
 /** Above this page count only the first thumbnails render without being near the view. */
@@ -97,4 +97,16 @@ export function scheduleThumbnailRenders(pdf, items) {
   }
   items.slice(0, LARGE_PDF_EAGER_PREVIEW_THUMBNAILS).forEach(enqueueThumbnailRender);
   observeLazily(items.slice(LARGE_PDF_EAGER_PREVIEW_THUMBNAILS));
+}
+
+/**
+ * The pane's document `old` was opened again as `again` on a new worker
+ * (the old one stopped answering and `old` is closed): the thumbnails not
+ * yet drawn render from `again`, scheduled as for a new pane; the drawn
+ * ones stay. Another pane's document is left alone.
+ */
+export function followReopenedDocument(old, again) {
+  if (!old || !again || queue.pdf !== old) return;
+  resetThumbnailRendering();
+  scheduleThumbnailRenders(again, thumbnailsInPane());
 }
