@@ -4,7 +4,7 @@
 
 // Library files copied as they ship.
 export const libraryFiles = [
-  // The library's minified build: the page parses it before its load event.
+  // The library's minified build, which the editor imports first.
   ["pdfjs-dist/build/pdf.min.mjs", "pdf.mjs"],
   ["pdfjs-dist/build/pdf.worker.mjs", "pdf.worker.mjs"],
   ["pdfjs-dist/web/pdf_viewer.css", "css/pdf_viewer.css"],
@@ -27,6 +27,11 @@ export const lazyGlobals = [
 // Pages whose staged copy announces every statically imported module with
 // <link rel="modulepreload"> (see module-preloads.mjs).
 export const preloadedPages = ["index.html"];
+
+// Module entries the pages import later rather than name in a script tag:
+// the editor, which the page's first module imports after the load event.
+// Each is bundled after the pages' own module scripts, sharing their modules.
+export const importedModuleEntries = ["/js/editor.js"];
 
 // Copies of staged files under a second served path, made after the pages
 // got their preloads.

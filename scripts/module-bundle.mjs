@@ -7,6 +7,8 @@
 // from the bundle. So a module imported by URL (by a test, or by a module
 // loaded later) is the very instance the page runs, with live bindings.
 // Modules outside /js/ (the engine bundle under /core/) stay separate files.
+// A page may have several entries (one it loads at once, one it imports
+// later): each module goes into the first bundle that reaches it.
 import { build } from "esbuild";
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -40,7 +42,7 @@ function stagedFile(root, url) {
   return join(root, decodeURIComponent(new URL(url, PAGE_ORIGIN).pathname));
 }
 
-// Whether the served URL `url` goes into the bundle.
+// Whether the served URL `url` may go into a bundle.
 const isBundled = (url) => url.startsWith(BUNDLED_FOLDER) && !/[?#]/.test(url);
 
 /** The bundle's export name of `name` exported by the module numbered `index`. */
@@ -61,8 +63,11 @@ export function reexportModule({ bundleUrl, index, names, digest }) {
 
 // esbuild plugin: modules are named by their served URLs and read from the
 // staged folder; /js/ modules are bundled, every other import stays an
-// import of its URL. `entry` is the text of the bundle's own entry.
-function servedModules(root, entry, seen) {
+// import of its URL. A module in `claimed` (in another entry's bundle) is
+// staged already as its re-export of that bundle: that re-export goes in,
+// so the shared instance is reached without one more request, and what it
+// imports stays an import. `entry` is the text of the bundle's own entry.
+function servedModules(root, entry, seen, claimed) {
   return {
     name: "served-modules",
     setup(plugin) {
@@ -74,11 +79,15 @@ function servedModules(root, entry, seen) {
         const base = args.namespace === "entry" ? PAGE_ORIGIN + "/" : PAGE_ORIGIN + args.importer;
         const resolved = new URL(args.path, base);
         const url = resolved.pathname + resolved.search;
-        if (args.kind === "dynamic-import" || !isBundled(url)) return { path: url, external: true };
+        if (args.kind === "dynamic-import" || !isBundled(url) || args.namespace === "claimed") return { path: url, external: true };
+        if (claimed.has(url)) return { path: url, namespace: "claimed" };
         seen.add(url);
         return { path: url, namespace: "served" };
       });
       plugin.onLoad({ filter: /.*/, namespace: "entry" }, () => ({ contents: entry, loader: "js", resolveDir: root }));
+      plugin.onLoad({ filter: /.*/, namespace: "claimed" }, (args) => ({
+        contents: readFileSync(stagedFile(root, args.path)), loader: "js", resolveDir: root,
+      }));
       plugin.onLoad({ filter: /.*/, namespace: "served" }, (args) => ({
         contents: readFileSync(stagedFile(root, args.path)), loader: "js", resolveDir: root,
       }));
@@ -90,10 +99,10 @@ const buildOptions = { bundle: true, write: false, format: "esm", platform: "bro
 
 // The /js/ modules reached from `entryUrl` by static imports, in the order
 // esbuild meets them, the entry first.
-async function bundledModules(root, entryUrl) {
+async function bundledModules(root, entryUrl, claimed) {
   const seen = new Set();
   await build({ ...buildOptions, entryPoints: [ENTRY], outfile: join(root, ".bundle-walk.js"),
-    plugins: [servedModules(root, `import "${entryUrl}";`, seen)] });
+    plugins: [servedModules(root, `import "${entryUrl}";`, seen, claimed)] });
   return [entryUrl, ...[...seen].filter((url) => url !== entryUrl)];
 }
 
@@ -115,13 +124,17 @@ async function exportedNames(root, urls) {
  * "/js/editor.js") of the staged folder `root` with every /js/ module it
  * imports statically, writes the bundle in the entry's place and each
  * other module as a re-export of the bundle (see the top of the module).
- * The entry keeps its own exports. Returns how many modules went into the
- * bundle. Throws, naming the file, when a module cannot be read or parsed
- * or imports a bare name; nothing is written then.
+ * The entry keeps its own exports. `claimed` (a set of served URLs) names
+ * the modules already in another entry's bundle: they are reached through
+ * their re-exports of that bundle, so both entries share one instance, and
+ * the modules of this bundle are added to it. Returns how many modules went into the bundle.
+ * Throws, naming the file, when a module cannot be read or parsed or
+ * imports a bare name, or when the entry is claimed; nothing is written then.
  */
-export async function bundleModuleScript(root, entryUrl) {
+export async function bundleModuleScript(root, entryUrl, claimed = new Set()) {
   if (!isBundled(entryUrl)) throw new Error(`module bundle: ${entryUrl} is not a module under ${BUNDLED_FOLDER}`);
-  const urls = await bundledModules(root, entryUrl);
+  if (claimed.has(entryUrl)) throw new Error(`module bundle: ${entryUrl} is already in another bundle`);
+  const urls = await bundledModules(root, entryUrl, claimed);
   const names = await exportedNames(root, urls);
   const sources = new Map(urls.map((url) => [url, readFileSync(stagedFile(root, url))]));
   // The entry's own module comes first, so every module evaluates in the
@@ -133,7 +146,7 @@ export async function bundleModuleScript(root, entryUrl) {
     lines.push(`export { ${own.map((name) => `${name} as ${bundledName(index, name)}`).join(", ")} } from "${url}";`);
   });
   const result = await build({ ...buildOptions, entryPoints: [ENTRY], outfile: join(root, ".bundle.js"),
-    plugins: [servedModules(root, lines.join("\n"), new Set())] });
+    plugins: [servedModules(root, lines.join("\n"), new Set(), claimed)] });
   const bundle = result.outputFiles[0].text;
 
   writeFileSync(stagedFile(root, entryUrl), `${SOURCE_MARK}${sourceDigest(sources.get(entryUrl))}\n` +
@@ -144,5 +157,6 @@ export async function bundleModuleScript(root, entryUrl) {
       bundleUrl: entryUrl, index, names: names.get(url) ?? [], digest: sourceDigest(sources.get(url)),
     }));
   });
+  for (const url of urls) claimed.add(url);
   return urls.length;
 }

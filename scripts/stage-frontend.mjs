@@ -8,7 +8,9 @@ import { build } from "esbuild";
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
-import { aliasFiles, bundleEntries, lazyGlobals, libraryFiles, preloadedPages, resourceFolders } from "./frontend-manifest.mjs";
+import {
+  aliasFiles, bundleEntries, importedModuleEntries, lazyGlobals, libraryFiles, preloadedPages, resourceFolders,
+} from "./frontend-manifest.mjs";
 import { stageLazyGlobal } from "./lazy-globals.mjs";
 import { bundleModuleScript } from "./module-bundle.mjs";
 import { injectModulePreloads, pageModuleScripts } from "./module-preloads.mjs";
@@ -58,13 +60,17 @@ async function main() {
   }
   for (const library of lazyGlobals) stageLazyGlobal(out, library);
   // Last, once every module the pages may import is in place: the pages'
-  // own module scripts are bundled, then the modules they still load are
-  // preloaded; the aliases copy the pages with their preloads.
+  // own module scripts are bundled, then the entries they import later
+  // (a module stays in the first bundle that has it), then the modules the
+  // pages load at once are preloaded; the aliases copy the pages with their
+  // preloads.
+  const claimed = new Set();
+  const scripts = preloadedPages.flatMap((page) => pageModuleScripts(out, page).filter((src) => src.startsWith("/js/")));
+  for (const url of [...new Set(scripts), ...importedModuleEntries]) {
+    const count = await bundleModuleScript(out, url, claimed);
+    console.log(`stage: ${url} bundles ${count} modules`);
+  }
   for (const page of preloadedPages) {
-    for (const url of pageModuleScripts(out, page).filter((src) => src.startsWith("/js/"))) {
-      const count = await bundleModuleScript(out, url);
-      console.log(`stage: ${url} bundles ${count} modules`);
-    }
     const count = await injectModulePreloads(out, page);
     console.log(`stage: ${page} preloads ${count} modules`);
   }

@@ -1,7 +1,9 @@
-// The page's start-up: the one module index.html loads, after the classic
-// scripts (native bridge, page globals, notifications, dialog backdrops),
-// which have run by then. Importing the features does nothing by itself;
-// each is installed here, in this order:
+// The editor: every feature of the page, installed once the page's first
+// module (start-up.js) imports it after the load event. The rendering
+// library is imported first, so its global is there before any feature
+// runs; the classic scripts (native bridge, page globals, notifications,
+// dialog backdrops) have run long before. Importing the features does
+// nothing by itself; each is installed here, in this order:
 //   1. shell: icons, theme, toolbar registry, menus, New; then the tool
 //      modes, whose core reset runs before every tool's own exit;
 //   2. document: element model and opening published, rendering library
@@ -31,6 +33,7 @@
 //      settings and the workflow file.
 // A feature that fails to install is logged and the next one still runs.
 
+import "/pdf.mjs";
 import { installAutomationBatch } from "./automation/batch/index.js";
 import { installAutomationData } from "./automation/data/index.js";
 import { installAutomationPlacement } from "./automation/placement/index.js";

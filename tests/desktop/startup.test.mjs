@@ -63,10 +63,20 @@ describe("desktop start-up", { timeout: scaled(120000) }, () => {
     assert.deepEqual(served(lines)[0], { ...served(lines)[0], status: 200, path: "/index.html" });
   });
 
-  test("the editor's own modules arrive in one file: no module under /js/ but the bundle is asked for", () => {
-    const modules = served(lines).map((file) => file.path).filter((path) => path.startsWith("/js/") && !loaded.includes(path));
-    assert.deepEqual(modules, []);
-    assert.ok(loaded.includes("/js/editor.js"));
+  test("the editor's own modules arrive in one file, asked for only after every file of the markup", () => {
+    const paths = served(lines).map((file) => file.path);
+    const modules = paths.filter((path) => path.startsWith("/js/") && !loaded.includes(path));
+    // The shared icons module re-exports them from the start-up module.
+    assert.deepEqual(modules, ["/js/editor.js", "/js/shell/icons.js"]);
+    assert.ok(loaded.includes("/js/start-up.js"));
+    // The start-up module imports the editor after the load event, and the
+    // editor the rendering library: neither is in the markup, and neither
+    // is asked for before the last file the markup loads was served.
+    const lastOfMarkup = Math.max(...loaded.map((path) => paths.indexOf(path)));
+    for (const late of ["/js/editor.js", "/pdf.mjs"]) {
+      assert.ok(!loaded.includes(late), `${late} is in the markup`);
+      assert.ok(paths.indexOf(late) > lastOfMarkup, `${late} was served before the markup's ${paths[lastOfMarkup]}`);
+    }
   });
 
   test("every script, style sheet and module of the page is served, each once", () => {

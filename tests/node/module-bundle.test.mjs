@@ -33,7 +33,8 @@ register(`data:text/javascript,${encodeURIComponent(LOADER)}`);
 
 // Every module records its evaluation in globalThis.order under its folder.
 const record = (name) =>
-  `(globalThis.order[import.meta.url.includes("/bundled/") ? "bundled" : "plain"] ??= []).push(${JSON.stringify(name)});`;
+  `(globalThis.order[["bundled", "two-entries"].find((folder) => import.meta.url.includes("/" + folder + "/")) ?? "plain"] ??= [])
+    .push(${JSON.stringify(name)});`;
 const MODULES = {
   "js/main.js": `import { bump, count } from "./parts/a.js";\nimport { label } from "./b.js";\n${record("main")}
 export const START = label + ":" + count;\nexport function bumpAndCount() { bump(); return count; }`,
@@ -97,6 +98,45 @@ describe("bundling the page's modules", async () => {
       assert.equal(stagedMatchesSource(staged(path), Buffer.from(MODULES[path] + " ")), false, path);
     }
     assert.match(staged("js/b.js").toString(), new RegExp(sourceDigest(source("js/b.js"))));
+  });
+});
+
+// A page's first module and the entry it imports later, sharing a module.
+const TWO_ENTRIES = {
+  "js/first.js": `import { count, bump } from "./shared.js";\n${record("first")}\nexport { bump };\nexport const FIRST = count;`,
+  "js/later.js": `import { count } from "./shared.js";\nimport { own } from "./own.js";\n${record("later")}
+export function seen() { return own + ":" + count; }`,
+  "js/shared.js": `${record("shared")}\nexport let count = 1;\nexport function bump() { count += 1; }`,
+  "js/own.js": `${record("own")}\nexport const own = "own";`,
+};
+
+describe("two entries sharing modules", async () => {
+  const root = stageFolder("two-entries", TWO_ENTRIES);
+  const claimed = new Set();
+  const counts = [await bundleModuleScript(root, "/js/first.js", claimed), await bundleModuleScript(root, "/js/later.js", claimed)];
+  const first = await load(root, "js/first.js");
+  const later = await load(root, "js/later.js");
+
+  test("a shared module goes into the first bundle only, and the later entry reaches it without its file", () => {
+    assert.deepEqual(counts, [2, 2]);
+    assert.deepEqual([...claimed].sort(), ["/js/first.js", "/js/later.js", "/js/own.js", "/js/shared.js"]);
+    const text = readFileSync(join(root, "js/later.js"), "utf8");
+    assert.match(text, /from "\/js\/first\.js"/);
+    assert.doesNotMatch(text, /shared\.js"/);
+    assert.match(readFileSync(join(root, "js/shared.js"), "utf8"), /from "\/js\/first\.js"/);
+  });
+
+  test("the shared module runs once, and both entries see one instance", () => {
+    assert.deepEqual(globalThis.order["two-entries"], ["shared", "first", "own", "later"]);
+    assert.equal(later.seen(), "own:1");
+    first.bump();
+    assert.equal(later.seen(), "own:2");
+  });
+
+  test("an entry already in another bundle is refused, and nothing is written", async () => {
+    const before = readFileSync(join(root, "js/shared.js"), "utf8");
+    await assert.rejects(bundleModuleScript(root, "/js/shared.js", claimed), /already in another bundle/);
+    assert.equal(readFileSync(join(root, "js/shared.js"), "utf8"), before);
   });
 });
 

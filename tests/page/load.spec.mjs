@@ -38,12 +38,13 @@ test("head loads the shim, theme, libraries and style sheets in order", async ({
     "script defer /js/docx.iife.js?v=9.5.1",
     "script defer /js/jszip.min.js?v=3.10.1",
     "script defer /pkijs-bundle.js",
-    "script module /pdf.mjs",
     "link stylesheet /css/viewer.css",
     "link icon /favicon.svg",
     "title",
   ];
   expect(head.filter((entry) => order.includes(entry))).toEqual(order);
+  // The rendering library is imported by the editor after the load event.
+  expect(head.filter((entry) => entry.includes("/pdf.mjs"))).toEqual([]);
   const lastSheet = head.findLastIndex((entry) => entry.startsWith("link stylesheet"));
   expect(head.slice(lastSheet + 1)).toEqual(["style#dynamic-fonts", "style#highlight-selection-style"]);
   expect(await page.title()).toBe("Quillspan Editor");
@@ -107,7 +108,7 @@ test("the classic scripts declare the page-wide state before any module runs", a
   });
 });
 
-test("the page fetches its modules in a few requests, each announced by a preload in the head", async ({ page, pageProblems }) => {
+test("the page fetches its modules in a few requests: its first module, preloaded, and after the load event the editor", async ({ page, pageProblems }) => {
   // Worker scripts are fetched too, but by the workers, not as page modules.
   await page.addInitScript(() => {
     const PageWorker = window.Worker;
@@ -121,32 +122,40 @@ test("the page fetches its modules in a few requests, each announced by a preloa
   });
   await openEditor(page);
   await page.waitForLoadState("networkidle");
-  const { preloads, inBody, fetched, entries } = await page.evaluate(() => {
+  const { preloads, inBody, fetched, early, entries } = await page.evaluate(() => {
     const href = (node) => new URL(node.getAttribute("href"), location.href).href;
     const classic = new Set(Array.from(document.querySelectorAll("script[src]:not([type=module])"), (node) => node.src));
+    // The head's library loaders fetch their libraries as text.
+    const modules = performance.getEntriesByType("resource")
+      .filter((entry) => entry.initiatorType !== "fetch" && entry.initiatorType !== "xmlhttprequest")
+      .filter((entry) => entry.name.startsWith(location.origin) && /\.m?js$/.test(new URL(entry.name).pathname))
+      .filter((entry) => !classic.has(entry.name) && !window.__workerScripts.includes(entry.name));
+    const loaded = performance.getEntriesByType("navigation")[0].loadEventStart;
     return {
       preloads: Array.from(document.head.querySelectorAll("link[rel=modulepreload]"), href),
       inBody: document.body.querySelectorAll("link[rel=modulepreload]").length,
-      // The head's library loaders fetch their libraries as text.
-      fetched: performance.getEntriesByType("resource")
-        .filter((entry) => entry.initiatorType !== "fetch" && entry.initiatorType !== "xmlhttprequest")
-        .map((entry) => entry.name)
-        .filter((name) => name.startsWith(location.origin) && /\.m?js$/.test(new URL(name).pathname))
-        .filter((name) => !classic.has(name) && !window.__workerScripts.includes(name)),
+      fetched: modules.map((entry) => entry.name),
+      early: modules.filter((entry) => entry.startTime < loaded).map((entry) => entry.name),
       entries: Array.from(document.querySelectorAll("script[type=module][src]"), (node) => node.src),
     };
   });
   expect(inBody).toBe(0);
   expect(new Set(preloads).size).toBe(preloads.length);
-  // The editor's own modules arrive inside /js/editor.js: the page fetches
-  // that bundle, the rendering library and the engine helpers, and none of
-  // the ~200 module files under /js/.
+  // The editor's own modules arrive inside two bundles: the page's first
+  // module, and /js/editor.js, which it imports after the load event with
+  // the rendering library and the engine helpers; none of the ~200 module
+  // files under /js/ is fetched.
   const origin = new URL(page.url()).origin;
-  expect(fetched.filter((name) => name.startsWith(`${origin}/js/`))).toEqual([`${origin}/js/editor.js`]);
+  expect(entries).toEqual([`${origin}/js/start-up.js`]);
+  expect(fetched.filter((name) => name.startsWith(`${origin}/js/`))).toEqual([`${origin}/js/start-up.js`, `${origin}/js/editor.js`]);
+  expect(fetched).toContain(`${origin}/pdf.mjs`);
   expect(fetched.length).toBeLessThanOrEqual(5);
+  // Before the load event the page fetches its first module only.
+  expect(early).toEqual([`${origin}/js/start-up.js`]);
   // A module the staging missed, or one imported under another query
-  // string, would be fetched without a preload of its own URL.
-  expect(fetched.filter((name) => !preloads.includes(name))).toEqual([]);
+  // string, would be fetched before the load event without a preload of
+  // its own URL.
+  expect(early.filter((name) => !preloads.includes(name))).toEqual([]);
   // And each preload names a module the page really runs (a wrong name
   // would fall back to the editor page, which pageProblems reports).
   expect(preloads.filter((name) => !fetched.includes(name) && !entries.includes(name))).toEqual([]);

@@ -10,10 +10,16 @@ import { DesktopDriver } from "./webdriver.mjs";
 /** Limit of the page's load after the program started, before scaling. */
 export const PAGE_LOAD_TIMEOUT_MS = 60000;
 
+// The editor is installed after the page's load event; the shell's
+// toolbar registry is published by its first feature, in the same task as
+// every other feature.
+const EDITOR_INSTALLED = "Array.isArray(window.toolbarButtons)";
+
 /**
- * Starts the program and waits until its page has loaded: the document is
- * complete and `ready` (a script expression, for the page functions the
- * suite uses) is true.
+ * Starts the program and waits until its page has loaded and the editor is
+ * installed: the document is complete, the editor's features are installed
+ * and `ready` (a script expression, for the page functions the suite uses)
+ * is true.
  *   copyBinary  run a copy of the binary from an empty folder, so that
  *               everything shown must come from inside the executable
  *   home        reuse this home folder (kept after stop) instead of a fresh one
@@ -39,7 +45,7 @@ export async function startProgram({ copyBinary = false, home, args, env, window
   try {
     const session = await driver.newSession();
     if (windowRect) await session.setWindowRect(windowRect);
-    const loaded = "document.readyState === 'complete'";
+    const loaded = `document.readyState === 'complete' && ${EDITOR_INSTALLED}`;
     await session.waitFor(`return ${ready ? `${loaded} && (${ready})` : loaded}`, {
       timeoutMs: scaled(PAGE_LOAD_TIMEOUT_MS),
     });
