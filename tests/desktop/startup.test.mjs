@@ -66,8 +66,7 @@ describe("desktop start-up", { timeout: scaled(120000) }, () => {
   test("the editor's own modules arrive in one file, asked for only after every file of the markup", () => {
     const paths = served(lines).map((file) => file.path);
     const modules = paths.filter((path) => path.startsWith("/js/") && !loaded.includes(path));
-    // The shared icons module re-exports them from the start-up module.
-    assert.deepEqual(modules, ["/js/editor.js", "/js/shell/icons.js"]);
+    assert.deepEqual(modules, ["/js/editor.js"]);
     assert.ok(loaded.includes("/js/start-up.js"));
     // The start-up module imports the editor after the load event, and the
     // editor the rendering library: neither is in the markup, and neither
