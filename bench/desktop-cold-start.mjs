@@ -6,7 +6,9 @@
 // alternate between the two so that both see the same machine load. Prints
 // both medians of five and "cold start ratio: X" (editor over floor), and
 // beside them the CPU time the program and its WebKit processes had used by
-// then, which the machine's load stretches less than the wall time. Run
+// then, which the machine's load stretches less than the wall time. The
+// editor is installed after the load event (its first module imports it
+// then), so the time to that is printed too, for the editor alone. Run
 // under a display, e.g. `xvfb-run -a node bench/desktop-cold-start.mjs`.
 // With QUILLSPAN_BENCH_SMALL=1 one run of each.
 import { execFileSync } from "node:child_process";
@@ -59,9 +61,13 @@ function programCpuMs(group, driverPid) {
   return (ticks * 1000) / ticksPerSecond;
 }
 
-// {ms, cpuMs}: milliseconds from the start of `path` to its page's load
-// event, and the CPU time its processes had used when the load was seen.
-async function once(path) {
+// The page's mark of its installed editor (public/js/start-up.js).
+const INSTALLED_MARK = "editor installed";
+
+// {ms, cpuMs, installedMs}: milliseconds from the start of `path` to its
+// page's load event, the CPU time its processes had used when the load was
+// seen, and for the editor the milliseconds to its installed features.
+async function once(path, { installed = false } = {}) {
   const driver = await DesktopDriver.start({ binary: path });
   try {
     const session = await driver.newSession();
@@ -69,8 +75,14 @@ async function once(path) {
     await session.waitFor("return performance.timing.loadEventEnd > 0");
     const cpuMs = programCpuMs(driver.process.pid, driver.process.pid);
     const loaded = await session.execute("return performance.timing.loadEventStart");
+    let installedMs;
+    if (installed) {
+      const mark = `performance.getEntriesByName(${JSON.stringify(INSTALLED_MARK)})[0]`;
+      await session.waitFor(`return Boolean(${mark})`);
+      installedMs = (await session.execute(`return performance.timeOrigin + ${mark}.startTime`)) - started;
+    }
     await session.close();
-    return { ms: loaded - started, cpuMs };
+    return { ms: loaded - started, cpuMs, installedMs };
   } finally {
     await driver.stop();
   }
@@ -80,7 +92,7 @@ const program = [];
 const floor = [];
 for (let i = 0; i < RUNS; i++) {
   floor.push(await once(floorBinary));
-  program.push(await once(binary));
+  program.push(await once(binary, { installed: true }));
 }
 const listed = (runs, key) => runs.map((run) => run[key].toFixed(0)).join(", ");
 const figures = (runs) => ({ ms: median(runs.map((run) => run.ms)), cpuMs: median(runs.map((run) => run.cpuMs)) });
@@ -90,4 +102,6 @@ console.log(`desktop cold start to page load event: median ${ours.ms.toFixed(0)}
   `CPU by then: median ${ours.cpuMs.toFixed(0)} ms (runs: ${listed(program, "cpuMs")} ms)`);
 console.log(`bare WebKitGTK window to page load event: median ${bare.ms.toFixed(0)} ms (runs: ${listed(floor, "ms")} ms); ` +
   `CPU by then: median ${bare.cpuMs.toFixed(0)} ms (runs: ${listed(floor, "cpuMs")} ms)`);
+console.log(`desktop cold start to the editor installed: median ${median(program.map((run) => run.installedMs)).toFixed(0)} ms ` +
+  `(runs: ${listed(program, "installedMs")} ms)`);
 console.log(`cold start ratio: ${(ours.ms / bare.ms).toFixed(2)} (CPU time ratio: ${(ours.cpuMs / bare.cpuMs).toFixed(2)})`);

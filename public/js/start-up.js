@@ -10,6 +10,9 @@ import { renderIcons } from "./shell/icons.js";
 import { holdStartScreen } from "./start-up/early-start-screen.js";
 
 const EDITOR_MODULE = "/js/editor.js";
+// The performance mark set once every feature is installed, which the
+// cold-start bench reads beside the load event.
+export const EDITOR_INSTALLED_MARK = "editor installed";
 
 let installed = false;
 renderIcons();
@@ -23,6 +26,7 @@ async function loadEditor() {
     return;
   }
   installed = true;
+  performance.mark(EDITOR_INSTALLED_MARK);
   await replay(window);
 }
 
