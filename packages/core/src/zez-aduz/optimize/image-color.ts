@@ -116,6 +116,8 @@ function inverted(bytes: Uint8Array, invert: boolean): Uint8Array {
  * converted per pixel; gray repeated into R, G and B. An inversion the
  * /Decode array asks for is applied once, to the samples before any
  * lookup (to the RGB of a JPEG source), when `applyInversion` is set.
+ * RGB that needs nothing done is the source's own array, not a copy: the
+ * result is only read.
  */
 export function toRgbBytes(source: RgbSource): Uint8Array {
   const invert = source.applyInversion;
@@ -124,12 +126,12 @@ export function toRgbBytes(source: RgbSource): Uint8Array {
       buildSeparationRgbLookup(source.separationTintTransform));
   }
   if (source.precomputedRgbBytes) {
-    return invert ? invertSampleBytes(source.precomputedRgbBytes) : source.precomputedRgbBytes.slice();
+    return inverted(source.precomputedRgbBytes, invert);
   }
   if (source.colorSpace === "Indexed" && source.paletteBytes && source.paletteChannels) {
     return expandIndexedSamples(inverted(source.decodedBytes, invert), source.paletteBytes, source.paletteChannels, true);
   }
-  if (source.channels === RGB) return inverted(source.decodedBytes, invert).slice();
+  if (source.channels === RGB) return inverted(source.decodedBytes, invert);
   if (source.channels === CMYK) return convertCmykToRgbBytes(inverted(source.decodedBytes, invert));
   const gray = inverted(source.decodedBytes, invert);
   const rgb = new Uint8Array(gray.length * RGB);

@@ -17,12 +17,19 @@ export function computeTargetDimensions(width: number, height: number, limit: nu
  * Box filter of `channels`-byte pixels: target pixel (x, y) averages the
  * source rows from floor(y H / h) up to but excluding max(that + 1,
  * floor((y + 1) H / h)), the columns likewise, each channel rounded to the
- * nearest integer. Equal sizes give a copy.
+ * nearest integer. Equal sizes give a copy. Written to `into` when given
+ * (exactly the target's bytes, every one overwritten), else to a new array.
  */
 function downsampleBox(pixels: Uint8Array, width: number, height: number, targetWidth: number, targetHeight: number,
-  channels: number): Uint8Array {
-  if (width === targetWidth && height === targetHeight) return pixels.slice();
-  const output = new Uint8Array(targetWidth * targetHeight * channels);
+  channels: number, into?: Uint8Array): Uint8Array {
+  const length = targetWidth * targetHeight * channels;
+  if (into && into.length !== length) throw new RangeError(`A ${targetWidth} x ${targetHeight} image needs ${length} bytes.`);
+  if (width === targetWidth && height === targetHeight) {
+    if (!into) return pixels.slice();
+    into.set(pixels.subarray(0, length));
+    return into;
+  }
+  const output = into ?? new Uint8Array(length);
   const columnStart = new Int32Array(targetWidth);
   const columnEnd = new Int32Array(targetWidth);
   for (let x = 0; x < targetWidth; x += 1) {
@@ -50,10 +57,10 @@ function downsampleBox(pixels: Uint8Array, width: number, height: number, target
   return output;
 }
 
-/** RGB pixels (three bytes each) box-filtered to the target size. */
+/** RGB pixels (three bytes each) box-filtered to the target size, into `into` when given. */
 export function downsampleRgbImage(rgb: Uint8Array, width: number, height: number, targetWidth: number,
-  targetHeight: number): Uint8Array {
-  return downsampleBox(rgb, width, height, targetWidth, targetHeight, 3);
+  targetHeight: number, into?: Uint8Array): Uint8Array {
+  return downsampleBox(rgb, width, height, targetWidth, targetHeight, 3, into);
 }
 
 /** One-byte pixels (gray, soft masks) box-filtered to the target size. */

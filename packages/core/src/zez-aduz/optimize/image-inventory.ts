@@ -9,6 +9,7 @@ import {
   PDFArray, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDict, type PDFDocument, type PDFObject,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
+import type { ImageBufferPool } from "./image-buffer-pool";
 import { getImageColorSpaceInfo, type OptimizableColorSpace } from "./image-color";
 import type { SeparationTintTransform } from "../images/colour-conversion";
 
@@ -104,10 +105,11 @@ function decodeLimit(expected: number, height: number, stream: PDFStream): numbe
  * samples of another length); "beyondLimits" when width x height x
  * channels passes 100 megapixels or the data decodes past what its size
  * allows. Fails with the decoder's error when a non-JPEG image's filters
- * fail on corrupt data.
+ * fail on corrupt data. With a pool, a JPEG is decoded in its buffers, its
+ * pixels in "source" (valid until the next image is resolved).
  */
-export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, stream: PDFStream):
-  OptimizableImage | ImageRefusal {
+export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, stream: PDFStream,
+  pool?: ImageBufferPool): OptimizableImage | ImageRefusal {
   const dict = stream.dict;
   const chain = filterChain(stream);
   const width = positiveInteger(dict, "Width");
@@ -136,7 +138,7 @@ export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, 
     if (colour.channels === 4 && invertSamples) return "ineligible";
     let rgb: Uint8Array;
     try {
-      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height);
+      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height, pool?.decoderAllocate("source"));
       if (decoded.width !== width || decoded.height !== height) return "ineligible";
       rgb = decoded.rgb;
     } catch {
@@ -172,10 +174,11 @@ export interface ImageInventoryCounts {
  * that a caller recompressing each before asking for the next holds one
  * image at a time. Soft masks of images are passed over; images with
  * /Mask or /ImageMask, and ineligible images with /SMask, count as skipped
- * masked; images past the decoding limits are counted apart.
+ * masked; images past the decoding limits are counted apart. With a pool,
+ * each image's decoded pixels live in its buffers until the next is asked.
  */
-export function* collectOptimizableImageStreams(pdfDoc: PDFDocument, counts: ImageInventoryCounts):
-  Generator<OptimizableImage> {
+export function* collectOptimizableImageStreams(pdfDoc: PDFDocument, counts: ImageInventoryCounts,
+  pool?: ImageBufferPool): Generator<OptimizableImage> {
   const objects = pdfDoc.context.enumerateIndirectObjects()
     .sort(([left], [right]) => left.objectNumber - right.objectNumber || left.generationNumber - right.generationNumber);
   const softMasks = new Set<string>();
@@ -190,7 +193,7 @@ export function* collectOptimizableImageStreams(pdfDoc: PDFDocument, counts: Ima
       counts.skippedMasked += 1;
       continue;
     }
-    const resolved = resolveOptimizableImageStream(pdfDoc, ref, object);
+    const resolved = resolveOptimizableImageStream(pdfDoc, ref, object, pool);
     if (resolved === "beyondLimits") counts.beyondLimits += 1;
     else if (resolved === "ineligible") { if (object.dict.has(SMASK)) counts.skippedMasked += 1; }
     else yield resolved;

@@ -11,7 +11,8 @@ import type { OptimizableImage } from "./image-inventory";
 import {
   buildJpegLadder, dimensionLimit, type JpegCandidate, jpegQuality, type LadderImage, pickJpegCandidate,
 } from "./image-ladder";
-import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbaAsJpeg, rgbToOpaqueRgba } from "./jpeg-codec";
+import type { ImageBufferPool } from "./image-buffer-pool";
+import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "./jpeg-codec";
 import type { JpegCompressionProfile } from "./levels";
 import { decodeSoftMaskForDownsample, type DecodedSoftMask, rewriteSoftMaskForDownsample } from "./soft-mask-resize";
 
@@ -39,22 +40,27 @@ function rgbSource(image: OptimizableImage): RgbSource {
   };
 }
 
-/** The image's RGB at a candidate's size, the last size asked kept for the next ask. */
-function pixelsAtSize(image: OptimizableImage, rgb: Uint8Array): (width: number, height: number) => Uint8Array {
+/**
+ * The image's RGB at a candidate's size, the last size asked kept for the
+ * next ask (in the pool's "resized" buffer when there is one: a new size
+ * overwrites the last).
+ */
+function pixelsAtSize(image: OptimizableImage, rgb: Uint8Array, pool: ImageBufferPool | undefined):
+  (width: number, height: number) => Uint8Array {
   let last: { width: number; height: number; pixels: Uint8Array } | undefined;
   return (width, height) => {
     if (width === image.width && height === image.height) return rgb;
     if (last?.width !== width || last.height !== height) {
-      last = { width, height, pixels: downsampleRgbImage(rgb, image.width, image.height, width, height) };
+      const into = pool?.bytes("resized", width * height * 3);
+      last = { width, height, pixels: downsampleRgbImage(rgb, image.width, image.height, width, height, into) };
     }
     return last.pixels;
   };
 }
 
 /**
- * Every candidate of the ladder, each (size, quality) pair encoded once.
- * The pixels of one size are made (downsampled, then laid out for the
- * encoder) once for all its qualities and let go before the next size.
+ * Every candidate of the ladder, each (size, quality) pair encoded once,
+ * from the RGB of its size (downsampled once for all its qualities).
  */
 function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfile,
   pixelsAt: (width: number, height: number) => Uint8Array, softMask: DecodedSoftMask | undefined): JpegCandidate[] {
@@ -65,14 +71,12 @@ function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfil
   for (const scale of ladder.dimensionScales) {
     const target = computeTargetDimensions(image.width, image.height, dimensionLimit(profile, scale));
     if (target.downsampled && maskFailed) continue;
-    let rgba: Uint8Array | undefined;
     for (const offset of ladder.qualityOffsets) {
       const quality = jpegQuality(profile, offset);
       const key = `${target.width}x${target.height}@${quality}`;
       if (tried.has(key)) continue;
       tried.add(key);
-      rgba ??= rgbToOpaqueRgba(pixelsAt(target.width, target.height), target.width, target.height);
-      const jpeg = encodeRgbaAsJpeg(rgba, target.width, target.height, quality);
+      const jpeg = encodeRgbAsJpeg(pixelsAt(target.width, target.height), target.width, target.height, quality);
       candidates.push({ jpeg, width: target.width, height: target.height, quality, downsampled: target.downsampled });
     }
   }
@@ -107,14 +111,15 @@ function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: Jpe
  * when the mask cannot be resized). The replacement keeps the image's
  * entries but the encoding, size, depth and colour space (and /Decode,
  * whose inversion went into the pixels, unless the colour model stays).
+ * With a pool, the resized pixels and the decodes work in its buffers.
  */
 export function recompressImageStream(pdfDoc: PDFDocument, image: OptimizableImage,
-  profile: JpegCompressionProfile): ImageRecompression {
+  profile: JpegCompressionProfile, pool?: ImageBufferPool): ImageRecompression {
   if (image.width * image.height < profile.minArea) return LEFT;
-  const pixelsAt = pixelsAtSize(image, toRgbBytes(rgbSource(image)));
-  const softMask = image.softMaskStream ? decodeSoftMaskForDownsample(image.softMaskStream) : undefined;
+  const pixelsAt = pixelsAtSize(image, toRgbBytes(rgbSource(image)), pool);
+  const softMask = image.softMaskStream ? decodeSoftMaskForDownsample(image.softMaskStream, pool) : undefined;
   const fidelity = (candidate: JpegCandidate) => computeMeanAbsChannelDiffAgainstRgbTarget(
-    candidate.jpeg, pixelsAt(candidate.width, candidate.height), candidate.width, candidate.height);
+    candidate.jpeg, pixelsAt(candidate.width, candidate.height), candidate.width, candidate.height, pool);
   const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, pixelsAt, softMask), fidelity);
   if (!pick || pick.jpeg.length >= image.encodedSize) return LEFT;
   const dict = replacementDict(pdfDoc, image, pick);

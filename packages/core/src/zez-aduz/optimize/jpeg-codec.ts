@@ -1,16 +1,23 @@
-// JPEG through jpeg-js: baseline encoding of RGB pixels (three components,
-// no chroma subsampling), and the fidelity measure of a candidate, decoded
+// JPEG through jpeg-js: baseline encoding of RGB or RGBA pixels (three
+// components, no chroma subsampling), and the fidelity measure of a candidate, decoded
 // again (tolerant, bounded by its size), against the pixels encoded.
 
 import jpegJs from "jpeg-js";
-import { decodeJpegToRgb } from "../images/jpeg-samples";
+import { decodeJpegToRgb, type JpegDecodeAllocate } from "../images/jpeg-samples";
+import type { ImageBufferPool } from "./image-buffer-pool";
 
 const RGBA = 4;
 const RGB = 3;
 const OPAQUE = 255;
 
-/** RGB pixels (three bytes each) with an opaque alpha byte added, the layout jpeg-js encodes. */
-export function rgbToOpaqueRgba(rgb: Uint8Array, width: number, height: number): Uint8Array {
+function encodePixels(data: Uint8Array, bytesPerPixel: number, width: number, height: number, quality: number): Uint8Array {
+  // Our jpeg-js reads three-byte pixels when told so: the same bytes as the four-byte layout with alpha added.
+  const encoded = jpegJs.encode({ data, width, height, bytesPerPixel } as Parameters<typeof jpegJs.encode>[0], quality);
+  return new Uint8Array(encoded.data.buffer, encoded.data.byteOffset, encoded.data.length);
+}
+
+/** RGB pixels (three bytes each) with an opaque alpha byte added. */
+function rgbToOpaqueRgba(rgb: Uint8Array, width: number, height: number): Uint8Array {
   const pixels = width * height;
   const rgba = new Uint8Array(pixels * RGBA);
   for (let pixel = 0, from = 0, to = 0; pixel < pixels; pixel += 1, from += RGB, to += RGBA) {
@@ -19,15 +26,29 @@ export function rgbToOpaqueRgba(rgb: Uint8Array, width: number, height: number):
   return rgba;
 }
 
-/** Baseline JPEG of `rgb` (three bytes per pixel) at `quality` (1 to 100), encoded with opaque alpha. */
+// jpeg-js reads three-byte pixels only as patched (patches/); without the
+// patch it would read RGB as RGBA and write a scrambled picture. Checked
+// once: a 2 x 1 image must give the same bytes both ways.
+let encoderReadsRgb: boolean | undefined;
+
+function readsRgb(): boolean {
+  if (encoderReadsRgb === undefined) {
+    const rgb = encodePixels(Uint8Array.of(10, 200, 30, 240, 20, 120), RGB, 2, 1, 90);
+    const rgba = encodePixels(Uint8Array.of(10, 200, 30, OPAQUE, 240, 20, 120, OPAQUE), RGBA, 2, 1, 90);
+    encoderReadsRgb = rgb.length === rgba.length && rgb.every((byte, index) => byte === rgba[index]);
+  }
+  return encoderReadsRgb;
+}
+
+/** Baseline JPEG of `rgb` (three bytes per pixel) at `quality` (1 to 100), read as it is (no four-byte copy). */
 export function encodeRgbAsJpeg(rgb: Uint8Array, width: number, height: number, quality: number): Uint8Array {
-  return encodeRgbaAsJpeg(rgbToOpaqueRgba(rgb, width, height), width, height, quality);
+  if (!readsRgb()) return encodePixels(rgbToOpaqueRgba(rgb, width, height), RGBA, width, height, quality);
+  return encodePixels(rgb, RGB, width, height, quality);
 }
 
 /** Baseline JPEG of `rgba` (alpha ignored) at `quality`. */
 export function encodeRgbaAsJpeg(rgba: Uint8Array, width: number, height: number, quality: number): Uint8Array {
-  const encoded = jpegJs.encode({ data: rgba, width, height }, quality);
-  return new Uint8Array(encoded.data.buffer, encoded.data.byteOffset, encoded.data.length);
+  return encodePixels(rgba, RGBA, width, height, quality);
 }
 
 /**
@@ -48,8 +69,9 @@ export function meanAbsChannelDiff(candidate: Uint8Array, candidateChannels: num
 }
 
 /** A candidate decoded back to RGB (tolerant, bounded by the size it was encoded at); another size fails. */
-function decodeCandidate(jpeg: Uint8Array, width: number, height: number, what: string): Uint8Array {
-  const decoded = decodeJpegToRgb(jpeg, width, height);
+function decodeCandidate(jpeg: Uint8Array, width: number, height: number, what: string,
+  allocate?: JpegDecodeAllocate): Uint8Array {
+  const decoded = decodeJpegToRgb(jpeg, width, height, allocate);
   if (decoded.width !== width || decoded.height !== height) {
     throw new Error(`${what} decoded to ${decoded.width} x ${decoded.height} instead of ${width} x ${height}.`);
   }
@@ -59,12 +81,15 @@ function decodeCandidate(jpeg: Uint8Array, width: number, height: number, what: 
 /**
  * The fidelity of a candidate JPEG: decoded again, the mean absolute
  * difference of R, G and B against the RGB that was encoded; 0 for an
- * empty image. A candidate that decodes to another size fails.
+ * empty image. A candidate that decodes to another size fails. With a
+ * pool, the decode works in its buffers (the candidate's pixels in
+ * "scratch", which `rgb` must not be).
  */
 export function computeMeanAbsChannelDiffAgainstRgbTarget(jpeg: Uint8Array, rgb: Uint8Array, width: number,
-  height: number): number {
+  height: number, pool?: ImageBufferPool): number {
   if (width * height === 0) return 0;
-  return meanAbsChannelDiff(decodeCandidate(jpeg, width, height, "A JPEG candidate"), RGB, rgb, RGB, width * height);
+  const decoded = decodeCandidate(jpeg, width, height, "A JPEG candidate", pool?.decoderAllocate("scratch"));
+  return meanAbsChannelDiff(decoded, RGB, rgb, RGB, width * height);
 }
 
 /** The fidelity of a JPEG of a render: the mean absolute R, G and B difference against the render's RGBA. */

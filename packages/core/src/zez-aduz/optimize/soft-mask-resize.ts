@@ -7,6 +7,7 @@ import {
   PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument, type PDFRef, type PDFStream,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
+import type { ImageBufferPool } from "./image-buffer-pool";
 import { downsampleGrayImage } from "./image-downsample";
 
 export interface DecodedSoftMask { width: number; height: number; alpha: Uint8Array }
@@ -27,9 +28,10 @@ function dimension(mask: PDFStream, key: string): number {
  * its dictionary (absent or zero gives none); a DCT mask decoded and its
  * first channel kept; any other decoded through its filters, taken as it
  * is when it has width x height bytes, or every fourth byte when it has
- * four times that. Any other length, or any failure, gives none.
+ * four times that. Any other length, or any failure, gives none. A DCT
+ * mask is decoded in the pool's buffers when there is one ("scratch").
  */
-export function decodeSoftMaskForDownsample(mask: PDFStream): DecodedSoftMask | undefined {
+export function decodeSoftMaskForDownsample(mask: PDFStream, pool?: ImageBufferPool): DecodedSoftMask | undefined {
   const width = dimension(mask, "Width");
   const height = dimension(mask, "Height");
   if (!(width > 0) || !(height > 0) || !imageSizeIsDecodable(width, height, RGBA_BYTES)) return undefined;
@@ -37,7 +39,7 @@ export function decodeSoftMaskForDownsample(mask: PDFStream): DecodedSoftMask | 
   try {
     const filters = extractPdfStreamFilterNames(mask);
     if (filters.length === 1 && filters[0] === "DCTDecode") {
-      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(mask), width, height);
+      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(mask), width, height, pool?.decoderAllocate("scratch"));
       if (decoded.width !== width || decoded.height !== height) return undefined;
       const alpha = new Uint8Array(pixels);
       for (let pixel = 0; pixel < pixels; pixel += 1) alpha[pixel] = decoded.rgb[pixel * 3];

@@ -1,9 +1,10 @@
-// jpeg-js's decoder as patched in patches/ (each component's blocks and
-// lines views of one buffer instead of an array apiece) against the
-// published decoder: the same pixels, sizes and failures for JPEGs made by
-// ImageMagick's encoder (chroma subsampling, progressive, restart markers,
-// gray, CMYK), truncated and corrupted ones, and the decode options our code
-// and the library's defaults use.
+// jpeg-js's decoder as patched in patches/ (each component's blocks found
+// by offset in one buffer, its lines views of one buffer, every buffer
+// optionally the caller's) against the published decoder: the same pixels,
+// sizes and failures for JPEGs made by ImageMagick's encoder (chroma
+// subsampling, progressive, restart markers, gray, CMYK), truncated and
+// corrupted ones, and the decode options our code and the library's
+// defaults use, with new buffers and with buffers holding stale values.
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -98,4 +99,39 @@ test("the patched decoder gives the published decoder's pixels and failures for 
   }
   // The table reaches failures as well as decodes, so both paths are compared.
   assert.ok(outcomes.has("decoded") && outcomes.size > 2, [...outcomes].join("; "));
+});
+
+/** Buffers as a caller's pool hands them out: full of an earlier image's values (here, a fill no decode writes). */
+function staleAllocator() {
+  const uses = new Set<string>();
+  let pixels: Uint8Array | undefined;
+  const allocate = (Type: Int32ArrayConstructor | Uint8ArrayConstructor, length: number, use: string) => {
+    uses.add(use);
+    const buffer = new Type(length).fill(Type === Int32Array ? -12345 : 0xa5);
+    if (use === "pixels") pixels = buffer as Uint8Array;
+    return buffer;
+  };
+  return { allocate, uses, pixels: () => pixels };
+}
+
+test("decoding into the caller's stale buffers gives the published decoder's pixels and failures", () => {
+  const ours = require(INSTALLED_DECODER) as Decode;
+  const theirs = require(published.path("decoder")) as Decode;
+  const uses = new Set<string>();
+  for (const [name, bytes] of jpegCases()) {
+    for (const [optionsName, options] of OPTIONS.filter(([, entry]) => entry.useTArray === true)) {
+      const stale = staleAllocator();
+      const outcome = run(ours, bytes, { ...options, allocate: stale.allocate });
+      assert.deepEqual(outcome, run(theirs, bytes, options), `${name}, ${optionsName}`);
+      if (typeof outcome !== "string") {
+        const image = ours(bytes, { ...options, allocate: stale.allocate });
+        assert.equal(image.data, stale.pixels(), `${name}: the pixels are the caller's buffer`);
+      }
+      for (const use of stale.uses) uses.add(use);
+    }
+  }
+  assert.deepEqual([...uses].sort(), ["coefficients", "lines", "pixels", "samples"]);
+  const [, baseline] = jpegCases().find(([name]) => name === "640x480 4:2:0") as [string, Uint8Array];
+  assert.throws(() => ours(baseline, { useTArray: true, allocate: (Type: Uint8ArrayConstructor, length: number) => new Type(length - 1) }),
+    /allocate gave no .* values for /);
 });

@@ -1,7 +1,8 @@
 // jpeg-js's encoder as patched in patches/ (one encoder used again, tables
 // that do not depend on quality built once, quantization tables kept by
-// quality, output written into a growing byte buffer) against the published
-// encoder: the patch must not change one output byte. The published encoder
+// quality, output written into a growing byte buffer, three-byte pixels
+// read as they are) against the published encoder: the patch must not
+// change one output byte. The published encoder
 // is rebuilt by reversing the patch on the installed file, and proven
 // published by its digest; the output digests below were taken from the
 // published encoder before the patch existed, so the comparison does not rest
@@ -128,4 +129,23 @@ test("an encode started inside another (from the image's getter) and one after a
   const theirs = sequence(publishedEncoder());
   assert.match(String(theirs.failure), /^throws /);
   assert.deepEqual(sequence(installed), theirs);
+});
+
+/** The case's pixels without their alpha bytes, in the same kind of container. */
+function withoutAlpha(data: EncoderCase["image"]["data"]): EncoderCase["image"]["data"] {
+  const rgb = Array.from({ length: (data.length / 4) * 3 }, (_, index) => data[Math.floor(index / 3) * 4 + (index % 3)]);
+  if (Array.isArray(data)) return rgb;
+  return Buffer.isBuffer(data) ? Buffer.from(rgb) : Uint8Array.from(rgb);
+}
+
+test("three-byte pixels (bytesPerPixel 3) give the bytes the published encoder writes for the same pixels with alpha", () => {
+  const recorded = new Map(PUBLISHED_OUTPUT.map(([name, length, digest]) => [name, { length, digest }]));
+  const whole = cases.filter((entry) => entry.image.data.length === entry.image.width * entry.image.height * 4);
+  assert.ok(whole.length >= cases.length - 1, "every case but the one with too little data");
+  for (const entry of whole) {
+    const image = { ...entry.image, data: withoutAlpha(entry.image.data), bytesPerPixel: 3 };
+    const ours = run(installed, { ...entry, image });
+    assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
+    assert.deepEqual({ length: ours.length, digest: sha256(ours) }, recorded.get(entry.name), entry.name);
+  }
 });
