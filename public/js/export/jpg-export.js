@@ -81,44 +81,38 @@ async function renderingDocument(root) {
   }
 }
 
+/** Pages rendered or encoded at the same time, each holding one page raster. */
+export const JPG_PAGES_IN_FLIGHT = 2;
+
 /**
- * The JPEG blobs of every page of `pdf`, in page order. Page n is encoded
- * while page n + 1 renders: the browser encodes outside the script's turn,
- * in the pauses where rendering waits for the library's worker or the next
- * frame. Page n + 2 starts only once page n's canvas is emptied, so at most
- * two page rasters are alive. `beforePage(n)` runs before each render; what
- * it throws ends the loop. On any failure every canvas is emptied before
- * the error is passed on.
+ * The JPEG blobs of every page of `pdf`, in page order. Two lanes take the
+ * pages in turn, each rendering a page and encoding it before it takes the
+ * next, so at most two page rasters are alive. A page renders while the
+ * other lane's page is encoded or rendered: the library draws each render
+ * on the next animation frame, and two renders waiting for it share that
+ * frame. `beforePage(n)` runs before each render, in page order; what it
+ * throws ends the loop. On a failure no further page starts, the other
+ * lane's page settles (its canvas emptied too) and the first error is
+ * passed on.
  */
 export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib, beforePage = () => {} } = {}) {
-  const images = [];
-  let encoding = null;
-  try {
-    for (let n = 1; n <= pdf.numPages; n++) {
-      beforePage(n);
-      const canvas = await renderPageCanvas(pdf, n, { document, lib });
-      if (encoding) images.push(await previousImage(encoding, canvas));
-      encoding = encodeJpegAndRelease(canvas);
+  const images = new Array(pdf.numPages);
+  let next = 1;
+  let failure = null;
+  async function lane() {
+    while (failure === null && next <= pdf.numPages) {
+      const n = next++;
+      try {
+        beforePage(n);
+        images[n - 1] = await encodeJpegAndRelease(await renderPageCanvas(pdf, n, { document, lib }));
+      } catch (error) {
+        failure ??= { error };
+      }
     }
-    if (encoding) images.push(await encoding);
-    encoding = null;
-    return images;
-  } finally {
-    // A failed page leaves the previous page's encoding to settle (and empty its canvas).
-    await encoding?.catch(() => {});
   }
-}
-
-// The previous page's JPEG; when its encoding failed, `canvas` (the page
-// just rendered) is emptied too, since nothing will encode it.
-async function previousImage(encoding, canvas) {
-  try {
-    return await encoding;
-  } catch (error) {
-    canvas.width = 0;
-    canvas.height = 0;
-    throw error;
-  }
+  await Promise.all(Array.from({ length: Math.min(JPG_PAGES_IN_FLIGHT, pdf.numPages) }, lane));
+  if (failure) throw failure.error;
+  return images;
 }
 
 function renderAll({ pdf, unedited }, root) {
@@ -136,9 +130,13 @@ function renderAll({ pdf, unedited }, root) {
 async function saveImages(images, base, root) {
   if (images.length === 1) return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"], { root });
   if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
+  // JSZip reads Blob entries one by one through a FileReader; their bytes
+  // are handed over at once instead. JPEG data does not shrink further, so
+  // the entries are stored.
+  const entries = await Promise.all(images.map(async (image) => new Uint8Array(await image.arrayBuffer())));
   const zip = new root.JSZip();
-  images.forEach((image, index) => zip.file(jpgImageName(base, index + 1), image));
-  const archive = await zip.generateAsync({ type: "blob", mimeType: "application/zip" });
+  entries.forEach((bytes, index) => zip.file(jpgImageName(base, index + 1), bytes, { binary: true, createFolders: false }));
+  const archive = await zip.generateAsync({ type: "blob", mimeType: "application/zip", compression: "STORE" });
   return nativeSaveOrDownload(archive, jpgArchiveName(base), "ZIP Files", ["zip"], { root });
 }
 

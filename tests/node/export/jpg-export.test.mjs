@@ -1,7 +1,7 @@
 // The page-image loop with a stand-in document and canvases: images come
-// back in page order, page n is encoded while page n + 1 renders, never
-// more than two page rasters are alive, and every failure leaves every
-// canvas emptied.
+// back in page order, page n is encoded while page n + 1 renders, two
+// renders can be under way at once, never more than two page rasters are
+// alive, and every failure leaves every canvas emptied.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { renderPagesAsJpegs } from "../../../public/js/export/jpg-export.js";
@@ -13,7 +13,7 @@ const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
 // encoding takes a few timer turns, a render one, so a loop that waits for
 // nothing would pile up rasters. `failEncodingOf` answers a null blob.
 function canvasWorld({ failEncodingOf = 0 } = {}) {
-  const world = { canvases: [], live: 0, mostLive: 0, overlapped: false };
+  const world = { canvases: [], live: 0, mostLive: 0, overlapped: false, rendering: 0, mostRendering: 0 };
   class Canvas {
     #width = 0;
     #height = 0;
@@ -66,14 +66,19 @@ function documentOf(numPages, world, { failRenderOf = 0 } = {}) {
           canvas.page = n;
           // Rendering while the page before is still being encoded.
           if (world.live === 2) world.overlapped = true;
-          return { promise: tick().then(() => { if (n === failRenderOf) throw new Error(`page ${n} broke`); }) };
+          world.rendering += 1;
+          world.mostRendering = Math.max(world.mostRendering, world.rendering);
+          return {
+            promise: tick().finally(() => { world.rendering -= 1; })
+              .then(() => { if (n === failRenderOf) throw new Error(`page ${n} broke`); }),
+          };
         },
       };
     },
   };
 }
 
-test("five pages: images in page order at 1275 x 1650, encoding overlaps the next render, two rasters at most", async () => {
+test("five pages: images in page order at 1275 x 1650, encoding and renders overlap, two rasters at most", async () => {
   const world = canvasWorld();
   const seen = [];
   const images = await renderPagesAsJpegs(documentOf(5, world), {
@@ -83,6 +88,7 @@ test("five pages: images in page order at 1275 x 1650, encoding overlaps the nex
   assert.ok(images.every((image) => image.width === 1275 && image.height === 1650));
   assert.deepEqual(seen, [1, 2, 3, 4, 5]);
   assert.equal(world.overlapped, true, "page n + 1 renders while page n encodes");
+  assert.equal(world.mostRendering, 2, "two renders wait for the same frame");
   assert.equal(world.mostLive, 2);
   assert.equal(world.live, 0);
 });
