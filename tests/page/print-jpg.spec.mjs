@@ -10,6 +10,7 @@ import { openDocument, run } from "./export-helpers.mjs";
 import { fixture, recordDialogs, waitForPages, chooseFiles } from "./open-helpers.mjs";
 import { deleteWithButton, sheetsPath } from "./pages-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
+import { longDocument } from "../fixtures/documents/pdf-builders.mjs";
 import { PDFLib } from "../node/export/support.mjs";
 
 const { PDFDocument, rgb } = PDFLib;
@@ -142,6 +143,31 @@ test("the export reads no page text without an edited span, and does with one", 
   }, markFirstSpan);
   expect(await readsWith(false)).toEqual({ reads: 0, listed: 0 });
   expect(await readsWith(true)).toEqual({ reads: 3, listed: 1 });
+});
+
+// Thumbnails render one per idle period after a load; an export started
+// right after the load pauses them, so it does not take turns with them.
+test("an export right after a load draws no thumbnail until its images are made", async ({ page }) => {
+  const path = join(scratch, "long.pdf");
+  writeFileSync(path, await longDocument(60));
+  await openDocument(page, path, 60);
+  const [download, waiting] = await Promise.all([page.waitForEvent("download"), page.evaluate(() => {
+    const overlay = document.getElementById("loading-overlay");
+    const seen = { drawnWhileExporting: 0, exporting: false };
+    window.__thumbnailsSeen = seen;
+    new MutationObserver(() => { seen.exporting = overlay.style.display !== "none"; })
+      .observe(overlay, { attributes: true, attributeFilter: ["style"] });
+    new MutationObserver((records) => { if (seen.exporting) seen.drawnWhileExporting += records.length; })
+      .observe(document.getElementById("preview-pane"), { subtree: true, attributes: true, attributeFilter: ["width"] });
+    document.getElementById("jpg-export-btn").click();
+    return [...document.querySelectorAll(".preview-item canvas")].filter((canvas) => canvas.width === 120).length;
+  })]);
+  expect(download.suggestedFilename()).toBe("long_jpg.zip");
+  expect(waiting, "thumbnails still waiting to render when the export started").toBeGreaterThan(0);
+  expect(await page.evaluate(() => window.__thumbnailsSeen.drawnWhileExporting)).toBe(0);
+  // Once the images are made the thumbnails go on.
+  await expect.poll(() => page.evaluate(() => [...document.querySelectorAll(".preview-item canvas")]
+    .filter((canvas) => canvas.width === 120).length), { timeout: 30_000 }).toBe(0);
 });
 
 async function openProtected(page) {

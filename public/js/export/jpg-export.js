@@ -1,6 +1,7 @@
 // Export JPG: every page of the exported document rendered at 150 dpi on
 // white, encoded as JPEG, saved as one image or a ZIP of them.
 
+import { pauseBackgroundRenders } from "../render/background-renders.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { getCurrentPdf, getPdfDoc } from "./document-access.js";
 import { generatePDF } from "./generate-pdf.js";
@@ -149,10 +150,14 @@ async function saveImages(images, base, root) {
 export async function exportPagesAsJpg({ root = globalThis } = {}) {
   if (!getPdfDoc()) return;
   root.showLoadingOverlay?.("Converting to JPG", "Preparing pages...");
+  // The editor's own thumbnail and page renders would take turns with the
+  // export's on the main thread and the library's worker.
+  const resumeBackgroundRenders = pauseBackgroundRenders();
   let source = null;
   try {
     source = await renderingDocument(root);
     const images = await renderAll(source, root);
+    resumeBackgroundRenders();
     root.hideLoadingOverlay?.();
     const outcome = await saveImages(images, imageBaseName(root.originalPDFFilename), root);
     if (outcome?.cancelled) return;
@@ -162,6 +167,7 @@ export async function exportPagesAsJpg({ root = globalThis } = {}) {
     console.error("JPG export failed:", error);
     root.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
   } finally {
+    resumeBackgroundRenders();
     root.hideLoadingOverlay?.();
     if (source?.owned) await source.pdf.destroy().catch(() => {});
   }

@@ -1,8 +1,10 @@
-// When thumbnails render: one per idle period of the webview, in turn. Long
-// documents render their first thumbnails at once and the others only as
-// they come near the pane's visible part. A rebuilt pane makes the work of
-// the previous one give up (render generation).
+// When thumbnails render: one per idle period of the webview, in turn, and
+// none while the background renders are paused. Long documents render
+// their first thumbnails at once and the others only as they come near the
+// pane's visible part. A rebuilt pane makes the work of the previous one
+// give up (render generation).
 
+import { backgroundRendersAllowed } from "../render/background-renders.js";
 import { pane, paneNode, thumbnailsInPane } from "./pane-state.js";
 import { renderThumbnail } from "./thumbnail-render.js";
 
@@ -46,6 +48,7 @@ async function runQueue(generation) {
   try {
     while (queue.items.length > 0 && generation === pane.renderGeneration) {
       await nextIdle();
+      await backgroundRendersAllowed();
       const item = queue.items.shift();
       queue.queued.delete(item);
       if (generation === pane.renderGeneration && !queue.rendered.has(item)) await renderOne(item, generation);

@@ -1,11 +1,13 @@
 // Lazy canvases of long documents: a page box whose canvas was not rendered
 // at load is rendered when it comes near the visible area, one page at a
-// time with an animation frame between pages. Every load starts a new
-// generation, so queued renders of a replaced document give up.
+// time with an animation frame between pages, and none while the background
+// renders are paused. Every load starts a new generation, so queued renders
+// of a replaced document give up.
 
 import { getCurrentPdf } from "../state/loaded-state.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
+import { backgroundRendersAllowed } from "./background-renders.js";
 import {
   CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
 } from "./canvas-render.js";
@@ -87,6 +89,7 @@ async function runQueue() {
   lazy.busy = true;
   try {
     while (lazy.queue.length > 0) {
+      await backgroundRendersAllowed();
       const item = lazy.queue.shift();
       lazy.queuedKeys.delete(item.key);
       if (item.generation !== lazy.generation) continue;
