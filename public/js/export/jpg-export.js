@@ -43,8 +43,10 @@ export async function renderPageCanvas(pdf, n, { document = globalThis.document,
   canvas.width = width;
   canvas.height = height;
   try {
-    // Opaque; the library fills it with the white background before it draws the page.
-    canvas.getContext("2d", { alpha: false });
+    // Opaque; the library fills it with the white background before it draws
+    // the page. Every pixel is read back for the JPEG, so the canvas is kept
+    // in memory rather than on the GPU (as the library asks for its own).
+    canvas.getContext("2d", { alpha: false, willReadFrequently: true });
     await page.render({
       canvas, viewport, background: "#ffffff",
       annotationMode: lib?.AnnotationMode?.ENABLE_STORAGE ?? ANNOTATIONS_WITH_STORAGE,

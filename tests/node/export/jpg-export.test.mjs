@@ -13,7 +13,7 @@ const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
 // encoding takes a few timer turns, a render one, so a loop that waits for
 // nothing would pile up rasters. `failEncodingOf` answers a null blob.
 function canvasWorld({ failEncodingOf = 0 } = {}) {
-  const world = { canvases: [], live: 0, mostLive: 0, overlapped: false, rendering: 0, mostRendering: 0 };
+  const world = { canvases: [], live: 0, mostLive: 0, overlapped: false, rendering: 0, mostRendering: 0, contextOptions: [] };
   class Canvas {
     #width = 0;
     #height = 0;
@@ -30,7 +30,8 @@ function canvasWorld({ failEncodingOf = 0 } = {}) {
       world.live += Number(isLive) - Number(wasLive);
       world.mostLive = Math.max(world.mostLive, world.live);
     }
-    getContext() {
+    getContext(kind, options) {
+      world.contextOptions.push(options);
       return { fillRect() {}, fillStyle: "" };
     }
     toBlob(callback, type, quality) {
@@ -89,6 +90,8 @@ test("five pages: images in page order at 1275 x 1650, encoding and renders over
   assert.deepEqual(seen, [1, 2, 3, 4, 5]);
   assert.equal(world.overlapped, true, "page n + 1 renders while page n encodes");
   assert.equal(world.mostRendering, 2, "two renders wait for the same frame");
+  // Opaque, and kept in memory since the encoder reads every pixel back.
+  assert.deepEqual(new Set(world.contextOptions.map(JSON.stringify)), new Set([JSON.stringify({ alpha: false, willReadFrequently: true })]));
   assert.equal(world.mostLive, 2);
   assert.equal(world.live, 0);
 });
