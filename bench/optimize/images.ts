@@ -5,8 +5,9 @@
 // plasma pictures. For each: output size, the lowest PSNR over the pages
 // rendered at 72 dpi (pdftoppm, compare), and the median time (Ghostscript
 // from its process start). Then where our time goes (jpeg-js encodes and
-// decodes, measured on one candidate), and the peak memory of high on a
-// 60-page scanned document, measured in a child process.
+// decodes, measured on one candidate), and the peak memory of high on 10-
+// and 60-page scanned documents, each measured in a child process
+// (image-memory.ts).
 //
 //   node --import tsx bench/optimize/images.ts [--runs N]
 //
@@ -22,12 +23,14 @@ import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "../.
 import { getJpegCompressionProfile, type JpegCompressionProfile } from "../../packages/core/src/zez-aduz/optimize/levels";
 import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
 import { type ImageSpec, imagePagesPdf, plasmaPixels } from "../../packages/core/test/zez-aduz/optimize/image-fixtures";
+import { engineChild, memoryChild, reportMemory } from "./image-memory";
 
 const GOALS = { highToEbook: 2, highPsnr: 40, maxToScreen: 1.5, maxPsnr: 35 };
-const MEMORY_PAGES = 60;
-const CAPPED_OLD_SPACE_MB = 48;
 
-const { values } = parseArgs({ options: { runs: { type: "string" }, small: { type: "boolean" }, "memory-child": { type: "string" } } });
+const { values } = parseArgs({ options: {
+  runs: { type: "string" }, small: { type: "boolean" }, "memory-child": { type: "string" }, "warm-up": { type: "string" },
+  "engine-child": { type: "boolean" },
+} });
 const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
 const runs = small ? 1 : Number(values.runs ?? 3);
 const scratch = mkdtempSync(join(tmpdir(), "quillspan-image-bench-"));
@@ -140,14 +143,6 @@ function candidateCount(image: Parameters<typeof buildJpegLadder>[0], profile: J
   return pairs.size;
 }
 
-async function memoryChild(path: string): Promise<void> {
-  const input = new Uint8Array(readFileSync(path));
-  const baseline = process.memoryUsage().rss;
-  const result = await optimizePdfStructurally(input, { level: "high" });
-  const peak = process.resourceUsage().maxRSS * 1024;
-  console.log(JSON.stringify({ input: input.length, output: result.bytes.length, baseline, peak }));
-}
-
 async function main(): Promise<void> {
   const pages = small ? 1 : 3;
   console.log(`image bench: ${pages}-page photo documents, median of ${runs} run(s); Ghostscript timed from process start`);
@@ -198,46 +193,12 @@ async function main(): Promise<void> {
     + "depends on its fidelity (JPEG sources of 150,000 bytes or more, soft masks, CMYK), smallest first until one is within the "
     + "limit, so the encodes are most of our time");
 
-  if (small) return;
-  // The same scans at 10 and at 60 pages: what is held per image shows as
-  // growth with the page count; what is left is the runtime, the document
-  // (its stored bytes, the analysis, the save) and uncollected garbage.
-  const memoryRun = (scanPath: string, heapFlags: string[]) => {
-    const child = spawnSync(process.execPath, [...heapFlags, "--import", "tsx", new URL(import.meta.url).pathname, "--memory-child",
-      scanPath], { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
-    if (child.status !== 0) throw new Error(`memory run failed: ${child.stderr}`);
-    const memory = JSON.parse(child.stdout.trim().split("\n").at(-1) as string);
-    return { input: memory.input as number, grown: memory.peak - memory.baseline, peak: memory.peak as number, baseline: memory.baseline as number };
-  };
-  const peaks: { pages: number; input: number; grown: number; peak: number; baseline: number }[] = [];
-  const scanPath = (count: number) => join(scratch, `scan-${count}.pdf`);
-  for (const count of [10, MEMORY_PAGES]) {
-    writeFileSync(scanPath(count), await imagePagesPdf(photoPages("scan", count)));
-    peaks.push({ pages: count, ...memoryRun(scanPath(count), []) });
-  }
-  // The same 60 pages with the collector held to a small heap: the run
-  // still succeeds, so what the plain run adds above this is garbage the
-  // collector had not yet reclaimed.
-  const capped = memoryRun(scanPath(MEMORY_PAGES), [`--max-old-space-size=${CAPPED_OLD_SPACE_MB}`, "--max-semi-space-size=2"]);
-  // One 850 x 1100 page's working set: its RGB, the RGBA handed to the encoder, the decoded candidate (RGBA) and
-  // jpeg-js's component planes for both directions.
-  const workingSet = 850 * 1100 * (3 + 4 + 4 + 2 * 3 * 4);
-  const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(1);
-  for (const { pages: count, input, grown, peak, baseline } of peaks) {
-    console.log(`memory: high on a ${count}-page scanned file of ${mb(input)} MB: peak RSS ${mb(peak)} MB, ${mb(grown)} MB above `
-      + `the ${mb(baseline)} MB start; 3x input + one image's working set = ${mb(3 * input + workingSet)} MB`);
-  }
-  console.log(`memory: the ${MEMORY_PAGES}-page run with the JavaScript heap capped at ${CAPPED_OLD_SPACE_MB} MB: `
-    + `${mb(capped.grown)} MB above the ${mb(capped.baseline)} MB start`);
-  const [few, many] = peaks;
-  const perPage = (many.grown - few.grown) / (many.pages - few.pages);
-  console.log(`memory: growth from ${few.pages} to ${many.pages} pages is ${mb(perPage)} MB a page `
-    + `(an image's decoded samples are ${mb(850 * 1100 * 3)} MB): images are ${perPage < 850 * 1100 * 3 ? "not " : ""}held together; `
-    + `goal (peak growth under 3x input + one working set): ${many.grown <= 3 * many.input + workingSet ? "met" : "NOT met"}`);
+  if (!small) await reportMemory(new URL(import.meta.url).pathname, scratch, (count) => photoPages("scan", count));
 }
 
 try {
-  if (values["memory-child"]) await memoryChild(values["memory-child"]);
+  if (values["memory-child"]) await memoryChild(values["memory-child"], values["warm-up"]);
+  else if (values["engine-child"]) engineChild();
   else await main();
 } finally {
   rmSync(scratch, { recursive: true, force: true });

@@ -111,6 +111,17 @@ const largerAreaThenHigherQuality = (left: JpegCandidate, right: JpegCandidate) 
   right.width * right.height - left.width * left.height || right.quality - left.quality;
 
 /**
+ * True when the choice among an image's candidates reads their fidelity
+ * (JPEG sources with a soft mask, four channels or 150,000 bytes; other
+ * sources with a soft mask or four channels); otherwise it keeps the
+ * smallest, the first built among equals.
+ */
+export function choiceReadsFidelity(image: LadderImage): boolean {
+  const complex = image.hasSoftMask || image.channels === 4;
+  return image.isJpegSource ? complex || image.encodedSize >= LARGE_JPEG_BYTES : complex;
+}
+
+/**
  * The candidate to keep. High-fidelity choice (JPEG sources with a soft
  * mask, four channels or 150,000 bytes; other sources with a soft mask or
  * four channels): among candidates saving max(4096, 8 % or 12 % of the
@@ -123,8 +134,7 @@ const largerAreaThenHigherQuality = (left: JpegCandidate, right: JpegCandidate) 
 export function pickJpegCandidate(image: LadderImage, candidates: readonly JpegCandidate[],
   measure: CandidateFidelity<JpegCandidate>): JpegCandidate | undefined {
   const complex = image.hasSoftMask || image.channels === 4;
-  const highFidelity = image.isJpegSource ? complex || image.encodedSize >= LARGE_JPEG_BYTES : complex;
-  if (!highFidelity) {
+  if (!choiceReadsFidelity(image)) {
     return candidates.reduce<JpegCandidate | undefined>((best, candidate) =>
       (!best || candidate.jpeg.length < best.jpeg.length ? candidate : best), undefined);
   }

@@ -9,7 +9,8 @@ import { type RgbSource, toRgbBytes } from "./image-color";
 import { computeTargetDimensions, downsampleRgbImage } from "./image-downsample";
 import type { OptimizableImage } from "./image-inventory";
 import {
-  buildJpegLadder, dimensionLimit, type JpegCandidate, jpegQuality, type LadderImage, pickJpegCandidate,
+  buildJpegLadder, choiceReadsFidelity, dimensionLimit, type JpegCandidate, jpegQuality, type LadderImage,
+  pickJpegCandidate,
 } from "./image-ladder";
 import type { ImageBufferPool } from "./image-buffer-pool";
 import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "./jpeg-codec";
@@ -59,15 +60,42 @@ function pixelsAtSize(image: OptimizableImage, rgb: Uint8Array, pool: ImageBuffe
 }
 
 /**
+ * Candidates as they are encoded: with a pool, each is written into its
+ * "encoded" buffer, and copied out when kept. A choice that reads fidelity
+ * keeps them all; any other keeps only the smallest so far (the first
+ * built among equals), in the pool's "kept" buffer: the one it would pick.
+ */
+function candidateKeeper(image: OptimizableImage, pool: ImageBufferPool | undefined) {
+  const candidates: JpegCandidate[] = [];
+  const all = pool === undefined || choiceReadsFidelity(ladderImage(image));
+  return {
+    allocate: pool?.encoderAllocate,
+    keep(candidate: JpegCandidate): void {
+      if (pool === undefined) candidates.push(candidate);
+      else if (all) candidates.push({ ...candidate, jpeg: candidate.jpeg.slice() });
+      else if (candidates.length === 0 || candidate.jpeg.length < candidates[0].jpeg.length) {
+        const kept = pool.bytes("kept", candidate.jpeg.length);
+        kept.set(candidate.jpeg);
+        candidates[0] = { ...candidate, jpeg: kept };
+      }
+    },
+    candidates,
+    /** The pick's bytes to store: a copy when they are the pool's. */
+    stored: (pick: JpegCandidate) => (all ? pick.jpeg : pick.jpeg.slice()),
+  };
+}
+
+/**
  * Every candidate of the ladder, each (size, quality) pair encoded once,
- * from the RGB of its size (downsampled once for all its qualities).
+ * from the RGB of its size (downsampled once for all its qualities), and
+ * handed to `keeper`.
  */
 function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfile,
-  pixelsAt: (width: number, height: number) => Uint8Array, softMask: DecodedSoftMask | undefined): JpegCandidate[] {
+  pixelsAt: (width: number, height: number) => Uint8Array, softMask: DecodedSoftMask | undefined,
+  keeper: ReturnType<typeof candidateKeeper>): JpegCandidate[] {
   const ladder = buildJpegLadder(ladderImage(image), profile);
   const maskFailed = image.softMaskStream !== undefined && softMask === undefined;
   const tried = new Set<string>();
-  const candidates: JpegCandidate[] = [];
   for (const scale of ladder.dimensionScales) {
     const target = computeTargetDimensions(image.width, image.height, dimensionLimit(profile, scale));
     if (target.downsampled && maskFailed) continue;
@@ -76,11 +104,12 @@ function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfil
       const key = `${target.width}x${target.height}@${quality}`;
       if (tried.has(key)) continue;
       tried.add(key);
-      const jpeg = encodeRgbAsJpeg(pixelsAt(target.width, target.height), target.width, target.height, quality);
-      candidates.push({ jpeg, width: target.width, height: target.height, quality, downsampled: target.downsampled });
+      const jpeg = encodeRgbAsJpeg(pixelsAt(target.width, target.height), target.width, target.height, quality,
+        keeper.allocate);
+      keeper.keep({ jpeg, width: target.width, height: target.height, quality, downsampled: target.downsampled });
     }
   }
-  return candidates;
+  return keeper.candidates;
 }
 
 function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: JpegCandidate): PDFDict {
@@ -111,7 +140,8 @@ function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: Jpe
  * when the mask cannot be resized). The replacement keeps the image's
  * entries but the encoding, size, depth and colour space (and /Decode,
  * whose inversion went into the pixels, unless the colour model stays).
- * With a pool, the resized pixels and the decodes work in its buffers.
+ * With a pool, the resized pixels, the decodes and the encodes work in its
+ * buffers.
  */
 export function recompressImageStream(pdfDoc: PDFDocument, image: OptimizableImage,
   profile: JpegCompressionProfile, pool?: ImageBufferPool): ImageRecompression {
@@ -120,13 +150,14 @@ export function recompressImageStream(pdfDoc: PDFDocument, image: OptimizableIma
   const softMask = image.softMaskStream ? decodeSoftMaskForDownsample(image.softMaskStream, pool) : undefined;
   const fidelity = (candidate: JpegCandidate) => computeMeanAbsChannelDiffAgainstRgbTarget(
     candidate.jpeg, pixelsAt(candidate.width, candidate.height), candidate.width, candidate.height, pool);
-  const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, pixelsAt, softMask), fidelity);
+  const keeper = candidateKeeper(image, pool);
+  const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, pixelsAt, softMask, keeper), fidelity);
   if (!pick || pick.jpeg.length >= image.encodedSize) return LEFT;
   const dict = replacementDict(pdfDoc, image, pick);
   if (pick.downsampled && image.softMaskRef && image.softMaskStream) {
     if (!softMask || !rewriteSoftMaskForDownsample(pdfDoc, image.softMaskRef, image.softMaskStream, softMask,
       image.width, image.height, pick.width, pick.height)) return LEFT;
   }
-  pdfDoc.context.assign(image.ref, PDFRawStream.of(dict, pick.jpeg));
+  pdfDoc.context.assign(image.ref, PDFRawStream.of(dict, keeper.stored(pick)));
   return { replaced: true, downsampled: pick.downsampled, preservedSoftMask: image.softMaskStream !== undefined };
 }

@@ -10,9 +10,15 @@ const RGBA = 4;
 const RGB = 3;
 const OPAQUE = 255;
 
-function encodePixels(data: Uint8Array, bytesPerPixel: number, width: number, height: number, quality: number): Uint8Array {
-  // Our jpeg-js reads three-byte pixels when told so: the same bytes as the four-byte layout with alpha added.
-  const encoded = jpegJs.encode({ data, width, height, bytesPerPixel } as Parameters<typeof jpegJs.encode>[0], quality);
+/** Where the encoder writes: a buffer of the length asked, which may be memory it was given before. */
+export type EncoderAllocate = (length: number) => Uint8Array;
+
+function encodePixels(data: Uint8Array, bytesPerPixel: number, width: number, height: number, quality: number,
+  allocate?: EncoderAllocate): Uint8Array {
+  // Our jpeg-js reads three-byte pixels when told so (the same bytes as the
+  // four-byte layout with alpha added), and writes into `allocate`'s memory.
+  const image = { data, width, height, bytesPerPixel, ...(allocate ? { allocate } : {}) };
+  const encoded = jpegJs.encode(image as Parameters<typeof jpegJs.encode>[0], quality);
   return new Uint8Array(encoded.data.buffer, encoded.data.byteOffset, encoded.data.length);
 }
 
@@ -40,10 +46,15 @@ function readsRgb(): boolean {
   return encoderReadsRgb;
 }
 
-/** Baseline JPEG of `rgb` (three bytes per pixel) at `quality` (1 to 100), read as it is (no four-byte copy). */
-export function encodeRgbAsJpeg(rgb: Uint8Array, width: number, height: number, quality: number): Uint8Array {
-  if (!readsRgb()) return encodePixels(rgbToOpaqueRgba(rgb, width, height), RGBA, width, height, quality);
-  return encodePixels(rgb, RGB, width, height, quality);
+/**
+ * Baseline JPEG of `rgb` (three bytes per pixel) at `quality` (1 to 100),
+ * read as it is (no four-byte copy). With `allocate`, the JPEG is a view of
+ * the memory it gave last, not a copy.
+ */
+export function encodeRgbAsJpeg(rgb: Uint8Array, width: number, height: number, quality: number,
+  allocate?: EncoderAllocate): Uint8Array {
+  if (!readsRgb()) return encodePixels(rgbToOpaqueRgba(rgb, width, height), RGBA, width, height, quality, allocate);
+  return encodePixels(rgb, RGB, width, height, quality, allocate);
 }
 
 /** Baseline JPEG of `rgba` (alpha ignored) at `quality`. */

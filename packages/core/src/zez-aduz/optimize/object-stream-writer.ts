@@ -141,5 +141,6 @@ class ObjectStreamWriter extends PDFWriter {
  */
 export async function saveWithObjectStreams(pdfDoc: PDFDocument, flateLevel: number): Promise<Uint8Array> {
   await pdfDoc.flush();
-  return new Uint8Array(await new ObjectStreamWriter(pdfDoc.context, flateLevel).serializeToBuffer());
+  // The writer's own buffer, not a copy: a copy held the file twice at the end of the save.
+  return new ObjectStreamWriter(pdfDoc.context, flateLevel).serializeToBuffer();
 }

@@ -130,7 +130,7 @@ test("decoding into the caller's stale buffers gives the published decoder's pix
       for (const use of stale.uses) uses.add(use);
     }
   }
-  assert.deepEqual([...uses].sort(), ["coefficients", "lines", "pixels", "samples"]);
+  assert.deepEqual([...uses].sort(), ["coefficients", "input", "lines", "pixels", "samples"]);
   const [, baseline] = jpegCases().find(([name]) => name === "640x480 4:2:0") as [string, Uint8Array];
   assert.throws(() => ours(baseline, { useTArray: true, allocate: (Type: Uint8ArrayConstructor, length: number) => new Type(length - 1) }),
     /allocate gave no .* values for /);

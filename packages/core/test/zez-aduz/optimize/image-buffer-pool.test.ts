@@ -21,8 +21,8 @@ describe("image buffer pool", () => {
     const first = decodeJpegToRgb(colour, 640, 480, pool.decoderAllocate("source"));
     assert.equal(digest(first.rgb), expected);
     const held = pool.byteLength;
-    // 640 x 480: three components of 80 x 60 blocks (coefficients, lines, samples) and the RGB.
-    assert.equal(held, 3 * 80 * 60 * 64 * (4 + 1) + 640 * 480 * 3 * 2);
+    // 640 x 480: the JPEG's copy, three components of 80 x 60 blocks (coefficients, lines), the samples and the RGB.
+    assert.equal(held, colour.length + 3 * 80 * 60 * 64 * (4 + 1) + 640 * 480 * 3 * 2);
     const small = decodeJpegToRgb(plasmaPixels(300, 200, "jpg", 4), 300, 200, pool.decoderAllocate("source"));
     assert.equal(digest(small.rgb), digest(gray.rgb), "a smaller image in the larger buffers");
     assert.equal(small.rgb.buffer, first.rgb.buffer, "the same memory");

@@ -149,3 +149,24 @@ test("three-byte pixels (bytesPerPixel 3) give the bytes the published encoder w
     assert.deepEqual({ length: ours.length, digest: sha256(ours) }, recorded.get(entry.name), entry.name);
   }
 });
+
+test("writing into the caller's memory (allocate) gives the published bytes, in the last buffer it gave", () => {
+  const recorded = new Map(PUBLISHED_OUTPUT.map(([name, length, digest]) => [name, { length, digest }]));
+  // One memory handed out again and again, as a pool does, left full of the last output and a fill.
+  let memory = new ArrayBuffer(0);
+  let last: Uint8Array | undefined;
+  const allocate = (length: number) => {
+    if (length > memory.byteLength) memory = new ArrayBuffer(length);
+    last = new Uint8Array(memory, 0, length);
+    last.subarray(Math.floor(length / 2)).fill(0x5a);
+    return last;
+  };
+  for (const entry of [...cases, ...cases.filter((item) => item.image.width * item.image.height > 10_000).reverse()]) {
+    const ours = run(installed, { ...entry, image: { ...entry.image, allocate } as EncoderCase["image"] });
+    assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
+    assert.deepEqual({ length: ours.length, digest: sha256(ours) }, recorded.get(entry.name), entry.name);
+    assert.equal(ours.buffer, memory, `${entry.name}: the caller's memory, not a copy`);
+  }
+  assert.throws(() => installed({ width: 8, height: 8, data: new Uint8Array(256), allocate: (length: number) => new Uint8Array(length - 1) } as never, 50),
+    /allocate gave no Uint8Array of 65536 bytes/);
+});
