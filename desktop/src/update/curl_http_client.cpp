@@ -1,11 +1,10 @@
 #include "curl_http_client.h"
 
-#include <curl/curl.h>
+#include "curl_library.h"
 
 #include <cctype>
 #include <charconv>
 #include <memory>
-#include <mutex>
 
 namespace quillspan::update {
 namespace {
@@ -19,15 +18,9 @@ constexpr long k_redirection = 3;
 constexpr std::string_view k_content_length = "content-length:";
 constexpr std::string_view k_location = "location:";
 
-struct EasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct ListCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // The state of one request while libcurl calls back.
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   CURL* handle = nullptr;
   const HttpBodyHandler* handler = nullptr;
   std::optional<std::uint64_t> content_length;
@@ -66,7 +59,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     transfer->location = true;
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
-    curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+    transfer->curl->easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
     const long status_class = status / 100;
     // Interim answers and redirects that libcurl follows are not the answer.
     if (status_class == k_informational || (status_class == k_redirection && transfer->location)) return line.size();
@@ -89,41 +82,45 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-CurlHttpClient::CurlHttpClient() {
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CurlHttpClient::CurlHttpClient() = default;
 
 Outcome<long> CurlHttpClient::get(const HttpRequest& request, const HttpBodyHandler& handler) {
-  std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
+  std::string missing;
+  const CurlLibrary* lib = curl_library(&missing);
+  if (!lib) return Outcome<long>::failure("Cannot start an HTTP request: " + missing);
+  const auto easy_cleanup = [lib](CURL* handle) { lib->easy_cleanup(handle); };
+  const auto list_cleanup = [lib](curl_slist* list) { lib->slist_free_all(list); };
+  std::unique_ptr<CURL, decltype(easy_cleanup)> handle(lib->easy_init(), easy_cleanup);
   if (!handle) return Outcome<long>::failure("Cannot start an HTTP request");
   const std::string accept = "Accept: " + request.accept;
-  std::unique_ptr<curl_slist, ListCleanup> headers(curl_slist_append(nullptr, accept.c_str()));
+  std::unique_ptr<curl_slist, decltype(list_cleanup)> headers(lib->slist_append(nullptr, accept.c_str()), list_cleanup);
   Transfer transfer;
+  transfer.curl = lib;
   transfer.handle = handle.get();
   transfer.handler = &handler;
   char error_text[CURL_ERROR_SIZE] = "";
 
   CURL* curl = handle.get();
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, k_https_only);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, k_https_only);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, k_max_redirects);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
-  if (!request.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  const auto set = lib->easy_setopt;
+  set(curl, CURLOPT_URL, request.url.c_str());
+  set(curl, CURLOPT_PROTOCOLS_STR, k_https_only);
+  set(curl, CURLOPT_REDIR_PROTOCOLS_STR, k_https_only);
+  set(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  set(curl, CURLOPT_MAXREDIRS, k_max_redirects);
+  set(curl, CURLOPT_NOSIGNAL, 1L);
+  set(curl, CURLOPT_HTTPHEADER, headers.get());
+  set(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
+  if (!request.ca_file.empty()) set(curl, CURLOPT_CAINFO, request.ca_file.c_str());
+  set(curl, CURLOPT_ERRORBUFFER, error_text);
+  set(curl, CURLOPT_HEADERFUNCTION, on_header);
+  set(curl, CURLOPT_HEADERDATA, &transfer);
+  set(curl, CURLOPT_WRITEFUNCTION, on_body);
+  set(curl, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = lib->easy_perform(curl);
   if (transfer.stopped || (code == CURLE_OK && transfer.final_headers)) return Outcome<long>::success(transfer.status);
   if (code == CURLE_OK) return Outcome<long>::failure("The server sent no answer");
-  return Outcome<long>::failure(error_text[0] ? error_text : curl_easy_strerror(code));
+  return Outcome<long>::failure(error_text[0] ? error_text : lib->easy_strerror(code));
 }
 
 } // namespace quillspan::update

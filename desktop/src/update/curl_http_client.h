@@ -1,4 +1,5 @@
-// The update service's HTTP client over libcurl.
+// The update service's HTTP client over libcurl, which it loads on its
+// first request (curl_library.h).
 #pragma once
 
 #include "http_client.h"

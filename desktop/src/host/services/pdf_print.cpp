@@ -1,13 +1,12 @@
 #include "pdf_print.h"
 
-#include <poppler.h>
-
 #include <optional>
 #include <span>
 #include <string>
 
 #include <string.h>
 
+#include "poppler_library.h"
 #include "print_layout.h"
 
 namespace quillspan::host::services {
@@ -83,25 +82,25 @@ std::optional<std::string> ask_password(GtkWindow* parent, bool retry) {
   return password;
 }
 
-bool is_encrypted_error(const GError* error) {
-  return error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
+bool is_encrypted_error(const PopplerLibrary& poppler, const GError* error) {
+  return error && error->domain == poppler.error_quark() && error->code == POPPLER_ERROR_ENCRYPTED;
 }
 
 // Opens `bytes` with poppler, asking for the password of a protected
 // document (a few attempts). Nothing when the user cancels or the document
 // cannot be opened; the latter is shown to the user.
-PopplerDocument* open_document(GBytes* bytes, GtkWindow* parent) {
+PopplerDocument* open_document(const PopplerLibrary& poppler, GBytes* bytes, GtkWindow* parent) {
   GError* error = nullptr;
-  PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, &error);
-  for (int attempt = 0; !document && is_encrypted_error(error) && attempt < k_password_attempts; ++attempt) {
+  PopplerDocument* document = poppler.document_new_from_bytes(bytes, nullptr, &error);
+  for (int attempt = 0; !document && is_encrypted_error(poppler, error) && attempt < k_password_attempts; ++attempt) {
     g_clear_error(&error);
     std::optional<std::string> password = ask_password(parent, attempt > 0);
     if (!password) return nullptr;
-    document = poppler_document_new_from_bytes(bytes, password->c_str(), &error);
+    document = poppler.document_new_from_bytes(bytes, password->c_str(), &error);
     explicit_bzero(password->data(), password->size());
   }
   if (!document) {
-    const bool locked = is_encrypted_error(error);
+    const bool locked = is_encrypted_error(poppler, error);
     show_message(parent, locked ? "The document could not be printed: the password is incorrect."
                                 : std::string("The document could not be printed: ") +
                                       (error ? error->message : "it could not be read."));
@@ -110,12 +109,19 @@ PopplerDocument* open_document(GBytes* bytes, GtkWindow* parent) {
   return document;
 }
 
-void page_size(PopplerDocument* document, int index, double* width, double* height) {
+// What the print operation's handlers are given: the document and the
+// library's functions.
+struct PrintedDocument {
+  const PopplerLibrary* poppler;
+  PopplerDocument* document;
+};
+
+void page_size(const PrintedDocument& printed, int index, double* width, double* height) {
   *width = 0;
   *height = 0;
-  PopplerPage* page = poppler_document_get_page(document, index);
+  PopplerPage* page = printed.poppler->document_get_page(printed.document, index);
   if (!page) return;
-  poppler_page_get_size(page, width, height);
+  printed.poppler->page_get_size(page, width, height);
   g_object_unref(page);
 }
 
@@ -123,18 +129,19 @@ void page_size(PopplerDocument* document, int index, double* width, double* heig
 void on_request_page_setup(GtkPrintOperation*, GtkPrintContext*, gint index, GtkPageSetup* setup, gpointer data) {
   double width = 0;
   double height = 0;
-  page_size(static_cast<PopplerDocument*>(data), index, &width, &height);
+  page_size(*static_cast<const PrintedDocument*>(data), index, &width, &height);
   gtk_page_setup_set_orientation(setup, is_landscape_page(width, height) ? GTK_PAGE_ORIENTATION_LANDSCAPE
                                                                          : GTK_PAGE_ORIENTATION_PORTRAIT);
 }
 
 // Draws one page scaled into the printable area, centred.
 void on_draw_page(GtkPrintOperation*, GtkPrintContext* context, gint index, gpointer data) {
-  PopplerPage* page = poppler_document_get_page(static_cast<PopplerDocument*>(data), index);
+  const auto& printed = *static_cast<const PrintedDocument*>(data);
+  PopplerPage* page = printed.poppler->document_get_page(printed.document, index);
   if (!page) return;
   double width = 0;
   double height = 0;
-  poppler_page_get_size(page, &width, &height);
+  printed.poppler->page_get_size(page, &width, &height);
   const PageFit fit = fit_page_to_area(width, height, gtk_print_context_get_width(context),
                                        gtk_print_context_get_height(context));
   if (fit.scale > 0) {
@@ -142,14 +149,14 @@ void on_draw_page(GtkPrintOperation*, GtkPrintContext* context, gint index, gpoi
     cairo_save(cr);
     cairo_translate(cr, fit.offset_x, fit.offset_y);
     cairo_scale(cr, fit.scale, fit.scale);
-    poppler_page_render_for_printing(page, cr);
+    printed.poppler->page_render_for_printing(page, cr);
     cairo_restore(cr);
   }
   g_object_unref(page);
 }
 
-void print_document(PopplerDocument* document, GtkWindow* parent) {
-  const int pages = poppler_document_get_n_pages(document);
+void print_document(const PopplerLibrary& poppler, PopplerDocument* document, GtkWindow* parent) {
+  const int pages = poppler.document_get_n_pages(document);
   if (pages < 1) {
     show_message(parent, "The document has no pages to print.");
     return;
@@ -158,8 +165,11 @@ void print_document(PopplerDocument* document, GtkWindow* parent) {
   gtk_print_operation_set_n_pages(operation, pages);
   gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
   gtk_print_operation_set_embed_page_setup(operation, TRUE);
-  g_signal_connect(operation, "request-page-setup", G_CALLBACK(on_request_page_setup), document);
-  g_signal_connect(operation, "draw-page", G_CALLBACK(on_draw_page), document);
+  // The operation runs to its end inside gtk_print_operation_run, so the
+  // handlers' data may live on this stack.
+  PrintedDocument printed{&poppler, document};
+  g_signal_connect(operation, "request-page-setup", G_CALLBACK(on_request_page_setup), &printed);
+  g_signal_connect(operation, "draw-page", G_CALLBACK(on_draw_page), &printed);
   GError* error = nullptr;
   const GtkPrintOperationResult result =
       gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, &error);
@@ -196,8 +206,11 @@ void on_data_ready(GObject* source, GAsyncResult* result, gpointer data) {
   const char* mime = response ? webkit_uri_response_get_mime_type(response) : nullptr;
   if (bytes && is_printable_pdf(mime ? mime : "", std::span<const std::uint8_t>(bytes, length))) {
     GBytes* contents = g_bytes_new_take(bytes, length);
-    if (PopplerDocument* document = open_document(contents, parent)) {
-      print_document(document, parent);
+    std::string missing;
+    if (const PopplerLibrary* poppler = poppler_library(&missing); !poppler) {
+      show_message(parent, "The document could not be printed: " + missing);
+    } else if (PopplerDocument* document = open_document(*poppler, contents, parent)) {
+      print_document(*poppler, document, parent);
       g_object_unref(document);
     }
     g_bytes_unref(contents);
