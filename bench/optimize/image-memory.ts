@@ -99,9 +99,10 @@ function memoryRun(script: string, scanPath: string, flags: string[], warmUp?: s
 }
 
 /** The run of median growth among `count` runs, with the smallest and largest growth. */
-function medianRun(count: number, run: () => MemoryRun): MemoryRun & { low: number; high: number } {
+function medianRun(count: number, run: () => MemoryRun): MemoryRun & { low?: number; high?: number } {
   const all = Array.from({ length: count }, run).sort((left, right) => left.grown - right.grown);
-  return { ...all[Math.floor(count / 2)], low: all[0].grown, high: all[count - 1].grown };
+  const median = all[Math.floor(count / 2)];
+  return count > 1 ? { ...median, low: all[0].grown, high: all[count - 1].grown } : median;
 }
 
 /**

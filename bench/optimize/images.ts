@@ -5,7 +5,8 @@
 // plasma pictures. For each: output size, the lowest PSNR over the pages
 // rendered at 72 dpi (pdftoppm, compare), and the median time (Ghostscript
 // from its process start). Then where our time goes (jpeg-js encodes and
-// decodes, measured on one candidate), and the peak memory of high on 10-
+// decodes, measured on one candidate, and a profile of one max run on the
+// DCT photos), and the peak memory of high on 10-
 // and 60-page scanned documents, each measured in a child process
 // (image-memory.ts).
 //
@@ -13,17 +14,18 @@
 //
 // QUILLSPAN_BENCH_SMALL=1 (or --small) runs once on one-page documents and skips the memory run.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { computeTargetDimensions } from "../../packages/core/src/zez-aduz/optimize/image-downsample";
+import { computeTargetDimensions, downsampleRgbImage } from "../../packages/core/src/zez-aduz/optimize/image-downsample";
 import { buildJpegLadder, dimensionLimit, jpegQuality } from "../../packages/core/src/zez-aduz/optimize/image-ladder";
 import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "../../packages/core/src/zez-aduz/optimize/jpeg-codec";
 import { getJpegCompressionProfile, type JpegCompressionProfile } from "../../packages/core/src/zez-aduz/optimize/levels";
 import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
 import { type ImageSpec, imagePagesPdf, plasmaPixels } from "../../packages/core/test/zez-aduz/optimize/image-fixtures";
 import { engineChild, memoryChild, reportMemory } from "./image-memory";
+import { profileRun } from "./image-profile";
 
 const GOALS = { highToEbook: 2, highPsnr: 40, maxToScreen: 1.5, maxPsnr: 35 };
 
@@ -110,6 +112,32 @@ function firstImage(path: string): string {
   return row.length > 14 ? `${row[3]} x ${row[4]} ${row[8]} at ${row[12]} ppi, ${row[14]}` : "no image";
 }
 
+/** Bytes of a PDF's first image as stored (pdfimages -list's size column, in bytes). */
+function firstImageBytes(path: string): number {
+  const folder = mkdtempSync(join(scratch, "first-image-"));
+  execFileSync("pdfimages", ["-f", "1", "-l", "1", "-all", path, join(folder, "image")]);
+  const [file] = readdirSync(folder).sort();
+  return readFileSync(join(folder, file)).length;
+}
+
+/**
+ * What jpeg-js makes of a Flate photo page at the ladder's size and at
+ * /ebook's (1125 x 750, 150 dpi of 7.5 inches), at the ladder's quality,
+ * Ghostscript's (62) and the ladder's lowest (35), against Ghostscript's
+ * image of `ebookBytes`: how far size and quality are from 2x.
+ */
+function encoderSizes(page: ImageSpec, ebookBytes: number): string {
+  const cells: string[] = [];
+  for (const [width, height] of [[1800, 1200], [1125, 750]]) {
+    const pixels = downsampleRgbImage(page.data, page.width, page.height, width, height);
+    for (const quality of [78, 62, 35]) {
+      const bytes = encodeRgbAsJpeg(pixels, width, height, quality).length;
+      cells.push(`${width} x ${height} q${quality} ${bytes} B (${fixed(bytes / ebookBytes)}x)`);
+    }
+  }
+  return `jpeg-js (no chroma subsampling) on the first Flate page against /ebook's ${ebookBytes} B image: ${cells.join(", ")}`;
+}
+
 const fixed = (value: number, digits = 2) => (Number.isFinite(value) ? value.toFixed(digits) : "inf");
 
 /** Time of one jpeg-js encode and one decode of a candidate of the size and quality given. */
@@ -178,6 +206,7 @@ async function main(): Promise<void> {
   console.log(`size: the Flate photo's first image at high is ${firstImage(join(scratch, "flate-photos.pdf-high.pdf"))}, `
     + `at /ebook ${firstImage(join(scratch, "flate-photos.pdf-gs-ebook.pdf"))}: our ladder fixes one candidate for an opaque `
     + "Flate image, the larger side at 1800 px at quality 78, where Ghostscript resamples to 150 dpi of the placed size");
+  console.log(`size: ${encoderSizes(photoPages("flate", 1)[0], firstImageBytes(join(scratch, "flate-photos.pdf-gs-ebook.pdf")))}`);
 
   const high = getJpegCompressionProfile("high") as JpegCompressionProfile;
   const max = getJpegCompressionProfile("max") as JpegCompressionProfile;
@@ -193,7 +222,14 @@ async function main(): Promise<void> {
     + "depends on its fidelity (JPEG sources of 150,000 bytes or more, soft masks, CMYK), smallest first until one is within the "
     + "limit, so the encodes are most of our time");
 
-  if (!small) await reportMemory(new URL(import.meta.url).pathname, scratch, (count) => photoPages("scan", count));
+  if (small) return;
+  const dctInput = await imagePagesPdf(photoPages("dct", pages));
+  const profiled = await profileRun(dctInput, "max");
+  const stepsTotal = [...profiled.steps.values()].reduce((sum, ms) => sum + ms, 0);
+  console.log(`time: one max run on dct-photos.pdf (${profiled.wallMs.toFixed(0)} ms, profiled): `
+    + [...profiled.steps.entries()].sort(([, left], [, right]) => right - left)
+      .map(([step, ms]) => `${step} ${ms.toFixed(0)} ms (${((100 * ms) / stepsTotal).toFixed(0)} %)`).join(", "));
+  await reportMemory(new URL(import.meta.url).pathname, scratch, (count) => photoPages("scan", count));
 }
 
 try {
