@@ -6,12 +6,12 @@
 // rendering page 1 of the same file in the same browser (its worker already
 // started, as the editor starts its own early), and the page's JS heap after
 // the load (after a garbage collection); then the growth of the overlay time
-// per page between the two sizes. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF,
-// once.
+// per page between the two sizes, with the load average before and after
+// each size's runs. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF, once.
 //
 //   node bench/open/run.mjs [--runs N] [--pages N,N...]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
@@ -102,6 +102,7 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   const path = join(scratch, `long-${pageCount}.pdf`);
   writeFileSync(path, bytes);
   const base64 = Buffer.from(bytes).toString("base64");
+  const loadBefore = loadavg()[0];
   const baseline = [];
   const editor = [];
   for (let run = 0; run < runs; run++) {
@@ -112,7 +113,8 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   const first = median(editor.map((r) => r.firstPage));
   const hidden = median(editor.map((r) => r.overlayHidden));
   const heap = median(editor.map((r) => r.heap));
-  console.log(`open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}`);
+  const load = `load ${loadBefore.toFixed(1)} to ${loadavg()[0].toFixed(1)}`;
+  console.log(`open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, ${load}`);
   console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
   console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
   console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
