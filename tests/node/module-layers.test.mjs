@@ -35,6 +35,7 @@ const FOLDER_RANKS = Object.freeze({
   tables: 11,
   signing: 12,
   automation: 13,
+  "start-up": 13,
   ".": 14,
 });
 
