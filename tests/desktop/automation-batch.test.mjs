@@ -94,7 +94,9 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
   });
 
   test("an OCR step adds the recognised text of a picture page to the run's PDF", async () => {
-    await session.execute("location.reload()");
+    // The driver's refresh returns once the reloaded page has loaded; a
+    // script run during the unload would fail with "no such frame".
+    await session.command("POST", "/refresh", {});
     await session.waitFor("return document.readyState === 'complete' && typeof window.generateBatchPDFs === 'function'",
       { timeoutMs: OPEN_TIMEOUT_MS });
     const picture = renderPage(ocrSource, join(folder, "scan"));
