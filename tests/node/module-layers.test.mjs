@@ -1,7 +1,8 @@
 // The page's modules form layers by folder: a module imports only from its
 // own folder or from a folder ranked lower, so the folder graph of
 // public/js has no cycle. Elements and fonts sit at the bottom, the export
-// and the shell at the top, the start-up module above everything.
+// and the shell at the top, the start-up module and its start screen's
+// early handlers above everything.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
