@@ -11,6 +11,7 @@
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { after, test } from "node:test";
+import { createBufferFacility } from "../../../src/zez-aduz/optimize/browser-buffer";
 import { installedJpegJsFile, isPublished, rebuildPublishedJpegJs, sha256 } from "../jpeg-js-published";
 import { type EncoderCase, encoderCases, photoLike } from "./jpeg-encoder-cases";
 
@@ -69,7 +70,7 @@ const published = rebuildPublishedJpegJs();
 after(published.dispose);
 
 /** The encoder's output, or the message it fails with, so that failures are compared too. */
-function run(encode: Encode, { image, quality }: EncoderCase): Buffer | string {
+function run(encode: Encode, { image, quality }: EncoderCase): Buffer | Uint8Array | string {
   try {
     return encode(image, quality).data;
   } catch (error) {
@@ -154,19 +155,31 @@ test("writing into the caller's memory (allocate) gives the published bytes, in 
   const recorded = new Map(PUBLISHED_OUTPUT.map(([name, length, digest]) => [name, { length, digest }]));
   // One memory handed out again and again, as a pool does, left full of the last output and a fill.
   let memory = new ArrayBuffer(0);
-  let last: Uint8Array | undefined;
   const allocate = (length: number) => {
     if (length > memory.byteLength) memory = new ArrayBuffer(length);
-    last = new Uint8Array(memory, 0, length);
-    last.subarray(Math.floor(length / 2)).fill(0x5a);
-    return last;
+    const given = new Uint8Array(memory, 0, length);
+    given.subarray(Math.floor(length / 2)).fill(0x5a);
+    return given;
   };
   for (const entry of [...cases, ...cases.filter((item) => item.image.width * item.image.height > 10_000).reverse()]) {
     const ours = run(installed, { ...entry, image: { ...entry.image, allocate } as EncoderCase["image"] });
-    assert.ok(Buffer.isBuffer(ours), `${entry.name}: ${String(ours)}`);
+    assert.ok(ours instanceof Uint8Array, `${entry.name}: ${String(ours)}`);
     assert.deepEqual({ length: ours.length, digest: sha256(ours) }, recorded.get(entry.name), entry.name);
+    // A plain view (no Buffer, which a browser lacks), of the caller's memory, not a copy.
+    assert.ok(!Buffer.isBuffer(ours), `${entry.name}: not a Buffer`);
     assert.equal(ours.buffer, memory, `${entry.name}: the caller's memory, not a copy`);
   }
   assert.throws(() => installed({ width: 8, height: 8, data: new Uint8Array(256), allocate: (length: number) => new Uint8Array(length - 1) } as never, 50),
     /allocate gave no Uint8Array of 65536 bytes/);
+  // The webview's Buffer stand-in copies a whole ArrayBuffer: the output must not pass through Buffer at all.
+  const [photo] = cases.filter((entry) => entry.name === "1800x1200 photo q78");
+  const nodeBuffer = globalThis.Buffer;
+  let inWebview: Buffer | Uint8Array | string;
+  try {
+    (globalThis as { Buffer: unknown }).Buffer = createBufferFacility(globalThis);
+    inWebview = run(installed, { ...photo, image: { ...photo.image, allocate } as EncoderCase["image"] });
+  } finally {
+    globalThis.Buffer = nodeBuffer;
+  }
+  assert.equal(sha256(inWebview as Uint8Array), recorded.get(photo.name)?.digest);
 });
