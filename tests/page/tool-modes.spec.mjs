@@ -104,6 +104,59 @@ test("on a page without edited spans, toggleTextSelection gives missing ids and 
   expect(await run("default")).toEqual({ id: true, opacity: "", edited: 0 });
 });
 
+test("a text-selection batch makes one pass at its end and leaves the pages as the passes one after the other", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const result = await page.evaluate(async () => {
+    const { batchTextSelection, toggleTextSelection } = await import("/js/tools/modes/text-selection.js");
+    const layer = document.querySelector('.page[data-page-num="1"] .textLayer');
+    const [first, second] = layer.querySelectorAll("span");
+    const classes = () => [...document.querySelectorAll("#pdf-container .page")].map((box) => box.className);
+    const state = () => ({ id: Boolean(first.dataset.spanId), opacity: second.style.opacity, classes: classes() });
+    const prepare = () => {
+      delete first.dataset.spanId;
+      second.style.opacity = "0.4";
+    };
+    // The passes one after the other, then the same passes in a batch.
+    prepare();
+    toggleTextSelection("none");
+    toggleTextSelection("edit-text");
+    const sequential = state();
+    prepare();
+    let inside = null;
+    batchTextSelection(() => {
+      toggleTextSelection("none");
+      batchTextSelection(() => toggleTextSelection("edit-text"));
+      inside = state();
+    });
+    const batched = state();
+    prepare();
+    batchTextSelection(() => toggleTextSelection("edit-text"));
+    const editingOnly = state();
+    return { sequential, inside, batched, editingOnly };
+  });
+  expect(result.sequential.opacity).toBe("");
+  expect(result.sequential.classes.every((name) => name.includes("edit-text-mode"))).toBe(true);
+  expect(result.batched).toEqual(result.sequential);
+  expect(result.inside).toMatchObject({ id: false, opacity: "0.4" });
+  expect(result.editingOnly).toMatchObject({ id: true, opacity: "0.4" });
+});
+
+test("a load's end restores the Select tool with one text-layer pass over the pages", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  const result = await page.evaluate(async () => {
+    const { registerLaterPart } = await import("/js/wiring/later-parts.js");
+    const { activateRememberedTool } = await import("/js/document/after-load.js");
+    const passes = [];
+    registerLaterPart("syncEditedTextMasksForPage", (pageBox) => passes.push(pageBox.dataset.pageNum));
+    activateRememberedTool("default-mode");
+    return {
+      passes, selectLit: document.getElementById("default-mode").classList.contains("active"),
+      classes: [...document.querySelectorAll("#pdf-container .page")].map((box) => box.classList.contains("default-mode")),
+    };
+  });
+  expect(result).toEqual({ passes: ["1", "2"], selectLit: true, classes: [true, true] });
+});
+
 test("Select, Edit Text and Search each leave the other modes and light themselves", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await page.evaluate(() => { window.isDrawMode = true; });

@@ -3,7 +3,7 @@
 // and, in narrow windows, the first page is fitted into view.
 
 import { activeToolButtonId } from "../render/page-build.js";
-import { toggleTextSelection } from "../tools/modes/index.js";
+import { batchTextSelection, toggleTextSelection } from "../tools/modes/index.js";
 import { clampZoom, setCurrentZoom } from "../state/view-state.js";
 import { calculateZoomScale } from "../view/zoom-math.js";
 import { laterParts } from "../wiring/later-parts.js";
@@ -32,6 +32,12 @@ export function activateSelectTool() {
 
 /** Resets the tool modes, then restores the tool `rememberedId` the way a load does. */
 export function activateRememberedTool(rememberedId) {
+  // The reset and the restored tool each set the pages' text-layer mode;
+  // one pass over the spans gives the same pages.
+  batchTextSelection(() => restoreTool(rememberedId));
+}
+
+function restoreTool(rememberedId) {
   laterParts.resetModes();
   if (!rememberedId || ONE_SHOT_TOOL_IDS.has(rememberedId)) {
     activateSelectTool();

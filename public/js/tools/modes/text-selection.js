@@ -55,6 +55,19 @@ function markSpans(pageBox, editing) {
   }
 }
 
+// While a batch runs: the last mode asked for, and whether every mode asked
+// for was Edit Text (a pass outside Edit Text returns the opacities).
+let batch = null;
+
+function applyTextSelection(modeClass, editing) {
+  for (const pageBox of document.querySelectorAll("#pdf-container .page")) {
+    pageBox.classList.remove(...ALL_CLASSES);
+    pageBox.classList.add(modeClass);
+    markSpans(pageBox, editing);
+    laterParts.syncEditedTextMasksForPage(pageBox);
+  }
+}
+
 /**
  * Gives every page box of the page area the class of text-layer mode
  * `mode` ("default", "edit-text", "black-box", "highlight",
@@ -62,13 +75,34 @@ function markSpans(pageBox, editing) {
  * text layer, gives each span an id, re-marks the page's edited spans
  * (white, fully opaque, `data-edited`), returns the other spans' opacity
  * to the style sheet's outside Edit Text, and redraws the page's masks.
+ * Inside `batchTextSelection` the pass waits for the batch's end.
  */
 export function toggleTextSelection(mode) {
   const modeClass = textLayerModeClass(mode);
-  for (const pageBox of document.querySelectorAll("#pdf-container .page")) {
-    pageBox.classList.remove(...ALL_CLASSES);
-    pageBox.classList.add(modeClass);
-    markSpans(pageBox, modeClass === TEXT_LAYER_MODE_CLASSES["edit-text"]);
-    laterParts.syncEditedTextMasksForPage(pageBox);
+  const editing = modeClass === TEXT_LAYER_MODE_CLASSES["edit-text"];
+  if (batch) {
+    batch.modeClass = modeClass;
+    batch.editing &&= editing;
+    return;
+  }
+  applyTextSelection(modeClass, editing);
+}
+
+/**
+ * Runs `run` with the text-layer passes it asks for folded into one pass
+ * over the page boxes at its end, leaving the pages as the passes one after
+ * the other would: the last mode's class, and the opacities returned if any
+ * mode was not Edit Text. A load's end resets the modes and restores a tool,
+ * which would otherwise walk every span twice. Nested batches join the outer one.
+ */
+export function batchTextSelection(run) {
+  if (batch) return run();
+  batch = { modeClass: null, editing: true };
+  try {
+    return run();
+  } finally {
+    const { modeClass, editing } = batch;
+    batch = null;
+    if (modeClass !== null) applyTextSelection(modeClass, editing);
   }
 }
