@@ -59,6 +59,24 @@ test.describe("the start screen before the editor is installed", () => {
     expect(await page.evaluate(() => document.querySelectorAll("#upload-button > svg.icon").length)).toBe(1);
   });
 
+  test("the rendering library's style sheet comes after the load event, in its place in the head, before the editor", async ({ page }) => {
+    const release = await openWithEditorHeld(page);
+    // The editor's bundle has been asked for: the sheet is in place by then.
+    const seen = await page.evaluate(() => {
+      const link = document.querySelector('link[rel=stylesheet][href="/css/pdf_viewer.css"]');
+      const sheets = [...document.head.querySelectorAll("link[rel=stylesheet]")].map((node) => node.getAttribute("href"));
+      const fetched = performance.getEntriesByType("resource").find((entry) => entry.name.endsWith("/css/pdf_viewer.css"));
+      return {
+        rules: link?.sheet?.cssRules.length > 100,
+        first: sheets[0],
+        afterLoad: fetched.startTime >= performance.getEntriesByType("navigation")[0].loadEventStart,
+        templates: document.querySelectorAll("template[data-after-load]").length,
+      };
+    });
+    expect(seen).toEqual({ rules: true, first: "/css/pdf_viewer.css", afterLoad: true, templates: 0 });
+    await release();
+  });
+
   const ways = [
     ["files dropped on the drop zone", async (page) => {
       expect(await dropFiles(page, ["text-3-pages.pdf", "text-2-pages.pdf"]))
