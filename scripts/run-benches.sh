@@ -61,6 +61,7 @@ run_bench bench/search/keystroke.mjs node bench/search/keystroke.mjs
 run_bench bench/pagetools/split.mjs node bench/pagetools/split.mjs
 run_bench bench/pagetools/jpg-export.mjs node bench/pagetools/jpg-export.mjs
 run_bench bench/pagetools/jpg-export-desktop.mjs with_display node bench/pagetools/jpg-export-desktop.mjs
+run_bench bench/pagetools/overlay-cpu.mjs with_display node bench/pagetools/overlay-cpu.mjs
 run_bench bench/word/run.mjs node bench/word/run.mjs
 run_bench bench/images/run.mjs node bench/images/run.mjs
 run_bench bench/tables/run.ts node --import tsx bench/tables/run.ts
