@@ -9,10 +9,11 @@
 // threads that used most, and the load average. Run under a display, e.g.
 // `xvfb-run -a node bench/pagetools/overlay-cpu.mjs`.
 // With QUILLSPAN_BENCH_SMALL=1: 5 pages, one round.
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
+import { TICKS_PER_SECOND, ticksDuring, webProcesses } from "../../tests/desktop/support/process-cpu.mjs";
 import { startProgram } from "../../tests/desktop/support/program.mjs";
 import { SMALL, median } from "../support.mjs";
 
@@ -21,7 +22,6 @@ const ROUNDS = SMALL ? 1 : 5;
 const SAMPLE_MS = 3000;
 const SHOWN_MS = 800;
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
-const TICKS_PER_SECOND = 100;
 
 const binary = process.env.QUILLSPAN_BINARY ?? new URL("../../build/cmake/bin/quillspan", import.meta.url).pathname;
 if (!existsSync(binary)) {
@@ -43,50 +43,6 @@ const SET_CASE = `
   if (shown) window.showLoadingOverlay("Converting to JPG", "Preparing pages...");
   else window.hideLoadingOverlay();
   return true;`;
-
-/** Fields of /proc/<path>/stat after the command name; null when gone. */
-function statFields(path) {
-  try {
-    const text = readFileSync(`/proc/${path}/stat`, "utf8");
-    return { name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), fields: text.slice(text.lastIndexOf(")") + 2).split(" ") };
-  } catch {
-    return null;
-  }
-}
-
-/** The web processes started under this one (the driver starts the program, which starts them). */
-function webProcesses() {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    const stat = /^\d+$/.test(entry) && statFields(entry);
-    if (!stat) continue;
-    const parent = Number(stat.fields[1]);
-    if (!children.has(parent)) children.set(parent, []);
-    children.get(parent).push(Number(entry));
-  }
-  const found = [];
-  const stack = [process.pid];
-  while (stack.length) {
-    const pid = stack.pop();
-    stack.push(...(children.get(pid) ?? []));
-    if (statFields(pid)?.name.startsWith("WebKitWebProces")) found.push(pid);
-  }
-  return found;
-}
-
-/** User and system clock ticks by thread name, summed over `pids`. */
-function threadTicks(pids) {
-  const ticks = new Map();
-  for (const pid of pids) {
-    let threads = [];
-    try { threads = readdirSync(`/proc/${pid}/task`); } catch { continue; }
-    for (const thread of threads) {
-      const stat = statFields(`${pid}/task/${thread}`);
-      if (stat) ticks.set(stat.name, (ticks.get(stat.name) ?? 0) + Number(stat.fields[11]) + Number(stat.fields[12]));
-    }
-  }
-  return ticks;
-}
 
 async function main() {
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-overlay-cpu-"));
@@ -110,14 +66,9 @@ async function main() {
       for (const item of CASES) {
         await session.execute(SET_CASE, [item.shown, item.turning]);
         await new Promise((resolve) => setTimeout(resolve, SHOWN_MS));
-        const before = threadTicks(pids);
-        const start = process.hrtime.bigint();
-        await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
-        const after = threadTicks(pids);
-        const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+        const { used: byThread, seconds } = await ticksDuring(pids, () => new Promise((resolve) => setTimeout(resolve, SAMPLE_MS)));
         let total = 0;
-        for (const [name, value] of after) {
-          const used = value - (before.get(name) ?? 0);
+        for (const [name, used] of byThread) {
           total += used;
           threads.get(item.name).set(name, (threads.get(item.name).get(name) ?? 0) + used);
         }

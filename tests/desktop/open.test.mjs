@@ -4,8 +4,9 @@
 // from the embedded store, images turn upright, and the editing layout
 // holds together in both themes.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -150,8 +151,10 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
       assert.deepEqual(layout, {
         pageBelowToolbar: true, centred: true, pageColour: "rgb(255, 255, 255)", fieldOnPage: true, fieldValue: "Prefilled",
       }, theme);
-      const image = await session.command("GET", "/screenshot");
-      writeFileSync(join(screenshots, `editing-${theme}.png`), Buffer.from(image, "base64"));
+      // The screen as X shows it (the window fills it): the driver's
+      // snapshot of a dark page never completes when the webview paints in
+      // software.
+      execFileSync("import", ["-window", "root", join(screenshots, `editing-${theme}.png`)]);
     }
     await session.execute("window.applyTheme('light')");
   });

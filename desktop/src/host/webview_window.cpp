@@ -4,6 +4,7 @@
 
 #include "app_origin.h"
 #include "file_chooser.h"
+#include "gpu_probe.h"
 #include "navigation_guard.h"
 
 namespace quillspan::host {
@@ -42,6 +43,12 @@ WebviewWindow::WebviewWindow(WebKitWebContext* context, const WindowOptions& opt
   // Under a WebDriver session the page's console goes to standard output,
   // where desktop tests look for errors and policy violations.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automated ? TRUE : FALSE);
+  // With no GPU, GL compositing runs in Mesa's software rasteriser: a turning
+  // spinner alone then keeps several cores busy. Plain software painting
+  // draws the same pixels at a small fraction of that cost.
+  if (!has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(m_window, options.title.c_str());
