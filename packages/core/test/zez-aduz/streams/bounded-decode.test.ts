@@ -110,9 +110,20 @@ describe("the decoding limit", () => {
     assert.ok(refusal instanceof PdfEngineError);
     assert.equal(reasonFromEngineError(refusal),
       `FlateDecode data decodes to more than ${MAX_DECODED_STREAM_BYTES} bytes, the decoding limit.`);
-    assert.ok(seconds < 5, `took ${seconds.toFixed(1)} s of processor time`);
     const peakBytes = resourceUsage().maxRSS * 1024;
     assert.ok(peakBytes < 3 * MAX_DECODED_STREAM_BYTES + 256 * 1024 * 1024, `peak RSS ${peakBytes} bytes`);
+    // The refusal costs about one limit's worth of inflating; the whole bomb
+    // would cost eight. The floor, a plain stream of zeros just within the
+    // limit decoded on the same machine under the same load, costs about
+    // twice the refusal, since it keeps the whole output.
+    const { zlib: withinLimit, decodedLength: floorLength } = zlibZeros(Math.floor(MAX_DECODED_STREAM_BYTES / ZEROS_PER_UNIT));
+    const { stream: floorStream } = await storedStream(withinLimit, { Filter: "FlateDecode" });
+    const floorStarted = process.cpuUsage();
+    assert.equal(decodePdfStreamBytes(floorStream).length, floorLength);
+    const floorUsed = process.cpuUsage(floorStarted);
+    const floorSeconds = (floorUsed.user + floorUsed.system) / 1e6;
+    assert.ok(seconds < 2 * floorSeconds + 0.5,
+      `took ${seconds.toFixed(1)} s of processor time, decoding the limit's worth took ${floorSeconds.toFixed(1)} s`);
   });
 
   test("every filter of a chain is limited, the library's filters too (a RunLength bomb under Flate)", async () => {
