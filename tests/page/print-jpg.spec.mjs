@@ -88,6 +88,9 @@ test("a Letter page gives one 1275 x 1650 JPEG close to pdftoppm's rendering, wi
   await openDocument(page, await named(fixture("form-text-field.pdf"), "letter.pdf"), 1);
   const pdf = await exportedPdf(page, "letter-exported.pdf");
   const { path, name } = await exportJpg(page);
+  // The toast hides after a few seconds: judged before the slower image checks.
+  await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved 1 JPG image.");
+  await expect(page.locator(".toast.success .toast-title")).toHaveText("PDF to JPG");
   expect(name).toBe("letter_p1.jpg");
   expect(run("identify", ["-format", "%m", path])).toBe("JPEG");
   expect(imageSize(path)).toBe("1275 x 1650 sRGB");
@@ -95,8 +98,6 @@ test("a Letter page gives one 1275 x 1650 JPEG close to pdftoppm's rendering, wi
   expect(psnrAgainstPoppler(path, pdf, 1)).toBeGreaterThanOrEqual(MIN_PSNR_DB);
   // The field's value "Prefilled" is drawn inside the field's box (x 72, y 600, 300 x 28 points).
   expect(meanInPointBox(path, { x: 76, y: 604, width: 80, height: 20 })).toBeLessThan(0.97);
-  await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved 1 JPG image.");
-  await expect(page.locator(".toast.success .toast-title")).toHaveText("PDF to JPG");
 });
 
 test("three pages after deleting one give a ZIP of the remaining pages in view order", async ({ page }) => {
@@ -105,6 +106,7 @@ test("three pages after deleting one give a ZIP of the remaining pages in view o
   await expect(page.locator("#pdf-container .page")).toHaveCount(3);
   const pdf = await exportedPdf(page, "sheets-exported.pdf");
   const { path, name } = await exportJpg(page);
+  await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved 3 JPG images (ZIP).");
   expect(name).toBe("sheets_jpg.zip");
   const images = unzipAll(path);
   expect(images.map((image) => image.entry)).toEqual(["sheets_p1.jpg", "sheets_p2.jpg", "sheets_p3.jpg"]);
@@ -121,7 +123,6 @@ test("three pages after deleting one give a ZIP of the remaining pages in view o
       else expect(mean, `image ${index + 1}, block ${block}`).toBeGreaterThan(0.9);
     }
   });
-  await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved 3 JPG images (ZIP).");
   // No font file was embedded, so neither export loaded the font library (a few hundred milliseconds).
   expect(await page.evaluate(() => Object.getOwnPropertyDescriptor(window, "fontkit")?.get?.lazyLibrary)).toBe(true);
 });
