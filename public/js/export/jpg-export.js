@@ -17,29 +17,31 @@ const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
 // Form widgets are drawn with their appearances and the values typed into them.
 const ANNOTATIONS_WITH_STORAGE = 3;
 
-// The canvas is emptied once its JPEG is made (or failed), so it holds its
-// raster only while it is being encoded.
-function encodeJpegAndRelease(canvas) {
+function encodeJpeg(canvas) {
   return new Promise((resolve, reject) => {
     canvas.toBlob((blob) => {
-      canvas.width = 0;
-      canvas.height = 0;
       if (blob) resolve(blob);
       else reject(new Error("JPEG encoding failed"));
     }, "image/jpeg", JPG_QUALITY);
   });
 }
 
+function emptyCanvas(canvas) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
 /**
  * Renders page `n` of `pdf` (a pdf.js document) at 150 dpi with its own
- * rotation onto a new opaque white canvas and answers the canvas; on a
- * failure the canvas is emptied before the error is passed on.
+ * rotation onto `canvas` (a new one when none is given), sized to the page,
+ * opaque and white under the page, and answers the canvas; on a failure the
+ * canvas is emptied before the error is passed on.
  */
-export async function renderPageCanvas(pdf, n, { document = globalThis.document, lib = getPdfjsLib() } = {}) {
+export async function renderPageCanvas(pdf, n, { document = globalThis.document, lib = getPdfjsLib(), canvas = document.createElement("canvas") } = {}) {
   const page = await pdf.getPage(n);
   const viewport = page.getViewport({ scale: PDF_TO_JPG_DPI / 72 });
   const { width, height } = jpgPixelSize(viewport.width, viewport.height, n);
-  const canvas = document.createElement("canvas");
+  // Setting the size clears the raster even when it is unchanged.
   canvas.width = width;
   canvas.height = height;
   try {
@@ -53,17 +55,11 @@ export async function renderPageCanvas(pdf, n, { document = globalThis.document,
     }).promise;
     return canvas;
   } catch (error) {
-    canvas.width = 0;
-    canvas.height = 0;
+    emptyCanvas(canvas);
     throw error;
   } finally {
     page.cleanup();
   }
-}
-
-/** Page `n` of `pdf` as a JPEG blob (see `renderPageCanvas`); the canvas is emptied afterwards. */
-export async function renderPageAsJpeg(pdf, n, options = {}) {
-  return encodeJpegAndRelease(await renderPageCanvas(pdf, n, options));
 }
 
 // Step 3 and 4: the exported document opened with pdf.js, or, when the
@@ -89,28 +85,35 @@ export const JPG_PAGES_IN_FLIGHT = 2;
 
 /**
  * The JPEG blobs of every page of `pdf`, in page order. Two lanes take the
- * pages in turn, each rendering a page and encoding it before it takes the
- * next, so at most two page rasters are alive. A page renders while the
- * other lane's page is encoded or rendered: the library draws each render
- * on the next animation frame, and two renders waiting for it share that
- * frame. `beforePage(n)` runs before each render, in page order; what it
- * throws ends the loop. On a failure no further page starts, the other
- * lane's page settles (its canvas emptied too) and the first error is
- * passed on.
+ * pages in turn, each rendering a page into its own canvas and encoding it
+ * before it takes the next, so at most two page rasters are alive. A page
+ * renders while the other lane's page is encoded or rendered: the library
+ * draws each render on the next animation frame, and two renders waiting
+ * for it share that frame. A lane keeps its canvas from page to page and
+ * empties it when it ends: a new page-sized raster each page cost more
+ * than the page's render in both webviews. `beforePage(n)` runs before
+ * each render, in page order; what it throws ends the loop. On a failure
+ * no further page starts, the other lane's page settles and the first
+ * error is passed on; every canvas is emptied in all cases.
  */
 export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib, beforePage = () => {} } = {}) {
   const images = new Array(pdf.numPages);
   let next = 1;
   let failure = null;
   async function lane() {
-    while (failure === null && next <= pdf.numPages) {
-      const n = next++;
-      try {
-        beforePage(n);
-        images[n - 1] = await encodeJpegAndRelease(await renderPageCanvas(pdf, n, { document, lib }));
-      } catch (error) {
-        failure ??= { error };
+    const canvas = document.createElement("canvas");
+    try {
+      while (failure === null && next <= pdf.numPages) {
+        const n = next++;
+        try {
+          beforePage(n);
+          images[n - 1] = await encodeJpeg(await renderPageCanvas(pdf, n, { document, lib, canvas }));
+        } catch (error) {
+          failure ??= { error };
+        }
       }
+    } finally {
+      emptyCanvas(canvas);
     }
   }
   await Promise.all(Array.from({ length: Math.min(JPG_PAGES_IN_FLIGHT, pdf.numPages) }, lane));

@@ -1,7 +1,8 @@
 // The page-image loop with a stand-in document and canvases: images come
 // back in page order, page n is encoded while page n + 1 renders, two
 // renders can be under way at once, never more than two page rasters are
-// alive, and every failure leaves every canvas emptied.
+// alive, each of the two lanes keeps one canvas from page to page, and every
+// failure leaves every canvas emptied.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { renderPagesAsJpegs } from "../../../public/js/export/jpg-export.js";
@@ -93,6 +94,7 @@ test("five pages: images in page order at 1275 x 1650, encoding and renders over
   // Opaque, and kept in memory since the encoder reads every pixel back.
   assert.deepEqual(new Set(world.contextOptions.map(JSON.stringify)), new Set([JSON.stringify({ alpha: false, willReadFrequently: true })]));
   assert.equal(world.mostLive, 2);
+  assert.equal(world.canvases.length, 2, "one canvas a lane, not one a page");
   assert.equal(world.live, 0);
 });
 
