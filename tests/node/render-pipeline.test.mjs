@@ -13,14 +13,25 @@ const { sourceColorOf } = await import("../../public/js/render/text-layer.js");
 const { SimpleLinkService } = await import("../../public/js/render/link-service.js");
 const reports = await import("../../public/js/render/engine-reports.js");
 
+// A canvas whose 2D context logs its clears into `log` (shared with a page).
+function fakeCanvas(log = []) {
+  return {
+    width: 1224,
+    height: 1584,
+    getContext: (kind) => (kind === "2d" ? { clearRect: (...area) => log.push(["clear", ...area]) } : null),
+  };
+}
+
 // A library page whose renders finish when the test says so; it refuses a
-// second render on a canvas that is still busy, as the library does.
-function fakePage() {
+// second render on a canvas that is still busy, as the library does. Each
+// render request is logged into `log`.
+function fakePage(log = []) {
   const busy = new Set();
   const tasks = [];
   const page = {
     tasks,
     render({ canvas, viewport }) {
+      log.push(["render", viewport]);
       if (busy.has(canvas)) throw new Error("Cannot use the same canvas during multiple render() operations.");
       busy.add(canvas);
       let settle;
@@ -49,7 +60,7 @@ const turn = () => new Promise((resolve) => setImmediate(resolve));
 
 test("the newest render of a canvas wins; older ones end false without drawing", async () => {
   const page = fakePage();
-  const canvas = {};
+  const canvas = fakeCanvas();
   const prepared = [];
   const first = renderPdfPageOnCanvas(page, canvas, { viewport: "v1" }, () => prepared.push("v1"));
   await turn();
@@ -64,7 +75,7 @@ test("the newest render of a canvas wins; older ones end false without drawing",
 
 test("a failed render rejects without blocking the next one on that canvas", async () => {
   const page = fakePage();
-  const canvas = {};
+  const canvas = fakeCanvas();
   const failing = renderPdfPageOnCanvas(page, canvas, { viewport: "bad" });
   await turn();
   page.tasks[0].fail(new Error("broken page"));
@@ -77,12 +88,33 @@ test("a failed render rejects without blocking the next one on that canvas", asy
 
 test("renders of different canvases run side by side", async () => {
   const page = fakePage();
-  const a = renderPdfPageOnCanvas(page, {}, { viewport: "a" });
-  const b = renderPdfPageOnCanvas(page, {}, { viewport: "b" });
+  const a = renderPdfPageOnCanvas(page, fakeCanvas(), { viewport: "a" });
+  const b = renderPdfPageOnCanvas(page, fakeCanvas(), { viewport: "b" });
   await turn();
   assert.equal(page.tasks.length, 2);
   page.tasks.forEach((task) => task.finish());
   assert.deepEqual(await Promise.all([a, b]), [true, true]);
+});
+
+test("the bitmap is taken right after the render is requested, within the same turn", async () => {
+  // The library draws only once its worker answered, in a later task, so a
+  // clear in the same turn as the request can never wipe a drawing.
+  const log = [];
+  const page = fakePage(log);
+  const render = page.render;
+  // What the library would do first once the request is out, at the earliest.
+  page.render = (params) => {
+    queueMicrotask(() => log.push(["library"]));
+    return render(params);
+  };
+  const canvas = fakeCanvas(log);
+  const prepared = renderPdfPageOnCanvas(page, canvas, { viewport: "v" }, () => log.push(["prepare"]));
+  assert.deepEqual(log, [], "nothing runs before the canvas's turn");
+  await turn();
+  assert.deepEqual(log, [["prepare"], ["render", "v"], ["clear", 0, 0, 1224, 1584], ["library"]]);
+  page.tasks[0].finish();
+  assert.equal(await prepared, true);
+  assert.equal(log.length, 4, "no clear after the drawing");
 });
 
 test("every page render draws annotations except live form fields", () => {

@@ -14,9 +14,19 @@ export const EDITING_OPEN_OPTIONS = Object.freeze({ enableAnnotationStorage: tru
 
 let early = null;
 
+// Compared four bytes at a time where both arrays allow it: a document of
+// megabytes is compared on the way to its first page.
 function sameBytes(a, b) {
   if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  let start = 0;
+  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+    const words = a.length >> 2;
+    const wa = new Uint32Array(a.buffer, a.byteOffset, words);
+    const wb = new Uint32Array(b.buffer, b.byteOffset, words);
+    for (let i = 0; i < words; i++) if (wa[i] !== wb[i]) return false;
+    start = words << 2;
+  }
+  for (let i = start; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
 }
 

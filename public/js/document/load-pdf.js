@@ -60,9 +60,9 @@ async function sourceBytes(pdfData, pdfLibReady) {
   throw new Error(EMPTY_SOURCE_MESSAGE);
 }
 
-// Opens the bytes with the library (taking over the early open of the same
-// bytes, when there is one); asks for the open password when the library
-// needs one. A cancelled prompt destroys the loading task, which
+// Opens a copy of the bytes with the library, or takes over the early open
+// of the same bytes when there is one; asks for the open password when the
+// library needs one. A cancelled prompt destroys the loading task, which
 // makes the open fail. An open that the library does not finish in time
 // (the password prompt aside) fails too, and its worker, which may be
 // stuck, is replaced.
@@ -70,7 +70,7 @@ async function openDocument(bytes) {
   ensurePdfJsWorkerWarm();
   const lib = getPdfjsLib();
   const early = takeEarlyOpen(bytes);
-  const task = early?.task ?? lib.getDocument(createPdfJsDocumentOptions({ data: bytes, ...EDITING_OPEN_OPTIONS }));
+  const task = early?.task ?? lib.getDocument(createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }));
   let timer = null;
   let rejectLate;
   const late = new Promise((_, reject) => {
@@ -119,7 +119,7 @@ export async function reopenShownDocument() {
   const old = getCurrentPdf();
   if (!entry || !old || isStale(entry.load)) return null;
   replacePdfJsWorker([old]);
-  const again = await openDocument(clonePdfByteArray(entry.bytes));
+  const again = await openDocument(entry.bytes);
   if (isStale(entry.load) || getCurrentPdf() !== old) {
     again.destroy().catch(() => {});
     return null;
@@ -209,7 +209,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     const pdfLib = pdfLibSource(pdfLibDoc);
     const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLib.ready);
     setDecryptedPdfDataValue(bytes, { refreshDocxSource: incomingIsPdf, forceDocxSource: true });
-    const pdf = await openDocument(clonePdfByteArray(bytes));
+    const pdf = await openDocument(bytes);
     if (isStale(load)) {
       pdf.destroy();
       return false;
@@ -231,7 +231,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     // A worker stuck on one page is replaced; the document is opened again
     // on the new one for the pages still to build.
     const reopen = async () => {
-      const again = await openDocument(clonePdfByteArray(bytes));
+      const again = await openDocument(bytes);
       if (isStale(load)) return again;
       setCurrentPdf(again);
       return again;

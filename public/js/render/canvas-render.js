@@ -80,6 +80,11 @@ export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas,
     prepareCanvas?.(canvas);
     const task = page.render({ ...renderParams, canvas });
     queue.task = task;
+    // The library has asked its worker for the page's drawing. The bitmap's
+    // memory is taken now, while the worker prepares it, instead of at the
+    // first draw: a page-sized raster costs tens of milliseconds to set up.
+    // The library draws only from a later task, so nothing drawn is cleared.
+    canvas.getContext("2d")?.clearRect(0, 0, canvas.width, canvas.height);
     try {
       await (limited ? withinPageLimit(task.promise) : task.promise);
       return true;
@@ -113,13 +118,13 @@ export function cancelCanvasRenders(canvas) {
 /**
  * Sizes the bitmap of `canvas` for the bitmap viewport `viewport` (rounded
  * up, at least 1 x 1, within the canvas cap, matching
- * `pageCanvasRenderParams`) and clears it.
+ * `pageCanvasRenderParams`); setting the size clears it, even to the same
+ * size.
  */
 export function sizeCanvasBitmap(canvas, viewport) {
   const size = cappedBitmapSize(viewport.width, viewport.height);
   canvas.width = size.width;
   canvas.height = size.height;
-  canvas.getContext("2d")?.clearRect(0, 0, canvas.width, canvas.height);
 }
 
 /** The device pixel ratio, 1 where it is unusable. */
