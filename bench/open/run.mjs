@@ -3,8 +3,7 @@
 // build/public/ served as the page tests serve it. Prints, as medians of
 // several runs: the time from choosing the file to the first rendered page
 // and to the loading overlay hidden, each also as a ratio to pdf.js alone
-// rendering page 1 of the same file in the same browser (its worker already
-// started, as the editor starts its own early), and the page's JS heap after
+// rendering page 1 of the same file in the same browser, and the page's JS heap after
 // the load (after a garbage collection); then the growth of the overlay time
 // per page between the two sizes, with the load average before and after
 // each size's runs. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF, once.
@@ -23,6 +22,11 @@ const VIEWPORT = { width: 1200, height: 800 };
 const BASELINE_PATH = "/bench-open-baseline.html";
 const CSS_UNITS = 96 / 72;
 const LOAD_TIMEOUT_MS = 300_000;
+// Both sides start their rendering worker and give it this long to load its
+// script before the clock starts: what is measured is the open, not the
+// worker's start, which the editor does early (a user's file choice takes
+// longer than this).
+const WORKER_START_MS = 1000;
 
 // pdf.js alone: open the bytes and render page 1 at the editor's scale.
 const BASELINE_PAGE = `<!DOCTYPE html><meta charset="utf-8"><canvas id="c"></canvas>
@@ -53,6 +57,7 @@ async function baselineRun(browser, origin, base64) {
   await page.route(`${origin}${BASELINE_PATH}`, (route) => route.fulfill({ contentType: "text/html", body: BASELINE_PAGE }));
   await page.goto(`${origin}${BASELINE_PATH}`);
   await page.waitForFunction(() => window.baselineReady === true);
+  await page.waitForTimeout(WORKER_START_MS);
   const elapsed = await page.evaluate(([data, scale]) => window.renderFirstPage(data, scale), [base64, CSS_UNITS]);
   await page.close();
   return elapsed;
@@ -84,6 +89,7 @@ async function editorRun(browser, origin, path, pageCount) {
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
   await page.evaluate(() => window.ensurePdfJsWorkerWarm());
+  await page.waitForTimeout(WORKER_START_MS);
   await page.evaluate(installProbes);
   await page.setInputFiles("#file-input", path);
   await page.waitForFunction(() => window.__openMarks.hidden !== undefined, null, { timeout: LOAD_TIMEOUT_MS });
