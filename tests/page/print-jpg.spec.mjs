@@ -10,7 +10,7 @@ import { openDocument, run } from "./export-helpers.mjs";
 import { fixture, recordDialogs, waitForPages, chooseFiles } from "./open-helpers.mjs";
 import { deleteWithButton, sheetsPath } from "./pages-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
-import { longDocument } from "../fixtures/documents/pdf-builders.mjs";
+import { A4, LEGAL, LETTER, longDocument, textDocument } from "../fixtures/documents/pdf-builders.mjs";
 import { PDFLib } from "../node/export/support.mjs";
 
 const { PDFDocument, rgb } = PDFLib;
@@ -125,6 +125,24 @@ test("three pages after deleting one give a ZIP of the remaining pages in view o
   });
   // No font file was embedded, so neither export loaded the font library (a few hundred milliseconds).
   expect(await page.evaluate(() => Object.getOwnPropertyDescriptor(window, "fontkit")?.get?.lazyLibrary)).toBe(true);
+});
+
+// The export draws page after page into the same canvas: each image has its
+// own page's size and nothing of the page drawn before it.
+test("pages of different sizes each give an image of their own size and content", async ({ page }) => {
+  const sizes = [LETTER, [842, 595], LEGAL, A4];
+  const source = join(scratch, "mixed.pdf");
+  writeFileSync(source, await textDocument("Mixed", sizes));
+  await openDocument(page, source, sizes.length);
+  const pdf = await exportedPdf(page, "mixed-exported.pdf");
+  const { path } = await exportJpg(page);
+  const images = unzipAll(path);
+  expect(images.map((image) => imageSize(image.path))).toEqual([
+    "1275 x 1650 sRGB", "1755 x 1240 sRGB", "1275 x 2100 sRGB", "1241 x 1754 sRGB",
+  ]);
+  for (const [index, image] of images.entries()) {
+    expect(psnrAgainstPoppler(image.path, pdf, index + 1), `page ${index + 1}`).toBeGreaterThanOrEqual(MIN_PSNR_DB);
+  }
 });
 
 // The export behind the images reads every page's text only to place edited
