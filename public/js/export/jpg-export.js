@@ -33,11 +33,10 @@ function emptyCanvas(canvas) {
 
 /**
  * Renders page `n` of `pdf` (a pdf.js document) at 150 dpi with its own
- * rotation onto `canvas` (a new one when none is given), sized to the page,
- * opaque and white under the page, and answers the canvas; on a failure the
- * canvas is emptied before the error is passed on.
+ * rotation onto `canvas`, sized to the page, opaque and white under the
+ * page, and answers the canvas. The caller empties the canvas.
  */
-export async function renderPageCanvas(pdf, n, { document = globalThis.document, lib = getPdfjsLib(), canvas = document.createElement("canvas") } = {}) {
+async function renderPageCanvas(pdf, n, canvas, lib) {
   const page = await pdf.getPage(n);
   const viewport = page.getViewport({ scale: PDF_TO_JPG_DPI / 72 });
   const { width, height } = jpgPixelSize(viewport.width, viewport.height, n);
@@ -54,9 +53,6 @@ export async function renderPageCanvas(pdf, n, { document = globalThis.document,
       annotationMode: lib?.AnnotationMode?.ENABLE_STORAGE ?? ANNOTATIONS_WITH_STORAGE,
     }).promise;
     return canvas;
-  } catch (error) {
-    emptyCanvas(canvas);
-    throw error;
   } finally {
     page.cleanup();
   }
@@ -96,7 +92,7 @@ export const JPG_PAGES_IN_FLIGHT = 2;
  * no further page starts, the other lane's page settles and the first
  * error is passed on; every canvas is emptied in all cases.
  */
-export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib, beforePage = () => {} } = {}) {
+export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib = getPdfjsLib(), beforePage = () => {} } = {}) {
   const images = new Array(pdf.numPages);
   let next = 1;
   let failure = null;
@@ -107,7 +103,7 @@ export async function renderPagesAsJpegs(pdf, { document = globalThis.document, 
         const n = next++;
         try {
           beforePage(n);
-          images[n - 1] = await encodeJpeg(await renderPageCanvas(pdf, n, { document, lib, canvas }));
+          images[n - 1] = await encodeJpeg(await renderPageCanvas(pdf, n, canvas, lib));
         } catch (error) {
           failure ??= { error };
         }
