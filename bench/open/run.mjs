@@ -3,10 +3,13 @@
 // build/public/ served as the page tests serve it. Prints, as medians of
 // several runs: the time from choosing the file to the first rendered page
 // and to the loading overlay hidden, each also as a ratio to pdf.js alone
-// rendering page 1 of the same file in the same browser, and the page's JS heap after
-// the load (after a garbage collection); then the growth of the overlay time
-// per page between the two sizes, with the load average before and after
-// each size's runs. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF, once.
+// rendering page 1 of the same file in the same browser; pdf.js alone
+// reading every page's text and building its text layer with its own
+// builder (which a load does for every page before the overlay hides, so
+// no load can hide it sooner), as a ratio to the same page 1; and the
+// page's JS heap after the load (after a garbage collection); then the
+// growth of the overlay time per page between the two sizes, with the load
+// average before and after each size's runs. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF, once.
 //
 //   node bench/open/run.mjs [--runs N] [--pages N,N...]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -28,8 +31,13 @@ const LOAD_TIMEOUT_MS = 300_000;
 // longer than this).
 const WORKER_START_MS = 1000;
 
-// pdf.js alone: open the bytes and render page 1 at the editor's scale.
-const BASELINE_PAGE = `<!DOCTYPE html><meta charset="utf-8"><canvas id="c"></canvas>
+// pdf.js alone: open the bytes and render page 1 at the editor's scale
+// (renderFirstPage), or build every page's text layer in page order from
+// text contents requested ahead, into page-sized boxes that join the
+// document at the end, so that the browser lays out nothing in between
+// (buildTextLayers).
+const BASELINE_PAGE = `<!DOCTYPE html><meta charset="utf-8"><link rel="stylesheet" href="/css/pdf_viewer.css">
+<canvas id="c"></canvas><div id="layers"></div>
 <script type="module">
 import * as pdfjsLib from "/pdf.mjs";
 const worker = new Worker("/pdf.worker.mjs?v=bench", { type: "module" });
@@ -49,16 +57,50 @@ window.renderFirstPage = async (base64, scale) => {
   await pdf.destroy();
   return elapsed;
 };
+window.buildTextLayers = async (base64, scale, ahead) => {
+  const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const start = performance.now();
+  const pdf = await pdfjsLib.getDocument({ data, cMapUrl: "/web/cmaps/", cMapPacked: true,
+    standardFontDataUrl: "/web/standard_fonts/", wasmUrl: "/web/wasm/", isEvalSupported: false }).promise;
+  const requests = [];
+  const request = (n) => {
+    requests[n] ??= pdf.getPage(n).then(async (page) => ({ page, text: await page.getTextContent() }));
+    return requests[n];
+  };
+  const area = document.createElement("div");
+  for (let n = 1; n <= pdf.numPages; n++) {
+    for (let k = n; k <= Math.min(pdf.numPages, n + ahead); k++) request(k);
+    const { page, text } = await request(n);
+    const viewport = page.getViewport({ scale });
+    const box = document.createElement("div");
+    box.style.cssText = \`position: relative; width: \${viewport.width}px; height: \${viewport.height}px; --scale-factor: \${scale}; --total-scale-factor: \${scale}\`;
+    const layer = document.createElement("div");
+    layer.className = "textLayer";
+    box.append(layer);
+    area.append(box);
+    await new pdfjsLib.TextLayer({ textContentSource: text, container: layer, viewport }).render();
+  }
+  document.getElementById("layers").append(area);
+  const elapsed = performance.now() - start;
+  const built = area.querySelectorAll(".textLayer span").length;
+  await pdf.destroy();
+  if (built === 0) throw new Error("pdf.js built no text layer span");
+  return elapsed;
+};
 window.baselineReady = true;
 </script>`;
 
-async function baselineRun(browser, origin, base64) {
+// The editor's look-ahead of library requests during a load.
+const TEXT_LAYER_LOOKAHEAD = 24;
+
+async function baselineRun(browser, origin, base64, what = "renderFirstPage") {
   const page = await browser.newPage({ viewport: VIEWPORT });
   await page.route(`${origin}${BASELINE_PATH}`, (route) => route.fulfill({ contentType: "text/html", body: BASELINE_PAGE }));
   await page.goto(`${origin}${BASELINE_PATH}`);
   await page.waitForFunction(() => window.baselineReady === true);
   await page.waitForTimeout(WORKER_START_MS);
-  const elapsed = await page.evaluate(([data, scale]) => window.renderFirstPage(data, scale), [base64, CSS_UNITS]);
+  const elapsed = await page.evaluate(([name, data, scale, ahead]) => window[name](data, scale, ahead),
+    [what, base64, CSS_UNITS, TEXT_LAYER_LOOKAHEAD]);
   await page.close();
   return elapsed;
 }
@@ -110,12 +152,15 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   const base64 = Buffer.from(bytes).toString("base64");
   const loadBefore = loadavg()[0];
   const baseline = [];
+  const textLayers = [];
   const editor = [];
   for (let run = 0; run < runs; run++) {
     baseline.push(await baselineRun(browser, origin, base64));
+    textLayers.push(await baselineRun(browser, origin, base64, "buildTextLayers"));
     editor.push(await editorRun(browser, origin, path, pageCount));
   }
   const base = median(baseline);
+  const layers = median(textLayers);
   const first = median(editor.map((r) => r.firstPage));
   const hidden = median(editor.map((r) => r.overlayHidden));
   const heap = median(editor.map((r) => r.heap));
@@ -124,6 +169,7 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
   console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
   console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
+  console.log(`  pdf.js alone, every text layer: ${layers.toFixed(0)} ms  (x${(layers / base).toFixed(2)}; overlay x${(hidden / layers).toFixed(2)} of it)`);
   console.log(`  page JS heap after load:        ${(heap / 1024 / 1024).toFixed(1)} MiB`);
   return { pageCount, hidden };
 }
