@@ -16,6 +16,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
+import { openFile } from "../../tests/desktop/support/open-file.mjs";
 import { startProgram } from "../../tests/desktop/support/program.mjs";
 import { SMALL, median } from "../support.mjs";
 
@@ -23,7 +24,6 @@ const PAGES = SMALL ? 5 : 20;
 const RUNS = SMALL ? 1 : 5;
 const SETTLE_MS = SMALL ? 2000 : 15000;
 const OPEN_TIMEOUT_MS = 60000;
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
 const binary = process.env.QUILLSPAN_BINARY ?? new URL("../../build/cmake/bin/quillspan", import.meta.url).pathname;
 if (!existsSync(binary)) {
@@ -92,12 +92,7 @@ async function main() {
   try {
     const input = join(scratch, "long.pdf");
     writeFileSync(input, await longDocument(PAGES));
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const found = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
-    await session.command("POST", `/element/${found[ELEMENT_KEY]}/value`, { text: input });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === ${PAGES} &&
-      window.__marramPagesLoading === false && getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
-    { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, input, { pages: PAGES, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const loadBefore = loadavg()[0];
     const poppler = [];

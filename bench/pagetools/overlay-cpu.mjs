@@ -14,6 +14,7 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
 import { TICKS_PER_SECOND, ticksDuring, webProcesses } from "../../tests/desktop/support/process-cpu.mjs";
+import { openFile } from "../../tests/desktop/support/open-file.mjs";
 import { startProgram } from "../../tests/desktop/support/program.mjs";
 import { SMALL, median } from "../support.mjs";
 
@@ -21,7 +22,6 @@ const PAGES = SMALL ? 5 : 20;
 const ROUNDS = SMALL ? 1 : 5;
 const SAMPLE_MS = 3000;
 const SHOWN_MS = 800;
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
 const binary = process.env.QUILLSPAN_BINARY ?? new URL("../../build/cmake/bin/quillspan", import.meta.url).pathname;
 if (!existsSync(binary)) {
@@ -50,12 +50,7 @@ async function main() {
   try {
     const input = join(scratch, "long.pdf");
     writeFileSync(input, await longDocument(PAGES));
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const found = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
-    await session.command("POST", `/element/${found[ELEMENT_KEY]}/value`, { text: input });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === ${PAGES} &&
-      window.__marramPagesLoading === false && getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
-    { timeoutMs: 60000 });
+    await openFile(session, input, { pages: PAGES, also: "window.__marramPagesLoading === false", timeoutMs: 60000 });
     await new Promise((resolve) => setTimeout(resolve, SMALL ? 1000 : 5000));
     const pids = webProcesses();
     if (pids.length === 0) throw new Error("no web process found under this one");

@@ -8,6 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 
@@ -48,12 +49,7 @@ describe("the automation sidebar in the desktop program", { timeout: scaled(1800
     doc.addPage([612, 792]);
     writeFileSync(source, await doc.save());
 
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const input = await element(session, "#file-input");
-    await session.command("POST", `/element/${input}/value`, { text: source });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 1 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none" &&
-      !document.getElementById("template-mode").disabled;`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, source, { pages: 1, also: '!document.getElementById("template-mode").disabled', timeoutMs: OPEN_TIMEOUT_MS });
 
     await click(session, "#template-mode");
     await session.waitFor(`const sidebar = document.getElementById("template-sidebar");

@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
@@ -35,17 +36,6 @@ async function element(session, selector) {
 
 const click = async (session, selector) => session.command("POST", `/element/${await element(session, selector)}/click`, {});
 
-async function openFixture(session) {
-  await session.execute('document.getElementById("new-file-btn").click()');
-  const input = await element(session, "#file-input");
-  await session.command("POST", `/element/${input}/value`, { text: fixture });
-  await session.waitFor(`
-    const overlay = document.getElementById("loading-overlay");
-    return document.querySelectorAll("#pdf-container .page").length === ${FIXTURE_PAGES} &&
-      getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
-  { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
-}
-
 // The page's record of the last download: the button's file name, the
 // compression toast's text and the last compression report.
 const LAST_DOWNLOAD = `
@@ -64,7 +54,9 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
     folder = mkdtempSync(join(tmpdir(), "quillspan-compression-"));
     ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
     mainWindow = programWindows();
-    await openFixture(session);
+    await openFile(session, fixture, {
+      pages: FIXTURE_PAGES, also: "window.__marramPagesLoading === false", timeoutMs: scaled(OPEN_TIMEOUT_MS),
+    });
   });
 
   after(async () => {

@@ -10,6 +10,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 
@@ -58,11 +59,9 @@ describe("Edit Text in the desktop program", { timeout: scaled(180000) }, () => 
     await threeEqualLines(source);
     assert.equal(count(execFileSync("pdftotext", [source, "-"], { encoding: "utf8" }), WORDS), 3);
 
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const input = await element(session, "#file-input");
-    await session.command("POST", `/element/${input}/value`, { text: source });
-    await session.waitFor(`return document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === 1 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, source, {
+      pages: 1, selector: '#pdf-container .page .textLayer[data-ready="true"]', timeoutMs: OPEN_TIMEOUT_MS,
+    });
 
     await click(session, "#insert-dropdown-btn");
     await click(session, "#edit-text-mode");

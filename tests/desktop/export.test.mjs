@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
@@ -37,17 +38,6 @@ const ARRANGE_THROUGH_PAGE_OPERATIONS = `
   await window.setPageRotation(1, 90);
   return window.previewItems.map((item) => Number(item.dataset.originalPage));`;
 
-async function openMarkers(session) {
-  await session.execute('document.getElementById("new-file-btn").click()');
-  const input = await element(session, "#file-input");
-  await session.command("POST", `/element/${input}/value`, { text: markersFile });
-  await session.waitFor(`
-    const overlay = document.getElementById("loading-overlay");
-    return document.querySelectorAll("#pdf-container .page").length === 3 &&
-      getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
-  { timeoutMs: OPEN_TIMEOUT_MS });
-}
-
 // Clicks Download for real and answers the save panel's window.
 async function pressDownload(session, known) {
   await session.command("POST", `/element/${await element(session, "#save-btn")}/click`, {});
@@ -74,7 +64,7 @@ describe("the Download button in the desktop program", { timeout: scaled(240000)
   });
 
   test("writes the exported file through the GTK save panel", async () => {
-    await openMarkers(session);
+    await openFile(session, markersFile, { pages: 3, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
     assert.deepEqual(await session.executeAsync(ARRANGE_THROUGH_PAGE_OPERATIONS), [3, 1]);
     const target = join(folder, "exported.pdf");
     const panel = await pressDownload(session, mainWindow);

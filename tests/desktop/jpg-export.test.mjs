@@ -8,9 +8,9 @@ import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
-import { element } from "./thumbnail-pane.mjs";
 import { scaled } from "../support/timing.mjs";
 import { PDFLib } from "../node/export/support.mjs";
 
@@ -59,11 +59,7 @@ describe("Export JPG in the desktop program", { timeout: scaled(240000) }, () =>
   test("three Letter pages give a ZIP of 1275 x 1650 images close to pdftoppm's, saved through the panel", async () => {
     const letters = join(folder, "letters.pdf");
     writeFileSync(letters, await blocksDocument());
-    await session.execute('document.getElementById("new-file-btn").click()');
-    await session.command("POST", `/element/${await element(session, "#file-input")}/value`, { text: letters });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none" && window.__marramPagesLoading === false;`,
-    { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, letters, { pages: 3, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
     const exported = join(folder, "exported.pdf");
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF({ skipPassword: true });

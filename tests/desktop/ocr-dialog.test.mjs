@@ -13,6 +13,7 @@ import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { LINES, renderPage } from "../fixtures/ocr/make-ocr-fixtures.mjs";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 
@@ -20,7 +21,6 @@ const { PDFDocument, degrees } = createRequire(import.meta.url)("pdf-lib-plus-en
 const here = dirname(fileURLToPath(import.meta.url));
 const SOURCE = join(here, "..", "fixtures", "ocr", "three-lines.pdf");
 const PAGE = [612, 396];
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const OPEN_TIMEOUT_MS = 60000;
 const OCR_TIMEOUT_MS = 90000;
 const MIN_LINE_IOU = 0.5;
@@ -87,13 +87,12 @@ function differentPixels(left, right, folder) {
   return Number(compared.stderr.trim().split(/\s/)[0]);
 }
 
-async function openFile(session, path) {
-  await session.execute('document.getElementById("new-file-btn").click()');
-  const input = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
-  await session.command("POST", `/element/${input[ELEMENT_KEY]}/value`, { text: path });
-  await session.waitFor(`return document.querySelectorAll("#pdf-container .page canvas").length === 1 &&
-    window.__marramPagesLoading === false &&
-    getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
+// Opens the one-page scan and waits for its canvas and the end of loading.
+function openScan(session, path) {
+  return openFile(session, path, {
+    pages: 1, selector: "#pdf-container .page canvas", also: "window.__marramPagesLoading === false",
+    timeoutMs: scaled(OPEN_TIMEOUT_MS),
+  });
 }
 
 // Runs the dialog on the current page; answers the final status text.
@@ -137,7 +136,7 @@ describe("the OCR dialog in the desktop program", { timeout: scaled(300000) }, (
   for (const rotation of [0, 90]) {
     test(`a scanned page shown with /Rotate ${rotation} gets its lines as invisible text over the source's lines`, async () => {
       const { scanned, source } = await scannedPair(folder, `r${rotation}`, rotation);
-      await openFile(session, scanned);
+      await openScan(session, scanned);
       assert.equal(await recognise(session), "Searchable text layer added to pages!");
       const layer = await session.execute('return [...document.querySelectorAll(".ocr-text-layer span")].map((s) => s.textContent)');
       assert.deepEqual(layer, LINES);
@@ -156,7 +155,7 @@ describe("the OCR dialog in the desktop program", { timeout: scaled(300000) }, (
 
   test("the copy goes to the clipboard through the host's service", async () => {
     const { scanned } = await scannedPair(folder, "copy", 0);
-    await openFile(session, scanned);
+    await openScan(session, scanned);
     assert.equal(await recognise(session, { copy: true }), "Text extracted and copied to clipboard!");
     const copied = await session.executeAsync("return await window.__QUILLSPAN_HOST__.clipboardManager.readText();");
     assert.equal(copied, `--- Page 1 ---\n${LINES.join("\n")}`);

@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
@@ -31,14 +32,7 @@ async function element(session, selector) {
 }
 
 async function openSource(session) {
-  await session.execute('document.getElementById("new-file-btn").click()');
-  const input = await element(session, "#file-input");
-  await session.command("POST", `/element/${input}/value`, { text: SOURCE });
-  await session.waitFor(`
-    const overlay = document.getElementById("loading-overlay");
-    return document.querySelectorAll("#pdf-container .page").length === 2 &&
-      getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
-  { timeoutMs: OPEN_TIMEOUT_MS });
+  await openFile(session, SOURCE, { pages: 2, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
 }
 
 // Signs through the dialog and answers the save panel with `target`.

@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { clickNode } from "./support/pointer.mjs";
 import { findWindowByName } from "./support/x11.mjs";
@@ -96,11 +97,9 @@ describe("printing in the desktop program", { timeout: scaled(240000) }, () => {
   });
 
   async function openMarkersWithTextBox() {
-    await session.execute('document.getElementById("new-file-btn").click()');
-    await session.command("POST", `/element/${await element(session, "#file-input")}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none" &&
-      !document.getElementById("print-mode").disabled;`, { timeoutMs: scaled(60000) });
+    await openFile(session, markersFile, {
+      pages: 3, also: '!document.getElementById("print-mode").disabled', timeoutMs: scaled(60000),
+    });
     await session.command("POST", `/element/${await element(session, "#insert-dropdown-btn")}/click`, {});
     await session.command("POST", `/element/${await element(session, "#text-mode")}/click`, {});
     await session.waitFor('return document.querySelector(".annotation-text.editing") !== null');

@@ -14,13 +14,13 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { programWindows, pressKeys, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { clickNode, dragBetween } from "./support/pointer.mjs";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { clientOrigin } from "./thumbnail-pane.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const { PDFDocument, StandardFonts } = createRequire(import.meta.url)("pdf-lib-plus-encrypt");
 
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const OPEN_TIMEOUT_MS = 60000;
 const LINES = ["Alpha Bravo Charlie", "Delta Echo Foxtrot"];
 const SIZE = 14;
@@ -60,11 +60,9 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
   });
 
   async function openFixture(source) {
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const found = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
-    await session.command("POST", `/element/${found[ELEMENT_KEY]}/value`, { text: source });
-    await session.waitFor(`return document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === 1 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, source, {
+      pages: 1, selector: '#pdf-container .page .textLayer[data-ready="true"]', timeoutMs: OPEN_TIMEOUT_MS,
+    });
   }
 
   test("the word under the box is gone from the exported file and the other words stay in place", async () => {

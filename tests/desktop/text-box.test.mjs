@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 
@@ -41,11 +42,7 @@ describe("text boxes in the desktop program", { timeout: scaled(180000) }, () =>
   });
 
   test("a box inserted with the Text button and typed into is exported with its text", async () => {
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const input = await element(session, "#file-input");
-    await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, markersFile, { pages: 3, timeoutMs: OPEN_TIMEOUT_MS });
 
     await click(session, "#insert-dropdown-btn");
     await click(session, "#text-mode");

@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { openFile } from "./support/open-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
@@ -35,14 +36,7 @@ describe("Export Word in the desktop program", { timeout: scaled(240000) }, () =
 
   test("saves a Word 2007+ file holding the pages' text through the GTK save panel", async () => {
     const known = programWindows();
-    await session.execute('document.getElementById("new-file-btn").click()');
-    const input = (await session.command("POST", "/element", { using: "css selector", value: "#file-input" }))[ELEMENT_KEY];
-    await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`
-      const overlay = document.getElementById("loading-overlay");
-      return document.querySelectorAll("#pdf-container .page").length === 3 &&
-        getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
-    { timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, markersFile, { pages: 3, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
     await session.execute('document.getElementById("page-dropdown-btn").click()');
     const button = (await session.command("POST", "/element", { using: "css selector", value: "#docx-export-btn" }))[ELEMENT_KEY];
     await session.command("POST", `/element/${button}/click`, {});
