@@ -43,5 +43,11 @@ export default defineConfig({
     viewport: { width: 1200, height: 800 },
     launchOptions: { executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS },
     trace: "off",
+    // One browser context a worker, reset between tests (other pages
+    // closed, storage, cookies, cache, routes, init scripts and emulation
+    // cleared, the page sent to about:blank) instead of a new one a test: a
+    // new context and its renderer processes cost about 7 s of processor
+    // time on this kind of machine, which is slow to hand out fresh memory.
+    _optionContextReuseMode: "when-possible",
   },
 });
