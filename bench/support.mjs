@@ -2,7 +2,8 @@
 // tests' flags, the run of a bench against the staged page, the page's
 // memory sampled over CDP, the median of a list, and the small-input switch
 // (QUILLSPAN_BENCH_SMALL=1) that scripts/run-benches.sh sets so each bench
-// runs once on small inputs.
+// runs once on small inputs. Also a page of a bench's own (the library
+// alone) served beside the staged page.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -86,4 +87,22 @@ export async function openInEditor(browser, origin, path, pages, { timeoutMs = 3
   await page.waitForFunction((count) => document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === count
     && !window.__marramPagesLoading, pages, { timeout: timeoutMs, polling: 500 });
   return page;
+}
+
+/**
+ * Runs `call(arg)` in a new page that serves `html` at `path` of `origin`,
+ * once the page has set `window.benchReady` and had `warmMs` to start its
+ * worker; answers what `call` answered. The page is closed after.
+ */
+export async function inBarePage(browser, origin, { path, html, warmMs }, call, arg) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  try {
+    await page.route(`${origin}${path}`, (route) => route.fulfill({ contentType: "text/html", body: html }));
+    await page.goto(`${origin}${path}`);
+    await page.waitForFunction(() => window.benchReady === true);
+    await page.waitForTimeout(warmMs);
+    return await page.evaluate(call, arg);
+  } finally {
+    await page.close();
+  }
 }

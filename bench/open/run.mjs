@@ -19,7 +19,7 @@ import { parseArgs } from "node:util";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
 import stageWhenStale from "../../tests/page/support/global-setup.mjs";
 import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, inBarePage, launchChromium, median } from "../support.mjs";
 
 const VIEWPORT = { width: 1200, height: 800 };
 const BASELINE_PATH = "/bench-open-baseline.html";
@@ -87,22 +87,15 @@ window.buildTextLayers = async (base64, scale, ahead) => {
   if (built === 0) throw new Error("pdf.js built no text layer span");
   return elapsed;
 };
-window.baselineReady = true;
+window.benchReady = true;
 </script>`;
 
 // The editor's look-ahead of library requests during a load.
 const TEXT_LAYER_LOOKAHEAD = 24;
 
-async function baselineRun(browser, origin, base64, what = "renderFirstPage") {
-  const page = await browser.newPage({ viewport: VIEWPORT });
-  await page.route(`${origin}${BASELINE_PATH}`, (route) => route.fulfill({ contentType: "text/html", body: BASELINE_PAGE }));
-  await page.goto(`${origin}${BASELINE_PATH}`);
-  await page.waitForFunction(() => window.baselineReady === true);
-  await page.waitForTimeout(WORKER_START_MS);
-  const elapsed = await page.evaluate(([name, data, scale, ahead]) => window[name](data, scale, ahead),
-    [what, base64, CSS_UNITS, TEXT_LAYER_LOOKAHEAD]);
-  await page.close();
-  return elapsed;
+function baselineRun(browser, origin, base64, what = "renderFirstPage") {
+  return inBarePage(browser, origin, { path: BASELINE_PATH, html: BASELINE_PAGE, warmMs: WORKER_START_MS },
+    ([name, data, scale, ahead]) => window[name](data, scale, ahead), [what, base64, CSS_UNITS, TEXT_LAYER_LOOKAHEAD]);
 }
 
 // Marks, in page time, the file input's change, the first page box in the

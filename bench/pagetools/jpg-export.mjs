@@ -19,7 +19,7 @@ import { parseArgs } from "node:util";
 import { longDocument } from "../../tests/fixtures/documents/pdf-builders.mjs";
 import stageWhenStale from "../../tests/page/support/global-setup.mjs";
 import { startStaticServer } from "../../tests/page/support/static-server.mjs";
-import { SMALL, launchChromium, median } from "../support.mjs";
+import { SMALL, inBarePage, launchChromium, median } from "../support.mjs";
 
 const PAGES = SMALL ? 5 : 20;
 const LIMIT_RATIO = 3;
@@ -62,18 +62,13 @@ window.renderAndEncode = async (base64) => {
   await pdf.destroy();
   return { elapsed, bytes };
 };
-window.bareReady = true;
+window.benchReady = true;
 </script>`;
 
 async function bareRun(browser, origin, base64) {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-  await page.route(`${origin}${BARE_PATH}`, (route) => route.fulfill({ contentType: "text/html", body: BARE_PAGE }));
-  await page.goto(`${origin}${BARE_PATH}`);
-  await page.waitForFunction(() => window.bareReady === true);
   // Its worker starts with the page; the editor's is warm when the button is pressed.
-  await page.waitForTimeout(WORKER_START_MS);
-  const { elapsed, bytes } = await page.evaluate((data) => window.renderAndEncode(data), base64);
-  await page.close();
+  const { elapsed, bytes } = await inBarePage(browser, origin, { path: BARE_PATH, html: BARE_PAGE, warmMs: WORKER_START_MS },
+    (data) => window.renderAndEncode(data), base64);
   if (bytes === 0) throw new Error("pdf.js alone encoded nothing");
   return elapsed;
 }

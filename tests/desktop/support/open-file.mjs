@@ -1,7 +1,6 @@
 // Opening a document in the running program as a user does: New file, then
 // the path in the page's hidden file input, as the system open panel fills it.
-
-const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+import { element } from "../thumbnail-pane.mjs";
 
 /**
  * Clicks New file, puts `path` in the file input and waits until exactly
@@ -12,8 +11,7 @@ const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 export async function openFile(session, path, { pages, selector = "#pdf-container .page", also, timeoutMs } = {}) {
   if (!Number.isInteger(pages)) throw new TypeError(`openFile needs the number of pages, got ${pages}`);
   await session.execute('document.getElementById("new-file-btn").click()');
-  const input = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
-  await session.command("POST", `/element/${input[ELEMENT_KEY]}/value`, { text: path });
+  await session.command("POST", `/element/${await element(session, "#file-input")}/value`, { text: path });
   await session.waitFor(`return document.querySelectorAll(${JSON.stringify(selector)}).length === ${pages} &&
     getComputedStyle(document.getElementById("loading-overlay")).display === "none"${also ? ` && (${also})` : ""};`,
   { timeoutMs });
