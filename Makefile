@@ -4,7 +4,11 @@ BUILD_DIR := build/cmake
 BINARY := $(BUILD_DIR)/bin/quillspan
 NPM_STAMP := node_modules/.quillspan-npm-ci
 
-.PHONY: setup build run test clean
+# `make install` lays the program out under PREFIX (lib/quillspan, a launcher
+# in bin, the desktop entry, icons and AppStream data under share).
+PREFIX ?= $(HOME)/.local
+
+.PHONY: setup build run test install clean
 
 setup: $(NPM_STAMP)
 	@bash scripts/setup-debian.sh
@@ -29,6 +33,9 @@ run: build
 
 test: build
 	@bash scripts/run-tests.sh
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -16,6 +16,8 @@ packages=(
   # An independent reader of the Word export's .docx files.
   python3-docx
   nodejs npm
+  # Validators of the installed desktop entry and AppStream metadata.
+  desktop-file-utils appstream
   # Fonts staged under /fonts/, their CFF-to-TrueType conversion and fontconfig's fc-scan for the font tests.
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-dejavu-extra
   fonts-lato fonts-open-sans fonts-roboto-unhinted fonts-urw-base35 fonts-cabin fonts-noto-core

@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
@@ -34,7 +34,39 @@ const UPDATE = `const update = await window.__QUILLSPAN_HOST__.updater.check();
   }`;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Limits the program is started with: short enough that the refusals below
+// need not wait long, the package ceiling low enough to be reached quickly.
+const STALL_SECONDS = 3;
+const PACKAGE_MAX_BYTES = 256 * 1024 * 1024;
+const MIB = 1024 * 1024;
 const sameTree = (a, b) => spawnSync("diff", ["-r", a, b], { stdio: "ignore" }).status === 0;
+
+// Resident memory of the program's UI process (the one the driver started,
+// named after the binary), in bytes.
+function programMemory() {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const text = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(text.slice(text.lastIndexOf(")") + 2).split(" ")[1]);
+      const name = text.slice(text.indexOf("(") + 1, text.lastIndexOf(")"));
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push({ pid: Number(entry), name });
+    } catch {}
+  }
+  const stack = [process.pid];
+  while (stack.length) {
+    for (const child of children.get(stack.pop()) ?? []) {
+      if (child.name === "quillspan") {
+        const status = readFileSync(`/proc/${child.pid}/status`, "utf8");
+        return Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) * 1024;
+      }
+      stack.push(child.pid);
+    }
+  }
+  throw new Error("the program's process was not found");
+}
 
 function writeExecutable(path, text) {
   writeFileSync(path, text, { mode: 0o755 });
@@ -50,28 +82,48 @@ function makeCertificate(folder) {
 }
 
 // A minisign key pair without a password; `sign` answers a package's
-// signature as a manifest carries it (base64 of the signature file).
+// signature as a manifest carries it (base64 of the signature file), with
+// minisign's default trusted comment or `comment`.
 function makeSigningKey(folder) {
   const pub = join(folder, "update.pub");
   const sec = join(folder, "update.key");
   execFileSync("minisign", ["-G", "-W", "-p", pub, "-s", sec], { stdio: "ignore" });
   return {
     pubkey: readFileSync(pub).toString("base64"),
-    sign(file) {
-      execFileSync("minisign", ["-S", "-s", sec, "-m", file, "-x", `${file}.minisig`], { stdio: "ignore" });
+    sign(file, comment) {
+      const trusted = comment ? ["-t", comment] : [];
+      execFileSync("minisign", ["-S", "-s", sec, ...trusted, "-m", file, "-x", `${file}.minisig`], { stdio: "ignore" });
       return readFileSync(`${file}.minisig`).toString("base64");
     },
   };
 }
 
 // Serves the check and the packages; `state.check` decides the check's
-// answer: "none" (204) or the manifest held in `state.manifest`.
+// answer: "none" (204), "stall" (headers, then nothing) or the manifest held
+// in `state.manifest`. Besides the packages it serves "/huge.tar.gz", which
+// announces 2 GiB, "/endless.tar.gz", which sends without end and without a
+// length, and "/stall.tar.gz", which stops after its headers.
 function startServer(tls, packages, state) {
   const server = createServer({ key: tls.key, cert: tls.cert }, async (request, response) => {
     state.requests.push({ url: request.url, accept: request.headers.accept, agent: request.headers["user-agent"] });
     if (request.url === CHECK_PATH) {
       if (state.check === "none") return response.writeHead(204).end();
+      if (state.check === "stall") return response.writeHead(200, { "content-type": "application/json" }).flushHeaders();
       return response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(state.manifest));
+    }
+    if (request.url === "/stall.tar.gz") return response.writeHead(200).flushHeaders();
+    if (request.url === "/huge.tar.gz" || request.url === "/endless.tar.gz") {
+      const headers = { "content-type": "application/octet-stream" };
+      if (request.url === "/huge.tar.gz") headers["content-length"] = 2 * 1024 * MIB;
+      response.writeHead(200, headers);
+      const block = Buffer.alloc(MIB, 7);
+      let sent = 0;
+      while (!response.destroyed && sent < 2 * 1024 * MIB) {
+        if (!response.write(block)) await new Promise((resolve) => response.once("drain", resolve).once("close", resolve));
+        sent += block.length;
+      }
+      state.sent = sent;
+      return response.end();
     }
     const bytes = packages[request.url];
     if (!bytes) return response.writeHead(404).end();
@@ -120,6 +172,8 @@ describe("update service", { timeout: scaled(180000) }, () => {
       mkdirSync(join(dir, "data"), { recursive: true });
       writeExecutable(join(dir, "quillspan"), "#!/bin/sh\nexit 0\n");
       writeFileSync(join(dir, "data", "old.txt"), "old version\n");
+      writeFileSync(join(dir, "VERSION"), "1.0.19\n");
+      writeFileSync(join(dir, "APP_ID"), "com.quillspan.app\n");
     }
     // The new version: its program marks that it was started.
     release = join(folder, "release");
@@ -127,26 +181,39 @@ describe("update service", { timeout: scaled(180000) }, () => {
     writeExecutable(join(release, "quillspan"), '#!/bin/sh\necho started > "$(dirname "$0")/restarted"\n');
     // Random, so that the package stays large enough to come in pieces.
     writeFileSync(join(release, "data", "fonts", "new.bin"), randomBytes(PACKAGE_BYTES));
+    writeFileSync(join(release, "VERSION"), "1.0.20\n");
+    writeFileSync(join(release, "APP_ID"), "com.quillspan.app\n");
     const good = join(folder, "good.tar.gz");
     execFileSync("tar", ["-czf", good, "-C", release, "."]);
     const signature = key.sign(good);
     const tampered = Buffer.from(readFileSync(good));
     tampered[tampered.length - 20] ^= 0x01;
+    // The same package signed as meant for another platform.
+    const otherPlatform = join(folder, "other-platform.tar.gz");
+    cpSync(good, otherPlatform);
+    state.otherPlatformSignature = key.sign(otherPlatform, "quillspan 1.0.20 darwin-x86_64");
 
-    const packages = { "/good.tar.gz": readFileSync(good), "/tampered.tar.gz": tampered };
+    const packages = {
+      "/good.tar.gz": readFileSync(good),
+      "/tampered.tar.gz": tampered,
+      "/other-platform.tar.gz": readFileSync(otherPlatform),
+    };
     server = await startServer(tls, packages, state);
     base = `https://127.0.0.1:${server.address().port}`;
     state.signature = signature;
     state.goodSize = packages["/good.tar.gz"].length;
 
-    // The program started next installs into `dir`.
-    useInstallFolder = (dir) => {
-      const settings = join(folder, `update-settings-${basename(dir)}.json`);
+    // The program started next installs into `dir` (or, when it is null,
+    // into the folder it was started from).
+    useInstallFolder = (dir, name = basename(dir)) => {
+      const settings = join(folder, `update-settings-${name}.json`);
       writeFileSync(settings, JSON.stringify({
         endpoints: [`${base}/api/desktop/update/{{target}}/{{current_version}}?bundle_type={{bundle_type}}`],
         pubkey: key.pubkey,
         caFile: tls.certFile,
-        installDir: dir,
+        ...(dir ? { installDir: dir } : {}),
+        stallSeconds: STALL_SECONDS,
+        packageMaxBytes: PACKAGE_MAX_BYTES,
       }));
       process.env.QUILLSPAN_UPDATE_SETTINGS = settings;
     };
@@ -197,6 +264,57 @@ describe("update service", { timeout: scaled(180000) }, () => {
     assert.ok(sameTree(before_, installDir), "the install folder changed");
   });
 
+  // Answers the page's update outcome for a manifest whose linux entry
+  // points at `path` with `signature`.
+  async function offer(path, signature, version = "1.0.20") {
+    state.check = "update";
+    state.manifest = { ...manifestFor(path, signature), version };
+    return session.executeAsync(UPDATE);
+  }
+
+  test("the version inside the signed package must be the one offered", async () => {
+    const outcome = await offer("/good.tar.gz", state.signature, "99.0.0");
+    assert.equal(outcome.error, "The update package is version 1.0.20, not the offered version 99.0.0");
+    assert.ok(sameTree(before_, installDir), "the install folder changed");
+  });
+
+  test("a package signed for another platform is refused", async () => {
+    const outcome = await offer("/other-platform.tar.gz", state.otherPlatformSignature);
+    assert.equal(outcome.error, "The update package is signed for the platform darwin-x86_64, not linux-x86_64");
+    assert.ok(sameTree(before_, installDir), "the install folder changed");
+  });
+
+  test("a package over the size limit is refused, announced or not, and is never held in memory", async () => {
+    const limit = "The update package is larger than the limit of 256 MiB";
+    const huge = await offer("/huge.tar.gz", state.signature);
+    assert.equal(huge.error, limit);
+    assert.deepEqual(huge.events, [], "refused on its announced length, before it started");
+
+    const before = programMemory();
+    const endless = await offer("/endless.tar.gz", state.signature);
+    const grown = programMemory() - before;
+    assert.equal(endless.error, limit);
+    assert.equal(endless.events.reduce((sum, event) => sum + (event.data?.chunkLength ?? 0), 0) <= PACKAGE_MAX_BYTES, true);
+    assert.ok(grown < 100 * MIB, `the program grew by ${Math.round(grown / MIB)} MiB`);
+    assert.ok(sameTree(before_, installDir), "the install folder changed");
+  });
+
+  test("a server that stalls ends the download and the check with an error, and the next check runs", async () => {
+    const stalled = await offer("/stall.tar.gz", state.signature);
+    assert.match(stalled.error, /too slow|timed out|timeout/i);
+    state.check = "stall";
+    const check = await session.executeAsync(`try {
+        await window.__QUILLSPAN_HOST__.updater.check();
+        return { checked: true };
+      } catch (error) {
+        return { error: String(error) };
+      }`);
+    assert.match(check.error ?? "", /too slow|timed out|timeout/i);
+    state.check = "none";
+    assert.deepEqual(await session.executeAsync(UPDATE), { update: null });
+    assert.ok(sameTree(before_, installDir), "the install folder changed");
+  });
+
   test("a signed package is downloaded with its events and installed", async () => {
     state.check = "update";
     state.manifest = manifestFor("/good.tar.gz", state.signature);
@@ -212,6 +330,14 @@ describe("update service", { timeout: scaled(180000) }, () => {
     assert.equal(rest.reduce((sum, event) => sum + event.data.chunkLength, 0), state.goodSize);
     assert.equal(state.requests.at(-1).accept, "application/octet-stream");
     assert.ok(sameTree(release, installDir), "the install folder does not hold the new version");
+  });
+
+  test("an older signed package replayed after an install is refused", async () => {
+    // The same 1.0.20 package again: newer than the program still running,
+    // but not than what was installed.
+    const outcome = await offer("/good.tar.gz", state.signature);
+    assert.equal(outcome.error, "The update package's version 1.0.20 is not newer than version 1.0.20, installed before");
+    assert.ok(sameTree(release, installDir), "the installed version changed");
   });
 
   test("restart starts the program that the install put in place", async () => {
@@ -277,6 +403,40 @@ describe("update service", { timeout: scaled(180000) }, () => {
         readFileSync(join(release, "data", "fonts", "new.bin")));
     } finally {
       await offered.driver.stop().catch(() => {});
+    }
+  });
+
+  test("a program copied into a folder of other files refuses the update and every file stays", async () => {
+    // The folder holds the program beside other files and no APP_ID: it is
+    // not the application's own, so nothing in it may be replaced.
+    const loose = join(folder, "loose");
+    mkdirSync(loose);
+    copyFileSync(process.env.QUILLSPAN_BINARY, join(loose, "quillspan"));
+    writeExecutable(join(loose, "my-other-tool"), "#!/bin/sh\nexit 0\n");
+    writeFileSync(join(loose, "notes.txt"), "my notes\n");
+    const copy = join(folder, "loose-before");
+    cpSync(loose, copy, { recursive: true });
+    useInstallFolder(null, "loose");
+    state.check = "update";
+    state.manifest = manifestFor("/good.tar.gz", state.signature);
+    const binary = process.env.QUILLSPAN_BINARY;
+    process.env.QUILLSPAN_BINARY = join(loose, "quillspan");
+    let started;
+    try {
+      started = await startProgram();
+    } finally {
+      process.env.QUILLSPAN_BINARY = binary;
+    }
+    try {
+      await started.session.waitFor('return document.getElementById("update-bar") !== null', { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+      await started.session.execute(CLICK_UPDATE);
+      await started.session.waitFor(`return (${BAR_STATUS.replace("return ", "")}).startsWith("Update failed: ")`,
+        { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+      const status = await started.session.execute(BAR_STATUS);
+      assert.ok(status.startsWith(`Update failed: Cannot install the update: ${loose} is not an install folder of com.quillspan.app`), status);
+      assert.ok(sameTree(copy, loose), "a file in the program's folder changed");
+    } finally {
+      await started.driver.stop().catch(() => {});
     }
   });
 });

@@ -11,6 +11,8 @@
 
 #include "window_options.h"
 
+#include "update/transfer_limits.h"
+
 namespace quillspan::assets {
 struct AssetTable;
 }
@@ -34,6 +36,7 @@ struct HostSettings {
   std::string update_pubkey;
   std::string update_ca_file;
   std::string update_install_dir;
+  update::TransferLimits update_limits;
 };
 
 // Called for each configured window after its webview exists and before its

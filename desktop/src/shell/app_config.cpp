@@ -58,6 +58,14 @@ host::WindowOptions parse_window(const json& entry) {
   return window;
 }
 
+// A whole number above zero, for the update's limits.
+template <typename Number>
+Number positive(const json& value, const std::string& where) {
+  if (!value.is_number_integer() || value.get<long long>() <= 0)
+    throw std::runtime_error(where + ": expected a whole number above zero");
+  return value.get<Number>();
+}
+
 } // namespace
 
 std::string build_content_security_policy(const std::vector<std::string>& directives,
@@ -132,6 +140,10 @@ void apply_update_settings(UpdaterConfig& updater, std::string_view json_text) {
       else if (key == "pubkey") changed.pubkey = value.get<std::string>();
       else if (key == "caFile") changed.ca_file = value.get<std::string>();
       else if (key == "installDir") changed.install_dir = value.get<std::string>();
+      else if (key == "connectTimeoutSeconds") changed.limits.connect_timeout_seconds = positive<long>(value, where + key);
+      else if (key == "stallSeconds") changed.limits.stall_seconds = positive<long>(value, where + key);
+      else if (key == "manifestMaxBytes") changed.limits.manifest_max_bytes = positive<std::uint64_t>(value, where + key);
+      else if (key == "packageMaxBytes") changed.limits.package_max_bytes = positive<std::uint64_t>(value, where + key);
       else throw std::runtime_error(where + "unknown key " + key);
     } catch (const json::type_error& error) {
       throw std::runtime_error(where + key + ": " + error.what());

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "update/transfer_limits.h"
 #include "window_options.h"
 
 namespace quillspan::shell {
@@ -17,6 +18,7 @@ struct UpdaterConfig {
   std::string pubkey;
   std::string ca_file;      // "caFile": extra trusted CAs for the update server; empty: none
   std::string install_dir;  // empty: the folder of the running program
+  update::TransferLimits limits;
 };
 
 struct AppConfig {
@@ -45,7 +47,9 @@ AppConfig parse_app_config(std::string_view json_text);
 inline constexpr const char* k_update_settings_variable = "QUILLSPAN_UPDATE_SETTINGS";
 
 // Replaces the update settings named in `json_text`, an object with any of
-// "endpoints" (array of texts), "pubkey", "caFile" and "installDir" (texts).
+// "endpoints" (array of texts), "pubkey", "caFile" and "installDir" (texts),
+// and the transfer limits "connectTimeoutSeconds", "stallSeconds",
+// "manifestMaxBytes" and "packageMaxBytes" (positive whole numbers).
 // Throws std::runtime_error for text that is not such an object, for any
 // other key and for a value of the wrong type.
 void apply_update_settings(UpdaterConfig& updater, std::string_view json_text);

@@ -34,6 +34,7 @@ host::HostSettings host_settings(const AppContext& context) {
   settings.update_pubkey = context.config.updater.pubkey;
   settings.update_ca_file = context.config.updater.ca_file;
   settings.update_install_dir = context.config.updater.install_dir;
+  settings.update_limits = context.config.updater.limits;
   return settings;
 }
 

@@ -76,7 +76,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   // The body of a response that is not the answer is dropped.
-  if (transfer->final_headers) transfer->handler->on_piece(std::string_view(data, size * count));
+  if (transfer->final_headers && !transfer->handler->on_piece(std::string_view(data, size * count))) {
+    transfer->stopped = true;
+    return 0;  // ends the transfer
+  }
   return size * count;
 }
 
@@ -108,6 +111,12 @@ Outcome<long> CurlHttpClient::get(const HttpRequest& request, const HttpBodyHand
   set(curl, CURLOPT_FOLLOWLOCATION, 1L);
   set(curl, CURLOPT_MAXREDIRS, k_max_redirects);
   set(curl, CURLOPT_NOSIGNAL, 1L);
+  set(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  set(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  set(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
+  // Less than one byte a second for `stall_seconds` ends the transfer.
+  set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(curl, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
   set(curl, CURLOPT_HTTPHEADER, headers.get());
   set(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
   if (!request.ca_file.empty()) set(curl, CURLOPT_CAINFO, request.ca_file.c_str());

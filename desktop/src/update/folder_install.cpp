@@ -9,6 +9,9 @@
 #include <optional>
 #include <system_error>
 
+#include <fstream>
+
+#include "install_layout.h"
 #include "package_unpack.h"
 
 namespace quillspan::update {
@@ -50,12 +53,39 @@ private:
 };
 
 Status check_writable(const fs::path& install_dir) {
-  struct stat info {};
-  if (stat(install_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return Status::failure("Cannot install the update: the install folder " + install_dir.string() + " does not exist");
   for (const fs::path& folder : {install_dir.parent_path(), install_dir})
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-      return Status::failure("Cannot install the update: no permission to write to " + folder.string());
+      return Status::failure("Cannot install the update: no permission to write to " + folder.string() +
+                             "; update with the rights of the folder's owner");
+  return done();
+}
+
+// The marker's text without its final line feed; nothing when it is absent
+// or is not a small regular file.
+std::optional<std::string> read_marker(const fs::path& folder) {
+  const fs::path marker = folder / k_owner_marker_file;
+  struct stat info {};
+  constexpr off_t k_marker_max_bytes = 256;
+  if (lstat(marker.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > k_marker_max_bytes)
+    return std::nullopt;
+  std::ifstream in(marker, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.ends_with('\n')) text.pop_back();
+  return text;
+}
+
+Status mark_owned(const fs::path& folder, const std::string& identifier) {
+  if (const std::optional<std::string> marker = read_marker(folder)) {
+    if (*marker != identifier)
+      return Status::failure("The update package is for another application (" + *marker + ")");
+    return done();
+  }
+  if (fs::exists(folder / k_owner_marker_file))
+    return Status::failure("The update package's " + std::string(k_owner_marker_file) + " is not a file");
+  std::ofstream out(folder / k_owner_marker_file, std::ios::binary);
+  out << identifier << '\n';
+  out.close();
+  if (!out) return Status::failure("Cannot mark the new version's folder as the application's own");
   return done();
 }
 
@@ -92,14 +122,31 @@ Status replace_folder(const fs::path& new_folder, const fs::path& install_dir, c
   return done();
 }
 
-Status install_package(std::string_view package, const fs::path& install_dir, const std::string& program_name,
+Status check_owned_folder(const fs::path& install_dir, const std::string& identifier) {
+  struct stat info {};
+  if (stat(install_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return Status::failure("Cannot install the update: the install folder " + install_dir.string() + " does not exist");
+  if (read_marker(install_dir) != identifier)
+    return Status::failure("Cannot install the update: " + install_dir.string() + " is not an install folder of " +
+                           identifier + " (it holds no " + std::string(k_owner_marker_file) +
+                           " file naming it); nothing was changed. Install the program with its installer to "
+                           "receive updates");
+  return done();
+}
+
+Status install_package(const fs::path& package, const InstallTarget& target, const PackageCheck& check,
                        const RenameFolder& rename) {
+  const fs::path& install_dir = target.install_dir;
+  if (Status owned = check_owned_folder(install_dir, target.identifier); !owned.ok()) return owned;
   if (Status writable = check_writable(install_dir); !writable.ok()) return writable;
   const Outcome<fs::path> made = make_sibling_folder(install_dir, k_new_suffix);
   if (!made.ok()) return Status::failure(made.error());
   OwnedFolder unpacked(made.value());
-  if (Status status = unpack_package(package, unpacked.path()); !status.ok()) return status;
-  if (Status status = check_program(unpacked.path(), program_name); !status.ok()) return status;
+  if (Status status = unpack_package_file(package, unpacked.path()); !status.ok()) return status;
+  if (Status status = check_program(unpacked.path(), target.program_name); !status.ok()) return status;
+  if (check)
+    if (Status status = check(unpacked.path()); !status.ok()) return status;
+  if (Status status = mark_owned(unpacked.path(), target.identifier); !status.ok()) return status;
   if (Status status = copy_mode(install_dir, unpacked.path()); !status.ok()) return status;
 
   const Outcome<fs::path> aside = make_sibling_folder(install_dir, k_old_suffix);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "commands/outcome.h"
+#include "transfer_limits.h"
 
 namespace quillspan::update {
 
@@ -17,6 +18,8 @@ struct HttpRequest {
   std::string accept;      // the "Accept" header
   std::string user_agent;  // the "User-Agent" header
   std::string ca_file;     // extra trusted CA certificates; empty: the system's
+  long connect_timeout_seconds = 30;
+  long stall_seconds = 60;  // receiving nothing for this long ends the request
 };
 
 struct HttpBodyHandler {
@@ -24,8 +27,9 @@ struct HttpBodyHandler {
   // have arrived, with its status and "Content-Length" (nothing when the
   // response has none). Answering false ends the request without its body.
   std::function<bool(long status, std::optional<std::uint64_t> content_length)> on_headers;
-  // Called for every piece of the body, in order.
-  std::function<void(std::string_view piece)> on_piece;
+  // Called for every piece of the body, in order. Answering false ends the
+  // request (a body over its bound, a file that cannot be written).
+  std::function<bool(std::string_view piece)> on_piece;
 };
 
 class HttpClient {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <vector>
 
 #include "commands/base64.h"
@@ -21,6 +23,7 @@ constexpr std::string_view k_legacy_algorithm = "Ed";
 constexpr std::string_view k_public_key_algorithm = "Ed";
 constexpr size_t k_algorithm_bytes = 2;
 constexpr size_t k_digest_bytes = crypto_generichash_BYTES_MAX;  // BLAKE2b-512
+constexpr size_t k_read_block_bytes = 256 * 1024;
 constexpr size_t k_key_line_bytes = k_algorithm_bytes + k_minisign_key_id_bytes + k_ed25519_public_key_bytes;
 constexpr size_t k_signature_line_bytes = k_algorithm_bytes + k_minisign_key_id_bytes + k_ed25519_signature_bytes;
 
@@ -114,7 +117,14 @@ Outcome<MinisignSignature> parse_minisign_signature(std::string_view base64_text
   return Result::success(std::move(signature));
 }
 
-Status verify_minisign(std::string_view data, std::string_view base64_signature, const MinisignPublicKey& key) {
+namespace {
+
+using Digest = std::array<unsigned char, k_digest_bytes>;
+
+// Checks everything but the data: `digest` answers the data's BLAKE2b-512
+// digest, or an error text, once the signature is known to be usable.
+Status verify_with_digest(std::string_view base64_signature, const MinisignPublicKey& key,
+                          const std::function<Outcome<Digest>()>& digest) {
   if (!ensure_sodium()) return Status::failure("The signature checker could not start");
   const Outcome<MinisignSignature> parsed = parse_minisign_signature(base64_signature);
   if (!parsed.ok()) return Status::failure(parsed.error());
@@ -128,10 +138,10 @@ Status verify_minisign(std::string_view data, std::string_view base64_signature,
     return Status::failure("The update signature was made with another key (key id " + key_id_text(signature.key_id) +
                            ", expected " + key_id_text(key.key_id) + ")");
 
-  std::array<unsigned char, k_digest_bytes> digest{};
-  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                     nullptr, 0);
-  if (crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data()) != 0)
+  const Outcome<Digest> computed = digest();
+  if (!computed.ok()) return Status::failure(computed.error());
+  if (crypto_sign_verify_detached(signature.signature.data(), computed.value().data(), computed.value().size(),
+                                  key.key.data()) != 0)
     return Status::failure("The update signature does not match the package");
 
   std::string covered(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
@@ -141,6 +151,39 @@ Status verify_minisign(std::string_view data, std::string_view base64_signature,
                                   key.key.data()) != 0)
     return Status::failure("The trusted comment of the update signature does not match its global signature");
   return done();
+}
+
+} // namespace
+
+Status verify_minisign(std::string_view data, std::string_view base64_signature, const MinisignPublicKey& key) {
+  return verify_with_digest(base64_signature, key, [data] {
+    Digest digest{};
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       nullptr, 0);
+    return Outcome<Digest>::success(digest);
+  });
+}
+
+Status verify_minisign_file(const std::filesystem::path& file, std::string_view base64_signature,
+                            const MinisignPublicKey& key) {
+  return verify_with_digest(base64_signature, key, [&file] {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Outcome<Digest>::failure("Cannot read the downloaded package " + file.string());
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, k_digest_bytes);
+    std::vector<char> block(k_read_block_bytes);
+    while (in) {
+      in.read(block.data(), static_cast<std::streamsize>(block.size()));
+      const std::streamsize got = in.gcount();
+      if (got > 0)
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(block.data()),
+                                  static_cast<unsigned long long>(got));
+    }
+    if (in.bad()) return Outcome<Digest>::failure("Cannot read the downloaded package " + file.string());
+    Digest digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return Outcome<Digest>::success(digest);
+  });
 }
 
 } // namespace quillspan::update

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,9 @@ commands::Outcome<MinisignSignature> parse_minisign_signature(std::string_view b
 // match the data, or a trusted comment that its global signature does not
 // cover.
 Status verify_minisign(std::string_view data, std::string_view base64_signature, const MinisignPublicKey& key);
+
+// The same for the contents of `file`, read in blocks.
+Status verify_minisign_file(const std::filesystem::path& file, std::string_view base64_signature,
+                            const MinisignPublicKey& key);
 
 } // namespace quillspan::update

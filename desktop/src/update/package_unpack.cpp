@@ -99,7 +99,11 @@ Status unpack_entries(archive* reader, archive* writer, const fs::path& root) {
 
 } // namespace
 
-Status unpack_package(std::string_view package, const fs::path& folder) {
+namespace {
+
+// Opens `reader` on the package with `open`, then unpacks it into `folder`.
+template <typename Open>
+Status unpack_with(const fs::path& folder, Open open) {
   std::error_code error;
   // Writing refuses paths through links, so the root is named by its real
   // path: a link among its ancestors is not the package's doing.
@@ -112,9 +116,24 @@ Status unpack_package(std::string_view package, const fs::path& folder) {
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   archive_write_disk_set_options(writer.get(), k_extract_flags);
-  if (archive_read_open_memory(reader.get(), package.data(), package.size()) != ARCHIVE_OK)
-    return Status::failure(reason(reader.get(), "not a gzip tar archive"));
+  if (open(reader.get()) != ARCHIVE_OK) return Status::failure(reason(reader.get(), "not a gzip tar archive"));
   return unpack_entries(reader.get(), writer.get(), root);
+}
+
+constexpr size_t k_read_block_bytes = 256 * 1024;
+
+} // namespace
+
+Status unpack_package(std::string_view package, const fs::path& folder) {
+  return unpack_with(folder, [package](archive* reader) {
+    return archive_read_open_memory(reader, package.data(), package.size());
+  });
+}
+
+Status unpack_package_file(const fs::path& package, const fs::path& folder) {
+  return unpack_with(folder, [&package](archive* reader) {
+    return archive_read_open_filename(reader, package.c_str(), k_read_block_bytes);
+  });
 }
 
 } // namespace quillspan::update

@@ -17,4 +17,7 @@ namespace quillspan::update {
 // written by then stays in `folder` for the caller to remove.
 Status unpack_package(std::string_view package, const std::filesystem::path& folder);
 
+// The same for the gzip tar in the file `package`.
+Status unpack_package_file(const std::filesystem::path& package, const std::filesystem::path& folder);
+
 } // namespace quillspan::update

@@ -3,6 +3,7 @@
 #include "endpoint_url.h"
 #include "folder_install.h"
 #include "minisign.h"
+#include "package_version.h"
 
 namespace quillspan::update {
 namespace {
@@ -28,15 +29,27 @@ UpdateService::UpdateService(UpdateSettings settings, ProgramLocation location, 
     : m_settings(std::move(settings)), m_location(std::move(location)), m_http(http) {}
 
 HttpRequest UpdateService::request(std::string url, std::string accept) const {
-  return {std::move(url), std::move(accept), k_agent_prefix + m_settings.current_version, m_settings.ca_file};
+  return {std::move(url), std::move(accept), k_agent_prefix + m_settings.current_version, m_settings.ca_file,
+          m_settings.limits.connect_timeout_seconds, m_settings.limits.stall_seconds};
 }
 
 CheckOutcome UpdateService::check_endpoint(const std::string& url_template) const {
   std::string body;
-  const HttpBodyHandler handler{[](long, std::optional<std::uint64_t>) { return true; },
-                                [&body](std::string_view piece) { body += piece; }};
+  const std::uint64_t limit = m_settings.limits.manifest_max_bytes;
+  const std::string too_large = "The release JSON from the remote is larger than " + size_text(limit);
+  bool over = false;
+  const HttpBodyHandler handler{[&](long status, std::optional<std::uint64_t> length) {
+                                  over = is_success(status) && length && *length > limit;
+                                  return !over;
+                                },
+                                [&](std::string_view piece) {
+                                  over = body.size() + piece.size() > limit;
+                                  if (!over) body += piece;
+                                  return !over;
+                                }};
   const Outcome<long> status =
       m_http.get(request(fill_endpoint_template(url_template, m_settings.current_version), k_manifest_type), handler);
+  if (over) return CheckOutcome::failure(too_large);
   if (!status.ok()) return CheckOutcome::failure(status.error());
   if (status.value() == k_no_content) return CheckOutcome::success(std::nullopt);
   if (!is_success(status.value())) return CheckOutcome::failure("Could not fetch a valid release JSON from the remote");
@@ -58,32 +71,72 @@ CheckOutcome UpdateService::check() const {
   return last;
 }
 
-Outcome<std::string> UpdateService::download(const ReleaseManifest& release, const DownloadEvents& events) const {
-  std::string package;
+Outcome<PackageFile> UpdateService::download(const ReleaseManifest& release, const DownloadEvents& events) const {
+  if (m_settings.data_folder.empty())
+    return Outcome<PackageFile>::failure("Cannot download the update: the application has no data folder");
+  Outcome<PackageFile> made = PackageFile::create(m_settings.data_folder / "updates");
+  if (!made.ok()) return made;
+  PackageFile package = std::move(made.value());
+  const std::uint64_t limit = m_settings.limits.package_max_bytes;
+  std::string refusal;  // why the handlers ended the transfer
   const HttpBodyHandler handler{
-      [&events](long status, std::optional<std::uint64_t> length) {
+      [&](long status, std::optional<std::uint64_t> length) {
         if (!is_success(status)) return false;
+        if (length && *length > limit) {
+          refusal = "The update package is larger than the limit of " + size_text(limit);
+          return false;
+        }
         events({{"event", "Started"}, {"data", {{"contentLength", length ? json(*length) : json(nullptr)}}}});
         return true;
       },
       [&](std::string_view piece) {
-        package += piece;
+        if (package.size() + piece.size() > limit) {
+          refusal = "The update package is larger than the limit of " + size_text(limit);
+          return false;
+        }
+        if (Status written = package.append(piece); !written.ok()) {
+          refusal = written.error();
+          return false;
+        }
         events({{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
+        return true;
       }};
   const Outcome<long> status = m_http.get(request(release.url, k_package_type), handler);
-  if (!status.ok()) return Outcome<std::string>::failure(status.error());
+  if (!refusal.empty()) return Outcome<PackageFile>::failure(refusal);
+  if (!status.ok()) return Outcome<PackageFile>::failure(status.error());
   if (!is_success(status.value()))
-    return Outcome<std::string>::failure("Download request failed with status: " + std::to_string(status.value()));
+    return Outcome<PackageFile>::failure("Download request failed with status: " + std::to_string(status.value()));
+  if (Status finished = package.finish(); !finished.ok()) return Outcome<PackageFile>::failure(finished.error());
   events({{"event", "Finished"}});
-  return Outcome<std::string>::success(std::move(package));
+  return Outcome<PackageFile>::success(std::move(package));
 }
 
-Status UpdateService::install(const ReleaseManifest& release, std::string_view package) const {
+Status UpdateService::install(const ReleaseManifest& release, const PackageFile& package) const {
   const Outcome<MinisignPublicKey> key = parse_minisign_public_key(m_settings.pubkey);
   if (!key.ok()) return Status::failure(key.error());
-  if (Status verified = verify_minisign(package, release.signature, key.value()); !verified.ok()) return verified;
+  if (Status verified = verify_minisign_file(package.path(), release.signature, key.value()); !verified.ok())
+    return verified;
+  // Verified above, so it parses; its trusted comment is covered by the key.
+  const Outcome<MinisignSignature> signature = parse_minisign_signature(release.signature);
+  if (Status agreed = check_trusted_comment(signature.value().trusted_comment, release.version, platform_key());
+      !agreed.ok())
+    return agreed;
+
   std::lock_guard lock(m_install);
-  return install_package(package, m_location.install_dir, m_location.program.filename().string());
+  const VersionFloor floor{m_settings.current_version, read_installed_version(m_settings.data_folder)};
+  std::string installed_version;
+  const PackageCheck check_version = [&](const std::filesystem::path& unpacked) {
+    const Outcome<SignedVersion> version = read_package_version(unpacked);
+    if (!version.ok()) return Status::failure(version.error());
+    installed_version = version.value().text;
+    return check_package_version(version.value(), release.version, floor);
+  };
+  const InstallTarget target{m_location.install_dir, m_location.program.filename().string(), m_settings.identifier};
+  if (Status installed = install_package(package.path(), target, check_version); !installed.ok()) return installed;
+  // The install is done; a record that cannot be written only weakens the
+  // check against a later replay, so it does not undo the install.
+  (void)record_installed_version(m_settings.data_folder, installed_version);
+  return done();
 }
 
 json UpdateService::describe(std::uint64_t rid, const ReleaseManifest& release) const {

@@ -13,6 +13,7 @@
 
 #include "commands/outcome.h"
 #include "http_client.h"
+#include "package_file.h"
 #include "release_manifest.h"
 #include "status.h"
 #include "update_settings.h"
@@ -37,17 +38,20 @@ public:
   // other status, else the transport's or the manifest reader's text.
   commands::Outcome<std::optional<ReleaseManifest>> check() const;
 
-  // Downloads the package of `release`, reporting to `events`, and answers
-  // its bytes. Fails with "Download request failed with status: <status>"
-  // for a status outside 200 to 299 (before any event) or with the
-  // transport's text.
-  commands::Outcome<std::string> download(const ReleaseManifest& release, const DownloadEvents& events) const;
+  // Downloads the package of `release` into a file of the data folder's
+  // "updates" folder, reporting to `events`. Fails with "Download request
+  // failed with status: <status>" for a status outside 200 to 299 (before
+  // any event), when the package is larger than the limit, or with the
+  // transport's text (a stalled transfer among them).
+  commands::Outcome<PackageFile> download(const ReleaseManifest& release, const DownloadEvents& events) const;
 
   // Verifies `package` against the release's signature with the configured
-  // public key, then installs it into the install folder. One install runs
-  // at a time. Fails with the verifier's or the installer's text; nothing
-  // is installed then.
-  Status install(const ReleaseManifest& release, std::string_view package) const;
+  // public key and the signature's trusted comment against the release,
+  // then installs it into the install folder when its signed version is the
+  // offered one and newer than the running and every installed version. One
+  // install runs at a time. Fails with the verifier's, the version rules' or
+  // the installer's text; nothing is installed then.
+  Status install(const ReleaseManifest& release, const PackageFile& package) const;
 
   // The update object the page receives for `release` held as `rid`:
   // rid, available, currentVersion, version, date, body, rawJson.

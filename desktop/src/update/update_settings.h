@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/outcome.h"
+#include "transfer_limits.h"
 
 namespace quillspan::update {
 
@@ -25,6 +26,9 @@ struct UpdateSettings {
   std::string ca_file;                 // extra trusted CA file; empty: the system's
   std::string install_dir;             // empty: the folder holding the running program
   std::string current_version;         // the package version, "1.0.19"
+  std::string identifier;              // "com.quillspan.app": what an install folder's marker names
+  std::filesystem::path data_folder;   // the application's data folder: downloads, the installed version
+  TransferLimits limits;
 };
 
 struct ProgramLocation {
@@ -33,7 +37,8 @@ struct ProgramLocation {
 };
 
 // Finds the running program through /proc/self/exe. The install folder is
-// `install_dir_override` when it is not empty, else the program's folder;
+// `install_dir_override` when it is not empty, else the program's folder
+// (an install then still needs the folder's owner marker);
 // the program to restart is the file of the running program's name in the
 // install folder, so that a restart after an install starts the new one.
 // Call at start-up, before any install moves the running folder aside.

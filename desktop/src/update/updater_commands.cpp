@@ -22,7 +22,7 @@ struct PendingUpdate {
   std::mutex mutex;  // guards `busy`
   bool busy = false;
   // The downloaded package; touched only by the operation that holds `busy`.
-  std::optional<std::string> package;
+  std::optional<PackageFile> package;
 };
 using PendingHandle = std::shared_ptr<PendingUpdate>;
 
@@ -81,15 +81,17 @@ CommandResult run_steps(const HostCall& call, PendingUpdate& pending, const Upda
   BusyClaim claim(pending);
   if (!claim.claimed()) return CommandResult::failure("The update is already being downloaded or installed");
   if (steps.download) {
-    commands::Outcome<std::string> package =
+    commands::Outcome<PackageFile> package =
         service.download(pending.release, [&](nlohmann::ordered_json event) { call.send(*channel, std::move(event)); });
     if (!package.ok()) return CommandResult::failure(package.error());
-    pending.package = std::move(package.value());
+    pending.package.emplace(std::move(package.value()));
   }
   if (steps.install) {
     if (!pending.package) return CommandResult::failure("The update has not been downloaded");
-    if (Status installed = service.install(pending.release, *pending.package); !installed.ok())
-      return CommandResult::failure(installed.error());
+    // The downloaded file goes either way: installed, or refused for good.
+    const Status installed = service.install(pending.release, *pending.package);
+    pending.package.reset();
+    if (!installed.ok()) return CommandResult::failure(installed.error());
   }
   return CommandResult::success(nullptr);
 }

@@ -39,6 +39,25 @@ TEST(UpdateSettings, AFileNamedByTheEnvironmentReplacesTheKeysItNames) {
   EXPECT_EQ(updater.endpoints, before.endpoints);
 }
 
+TEST(UpdateSettings, TransferLimitsCanBeSetAndDefaultToBoundedValues) {
+  UpdaterConfig updater;
+  EXPECT_EQ(updater.limits.connect_timeout_seconds, 30);
+  EXPECT_EQ(updater.limits.stall_seconds, 60);
+  EXPECT_EQ(updater.limits.manifest_max_bytes, 64u * 1024);
+  EXPECT_EQ(updater.limits.package_max_bytes, 512u * 1024 * 1024);
+  apply_update_settings(updater, R"({"connectTimeoutSeconds": 2, "stallSeconds": 3, "manifestMaxBytes": 100,
+                                     "packageMaxBytes": 4096})");
+  EXPECT_EQ(updater.limits.connect_timeout_seconds, 2);
+  EXPECT_EQ(updater.limits.stall_seconds, 3);
+  EXPECT_EQ(updater.limits.manifest_max_bytes, 100u);
+  EXPECT_EQ(updater.limits.package_max_bytes, 4096u);
+  for (const char* text : {R"({"stallSeconds": 0})", R"({"stallSeconds": -1})", R"({"packageMaxBytes": 1.5})",
+                           R"({"connectTimeoutSeconds": "5"})"}) {
+    EXPECT_THROW(apply_update_settings(updater, text), std::runtime_error) << text;
+    EXPECT_EQ(updater.limits.stall_seconds, 3) << text;
+  }
+}
+
 TEST(UpdateSettings, UnknownKeysAndWrongTypesAreRefusedWithoutAnyChange) {
   for (const char* text : {R"({"pubKey": "x"})", R"({"pubkey": 5})", R"({"endpoints": "https://x"})", "[]", "{"}) {
     UpdaterConfig updater{{"https://built.in/"}, "key", "", ""};

@@ -21,9 +21,11 @@ using testing::read_file;
 using testing::same_tree;
 using testing::shell;
 using testing::TempFolder;
+using testing::write_file;
 
 constexpr uid_t k_nobody = 65534;
 constexpr const char* k_program = "quillspan";
+constexpr const char* k_identifier = "com.quillspan.app";
 
 // A scratch install folder "<root>/app" holding an old program, with a copy
 // "<root>/before" to compare against, and a new version's folder and package.
@@ -33,11 +35,21 @@ protected:
     ASSERT_EQ(shell("mkdir -p " + m_app + "/data " + m_new + "/data/more && echo old > " + m_app + "/" + k_program +
                     " && chmod 755 " + m_app + "/" + k_program + " && echo old > " + m_app + "/data/old.txt && printf " +
                     "'#!/bin/sh\\n' > " + m_new + "/" + k_program + " && chmod 755 " + m_new + "/" + k_program +
-                    " && echo new > " + m_new + "/data/more/new.txt && chmod 750 " + m_app + " && cp -a " + m_app +
-                    " " + m_before),
+                    " && echo new > " + m_new + "/data/more/new.txt && echo " + k_identifier + " > " + m_app +
+                    "/APP_ID && echo " + k_identifier + " > " + m_new + "/APP_ID && chmod 750 " + m_app +
+                    " && cp -a " + m_app + " " + m_before),
               0);
     testing::pack_folder(m_new, m_root.file("new.tar.gz"));
     m_package = read_file(m_root.file("new.tar.gz"));
+  }
+
+  // Installs the package bytes `package` into `folder` (the scratch install
+  // folder by default) through a file outside the root folder.
+  Status install(const std::string& package, const RenameFolder& rename = rename_folder,
+                 const PackageCheck& check = {}, const std::string& folder = "") {
+    write_file(m_files.file("package.tar.gz"), package);
+    return install_package(m_files.file("package.tar.gz"), {folder.empty() ? m_app : folder, k_program, k_identifier},
+                           check, rename);
   }
 
   // The names in the root folder other than the fixtures: what an install
@@ -52,6 +64,7 @@ protected:
   }
 
   TempFolder m_root;
+  TempFolder m_files;
   std::string m_app = m_root.file("app");
   std::string m_before = m_root.file("before");
   std::string m_new = m_root.file("new");
@@ -59,7 +72,7 @@ protected:
 };
 
 TEST_F(FolderInstallTest, ReplacesTheFolderWithThePackageAndKeepsItsPermissions) {
-  const Status status = install_package(m_package, m_app, k_program);
+  const Status status = install(m_package);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_TRUE(same_tree(m_new, m_app));
   struct stat info {};
@@ -76,12 +89,12 @@ TEST_F(FolderInstallTest, BadPackagesChangeNothing) {
       {"not an archive", "garbage"},
   };
   for (const auto& [name, package] : cases) {
-    const Status status = install_package(package, m_app, k_program);
+    const Status status = install(package);
     EXPECT_FALSE(status.ok()) << name;
     EXPECT_TRUE(same_tree(m_before, m_app)) << name;
     EXPECT_TRUE(leftovers().empty()) << name << ": " << leftovers().front();
   }
-  EXPECT_EQ(install_package(make_tar({file_entry("data/readme.txt")}), m_app, k_program).error(),
+  EXPECT_EQ(install(make_tar({file_entry("data/readme.txt")})).error(),
             "The update package does not hold the program quillspan");
 }
 
@@ -108,7 +121,7 @@ TEST_F(FolderInstallTest, AFailedMoveIntoPlaceMovesTheOldVersionBack) {
       }
       return rename_folder(from, to);
     };
-    const Status status = install_package(m_package, m_app, k_program, rename);
+    const Status status = install(m_package, rename);
     ASSERT_FALSE(status.ok()) << c.name;
     EXPECT_TRUE(status.error().starts_with(c.error)) << c.name << ": " << status.error();
     if (c.restored) {
@@ -125,22 +138,25 @@ TEST_F(FolderInstallTest, AFailedMoveIntoPlaceMovesTheOldVersionBack) {
 }
 
 TEST_F(FolderInstallTest, WithoutWriteRightsItFailsClearlyAndChangesNothing) {
-  const std::string expected = "Cannot install the update: no permission to write to " + m_root.path();
+  const std::string expected = "Cannot install the update: no permission to write to " + m_root.path() +
+                               "; update with the rights of the folder's owner";
   if (geteuid() != 0) {
     ASSERT_EQ(chmod(m_root.path().c_str(), 0555), 0);
-    const Status status = install_package(m_package, m_app, k_program);
+    const Status status = install(m_package);
     chmod(m_root.path().c_str(), 0755);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), expected);
   } else {
     // Root may write anywhere, so the install runs as "nobody", who may read
     // the folders but not write to them.
-    ASSERT_EQ(shell("chmod -R a+rX " + shell_quoted(m_root.path())), 0);
+    const std::string package = m_files.file("package.tar.gz");
+    write_file(package, m_package);
+    ASSERT_EQ(shell("chmod -R a+rX " + shell_quoted(m_root.path()) + " " + shell_quoted(m_files.path())), 0);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
       if (setgid(k_nobody) != 0 || setuid(k_nobody) != 0) _exit(2);
-      const Status status = install_package(m_package, m_app, k_program);
+      const Status status = install_package(package, {m_app, k_program, k_identifier}, {});
       _exit(!status.ok() && status.error() == expected ? 0 : 1);
     }
     int result = 0;
@@ -153,8 +169,55 @@ TEST_F(FolderInstallTest, WithoutWriteRightsItFailsClearlyAndChangesNothing) {
 }
 
 TEST_F(FolderInstallTest, AMissingInstallFolderIsReported) {
-  EXPECT_EQ(install_package(m_package, m_root.file("absent"), k_program).error(),
+  EXPECT_EQ(install(m_package, rename_folder, {}, m_root.file("absent")).error(),
             "Cannot install the update: the install folder " + m_root.file("absent") + " does not exist");
+}
+
+TEST_F(FolderInstallTest, OnlyAFolderMarkedAsTheApplicationsOwnIsReplaced) {
+  // A program copied beside other files: the folder is not the program's.
+  const std::string loose = m_root.file("loose");
+  ASSERT_EQ(shell("mkdir " + loose + " && cp " + m_app + "/" + k_program + " " + loose + " && echo x > " + loose +
+                  "/my-other-tool && echo notes > " + loose + "/notes.txt && cp -a " + loose + " " +
+                  m_files.file("loose-before")),
+            0);
+  const std::string refused = install(m_package, rename_folder, {}, loose).error();
+  EXPECT_TRUE(refused.starts_with("Cannot install the update: " + loose + " is not an install folder of " +
+                                  k_identifier))
+      << refused;
+  EXPECT_TRUE(same_tree(m_files.file("loose-before"), loose));
+
+  // A marker naming another application is no marker of ours.
+  write_file(loose + "/APP_ID", "org.example.other\n");
+  EXPECT_FALSE(install(m_package, rename_folder, {}, loose).ok());
+  EXPECT_TRUE(fs::exists(loose + "/my-other-tool") && fs::exists(loose + "/notes.txt"));
+}
+
+TEST_F(FolderInstallTest, TheNewFolderCarriesTheMarkerAndAForeignPackageIsRefused) {
+  ASSERT_EQ(shell("rm " + m_new + "/APP_ID"), 0);
+  testing::pack_folder(m_new, m_files.file("unmarked.tar.gz"));
+  ASSERT_TRUE(install(read_file(m_files.file("unmarked.tar.gz"))).ok());
+  EXPECT_EQ(read_file(m_app + "/APP_ID"), std::string(k_identifier) + "\n");
+
+  write_file(m_new + "/APP_ID", "org.example.other\n");
+  testing::pack_folder(m_new, m_files.file("foreign.tar.gz"));
+  ASSERT_EQ(shell("rm -rf " + m_before + " && cp -a " + m_app + " " + m_before), 0);
+  EXPECT_EQ(install(read_file(m_files.file("foreign.tar.gz"))).error(),
+            "The update package is for another application (org.example.other)");
+  EXPECT_TRUE(same_tree(m_before, m_app));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(FolderInstallTest, APackageCheckThatFailsChangesNothing) {
+  fs::path seen;
+  const Status status = install(m_package, rename_folder, [&](const fs::path& unpacked) {
+    seen = unpacked;
+    EXPECT_TRUE(fs::exists(unpacked / "data/more/new.txt"));
+    return Status::failure("refused by the check");
+  });
+  EXPECT_EQ(status.error(), "refused by the check");
+  EXPECT_FALSE(seen.empty());
+  EXPECT_TRUE(same_tree(m_before, m_app));
+  EXPECT_TRUE(leftovers().empty());
 }
 
 } // namespace

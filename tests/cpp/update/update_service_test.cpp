@@ -3,6 +3,7 @@
 #include <map>
 
 #include "update/endpoint_url.h"
+#include "update/package_version.h"
 #include "update/semantic_version.h"
 #include "update_test_support.h"
 
@@ -34,7 +35,8 @@ public:
     const FakeResponse& response = it->second;
     if (!response.transport_error.empty()) return Outcome<long>::failure(response.transport_error);
     if (handler.on_headers(response.status, response.content_length))
-      for (const std::string& piece : response.pieces) handler.on_piece(piece);
+      for (const std::string& piece : response.pieces)
+        if (!handler.on_piece(piece)) break;
     return Outcome<long>::success(response.status);
   }
 
@@ -44,8 +46,9 @@ public:
 
 class UpdateServiceTest : public ::testing::Test {
 protected:
-  UpdateService service(std::vector<std::string> endpoints = {k_endpoint}) {
-    return UpdateService({std::move(endpoints), "", "/tmp/test-ca.pem", "", "1.0.19"},
+  UpdateService service(std::vector<std::string> endpoints = {k_endpoint}, TransferLimits limits = {}) {
+    return UpdateService({std::move(endpoints), "", "/tmp/test-ca.pem", "", "1.0.19", "com.quillspan.app",
+                          m_data.path(), limits},
                          {"/opt/quillspan", "/opt/quillspan/quillspan"}, m_http);
   }
   void answer(const std::string& url, long status, const std::string& body) {
@@ -54,6 +57,7 @@ protected:
   void manifest(const ordered_json& body) { answer(k_filled, 200, body.dump()); }
 
   FakeHttp m_http;
+  testing::TempFolder m_data;
 };
 
 TEST_F(UpdateServiceTest, AsksTheFilledEndpointForJsonOverTheConfiguredCa) {
@@ -175,7 +179,8 @@ TEST_F(UpdateServiceTest, DownloadReportsStartedProgressAndFinished) {
   std::vector<std::string> events;
   const auto bytes = service().download(release, [&](ordered_json event) { events.push_back(event.dump()); });
   ASSERT_TRUE(bytes.ok()) << bytes.error();
-  EXPECT_EQ(bytes.value(), "abcdefgh");
+  EXPECT_EQ(testing::read_file(bytes.value().path()), "abcdefgh");
+  EXPECT_EQ(bytes.value().path().parent_path(), std::filesystem::path(m_data.path()) / "updates");
   EXPECT_EQ(m_http.requests.back().accept, "application/octet-stream");
   EXPECT_EQ(events, (std::vector<std::string>{R"({"event":"Started","data":{"contentLength":8}})",
                                               R"({"event":"Progress","data":{"chunkLength":3}})",
@@ -197,7 +202,167 @@ TEST_F(UpdateServiceTest, DownloadReportsStartedProgressAndFinished) {
 TEST_F(UpdateServiceTest, InstallWithoutAConfiguredKeyInstallsNothing) {
   ReleaseManifest release;
   release.signature = "c2ln";
-  EXPECT_EQ(service().install(release, "bytes").error(), "No update public key is configured");
+  Outcome<PackageFile> package = PackageFile::create(m_data.file("updates"));
+  ASSERT_TRUE(package.ok()) << package.error();
+  EXPECT_EQ(service().install(release, package.value()).error(), "No update public key is configured");
+}
+
+TEST_F(UpdateServiceTest, ManifestsAndPackagesAreBounded) {
+  const TransferLimits limits{.manifest_max_bytes = 16, .package_max_bytes = 8};
+  const std::string big(17, ' ');
+  // Too large by its length, and too large in pieces with no length given.
+  m_http.responses[k_filled] = {200, {big}, big.size(), ""};
+  EXPECT_EQ(service({k_endpoint}, limits).check().error(), "The release JSON from the remote is larger than 16 bytes");
+  m_http.responses[k_filled] = {200, {"{\"version\":", "\"1.0.20\"}", "       "}, std::nullopt, ""};
+  EXPECT_EQ(service({k_endpoint}, limits).check().error(), "The release JSON from the remote is larger than 16 bytes");
+
+  ReleaseManifest release;
+  release.url = k_package_url;
+  std::vector<std::string> events;
+  const auto record = [&](ordered_json event) { events.push_back(event.at("event")); };
+  m_http.responses[k_package_url] = {200, {"123456789"}, 9, ""};
+  EXPECT_EQ(service({k_endpoint}, limits).download(release, record).error(),
+            "The update package is larger than the limit of 8 bytes");
+  EXPECT_TRUE(events.empty()) << "refused on its length, before it started";
+  m_http.responses[k_package_url] = {200, {"1234", "5678", "9"}, std::nullopt, ""};
+  EXPECT_EQ(service({k_endpoint}, limits).download(release, record).error(),
+            "The update package is larger than the limit of 8 bytes");
+  EXPECT_EQ(events, (std::vector<std::string>{"Started", "Progress", "Progress"}));
+  // Nothing of a refused download stays on disk.
+  EXPECT_TRUE(std::filesystem::is_empty(m_data.file("updates")));
+  EXPECT_EQ(size_text(512 * k_mib), "512 MiB");
+}
+
+TEST(PackageVersionRules, TheSignedVersionMustBeTheOfferedOneAndNewerThanAnyBefore) {
+  const auto version = [](const char* text) { return SignedVersion{text, *parse_semantic_version(text)}; };
+  struct Case {
+    const char* package;
+    const char* offered;
+    VersionFloor floor;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"1.0.20", "1.0.20", {"1.0.19", std::nullopt}, ""},
+      {"1.0.20", "1.0.20", {"1.0.19", "1.0.19"}, ""},
+      {"1.0.3", "99.0.0", {"1.0.19", std::nullopt}, "The update package is version 1.0.3, not the offered version 99.0.0"},
+      {"1.0.18", "1.0.18", {"1.0.19", std::nullopt},
+       "The update package's version 1.0.18 is not newer than the running version 1.0.19"},
+      {"1.0.19", "1.0.19", {"1.0.19", std::nullopt},
+       "The update package's version 1.0.19 is not newer than the running version 1.0.19"},
+      {"1.0.20", "1.0.20", {"1.0.19", "1.0.21"},
+       "The update package's version 1.0.20 is not newer than version 1.0.21, installed before"},
+  };
+  for (const Case& c : cases) {
+    const Status status = check_package_version(version(c.package), c.offered, c.floor);
+    EXPECT_EQ(status.ok() ? "" : status.error(), c.error) << c.package << " offered as " << c.offered;
+  }
+
+  const std::pair<const char*, const char*> comments[] = {
+      {"timestamp:1765000000\tfile:quillspan.tar.gz\thashed", ""},
+      {"quillspan 1.0.20 linux-x86_64", ""},
+      {"quillspan 1.0.21 linux-x86_64", "The update signature names version 1.0.21, not the offered version 1.0.20"},
+      {"quillspan 1.0.20 darwin-x86_64",
+       "The update package is signed for the platform darwin-x86_64, not linux-x86_64"},
+  };
+  for (const auto& [comment, error] : comments) {
+    const Status status = check_trusted_comment(comment, "1.0.20", "linux-x86_64");
+    EXPECT_EQ(status.ok() ? "" : status.error(), error) << comment;
+  }
+}
+
+TEST(PackageVersionRules, TheInstalledRecordOnlyRises) {
+  testing::TempFolder data;
+  EXPECT_EQ(read_installed_version(data.path()), std::nullopt);
+  ASSERT_TRUE(record_installed_version(data.path(), "1.0.21").ok());
+  ASSERT_TRUE(record_installed_version(data.path(), "1.0.20").ok());
+  EXPECT_EQ(read_installed_version(data.path()), "1.0.21");
+  ASSERT_TRUE(record_installed_version(data.path(), "1.1.0").ok());
+  EXPECT_EQ(testing::read_file(data.file("installed-version")), "1.1.0\n");
+  testing::write_file(data.file("installed-version"), "garbage");
+  EXPECT_EQ(read_installed_version(data.path()), std::nullopt);
+}
+
+// Installs through the whole service: signature, trusted comment, the
+// package's own VERSION and the record of what was installed before.
+class SignedInstallTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(testing::shell("mkdir -p " + m_app + " && printf '#!/bin/sh\\n' > " + m_app +
+                             "/quillspan && chmod 755 " + m_app + "/quillspan && echo 1.0.19 > " + m_app +
+                             "/VERSION && echo com.quillspan.app > " + m_app + "/APP_ID"),
+              0);
+  }
+
+  // A package of the program at `version`, signed with `comment` (minisign's
+  // default when empty); answers the release offering it as `offered`.
+  ReleaseManifest release(const std::string& version, const std::string& offered, const std::string& comment = "") {
+    const std::string folder = m_files.file("release-" + version);
+    EXPECT_EQ(testing::shell("mkdir -p " + folder + " && printf '#!/bin/sh\\n' > " + folder +
+                             "/quillspan && chmod 755 " + folder + "/quillspan && echo " + version + " > " + folder +
+                             "/VERSION"),
+              0);
+    const std::string package = m_files.file(version + "-" + std::to_string(++m_count) + ".tar.gz");
+    testing::pack_folder(folder, package);
+    ReleaseManifest offer;
+    offer.version = offered;
+    offer.url = package;  // where the file lies, for `install`
+    offer.signature = m_key.sign(package, false, comment);
+    return offer;
+  }
+
+  Status install(const ReleaseManifest& offer) {
+    Outcome<PackageFile> file = PackageFile::create(m_data.file("updates"));
+    EXPECT_TRUE(file.ok());
+    EXPECT_TRUE(file.value().append(testing::read_file(offer.url)).ok());
+    EXPECT_TRUE(file.value().finish().ok());
+    const UpdateService service({{}, m_key.pubkey_setting(), "", "", "1.0.19", "com.quillspan.app", m_data.path()},
+                                {m_app, m_app + "/quillspan"}, m_http);
+    return service.install(offer, file.value());
+  }
+
+  std::string installed() const { return testing::read_file(m_app + "/VERSION"); }
+
+  testing::TempFolder m_root;
+  testing::TempFolder m_files;
+  testing::TempFolder m_data;
+  std::string m_app = m_root.file("app");
+  testing::MinisignKey m_key{m_files, "update"};
+  FakeHttp m_http;
+  int m_count = 0;
+};
+
+TEST_F(SignedInstallTest, RefusesRollbacksBeforeAnythingIsSwapped) {
+  struct Case {
+    const char* name;
+    ReleaseManifest offer;
+    const char* error;
+  };
+  const Case refused[] = {
+      {"older package under a newer manifest", release("1.0.3", "99.0.0"),
+       "The update package is version 1.0.3, not the offered version 99.0.0"},
+      {"older package offered as it is", release("1.0.18", "1.0.18"),
+       "The update package's version 1.0.18 is not newer than the running version 1.0.19"},
+      {"signed for another platform", release("1.0.20", "1.0.20", "quillspan 1.0.20 darwin-x86_64"),
+       "The update package is signed for the platform darwin-x86_64, not linux-x86_64"},
+      {"signed as another version", release("1.0.20", "1.0.20", "quillspan 1.0.3 linux-x86_64"),
+       "The update signature names version 1.0.3, not the offered version 1.0.20"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(install(c.offer).error(), c.error) << c.name;
+    EXPECT_EQ(installed(), "1.0.19\n") << c.name;
+  }
+
+  // A newer package signed the usual way installs and is recorded; replaying
+  // an older signed package afterwards is refused, although it is newer than
+  // the program still running.
+  const ReleaseManifest older = release("1.0.20", "1.0.20");
+  ASSERT_TRUE(install(release("1.0.21", "1.0.21", "quillspan 1.0.21 linux-x86_64")).ok());
+  EXPECT_EQ(installed(), "1.0.21\n");
+  EXPECT_EQ(read_installed_version(m_data.path()), "1.0.21");
+  EXPECT_EQ(install(older).error(),
+            "The update package's version 1.0.20 is not newer than version 1.0.21, installed before");
+  EXPECT_EQ(installed(), "1.0.21\n");
+  EXPECT_EQ(testing::read_file(m_app + "/APP_ID"), "com.quillspan.app\n");
 }
 
 } // namespace

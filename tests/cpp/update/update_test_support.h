@@ -48,12 +48,15 @@ public:
   // The public-key setting: base64 of the public-key file.
   std::string pubkey_setting() const { return commands::base64_encode(read_file(m_public)); }
 
-  // Signs `file` with `minisign -S` (`-l`: the legacy algorithm) and answers
+  // Signs `file` with `minisign -S` (`-l`: the legacy algorithm; `-t`: the
+  // trusted comment, when one is given) and answers
   // the signature as a manifest carries it: base64 of the signature file.
-  std::string sign(const std::string& file, bool legacy = false) const {
+  std::string sign(const std::string& file, bool legacy = false, const std::string& trusted_comment = "") const {
     const std::string signature = file + ".minisig";
-    const int status = shell("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + shell_quoted(m_secret) + " -m " +
-                             shell_quoted(file) + " -x " + shell_quoted(signature) + " >/dev/null");
+    const std::string comment = trusted_comment.empty() ? "" : "-t " + shell_quoted(trusted_comment) + " ";
+    const int status = shell("minisign -S " + std::string(legacy ? "-l " : "") + comment + "-s " +
+                             shell_quoted(m_secret) + " -m " + shell_quoted(file) + " -x " + shell_quoted(signature) +
+                             " >/dev/null");
     EXPECT_EQ(status, 0) << "minisign -S failed";
     return commands::base64_encode(read_file(signature));
   }

@@ -52,9 +52,12 @@ void register_update_and_process_commands(BridgeState& state, const BridgeConfig
     return;
   }
   register_process_commands(state.registry, location.value().program.string());
+  update::UpdateSettings settings = config.updater;
+  settings.identifier = config.identifier;
+  settings.data_folder = base_directory("AppData", config.identifier).value_or("");
   update::register_updater_commands(
       state.registry, state.resources, state.pool,
-      std::make_shared<const update::UpdateService>(config.updater, location.value(), http));
+      std::make_shared<const update::UpdateService>(std::move(settings), location.value(), http));
 }
 
 void register_services(BridgeState& state, const BridgeConfig& config, const std::string& label, GtkWindow* window,
