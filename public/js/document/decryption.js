@@ -97,12 +97,9 @@ async function unlockWithPassword(encrypted, filename) {
   }
 }
 
-// The decryption step for bytes pdf-lib read as encrypted (or could not
-// read): the engine decrypts them. Answers the decrypted bytes, or null
-// when the engine is not available (logged as a warning) or finds them not
-// encrypted after all. A damaged or unsupported protection rejects with the
-// engine's reason; a cancelled prompt with a PdfPasswordCancelledError.
-async function decryptedBytes(bytes, filename, readByPdfLib) {
+// The engine's reading of bytes that name /Encrypt: null when their
+// trailer has none, or when no engine can be loaded (logged as a warning).
+async function encryptedDocument(bytes, filename) {
   let decryptor;
   try {
     decryptor = await loadPdfDecryptEngine();
@@ -110,8 +107,7 @@ async function decryptedBytes(bytes, filename, readByPdfLib) {
     console.warn(`Decryption of ${filename} skipped: ${error.message}`);
     return null;
   }
-  if (!readByPdfLib && !decryptor.isEncryptedPdf(bytes)) return null;
-  return unlockWithPassword(decryptor.openEncryptedPdf(bytes), filename);
+  return decryptor.openEncryptedPdf(bytes);
 }
 
 /**
@@ -125,13 +121,16 @@ async function decryptedBytes(bytes, filename, readByPdfLib) {
  * with the engine's reason when the protection is damaged or unknown.
  */
 export async function decryptPdfBytesForEditing(bytes, filename) {
-  const pdfDoc = await loadIgnoringEncryption(bytes);
-  // pdf-lib cannot read the object streams of an encrypted file; the engine judges those.
-  if (pdfDoc && pdfDoc.isEncrypted !== true) return { bytes, encrypted: false, pdfDoc };
-  if (!pdfDoc && !mayBeEncrypted(bytes)) return { bytes, encrypted: false, pdfDoc };
-  const plain = await decryptedBytes(bytes, filename, Boolean(pdfDoc));
-  if (!plain) return { bytes, encrypted: Boolean(pdfDoc), pdfDoc };
-  return { bytes: plain, encrypted: false, pdfDoc: await window.PDFLib.PDFDocument.load(plain) };
+  // The engine reads the trailer's /Encrypt as pdf-lib's flag does, and
+  // also where pdf-lib cannot read the file: the object streams of an
+  // encrypted file are themselves encrypted.
+  const encrypted = mayBeEncrypted(bytes) ? await encryptedDocument(bytes, filename) : null;
+  if (!encrypted) {
+    const pdfDoc = await loadIgnoringEncryption(bytes);
+    return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc };
+  }
+  const plain = await unlockWithPassword(encrypted, filename);
+  return { bytes: plain, encrypted: false, pdfDoc: await window.PDFLib.PDFDocument.load(plain, { updateMetadata: false }) };
 }
 
 /** Reads `file` and passes its bytes through the decryption step (see decryptPdfBytesForEditing). */

@@ -123,5 +123,5 @@ test("a damaged or unknown /Encrypt dictionary is refused with the reason", () =
 test("a plain file is not taken for an encrypted one", () => {
   const plain = new Uint8Array(readFileSync(plainPath));
   assert.equal(isEncryptedPdf(plain), false);
-  assert.throws(() => openEncryptedPdf(plain), /not encrypted/);
+  assert.equal(openEncryptedPdf(plain), null);
 });

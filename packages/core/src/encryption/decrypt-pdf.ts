@@ -88,10 +88,8 @@ function requiredString(dict: PdfDict, key: string, minimum: number): Bytes {
   return value.bytes;
 }
 
-function readHandler(file: ReturnType<typeof readPdfFile>): Handler {
+function readHandler(file: ReturnType<typeof readPdfFile>, reference: PdfValue): Handler {
   const { trailer, objects } = file;
-  const reference = trailer.entries.get("Encrypt");
-  if (!reference) throw new PdfDecryptionError("The PDF is not encrypted.");
   const dict = resolve(reference, objects);
   if (dict?.kind !== "dict") throw damaged("/Encrypt does not lead to a dictionary");
   const filter = entryOf(dict, "Filter", "name")?.name;
@@ -221,14 +219,17 @@ async function decryptFile(file: ReturnType<typeof readPdfFile>, handler: Handle
 }
 
 /**
- * Reads the protected file `bytes`. Throws a PdfDecryptionError when the
- * file is not encrypted, its /Encrypt dictionary is damaged, or it uses a
+ * Reads the protected file `bytes`; null when its trailer names no
+ * /Encrypt dictionary (the file is not encrypted). Throws a
+ * PdfDecryptionError when the /Encrypt dictionary is damaged or uses a
  * handler or method other than the standard ones, and a PdfReadError when
- * it passes one of `limits`.
+ * the file passes one of `limits`.
  */
-export function openEncryptedPdf(bytes: Bytes, limits: ReadLimits = DEFAULT_READ_LIMITS): EncryptedPdf {
+export function openEncryptedPdf(bytes: Bytes, limits: ReadLimits = DEFAULT_READ_LIMITS): EncryptedPdf | null {
   const file = readPdfFile(bytes, limits);
-  const handler = readHandler(file);
+  const reference = file.trailer.entries.get("Encrypt");
+  if (!reference) return null;
+  const handler = readHandler(file, reference);
   let used = false;
   return {
     revision: handler.security.revision,
