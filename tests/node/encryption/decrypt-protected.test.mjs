@@ -125,3 +125,25 @@ test("a plain file is not taken for an encrypted one", () => {
   assert.equal(isEncryptedPdf(plain), false);
   assert.equal(openEncryptedPdf(plain), null);
 });
+
+test("a linearized protected file decrypts without its stale linearization hints", async () => {
+  const linearized = join(folder, "linearized.pdf");
+  execFileSync("qpdf", ["--linearize", "--encrypt", USER_PASSWORD, OWNER_PASSWORD, "256", "--", plainPath, linearized]);
+  const bytes = await openEncryptedPdf(new Uint8Array(readFileSync(linearized))).unlock(USER_PASSWORD);
+  const path = decryptedCopy("linearized", bytes);
+  assert.equal(reading(path).checkClean, true);
+  const objects = JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", path])).qpdf[1];
+  assert.equal(Object.values(objects).some((object) => object.value && "/Linearized" in object.value), false);
+  assert.equal(reading(path).text, expectedText);
+});
+
+test("bounds: nesting depth, object count and damaged objects read again and again", async () => {
+  const { readPdfFile, PdfReadError } = await import("../../../packages/core/src/encryption/pdf-file-reader.ts");
+  const deep = new Uint8Array(Buffer.from(`%PDF-1.7\n1 0 obj\n${"[".repeat(500)}${"]".repeat(500)}\nendobj\n`, "latin1"));
+  assert.throws(() => readPdfFile(deep), (error) => error instanceof PdfReadError && /nests objects more than 128 deep/.test(error.message));
+  const many = new Uint8Array(Buffer.from(`%PDF-1.7\n${Array.from({ length: 50 }, (_, i) => `${i + 1} 0 obj\nnull\nendobj\n`).join("")}`, "latin1"));
+  assert.throws(() => readPdfFile(many, { maxDepth: 128, maxObjects: 20, maxInflatedBytes: 1024 }), /more than 20 objects/);
+  // Every object opens a string that never closes: each read runs to the end of the file.
+  const damaged = new Uint8Array(Buffer.from(`%PDF-1.7\n${Array.from({ length: 40000 }, (_, i) => `${i + 1} 0 obj (`).join("\n")}`, "latin1"));
+  assert.throws(() => readPdfFile(damaged), /too damaged/);
+});

@@ -199,7 +199,8 @@ async function decryptFile(file: ReturnType<typeof readPdfFile>, handler: Handle
   }
   const written: WrittenObject[] = [];
   for (const object of file.objects.values()) {
-    if (object.num === handler.encryptRef) continue;
+    // The linearization hints describe the old file's layout, not this one.
+    if (object.num === handler.encryptRef || (object.value.kind === "dict" && object.value.entries.has("Linearized"))) continue;
     if (object.compressed) { written.push(object); continue; }
     const value = await decryptor.value(object.value, object.num, object.gen);
     if (object.stream && value.kind === "dict") {

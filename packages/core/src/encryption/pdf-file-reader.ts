@@ -89,6 +89,9 @@ class FileScanner {
   readonly trailers: PdfDict[] = [];
   private order = 0;
   private count = 0;
+  // Bytes read in vain by objects that turned out damaged: reading each
+  // of them to its end again and again would take quadratic time.
+  private wasted = 0;
   private readonly lexer: PdfLexer;
 
   constructor(private readonly bytes: Uint8Array, private readonly limits: ReadLimits) {
@@ -154,6 +157,8 @@ class FileScanner {
       this.store({ num, gen, value, stream, order: this.order++, compressed: false });
     } catch (error) {
       this.rethrowBounds(error);
+      this.wasted += Math.max(0, lexer.pos - start);
+      if (this.wasted > 8 * bytes.length + 1024 * 1024) throw new PdfReadError("The file is too damaged to be read.");
       // A damaged object is skipped: reading goes on after its header.
       lexer.pos = start + 1;
     }
