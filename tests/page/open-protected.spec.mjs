@@ -83,6 +83,27 @@ test("a protected file opens with its password, takes a text box and downloads a
   expect(pageProblems).toEqual([]);
 });
 
+test("a redaction box and compression work on a document opened with its password", async ({ page, pageProblems }) => {
+  await openEditor(page);
+  await chooseFiles(page, [await protectedFile(AES_WITH_OBJECT_STREAMS, {}, "redact.pdf")]);
+  await expect(page.locator("#password-prompt")).toBeVisible({ timeout: 30_000 });
+  await page.fill("#pdf-open-password", USER_PASSWORD);
+  await page.click("#password-unlock");
+  await waitForPages(page, 2);
+  // Over the first page's line (baseline 700 pt, 14 pt high): base px are points x 96/72.
+  await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 80, y: 90, width: 760, height: 40 }]));
+  await page.click("#dropdown-toggle");
+  await page.click('.compression-option[data-compression="low"]');
+  const { path } = await downloadExport(page, "redacted.pdf");
+  await expectDownloadIdle(page, "Download (Light)");
+  expect(qpdfCheck(path).status).toBe(0);
+  const text = flat(run("pdftotext", [path, "-"]));
+  expect(text).not.toContain("revenue");
+  expect(text).toContain(PAGE_TEXTS[1]);
+  // The engines report each run; nothing else may be logged.
+  expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
+});
+
 test("an empty user password opens the file without asking", async ({ page, pageProblems }) => {
   await openEditor(page);
   await chooseFiles(page, [await protectedFile(R6, { user: "" }, "open.pdf")]);
