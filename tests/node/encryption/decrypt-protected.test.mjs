@@ -147,3 +147,18 @@ test("bounds: nesting depth, object count and damaged objects read again and aga
   const damaged = new Uint8Array(Buffer.from(`%PDF-1.7\n${Array.from({ length: 40000 }, (_, i) => `${i + 1} 0 obj (`).join("\n")}`, "latin1"));
   assert.throws(() => readPdfFile(damaged), /too damaged/);
 });
+
+test("an object stream inflates only within the file's budget", async () => {
+  const { decodeObjectStreamData, PdfReadError } = await import("../../../packages/core/src/encryption/pdf-file-reader.ts");
+  const { deflateSync } = await import("node:zlib");
+  const stream = {
+    num: 7, gen: 0, order: 0, compressed: false,
+    value: { kind: "dict", entries: new Map([["Filter", { kind: "name", name: "FlateDecode" }]]) },
+  };
+  const bomb = deflateSync(Buffer.alloc(64 * 1024 * 1024));
+  assert.ok(bomb.length < 128 * 1024);
+  assert.throws(() => decodeObjectStreamData(stream, bomb, { left: 1024 * 1024 }), PdfReadError);
+  const budget = { left: 1024 * 1024 };
+  assert.equal(decodeObjectStreamData(stream, deflateSync(Buffer.from("1 0 null")), budget).length, 8);
+  assert.equal(budget.left, 1024 * 1024 - 8, "what was inflated is taken from the budget");
+});
