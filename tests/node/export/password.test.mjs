@@ -34,6 +34,8 @@ describe("AES-256 protection", async () => {
 
   test("strings and streams decrypt to the original content", () => {
     assert.match(run("pdfinfo", ["-upw", PASSWORD, path]), /Title:\s+Export markers\n/);
+    // The document's own producer and creator stay; the PDF library does not sign the file.
+    assert.match(run("pdfinfo", ["-upw", PASSWORD, path]), /Creator:\s+quillspan export fixtures\nProducer:\s+quillspan export fixtures\n/);
     assert.equal(qpdfFieldValues(path, PASSWORD)[SECOND_PAGE_FIELD.name], SECOND_PAGE_FIELD.value);
     assert.deepEqual(pageTexts(path, 3, PASSWORD).map((text) => text.split("\n")[0]), MARKERS);
   });
