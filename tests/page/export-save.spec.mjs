@@ -96,24 +96,24 @@ test.describe("the native save", () => {
 });
 
 test.describe("exports that must not write a file", () => {
-  test("a document opened with its password fails clearly instead of mixing encrypted and plain objects", async ({ page, pageProblems }) => {
+  test("a document opened with its password downloads decrypted, never half encrypted", async ({ page, pageProblems }) => {
     const dialogs = recordDialogs(page);
-    let downloads = 0;
-    page.on("download", () => { downloads += 1; });
     await page.goto("/index.html");
     await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
     await chooseFiles(page, [fixture("password.pdf")]);
     await page.fill("#pdf-open-password", OPEN_PASSWORD);
     await page.click("#password-unlock");
     await waitForPages(page, 2);
-    await arrangePages(page, [1, 2]);
-    await page.click("#save-btn");
-    await expect(page.locator(".toast.error .toast-body")).toContainText("opened with its password");
+    await arrangePages(page, [2, 1]);
+    const { path } = await downloadExport(page);
     await expectDownloadIdle(page);
-    expect(dialogs).toEqual([FAILED_ALERT]);
-    expect(downloads).toBe(0);
-    expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line) && !/Decryption of password\.pdf skipped/.test(line)))
-      .toEqual([]);
+    expect(qpdfCheck(path).status).toBe(0);
+    expect(attempt("qpdf", ["--show-encryption", path]).stdout).toMatch(/File is not encrypted/);
+    const theirs = attempt("pdftotext", ["-upw", OPEN_PASSWORD, "-f", "2", "-l", "2", fixture("password.pdf"), "-"]).stdout;
+    expect(theirs).toContain("Two page 2 of 2");
+    expect(attempt("pdftotext", ["-f", "1", "-l", "1", path, "-"]).stdout).toBe(theirs);
+    expect(dialogs).toEqual([]);
+    expect(pageProblems).toEqual([]);
   });
 
   test("without a document there is no output and no worker is asked", async ({ page }) => {

@@ -104,7 +104,7 @@ test("a password set with the Lock button protects the output with AES-256", asy
 
   expect(attempt("qpdf", ["--requires-password", path]).status).toBe(0);
   const encrypt = JSON.parse(run("qpdf", [`--password=${password}`, "--json=2", "--json-key=encrypt", path])).encrypt;
-  expect([encrypt.parameters.V, encrypt.parameters.R, encrypt.parameters.method]).toEqual([5, 5, "AESv3"]);
+  expect([encrypt.parameters.V, encrypt.parameters.R, encrypt.parameters.method]).toEqual([5, 6, "AESv3"]);
   expect(qpdfCheck(path, password).status).toBe(0);
   expect(pdfinfoPages(path, password).map((entry) => entry.size)).toEqual([SOURCE_PAGES[1].size, SOURCE_PAGES[2].size]);
   expect(qpdfFieldValues(path, password)[SECOND_PAGE_FIELD.name]).toBe(SECOND_PAGE_FIELD.value);

@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument, run } from "./export-helpers.mjs";
+import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { imageDocument, jpegPages } from "../fixtures/conversions/image-documents.mjs";
@@ -160,6 +161,7 @@ test("with a redaction pending, a failed export stops the extraction and names i
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");
   await waitForPages(page, 2);
+  await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   let downloads = 0;
   page.on("download", () => { downloads += 1; });
@@ -167,7 +169,7 @@ test("with a redaction pending, a failed export stops the extraction and names i
   await openExtractDialog(page);
   await page.getByRole("button", { name: "Extract", exact: true }).click();
   await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toMatch(/^Error extracting images: This PDF was opened with its password/);
+  expect(dialogs[0]).toBe(`Error extracting images: ${REBUILD_FAILURE}`);
   await expect(page.locator("#loading-overlay")).toBeHidden();
   expect(downloads).toBe(0);
 });

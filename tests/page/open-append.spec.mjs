@@ -2,6 +2,7 @@
 // with new original numbers, the user's layout stays, and a refused file
 // leaves the document as it was.
 import { readFileSync } from "node:fs";
+import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import {
   chooseFiles, fixture, loadedBytesFile, pageBoxes, pdfinfoPageSizes, recordDialogs, tool, waitForPages,
@@ -21,10 +22,32 @@ function append(page, files) {
 
 const pdfFile = (name) => ({ name, type: "application/pdf", data: readFileSync(fixture(name)).toString("base64") });
 
+// password.pdf with its /Encrypt dictionary's /R entry made unknown.
+function damagedProtection() {
+  const text = readFileSync(fixture("password.pdf")).toString("latin1");
+  const edited = text.replace("/R 6", "/R 7");
+  if (edited === text) throw new Error("password.pdf has no /R 6 to damage");
+  return { name: "damaged.pdf", type: "application/pdf", data: Buffer.from(edited, "latin1").toString("base64") };
+}
+
 test.beforeEach(async ({ page }) => {
   await openEditor(page);
   await chooseFiles(page, [fixture("text-3-pages.pdf")]);
   await waitForPages(page, 3);
+});
+
+test("an appended protected PDF asks for its password and its pages follow, decrypted", async ({ page, pageProblems }) => {
+  const appending = append(page, [pdfFile("password.pdf")]);
+  await expect(page.locator("#password-prompt-message"))
+    .toHaveText('"password.pdf" is password protected. Enter its password to open and edit it.', { timeout: 30_000 });
+  await page.fill("#pdf-open-password", OPEN_PASSWORD);
+  await page.click("#password-unlock");
+  await appending;
+  await waitForPages(page, 5);
+  const file = await loadedBytesFile(page, "appended-protected.pdf");
+  expect(tool("qpdf", ["--show-encryption", file])).toMatch(/File is not encrypted/);
+  expect(tool("pdftotext", ["-f", "4", "-l", "4", file, "-"])).toContain("Two page 1 of 2");
+  expect(pageProblems).toEqual([]);
 });
 
 test("appended pages follow the last page and a deleted page stays deleted", async ({ page, pageProblems }) => {
@@ -49,10 +72,9 @@ test("appended pages follow the last page and a deleted page stays deleted", asy
 
 const REFUSED = [
   [
-    "an encrypted PDF",
-    () => pdfFile("password.pdf"),
-    'Error adding PDFs: "password.pdf" is password protected and cannot be combined with other files. ' +
-      "Open it on its own to enter its password.",
+    "an encrypted PDF of an unknown revision",
+    damagedProtection,
+    "Error adding PDFs: The PDF uses revision 7 of the standard security handler, which this program cannot open.",
   ],
   [
     "a file that is not a PDF",

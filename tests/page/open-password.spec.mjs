@@ -6,9 +6,6 @@ import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 // Opening documents parses them in a worker; leave room on a busy machine.
 test.describe.configure({ timeout: 90_000 });
 
-const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
-// The program has no decryption engine; the decryption step says so once per encrypted file.
-const DECRYPTION_WARNING = /^console warning: Decryption of password\.pdf skipped: PDF decryption is not available/;
 
 test.beforeEach(async ({ page }) => {
   await openEditor(page);
@@ -21,7 +18,8 @@ test("asks for the password, again after a wrong one, then opens the document", 
   const field = page.locator("#pdf-open-password");
   await expect(prompt).toBeVisible({ timeout: 30_000 });
   await expect(page.locator("#password-prompt-message"))
-    .toHaveText("this PDF is password protected. Enter its password to open and edit it.");
+    .toHaveText('"password.pdf" is password protected. Enter its password to open and edit it.');
+  await expect(page.locator("#loading-overlay")).toBeHidden();
   await expect(error).toHaveText("");
   await expect(field).toBeFocused();
 
@@ -40,7 +38,7 @@ test("asks for the password, again after a wrong one, then opens the document", 
   await waitForPages(page, 2);
   await expect(prompt).toBeHidden();
   expect((await pageBoxes(page))[0].text).toContain("Two page 1 of 2");
-  expect(pageProblems.filter((problem) => !DECRYPTION_WARNING.test(problem))).toEqual([]);
+  expect(pageProblems).toEqual([]);
 });
 
 const CANCELS = [
@@ -50,7 +48,7 @@ const CANCELS = [
 ];
 
 for (const [how, cancel] of CANCELS) {
-  test(`${how} cancels the prompt and the open`, async ({ page }) => {
+  test(`${how} cancels the prompt and the open, silently, back on the start screen`, async ({ page }) => {
     const dialogs = recordDialogs(page);
     await page.evaluate(() => {
       window.__escapesSeen = 0;
@@ -61,9 +59,10 @@ for (const [how, cancel] of CANCELS) {
     await chooseFiles(page, [fixture("password.pdf")]);
     await expect(page.locator("#password-prompt")).toBeVisible({ timeout: 30_000 });
     await cancel(page);
-    await expect.poll(() => dialogs).toEqual([OPEN_FAILED]);
     await expect(page.locator("#password-prompt")).toBeHidden();
     await expect(page.locator("#loading-overlay")).toBeHidden();
+    await expect(page.locator("#dropzone")).toBeVisible();
+    expect(dialogs).toEqual([]);
     expect(await page.evaluate(() => ({
       pages: document.querySelectorAll("#pdf-container .page").length,
       escapesSeen: window.__escapesSeen,

@@ -116,12 +116,13 @@ test.describe("opening files", () => {
     await waitForPages(page, 2);
   });
 
-  test("an encrypted PDF is never merged: the user is told and nothing opens", async ({ page }) => {
+  test("a cancelled password of an encrypted PDF in a merge ends the open silently and nothing opens", async ({ page }) => {
     const dialogs = recordDialogs(page);
     await chooseFiles(page, [fixture("text-2-pages.pdf"), fixture("password.pdf")]);
-    await expect.poll(() => dialogs.length).toBe(1);
-    expect(dialogs[0]).toBe('Error processing PDFs: "password.pdf" is password protected and cannot be ' +
-      "combined with other files. Open it on its own to enter its password.");
+    await expect(page.locator("#password-prompt")).toBeVisible({ timeout: 30_000 });
+    await page.click("#password-cancel");
+    await expect(page.locator("#password-prompt")).toBeHidden();
+    expect(dialogs).toEqual([]);
     await expect(page.locator("#loading-overlay")).toBeHidden();
     await expect(page.locator("#dropzone")).toBeVisible();
     expect(await page.evaluate(() => window.currentPdf)).toBeNull();

@@ -1,6 +1,6 @@
 // Page numbers, the watermark and the metadata in Chromium, read back from
 // the exported file by pdftotext, pdfinfo and the inflated streams (mutool).
-import { copyFileSync, mkdtempSync, readFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
@@ -134,21 +134,21 @@ test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's rese
   expect(objects).toHaveLength(2);
 });
 
-test("metadata on an encrypted document keeps its bytes and is applied only as stored metadata", async ({ page }) => {
+test("metadata on a document opened with its password is written into its decrypted bytes", async ({ page }) => {
   await openEditorWithPassword(page);
   const dialogs = recordDialogs(page);
-  const before = await page.evaluate(() => Array.from(window.decryptedPdfData.slice(0, 4096)).join(","));
-  const length = await page.evaluate(() => window.decryptedPdfData.length);
   await pageMenu(page, "metadata-mode");
   await expect(page.locator("#metadata-modal")).toBeVisible();
   await page.fill("#metadata-title", "Locked title");
   await page.click("#metadata-save");
   await expect.poll(() => dialogs).toEqual(["Metadata updated successfully."]);
-  expect(await page.evaluate(() => window.decryptedPdfData.length)).toBe(length);
-  expect(await page.evaluate(() => Array.from(window.decryptedPdfData.slice(0, 4096)).join(","))).toBe(before);
   expect(await page.evaluate(() => window.storedMetadata?.title)).toBe("Locked title");
-  const original = readFileSync(fixture("password.pdf"));
-  expect(length).toBe(original.length);
+  const bytes = Buffer.from(await page.evaluate(() => Array.from(window.decryptedPdfData)));
+  const path = join(scratch, "locked-metadata.pdf");
+  writeFileSync(path, bytes);
+  expect(run("qpdf", ["--show-encryption", path])).toMatch(/File is not encrypted/);
+  expect(run("pdfinfo", [path])).toMatch(/Title:\s+Locked title\n/);
+  expect(run("pdftotext", [path, "-"])).toContain("Two page 1 of 2");
 });
 
 async function openEditorWithPassword(page) {

@@ -9,6 +9,7 @@ import { test, expect } from "./support/fixtures.mjs";
 import { openDocument, run } from "./export-helpers.mjs";
 import { fixture, recordDialogs, waitForPages, chooseFiles } from "./open-helpers.mjs";
 import { deleteWithButton, sheetsPath } from "./pages-helpers.mjs";
+import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { A4, LEGAL, LETTER, longDocument, textDocument } from "../fixtures/documents/pdf-builders.mjs";
 import { PDFLib } from "../node/export/support.mjs";
@@ -199,8 +200,8 @@ async function openProtected(page) {
 }
 
 test("a failed export falls back to the open file and says the images lack the edits", async ({ page }) => {
-  // A document opened with its password cannot be rebuilt, so its export fails.
   await openProtected(page);
+  await failTheRebuild(page);
   const { path, name } = await exportJpg(page);
   expect(name).toBe("password_jpg.zip");
   expect(unzipAll(path).map((image) => image.entry)).toEqual(["password_p1.jpg", "password_p2.jpg"]);
@@ -212,13 +213,14 @@ test("a failed export falls back to the open file and says the images lack the e
 
 test("with a redaction pending, a failed export stops the images and names its error", async ({ page }) => {
   await openProtected(page);
+  await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   let downloads = 0;
   page.on("download", () => { downloads += 1; });
   await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
   await pressExportJpg(page);
   await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toMatch(/^Failed to convert to JPG: This PDF was opened with its password/);
+  expect(dialogs[0]).toBe(`Failed to convert to JPG: ${REBUILD_FAILURE}`);
   await expect(page.locator("#loading-overlay")).toBeHidden();
   expect(downloads).toBe(0);
 });
@@ -295,10 +297,11 @@ test("a refused print window is alerted", async ({ page }) => {
 
 test("a print export failure is alerted", async ({ page }) => {
   await openProtected(page);
+  await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   await page.click("#page-dropdown-btn");
   await page.click("#print-mode");
   await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toMatch(/^Error preparing PDF for printing: This PDF was opened with its password/);
+  expect(dialogs[0]).toBe(`Error preparing PDF for printing: ${REBUILD_FAILURE}`);
   await expect(page.locator("#loading-overlay")).toBeHidden();
 });

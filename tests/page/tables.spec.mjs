@@ -6,6 +6,7 @@
 import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
+import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
 import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { writeScratch } from "../node/export/support.mjs";
@@ -104,18 +105,18 @@ test("with a redaction box pending, the covered cell is not extracted", async ({
 });
 
 test("with a redaction pending, a failed export shows the redaction message with the export's own", async ({ page }) => {
-  // A document opened with its password cannot be rebuilt, so the export of its redaction fails.
   await page.goto("/index.html");
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
   await chooseFiles(page, [fixture("password.pdf")]);
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");
   await waitForPages(page, 2);
+  await failTheRebuild(page);
   await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
   await extractTables(page);
   await expect(page.locator("#tables-found-count")).toHaveText("Extraction failed");
   await expect(preview(page).locator("h4")).toHaveText("Extraction Failed");
   await expect(preview(page).locator("p")).toHaveText(
-    /^Unable to extract tables from this PDF\. Could not apply your redactions\. This PDF was opened with its password/);
+    `Unable to extract tables from this PDF. Could not apply your redactions. ${REBUILD_FAILURE}`);
   await expect(page.locator("#download-csv-data")).toBeDisabled();
 });

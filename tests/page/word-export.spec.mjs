@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
+import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { MARKED, wordDocument } from "../fixtures/conversions/word-documents.mjs";
@@ -106,6 +107,7 @@ test("a document opened with its password converts from the open document", asyn
 
 test("with a redaction pending, a failed export stops the conversion and names its error", async ({ page }) => {
   await openProtected(page);
+  await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   let downloads = 0;
   page.on("download", () => { downloads += 1; });
@@ -113,7 +115,7 @@ test("with a redaction pending, a failed export stops the conversion and names i
   await page.click("#page-dropdown-btn");
   await page.click("#docx-export-btn");
   await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toMatch(/^Failed to convert to DOCX: This PDF was opened with its password/);
+  expect(dialogs[0]).toBe(`Failed to convert to DOCX: ${REBUILD_FAILURE}`);
   await expect(page.locator("#docx-export-btn")).toHaveText("Error");
   await expect(page.locator("#docx-export-btn")).toHaveText("Export Word", { timeout: 5000 });
   await expect(page.locator("#loading-overlay")).toBeHidden();

@@ -11,3 +11,7 @@ export {
   createPkcs7Signature, formatPdfDate, generateSelfSignedCertificate, generateSigningKeyPair, keyMatchesCertificate,
   PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
 } from "./signing/index";
+
+// Decryption of protected documents as they are opened, and the password
+// entries of revision 6 that the export's protection writes.
+export { isEncryptedPdf, openEncryptedPdf, PdfDecryptionError, revision6Entries } from "./encryption/index";

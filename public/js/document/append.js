@@ -53,7 +53,8 @@ export async function appendMultiplePdfs(files) {
     await waitForPendingPageSave();
     const mainBytes = await mainDocumentBytes();
     if (!looksLikePdfData(mainBytes)) throw new Error("Current document is not a valid PDF");
-    const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true });
+    // The document keeps its own /Producer and /Creator (pdf-lib would write its name there).
+    const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true, updateMetadata: false });
     const layout = pageBoxOriginalNumbers();
     const firstAppended = main.getPageCount() + 1;
     window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)}...`);

@@ -3,7 +3,7 @@
 
 import { loadPdf } from "./load-pdf.js";
 import { activateSelectTool } from "./after-load.js";
-import { isPasswordCancelled, pdfLibDocumentForEditing } from "./decryption.js";
+import { decryptPdfBytesForEditing, isPasswordCancelled, mayBeEncrypted, pdfLibDocumentForEditing } from "./decryption.js";
 import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { hooks } from "../wiring/hooks.js";
@@ -37,7 +37,17 @@ export function processingMessage(count) {
 // first page first (loadPdf calls it then).
 async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
-    const bytes = new Uint8Array(await files[0].arrayBuffer());
+    let bytes = new Uint8Array(await files[0].arrayBuffer());
+    // A protected file is decrypted first (asking for its password), and
+    // opens as the decrypted bytes; a plain one keeps the fast path.
+    if (mayBeEncrypted(bytes)) {
+      const step = await decryptPdfBytesForEditing(bytes, files[0].name);
+      bytes = step.bytes;
+      if (!step.encrypted && step.pdfDoc) {
+        startEarlyOpen(bytes);
+        return { pdfData: clonePdfByteArray(bytes), pdfDoc: step.pdfDoc };
+      }
+    }
     startEarlyOpen(bytes);
     // The pdf-lib document keeps the bytes it read; the document bytes are a copy of them.
     return { pdfData: clonePdfByteArray(bytes), pdfDoc: () => pdfLibDocumentForEditing(files[0], bytes) };

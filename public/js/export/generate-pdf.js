@@ -61,6 +61,17 @@ async function removeRequestedContent(currentPdf, root) {
   return input;
 }
 
+// pdf-lib's metadata update on load would put its own name in /Producer
+// (and in an absent /Creator); the document keeps its own, and only the
+// dates are brought up to date as pdf-lib does.
+async function loadKeepingOwnMetadata(PDFLib, input) {
+  const pdfDoc = await PDFLib.PDFDocument.load(input, { updateMetadata: false });
+  const now = new Date();
+  pdfDoc.setModificationDate(now);
+  if (!pdfDoc.getCreationDate()) pdfDoc.setCreationDate(now);
+  return pdfDoc;
+}
+
 function applyMetadata(pdfDoc, metadata) {
   if (!metadata) return;
   if (metadata.title) pdfDoc.setTitle(metadata.title);
@@ -181,7 +192,7 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   await refuseEncryptedSource(currentPdf);
   const input = await removeRequestedContent(currentPdf, root);
 
-  const pdfDoc = await PDFLib.PDFDocument.load(input);
+  const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
   setPdfDoc(pdfDoc);
   const state = preflightForm(pdfDoc, env);
   applyDocumentData(pdfDoc, state, env);

@@ -1,6 +1,7 @@
-// Password protection of the final bytes: AES-256 (V5, R5) with the user
-// and owner passwords equal and every permission granted. It is the last
-// step of every export, so the encrypted file is exactly what is saved.
+// Password protection of the final bytes: AES-256 with the password check
+// of revision 6 (V5, R6), the user and owner passwords equal and every
+// permission granted. It is the last step of every export, so the
+// encrypted file is exactly what is saved.
 
 import { updateAppearancesKeepingXfa } from "./form-access.js";
 import { encryptDocumentStrings } from "./string-encryption.js";
@@ -8,18 +9,25 @@ import { isPasswordDebugOn } from "./diagnostics.js";
 import { recordPasswordDiagnostics } from "./password-diagnostics.js";
 
 // The encryption routine picks its cipher from the header's version:
-// "1.7ext3" gives AES-256, "1.7" only AES-128, older versions RC4.
+// "1.7ext3" gives AES-256, "1.7" only AES-128, older versions RC4. It
+// writes revision 5, whose password check is a single SHA-256 and fast to
+// guess at; the password entries are then rewritten for revision 6
+// (ISO 32000-2), which seals the same file key.
 const AES_256_VERSION = "1.7ext3";
 const HEADER_MAJOR = 1;
 const HEADER_MINOR = 7;
-const ADOBE_EXTENSION_LEVEL = 3;
+const REVISION = 6;
+// Readers know AES-256 with the revision 6 check as ADBE extension level 8.
+const ADOBE_EXTENSION_LEVEL = 8;
+// The engine bundle is staged beside the page (build/public/core/), not under js/.
+const CORE_URL = "/core/index.js";
 
 const ALL_PERMISSIONS = Object.freeze({
   printing: "highResolution", modifying: true, copying: true, annotating: true,
   fillingForms: true, contentAccessibility: true, documentAssembly: true,
 });
 
-// Readers learn from /Extensions that the file needs AES-256 (extension level 3).
+// Readers learn from /Extensions that the file needs AES-256 with revision 6.
 function declareAes256Extension(pdfDoc, PDFLib) {
   try {
     const extensions = pdfDoc.context.obj({ ADBE: { BaseVersion: "1.7", ExtensionLevel: ADOBE_EXTENSION_LEVEL } });
@@ -29,7 +37,28 @@ function declareAes256Extension(pdfDoc, PDFLib) {
   }
 }
 
-async function encryptWithAes256(pdfDoc, password, PDFLib) {
+// The file key of the library's security handler (a word array of 32-bit
+// big-endian words) as bytes.
+function fileKeyBytes(pdfDoc) {
+  const key = pdfDoc._security?.encryptionKey;
+  if (!key || key.sigBytes !== 32) throw new Error("The PDF library did not set up an AES-256 file key");
+  return Uint8Array.from({ length: key.sigBytes }, (_, index) => (key.words[index >>> 2] >>> (24 - (index % 4) * 8)) & 0xff);
+}
+
+const hexOf = (bytes) => Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
+
+// /R 6 with its /U, /UE, /O and /OE; /Perms and the file key stay as the
+// library made them (they are the same for revisions 5 and 6).
+async function sealForRevision6(pdfDoc, password, PDFLib, revision6Entries) {
+  const { PDFName, PDFNumber, PDFHexString } = PDFLib;
+  const dict = pdfDoc.context.lookup(pdfDoc.context.trailerInfo.Encrypt, PDFLib.PDFDict);
+  const random = (count) => globalThis.crypto.getRandomValues(new Uint8Array(count));
+  const entries = await revision6Entries(fileKeyBytes(pdfDoc), password, password, random);
+  dict.set(PDFName.of("R"), PDFNumber.of(REVISION));
+  for (const [key, value] of Object.entries(entries)) dict.set(PDFName.of(key), PDFHexString.of(hexOf(value)));
+}
+
+async function encryptWithAes256(pdfDoc, password, PDFLib, revision6Entries) {
   const header = PDFLib.PDFHeader.forVersion(HEADER_MAJOR, HEADER_MINOR);
   pdfDoc.context.header = header;
   declareAes256Extension(pdfDoc, PDFLib);
@@ -40,10 +69,13 @@ async function encryptWithAes256(pdfDoc, password, PDFLib) {
   } finally {
     delete header.getVersion;
   }
+  await sealForRevision6(pdfDoc, password, PDFLib, revision6Entries);
 }
 
 /**
- * Encrypts `pdfBytes` with `password`. `options.updateFieldAppearances`
+ * Encrypts `pdfBytes` with `password` (revision 6; `revision6Entries` is
+ * the engine's sealing function, loaded from the page's core bundle when
+ * not given). `options.updateFieldAppearances`
  * (default true) regenerates stale form-field appearances first;
  * `options.debugLabel` names the diagnostics of this call. Resolves with
  * the encrypted bytes; rejects on an empty password, on bytes that are not
@@ -51,17 +83,19 @@ async function encryptWithAes256(pdfDoc, password, PDFLib) {
  * would mix two encryptions in one file).
  */
 export async function applyPasswordProtectionToBytes(pdfBytes, password, options = {}, {
-  PDFLib = globalThis.PDFLib, root = globalThis,
+  PDFLib = globalThis.PDFLib, root = globalThis, revision6Entries = null,
 } = {}) {
   const { updateFieldAppearances = true, debugLabel = "password-protect" } = options;
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
-  const pdfDoc = await PDFLib.PDFDocument.load(pdfBytes, { ignoreEncryption: true });
+  const seal = revision6Entries ?? (await import(CORE_URL)).revision6Entries;
+  // The document's own /Producer and /Creator stay: pdf-lib would put its name there.
+  const pdfDoc = await PDFLib.PDFDocument.load(pdfBytes, { ignoreEncryption: true, updateMetadata: false });
   if (pdfDoc.isEncrypted) throw new Error("The PDF is already encrypted; it cannot be protected a second time");
   if (updateFieldAppearances && pdfDoc.catalog.has(PDFLib.PDFName.of("AcroForm"))) {
     updateAppearancesKeepingXfa(pdfDoc, PDFLib);
   }
   await pdfDoc.flush();
-  await encryptWithAes256(pdfDoc, password, PDFLib);
+  await encryptWithAes256(pdfDoc, password, PDFLib, seal);
   encryptDocumentStrings(pdfDoc, PDFLib);
   const encrypted = await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });
   if (isPasswordDebugOn(root)) await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel, root });

@@ -7,6 +7,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { withXfaKept } from "../../../public/js/export/form-access.js";
 import { applyPasswordProtectionToBytes } from "../../../public/js/export/password.js";
+import { revision6Entries } from "../../../packages/core/src/encryption/index.ts";
 import { saveWithoutUnreachableObjects } from "../../../public/js/export/prune.js";
 import { HYBRID } from "../../fixtures/forms/make-form-fixtures.mjs";
 import { PDFLib, run, writeScratch } from "./support.mjs";
@@ -29,7 +30,7 @@ test("the save and the password protection keep the XFA packet while drawing fie
   assert.match(run("mutool", ["show", path, "Root/AcroForm"]), /\/XFA \d+ 0 R/);
   assert.match(run("mutool", ["show", path, "Root/AcroForm/XFA"]), /<xdp:xdp/);
 
-  const locked = await applyPasswordProtectionToBytes(saved, "pw", {}, { PDFLib, root });
+  const locked = await applyPasswordProtectionToBytes(saved, "pw", {}, { PDFLib, root, revision6Entries });
   const lockedPath = writeScratch(locked, "hybrid-locked.pdf");
   assert.match(run("mutool", ["show", "-p", "pw", lockedPath, "Root/AcroForm"]), /\/XFA \d+ 0 R/);
 });

@@ -72,16 +72,16 @@ export function copyFormToPart(source, part, PDFLib) {
  * The bytes of one part: a new document with copies of `pages` (0-based
  * indices of `source`, a loaded pdf-lib document) and their form,
  * protected with `password` when one is given (field appearances left as
- * they are).
+ * they are; `revision6Entries` as applyPasswordProtectionToBytes takes it).
  */
-export async function buildSplitPart(source, pages, { PDFLib, password = "", root = globalThis } = {}) {
+export async function buildSplitPart(source, pages, { PDFLib, password = "", root = globalThis, revision6Entries = null } = {}) {
   const part = await PDFLib.PDFDocument.create();
   for (const page of await part.copyPages(source, pages)) part.addPage(page);
   copyFormToPart(source, part, PDFLib);
   if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL, root);
   const bytes = await part.save();
   if (!password) return bytes;
-  return applyPasswordProtectionToBytes(bytes, password, { updateFieldAppearances: false, debugLabel: "split-part" }, { PDFLib, root });
+  return applyPasswordProtectionToBytes(bytes, password, { updateFieldAppearances: false, debugLabel: "split-part" }, { PDFLib, root, revision6Entries });
 }
 
 /**
@@ -89,9 +89,9 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", roo
  * pdf-lib document), in order: [{name, bytes}]. Rejects when a part cannot
  * be built; nothing is answered then.
  */
-export async function buildSplitParts(source, splits, { PDFLib, password = "", root = globalThis } = {}) {
+export async function buildSplitParts(source, splits, { PDFLib, password = "", root = globalThis, revision6Entries = null } = {}) {
   const parts = [];
-  for (const split of splits) parts.push({ name: split.name, bytes: await buildSplitPart(source, split.pages, { PDFLib, password, root }) });
+  for (const split of splits) parts.push({ name: split.name, bytes: await buildSplitPart(source, split.pages, { PDFLib, password, root, revision6Entries }) });
   return parts;
 }
 

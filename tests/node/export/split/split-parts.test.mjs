@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { buildSplitParts, packSplitArchive } from "../../../../public/js/export/split/split-parts.js";
 import { buildSplits } from "../../../../public/js/export/split/split-ranges.js";
+import { revision6Entries } from "../../../../packages/core/src/encryption/index.ts";
 import { PDFLib, attempt, pageTexts, qpdfCheck, qpdfFieldValues, run, writeScratch } from "../support.mjs";
 
 const JSZip = createRequire(import.meta.url)("jszip");
@@ -28,7 +29,7 @@ async function tenPages() {
 async function partsOf(splitType, options, partOptions = {}) {
   const source = await PDFLib.PDFDocument.load(await tenPages());
   const splits = buildSplits(splitType, source.getPageCount(), { pattern: "a_p{{range}}", ...options });
-  return buildSplitParts(source, splits, { PDFLib, root: {}, ...partOptions });
+  return buildSplitParts(source, splits, { PDFLib, root: {}, revision6Entries, ...partOptions });
 }
 
 const pageCount = (path, password) =>
