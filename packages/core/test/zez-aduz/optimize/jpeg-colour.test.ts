@@ -11,6 +11,8 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 import { convertCmykComponentsToRgb } from "../../../src/zez-aduz/images/colour-conversion";
 import { optimizePdfStructurally } from "../../../src/zez-aduz/optimize/optimize";
+import { redactPdfRectanglesStructurallyWithPdfJs } from "../../../src/zez-aduz/redaction/driver";
+import { openInNode } from "../text/text-fixtures";
 import type { RgbaPageRender } from "../../../src/zez-aduz/optimize/page-render";
 import { runTool, withTempPdf } from "../support";
 import { popplerPixels, renderWithMutool } from "./render-tools";
@@ -36,12 +38,16 @@ async function render(reader: Reader, bytes: Uint8Array): Promise<RgbaPageRender
   return reader === "poppler" ? popplerPixels(bytes, 72) : renderWithMutool(bytes, 1, 1);
 }
 
-function meanAbsDiff(left: RgbaPageRender, right: Uint8Array): number {
+/** Mean absolute R, G and B difference over the pixels from column `fromColumn` on (all by default). */
+function meanAbsDiff(left: RgbaPageRender, right: Uint8Array, fromColumn = 0): number {
   let total = 0;
+  let counted = 0;
   for (let pixel = 0; pixel < left.width * left.height; pixel += 1) {
+    if (pixel % left.width < fromColumn) continue;
     for (let channel = 0; channel < 3; channel += 1) total += Math.abs(left.rgba[pixel * 4 + channel] - right[pixel * 4 + channel]);
+    counted += 3;
   }
-  return total / (left.width * left.height * 3);
+  return total / counted;
 }
 
 function channelCorrelation(left: RgbaPageRender, right: RgbaPageRender, channel: number): number {
@@ -102,5 +108,27 @@ describe("a JPEG keeps its colours through every level", () => {
         }
       });
     }
+  }
+});
+
+describe("redaction keeps a JPEG's colours outside the box", () => {
+  const cmykTarget = convertedPattern();
+  // Inverted CMYK and YCCK images carry an inverting /Decode, which image redaction refuses for CMYK JPEGs.
+  for (const fixture of FIXTURES.filter((each) => !each.inverted)) {
+    test(fixture.name, async () => {
+      const input = new Uint8Array(readFileSync(join(FOLDER, `${fixture.name}.pdf`)));
+      const output = (await redactPdfRectanglesStructurallyWithPdfJs(input,
+        [{ page: 1, boxes: [{ x: 0, y: 0, width: 32, height: 32 }] }], openInNode)).bytes;
+      assert.equal(imageModel(output), fixture.components === 1 ? "gray 1 image" : "rgb 3 image",
+        `${fixture.name}: the image was not rewritten`);
+      const before = popplerPixels(input, 72);
+      const after = popplerPixels(output, 72);
+      // The box lies in a left corner: the right half is untouched.
+      const half = WIDTH / 2;
+      const reference = fixture.components === 4 ? cmykTarget : before.rgba;
+      const difference = meanAbsDiff(after, reference, half);
+      assert.ok(difference <= limitOf(fixture), `${fixture.name} differs by ${difference.toFixed(2)} outside the box`);
+      assert.ok(meanAbsDiff(after, reference, 0) > difference, "the box was not blanked");
+    });
   }
 });
