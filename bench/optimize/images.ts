@@ -15,7 +15,7 @@
 // QUILLSPAN_BENCH_SMALL=1 (or --small) runs once on one-page documents and skips the memory run.
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { computeTargetDimensions, downsampleRgbImage } from "../../packages/core/src/zez-aduz/optimize/image-downsample";
@@ -34,7 +34,7 @@ const { values } = parseArgs({ options: {
   "engine-child": { type: "boolean" },
 } });
 const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
-const runs = small ? 1 : Number(values.runs ?? 3);
+const runs = small ? 1 : Number(values.runs ?? 5);
 const scratch = mkdtempSync(join(tmpdir(), "quillspan-image-bench-"));
 
 function median(list: number[]): number {
@@ -174,6 +174,7 @@ function candidateCount(image: Parameters<typeof buildJpegLadder>[0], profile: J
 async function main(): Promise<void> {
   const pages = small ? 1 : 3;
   console.log(`image bench: ${pages}-page photo documents, median of ${runs} run(s); Ghostscript timed from process start`);
+  const loadBefore = loadavg()[0];
   const rows: string[][] = [];
   const goals: [string, boolean][] = [];
   for (const kind of ["flate", "dct", "scan"] as const) {
@@ -203,6 +204,8 @@ async function main(): Promise<void> {
   console.log(format(header));
   for (const row of rows) console.log(format(row));
   for (const [goal, met] of goals) console.log(`goal: ${goal}: ${met ? "met" : "NOT met"}`);
+  // Times on a shared machine move with its load; sizes and PSNR do not.
+  console.log(`load average ${loadBefore.toFixed(1)} before, ${loadavg()[0].toFixed(1)} after (${cpus().length} processors)`);
   console.log(`size: the Flate photo's first image at high is ${firstImage(join(scratch, "flate-photos.pdf-high.pdf"))}, `
     + `at /ebook ${firstImage(join(scratch, "flate-photos.pdf-gs-ebook.pdf"))}: our ladder fixes one candidate for an opaque `
     + "Flate image, the larger side at 1800 px at quality 78, where Ghostscript resamples to 150 dpi of the placed size");

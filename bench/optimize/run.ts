@@ -1,11 +1,13 @@
 #!/usr/bin/env -S node --import tsx
-// The optimizer at each level against qpdf and mutool, in the same run: a
+// The optimizer at each level against qpdf, mutool and Ghostscript (each
+// level beside the pdfwrite preset the page maps it to), in the same run: a
 // text-heavy document built here (100 pages) and the optimize fixtures.
 // For every input and level: output size, median time, mean CPU time (ours
 // through process.cpuUsage, the tools' as the children's CPU time counted
 // by Linux in /proc/self/stat; "-" elsewhere), and the ratios to
 // `qpdf --object-streams=generate --recompress-flate --compression-level=6`
-// (the Flate level of medium) and `mutool clean -gggz`. Ends with the goals
+// (the Flate level of medium), `mutool clean -gggz` and Ghostscript's
+// `-dPDFSETTINGS` preset (size and median time). Ends with the goals
 // and whether each is met: medium at most 1.0x qpdf's size, low never
 // larger than its input, every level at most 3x qpdf's time; and with the
 // load average before and after, since times on a shared machine move with it
@@ -102,7 +104,10 @@ function tool(command: string, args: (output: string) => string[], input: string
   };
 }
 
-interface Row { input: string; size: number; level: string; ours: Measure; qpdf: Measure; mutool: Measure }
+interface Row { input: string; size: number; level: string; ours: Measure; qpdf: Measure; mutool: Measure; gs: Measure }
+
+// Ghostscript's preset beside each level, as the image bench pairs them.
+const GS_PRESET: Record<(typeof LEVELS)[number], string> = { low: "prepress", medium: "printer", high: "ebook", max: "screen" };
 
 async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   const path = join(scratch, name);
@@ -113,13 +118,21 @@ async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   // include compiling the optimizer's code or the mean CPU time would
   // carry it, most of all for the level timed first.
   if (!small) for (const level of LEVELS) await optimize(level)();
-  const [qpdf, mutool, ...ours] = await timedInTurns([
+  const ghostscript = (preset: string) => tool("gs", (out) => ["-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+    `-dPDFSETTINGS=/${preset}`, `-sOutputFile=${out}`, path], name, `gs-${preset}`);
+  const measures = await timedInTurns([
     { run: tool("qpdf", (out) => ["--object-streams=generate", "--recompress-flate", "--compression-level=6", path, out],
       name, "qpdf"), cpuClock: childCpuMs },
     { run: tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"), cpuClock: childCpuMs },
+    ...LEVELS.map((level) => ({ run: ghostscript(GS_PRESET[level]), cpuClock: childCpuMs })),
     ...LEVELS.map((level) => ({ run: optimize(level), cpuClock: ownCpuMs })),
   ]);
-  return LEVELS.map((level, index) => ({ input: name, size: bytes.length, level, ours: ours[index], qpdf, mutool }));
+  const [qpdf, mutool] = measures;
+  const gs = measures.slice(2, 2 + LEVELS.length);
+  const ours = measures.slice(2 + LEVELS.length);
+  return LEVELS.map((level, index) => ({
+    input: name, size: bytes.length, level, ours: ours[index], qpdf, mutool, gs: gs[index],
+  }));
 }
 
 const ratio = (a: number, b: number) => (Number.isFinite(a / b) ? (a / b).toFixed(2) : "-");
@@ -127,11 +140,13 @@ const cpu = (ms: number) => (Number.isFinite(ms) ? ms.toFixed(1) : "-");
 
 function printTable(rows: Row[]): void {
   const header = ["input", "input B", "level", "ours B", "ours/in", "ours/qpdf", "ours ms", "t/qpdf", "ours cpu",
-    "cpu/qpdf", "qpdf B", "qpdf ms", "qpdf cpu", "mutool B", "mutool ms", "mutool cpu"];
+    "cpu/qpdf", "qpdf B", "qpdf ms", "qpdf cpu", "mutool B", "mutool ms", "mutool cpu", "gs preset", "gs B", "ours/gs",
+    "gs ms"];
   const lines = rows.map((row) => [row.input, row.size, row.level, row.ours.bytes, ratio(row.ours.bytes, row.size),
     ratio(row.ours.bytes, row.qpdf.bytes), row.ours.ms.toFixed(1), ratio(row.ours.ms, row.qpdf.ms), cpu(row.ours.cpuMs),
     ratio(row.ours.cpuMs, row.qpdf.cpuMs), row.qpdf.bytes, row.qpdf.ms.toFixed(1), cpu(row.qpdf.cpuMs),
-    row.mutool.bytes, row.mutool.ms.toFixed(1), cpu(row.mutool.cpuMs)].map(String));
+    row.mutool.bytes, row.mutool.ms.toFixed(1), cpu(row.mutool.cpuMs), `/${GS_PRESET[row.level as (typeof LEVELS)[number]]}`,
+    row.gs.bytes, ratio(row.ours.bytes, row.gs.bytes), row.gs.ms.toFixed(1)].map(String));
   const widths = header.map((title, column) => Math.max(title.length, ...lines.map((line) => line[column].length)));
   const format = (cells: string[]) => cells.map((cell, column) => cell.padStart(widths[column])).join("  ");
   console.log(format(header));

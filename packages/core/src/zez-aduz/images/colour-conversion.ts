@@ -47,12 +47,13 @@ export function convertCmykComponentsToRgb(c: number, m: number, y: number, k: n
 }
 
 /**
- * CMYK samples (four bytes a pixel) as RGB samples (three bytes a pixel).
- * A trailing partial pixel is ignored.
+ * CMYK samples (four bytes a pixel) as RGB samples (three bytes a pixel),
+ * written into `into` when given (at least three bytes a pixel). A
+ * trailing partial pixel is ignored.
  */
-export function convertCmykToRgbBytes(bytes: Uint8Array): Uint8Array {
+export function convertCmykToRgbBytes(bytes: Uint8Array, into?: Uint8Array): Uint8Array {
   const pixels = Math.floor(bytes.length / CMYK_CHANNELS);
-  const rgb = new Uint8Array(pixels * RGB_CHANNELS);
+  const rgb = into ?? new Uint8Array(pixels * RGB_CHANNELS);
   for (let pixel = 0; pixel < pixels; pixel += 1) {
     const at = pixel * CMYK_CHANNELS;
     // Byte arithmetic equal to the component formula with byte / 255 inputs.

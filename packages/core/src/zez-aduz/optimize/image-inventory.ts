@@ -6,7 +6,7 @@ import { resolveImageDecodeTransform } from "../images/colour-conversion";
 import { decodeJpegToRgb, imageSizeIsDecodable } from "../images/jpeg-samples";
 import { StreamDecodeLimitError } from "../streams/bounded-decode";
 import {
-  PDFArray, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDict, type PDFDocument, type PDFObject,
+  PDFArray, PDFDict, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDocument, type PDFObject,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import type { ImageBufferPool } from "./image-buffer-pool";
@@ -39,6 +39,8 @@ export interface OptimizableImage {
   invertSamples: boolean;
   /** The replacement keeps /Decode (same colour space and component count); otherwise the inversion is applied to the pixels. */
   keepsDecode: boolean;
+  /** JPEG sources: `precomputedRgbBytes` already has the /Decode inversion applied. */
+  decodeApplied?: boolean;
 }
 
 /** Why an image was not taken: ineligible (silently), or its samples are past the decoding limits. */
@@ -93,6 +95,18 @@ function softMaskOf(dict: PDFDict, width: number, height: number): { ref?: PDFRe
   return { ref: entry, stream: mask };
 }
 
+const DECODE_PARMS = PDFName.of("DecodeParms");
+const COLOR_TRANSFORM = PDFName.of("ColorTransform");
+
+/** The /DecodeParms /ColorTransform of a DCT image (0 or 1), when it is given. */
+function dctColorTransform(dict: PDFDict): boolean | undefined {
+  const parms = dict.lookup(DECODE_PARMS);
+  const dictionary = parms instanceof PDFArray ? parms.lookup(0) : parms;
+  if (!(dictionary instanceof PDFDict)) return undefined;
+  const value = dictionary.lookup(COLOR_TRANSFORM);
+  return value instanceof PDFNumber ? value.asNumber() !== 0 : undefined;
+}
+
 /** Slack over the declared sample count a filter may write: a predictor byte per row, and the stored data itself. */
 function decodeLimit(expected: number, height: number, stream: PDFStream): number {
   return expected + height + getPdfStreamEncodedBytes(stream).length + 1024;
@@ -133,13 +147,18 @@ export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, 
     invertSamples, keepsDecode: colour.keepsColorModel,
   };
   if (chain === JPEG_CHAIN) {
-    // jpeg-js turns a four-component JPEG into RGB its own way; an inversion on top of it is not applied twice
-    // here or guessed at: such an image stays as it is.
-    if (colour.channels === 4 && invertSamples) return "ineligible";
+    // The RGB a reader paints: the Adobe marker's colour transform, and an inverting /Decode applied to the
+    // filter's samples before CMYK is converted, unless /Decode stays in the replacement (an RGB model) or
+    // the samples are a Separation's tints, which the tint lookup inverts.
+    const applyDecode = invertSamples && !colour.keepsColorModel && !colour.separationTintTransform;
     let rgb: Uint8Array;
     try {
-      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height, pool?.decoderAllocate("source"));
-      if (decoded.width !== width || decoded.height !== height) return "ineligible";
+      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height, pool?.decoderAllocate("source"),
+        { invertSamples: applyDecode, colorTransform: dctColorTransform(dict) });
+      // A frame of another size, or of another component count than the colour space, is not read as a reader would.
+      if (decoded.width !== width || decoded.height !== height || decoded.components !== colour.channels) {
+        return "ineligible";
+      }
       rgb = decoded.rgb;
     } catch {
       return "ineligible";
@@ -149,7 +168,7 @@ export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, 
       for (let pixel = 0; pixel < samples.length; pixel += 1) samples[pixel] = rgb[pixel * 3];
       return { ...base, decodedBytes: samples };
     }
-    return { ...base, decodedBytes: new Uint8Array(0), precomputedRgbBytes: rgb };
+    return { ...base, decodedBytes: new Uint8Array(0), precomputedRgbBytes: rgb, decodeApplied: applyDecode };
   }
   let decoded: Uint8Array;
   try {

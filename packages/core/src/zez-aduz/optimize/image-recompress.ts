@@ -37,7 +37,7 @@ function rgbSource(image: OptimizableImage): RgbSource {
     channels: image.channels, colorSpace: image.colorSpace, decodedBytes: image.decodedBytes,
     precomputedRgbBytes: image.precomputedRgbBytes, paletteBytes: image.paletteBytes,
     paletteChannels: image.paletteChannels, separationTintTransform: image.separationTintTransform,
-    applyInversion: image.invertSamples && !image.keepsDecode,
+    applyInversion: image.invertSamples && !image.keepsDecode && image.decodeApplied !== true,
   };
 }
 

@@ -17,6 +17,7 @@ import { stripNonDocumentMetadataReferences } from "./metadata";
 import { saveWithObjectStreams } from "./object-stream-writer";
 import type { PageRgbaRenderer } from "./page-render";
 import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
+import { removeUnreachableObjects } from "./unreachable-objects";
 import {
   describeStepCounts, emptyStepCounts, keptOriginalWarning, type OptimizeStepCounts, UNSUPPORTED_LEAD_IN,
 } from "./warnings";
@@ -53,6 +54,15 @@ async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCo
   promoteRepeatedPathMotifs(pdfDoc, level, counts, decodedStreams);
   recompressFormStreams(pdfDoc, level, counts, decodedStreams);
   recompressPageStreams(pdfDoc, level, counts, decodedStreams);
+}
+
+/** The level's steps, then the objects they and the producer left unreachable are dropped. */
+async function runSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
+  counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache, environment: OptimizeEnvironment): Promise<void> {
+  await runLevelSteps(pdfDoc, level, profile, hasXfa, counts, decodedStreams, environment);
+  // Objects the library would still create on save (embedded fonts, pages' parts) exist first.
+  await pdfDoc.flush();
+  removeUnreachableObjects(pdfDoc);
 }
 
 // Object streams at the level's Flate level, except for an encrypted file:
@@ -96,7 +106,7 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
 
   const counts = emptyStepCounts();
   const profile = getJpegCompressionProfile(level);
-  if (profile) await runLevelSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams, environment);
+  if (profile) await runSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams, environment);
   const saved = await saveOptimizedDocument(pdfDoc, level);
   if (options.allowLargerOutput !== true && saved.length > input.length) {
     const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];
