@@ -96,5 +96,8 @@ describe("the page layout", () => {
     assert.deepEqual(pageLayout(items).spanning, [true, false, true, false]);
     const withImage = pageLayout(rows(12, [50, 200], [280, 200]), [{ x: 60, y: 150, width: 400 }]);
     assert.deepEqual([withImage.bandTops, withImage.spanning], [[100, 150, 160], [false, true, false]]);
+    // A left column's line reaching past the gutter's middle, short of the right column, spans nothing.
+    const overflowing = [...rows(12, [50, 200], [280, 200]), line(50, 175, 220)];
+    assert.deepEqual(pageLayout(overflowing).spanning, [false]);
   });
 });

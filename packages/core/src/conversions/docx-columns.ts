@@ -2,7 +2,7 @@
 // strip of the page, at least a font size wide, that lies open inside more
 // text rows than cover it and inside several rows at least: the white
 // space between columns in the horizontal projection of the rows. Rows
-// with an item across a gutter's middle (a title, a figure caption, a
+// with an item across a whole gutter (a title, a figure caption, a
 // full-width paragraph) cut the page into bands; within a multi-column
 // band the columns are read left to right, and a spanning band keeps its
 // place from top to bottom. Coordinates are PDF points, origin top left.
@@ -117,8 +117,10 @@ function findGutters(rows: readonly Row[], minWidth: number): Array<[number, num
   return narrow ? [] : gutters;
 }
 
-function crossesGutter([start, end]: [number, number], gutters: readonly number[]): boolean {
-  return gutters.some((middle) => start < middle && end > middle);
+// An item across a gutter runs from one column into the next; a line of a
+// column that only reaches into the gutter does not.
+function crossesGutter([start, end]: [number, number], strips: ReadonlyArray<[number, number]>): boolean {
+  return strips.some(([left, right]) => start < left + 1 && end > right - 1);
 }
 
 /**
@@ -128,11 +130,12 @@ function crossesGutter([start, end]: [number, number], gutters: readonly number[
 export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutBox[] = []): PageLayout {
   const rows = rowsOf(items);
   const minWidth = Math.max(MIN_GUTTER_WIDTH, median(items.map((item) => item.fontSize)));
-  const gutters = findGutters(rows, minWidth).map(([a, b]) => (a + b) / 2);
+  const strips = findGutters(rows, minWidth);
+  const gutters = strips.map(([a, b]) => (a + b) / 2);
   if (gutters.length === 0) return { gutters, bandTops: [], spanning: [] };
   const marks = [
-    ...rows.map((row) => ({ y: row.y, spans: row.intervals.some((interval) => crossesGutter(interval, gutters)) })),
-    ...boxes.map((box) => ({ y: box.y, spans: crossesGutter([box.x, box.x + box.width], gutters) })).filter((mark) => mark.spans),
+    ...rows.map((row) => ({ y: row.y, spans: row.intervals.some((interval) => crossesGutter(interval, strips)) })),
+    ...boxes.map((box) => ({ y: box.y, spans: crossesGutter([box.x, box.x + box.width], strips) })).filter((mark) => mark.spans),
   ].sort((a, b) => a.y - b.y);
   const bandTops: number[] = [];
   const spanning: boolean[] = [];
