@@ -25,13 +25,14 @@ for p in root.iter(W + "p"):
     print("".join(t.text or "" for t in p.iter(W + "t")))
 `;
 
-/** The .docx of `bytes`, its paragraphs as document.xml holds them. */
+/** The .docx of `bytes`: its paragraphs as document.xml holds them, and the blocks they came from. */
 async function wordParagraphs(bytes, name) {
-  const { docxBlob } = await convertPdfDataToDocx({ pdfData: bytes },
+  const { docxBlob, extractedData } = await convertPdfDataToDocx({ pdfData: bytes },
     { pdfjs, docx, documentOptions: { verbosity: 0, isEvalSupported: false } });
   const path = join(folder, `${name}.docx`);
   writeFileSync(path, Buffer.from(await docxBlob.arrayBuffer()));
-  return execFileSync("/usr/bin/python3", ["-c", PARAGRAPHS, path], { encoding: "utf8" }).split("\n").filter((line) => line.trim() !== "");
+  const paragraphs = execFileSync("/usr/bin/python3", ["-c", PARAGRAPHS, path], { encoding: "utf8" }).split("\n").filter((line) => line.trim() !== "");
+  return Object.assign(paragraphs, { blocks: extractedData.paragraphs });
 }
 
 const wordsOf = (lines) => lines.join(" ").split(/\s+/).filter(Boolean);
@@ -65,7 +66,10 @@ describe("columns read one after the other", () => {
 
 test("a single column reads line by line, label and value lines included, as before", async () => {
   const { bytes, words } = await singleColumnDocument();
-  assert.deepEqual(wordsOf(await wordParagraphs(bytes, "single")), words);
+  const paragraphs = await wordParagraphs(bytes, "single");
+  assert.deepEqual(wordsOf(paragraphs), words);
+  // No gutter was found: every item keeps the one region, so the order is the plain one of lines.
+  assert.deepEqual([...new Set(paragraphs.blocks.flatMap((block) => block.items.map((item) => item.region)))], [0]);
   assert.deepEqual(popplerWords(bytes, "single").sort(), [...words].sort());
 });
 
