@@ -78,7 +78,7 @@ describe("the page layout", () => {
   const rows = (count, ...columns) => Array.from({ length: count }, (_, r) =>
     columns.map(([x, width]) => line(x, 100 + r * 12, width))).flat();
 
-  test("gutters need rows on both sides, more open than covered, a font size wide and wide columns", () => {
+  test("gutters need rows on both sides, more open than covered, a font size wide, wide columns and no wider than half a column", () => {
     const CASES = [
       // [items, number of gutters]
       [rows(10, [50, 200], [280, 200]), 1],
@@ -89,6 +89,8 @@ describe("the page layout", () => {
       [rows(10, [50, 200], [255, 200]), 0],
       // A narrow column of numbers beside the text is a table's, not a column.
       [rows(10, [50, 400], [470, 30]), 0],
+      // Labels far from their values: the gap is wider than half a column.
+      [rows(10, [50, 90], [300, 120]), 0],
       // Twelve full-width lines over eight two-column lines: more rows cover the strip than leave it open.
       [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 200 }))], 0],
     ];

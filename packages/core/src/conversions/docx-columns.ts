@@ -28,9 +28,11 @@ const ROW_TOLERANCE = 2;
 const MIN_GUTTER_ROWS = 4;
 // Never narrower than this (points), nor than the page's median font size.
 const MIN_GUTTER_WIDTH = 6;
-// A column is at least this share of the text's width: aligned cells of a
-// small table are no columns.
+// A column is at least this share of the text's width, and a gutter at most
+// this share of the narrower column beside it: aligned cells of a table
+// (short labels far from their values) are no columns.
 const MIN_COLUMN_SHARE = 0.15;
+const MAX_GUTTER_SHARE = 0.5;
 // The projection's resolution: bins of 1 pt, at most this many across the text.
 const MAX_BINS = 4000;
 
@@ -112,8 +114,10 @@ function findGutters(rows: readonly Row[], minWidth: number): Array<[number, num
   }
   // Columns between the gutters (and the text's edges) must be wide enough.
   const edges = [left, ...gutters.flat(), right];
-  const narrow = gutters.some((_, k) => edges[2 * k + 1] - edges[2 * k] < MIN_COLUMN_SHARE * (right - left) ||
-    edges[2 * k + 3] - edges[2 * k + 2] < MIN_COLUMN_SHARE * (right - left));
+  const narrow = gutters.some(([start, end], k) => {
+    const column = Math.min(edges[2 * k + 1] - edges[2 * k], edges[2 * k + 3] - edges[2 * k + 2]);
+    return column < MIN_COLUMN_SHARE * (right - left) || end - start > MAX_GUTTER_SHARE * column;
+  });
   return narrow ? [] : gutters;
 }
 
