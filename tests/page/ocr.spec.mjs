@@ -2,12 +2,18 @@
 // the page image it is sent: a page that is blank in that image answers an
 // error, so recognising a canvas that was never rendered shows. The
 // recognised lines are stored per original page, laid over the page as
-// selectable text and written into the export as invisible text.
+// selectable text and written into the export as invisible text. A host
+// answering tesseract's lines of a two-column scan shows the exported
+// layer over its lines.
 import { createRequire } from "node:module";
+import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument, pageTexts, run } from "./export-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import { hoverPane, thumbnail } from "./pages-helpers.mjs";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { recognisedLayerProblems, twoColumnScan } from "../fixtures/ocr/two-column-scan.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib-plus-encrypt");
@@ -181,4 +187,31 @@ test("applyOcrToPdfDoc places lines through each page's crop box and turn, from 
     expect(y1 / height).toBeLessThan(0.87);
   }
   expect(run("pdftotext", ["-f", "2", "-l", "3", "-raw", path, "-"])).toMatch(/Recognised line 1[\s\S]*Recognised line 2/);
+});
+
+// The fake host: recognition answers the lines it was given.
+function installFixedHost(blocks) {
+  window.__QUILLSPAN_HOST__ = {
+    core: {
+      async invoke(name) {
+        if (name === "is_ocr_available") return { available: true, engine: "fake" };
+        if (name === "perform_ocr") {
+          return { success: true, error: null, full_text: blocks.map((block) => block.text).join("\n"), text_blocks: blocks };
+        }
+        return null;
+      },
+    },
+  };
+}
+
+test("a two-column scan: the exported lines lie over their printed lines and read column by column", async ({ page }) => {
+  test.setTimeout(120_000);
+  const { scanPath, blocks } = await twoColumnScan(mkdtempSync(join(tmpdir(), "quillspan-scan-")));
+  await page.addInitScript(installFixedHost, blocks);
+  await openDocument(page, scanPath, 1);
+  await startOcr(page);
+  await expect(page.locator("#ocr-status")).toHaveText("Searchable text layer added to pages!");
+  const base64 = await page.evaluate(async () => window.bytesToBase64((await window.generatePDF()).pdfBlob));
+  const path = writeScratch(Buffer.from(base64, "base64"), "recognised-scan.pdf");
+  expect(recognisedLayerProblems(path, blocks)).toEqual([]);
 });

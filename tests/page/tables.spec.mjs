@@ -2,7 +2,7 @@
 // saved as the same CSV bytes the Node check expects; a document without
 // tables; cell text that looks like markup shown as text; a pending
 // redaction box keeping its cell out of the CSV; a failed export of pending
-// redactions shown with its own message.
+// redactions shown with its own message; a paper whose font junk is no table.
 import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
@@ -13,6 +13,7 @@ import { writeScratch } from "../node/export/support.mjs";
 import {
   HEADER, RULED_BOTTOM, RULED_CSV, RULED_TOP, RULED_UNDER_HEADER, pageContent, pdfWithPages, ruledTableContent, tableWords,
 } from "../fixtures/tables/ruled-tables.mjs";
+import { PAPER_TABLE, paperDocument } from "../fixtures/tables/paper.mjs";
 
 async function extractTables(page) {
   await page.click("#page-dropdown-btn");
@@ -119,4 +120,16 @@ test("with a redaction pending, a failed export shows the redaction message with
   await expect(preview(page).locator("p")).toHaveText(
     `Unable to extract tables from this PDF. Could not apply your redactions. ${REBUILD_FAILURE}`);
   await expect(page.locator("#download-csv-data")).toBeDisabled();
+});
+
+test("a paper whose figure labels are font junk: 1 table found, the real one, cell for cell", async ({ page }) => {
+  await openDocument(page, writeScratch((await paperDocument()).bytes, "paper.pdf"), 2);
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("1 table found", { timeout: 30_000 });
+  await expect(preview(page).locator("h4")).toHaveText(["Table 1"]);
+  const rows = await preview(page).locator("tr").evaluateAll((trs) => trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+  expect(rows).toEqual(PAPER_TABLE);
+  const [saved] = await Promise.all([page.waitForEvent("download"), page.locator("#download-csv-data").click()]);
+  const csv = readFileSync(await saved.path(), "utf8");
+  expect(csv).toBe(`Table 1\n${PAPER_TABLE.map((cells) => cells.map((cell) => `"${cell}"`).join(",")).join("\n")}\n\n`);
 });

@@ -1,6 +1,7 @@
 // Export Word in Chromium: the saved name and notification, and the .docx
 // judged by unzip, xmllint's XPath, python3-docx and pdftotext; a document
-// opened with its password, and a pending redaction whose export fails.
+// opened with its password, a pending redaction whose export fails, and
+// columns read one after the other.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -11,6 +12,7 @@ import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { MARKED, wordDocument } from "../fixtures/conversions/word-documents.mjs";
+import { TITLE, CAPTION, columnDocument } from "../fixtures/conversions/column-documents.mjs";
 
 test.describe.configure({ timeout: 60_000 });
 
@@ -120,4 +122,22 @@ test("with a redaction pending, a failed export stops the conversion and names i
   await expect(page.locator("#docx-export-btn")).toHaveText("Export Word", { timeout: 5000 });
   await expect(page.locator("#loading-overlay")).toBeHidden();
   expect(downloads).toBe(0);
+});
+
+test("two columns under a title, a caption across them: the words in a reader's order", async ({ page }) => {
+  const { bytes, words } = await columnDocument({ columns: 2, spanning: true });
+  const source = join(scratch, "columns.pdf");
+  writeFileSync(source, bytes);
+  await openDocument(page, source, 1);
+  const { path } = await exportWord(page);
+  // The words of word/document.xml, paragraph by paragraph.
+  const paragraphs = execFileSync("/usr/bin/python3", ["-c", [
+    "import sys, zipfile, xml.etree.ElementTree as ET",
+    "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'",
+    "root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))",
+    "for p in root.iter(W + 'p'): print(''.join(t.text or '' for t in p.iter(W + 't')))",
+  ].join("\n"), path], { encoding: "utf8" }).split("\n").filter((line) => line.trim() !== "");
+  expect(paragraphs.join(" ").split(/\s+/).filter(Boolean)).toEqual(words);
+  expect(paragraphs).toContain(TITLE);
+  expect(paragraphs).toContain(CAPTION);
 });

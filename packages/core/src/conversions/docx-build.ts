@@ -93,7 +93,7 @@ export function imagePixelSize(image: Pick<ImageRecord, "width" | "height">): { 
 
 type Element = { kind: "block"; block: ParagraphBlock } | { kind: "image"; image: ImageRecord };
 
-function position(element: Element): { pageIndex: number; x: number; y: number } {
+function position(element: Element): { pageIndex: number; x: number; y: number; region?: number } {
   return element.kind === "block" ? element.block : element.image;
 }
 
@@ -125,7 +125,8 @@ export async function createDocxFromExtractedData(data: ExtractedData, docx: Doc
   ].sort((a, b) => {
     const p = position(a);
     const q = position(b);
-    return p.pageIndex - q.pageIndex || p.y - q.y || p.x - q.x;
+    // Columns of a page in their order (docx-columns), each from the top.
+    return p.pageIndex - q.pageIndex || (p.region ?? 0) - (q.region ?? 0) || p.y - q.y || p.x - q.x;
   });
   const children: unknown[] = [];
   let page: number | null = null;

@@ -6,6 +6,7 @@ import { multiply, walkOperatorList, type Matrix, type OperatorCodes } from "./o
 import { loadPdfImage, type DecodedImage, type ImagePage } from "./image-extraction";
 import { assembleParagraphs, detectLists, matchAnnotations, mergeAdjacentTextItems, type AnnotationRecord, type ParagraphBlock, type TextItem } from "./docx-layout";
 import { encodeRgbaPng, rgbaFromImageData } from "./png-encode";
+import { itemExtent, pageLayout, regionRank } from "./docx-columns";
 
 export interface ImageRecord {
   /** The PNG file's bytes. */
@@ -15,6 +16,8 @@ export interface ImageRecord {
   width: number;
   height: number;
   pageIndex: number;
+  /** Its column or band in the page's order (docx-columns). */
+  region?: number;
 }
 
 export interface ExtractedData {
@@ -130,6 +133,19 @@ export async function pageImages(page: DocxPdfPage, pageHeight: number, pageInde
   return records;
 }
 
+/**
+ * Tags the items and images of one page with their region (column or band)
+ * of the page's layout, so that each column is read before the next.
+ */
+export function placeInColumns(items: TextItem[], images: ImageRecord[]): void {
+  const layout = pageLayout(items, images);
+  for (const item of items) {
+    const [start, end] = itemExtent(item);
+    item.region = regionRank(layout, item.x, item.y, end - start);
+  }
+  for (const image of images) image.region = regionRank(layout, image.x, image.y, image.width);
+}
+
 interface PageRead { items: TextItem[]; annotations: AnnotationRecord[]; images: ImageRecord[] }
 
 async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions): Promise<PageRead> {
@@ -145,6 +161,7 @@ async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions
       const item = textItemOf(raw as RawTextItem, content.styles ?? {}, pageHeight, n);
       if (item) items.push(item);
     }
+    placeInColumns(items, images);
     return { items, annotations, images };
   } finally {
     page.cleanup?.();

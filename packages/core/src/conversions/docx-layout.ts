@@ -23,6 +23,8 @@ export interface TextItem {
   hasEOL: boolean;
   pageIndex: number;
   annotation?: { type: string; url: string | null; color: string | null };
+  /** The item's column or band in the page's order (docx-columns); 0 when absent. */
+  region?: number;
 }
 
 export type BlockType = "paragraph" | "list-item-bullet" | "list-item-number";
@@ -37,6 +39,8 @@ export interface ParagraphBlock {
   pageIndex: number;
   type: BlockType;
   listPrefixText: string;
+  /** The region of its first item. */
+  region?: number;
 }
 
 const SAME_LINE = 4;
@@ -49,9 +53,14 @@ const PARAGRAPH_SIZE = 2;
 const SPACE_FACTOR = 0.6;
 const DASHES = ["-", "\u2013", "\u2014"];
 
-/** Page, then y unless two items are within 4 points of one line, then x. */
+/**
+ * Page, then the region (column or band) of the page's layout, then y
+ * unless two items are within 4 points of one line, then x.
+ */
 export function compareReadingOrder(a: TextItem, b: TextItem): number {
   if (a.pageIndex !== b.pageIndex) return a.pageIndex - b.pageIndex;
+  const region = (a.region ?? 0) - (b.region ?? 0);
+  if (region !== 0) return region;
   if (Math.abs(a.y - b.y) < SAME_LINE) return a.x - b.x;
   return a.y - b.y;
 }
@@ -72,7 +81,8 @@ export function mergeAdjacentTextItems(items: readonly TextItem[]): TextItem[] {
   const pieces: TextItem[] = [];
   let current: TextItem | null = null;
   for (const item of [...items].sort(compareReadingOrder)) {
-    if (current && current.pageIndex === item.pageIndex && Math.abs(current.y - item.y) <= MERGE_LINE &&
+    if (current && current.pageIndex === item.pageIndex && (current.region ?? 0) === (item.region ?? 0) &&
+      Math.abs(current.y - item.y) <= MERGE_LINE &&
       !current.hasEOL && sameStyle(current, item)) {
       const gap = item.x - (current.x + current.width);
       if (gap >= 0 && gap <= MERGE_GAP * averageCharWidth(current)) {
@@ -105,11 +115,11 @@ function lineHeight(a: TextItem, b: TextItem): number {
 function blockOf(item: TextItem): ParagraphBlock {
   return {
     text: item.text, items: [item], style: parseFontStyle(item.fontName), fontSize: item.fontSize,
-    x: item.x, y: item.y, pageIndex: item.pageIndex, type: "paragraph", listPrefixText: "",
+    x: item.x, y: item.y, pageIndex: item.pageIndex, type: "paragraph", listPrefixText: "", region: item.region ?? 0,
   };
 }
 
-/** Pieces in reading order gathered into paragraph blocks by page, line gap, size and weight. */
+/** Pieces in reading order gathered into paragraph blocks by page, region, line gap, size and weight. */
 export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[] {
   const blocks: ParagraphBlock[] = [];
   let block: ParagraphBlock | null = null;
@@ -122,7 +132,9 @@ export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[
     }
     const height = lineHeight(previous, piece);
     const verticalGap = Math.abs(piece.y - previous.y);
-    if (piece.pageIndex !== previous.pageIndex || verticalGap > PARAGRAPH_GAP * height ||
+    // A column or a spanning band is never continued by the next one.
+    if (piece.pageIndex !== previous.pageIndex || (piece.region ?? 0) !== (previous.region ?? 0) ||
+      verticalGap > PARAGRAPH_GAP * height ||
       Math.abs(piece.fontSize - previous.fontSize) > PARAGRAPH_SIZE ||
       parseFontStyle(piece.fontName).weight !== parseFontStyle(previous.fontName).weight) {
       block = blockOf(piece);

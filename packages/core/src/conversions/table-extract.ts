@@ -5,6 +5,7 @@
 import type { OperatorCodes, OperatorList } from "./operator-walk";
 import { combineTables, formatTableAsCSVString, type PageRowMaps } from "./table-csv";
 import { detectTables } from "./table-detect";
+import { isFontJunkTable } from "./table-junk";
 import { fallbackParseTable, generateFallbackCSV, type GridPage } from "./table-grid";
 import { defaultOptions, type DetectedTable, type TableExtractOptions, type TableExtractionResult } from "./table-options";
 import { deduplicateRules, findHorizontalRules, type HorizontalRule } from "./table-rules";
@@ -88,7 +89,14 @@ async function extractFromDocument(OPS: OperatorCodes, document: PdfDocumentLike
       rowMap, rules, pageNum, options,
       readGrid: async (headerY) => generateFallbackCSV(await fallbackParseTable(operatorList, textPage, OPS), headerY),
     });
-    for (const table of found) tables.push({ pageNum, table });
+    for (const table of found) {
+      // Rows of unmapped glyph codes line up like a table; they are dropped as no table.
+      if (isFontJunkTable(table, rowMap)) {
+        if (options.debug) console.log(`[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is font junk, dropped`);
+        continue;
+      }
+      tables.push({ pageNum, table });
+    }
   }
   const combined = combineTables(tables, groupedItemsByPage, options);
   const csvData = combined.map((table, index) => formatTableAsCSVString(table, index + 1, groupedItemsByPage, options)).join("");

@@ -73,16 +73,18 @@ export function drawTextRun(page, text, { font, PDFLib, ...options }) {
  * from (x, y), each with `options` (those of pdf-lib's drawText: size,
  * colour, opacity, rotate; and `PDFLib`, see drawTextRun). A turned line advances along its turn. With a
  * `characterSpacing` (the caller sets the operator), each run advances by
- * that much more per character. Answers the line's width.
+ * that much more per character; with a `horizontalScale` (the caller sets
+ * the operator, 1 is unscaled), by that factor of its advance. Answers the
+ * line's width.
  */
-export function drawTextRuns(page, runs, { x = 0, y = 0, characterSpacing = 0, ...options }) {
+export function drawTextRuns(page, runs, { x = 0, y = 0, characterSpacing = 0, horizontalScale = 1, ...options }) {
   const radians = radiansOf(options.rotate);
   let offset = 0;
   for (const run of runs) {
     if (run.text !== "") {
       drawTextRun(page, run.text, { ...options, font: run.font, x: x + offset * Math.cos(radians), y: y + offset * Math.sin(radians) });
     }
-    offset += run.font.widthOfTextAtSize(run.text, options.size) + characterSpacing * [...run.text].length;
+    offset += (run.font.widthOfTextAtSize(run.text, options.size) + characterSpacing * [...run.text].length) * horizontalScale;
   }
   return offset;
 }

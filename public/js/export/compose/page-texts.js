@@ -83,9 +83,24 @@ function blockBounds(block) {
 }
 
 /**
+ * How a recognised line fills its box's width: a line narrower than the
+ * box is spread by character spacing (a single character is not); a line
+ * wider than the box is squeezed horizontally to the box's width, so it
+ * never runs into the next column. Answers {spacing, scale} (scale 1 is
+ * unscaled).
+ */
+export function recognisedLineFit(natural, boxWidth, count) {
+  if (natural > boxWidth && boxWidth > 0) return { spacing: 0, scale: boxWidth / natural };
+  if (count > 1 && natural < boxWidth) return { spacing: (boxWidth - natural) / (count - 1), scale: 1 };
+  return { spacing: 0, scale: 1 };
+}
+
+const PERCENT = 100;
+
+/**
  * Draws the recognised text `blocks` (`OcrTextBlock`, bounds 0..1 of the
  * shown page, origin top left) invisibly over their places on the shown
- * page, upright, each stretched by character spacing to its block's width.
+ * page, upright, each fitted to its block's width (recognisedLineFit).
  * `context` holds {page, PDFLib, placement, fonts}. Rejects when a text
  * cannot be drawn.
  */
@@ -99,11 +114,12 @@ export async function drawRecognisedText(blocks, { page, PDFLib, placement, font
     const size = Math.max(1, OCR_SIZE_SHARE * nh * placement.height);
     const font = await fonts.plainTextLayout(text);
     const natural = font.widthOfTextAtSize(text, size);
-    const count = [...text].length;
-    const spacing = count > 1 && natural < blockWidth ? (blockWidth - natural) / (count - 1) : 0;
+    const { spacing, scale } = recognisedLineFit(natural, blockWidth, [...text].length);
     const origin = placement.frame(nx * placement.width, (ny + nh) * placement.height);
+    const state = [PDFLib.setCharacterSpacing(spacing)];
+    if (scale !== 1) state.push(PDFLib.setCharacterSqueeze(scale * PERCENT));
     drawInFrame(page, PDFLib, [origin], () => drawTextRuns(page, font.runsOf(text), {
-      x: 0, y: 0, size, color: PDFLib.rgb(0, 0, 0), opacity: 0, characterSpacing: spacing,
-    }), [PDFLib.setCharacterSpacing(spacing)]);
+      x: 0, y: 0, size, color: PDFLib.rgb(0, 0, 0), opacity: 0, characterSpacing: spacing, horizontalScale: scale,
+    }), state);
   }
 }
