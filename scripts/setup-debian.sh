@@ -11,6 +11,8 @@ packages=(
   chromium qpdf poppler-utils mupdf-tools
   # Text recognition, update-package signatures, and independent encoders for the stream-filter fixtures.
   tesseract-ocr tesseract-ocr-eng minisign ghostscript openssl
+  # WebKit's sandbox for the web processes.
+  bubblewrap xdg-dbus-proxy
   # An independent reader of QR codes and barcodes for the code tests.
   zbar-tools
   # An independent reader of the Word export's .docx files.

@@ -1,14 +1,18 @@
 #include "child_process.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +22,8 @@ extern char** environ;
 
 namespace quillspan::commands {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t k_read_chunk = 64 * 1024;
 constexpr int k_first_unshared_fd = 3;
@@ -73,17 +79,29 @@ public:
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() {
     if (m_pid <= 0) return;
+    // The child leads its own process group: whatever it started goes too.
+    kill(-m_pid, SIGKILL);
     kill(m_pid, SIGKILL);
     int status;
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
   }
 
-  // Waits for the child to end; answers errno on failure.
-  int wait(int& status) {
-    while (waitpid(m_pid, &status, 0) < 0) {
-      if (errno != EINTR) return errno;
+  // Waits for the child to end, until `deadline` when it is set; answers
+  // errno on failure, ETIMEDOUT when the deadline passed first.
+  int wait(int& status, std::optional<Clock::time_point> deadline) {
+    constexpr auto k_poll_interval = std::chrono::milliseconds(10);
+    while (true) {
+      const pid_t ended = waitpid(m_pid, &status, deadline ? WNOHANG : 0);
+      if (ended == m_pid) break;
+      if (ended < 0 && errno != EINTR) return errno;
+      if (ended == 0) {
+        if (Clock::now() >= *deadline) return ETIMEDOUT;
+        std::this_thread::sleep_for(k_poll_interval);
+      }
     }
-    m_pid = -1;
+    const pid_t group = std::exchange(m_pid, -1);
+    // Whatever the child left running in its group does not outlive it.
+    kill(-group, SIGKILL);
     return 0;
   }
 
@@ -158,14 +176,26 @@ int spawn(const ChildRequest& request, const std::array<int, 3>& child_ends, pid
   sigaddset(&default_signals, SIGPIPE);
   posix_spawnattr_setsigmask(&attributes, &no_signals);
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, so that a time limit ends what it started.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> argv(request.argv);
+  std::string program = argv[0];
+  if (program.find('/') == std::string::npos) {
+    const std::optional<std::string> found = find_on_path(program);
+    if (!found) {
+      posix_spawnattr_destroy(&attributes);
+      posix_spawn_file_actions_destroy(&actions);
+      return ENOENT;
+    }
+    program = *found;
+  }
   std::vector<std::string> environment = child_environment(request.environment);
   auto argv_pointers = pointers_to(argv);
   auto environment_pointers = pointers_to(environment);
-  const int error = posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, argv_pointers.data(),
-                                 environment_pointers.data());
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(),
+                                environment_pointers.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error;
@@ -192,13 +222,25 @@ int drain(UniqueFd& fd, std::string& sink) {
 
 // Moves the input into the child and both outputs out of it until all three
 // streams are closed. Sets `run.failure` on an error.
-void exchange(UniqueFd& input, UniqueFd& output, UniqueFd& errors, std::string_view data, ChildRun& run) {
+void exchange(UniqueFd& input, UniqueFd& output, UniqueFd& errors, std::string_view data,
+              std::optional<Clock::time_point> deadline, ChildRun& run) {
   SigpipeGuard guard;
   std::size_t written = 0;
   if (data.empty()) input.reset();
   while (input.open() || output.open() || errors.open()) {
     std::array<pollfd, 3> watched{{{input.get(), POLLOUT, 0}, {output.get(), POLLIN, 0}, {errors.get(), POLLIN, 0}}};
-    if (poll(watched.data(), watched.size(), -1) < 0) {
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) {
+        run.failure = ChildFailure{ChildStage::time_limit, "the program ran past its time limit"};
+        return;
+      }
+      wait_ms = static_cast<int>(std::min<long long>(left, 1000 * 60));
+    }
+    const int ready = poll(watched.data(), watched.size(), wait_ms);
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       run.failure = ChildFailure{ChildStage::wait, system_error(errno)};
       return;
@@ -255,11 +297,33 @@ ChildRun run_child(const ChildRequest& request) {
   errors->write_end.reset();
   for (int fd : {input->write_end.get(), output->read_end.get(), errors->read_end.get()}) set_non_blocking(fd);
 
-  exchange(input->write_end, output->read_end, errors->read_end, request.input, run);
+  std::optional<Clock::time_point> deadline;
+  if (request.time_limit.count() > 0) deadline = Clock::now() + request.time_limit;
+  exchange(input->write_end, output->read_end, errors->read_end, request.input, deadline, run);
   if (run.failure) return run;  // the child is killed and reaped by its guard
-  if (const int wait_error = child.wait(run.wait_status))
-    run.failure = ChildFailure{ChildStage::wait, system_error(wait_error)};
+  if (const int wait_error = child.wait(run.wait_status, deadline))
+    run.failure = wait_error == ETIMEDOUT ? ChildFailure{ChildStage::time_limit, "the program ran past its time limit"}
+                                          : ChildFailure{ChildStage::wait, system_error(wait_error)};
   return run;
+}
+
+std::optional<std::string> find_on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path || program.empty() || program.find('/') != std::string::npos) return std::nullopt;
+  std::string_view rest(path);
+  while (true) {
+    const auto colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    if (!folder.empty() && folder.front() == '/') {
+      std::string candidate(folder);
+      candidate.append("/").append(program);
+      struct stat info {};
+      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
 }
 
 } // namespace quillspan::commands

@@ -22,6 +22,11 @@ constexpr const char* k_engine = "tesseract";
 constexpr const char* k_unknown_format =
     "The image is not in a format the recognition engine reads (PNG, JPEG, GIF, TIFF, BMP, WebP or PNM)";
 
+std::string seconds_text(std::chrono::milliseconds limit) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  return seconds > 0 ? std::to_string(seconds) + " s" : std::to_string(limit.count()) + " ms";
+}
+
 std::string parse_failure(const std::string& cause, std::string_view raw) {
   return "Failed to parse OCR result: " + cause + " - Raw: " + std::string(raw);
 }
@@ -54,22 +59,8 @@ Outcome<std::string> reply_of(const ChildRun& run) {
 } // namespace
 
 bool program_on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string_view rest(path);
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    std::string candidate;
-    candidate.reserve(folder.size() + program.size() + 2);
-    candidate.append(folder.empty() ? std::string_view(".") : folder).append("/").append(program);
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return true;
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  return find_on_path(program).has_value();
 }
 
 CommandResult is_ocr_available() {
@@ -96,6 +87,14 @@ CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::Recogni
   if (!file.ok()) return CommandResult::failure("Failed to write temp file: " + file.error());
   const ChildRun run = run_child(ocr::recognition_request(engine, file.value().path()));
   file.value().remove();
+  if (run.failure && run.failure->stage == ChildStage::time_limit) {
+    // A run that does not end is the recognition service failing: reported
+    // inside the answer, like the engine's own failures.
+    ocr::OcrResult stopped;
+    stopped.error = "Text recognition took longer than " + seconds_text(engine.time_limit) +
+                    " and was stopped. Try a smaller image or a lower resolution.";
+    return CommandResult::success(ocr::ocr_result_json(stopped));
+  }
   if (run.failure) return CommandResult::failure("Failed to execute OCR: " + run.failure->cause);
 
   const auto reply = reply_of(run);

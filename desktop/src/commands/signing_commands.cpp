@@ -14,7 +14,8 @@ std::string failure_text(const ChildFailure& failure) {
   switch (failure.stage) {
     case ChildStage::start: return "Failed to spawn sidecar: " + failure.cause;
     case ChildStage::write: return "Failed to write to sidecar: " + failure.cause;
-    case ChildStage::wait: break;
+    case ChildStage::wait:
+    case ChildStage::time_limit: break;
   }
   return "Failed to wait for sidecar: " + failure.cause;
 }
@@ -35,7 +36,14 @@ CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& s
   const auto request = signing::sidecar_request(options);
   if (!request.ok()) return CommandResult::failure("Failed to serialize command: " + request.error());
 
-  const ChildRun run = run_child({{setup.runtime, script.path}, {}, request.value()});
+  const ChildRun run = run_child({{setup.runtime, script.path}, {}, request.value(), setup.time_limit});
+  if (run.failure && run.failure->stage == ChildStage::time_limit) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(setup.time_limit).count();
+    return CommandResult::success(signing::signing_result(
+        false, std::nullopt,
+        "Signing took longer than " + (seconds > 0 ? std::to_string(seconds) + " s" : std::to_string(setup.time_limit.count()) + " ms") +
+            " and was stopped. The certificate file may demand an unusual amount of work to open."));
+  }
   if (run.failure) return CommandResult::failure(failure_text(*run.failure));
   if (!run.succeeded())
     return CommandResult::success(

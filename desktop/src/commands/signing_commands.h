@@ -2,6 +2,7 @@
 // and the fixed answer of the verification command.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,9 @@ struct SigningOptions {
 struct SidecarSetup {
   std::string resource_folder;                    // looked in first
   std::optional<std::string> development_folder;  // then here, when set
-  std::string runtime = "node";                   // looked up on the search path
+  std::string runtime = "node";                   // looked up in the absolute folders of the search path
+  // A signing takes well under a second; past this the script is killed.
+  std::chrono::milliseconds time_limit = std::chrono::minutes(2);
 };
 
 // Signs through the script "sidecars/pdf-signer/bundle.js" of the
@@ -30,7 +33,9 @@ struct SidecarSetup {
 // sends it the request on standard input and answers `SigningResult`
 // {"success", "data", "error"} from its answer. A missing script answers
 // success false with "Sidecar not found at: <path>", a script that ends with
-// a failure status success false with "Sidecar failed: <standard error>".
+// a failure status success false with "Sidecar failed: <standard error>",
+// and one that runs past its time limit is killed and answers success false
+// saying so.
 // Fails with "Failed to get resource dir: ", "Failed to serialize command: ",
 // "Failed to spawn sidecar: ", "Failed to write to sidecar: ",
 // "Failed to wait for sidecar: " followed by the cause, or "Failed to parse

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 
@@ -23,6 +25,37 @@ struct WebviewHost::Impl {
 
 namespace {
 
+// WebKit starts its sandbox with these; both are found where Debian puts them.
+constexpr const char* k_bubblewrap = "/usr/bin/bwrap";
+constexpr const char* k_dbus_proxy = "/usr/bin/xdg-dbus-proxy";
+
+// True when bubblewrap can make the namespaces WebKit's sandbox asks for on
+// this machine (a kernel or container may refuse user namespaces).
+bool sandbox_can_start() {
+  if (access(k_bubblewrap, X_OK) != 0 || access(k_dbus_proxy, X_OK) != 0) return false;
+  const char* argv[] = {k_bubblewrap,    "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent",
+                        "/bin/true",     nullptr};
+  gint status = -1;
+  const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                                    GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                                    nullptr, nullptr, nullptr, &status, nullptr);
+  return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+// The web processes parse every PDF, font and image the user opens: they run
+// in WebKit's bubblewrap sandbox, which sees only what the webview needs (its
+// data and cache folders among them), not the user's files.
+void enable_sandbox(WebKitWebContext* context, const char* data_dir, const char* cache_dir) {
+  if (!sandbox_can_start()) {
+    std::cerr << "quillspan: the web process runs without WebKit's sandbox: bubblewrap cannot make its namespaces "
+                 "here\n";
+    return;
+  }
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_add_path_to_sandbox(context, data_dir, FALSE);
+  webkit_web_context_add_path_to_sandbox(context, cache_dir, FALSE);
+}
+
 // The data store keeps local storage and IndexedDB under the identifier, so
 // the page's settings and keys survive restarts. The memory cache stays on
 // (document-browser model): with it off, the webview drops what its preload
@@ -41,6 +74,7 @@ WebKitWebContext* create_context(const std::string& identifier) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  enable_sandbox(context, data_dir, cache_dir);
   return context;
 }
 

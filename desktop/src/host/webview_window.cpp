@@ -12,15 +12,24 @@ namespace {
 
 struct MessageHandler {
   std::function<void(const std::string&)> callback;
+  WebKitWebView* view = nullptr;
 };
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* handler = static_cast<MessageHandler*>(data);
+  // Only the editor's own page speaks to the host: a message while the view
+  // shows anything else is dropped.
+  const char* shown = webkit_web_view_get_uri(handler->view);
+  if (!shown || !is_app_origin_uri(shown)) {
+    g_message("dropped a host message from %s", shown ? shown : "a page without an address");
+    return;
+  }
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   char* text = jsc_value_to_json(value, 0);
   if (!text) return;
   std::string json(text);
   g_free(text);
-  static_cast<MessageHandler*>(data)->callback(json);
+  handler->callback(json);
 }
 
 } // namespace
@@ -104,7 +113,7 @@ void WebviewWindow::add_user_script(std::string source) {
 }
 
 void WebviewWindow::add_message_handler(std::string name, std::function<void(const std::string& json)> handler) {
-  auto* state = new MessageHandler{std::move(handler)};
+  auto* state = new MessageHandler{std::move(handler), m_view};
   std::string signal = "script-message-received::" + name;
   g_signal_connect_data(m_content, signal.c_str(), G_CALLBACK(on_script_message), state,
                         [](gpointer p, GClosure*) { delete static_cast<MessageHandler*>(p); }, GConnectFlags(0));

@@ -3,6 +3,7 @@
 // page shows the picture upright in every viewer (PDF viewers ignore EXIF).
 
 import { isPngImageFile } from "./file-types.js";
+import { IMAGE_HEADER_SEARCH_BYTES, importSizeRefusal, readImageDimensions } from "./image-dimensions.js";
 
 /** The long edge of an image page, in points (11 inches). */
 export const IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS = 792;
@@ -58,16 +59,23 @@ function encodeCanvas(canvas, type, quality) {
  * `encodeAs` is given) upright and re-encodes it: as `encodeAs` ("png" or
  * "jpeg") when given, else PNG when the file is a PNG and JPEG at quality
  * 0.92 otherwise. Answers {data (bytes), width, height
- * (pixels), isPng}. Fails with "Unable to decode image: <name>", "Unable to
+ * (pixels), isPng}. A picture of more than 100 megapixels, by its header
+ * or once decoded, is refused with a message naming its size, before it is
+ * decoded when its header can be read. Fails with "Unable to decode image: <name>", "Unable to
  * determine image size: <name>", "Unable to prepare image for PDF
  * conversion" or "Unable to convert image: <name>".
  */
 export async function decodeImageForPdfImport(file, { encodeAs } = {}) {
   const name = file?.name ?? "image";
+  const header = readImageDimensions(new Uint8Array(await file.slice(0, IMAGE_HEADER_SEARCH_BYTES).arrayBuffer()));
+  const early = header && importSizeRefusal(header.width, header.height, name);
+  if (early) throw new Error(early);
   const decoded = await decodeOriented(file, name);
   try {
     const { width, height } = decoded;
     if (!width || !height) throw new Error(`Unable to determine image size: ${name}`);
+    const late = importSizeRefusal(width, height, name);
+    if (late) throw new Error(late);
     const canvas = document.createElement("canvas");
     canvas.width = width;
     canvas.height = height;

@@ -171,6 +171,17 @@ TEST_F(PerformOcr, EveryOutcomeOfTheEngineAndNoFileLeftBehind) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+TEST_F(PerformOcr, ARunPastItsTimeLimitIsStoppedAndReportedInTheAnswer) {
+  RecognitionEngine slow = stub("sleep 60");
+  slow.time_limit = std::chrono::milliseconds(300);
+  const auto result = recognise(k_png_signature + "pixels", slow);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value().dump(),
+            R"({"success":false,"text_blocks":[],"full_text":"","error":"Text recognition took longer than 300 ms and )"
+            R"(was stopped. Try a smaller image or a lower resolution."})");
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(PerformOcr, InputThatIsNoImageNeverReachesTheEngine) {
   // Tesseract reads any file that is not an image as a list of image paths.
   const std::string marker = m_stubs.file("ran");

@@ -177,6 +177,18 @@ process.stdout.write('{"success":true,"pdfBase64":"' + big + '","error":null}', 
   EXPECT_EQ(result.value()["data"].get<std::string>().size(), std::size_t{4} << 20);
 }
 
+TEST_F(SignPdf, AScriptPastItsTimeLimitIsKilledAndAnswersSuccessFalse) {
+  std::filesystem::create_directories(m_resources.file("sidecars/pdf-signer"));
+  write_file(m_resources.file(signing::k_sidecar_relative_path), "setInterval(() => {}, 1000)");
+  SidecarSetup setup{m_resources.path(), std::nullopt};
+  setup.time_limit = std::chrono::milliseconds(300);
+  const auto result = sign_pdf_with({"UERG", "", "", {}, {}}, setup);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value()["success"], false);
+  EXPECT_EQ(result.value()["error"], "Signing took longer than 300 ms and was stopped. The certificate file may "
+                                     "demand an unusual amount of work to open.");
+}
+
 TEST(VerifySignature, FixedAnswerForAnyInput) {
   for (const std::string input : {"", "JVBERi0=", "not base64"})
     EXPECT_EQ(verify_signature(input).value().dump(),

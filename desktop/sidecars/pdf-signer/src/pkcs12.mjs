@@ -15,7 +15,13 @@ const OID = {
   ecPublicKey: "1.2.840.10045.2.1",
   basicConstraints: "2.5.29.19",
   commonName: "2.5.4.3",
+  pbes2: "1.2.840.113549.1.5.13",
+  pbkdf2: "1.2.840.113549.1.5.12",
 };
+// A file sets its own key-derivation work; real exporters write at most a few
+// hundred thousand rounds, so anything above this is refused before any
+// derivation runs instead of occupying the signer for hours.
+export const MAX_KEY_DERIVATION_ROUNDS = 10_000_000;
 // The password-based encryptions of PKCS#12 itself (RC2, RC4, 3DES), which
 // OpenSSL writes with -legacy and WebCrypto cannot decrypt.
 const LEGACY_PBE_PREFIX = "1.2.840.113549.1.12.1.";
@@ -49,14 +55,75 @@ function refuseLegacyEncryption(algorithmId) {
       "export it again with PBES2 and AES-256 (the default of OpenSSL 3 without -legacy)");
 }
 
+function refuseCostlyRounds(rounds) {
+  if (Number.isSafeInteger(rounds) && rounds <= MAX_KEY_DERIVATION_ROUNDS) return;
+  throw new CertificateFileError(
+    `The certificate file asks for ${Number.isSafeInteger(rounds) ? rounds.toLocaleString("en-US") : "an unreadable number of"} ` +
+      `key-derivation rounds, more than the ${MAX_KEY_DERIVATION_ROUNDS.toLocaleString("en-US")} this program accepts; ` +
+      "export it again with the usual settings");
+}
+
+// An ASN.1 INTEGER block's value. The parsed objects' own counts come from
+// asn1js's `valueDec`, which reads 0 for integers of four bytes or more, so
+// counts are read from the block itself.
+function integerValue(block) {
+  if (!(block instanceof asn1js.Integer)) return Number.NaN;
+  return Number(block.toBigInt());
+}
+
+// The PBKDF2 rounds of a PBES2 encryption, checked before it is decrypted.
+function refuseCostlyEncryption(algorithm) {
+  if (algorithm.algorithmId !== OID.pbes2) return;
+  let rounds;
+  try {
+    const pbes2 = new pkijs.PBES2Params({ schema: algorithm.algorithmParams });
+    if (pbes2.keyDerivationFunc.algorithmId !== OID.pbkdf2) return;
+    // PBKDF2-params: salt, iterationCount, ...
+    rounds = integerValue(pbes2.keyDerivationFunc.algorithmParams.valueBlock.value[1]);
+  } catch {
+    throw new CertificateFileError("The certificate file's encryption parameters are damaged");
+  }
+  refuseCostlyRounds(rounds);
+}
+
+// The MAC's rounds: PFX is version, authSafe, macData { mac, macSalt,
+// iterations DEFAULT 1 }.
+function macRounds(schema) {
+  const macData = schema.valueBlock?.value?.[2];
+  if (!macData) return null;
+  const iterations = macData.valueBlock?.value?.[2];
+  return iterations ? integerValue(iterations) : 1;
+}
+
+// The encrypted parts' rounds, read from a copy of the unverified contents
+// before the integrity check derives anything. Contents this cannot read are
+// left to the checks that follow.
+function refuseCostlyParts(pfx) {
+  let algorithms = [];
+  try {
+    const safe = new pkijs.AuthenticatedSafe({ schema: asn1js.fromBER(pfx.authSafe.content.getValue()).result });
+    algorithms = safe.safeContents
+      .filter((part) => part.contentType === OID.encryptedData)
+      .map((part) => new pkijs.EncryptedData({ schema: part.content }).encryptedContentInfo.contentEncryptionAlgorithm);
+  } catch {
+    return;
+  }
+  for (const algorithm of algorithms) refuseCostlyEncryption(algorithm);
+}
+
 async function openContainer(bytes, password) {
   let pfx;
+  let rounds;
   try {
-    pfx = new pkijs.PFX({ schema: parseDer(bytes, "certificate file") });
+    const schema = parseDer(bytes, "certificate file");
+    pfx = new pkijs.PFX({ schema });
+    rounds = pfx.macData ? macRounds(schema) : null;
   } catch (error) {
     if (error instanceof CertificateFileError) throw error;
     throw new CertificateFileError("The certificate file is not a PKCS#12 file");
   }
+  if (rounds !== null) refuseCostlyRounds(rounds);
+  refuseCostlyParts(pfx);
   try {
     await pfx.parseInternalValues({ password, checkIntegrity: true });
   } catch (error) {
@@ -74,6 +141,7 @@ async function safeBags(authenticatedSafe, password) {
     // leaves the original to the decryption below.
     const encrypted = new pkijs.EncryptedData({ schema: asn1js.fromBER(part.content.toBER(false)).result });
     refuseLegacyEncryption(encrypted.encryptedContentInfo.contentEncryptionAlgorithm.algorithmId);
+    refuseCostlyEncryption(encrypted.encryptedContentInfo.contentEncryptionAlgorithm);
   }
   await authenticatedSafe.parseInternalValues({ safeContents: parts.map(() => ({ password })) });
   return authenticatedSafe.parsedValue.safeContents.flatMap((contents) => contents.value.safeBags);
@@ -88,6 +156,7 @@ function localKeyId(bag) {
 async function privateKeyInfo(bag, password) {
   if (bag.bagId === OID.keyBag) return bag.bagValue;
   refuseLegacyEncryption(bag.bagValue.encryptionAlgorithm.algorithmId);
+  refuseCostlyEncryption(bag.bagValue.encryptionAlgorithm);
   await bag.bagValue.parseInternalValues({ password });
   return bag.bagValue.parsedValue;
 }

@@ -41,6 +41,7 @@ ChildRequest recognition_request(const RecognitionEngine& engine, const std::str
   request.argv = {engine.program, image_path, "stdout", "-l", engine.language, "tsv"};
   request.environment = {"LC_ALL=C"};
   if (!std::getenv("OMP_THREAD_LIMIT")) request.environment.push_back("OMP_THREAD_LIMIT=1");
+  request.time_limit = engine.time_limit;
   return request;
 }
 

@@ -1,6 +1,7 @@
 // How Tesseract is found and started.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,10 @@ namespace quillspan::commands::ocr {
 
 // The program that recognises an image and how it is started.
 struct RecognitionEngine {
-  std::string program = "tesseract";  // looked up on the search path
+  std::string program = "tesseract";  // looked up in the absolute folders of the search path
   std::string language = "eng";       // Tesseract's default language
+  // Generous for a large page on a slow machine; past it the run is killed.
+  std::chrono::milliseconds time_limit = std::chrono::minutes(5);
 };
 
 // The file of `language`'s trained data where Tesseract would load it: under

@@ -1,3 +1,4 @@
+#include "bridge/external_address.h"
 #include "desktop_services.h"
 
 #include <cerrno>
@@ -110,10 +111,11 @@ std::string open_external_address(const std::string& address, GtkWindow* parent)
   // Checked here as well as in the access table: this is also the path of
   // links that open new windows.
   if (!bridge::is_external_address(address)) return "Only http, https, mailto and tel addresses can be opened";
+  const std::string cleaned = bridge::clean_external_address(address);
   GError* error = nullptr;
   GdkAppLaunchContext* context = gdk_display_get_app_launch_context(
       parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default());
-  const gboolean launched = g_app_info_launch_default_for_uri(address.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
+  const gboolean launched = g_app_info_launch_default_for_uri(cleaned.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
   g_object_unref(context);
   if (launched) return {};
   std::string reason = error ? error->message : "no handler";

@@ -97,25 +97,33 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
   return TRUE;
 }
 
-// Navigations inside a document window stay on its document kinds.
-gboolean on_document_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+constexpr const char* k_document_address = "quillspan-document-address";
+
+// A document window shows the one document it was opened on (and the blank
+// page before it): it can never navigate itself to the editor's own pages,
+// nor to anything else.
+gboolean on_document_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri == "about:blank" || judge(uri) == NewWindowVerdict::host_window) return FALSE;
+  const auto* opened = static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_document_address));
+  if (uri == "about:blank" || (opened && uri == opened)) return FALSE;
+  g_message("refused a document window's navigation to %s", uri.c_str());
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
 
-// A window showing one document. A related view shares the opener's content
-// manager, so the host scripts run in it too; the core script installs the
-// bridge only on the application's own pages, never on an object URL, and
-// without it no message carries the invoke key.
-GtkWidget* open_document_window(WebKitWebView* opener) {
+// A window showing one document, at `address`. A related view shares the
+// opener's content manager, so the host scripts run in it too; the core
+// script installs the bridge only on the application's own pages, never on
+// an object URL, and the window may never navigate to one of those.
+GtkWidget* open_document_window(WebKitWebView* opener, const std::string& address) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
+  g_object_set_data_full(G_OBJECT(view), k_document_address, g_strdup(address.c_str()), g_free);
   install_document_print(view);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), k_document_window_width, k_document_window_height);
@@ -138,7 +146,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     return nullptr;
   }
   case NewWindowVerdict::host_window:
-    return open_document_window(view);
+    return open_document_window(view, address);
   case NewWindowVerdict::refuse:
     g_message("refused to open a window for %s", address.c_str());
     return nullptr;

@@ -2,6 +2,7 @@
 // open already), read into paragraphs and images, and written with the
 // caller's docx library. Served to the page as one module.
 
+import { boundedPdfJsOptions } from "../zez-aduz/document/pdfjs-opener";
 import { createDocxFromExtractedData, type DocxNamespace } from "./docx-build";
 import { extractPdfData, type DocxPdfDocument, type ExtractedData, type ExtractOptions, type ImageEncoder } from "./docx-extract";
 import type { OperatorCodes } from "./operator-walk";
@@ -54,7 +55,7 @@ export async function convertPdfDataToDocx(request: ConvertRequest, libraries: C
     extractedData = await extractPdfData(request.pdfDocument, options);
   } else {
     if (!request.pdfData) throw new Error("No PDF data to convert.");
-    const task = pdfjs.getDocument({ ...libraries.documentOptions, data: copyOf(request.pdfData) });
+    const task = pdfjs.getDocument({ ...boundedPdfJsOptions(libraries.documentOptions ?? {}), data: copyOf(request.pdfData) });
     let pdf: (DocxPdfDocument & { destroy(): Promise<void> }) | null = null;
     try {
       pdf = await task.promise;

@@ -2,6 +2,7 @@
 // operator list (for the rules and the grid parser) and one text content,
 // tables detected page by page, then combined and written as CSV text.
 
+import { boundedPdfJsOptions } from "../zez-aduz/document/pdfjs-opener";
 import type { OperatorCodes, OperatorList } from "./operator-walk";
 import { combineTables, formatTableAsCSVString, type PageRowMaps } from "./table-csv";
 import { detectTables } from "./table-detect";
@@ -46,7 +47,7 @@ export async function extractTablesWith(pdfjs: PdfjsLike, file: PdfFileLike | nu
       throw new Error(INVALID_FILE_MESSAGE);
     }
     const data = new Uint8Array(await file.arrayBuffer());
-    const document = await pdfjs.getDocument({ ...documentOptions, data }).promise;
+    const document = await pdfjs.getDocument({ ...boundedPdfJsOptions(documentOptions), data }).promise;
     let result: TableExtractionResult;
     try {
       result = await extractFromDocument(pdfjs.OPS as OperatorCodes, document, settings);

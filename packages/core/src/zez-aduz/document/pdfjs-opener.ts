@@ -14,6 +14,23 @@ export interface PdfJsModule {
 /** Options of one opening; `enableXfa` stays false unless the caller asks. */
 export type PdfJsOpenOptions = Omit<DocumentInitParameters, "data">;
 
+/** Most pixels of one image pdf.js decodes for an engine, as for the page's views. */
+export const ENGINE_MAX_IMAGE_PIXELS = 8192 * 8192;
+
+/**
+ * The options every opening of outside bytes gets, whatever the caller
+ * passes: no eval (the page's policy allows none and a font program must not
+ * become code), XFA off unless asked, and at most `ENGINE_MAX_IMAGE_PIXELS`
+ * decoded for one image. The caller's other options pass through.
+ */
+export function boundedPdfJsOptions<T extends { maxImageSize?: number; enableXfa?: boolean }>(options: T): T & {
+  isEvalSupported: false; maxImageSize: number; enableXfa: boolean;
+} {
+  const asked = options.maxImageSize;
+  const maxImageSize = typeof asked === "number" && asked > 0 ? Math.min(asked, ENGINE_MAX_IMAGE_PIXELS) : ENGINE_MAX_IMAGE_PIXELS;
+  return { ...options, isEvalSupported: false, maxImageSize, enableXfa: options.enableXfa === true };
+}
+
 /** Answers pdf.js's loading task for a copy of `data`. */
 export type PdfJsDocumentOpener = (data: Uint8Array | ArrayBuffer, options?: PdfJsOpenOptions) =>
   Promise<PDFDocumentLoadingTask>;
@@ -51,7 +68,7 @@ export function createPdfJsDocumentOpener(loadModule: () => Promise<PdfJsModule>
   return async (data, options = {}) => {
     const pdfjs = await loadModule();
     const copy = data instanceof Uint8Array ? data.slice() : new Uint8Array(data.slice(0));
-    return pdfjs.getDocument({ ...options, data: copy, enableXfa: options.enableXfa === true });
+    return pdfjs.getDocument({ ...boundedPdfJsOptions(options), data: copy });
   };
 }
 

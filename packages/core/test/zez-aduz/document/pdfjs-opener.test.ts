@@ -36,6 +36,13 @@ test("getDocument gets a copy of the data, XFA off unless asked, other options p
   const data = Uint8Array.from([1, 2, 3]);
   await opener(data);
   await opener(data.buffer, { enableXfa: true, isEvalSupported: false });
+  // What a caller cannot loosen: eval stays off and images stay bounded.
+  await opener(data, { isEvalSupported: true, maxImageSize: -1, disableFontFace: true });
+  await opener(data, { maxImageSize: 1000 });
+  assert.deepEqual([calls[2].isEvalSupported, calls[2].maxImageSize, calls[2].disableFontFace], [false, 8192 * 8192, true]);
+  assert.equal(calls[0].isEvalSupported, false);
+  assert.equal(calls[0].maxImageSize, 8192 * 8192);
+  assert.equal(calls[3].maxImageSize, 1000);
   assert.notEqual(calls[0].data, data);
   assert.deepEqual(calls[0].data, data);
   assert.equal(calls[0].enableXfa, false);
