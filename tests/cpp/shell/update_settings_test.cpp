@@ -21,7 +21,7 @@ TEST(UpdateSettings, BuiltInSettingsTrustOnlyTheSystemCas) {
 }
 
 TEST(UpdateSettings, AFileNamedByTheEnvironmentReplacesTheKeysItNames) {
-  UpdaterConfig updater{{"https://built.in/{{target}}"}, "built-in key", "", ""};
+  UpdaterConfig updater{{"https://built.in/{{target}}"}, "built-in key", "", "", {}};
   const std::string path = testing::TempDir() + "update-settings.json";
   std::ofstream(path) << R"({"endpoints": ["https://127.0.0.1:4443/u"], "caFile": "/tmp/ca.pem", "installDir": "/tmp/app"})";
   ASSERT_EQ(setenv(k_update_settings_variable, path.c_str(), 1), 0);
@@ -60,7 +60,7 @@ TEST(UpdateSettings, TransferLimitsCanBeSetAndDefaultToBoundedValues) {
 
 TEST(UpdateSettings, UnknownKeysAndWrongTypesAreRefusedWithoutAnyChange) {
   for (const char* text : {R"({"pubKey": "x"})", R"({"pubkey": 5})", R"({"endpoints": "https://x"})", "[]", "{"}) {
-    UpdaterConfig updater{{"https://built.in/"}, "key", "", ""};
+    UpdaterConfig updater{{"https://built.in/"}, "key", "", "", {}};
     EXPECT_THROW(apply_update_settings(updater, text), std::runtime_error) << text;
     EXPECT_EQ(updater.pubkey, "key") << text;
   }

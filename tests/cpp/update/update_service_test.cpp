@@ -315,7 +315,7 @@ protected:
     EXPECT_TRUE(file.ok());
     EXPECT_TRUE(file.value().append(testing::read_file(offer.url)).ok());
     EXPECT_TRUE(file.value().finish().ok());
-    const UpdateService service({{}, m_key.pubkey_setting(), "", "", "1.0.19", "com.quillspan.app", m_data.path()},
+    const UpdateService service({{}, m_key.pubkey_setting(), "", "", "1.0.19", "com.quillspan.app", m_data.path(), {}},
                                 {m_app, m_app + "/quillspan"}, m_http);
     return service.install(offer, file.value());
   }
