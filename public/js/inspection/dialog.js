@@ -215,12 +215,45 @@ function hide() {
   byId("document-tools-modal").style.display = "none";
 }
 
-/** The code scan of every page box as displayed. */
+function isShown(node) {
+  const rect = node.getBoundingClientRect();
+  if (rect.width === 0 || rect.height === 0) return false;
+  if (node instanceof HTMLImageElement && !(node.complete && node.naturalWidth > 0)) return false;
+  if (node instanceof HTMLCanvasElement && (node.width === 0 || node.height === 0)) return false;
+  const style = getComputedStyle(node);
+  return style.visibility !== "hidden" && style.display !== "none";
+}
+
+// The page as it stands: its rendered canvas with the pictures and drawn
+// canvases added on it since (a code just inserted among them) painted in
+// at their shown place and size; the canvas itself when nothing was added.
+function pageSurface(box) {
+  const canvas = box.querySelector("canvas");
+  if (!canvas || canvas.width === 0 || canvas.height === 0) return canvas;
+  const base = canvas.getBoundingClientRect();
+  const layers = [...box.querySelectorAll("img, canvas")].filter((node) => node !== canvas && isShown(node));
+  if (layers.length === 0 || base.width === 0 || base.height === 0) return canvas;
+  const surface = document.createElement("canvas");
+  surface.width = canvas.width;
+  surface.height = canvas.height;
+  const context = surface.getContext("2d", { willReadFrequently: true });
+  if (!context) return canvas;
+  context.drawImage(canvas, 0, 0);
+  const scaleX = canvas.width / base.width;
+  const scaleY = canvas.height / base.height;
+  for (const node of layers) {
+    const rect = node.getBoundingClientRect();
+    context.drawImage(node, (rect.left - base.left) * scaleX, (rect.top - base.top) * scaleY, rect.width * scaleX, rect.height * scaleY);
+  }
+  return surface;
+}
+
+/** The code scan of every page box as it stands, with the elements added since it was rendered. */
 export async function scanCodes() {
   const boxes = [...document.querySelectorAll("#pdf-container .page[data-page-num]")];
   if (boxes.length === 0) throw new Error("Load a PDF before scanning codes.");
   const { scanCanvasForCodes } = await codes();
-  const pages = boxes.map((box) => ({ number: Number(box.dataset.pageNum), canvas: box.querySelector("canvas") }));
+  const pages = boxes.map((box) => ({ number: Number(box.dataset.pageNum), canvas: pageSurface(box) }));
   return scanPagesForCodes(pages, (canvas) => scanCanvasForCodes(canvas));
 }
 
