@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app_origin.h"
 #include "base_directories.h"
 #include "bridge/new_window_policy.h"
@@ -31,6 +33,7 @@ constexpr mode_t k_download_mode = 0644;
 constexpr int k_reserve_attempts = 100;
 constexpr const char* k_reserved_path = "quillspan-reserved-path";
 constexpr const char* k_downloads_connected = "quillspan-downloads-connected";
+constexpr const char* k_download_failed = "quillspan-download-failed";
 
 bool path_taken(const std::string& path) {
   struct stat info;
@@ -60,11 +63,52 @@ std::optional<std::string> reserve_download_path(const std::string& name) {
   return std::nullopt;
 }
 
+// Tells the page that started `download` what became of it, as one of its
+// notifications (title and text passed as JSON strings, never as script).
+void notify_page(WebKitDownload* download, const std::string& kind, const std::string& title, const std::string& text) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) return;
+  const nlohmann::json options = {{"title", title}};
+  const std::string script = "window.showToast?.(" + nlohmann::json(text).dump() + ", " + nlohmann::json(kind).dump() +
+                             ", " + options.dump() + ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+std::string file_name_of(const std::string& path) {
+  gchar* name = g_path_get_basename(path.c_str());
+  std::string result = name ? name : path;
+  g_free(name);
+  return result;
+}
+
+std::string folder_of(const std::string& path) {
+  gchar* folder = g_path_get_dirname(path.c_str());
+  std::string result = folder ? folder : "";
+  g_free(folder);
+  return result;
+}
+
 void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  g_object_set_data(G_OBJECT(download), k_download_failed, GINT_TO_POINTER(1));
   // Drop the reserved name unless the download got to write into it.
   const auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_reserved_path));
   struct stat info;
   if (path && stat(path, &info) == 0 && info.st_size == 0) unlink(path);
+}
+
+// A download stored without asking says where it went: the file's name and
+// its folder; a failed one says that nothing was saved under that name.
+void on_download_finished(WebKitDownload* download, gpointer) {
+  const auto* reserved = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_reserved_path));
+  if (!reserved) return;
+  const std::string path = reserved;
+  if (g_object_get_data(G_OBJECT(download), k_download_failed)) {
+    notify_page(download, "error", "Download failed", "\"" + file_name_of(path) + "\" could not be saved.");
+    return;
+  }
+  notify_page(download, "success", "Download saved",
+              "Saved \"" + file_name_of(path) + "\" in " + folder_of(path) + ".");
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
@@ -77,6 +121,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   }
   g_object_set_data_full(G_OBJECT(download), k_reserved_path, g_strdup(path->c_str()), g_free);
   g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
   // The reserved empty file is ours to fill.
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, uri);
