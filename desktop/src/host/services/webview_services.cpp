@@ -34,6 +34,9 @@ constexpr int k_reserve_attempts = 100;
 constexpr const char* k_reserved_path = "quillspan-reserved-path";
 constexpr const char* k_downloads_connected = "quillspan-downloads-connected";
 constexpr const char* k_download_failed = "quillspan-download-failed";
+// The page marks a download its user's press started with this fragment
+// on the object URL: the host then asks where to save it.
+constexpr std::string_view k_ask_where_mark = "#quillspan-save-as";
 
 bool path_taken(const std::string& path) {
   struct stat info;
@@ -111,8 +114,65 @@ void on_download_finished(WebKitDownload* download, gpointer) {
               "Saved \"" + file_name_of(path) + "\" in " + folder_of(path) + ".");
 }
 
+bool asks_where(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string_view address = uri ? uri : "";
+  return address.size() >= k_ask_where_mark.size() &&
+         address.substr(address.size() - k_ask_where_mark.size()) == k_ask_where_mark;
+}
+
+// The native save panel over the page's window, in the download folder
+// with the plain name; answers the chosen path, or nothing when cancelled.
+std::optional<std::string> ask_save_path(WebKitDownload* download, const std::string& name) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), download_folder().c_str());
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+  std::optional<std::string> chosen;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      chosen = std::string(path);
+      g_free(path);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
+}
+
+// A download its user's press started is saved where the save panel says
+// (the panel confirmed any overwrite); a cancelled panel writes nothing
+// and says so.
+gboolean decide_by_panel(WebKitDownload* download, const std::string& name) {
+  const auto path = ask_save_path(download, name);
+  gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+  if (!uri) {
+    webkit_download_cancel(download);
+    notify_page(download, "info", "Download cancelled", "\"" + name + "\" was not saved: the save panel was cancelled.");
+    return TRUE;
+  }
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
+                          if (g_object_get_data(G_OBJECT(d), k_download_failed))
+                            notify_page(d, "error", "Download failed",
+                                        "\"" + *static_cast<std::string*>(data) + "\" could not be saved.");
+                        }),
+                        new std::string(file_name_of(*path)),
+                        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  const auto path = reserve_download_path(commands::plain_download_name(suggested ? suggested : ""));
+  const std::string name = commands::plain_download_name(suggested ? suggested : "");
+  if (asks_where(download)) return decide_by_panel(download, name);
+  const auto path = reserve_download_path(name);
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     if (path) unlink(path->c_str());
