@@ -42,9 +42,12 @@ export function addedAfter(bytes: Uint8Array, end: number): AddedPart {
   const infoNumbers = new Set([...text.matchAll(INFO)].map((match) => Number(match[1])));
   const starts = [...text.matchAll(OBJECT)];
   const objects = starts.map((match, i) => {
-    const bodyEnd = text.indexOf("endobj", match.index);
+    // Each object's text runs to its "endobj", at most to the next object:
+    // the whole tail is read once.
     const limit = i + 1 < starts.length ? starts[i + 1].index : text.length;
-    const body = text.slice(match.index, bodyEnd < 0 ? limit : Math.min(bodyEnd, limit));
+    const segment = text.slice(match.index, limit);
+    const bodyEnd = segment.indexOf("endobj");
+    const body = bodyEnd < 0 ? segment : segment.slice(0, bodyEnd);
     return { number: Number(match[1]), kind: kindOf(body, Number(match[1]), infoNumbers) };
   });
   const updateCount = [...text.matchAll(END_MARK)].length;

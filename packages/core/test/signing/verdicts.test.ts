@@ -251,3 +251,15 @@ test("signing a form with usage rights removes /Perms /UR3 and its stale signatu
   assert.equal((await signAs(documentBytes("form-text-field.pdf"), "Jane Doe")).usageRightsRemoved, false);
   assert.ok(latin1(form).includes("/UR3"));
 });
+
+test("what was added is told in words, bounded: twelve objects named, the rest counted", () => {
+  const head = Buffer.from("%PDF-1.7\nsigned part\n", "latin1");
+  const tail = Array.from({ length: 5000 }, (_, i) => `${i + 1} 0 obj\n<< /Type /Page >>\n`).join("")
+    + "trailer\n<< /Info 1 0 R >>\n%%EOF\n%%EOF\n";
+  const bytes = new Uint8Array(Buffer.concat([head, Buffer.from(tail, "latin1")]));
+  const sentence = describeAddedAfter(bytes, head.length);
+  assert.match(sentence, new RegExp(`^Added after it: 2 updates \\(${tail.length.toLocaleString("en-US")} bytes\\) changing `
+    + "the document information \\(object 1\\), a page \\(object 2\\),"));
+  assert.match(sentence, /a page \(object 12\) and 4,988 more objects\.$/);
+  assert.equal(describeAddedAfter(bytes, bytes.length), "Added after it: 0 updates (0 bytes).");
+});
