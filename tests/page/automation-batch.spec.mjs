@@ -422,6 +422,8 @@ test("the sidebar's run button runs the workflow", async ({ page }) => {
   await page.evaluate(() => window.updateGenerateButton());
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#template-generate-btn")]);
   expect(download.suggestedFilename()).toBe("generated_pdfs.zip");
+  // A press marks the download as the user's, for the desktop host to ask where.
+  expect(download.url()).toMatch(/^blob:.*#quillspan-save-as$/);
   const path = join(scratch, "button.zip");
   await download.saveAs(path);
   const { folder, files } = await unzip(path);

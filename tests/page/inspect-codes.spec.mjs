@@ -92,6 +92,37 @@ test("an added QR code survives the export and reads back exactly; blank and can
   expect(zbarOfPage(path, "qr-export")).toEqual(["Quillspan QR ✓ 42"]);
 });
 
+test("QR codes just added are found by Scan Codes at once, page by page, as zbarimg reads the exported pages", async ({ page }) => {
+  await openDocument(page, fixture("text-2-pages.pdf"), 2);
+  await openTools(page);
+  const answers = ["Added QR 7", "Second QR on page 2"];
+  page.on("dialog", (dialog) => dialog.accept(answers.shift()));
+  await tool(page, "scan-codes").click();
+  await expect(status(page)).toHaveText("Found 0 codes.");
+  await tool(page, "qr").click();
+  await expect(status(page)).toHaveText("QR code added to the current page.");
+  // The second goes on page 2: its thumbnail made the active one.
+  await page.click("#document-tools-close");
+  await page.evaluate(() => document.querySelector('#preview-pane .preview-item[data-page-num="2"]').click());
+  await expect(page.locator('#preview-pane .preview-item[data-page-num="2"]')).toHaveClass(/\bactive\b/);
+  await openTools(page);
+  await tool(page, "qr").click();
+  await expect(status(page)).toHaveText("QR code added to the current page.");
+  await tool(page, "scan-codes").click();
+  await expect(status(page)).toHaveText("Found 2 codes.");
+  const report = await output(page);
+  expect(report.codes.map((code) => `${code.page} ${code.format} ${code.text}`))
+    .toEqual(["1 QR_CODE Added QR 7", "2 QR_CODE Second QR on page 2"]);
+  expect(report.warnings).toEqual([]);
+  await page.click("#document-tools-close");
+  const { path } = await downloadExport(page, "with-codes.pdf");
+  const base = writeScratch(Buffer.alloc(0), "codes-export");
+  execFileSync("pdftoppm", ["-r", "100", "-png", path, base]);
+  const read = [1, 2].map((number) => execFileSync("zbarimg", ["--quiet", "--raw", `${base}-${number}.png`],
+    { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim());
+  expect(read).toEqual(report.codes.map((code) => code.text));
+});
+
 test("form answers, an imported file shown as text, and the recognised blocks", async ({ page }) => {
   await openDocument(page, fixture("form-text-field.pdf"), 1);
   await openTools(page);

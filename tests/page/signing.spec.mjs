@@ -158,7 +158,7 @@ test("with password protection on, the signed file is not encrypted and the stat
   expect(pdfsig(path).last).toContain("Signature is Valid.");
 });
 
-test("Verify Signatures reports the signed file intact and whole, an unsigned one as absent", async ({ page }) => {
+test("Verify Signatures: green for the signed file, amber naming what was added after it, red with the reason for a flipped byte, its own sentence for an unsigned one", async ({ page }) => {
   await openDocument(page, fixture(SOURCE), 2);
   const { path } = await signInDialog(page, "Jane Doe");
   const verify = async (file, pages) => {
@@ -168,24 +168,47 @@ test("Verify Signatures reports the signed file intact and whole, an unsigned on
     await page.locator('[data-document-tool="verify-signatures"]').click();
     await expect(page.locator("#document-tools-status")).not.toHaveText("Working…");
     return {
-      status: await page.locator("#document-tools-status").textContent(),
+      ...(await page.locator("#document-tools-status").evaluate((node) => ({
+        status: node.textContent, verdict: node.dataset.verdict ?? null, background: getComputedStyle(node).backgroundColor,
+      }))),
       report: JSON.parse(await page.locator("#document-tools-output").textContent()),
     };
   };
+  const GREEN = "rgb(220, 252, 231)";
+  const AMBER = "rgb(254, 243, 199)";
+  const RED = "rgb(254, 226, 226)";
   const signed = await verify(path, 2);
-  expect(signed.status).toBe("All discovered signatures passed integrity checks.");
+  expect(signed.status).toBe("All discovered signatures passed integrity checks.\n"
+    + "Signature 1 (Jane Doe): intact and covering the whole document.");
+  expect([signed.verdict, signed.background]).toEqual(["valid", GREEN]);
   expect(signed.report.signatures).toHaveLength(1);
   expect(signed.report.signatures[0]).toMatchObject({ integrityValid: true, trusted: null, coversWholeDocument: true, errors: [] });
   expect(signed.report.signatures[0].certificate.subject).toBe("2.5.4.3=Jane Doe, 2.5.4.10=Quillspan");
 
-  const appended = writeScratch(Buffer.concat([readFileSync(path), Buffer.from("\n% added later\n1 0 obj\n<< >>\nendobj\n")]), "appended.pdf");
+  const added = "\n% added later\n1 0 obj\n<< >>\nendobj\n";
+  const appended = writeScratch(Buffer.concat([readFileSync(path), Buffer.from(added)]), "appended.pdf");
+  expect(tool("pdfsig", [appended]).out).toContain("Not total document signed");
   const later = await verify(appended, 2);
-  expect(later.status).toBe("All discovered signatures passed integrity checks.\nSignature 1: "
-    + "The signature does not cover the whole document: bytes were added after the signed range.");
-  expect(later.report.signatures[0].coversWholeDocument).toBe(false);
+  expect(later.status).toBe("The signatures are intact, but part of the document is not covered: content was added after signing.\n"
+    + `Signature 1 (Jane Doe): intact, but it does not cover the whole document. Added after it: 1 update (${added.length} bytes) `
+    + "changing an object (object 1).");
+  expect([later.verdict, later.background]).toEqual(["partial", AMBER]);
+  // The JSON report is as it was: intact, not whole, allValid.
+  expect(later.report.allValid).toBe(true);
+  expect(later.report.signatures[0]).toMatchObject({ integrityValid: true, coversWholeDocument: false });
+
+  const bytes = readFileSync(path);
+  bytes[bytes.toString("latin1").indexOf("/Type /Page\n") + 7] ^= 0x20;
+  const flipped = writeScratch(bytes, "flipped.pdf");
+  expect(tool("pdfsig", [flipped]).out).not.toContain("Signature is Valid.");
+  const broken = await verify(flipped, 2);
+  expect(broken.status).toBe("One or more signatures are absent or invalid.\n"
+    + "Signature 1 (Jane Doe): invalid. The signature value does not match the signed bytes.");
+  expect([broken.verdict, broken.background]).toEqual(["invalid", RED]);
 
   const unsigned = await verify(fixture(SOURCE), 2);
-  expect(unsigned.status).toBe("One or more signatures are absent or invalid.");
+  expect(unsigned.status).toBe("This document has no signatures.");
+  expect([unsigned.verdict, unsigned.background]).toEqual(["none", RED]);
   expect(unsigned.report).toEqual({ signatures: [], allValid: false, warnings: ["No PDF signatures were found in the input document."] });
 });
 

@@ -9,7 +9,7 @@ export {
 // Signing and signature verification (the page passes pdf-lib, PKI.js, asn1js and WebCrypto).
 export {
   createPkcs7Signature, formatPdfDate, generateSelfSignedCertificate, generateSigningKeyPair, keyMatchesCertificate,
-  PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
+  describeAddedAfter, PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
 } from "./signing/index";
 
 // Decryption of protected documents as they are opened, and the password

@@ -25,6 +25,7 @@ import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
+export const NO_PAGES_MESSAGE = "This PDF has no pages, so there is nothing to open.";
 const EMPTY_SOURCE_MESSAGE = "Unable to load PDF: empty source data";
 const NARROW_LAYOUT_MAX_WIDTH = 768;
 
@@ -38,6 +39,16 @@ export function cancelPendingLoads() {
 }
 
 const isStale = (load) => load !== latestLoad;
+
+// A document without pages: refused, and the editor returns to its start
+// screen with nothing of it kept.
+class NoPagesError extends Error {}
+let refusedWithoutPages = false;
+
+/** Whether the last load was refused because its document has no pages. */
+export function lastLoadHadNoPages() {
+  return refusedWithoutPages;
+}
 
 // The bytes of the document shown, and the load that showed it.
 let shown = null;
@@ -198,12 +209,14 @@ function pdfLibSource(pdfLibDoc) {
  * beside the build of the others). Resolves to whether the page area was
  * built; never rejects: a failure, pdf-lib's included, is logged, the
  * loading overlay hidden and the user told that the PDF could not be
- * opened. A load replaced by a newer one (or by a reset) stops quietly and
+ * opened. A document without pages is refused with its own message and
+ * the editor reset to its start screen. A load replaced by a newer one (or by a reset) stops quietly and
  * resolves false.
  */
 export async function loadPdf(pdfData, pdfLibDoc) {
   latestLoad += 1;
   const load = latestLoad;
+  refusedWithoutPages = false;
   try {
     laterParts.clearPiiRedactionState();
     const pdfLib = pdfLibSource(pdfLibDoc);
@@ -213,6 +226,10 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     if (isStale(load)) {
       pdf.destroy();
       return false;
+    }
+    if (pdf.numPages === 0) {
+      pdf.destroy().catch(() => {});
+      throw new NoPagesError(NO_PAGES_MESSAGE);
     }
     const previous = getCurrentPdf();
     setPdfDoc(typeof pdfLibDoc === "function" ? null : await pdfLib.ready());
@@ -254,6 +271,12 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     window.hideLoadingOverlay?.();
     // The open-password prompt of the decryption step was cancelled.
     if (isPasswordCancelled(error)) return false;
+    if (error instanceof NoPagesError) {
+      refusedWithoutPages = true;
+      hooks.resetEditor();
+      window.alert(NO_PAGES_MESSAGE);
+      return false;
+    }
     console.error("loadPdf failed:", error);
     window.alert(OPEN_FAILED_MESSAGE);
     return false;

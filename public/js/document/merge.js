@@ -40,6 +40,8 @@ export async function mergePdfs(files) {
     else if (kind === "pdf") await appendPdfPages(doc, await readMergeablePdf(file));
     else console.warn(`Skipping unsupported file: ${file.name}`);
   }
-  const saved = await doc.save({ updateFieldAppearances: true });
+  // No default blank page: files without pages merge into a document
+  // without pages, which the open refuses.
+  const saved = await doc.save({ updateFieldAppearances: true, addDefaultPage: false });
   return { pdfData: clonePdfByteArray(saved), pdfDoc: doc };
 }

@@ -1,7 +1,7 @@
 // Opening what the user chose as the new document: one PDF as it is,
 // several files merged, or the blank document.
 
-import { loadPdf } from "./load-pdf.js";
+import { lastLoadHadNoPages, loadPdf } from "./load-pdf.js";
 import { activateSelectTool } from "./after-load.js";
 import { decryptPdfBytesForEditing, isPasswordCancelled, mayBeEncrypted, pdfLibDocumentForEditing } from "./decryption.js";
 import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
@@ -70,6 +70,7 @@ export async function processSelectedFiles(files) {
     return;
   }
   window.showLoadingOverlay("Loading Files", processingMessage(list.length));
+  const previousName = window.originalPDFFilename;
   try {
     const firstPdf = list.find(isPdfFile);
     if (firstPdf) {
@@ -80,7 +81,12 @@ export async function processSelectedFiles(files) {
     setOriginalDocxExportSourcePdfData(pdfData);
     updateDocxExportSourcePdfData(pdfData, { force: true });
     showEditingLayout();
-    await loadPdf(pdfData, pdfDoc);
+    const built = await loadPdf(pdfData, pdfDoc);
+    if (!built && lastLoadHadNoPages()) {
+      // Refused: the editor was reset; the file's name goes too.
+      window.originalPDFFilename = previousName;
+      laterParts.refreshAutomationOutputName();
+    }
     setIsPanning(false);
   } catch (error) {
     if (!isPasswordCancelled(error)) {

@@ -5,12 +5,15 @@
 // the editor bridge; recognised text comes from `ocrTextBlocks`. Every
 // answer, decoded code text and imported file is shown as text only.
 
+import { describeAddedAfter } from "/core/index.js";
 import { elementMaps } from "../elements/element-maps.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
-import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes } from "./reports.js";
+import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes, signatureVerdict } from "./reports.js";
 
 const QR_POSITION = 36;
-const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#166534"] };
+const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#166534"], warning: ["#fef3c7", "#92400e"] };
+// The signature verdict's look and the status kind that shows it.
+const VERDICT_STATUS = { valid: "success", partial: "warning", invalid: "error", none: "error" };
 const ACTIONS = [
   ["qr", "Add QR Code"], ["barcode", "Add Barcode"], ["scan-codes", "Scan Codes"], ["forms", "Inspect Forms"],
   ["form-values", "Export Values"], ["form-schema", "Export Schema"], ["form-import", "Import Values"],
@@ -63,6 +66,7 @@ function showStatus(message, type = "info") {
   const status = byId("document-tools-status");
   const [background, color] = STATUS_COLOURS[type] ?? ["var(--bg-secondary, #f1f5f9)", "var(--text-primary, #0f172a)"];
   status.textContent = String(message);
+  delete status.dataset.verdict;
   Object.assign(status.style, { background, color, padding: "8px 12px", borderRadius: "6px", margin: "12px 0", whiteSpace: "pre-line" });
   status.hidden = false;
 }
@@ -175,15 +179,12 @@ const RUNNERS = {
   },
   "form-import": async () => chooseImportFile(),
   "verify-signatures": async () => {
-    const report = await window.QuillspanEditorBridge.verifyPdfSignatures(await sourceBytes());
+    const bytes = await sourceBytes();
+    const report = await window.QuillspanEditorBridge.verifyPdfSignatures(bytes);
     showResult(report, "quillspan-signature-report.json");
-    // A signature that does not reach the end of the file says so under
-    // the status: what was appended after it is not signed.
-    const notes = report.signatures.filter((entry) => entry.coversWholeDocument === false)
-      .flatMap((entry) => entry.errors.map((error) => `Signature ${entry.index}: ${error}`));
-    const under = notes.length > 0 ? `\n${notes.join("\n")}` : "";
-    if (report.allValid) showStatus(`All discovered signatures passed integrity checks.${under}`, "success");
-    else showStatus(`One or more signatures are absent or invalid.${under}`, "error");
+    const verdict = signatureVerdict(report, (entry) => describeAddedAfter(new Uint8Array(bytes), entry.byteRange[2] + entry.byteRange[3]));
+    showStatus([verdict.title, ...verdict.lines].join("\n"), VERDICT_STATUS[verdict.look]);
+    byId("document-tools-status").dataset.verdict = verdict.look;
   },
   "ocr-blocks": async () => {
     const report = ocrBlockReport(elementMaps.ocrTextBlocks);
@@ -214,12 +215,45 @@ function hide() {
   byId("document-tools-modal").style.display = "none";
 }
 
-/** The code scan of every page box as displayed. */
+function isShown(node) {
+  const rect = node.getBoundingClientRect();
+  if (rect.width === 0 || rect.height === 0) return false;
+  if (node instanceof HTMLImageElement && !(node.complete && node.naturalWidth > 0)) return false;
+  if (node instanceof HTMLCanvasElement && (node.width === 0 || node.height === 0)) return false;
+  const style = getComputedStyle(node);
+  return style.visibility !== "hidden" && style.display !== "none";
+}
+
+// The page as it stands: its rendered canvas with the pictures and drawn
+// canvases added on it since (a code just inserted among them) painted in
+// at their shown place and size; the canvas itself when nothing was added.
+function pageSurface(box) {
+  const canvas = box.querySelector("canvas");
+  if (!canvas || canvas.width === 0 || canvas.height === 0) return canvas;
+  const base = canvas.getBoundingClientRect();
+  const layers = [...box.querySelectorAll("img, canvas")].filter((node) => node !== canvas && isShown(node));
+  if (layers.length === 0 || base.width === 0 || base.height === 0) return canvas;
+  const surface = document.createElement("canvas");
+  surface.width = canvas.width;
+  surface.height = canvas.height;
+  const context = surface.getContext("2d", { willReadFrequently: true });
+  if (!context) return canvas;
+  context.drawImage(canvas, 0, 0);
+  const scaleX = canvas.width / base.width;
+  const scaleY = canvas.height / base.height;
+  for (const node of layers) {
+    const rect = node.getBoundingClientRect();
+    context.drawImage(node, (rect.left - base.left) * scaleX, (rect.top - base.top) * scaleY, rect.width * scaleX, rect.height * scaleY);
+  }
+  return surface;
+}
+
+/** The code scan of every page box as it stands, with the elements added since it was rendered. */
 export async function scanCodes() {
   const boxes = [...document.querySelectorAll("#pdf-container .page[data-page-num]")];
   if (boxes.length === 0) throw new Error("Load a PDF before scanning codes.");
   const { scanCanvasForCodes } = await codes();
-  const pages = boxes.map((box) => ({ number: Number(box.dataset.pageNum), canvas: box.querySelector("canvas") }));
+  const pages = boxes.map((box) => ({ number: Number(box.dataset.pageNum), canvas: pageSurface(box) }));
   return scanPagesForCodes(pages, (canvas) => scanCanvasForCodes(canvas));
 }
 

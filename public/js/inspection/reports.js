@@ -81,3 +81,51 @@ export function scanPagesForCodes(pages, scan) {
   }
   return { engine: "ZXing + rendered PDF canvas", codes, warnings };
 }
+
+const VERDICT_TITLES = {
+  valid: "All discovered signatures passed integrity checks.",
+  partial: "The signatures are intact, but part of the document is not covered: content was added after signing.",
+  invalid: "One or more signatures are absent or invalid.",
+  none: "This document has no signatures.",
+};
+const RANK = { valid: 0, partial: 1, invalid: 2 };
+const NOT_WHOLE = "The signature does not cover the whole document: bytes were added after the signed range.";
+
+function signerOf(entry) {
+  const subject = entry.certificate?.subject ?? "";
+  return /(?:^|, )2\.5\.4\.3=([^,]*)/.exec(subject)?.[1] ?? null;
+}
+
+/**
+ * The summary of a SignatureReport a person reads: the look ("valid" green:
+ * every signature intact and covering the whole file; "partial" amber:
+ * intact, but something was added after a signature; "invalid" red; "none"
+ * red, no signatures), a title and one line per signature, newest first,
+ * with its own reason. `describeAdded(entry)` tells what follows the
+ * entry's signed range.
+ */
+export function signatureVerdict(report, describeAdded = () => "") {
+  const entries = report?.signatures ?? [];
+  if (entries.length === 0) return { look: "none", title: VERDICT_TITLES.none, lines: [] };
+  let look = "valid";
+  const lines = [];
+  for (const entry of [...entries].reverse()) {
+    const signer = signerOf(entry);
+    const name = `Signature ${entry.index}${signer ? ` (${signer})` : ""}`;
+    let own;
+    if (!entry.integrityValid) {
+      own = "invalid";
+      const reasons = entry.errors.filter((error) => error !== NOT_WHOLE);
+      lines.push(`${name}: invalid. ${reasons.join(" ") || "The signature could not be checked."}`);
+    } else if (!entry.coversWholeDocument) {
+      own = "partial";
+      const added = describeAdded(entry);
+      lines.push(`${name}: intact, but it does not cover the whole document.${added ? ` ${added}` : ""}`);
+    } else {
+      own = "valid";
+      lines.push(`${name}: intact and covering the whole document.`);
+    }
+    if (RANK[own] > RANK[look]) look = own;
+  }
+  return { look, title: VERDICT_TITLES[look], lines };
+}

@@ -107,6 +107,10 @@ function earlierNote(earlierSignatures) {
   return `\nThe document already held a signature (${names}); the export rewrote the file, so it no longer matches it.`;
 }
 
+function usageRightsNote(removed) {
+  return removed ? "\nThe form's usage rights were removed: they held only for the file as its issuer saved it." : "";
+}
+
 // Saves through the native panel in the desktop program, else downloads;
 // answers the status to show.
 async function saveSigned(bytes, filename) {
@@ -139,7 +143,7 @@ async function signFromDialog() {
     const signed = await signDocument(base64ToBytes(base64), name, byId("sign-reason").value, byId("sign-location").value);
     showSignStatus("PDF signed successfully! Downloading...", "success");
     const [message, type, done] = await saveSigned(signed.bytes, signedFileName(window.originalPDFFilename));
-    const notes = done ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}` : "";
+    const notes = done ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}${usageRightsNote(signed.usageRightsRemoved)}` : "";
     showSignStatus(`${message}${notes}`, type);
     setTimeout(hideDialog, CLOSE_DELAY_MS);
   } catch (error) {

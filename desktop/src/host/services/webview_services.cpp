@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app_origin.h"
 #include "base_directories.h"
 #include "bridge/new_window_policy.h"
@@ -31,6 +33,10 @@ constexpr mode_t k_download_mode = 0644;
 constexpr int k_reserve_attempts = 100;
 constexpr const char* k_reserved_path = "quillspan-reserved-path";
 constexpr const char* k_downloads_connected = "quillspan-downloads-connected";
+constexpr const char* k_download_failed = "quillspan-download-failed";
+// The page marks a download its user's press started with this fragment
+// on the object URL: the host then asks where to save it.
+constexpr std::string_view k_ask_where_mark = "#quillspan-save-as";
 
 bool path_taken(const std::string& path) {
   struct stat info;
@@ -60,15 +66,113 @@ std::optional<std::string> reserve_download_path(const std::string& name) {
   return std::nullopt;
 }
 
+// Tells the page that started `download` what became of it, as one of its
+// notifications (title and text passed as JSON strings, never as script).
+void notify_page(WebKitDownload* download, const std::string& kind, const std::string& title, const std::string& text) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view) return;
+  const nlohmann::json options = {{"title", title}};
+  const std::string script = "window.showToast?.(" + nlohmann::json(text).dump() + ", " + nlohmann::json(kind).dump() +
+                             ", " + options.dump() + ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+std::string file_name_of(const std::string& path) {
+  gchar* name = g_path_get_basename(path.c_str());
+  std::string result = name ? name : path;
+  g_free(name);
+  return result;
+}
+
+std::string folder_of(const std::string& path) {
+  gchar* folder = g_path_get_dirname(path.c_str());
+  std::string result = folder ? folder : "";
+  g_free(folder);
+  return result;
+}
+
 void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  g_object_set_data(G_OBJECT(download), k_download_failed, GINT_TO_POINTER(1));
   // Drop the reserved name unless the download got to write into it.
   const auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_reserved_path));
   struct stat info;
   if (path && stat(path, &info) == 0 && info.st_size == 0) unlink(path);
 }
 
+// A download stored without asking says where it went: the file's name and
+// its folder; a failed one says that nothing was saved under that name.
+void on_download_finished(WebKitDownload* download, gpointer) {
+  const auto* reserved = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_reserved_path));
+  if (!reserved) return;
+  const std::string path = reserved;
+  if (g_object_get_data(G_OBJECT(download), k_download_failed)) {
+    notify_page(download, "error", "Download failed", "\"" + file_name_of(path) + "\" could not be saved.");
+    return;
+  }
+  notify_page(download, "success", "Download saved",
+              "Saved \"" + file_name_of(path) + "\" in " + folder_of(path) + ".");
+}
+
+bool asks_where(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string_view address = uri ? uri : "";
+  return address.size() >= k_ask_where_mark.size() &&
+         address.substr(address.size() - k_ask_where_mark.size()) == k_ask_where_mark;
+}
+
+// The native save panel over the page's window, in the download folder
+// with the plain name; answers the chosen path, or nothing when cancelled.
+std::optional<std::string> ask_save_path(WebKitDownload* download, const std::string& name) {
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), download_folder().c_str());
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+  std::optional<std::string> chosen;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      chosen = std::string(path);
+      g_free(path);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
+}
+
+// A download its user's press started is saved where the save panel says
+// (the panel confirmed any overwrite); a cancelled panel writes nothing
+// and says so.
+gboolean decide_by_panel(WebKitDownload* download, const std::string& name) {
+  const auto path = ask_save_path(download, name);
+  gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+  if (!uri) {
+    webkit_download_cancel(download);
+    notify_page(download, "info", "Download cancelled", "\"" + name + "\" was not saved: the save panel was cancelled.");
+    return TRUE;
+  }
+  g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
+                          if (g_object_get_data(G_OBJECT(d), k_download_failed))
+                            notify_page(d, "error", "Download failed",
+                                        "\"" + *static_cast<std::string*>(data) + "\" could not be saved.");
+                        }),
+                        new std::string(file_name_of(*path)),
+                        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  const auto path = reserve_download_path(commands::plain_download_name(suggested ? suggested : ""));
+  const std::string name = commands::plain_download_name(suggested ? suggested : "");
+  if (asks_where(download)) return decide_by_panel(download, name);
+  const auto path = reserve_download_path(name);
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     if (path) unlink(path->c_str());
@@ -77,6 +181,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
   }
   g_object_set_data_full(G_OBJECT(download), k_reserved_path, g_strdup(path->c_str()), g_free);
   g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
   // The reserved empty file is ours to fill.
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, uri);

@@ -47,6 +47,8 @@ export interface PreparedDocument {
   fieldName: string;
   /** Names of the signature fields that already held a signature. */
   earlierSignatures: string[];
+  /** The file's usage rights (/Perms /UR3) were removed. */
+  usageRightsRemoved: boolean;
 }
 
 function fieldDicts(lib: PdfLib, acroForm: PDFDict | undefined): PDFDict[] {
@@ -93,12 +95,36 @@ function addToForm(lib: PdfLib, doc: PdfLibNamespace.PDFDocument, acroForm: PDFD
   acroForm.set(lib.PDFName.of("SigFlags"), lib.PDFNumber.of(SIG_FLAGS));
 }
 
+// Usage rights (/Perms /UR3, and the older /UR) are a signature over the
+// file as its issuer wrote it; the rewritten file breaks it, and readers
+// then warn that the form's extended features are gone. Standard practice
+// on a changed file: remove the entry, and its signature dictionary unless
+// a field still holds that dictionary.
+function removeUsageRights(lib: PdfLib, doc: PdfLibNamespace.PDFDocument, fields: PDFDict[]): boolean {
+  const { PDFName, PDFDict, PDFRef } = lib;
+  const perms = doc.catalog.lookup(PDFName.of("Perms"));
+  if (!(perms instanceof PDFDict)) return false;
+  const heldByFields = new Set(fields.map((field) => field.get(PDFName.of("V"))).filter((value) => value instanceof PDFRef)
+    .map((ref) => String(ref)));
+  let removed = false;
+  for (const key of ["UR3", "UR"]) {
+    const value = perms.get(PDFName.of(key));
+    if (value === undefined) continue;
+    perms.delete(PDFName.of(key));
+    if (value instanceof PDFRef && !heldByFields.has(String(value))) doc.context.delete(value);
+    removed = true;
+  }
+  if (perms.keys().length === 0) doc.catalog.delete(PDFName.of("Perms"));
+  return removed;
+}
+
 /**
  * Loads `pdfBytes` with `lib` (pdf-lib), registers the signature dictionary
  * (/Type /Sig, /Filter /Adobe.PPKLite, /SubFilter /adbe.pkcs7.detached,
  * /ByteRange and /Contents placeholders, /Reason, /Location, /M, /Name) and
  * its invisible widget on the first page, and saves without object streams
- * so that the placeholders stand in the file as written. Fails with
+ * so that the placeholders stand in the file as written. Usage rights
+ * (/Perms /UR3), which the rewrite breaks, are removed. Fails with
  * PdfSigningError on a file pdf-lib cannot read, without pages, or whose
  * form's /Fields is not an array.
  */
@@ -136,6 +162,7 @@ export async function addSignaturePlaceholder(lib: PdfLib, pdfBytes: Uint8Array,
   const earlierSignatures = fields
     .filter((field) => field.lookup(PDFName.of("FT")) === PDFName.of("Sig") && field.get(PDFName.of("V")) !== undefined)
     .map((field) => fieldName(lib, field) ?? "(unnamed)");
+  const usageRightsRemoved = removeUsageRights(lib, doc, fields);
   const name = freeFieldName(taken);
   const widget = context.register(context.obj({
     Type: "Annot",
@@ -150,7 +177,7 @@ export async function addSignaturePlaceholder(lib: PdfLib, pdfBytes: Uint8Array,
   addToPageAnnotations(lib, pages[0], widget);
   addToForm(lib, doc, formDict, widget);
   const bytes = await doc.save({ useObjectStreams: false });
-  return { bytes, fieldName: name, earlierSignatures };
+  return { bytes, fieldName: name, earlierSignatures, usageRightsRemoved };
 }
 
 export interface FixedRange {

@@ -25,6 +25,7 @@ export interface SignedDocument {
   bytes: Uint8Array;
   fieldName: string;
   earlierSignatures: string[];
+  usageRightsRemoved: boolean;
 }
 
 /**
@@ -51,5 +52,8 @@ export async function signPdfBytes(libs: SigningLibraries, pdfBytes: Uint8Array,
     const reason = own?.errors.join(" ") || "it does not cover the file";
     throw new PdfSigningError(`The signature did not verify: ${reason}`);
   }
-  return { bytes, fieldName: prepared.fieldName, earlierSignatures: prepared.earlierSignatures };
+  return {
+    bytes, fieldName: prepared.fieldName, earlierSignatures: prepared.earlierSignatures,
+    usageRightsRemoved: prepared.usageRightsRemoved,
+  };
 }

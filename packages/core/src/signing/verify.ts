@@ -5,7 +5,7 @@
 // WebCrypto object come in as arguments, so it runs in the page and in Node.
 import type * as Asn1Namespace from "asn1js";
 import type * as PkijsNamespace from "pkijs";
-import { nestingWithin, trimDerPadding } from "./der";
+import { berToDer } from "./der";
 import { latin1Text } from "./latin1";
 
 export interface VerifierLibraries {
@@ -46,7 +46,6 @@ const MISMATCH = "The signature value does not match the signed bytes.";
 const SIGNED_DATA = "1.2.840.113549.1.7.2";
 // Bounds on what a hostile file can make the check do.
 const MAX_SIGNATURES = 64;
-const MAX_DER_DEPTH = 32;
 const BYTE_RANGE = /\/ByteRange\s*\[\s*(\d{1,15})\s+(\d{1,15})\s+(\d{1,15})\s+(\d{1,15})\s*\]/g;
 const WHOLE_GAP = /^<[0-9A-Fa-f\s]*>$/;
 const HEX_STRING = /<[0-9A-Fa-f\s]*>/;
@@ -93,7 +92,6 @@ function contentsOf(text: string, start: number, end: number): Uint8Array {
 
 function signedDataOf(libs: VerifierLibraries, der: Uint8Array): PkijsNamespace.SignedData {
   const { pkijs, asn1js } = libs;
-  if (!nestingWithin(der, MAX_DER_DEPTH)) throw new EntryError("Unable to parse CMS signature data.");
   const buffer = der.slice().buffer;
   const parsed = asn1js.fromBER(buffer);
   if (parsed.offset === -1) throw new EntryError("Unable to parse CMS signature data.");
@@ -122,7 +120,8 @@ interface VerifyOutcome {
 async function checkEntry(libs: VerifierLibraries, engine: PkijsNamespace.ICryptoEngine, bytes: Uint8Array,
   text: string, entry: SignatureEntry): Promise<void> {
   const [a, b, c] = entry.byteRange;
-  const der = trimDerPadding(contentsOf(text, a + b, c));
+  // BER (indefinite lengths) is read too; the parser then sees DER only.
+  const der = berToDer(contentsOf(text, a + b, c));
   const signedData = signedDataOf(libs, der);
   // With its own content the CMS would be checked over that content, not
   // over the document's bytes.

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import {
-  addSignaturePlaceholder, createPkcs7Signature, fixByteRange, insertSignature, trimDerPadding, verifyPdfSignatures,
+  addSignaturePlaceholder, berToDer, createPkcs7Signature, fixByteRange, insertSignature, trimDerPadding, verifyPdfSignatures,
 } from "../../src/signing/index";
 import { latin1Bytes } from "../../src/signing/latin1";
 import { credentialsFor, documentBytes, lastByteRange, libs, pdfLib, pdfsigOf, run, scratch, signAs } from "./support";
@@ -212,7 +212,13 @@ describe("hostile ranges and Contents", () => {
 test("trimDerPadding keeps exactly the outer sequence", () => {
   assert.deepEqual([...trimDerPadding(Uint8Array.from([0x30, 0x02, 0x05, 0x00, 0, 0, 0]))], [0x30, 0x02, 0x05, 0x00]);
   assert.deepEqual(trimDerPadding(Uint8Array.from([0x30, 0x81, 0x01, 0x07, 0])).length, 4);
-  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0, 0])), { message: "CMS signature data has an invalid DER length." });
+  // Indefinite lengths (BER) end at their end-of-contents, nested too.
+  assert.deepEqual([...trimDerPadding(Uint8Array.from([0x30, 0x80, 0x30, 0x80, 0, 0, 0, 0, 0, 0]))], [0x30, 0x80, 0x30, 0x80, 0, 0, 0, 0]);
+  assert.deepEqual([...berToDer(Uint8Array.from([0x30, 0x80, 0x24, 0x80, 0x04, 0x01, 0xaa, 0x04, 0x01, 0xbb, 0, 0, 0, 0, 0]))],
+    [0x30, 0x04, 0x04, 0x02, 0xaa, 0xbb]);
+  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0x02, 0x80, 0, 0])), { message: "CMS signature data has an invalid DER length." });
+  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0x05, 0x00])), { message: "CMS signature data is truncated." });
+  assert.throws(() => berToDer(Uint8Array.from([0x30, 0x03, 0x30, 0x80, 0x00])), { message: "CMS signature data is truncated." });
 });
 
 test("at most 64 signatures are checked; the rest are reported unchecked", async () => {

@@ -2,12 +2,18 @@
 // through a link carrying the download name, released afterwards.
 
 const RELEASE_DELAY_MS = 1000;
+// The mark on a download's address that asks the desktop host for its save
+// panel; the fragment is not part of what the object URL names.
+export const ASK_WHERE_MARK = "#quillspan-save-as";
 
-/** Hands `blob` to the webview as a download named `name`. */
-export function downloadBlob(blob, name) {
+/**
+ * Hands `blob` to the webview as a download named `name`; with `ask` (a
+ * download the user's press started) the desktop host asks where to save.
+ */
+export function downloadBlob(blob, name, { ask = false } = {}) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
-  link.href = url;
+  link.href = ask ? `${url}${ASK_WHERE_MARK}` : url;
   link.download = String(name);
   link.hidden = true;
   document.body.append(link);

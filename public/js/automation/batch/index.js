@@ -12,7 +12,7 @@ import { captureSearchReplaceState, snapshotAutomationMaps } from "./document-st
 
 /** The batch functions on window. */
 export const PUBLISHED_BATCH_FUNCTIONS = Object.freeze({
-  generateBatchPDFs: () => generateBatchPDFs(),
+  generateBatchPDFs: ({ userStarted = false } = {}) => generateBatchPDFs({ userStarted: userStarted === true }),
   generateSinglePDF: (row, rowIndex, options) => generateSinglePDF(row, rowIndex, options),
   collectExtractionOutputs: (pdfBlob, baseName, row, activeSteps) => collectExtractionOutputs(pdfBlob, baseName, row, activeSteps,
     { activeStepsFor: (candidate) => activeStepsFor(candidate) }),

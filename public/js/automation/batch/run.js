@@ -73,11 +73,11 @@ async function runWithoutRows(pattern, context, root) {
   const outputs = await collectExtractionOutputs(plain, base, null, undefined, { root, activeStepsFor: (row) => activeStepsFor(row, root) });
   const pdf = await protect(plain, options.deferredPassword, root);
   if (outputs.length === 0) {
-    downloadBlob(pdf, name);
+    downloadBlob(pdf, name, { ask: context.ask });
     return;
   }
   const entries = [{ name, blob: pdf }, ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob }))];
-  downloadBlob(await packZip(entries, root), `${base}_output.zip`);
+  downloadBlob(await packZip(entries, root), `${base}_output.zip`, { ask: context.ask });
 }
 
 async function protect(blob, password, root) {
@@ -107,7 +107,7 @@ async function runSeparate(rows, pattern, context, root) {
     await pause();
   }
   updateProgress(total, total, "Creating ZIP...");
-  downloadBlob(await packZip(entries, root), "generated_pdfs.zip");
+  downloadBlob(await packZip(entries, root), "generated_pdfs.zip", { ask: context.ask });
 }
 
 async function runCombined(rows, context, root) {
@@ -143,21 +143,24 @@ async function runCombined(rows, context, root) {
     { root, activeStepsFor: (row) => activeStepsFor(row, root) });
   const pdf = await protect(plain, context.mergedPassword, root);
   if (outputs.length === 0) {
-    downloadBlob(pdf, "combined_output.pdf");
+    downloadBlob(pdf, "combined_output.pdf", { ask: context.ask });
     return;
   }
   const entries = [{ name: "combined_output.pdf", blob: pdf }, ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob }))];
-  downloadBlob(await packZip(entries, root), "combined_output.zip");
+  downloadBlob(await packZip(entries, root), "combined_output.zip", { ask: context.ask });
 }
 
 /**
  * Runs the workflow over the CSV rows (or once without them) and hands the
- * output to the user. Answers true when output was handed over; false for
+ * output to the user (`userStarted`: the user's press started the run). Answers true when output was handed over; false for
  * a run in progress, a refused workflow, a failure (alerted as
  * "Error: <message>") or a split that produced nothing.
  */
-export async function generateBatchPDFs({ root = globalThis } = {}) {
+export async function generateBatchPDFs({ root = globalThis, userStarted = false } = {}) {
   if (root.isGeneratingBatch) return false;
+  // Started by the user's press on Generate: the desktop host then asks
+  // where to save the output instead of storing it unasked.
+  const ask = userStarted === true;
   const { mode, pattern } = readOutputChoice(root);
   const rows = csvRows(root);
   const refusal = formatValidationAlert(getAutomationValidationErrors(root.automationWorkflow ?? [], validationFacts(root)));
@@ -172,7 +175,7 @@ export async function generateBatchPDFs({ root = globalThis } = {}) {
     const { warnings, signerName, mergedPassword } = preflightRun({ rows, mode, pattern, headers: root.automationCSVData?.headers }, root);
     for (const message of warnings) warn(root, message);
     unlock = lockEditorForRun(root.document);
-    const context = { signerName, mergedPassword, report: (message) => failures.push(message) };
+    const context = { signerName, mergedPassword, ask, report: (message) => failures.push(message) };
     const split = rows.length === 0 ? firstOfType(activeStepsFor(null, root).steps, "split") : null;
     if (split) return await runSplit(split, root);
     if (rows.length === 0) await runWithoutRows(pattern, context, root);

@@ -41,7 +41,11 @@ function callIfPresent(name) {
 }
 
 function bindFooterAndPreview() {
-  document.getElementById("template-generate-btn")?.addEventListener("click", callIfPresent("generateBatchPDFs"));
+  // A real press (not a scripted click) makes the run's output a download
+  // the user started, which the desktop host asks where to save.
+  document.getElementById("template-generate-btn")?.addEventListener("click", (event) => {
+    if (typeof window.generateBatchPDFs === "function") window.generateBatchPDFs({ userStarted: event.isTrusted === true });
+  });
   for (const radio of document.querySelectorAll('#template-sidebar input[name="output-mode"]')) {
     radio.addEventListener("change", updateGenerateButton);
   }
