@@ -23,6 +23,8 @@ import { scaled } from "../support/timing.mjs";
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const markersFile = join(root, "tests/fixtures/export/markers-3-pages.pdf");
 const OPEN_TIMEOUT_MS = 60000;
+const AUTOMATION_END_MS = 2000;
+const QUESTION_TIMEOUT_MS = 20000;
 const TYPED = "Work that must not be lost";
 const LEAVE_QUESTION = "You have unsaved changes. Are you sure you want to leave?";
 const STOPPED_MESSAGE = "The editor stopped unexpectedly and was restarted. Unsaved changes were lost.";
@@ -76,6 +78,9 @@ async function releaseFromDriver(driver) {
   driver.process.kill("SIGKILL");
   await exited;
   driver.sessions.clear();
+  // The program sees its automation end once it reads the closed
+  // connection, on its main loop; nothing outside shows that moment.
+  await sleep(scaled(AUTOMATION_END_MS));
 }
 
 // The text a window shows, read from its pixels by Tesseract (a screenshot
@@ -122,9 +127,14 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     assert.ok(windowText(main).includes(TYPED), "the typed text shows on the page");
     await releaseFromDriver(driver);
     assert.ok(isAlive(pid), "the program runs on without the driver");
+    // WebKit asks only on a page the user has handled with real input;
+    // the driver's own clicks may not count as such.
+    pressKeys(main, "shift");
 
     requestWindowClose(main);
-    const question = await waitForNewWindow([main]);
+    const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {
+      throw new Error(`${error.message}; program running: ${isAlive(pid)}, windows: ${programWindows()}`);
+    });
     const shown = windowText(question);
     assert.ok(shown.includes(LEAVE_QUESTION), `the question reads: ${shown}`);
     assert.ok(/Stay on Page/.test(shown) && /Leave Page/.test(shown), `both answers are offered: ${shown}`);
@@ -137,7 +147,7 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     assert.ok(windowText(main).includes(TYPED), "the typed text is still on the page");
 
     requestWindowClose(main);
-    const again = await waitForNewWindow([main]);
+    const again = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS });
     pressKeys(again, "alt+l");
     await waitForExit(pid);
   });
