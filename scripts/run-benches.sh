@@ -52,6 +52,7 @@ run_bench bench/text-rewrite/run.ts node --import tsx bench/text-rewrite/run.ts
 run_bench bench/redaction/run.ts node --import tsx bench/redaction/run.ts
 run_bench bench/redaction/image.ts node --import tsx bench/redaction/image.ts
 run_bench bench/open/run.mjs node bench/open/run.mjs
+run_bench bench/open/page-count.mjs node bench/open/page-count.mjs
 run_bench bench/undo/run.mjs node bench/undo/run.mjs
 run_bench bench/export/run.mjs node bench/export/run.mjs
 run_bench bench/optimize/run.ts node --import tsx bench/optimize/run.ts

@@ -77,6 +77,12 @@ test.describe("the native save", () => {
     await arrangePages(page, [1, 2, 3]);
     const { path } = await downloadExport(page);
     expect(attempt("cmp", [MARKERS_FILE, path]).status).toBe(0);
+    // The user is told: the host's error, the file and where it went instead.
+    const toast = page.locator(".toast.error");
+    await expect(toast).toHaveCount(1);
+    await expect(toast.locator(".toast-title")).toHaveText("Save failed");
+    await expect(toast.locator(".toast-body")).toHaveText(
+      '"markers-3-pages.pdf" could not be saved: Failed to write file: Permission denied. It was downloaded to your downloads folder instead.');
     expect(pageProblems.filter((line) => !/native save failed/.test(line))).toEqual([]);
   });
 

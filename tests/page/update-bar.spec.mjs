@@ -148,3 +148,28 @@ test("with unsaved edits the restart waits for Restart Now", async ({ page }) =>
   await updateButton(page).click();
   await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(1);
 });
+
+test("staying on the page at the restart's question keeps the update installed and offers Restart Now again", async ({ page }) => {
+  await openWithUpdate(page);
+  await page.evaluate(async () => {
+    const { setHasUnsavedChanges } = await import("/js/elements/editor-state.js");
+    setHasUnsavedChanges(true);
+    window.__downloadPlans.push({ events: [{ event: "Finished" }], outcome: "ok" });
+    // The host answers so when the user chose to stay.
+    window.__QUILLSPAN_HOST__.process.relaunch = async () => {
+      window.__relaunches += 1;
+      throw "The restart was cancelled to keep your unsaved changes";
+    };
+  });
+  await updateButton(page).click();
+  await expect(updateButton(page)).toHaveText("Restart Now");
+  await updateButton(page).click();
+  await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(1);
+  await expect(updateButton(page)).toHaveText("Restart Now");
+  await expect(updateButton(page)).toBeEnabled();
+  await expect(bar(page).locator("span").first()).toHaveText("Update installed.");
+  // Nothing was downloaded again; a second Restart Now asks the host again.
+  await updateButton(page).click();
+  await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(2);
+  expect(await page.evaluate(() => window.__downloads)).toBe(1);
+});

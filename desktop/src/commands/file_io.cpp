@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -125,6 +126,40 @@ std::optional<std::string> replace_file_contents(const std::string& path, std::s
     unlink(temporary.c_str());
     return system_error(code);
   }
+  return sync_folder(parent_of(destination));
+}
+
+std::optional<std::string> sync_folder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  int code = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  if (code == EINVAL) code = 0;  // this file system keeps no folder to sync
+  return code == 0 ? std::nullopt : std::optional<std::string>(system_error(code));
+}
+
+std::optional<std::string> sync_tree(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(path, fs::directory_options::none, error);
+  if (error) return path + ": " + error.message();
+  for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
+    if (error) return path + ": " + error.message();
+    const fs::file_status status = walk->symlink_status(error);
+    if (error) return walk->path().string() + ": " + error.message();
+    const std::string entry = walk->path().string();
+    if (fs::is_directory(status)) {
+      if (auto failed = sync_folder(entry)) return entry + ": " + *failed;
+    } else if (fs::is_regular_file(status)) {
+      const int fd = open(entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) return entry + ": " + system_error(errno);
+      const int code = fsync(fd) == 0 ? 0 : errno;
+      close(fd);
+      if (code != 0) return entry + ": " + system_error(code);
+    }
+  }
+  if (error) return path + ": " + error.message();
+  if (auto failed = sync_folder(path)) return path + ": " + *failed;
   return std::nullopt;
 }
 

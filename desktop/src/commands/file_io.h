@@ -1,5 +1,8 @@
-// Whole-file reads and crash-safe whole-file writes at real file-system paths
-// (byte strings, not necessarily UTF-8).
+// Whole-file reads and durable whole-file writes at real file-system paths
+// (byte strings, not necessarily UTF-8): every file the program writes for
+// the user goes through replace_file_contents, and every folder it puts in
+// place through sync_tree and sync_folder, so that neither a failed write
+// nor a power cut right after a success leaves a torn or missing file.
 #pragma once
 
 #include <optional>
@@ -15,12 +18,24 @@ namespace quillspan::commands {
 Outcome<std::string> read_whole_file(const std::string& path);
 
 // Makes the file at `path` hold exactly `bytes`, creating it when missing.
-// The bytes go to a new file beside the target, which is flushed and then
-// renamed over it, so a failed write leaves the old file untouched. An
+// The bytes go to a new file beside the target, which is synced to disk and
+// then renamed over it, and the folder is synced so the rename itself lasts;
+// a failed write leaves the old file untouched, byte for byte. An
 // existing file keeps its permission bits (and its owner where allowed); a
 // new one gets 0666 less the umask. When `path` is a symbolic link, its final
 // target is replaced and the link stays. Answers nothing on success, else the
 // system's description of the error (strerror text).
 std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes);
+
+// Syncs the folder at `path` itself (its entries: names created, renamed or
+// removed in it), so that a rename into it survives a crash. File systems
+// that cannot sync a folder (EINVAL) count as done. Answers nothing on
+// success, else the system's description of the error.
+std::optional<std::string> sync_folder(const std::string& path);
+
+// Syncs every regular file and folder under `path` (links are not
+// followed), the folder itself last. Answers nothing on success, else the
+// path that failed and the system's description of the error.
+std::optional<std::string> sync_tree(const std::string& path);
 
 } // namespace quillspan::commands

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "app_origin.h"
+#include "close_path.h"
 #include "file_chooser.h"
 #include "gpu_probe.h"
 #include "navigation_guard.h"
+#include "web_process_recovery.h"
 
 namespace quillspan::host {
 namespace {
@@ -92,6 +94,8 @@ void WebviewWindow::apply_geometry() {
 void WebviewWindow::connect_signals() {
   install_navigation_guard(m_view);
   install_file_chooser(m_view, m_window);
+  install_close_path(m_window, m_view);
+  install_web_process_recovery(m_view);
   // Drags are left to the webview: with drag-and-drop interception off, files
   // dropped on the page arrive as ordinary DOM drop events.
 }

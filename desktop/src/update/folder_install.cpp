@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include <fstream>
 
+#include "commands/file_io.h"
 #include "install_layout.h"
 #include "package_unpack.h"
 
@@ -148,11 +150,20 @@ Status install_package(const fs::path& package, const InstallTarget& target, con
     if (Status status = check(unpacked.path()); !status.ok()) return status;
   if (Status status = mark_owned(unpacked.path(), target.identifier); !status.ok()) return status;
   if (Status status = copy_mode(install_dir, unpacked.path()); !status.ok()) return status;
+  // Every file of the new version reaches the disk before it is put in
+  // place, so a crash after the swap cannot leave a torn program.
+  if (auto failed = commands::sync_tree(unpacked.path().string()))
+    return Status::failure("Cannot write the update to disk: " + *failed);
 
   const Outcome<fs::path> aside = make_sibling_folder(install_dir, k_old_suffix);
   if (!aside.ok()) return Status::failure(aside.error());
   const Status replaced = replace_folder(unpacked.path(), install_dir, aside.value(), rename);
-  if (replaced.ok()) unpacked.release();
+  if (replaced.ok()) {
+    unpacked.release();
+    // The two renames last only once the folder holding them is synced.
+    if (auto failed = commands::sync_folder(install_dir.parent_path().string()))
+      std::fprintf(stderr, "quillspan: the installed update may not survive a crash: %s\n", failed->c_str());
+  }
   // After a success `aside` holds the old version; after a failure it is
   // empty or gone, unless the old version could not be moved back.
   std::error_code error;

@@ -39,6 +39,29 @@ const MAIN_THREAD_SLICE_MS = 10;
 // Letter at zoom 1, for a failed page whose size could not be read.
 const FALLBACK_SIZE = { width: 816, height: 1056 };
 const TOAST_TITLE = "Open";
+/**
+ * Most pages a document may have to be opened. Every page gets a complete
+ * box (text layer, form layer, thumbnail) before the overlay hides, a few
+ * hundred a second at best: beyond this count the user would wait minutes
+ * behind the overlay with no way out, so such a file is refused at once.
+ */
+export const MAX_PAGE_COUNT = 5000;
+
+/** The refusal of a document with more pages than MAX_PAGE_COUNT. */
+export class PageCountRefusal extends Error {
+  constructor(pageCount) {
+    const count = (n) => n.toLocaleString("en-US");
+    super(`This PDF has ${count(pageCount)} pages, more than the ${count(MAX_PAGE_COUNT)} pages Quillspan can open. ` +
+      "Open a smaller part of it instead.");
+    this.name = "PageCountRefusal";
+    this.pageCount = pageCount;
+  }
+}
+
+/** Throws PageCountRefusal when `pdf` (the library's document) has too many pages to open. */
+export function refuseTooManyPages(pdf) {
+  if (pdf.numPages > MAX_PAGE_COUNT) throw new PageCountRefusal(pdf.numPages);
+}
 
 class WorkerStall extends Error {
   constructor() {

@@ -12,13 +12,13 @@ import { getLoadFontTableState, startLoadFontTable } from "../render/font-table.
 import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
 import { resetFailedPages } from "../render/failed-pages.js";
 import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib, replacePdfJsWorker } from "../render/pdfjs-setup.js";
-import { getCurrentPdf, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc } from "../state/loaded-state.js";
+import { getCurrentPdf, getDecryptedPdfData, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc } from "../state/loaded-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility, scrollToPage } from "../view/current-page.js";
 import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
-import { PAGE_WORK_TIMEOUT_MS, buildPages } from "./build-pages.js";
+import { PAGE_WORK_TIMEOUT_MS, PageCountRefusal, buildPages, refuseTooManyPages } from "./build-pages.js";
 import { isPasswordCancelled } from "./decryption.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
@@ -221,6 +221,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     laterParts.clearPiiRedactionState();
     const pdfLib = pdfLibSource(pdfLibDoc);
     const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLib.ready);
+    const shownBytes = getDecryptedPdfData();
     setDecryptedPdfDataValue(bytes, { refreshDocxSource: incomingIsPdf, forceDocxSource: true });
     const pdf = await openDocument(bytes);
     if (isStale(load)) {
@@ -230,6 +231,14 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     if (pdf.numPages === 0) {
       pdf.destroy().catch(() => {});
       throw new NoPagesError(NO_PAGES_MESSAGE);
+    }
+    // Refused before the page area changes; the shown document keeps its bytes.
+    try {
+      refuseTooManyPages(pdf);
+    } catch (refusal) {
+      pdf.destroy().catch(() => {});
+      setDecryptedPdfDataValue(shownBytes, { refreshDocxSource: false });
+      throw refusal;
     }
     const previous = getCurrentPdf();
     setPdfDoc(typeof pdfLibDoc === "function" ? null : await pdfLib.ready());
@@ -278,7 +287,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
       return false;
     }
     console.error("loadPdf failed:", error);
-    window.alert(OPEN_FAILED_MESSAGE);
+    window.alert(error instanceof PageCountRefusal ? error.message : OPEN_FAILED_MESSAGE);
     return false;
   }
 }

@@ -44,13 +44,44 @@ function browserDownload(blob, filename, document) {
   return { saved: true };
 }
 
+const SAVE_FAILED_TITLE = "Save failed";
+
+/** The native save's failure as text: the host rejects with its error text. */
+function failureText(error) {
+  if (typeof error === "string" && error) return error;
+  if (error && typeof error.message === "string" && error.message) return error.message;
+  return "Unknown error";
+}
+
+/** The notice that the native save failed and where the file went instead. */
+function saveFallbackMessage(filename, error) {
+  return `"${filename}" could not be saved: ${failureText(error)}. It was downloaded to your downloads folder instead.`;
+}
+
+/**
+ * The fallback after a failed native save of `blob` as `filename`: a
+ * browser download, then a notification that stays until closed, naming
+ * the native error, the file and the downloads folder it went to instead
+ * (the page is not told the download's path). Answers {saved: true}.
+ */
+function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = {}) {
+  console.error("The native save failed; downloading instead:", error);
+  const outcome = browserDownload(toBlob(blob), filename, root.document);
+  // Callers may hand a narrow root; the page's notifications are on the window.
+  const notify = typeof root.showToast === "function" ? root.showToast : globalThis.showToast;
+  notify?.(saveFallbackMessage(filename, error), "error", { title: SAVE_FAILED_TITLE, autoDismiss: false });
+  return outcome;
+}
+
 /**
  * Saves `blob` (a Blob, ArrayBuffer, byte array or plain array of bytes) as
  * `filename`. On the desktop host through the native save panel with the
  * filter `filterName` and `extensions` (without dots): {saved: true, path}
  * when written, {saved: false, cancelled: true} when the panel was
- * cancelled. A failing native save is logged and falls back to a browser
- * download, as outside the desktop: {saved: true}.
+ * cancelled. A failing native save falls back to a browser download, as
+ * outside the desktop ({saved: true}), and tells the user so in a
+ * notification that stays until closed: the error, the file's name and
+ * that it went to the downloads folder.
  */
 export async function nativeSaveOrDownload(blob, filename, filterName, extensions, { root = globalThis } = {}) {
   const data = toBlob(blob);
@@ -59,7 +90,7 @@ export async function nativeSaveOrDownload(blob, filename, filterName, extension
       const answer = await root.DesktopAPI.saveFileDialog(await bytesToBase64(data), filename, filterName, extensions);
       return answer?.success === true ? { saved: true, path: answer.path } : { saved: false, cancelled: true };
     } catch (error) {
-      console.error("The native save failed; downloading instead:", error);
+      return downloadAfterFailedSave(data, filename, error, { root });
     }
   }
   return browserDownload(data, filename, root.document);

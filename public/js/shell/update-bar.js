@@ -11,6 +11,10 @@ const BAR_ID = "update-bar";
 const NOTES_ID = "release-notes-modal";
 const ACCENT = "#2563eb";
 
+// The host's answer when the user chose to stay on the page at the restart's
+// leave question: the update stays installed and the restart is offered again.
+const RESTART_DECLINED = "The restart was cancelled to keep your unsaved changes";
+
 let pendingUpdate = null;
 
 /** The update found at start-up, or null. */
@@ -66,8 +70,15 @@ function restartButtonAfterInstall(button, status, restart) {
   button.onclick = () => {
     button.disabled = true;
     status.textContent = "Installing... Restarting app...";
-    Promise.resolve().then(restart).catch((error) => failed(button, status, error, restart));
+    Promise.resolve().then(restart).catch((error) => restartFailed(button, status, error, restart));
   };
+}
+
+// A declined restart is no failure: the installed update waits for the
+// user to save and press Restart Now again.
+function restartFailed(button, status, error, restart) {
+  if (describeUpdateFailure(error) === RESTART_DECLINED) restartButtonAfterInstall(button, status, restart);
+  else failed(button, status, error, restart);
 }
 
 function failed(button, status, error, restart) {
@@ -93,10 +104,15 @@ async function runUpdate(button, status, restart) {
       restartButtonAfterInstall(button, status, restart);
       return;
     }
-    status.textContent = "Installing... Restarting app...";
-    await restart();
   } catch (error) {
     failed(button, status, error, restart);
+    return;
+  }
+  status.textContent = "Installing... Restarting app...";
+  try {
+    await restart();
+  } catch (error) {
+    restartFailed(button, status, error, restart);
   }
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "commands/file_io.h"
+#include "fsync_log.h"
 #include "temp_folder.h"
 
 namespace quillspan::commands {
@@ -68,6 +71,48 @@ TEST(ReplaceFileContents, FailedWriteLeavesTheOldFileWholeAndNoLeftovers) {
   EXPECT_EQ(*error, "File too large");
   EXPECT_EQ(read_file(path), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// Durable means the new file's bytes reach the disk before the rename, and
+// the folder holding the rename after it: without the folder sync a crash
+// can bring back the old file or none at all.
+TEST(ReplaceFileContents, SyncsTheFileThenItsFolder) {
+  TempFolder folder;
+  const std::string folder_path = std::filesystem::canonical(folder.path()).string();
+  const std::string path = folder_path + "/saved.pdf";
+  write_file(path, "old");
+  quillspan::testing::clear_synced_paths();
+  ASSERT_EQ(replace_file_contents(path, "new bytes"), std::nullopt);
+  const auto synced = quillspan::testing::synced_paths();
+  ASSERT_EQ(synced.size(), 2u);
+  // The file was synced under its temporary name, beside the target.
+  EXPECT_TRUE(synced[0].starts_with(folder_path + "/.saved.pdf.")) << synced[0];
+  EXPECT_EQ(synced[1], folder_path);
+  EXPECT_EQ(read_file(path), "new bytes");
+}
+
+TEST(SyncTree, SyncsEveryFileAndFolderWithTheTopFolderLast) {
+  TempFolder folder;
+  const std::string root = std::filesystem::canonical(folder.path()).string();
+  std::filesystem::create_directories(root + "/data/more");
+  write_file(root + "/program", "x");
+  write_file(root + "/data/more/new.txt", "y");
+  std::filesystem::create_symlink("/etc/hostname", root + "/link");
+  quillspan::testing::clear_synced_paths();
+  ASSERT_EQ(sync_tree(root), std::nullopt);
+  auto synced = quillspan::testing::synced_paths();
+  ASSERT_FALSE(synced.empty());
+  EXPECT_EQ(synced.back(), root);
+  std::sort(synced.begin(), synced.end());
+  EXPECT_EQ(synced, (std::vector<std::string>{root, root + "/data", root + "/data/more", root + "/data/more/new.txt",
+                                              root + "/program"}));
+}
+
+TEST(SyncTree, MissingFolderIsAnError) {
+  TempFolder folder;
+  const auto error = sync_tree(folder.file("gone"));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("gone"), std::string::npos);
 }
 
 TEST(ReplaceFileContents, DirectoryIsRefused) {

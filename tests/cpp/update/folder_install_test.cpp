@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
 
+#include "fsync_log.h"
 #include "tar_writer.h"
 #include "update_test_support.h"
 
@@ -79,6 +81,25 @@ TEST_F(FolderInstallTest, ReplacesTheFolderWithThePackageAndKeepsItsPermissions)
   ASSERT_EQ(stat(m_app.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0750u);
   EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+}
+
+// The new version's files are on disk before the swap, and the folder that
+// holds the install folder is synced after it, so the swap survives a crash.
+TEST_F(FolderInstallTest, SyncsTheNewVersionBeforeTheSwapAndItsParentAfter) {
+  const std::string root = fs::canonical(m_root.path()).string();
+  quillspan::testing::clear_synced_paths();
+  ASSERT_TRUE(install_package(m_package, m_app, k_program).ok());
+  const auto synced = quillspan::testing::synced_paths();
+  ASSERT_GE(synced.size(), 3u);
+  EXPECT_EQ(synced.back(), root);
+  const auto unpacked = [&](const std::string& tail) {
+    return std::any_of(synced.begin(), synced.end(), [&](const std::string& path) {
+      return path.starts_with(root + "/.app.new-") && path.ends_with(tail);
+    });
+  };
+  EXPECT_TRUE(unpacked(std::string("/") + k_program));
+  EXPECT_TRUE(unpacked("/data/more/new.txt"));
+  EXPECT_TRUE(unpacked("/data/more"));
 }
 
 TEST_F(FolderInstallTest, BadPackagesChangeNothing) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bridge/access_table.h"
+#include "close_path.h"
 #include "script_host.h"
 
 namespace quillspan::host::services {
@@ -134,20 +135,29 @@ void register_shell_commands(bridge::HostCommandRegistry& registry, GtkWindow* p
                }));
 }
 
-void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program) {
+void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program,
+                               WebKitWebView* view) {
   registry.add("plugin:process|exit", bridge::answer_now([](const HostCall& call) -> CommandResult {
                  const double code = ArgumentReader(call.name, call.args).optional_number("code").value_or(0);
                  if (code < k_exit_code_min || code > k_exit_code_max || code != int(code))
                    return CommandResult::failure("Exit code must be a whole number from 0 to 255");
                  end_process(int(code));
                }));
-  registry.add("plugin:process|restart", bridge::answer_now([program](const HostCall&) -> CommandResult {
-                 if (program.empty() || access(program.c_str(), X_OK) != 0)
-                   return CommandResult::failure("Cannot restart: the program " + program + " cannot be run");
-                 // Left to the main loop, so that the bridge call returns first.
-                 run_on_main_thread([program] { close_windows_and_run(program); });
-                 return CommandResult::success(nullptr);
-               }));
+  registry.add("plugin:process|restart", [program, view](HostCall call) {
+    if (program.empty() || access(program.c_str(), X_OK) != 0)
+      return call.reply(CommandResult::failure("Cannot restart: the program " + program + " cannot be run"));
+    auto reply = std::make_shared<bridge::Reply>(std::move(call.reply));
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    // The page's answer comes from the view's close path. Leaving hides the
+    // window and restarts from the main loop, after the close signal.
+    request_close(
+        view,
+        [program, window] {
+          gtk_widget_hide(window);
+          run_on_main_thread([program] { close_windows_and_run(program); });
+        },
+        [reply] { (*reply)(CommandResult::failure(k_restart_declined)); });
+  });
 }
 
 } // namespace quillspan::host::services

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 
@@ -30,10 +31,16 @@ void register_shell_commands(bridge::HostCommandRegistry& registry, GtkWindow* p
 std::string open_external_address(const std::string& address, GtkWindow* parent);
 
 // plugin:process|exit {"code"?} ends the process with that status (0 when
-// absent); restart closes the windows and runs `program` in place of this
-// process. `program` is where the program lay at start-up, so that after an
-// update the new program starts; when it is empty or not executable,
-// restart fails and nothing closes.
-void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program);
+// absent); restart first asks the page of `view` through its close path
+// (with unsaved changes the user is asked whether to leave), then closes
+// the windows and runs `program` in place of this process. `program` is
+// where the program lay at start-up, so that after an update the new
+// program starts; when it is empty or not executable, restart fails and
+// nothing closes. When the user chooses to stay, restart fails with
+// k_restart_declined and the program keeps running as it was.
+void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program,
+                               WebKitWebView* view);
+
+inline constexpr const char* k_restart_declined = "The restart was cancelled to keep your unsaved changes";
 
 } // namespace quillspan::host::services

@@ -41,17 +41,17 @@ struct BridgeState {
 // The updater and the process service share where the program lies: found
 // once, before an install can move the running folder aside, so that a
 // restart starts the program that the install put in place.
-void register_update_and_process_commands(BridgeState& state, const BridgeConfig& config) {
+void register_update_and_process_commands(BridgeState& state, const BridgeConfig& config, WebKitWebView* view) {
   static update::CurlHttpClient http;
   commands::Outcome<update::ProgramLocation> location = update::locate_program(config.updater.install_dir);
   if (!location.ok()) {
     bridge::register_unavailable_commands(state.registry, "updater",
                                           {"check", "download", "download_and_install", "install"},
                                           "is not available: " + location.error());
-    register_process_commands(state.registry, "");
+    register_process_commands(state.registry, "", view);
     return;
   }
-  register_process_commands(state.registry, location.value().program.string());
+  register_process_commands(state.registry, location.value().program.string(), view);
   update::UpdateSettings settings = config.updater;
   settings.identifier = config.identifier;
   settings.data_folder = base_directory("AppData", config.identifier).value_or("");
@@ -68,7 +68,7 @@ void register_services(BridgeState& state, const BridgeConfig& config, const std
   // The file-system service grants nothing: its page member's calls are
   // refused by the access table.
   register_shell_commands(registry, window);
-  register_update_and_process_commands(state, config);
+  register_update_and_process_commands(state, config, view);
 
   bridge::register_app_commands(registry, {config.product_name, config.version, config.identifier, k_host_version});
   bridge::register_event_commands(registry, state.events);
