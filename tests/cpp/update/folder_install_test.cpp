@@ -88,7 +88,7 @@ TEST_F(FolderInstallTest, ReplacesTheFolderWithThePackageAndKeepsItsPermissions)
 TEST_F(FolderInstallTest, SyncsTheNewVersionBeforeTheSwapAndItsParentAfter) {
   const std::string root = fs::canonical(m_root.path()).string();
   quillspan::testing::clear_synced_paths();
-  ASSERT_TRUE(install_package(m_package, m_app, k_program).ok());
+  ASSERT_TRUE(install(m_package).ok());
   const auto synced = quillspan::testing::synced_paths();
   ASSERT_GE(synced.size(), 3u);
   EXPECT_EQ(synced.back(), root);
