@@ -6,7 +6,7 @@
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { takeUndoSnapshot } from "../interaction/element-dom.js";
 import { findState } from "./find-state.js";
-import { clearSearchHighlights, highlightSearchResults } from "./highlights.js";
+import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { replaceRangesInText, unionRect } from "./match-map.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
@@ -83,6 +83,8 @@ export function replaceMatch(index, { updateUI = () => {} } = {}) {
   if (spans.length === 0) return false;
   replaceSpans(result.pageContainer, spans, replacedText(spans, result, replacement));
   afterReplacement([result]);
+  // The match the bar moved on to comes into view.
+  scrollToResult(findState.currentSearchIndex);
   updateUI();
   return true;
 }
