@@ -10,7 +10,7 @@ import { clearSearchHighlights, highlightSearchResults, scrollToResult } from ".
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { replaceRangesInText, unionRect } from "./match-map.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
-import { createSpanTextBox, totalScaleFactor } from "./span-text-box.js";
+import { createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
 import {
   getTextLayerSpans, markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage,
 } from "./text-layer-model.js";
@@ -49,7 +49,9 @@ function replaceSpans(pageBox, spans, text) {
     fontSize: Number.parseFloat(computed.fontSize) / totalScaleFactor(pageBox),
     fontFamily: firstFamily(computed), fontWeight: "normal", fontStyle: "normal", color: sourceTextColor,
   };
-  return createSpanTextBox(pageBox, originalPage, { left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, style });
+  return createSpanTextBox(pageBox, originalPage, {
+    left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, style, baseline: spanBaselineOnPage(first, pageBox),
+  });
 }
 
 function spansOfResult(result) {
