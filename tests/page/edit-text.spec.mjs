@@ -58,10 +58,13 @@ test("a click on existing text makes a text box with its words and queues the sp
   expect(state.record.fontSize).toBeGreaterThan(8);
   expect(state.record.fontSize).toBeLessThan(30);
   expect(state.record.x).toBeCloseTo(left, 0);
-  expect(state.record.y).toBeCloseTo(top - 3, 0);
-  // Sampled from the canvas: the black ink averaged with its anti-aliased edges, a dark grey.
+  // Placed so that its first baseline stands on the span's (the export's baseline is judged in
+  // edit-text-look.spec.mjs): a few px above the span's top, as the box's ascent exceeds the span's.
+  expect(state.record.y).toBeLessThan(top);
+  expect(state.record.y).toBeGreaterThan(top - (bottom - top) / 2);
+  // Sampled from the canvas: the black ink, not the grey of its anti-aliased edges.
   const [, red, green, blue] = state.record.color.match(/^rgb\((\d+), (\d+), (\d+)\)$/).map(Number);
-  expect([red === green && green === blue, red < 140]).toEqual([true, true]);
+  expect([red === green && green === blue, red <= 10]).toEqual([true, true]);
 
   // A second click on the edited span makes no second box.
   await span.dispatchEvent("click");

@@ -10,7 +10,7 @@ import { getLoadFontTableState } from "../render/font-table.js";
 import { isModeOn, setMode } from "../tools/modes/flags.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
-import { createSpanTextBox, totalScaleFactor } from "./span-text-box.js";
+import { createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
 import { markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage } from "./text-layer-model.js";
 
 const EDIT_TEXT_FLAG = "isEditTextMode";
@@ -81,7 +81,7 @@ export async function editSpan(pageBox, span) {
   syncEditedTextMasksForPage(pageBox);
   const font = await loadedFont(fontName, variant);
   const { node } = createSpanTextBox(pageBox, originalPage, {
-    left: rect.left, top: rect.top - BOX_TOP_OFFSET, text,
+    left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, baseline: spanBaselineOnPage(span, pageBox),
     style: {
       fontSize, fontFamily: font.family, color: sourceTextColor,
       fontWeight: font.variant.includes("bold") ? "bold" : "normal",

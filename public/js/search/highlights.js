@@ -86,12 +86,64 @@ export function highlightSearchResults() {
   for (const result of ordered) highlightResult(result, result === current);
 }
 
-/** Scrolls the result at `index` into the middle of the view. */
+// The nearest ancestor that scrolls, else the document's scrolling element.
+function scrollerOf(node) {
+  for (let parent = node.parentElement; parent; parent = parent.parentElement) {
+    const style = getComputedStyle(parent);
+    const scrolls = (axis) => /(auto|scroll)/u.test(style[`overflow${axis}`]);
+    if ((scrolls("Y") && parent.scrollHeight > parent.clientHeight)
+      || (scrolls("X") && parent.scrollWidth > parent.clientWidth)) return parent;
+  }
+  return document.scrollingElement ?? document.documentElement;
+}
+
+function visibleBox(scroller) {
+  if (scroller === document.scrollingElement || scroller === document.documentElement) {
+    return { top: 0, left: 0, bottom: window.innerHeight, right: window.innerWidth };
+  }
+  const rect = scroller.getBoundingClientRect();
+  return {
+    top: rect.top + scroller.clientTop, left: rect.left + scroller.clientLeft,
+    bottom: rect.top + scroller.clientTop + scroller.clientHeight,
+    right: rect.left + scroller.clientLeft + scroller.clientWidth,
+  };
+}
+
+// Where `scroller` must stand for `target` to sit in the middle of its view.
+function centredPosition(scroller, target) {
+  const box = target.getBoundingClientRect();
+  const view = visibleBox(scroller);
+  return {
+    top: scroller.scrollTop + (box.top + box.height / 2) - (view.top + view.bottom) / 2,
+    left: scroller.scrollLeft + (box.left + box.width / 2) - (view.left + view.right) / 2,
+  };
+}
+
+function isInView(scroller, target) {
+  const box = target.getBoundingClientRect();
+  const view = visibleBox(scroller);
+  return box.top >= view.top && box.bottom <= view.bottom && box.left >= view.left && box.right <= view.right;
+}
+
+// A smooth scroll the webview drops or cuts short (pages laid out anew
+// while it runs) is finished at once after this long.
+const SMOOTH_SCROLL_SETTLE_MS = 700;
+
+/**
+ * Scrolls the result at `index` into the middle of the view, smoothly,
+ * through the scrolling area that holds it; when the match is still not
+ * in view once the smooth scroll should have ended, it is put there at once.
+ */
 export function scrollToResult(index) {
   const result = findState.searchResults[index];
   if (!result) return;
   const span = spansOf(result)[result.begin.divIdx];
   if (!span) return;
   const target = span.querySelector(".highlight.selected") ?? span.querySelector(".highlight") ?? span;
-  target.scrollIntoView({ behavior: "smooth", block: "center", inline: "center" });
+  const scroller = scrollerOf(target);
+  scroller.scrollTo({ ...centredPosition(scroller, target), behavior: "smooth" });
+  setTimeout(() => {
+    if (!target.isConnected || findState.searchResults[findState.currentSearchIndex] !== result) return;
+    if (!isInView(scroller, target)) scroller.scrollTo({ ...centredPosition(scroller, target), behavior: "auto" });
+  }, SMOOTH_SCROLL_SETTLE_MS);
 }

@@ -6,11 +6,11 @@
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { takeUndoSnapshot } from "../interaction/element-dom.js";
 import { findState } from "./find-state.js";
-import { clearSearchHighlights, highlightSearchResults } from "./highlights.js";
+import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { replaceRangesInText, unionRect } from "./match-map.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
-import { createSpanTextBox, totalScaleFactor } from "./span-text-box.js";
+import { createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
 import {
   getTextLayerSpans, markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage,
 } from "./text-layer-model.js";
@@ -49,7 +49,9 @@ function replaceSpans(pageBox, spans, text) {
     fontSize: Number.parseFloat(computed.fontSize) / totalScaleFactor(pageBox),
     fontFamily: firstFamily(computed), fontWeight: "normal", fontStyle: "normal", color: sourceTextColor,
   };
-  return createSpanTextBox(pageBox, originalPage, { left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, style });
+  return createSpanTextBox(pageBox, originalPage, {
+    left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, style, baseline: spanBaselineOnPage(first, pageBox),
+  });
 }
 
 function spansOfResult(result) {
@@ -83,6 +85,8 @@ export function replaceMatch(index, { updateUI = () => {} } = {}) {
   if (spans.length === 0) return false;
   replaceSpans(result.pageContainer, spans, replacedText(spans, result, replacement));
   afterReplacement([result]);
+  // The match the bar moved on to comes into view.
+  scrollToResult(findState.currentSearchIndex);
   updateUI();
   return true;
 }

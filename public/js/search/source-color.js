@@ -9,10 +9,15 @@ function isVisibleColor(color) {
   return typeof color === "string" && color !== "" && color !== "transparent" && !color.includes("rgba(0, 0, 0, 0)");
 }
 
+// The share of the qualifying pixels, darkest first, that is averaged: the
+// glyphs' solid ink, not the anti-aliased edges that blend it with the paper.
+const INK_SHARE = 0.25;
+
 /**
- * The average ink colour [r, g, b] of the canvas under `span`: pixels with
- * alpha ≥ 32 and brightness ≤ 245, rounded; null when there is no such
- * pixel or the canvas cannot be read.
+ * The ink colour [r, g, b] of the canvas under `span`: of the pixels with
+ * alpha ≥ 32 and brightness ≤ 245, the darkest quarter (at least one) is
+ * averaged and rounded; null when there is no such pixel or the canvas
+ * cannot be read.
  */
 export function inferSpanTextColorFromCanvas(pageContainer, span) {
   const canvas = pageContainer?.querySelector("canvas");
@@ -33,17 +38,23 @@ export function inferSpanTextColorFromCanvas(pageContainer, span) {
   } catch {
     return null;
   }
-  let count = 0;
-  const sum = [0, 0, 0];
+  const ink = [];
   for (let index = 0; index < data.length; index += 4) {
     const [r, g, b, a] = [data[index], data[index + 1], data[index + 2], data[index + 3]];
-    if (a < INK_MIN_ALPHA || (r + g + b) / 3 > PAPER_MIN_BRIGHTNESS) continue;
-    sum[0] += r;
-    sum[1] += g;
-    sum[2] += b;
-    count += 1;
+    const brightness = (r + g + b) / 3;
+    if (a < INK_MIN_ALPHA || brightness > PAPER_MIN_BRIGHTNESS) continue;
+    ink.push({ brightness, index });
   }
-  return count === 0 ? null : sum.map((total) => Math.round(total / count));
+  if (ink.length === 0) return null;
+  ink.sort((left, right) => left.brightness - right.brightness);
+  const darkest = ink.slice(0, Math.max(1, Math.ceil(ink.length * INK_SHARE)));
+  const sum = [0, 0, 0];
+  for (const { index } of darkest) {
+    sum[0] += data[index];
+    sum[1] += data[index + 1];
+    sum[2] += data[index + 2];
+  }
+  return sum.map((total) => Math.round(total / darkest.length));
 }
 
 /** The colour for a text box replacing `span`: {sourceTextColor, sampledCanvasColor, source}. */

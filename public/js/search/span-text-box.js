@@ -18,13 +18,53 @@ export function totalScaleFactor(pageBox, fallback = DEFAULT_TOTAL_SCALE) {
   return Number.isFinite(value) && value > 0 ? value : fallback;
 }
 
+let measuringContext = null;
+
+function fontMetrics(fontCss, text) {
+  measuringContext ??= document.createElement("canvas").getContext("2d");
+  measuringContext.font = fontCss;
+  return measuringContext.measureText(text);
+}
+
+/**
+ * The baseline of an upright text-layer span, in displayed px from the top
+ * of `pageBox`, by the text layer's own placement: its top stands the
+ * font's ascent share (ascent over ascent plus descent) of its size above
+ * the baseline. Null for turned text or when the font cannot be measured.
+ */
+export function spanBaselineOnPage(span, pageBox) {
+  const computed = getComputedStyle(span);
+  const transform = computed.transform;
+  if (transform && transform !== "none") {
+    const [, b, c] = transform.replace(/^matrix\(|\)$/gu, "").split(",").map(Number);
+    if (Math.abs(b) > 1e-6 || Math.abs(c) > 1e-6) return null;
+  }
+  const size = Number.parseFloat(computed.fontSize);
+  const metrics = fontMetrics(`${computed.fontSize} ${computed.fontFamily}`, "");
+  const ascent = metrics.fontBoundingBoxAscent;
+  const descent = Math.abs(metrics.fontBoundingBoxDescent);
+  if (!(size > 0) || !(ascent > 0)) return null;
+  return span.getBoundingClientRect().top - pageBox.getBoundingClientRect().top + size * (ascent / (ascent + descent));
+}
+
+// The distance from a text box's top to its first baseline as the export
+// places it: border, padding and the ascent of "M" in the box's font.
+function firstBaselineOffset(node) {
+  const style = getComputedStyle(node);
+  const metrics = fontMetrics(`${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`, "M");
+  const ascent = metrics.fontBoundingBoxAscent || metrics.actualBoundingBoxAscent || 0;
+  return (Number.parseFloat(style.borderTopWidth) || 0) + (Number.parseFloat(style.paddingTop) || 0) + ascent;
+}
+
 /**
  * Creates a text box on `pageBox` (original page `originalPage`) at
  * displayed position (`left`, `top`) holding `text`; `style` gives
  * fontSize (points), fontFamily (registry family), fontWeight, fontStyle
- * and color. Answers {record, node}.
+ * and color. With `baseline` (displayed px from the page top) the box is
+ * moved so that its first line stands on it, in the editor and in the
+ * export. Answers {record, node}.
  */
-export function createSpanTextBox(pageBox, originalPage, { left, top, text, style }) {
+export function createSpanTextBox(pageBox, originalPage, { left, top, text, style, baseline = null }) {
   const zoom = zoomInForce();
   const record = createAnnotationRecord({
     x: left / zoom, y: top / zoom, text, fontSize: style.fontSize, color: style.color,
@@ -34,6 +74,11 @@ export function createSpanTextBox(pageBox, originalPage, { left, top, text, styl
   elementMaps.annotations.get(originalPage).push(record);
   const node = buildTextboxNode(record, { pageBox, originalPage, zoom });
   node.style.lineHeight = LINE_HEIGHT;
+  if (Number.isFinite(baseline)) {
+    const boxTop = baseline - firstBaselineOffset(node);
+    node.style.top = `${boxTop}px`;
+    record.y = boxTop / zoom;
+  }
   adjustTextareaSize(node, record);
   return { record, node };
 }

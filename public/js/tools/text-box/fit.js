@@ -21,12 +21,27 @@ function measuredWidth(node) {
   return measureTextMetrics(text, family, Number.parseFloat(style.fontSize), style.fontWeight, style.fontStyle).width;
 }
 
+// The widest a box may grow from where it stands and still end inside its
+// page (at least the minimum width): text beyond it wraps, so nothing
+// typed runs off the page, where the export would lose it and the page
+// area would scroll sideways.
+function widthWithinPage(node, zoom) {
+  const pageBox = node.closest(".page");
+  const left = Number.parseFloat(node.style.left);
+  if (!pageBox || !(pageBox.clientWidth > 0) || !Number.isFinite(left)) return Infinity;
+  const style = getComputedStyle(node);
+  const frame = style.boxSizing === "border-box" ? 0 : ["borderLeftWidth", "borderRightWidth", "paddingLeft",
+    "paddingRight"].reduce((total, key) => total + (Number.parseFloat(style[key]) || 0), 0);
+  return Math.max(TEXT_MIN_WIDTH * zoom, pageBox.clientWidth - left - frame);
+}
+
 /**
  * Fits `node` (a text box) and its `record` to the content. During a
  * resize only a width-only resize fits the height; a box resized by hand
  * keeps its width and grows to its text (at least 1.5 × its font); any
  * other box takes the measured width of its text (at least 50 × the zoom)
- * and the height of the text at that width. The record takes the sizes ÷
+ * and the height of the text at that width, no wider than the room left
+ * on its page (the text wraps there). The record takes the sizes ÷
  * the zoom; the handles and delete button follow.
  */
 export function adjustTextareaSize(node, record) {
@@ -43,7 +58,7 @@ export function adjustTextareaSize(node, record) {
     node.style.height = `${height}px`;
     record.height = height / zoom;
   } else {
-    const width = Math.max(measuredWidth(node), TEXT_MIN_WIDTH * zoom);
+    const width = Math.min(Math.max(measuredWidth(node), TEXT_MIN_WIDTH * zoom), widthWithinPage(node, zoom));
     node.style.width = `${width}px`;
     const height = contentHeight(node);
     node.style.height = `${height}px`;

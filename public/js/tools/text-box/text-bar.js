@@ -10,7 +10,7 @@ import { fontVariant } from "../../fonts/font-choice.js";
 import { placeControlBar, registerControlBar } from "../../interaction/control-bars.js";
 import { currentZoom, findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";
-import { FACE_FALLBACKS, faceStack, registryFaceName, setNodeFontSize } from "./node.js";
+import { applyFaceStack, FACE_FALLBACKS, registryFaceName, setNodeFontSize } from "./node.js";
 import { updateToolbarVariableButton } from "./variables.js";
 
 const FONT_SIZE_RANGE = Object.freeze({ min: 8, max: 72 });
@@ -98,7 +98,7 @@ function currentVariant() {
 async function showFace(node, family, variant) {
   try {
     const face = await loadFontFace(family, variant);
-    node.style.fontFamily = faceStack(face);
+    applyFaceStack(node, face);
     return face;
   } catch (error) {
     console.warn(`Font face ${registryFaceName(family, variant)} could not be loaded`, error);
@@ -111,7 +111,7 @@ function onFamily() {
     const family = byId("font-family-select").value;
     if (record) record.fontFamily = family;
     const face = await showFace(node, family, currentVariant());
-    if (!face) node.style.fontFamily = faceStack(FALLBACK_FACE);
+    if (!face) applyFaceStack(node, FALLBACK_FACE);
     adjustTextareaSize(node, record);
     markDocumentChanged();
   });
@@ -131,10 +131,11 @@ function onWeightOrStyle(buttonId) {
       record.fontWeight = node.style.fontWeight || "normal";
       record.fontStyle = node.style.fontStyle || "normal";
     } else if (!face && isBold) {
+      delete node.dataset.faceName;
       node.style.fontFamily = FACE_FALLBACKS;
       if (record) record.fontFamily = EMPTY_BAR.fontFamily;
     } else if (!face) {
-      node.style.fontFamily = faceStack(FALLBACK_FACE);
+      applyFaceStack(node, FALLBACK_FACE);
     }
     adjustTextareaSize(node, record);
     markDocumentChanged();

@@ -3,7 +3,9 @@
 // order for right-to-left text, which the operations hold in visual order.
 
 import { isPredominantlyRightToLeft, reverseRightToLeftOrder } from "../fonts/font-text-codec";
+import { visualToLogicalOrder } from "../text/logical-order";
 import type { AlignedTextGroup } from "../text/page-alignment";
+import { type NormalizedText, normalizeWithSourceOffsets } from "../text/renderer-normalization";
 import type { ShowOperationRecord } from "../text/page-text-operations";
 import type { TextMutation } from "./replacement-partition";
 import type { ShowOperationEdit } from "./show-rewrite";
@@ -77,6 +79,36 @@ function isLogicalOrderGroup(group: AlignedTextGroup, visualText: string): boole
     && isPredominantlyRightToLeft(visualText);
 }
 
+/**
+ * A mutation in offsets of the group's text (the renderer's form of the
+ * show text) as an edit of the show text itself. A character the renderer
+ * expands (a ligature) that the mutation covers only in part is replaced
+ * whole, its uncovered letters written around the replacement; a
+ * width-keeping deletion cannot cut one.
+ */
+function toSourceEdit(normalized: NormalizedText, mutation: TextMutation): ShowOperationEdit {
+  const { sourceStart, sourceEnd, text } = normalized;
+  if (mutation.start === mutation.end) {
+    const at = mutation.start < text.length ? sourceStart[mutation.start] : (sourceEnd[text.length - 1] ?? 0);
+    const cuts = mutation.start > 0 && mutation.start < text.length
+      && sourceStart[mutation.start] === sourceStart[mutation.start - 1];
+    if (cuts) throw new Error("an insertion would cut a ligature of the original text.");
+    return { start: at, end: at, replacement: mutation.replacement, keepWidth: mutation.keepsWidth === true };
+  }
+  const start = sourceStart[mutation.start];
+  const end = sourceEnd[mutation.end - 1];
+  let first = mutation.start;
+  while (first > 0 && sourceStart[first - 1] === start) first -= 1;
+  let last = mutation.end;
+  while (last < text.length && sourceEnd[last] === end) last += 1;
+  if ((first < mutation.start || last > mutation.end) && mutation.keepsWidth) {
+    throw new Error(`zez-aduz text rewrite cannot remove "${text.slice(mutation.start, mutation.end)}" alone: it`
+      + " shares one ligature with the text beside it.");
+  }
+  const replacement = text.slice(first, mutation.start) + mutation.replacement + text.slice(mutation.end, last);
+  return { start, end, replacement, keepWidth: mutation.keepsWidth === true };
+}
+
 /** Group-level edits in visual offsets of the joined operation texts. */
 function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[], visualText: string):
   ShowOperationEdit[] {
@@ -87,10 +119,18 @@ function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[]
     return [{ start: 0, end: visualText.length, replacement: "", keepWidth: true }];
   }
   if (!isLogicalOrderGroup(group, visualText)) {
-    if (visualText !== group.text) throw new Error("its show operations no longer spell the aligned text.");
-    return mutations.map((mutation) => ({
-      start: mutation.start, end: mutation.end, replacement: mutation.replacement, keepWidth: mutation.keepsWidth === true,
-    }));
+    const normalized = normalizeWithSourceOffsets(visualText);
+    if (normalized.text !== group.text) throw new Error("its show operations no longer spell the aligned text.");
+    if (visualText === group.text) {
+      return mutations.map((mutation) => ({
+        start: mutation.start, end: mutation.end, replacement: mutation.replacement,
+        keepWidth: mutation.keepsWidth === true,
+      }));
+    }
+    return mutations.map((mutation) => toSourceEdit(normalized, mutation));
+  }
+  if (visualToLogicalOrder(visualText) !== group.text) {
+    throw new Error("its right-to-left show text holds forms the renderer expands.");
   }
   return mutations.flatMap((mutation) => {
     const ranges = visualRangesOf(visualText, mutation.start, mutation.end);

@@ -8,6 +8,7 @@ export const SIMPLE_GLYPH_NAME_TO_UNICODE: ReadonlyMap<string, string> = new Map
   ["quotedblbase", "\u201E"], ["guilsinglleft", "\u2039"], ["guilsinglright", "\u203A"], ["endash", "\u2013"],
   ["emdash", "\u2014"], ["ellipsis", "\u2026"], ["bullet", "\u2022"], ["dagger", "\u2020"], ["daggerdbl", "\u2021"],
   ["trademark", "\u2122"], ["minus", "\u2212"], ["fraction", "\u2044"], ["fi", "\uFB01"], ["fl", "\uFB02"],
+  ["ff", "\uFB00"], ["ffi", "\uFB03"], ["ffl", "\uFB04"],
   ["Euro", "\u20AC"], ["oe", "\u0153"], ["OE", "\u0152"], ["Scaron", "\u0160"], ["scaron", "\u0161"],
   ["Ydieresis", "\u0178"], ["Zcaron", "\u017D"], ["zcaron", "\u017E"], ["Lslash", "\u0141"], ["lslash", "\u0142"],
   ["dotlessi", "\u0131"], ["breve", "\u02D8"], ["caron", "\u02C7"], ["circumflex", "\u02C6"], ["dotaccent", "\u02D9"],

@@ -6,9 +6,12 @@
 import { reasonFromEngineError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import type { PDFDocument } from "../streams/pdf-library";
-import { type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences } from "../text/aligned-occurrences";
+import {
+  type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences, locateRequestedOccurrences,
+  type RequestedOccurrencesByPage,
+} from "../text/aligned-occurrences";
 import { type AlignedTextGroup, alignPageText, type PageAlignment } from "../text/page-alignment";
-import { buildPageTextFromSourceItems, countTextOccurrences, type SourceTextItem, type TextRewriteMatch } from "../text/page-text";
+import { buildPageTextFromSourceItems, type SourceTextItem, type TextRewriteMatch } from "../text/page-text";
 import {
   collectPageTextOperations, createTextCollectionCache, type StreamPlan,
 } from "../text/page-text-operations";
@@ -39,45 +42,45 @@ interface PlanState {
   countsIncomplete: boolean;
 }
 
-function pageHoldsRequestedText(items: readonly SourceTextItem[], pageNumber: number,
-  matches: readonly TextRewriteMatch[]): boolean {
-  const pageText = buildPageTextFromSourceItems(sourceItemsOfPage(items, pageNumber));
-  return matches.some((match) => countTextOccurrences(pageText, match) > 0);
-}
-
-// Every page walked (each counts its form uses) and every page whose text
-// holds requested text aligned. A page that cannot be read refuses the call
-// only when it holds requested text, so unusual pages elsewhere never block
-// a rewrite and never shift the occurrence count.
+// Every page walked (each counts its form uses); a page is aligned only
+// when the request asks for an occurrence on it (judged on the renderer's
+// text of every page, the text the user picked occurrences in). Any other
+// page is carried over unchanged, whatever it holds: a page that cannot be
+// read or aligned refuses the call only when a requested occurrence lies
+// on it, so one unusual page never blocks an edit made elsewhere.
 function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[],
-  matches: readonly TextRewriteMatch[]): PlanState {
+  matches: readonly TextRewriteMatch[], requested: RequestedOccurrencesByPage): PlanState {
   const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
   const cache = createTextCollectionCache();
   pdfDoc.getPages().forEach((page, index) => {
     const pageNumber = index + 1;
-    const holdsRequestedText = pageHoldsRequestedText(items, pageNumber, matches);
+    const pageMatches = requested.requestedOn(pageNumber);
     const walk = collectPageTextOperations({ node: page.node, doc: pdfDoc }, pageNumber, { cache });
     for (const [key, count] of walk.formUseCounts) {
       plan.formUseCounts.set(key, (plan.formUseCounts.get(key) ?? 0) + count);
     }
     if (walk.reason !== undefined) {
       countsIncomplete = true;
-      if (holdsRequestedText) plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
+      if (pageMatches.length > 0) plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
       return;
     }
     plan.pagePlans.push({ pageNumber, streamPlans: walk.streamPlans });
-    // A page whose text holds none of the requested texts has no occurrence
-    // in the editor's count either; it is walked only for its form uses.
-    if (!holdsRequestedText) return;
+    if (pageMatches.length === 0) return;
     plan.warnings.push(...walk.warnings);
-    const outcome = alignPageText(pageNumber, items, walk, matches);
+    const outcome = alignPageText(pageNumber, items, walk, pageMatches);
     if (outcome.reason !== undefined) plan.reasons.push(outcome.reason);
     if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
   return { plan, alignments, countsIncomplete };
+}
+
+/** The renderer's page text of every page of the document, in order. */
+function rendererPageTexts(items: readonly SourceTextItem[], pageCount: number): string[] {
+  return Array.from({ length: pageCount }, (_, index) =>
+    buildPageTextFromSourceItems(sourceItemsOfPage(items, index + 1)));
 }
 
 // Only the groups an occurrence spans are measured: measuring is the
@@ -120,8 +123,9 @@ export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uin
   matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextProvider):
   Promise<RewriteSupportPlan> {
   const items = await collectSourceTextItems(pdfBytes, opener);
-  const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches);
-  const collected = collectAlignedOccurrences(alignments, matches);
+  const requested = locateRequestedOccurrences(rendererPageTexts(items, pdfDoc.getPageCount()), matches);
+  const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, requested);
+  const collected = collectAlignedOccurrences(alignments, matches, requested);
   calibrateOccurrenceGroups(alignments, collected.occurrences, getContext);
   plan.reasons.push(...explainUnlocatedOccurrences(matches, collected));
   const byPage = new Map<number, PageMutations>();

@@ -2,7 +2,7 @@
 // document-wide in page order and expressed as spans of aligned groups.
 
 import { groupLocalOffset, type PageAlignment } from "./page-alignment";
-import { findTextOccurrences, type TextRewriteMatch } from "./page-text";
+import { countTextOccurrences, findTextOccurrences, type TextRewriteMatch } from "./page-text";
 
 export interface OccurrenceSpan {
   groupIndex: number;
@@ -75,15 +75,22 @@ function isRewriteableOverUnverified(alignment: PageAlignment, spans: readonly O
  * across the document; a match that names an occurrence keeps only that
  * one. A counted occurrence that touches an unverified group (other than
  * deleting exactly that whole group) is listed as unlocated, so the caller
- * refuses it instead of leaving the text in place.
+ * refuses it instead of leaving the text in place. With `requested`, a page
+ * is searched only for the matches requested on it, numbered on from the
+ * renderer's count of the pages before it.
  */
 export function collectAlignedOccurrences(pageAlignments: readonly PageAlignment[],
-  matches: readonly TextRewriteMatch[]): AlignedOccurrences {
+  matches: readonly TextRewriteMatch[], requested?: RequestedOccurrencesByPage): AlignedOccurrences {
   const counters = matches.map(() => 0);
   const result: AlignedOccurrences = { occurrences: [], unlocated: [] };
   const pages = [...pageAlignments].sort((left, right) => left.pageNumber - right.pageNumber);
   for (const alignment of pages) {
     matches.forEach((match, queryIndex) => {
+      if (requested) {
+        // Numbering starts from the renderer's count of the earlier pages, aligned or not.
+        if (!requested.isRequested(alignment.pageNumber, queryIndex)) return;
+        counters[queryIndex] = requested.countBefore(alignment.pageNumber, queryIndex);
+      }
       for (const found of findTextOccurrences(alignment.pageText, match)) {
         counters[queryIndex] += 1;
         const occurrence = counters[queryIndex];
@@ -123,4 +130,42 @@ export function explainUnlocatedOccurrences(matches: readonly TextRewriteMatch[]
     }
   });
   return reasons;
+}
+
+/**
+ * Which occurrences the request asks for on each page, read from the
+ * renderer's text of every page (the text the user searched and picked
+ * occurrences in): for every page and match, how many occurrences lie on
+ * earlier pages, and whether the page holds one the request names (any
+ * occurrence, for a match without a number).
+ */
+export interface RequestedOccurrencesByPage {
+  /** Occurrences of each match on the pages before this one. */
+  countBefore(pageNumber: number, queryIndex: number): number;
+  /** Whether the request asks for an occurrence of the match on the page. */
+  isRequested(pageNumber: number, queryIndex: number): boolean;
+  /** The matches the request asks for on the page, in request order. */
+  requestedOn(pageNumber: number): TextRewriteMatch[];
+}
+
+export function locateRequestedOccurrences(pageTexts: readonly string[], matches: readonly TextRewriteMatch[]):
+  RequestedOccurrencesByPage {
+  const before: number[][] = [];
+  const requested: boolean[][] = [];
+  const counters = matches.map(() => 0);
+  for (const text of pageTexts) {
+    before.push([...counters]);
+    requested.push(matches.map((match, queryIndex) => {
+      const count = countTextOccurrences(text, match);
+      const first = counters[queryIndex] + 1;
+      counters[queryIndex] += count;
+      if (count === 0) return false;
+      return match.occurrence === undefined || (match.occurrence >= first && match.occurrence < first + count);
+    }));
+  }
+  return {
+    countBefore: (pageNumber, queryIndex) => before[pageNumber - 1]?.[queryIndex] ?? counters[queryIndex],
+    isRequested: (pageNumber, queryIndex) => requested[pageNumber - 1]?.[queryIndex] === true,
+    requestedOn: (pageNumber) => matches.filter((_, queryIndex) => requested[pageNumber - 1]?.[queryIndex] === true),
+  };
 }

@@ -7,6 +7,7 @@ import {
   findTextOccurrences, needsSyntheticSpace, type SourceTextItem, type TextSearchQuery,
 } from "./page-text";
 import type { PageTextOperations, ShowOperationRecord, StreamPlan } from "./page-text-operations";
+import { normalizeAsRenderer } from "./renderer-normalization";
 import { pageItemRange } from "./source-text-items";
 import { alignTextShowOperationsToItems, type AlignedRun } from "./text-alignment";
 
@@ -260,7 +261,7 @@ export function explainUnsafeResyncedAlignment(pageItems: readonly SourceTextIte
       }
     }
     const drawnBySkipped = consecutiveRuns(skippedShows).some((run) =>
-      containsIgnoringWhitespace(run.map((index) => showOperations[index].text).join(""), match));
+      containsIgnoringWhitespace(normalizeAsRenderer(run.map((index) => showOperations[index].text).join("")), match));
     if (drawnBySkipped) {
       return `requested text ${quoted(match.text)} is drawn by show operations that could not be aligned.`;
     }

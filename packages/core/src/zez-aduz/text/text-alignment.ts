@@ -6,6 +6,7 @@
 import { isPredominantlyRightToLeft } from "../fonts/font-text-codec";
 import { visualToLogicalOrder } from "./logical-order";
 import { removeWhitespace } from "./page-text";
+import { normalizeAsRenderer } from "./renderer-normalization";
 
 /** Elements skipped on either side when looking for a restart point. */
 export const ALIGNMENT_RESYNC_WINDOW = 12;
@@ -270,7 +271,20 @@ function nonWhitespaceIndexes(elements: readonly { text: string }[], start: numb
 }
 
 /**
- * Groups a page's show operations with its text items, in order. With
+ * The show operations as the renderer reads their text (ligatures as their
+ * letters, compatibility forms expanded), the form its items hold.
+ */
+function inRendererForm<T extends AlignableShowOperation>(shows: readonly T[]): AlignableShowOperation[] {
+  return shows.map((show) => {
+    const text = normalizeAsRenderer(show.text);
+    return text === show.text ? show : { ...show, text };
+  });
+}
+
+/**
+ * Groups a page's show operations with its text items, in order. Show text
+ * is compared, and a run's text given, in the renderer's form
+ * (`normalizeAsRenderer`). With
  * `allowResync`, a stretch that does not align is skipped when a restart
  * point is found, and up to a window's worth of leftovers at the end are
  * skipped too; the skipped elements and the first failure are reported.
@@ -281,7 +295,7 @@ export function alignTextShowOperationsToItems(shows: readonly AlignableShowOper
   items: readonly AlignableTextItem[], options: { allowResync?: boolean; maxWork?: number } = {}): TextAlignment {
   const maxWork = options.maxWork ?? MAX_ALIGNMENT_WORK;
   try {
-    return alignWithinBudget(shows, items, options.allowResync === true, { workLeft: maxWork });
+    return alignWithinBudget(inRendererForm(shows), items, options.allowResync === true, { workLeft: maxWork });
   } catch (error) {
     if (!(error instanceof AlignmentBudgetExhausted)) throw error;
     return {
