@@ -11,3 +11,6 @@ export {
   createPkcs7Signature, formatPdfDate, generateSelfSignedCertificate, generateSigningKeyPair, keyMatchesCertificate,
   PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
 } from "./signing/index";
+
+// Damaged page trees are rebuilt after every load, by the page's copy of the PDF library too.
+export { pageTreeLibraryOf, repairPageTree } from "./zez-aduz/document/page-tree";

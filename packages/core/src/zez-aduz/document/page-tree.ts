@@ -230,3 +230,9 @@ export function repairPageTree(pdfDoc: PDFDocument, lib: PageTreeLibrary): boole
   cached.pageCache?.invalidate();
   return true;
 }
+
+/** The classes `repairPageTree` needs, taken from a namespace of the PDF library (the page's `PDFLib`). */
+export function pageTreeLibraryOf(namespace: Record<string, unknown>): PageTreeLibrary {
+  const { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream } = namespace;
+  return { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream } as unknown as PageTreeLibrary;
+}
