@@ -12,5 +12,5 @@ export {
   PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
 } from "./signing/index";
 
-// Damaged page trees are rebuilt after every load, by the page's copy of the PDF library too.
-export { pageTreeLibraryOf, repairPageTree } from "./zez-aduz/document/page-tree";
+// Damaged page and field trees are repaired after every load, by the page's copy of the PDF library too.
+export { pageTreeLibraryOf, repairLoadedDocument } from "./zez-aduz/document/page-tree";

@@ -231,6 +231,108 @@ export function repairPageTree(pdfDoc: PDFDocument, lib: PageTreeLibrary): boole
   return true;
 }
 
+/** Deepest form field tree kept; the library's walks of fields recurse once a level. */
+export const MAX_FIELD_TREE_DEPTH = 256;
+
+export const DEEP_FIELD_TREE_MESSAGE =
+  `The document's form is damaged: its field tree is nested more than ${MAX_FIELD_TREE_DEPTH} levels deep. Open the file in another reader and save a repaired copy first.`;
+
+/**
+ * Makes the form's field tree one the library can walk: an /AcroForm or
+ * /Fields of the wrong type is dropped (readers ignore it), a field met a
+ * second time through /Fields or /Kids (a loop, or a field listed twice)
+ * is cut from the list that leads to it again, a field left without
+ * kids and without a type up its tree is cut too, and each field's
+ * /Parent names the field that lists it (the root fields have none). The walk is
+ * iterative; a tree deeper than MAX_FIELD_TREE_DEPTH is refused with a
+ * `PdfEngineError`. Answers whether anything changed.
+ */
+export function repairFieldTree(pdfDoc: PDFDocument, lib: PageTreeLibrary): boolean {
+  const { context } = pdfDoc;
+  const catalog = pdfDoc.catalog as unknown as PDFDict;
+  const acroFormKey = lib.PDFName.of("AcroForm");
+  const fieldsKey = lib.PDFName.of("Fields");
+  const kidsKey = lib.PDFName.of("Kids");
+  const parentKey = lib.PDFName.of("Parent");
+  const acroFormValue = catalog.get(acroFormKey);
+  if (acroFormValue === undefined) return false;
+  const acroForm = context.lookup(acroFormValue);
+  if (!(acroForm instanceof lib.PDFDict)) {
+    catalog.delete(acroFormKey);
+    return true;
+  }
+  const fieldsValue = acroForm.get(fieldsKey);
+  if (fieldsValue === undefined) return false;
+  if (!(context.lookup(fieldsValue) instanceof lib.PDFArray)) {
+    acroForm.delete(fieldsKey);
+    return true;
+  }
+  type ListArray = { size(): number; get(index: number): PDFObject; remove(index: number): void };
+  let changed = false;
+  const visited = new Set<PDFObject>();
+  const typeKey = lib.PDFName.of("FT");
+  const stack: Array<{ list: ListArray; parentRef: PDFRef | undefined; depth: number; typed: boolean }> = [
+    { list: context.lookup(fieldsValue) as unknown as ListArray, parentRef: undefined, depth: 0, typed: false },
+  ];
+  const met: Array<{ field: PDFDict; list: ListArray; typed: boolean }> = [];
+  while (stack.length > 0) {
+    const { list, parentRef, depth, typed: parentTyped } = stack.pop()!;
+    if (depth > MAX_FIELD_TREE_DEPTH) throw new PdfEngineError(DEEP_FIELD_TREE_MESSAGE);
+    for (let index = list.size() - 1; index >= 0; index -= 1) {
+      const kid = list.get(index);
+      const field = context.lookup(kid);
+      if (!(field instanceof lib.PDFDict)) continue;
+      if (visited.has(field)) {
+        list.remove(index);
+        changed = true;
+        continue;
+      }
+      visited.add(field);
+      if (field.get(parentKey) !== parentRef) {
+        if (parentRef) field.set(parentKey, parentRef);
+        else field.delete(parentKey);
+        changed = true;
+      }
+      const typed = parentTyped || field.get(typeKey) !== undefined;
+      const kids = field.get(kidsKey);
+      const kidList = kids === undefined ? undefined : context.lookup(kids);
+      if (kids !== undefined && !(kidList instanceof lib.PDFArray)) {
+        field.delete(kidsKey);
+        changed = true;
+      }
+      met.push({ field, list, typed });
+      if (!(kidList instanceof lib.PDFArray)) continue;
+      const fieldRef = kid instanceof lib.PDFRef ? kid : context.register(field);
+      if (fieldRef !== kid) list.remove(index);
+      if (fieldRef !== kid) (list as unknown as { insert(at: number, object: PDFObject): void }).insert(index, fieldRef);
+      stack.push({ list: kidList as unknown as ListArray, parentRef: fieldRef, depth: depth + 1, typed });
+    }
+  }
+  // A field without kids and without a type anywhere up its tree is no
+  // field a reader shows, and the library cannot read it; kids go first,
+  // so a parent they leave empty goes too.
+  for (let at = met.length - 1; at >= 0; at -= 1) {
+    const { field, list, typed } = met[at];
+    const kids = context.lookup(field.get(kidsKey));
+    if (typed || (kids instanceof lib.PDFArray && (kids as unknown as ListArray).size() > 0)) continue;
+    for (let index = list.size() - 1; index >= 0; index -= 1) {
+      if (context.lookup(list.get(index)) === field) list.remove(index);
+    }
+    changed = true;
+  }
+  return changed;
+}
+
+/**
+ * Every repair a loaded document gets before any engine or export walks
+ * it: the page tree (repairPageTree), then the form's field tree
+ * (repairFieldTree). Answers whether anything changed.
+ */
+export function repairLoadedDocument(pdfDoc: PDFDocument, lib: PageTreeLibrary): boolean {
+  const pages = repairPageTree(pdfDoc, lib);
+  return repairFieldTree(pdfDoc, lib) || pages;
+}
+
 /** The classes `repairPageTree` needs, taken from a namespace of the PDF library (the page's `PDFLib`). */
 export function pageTreeLibraryOf(namespace: Record<string, unknown>): PageTreeLibrary {
   const { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream } = namespace;

@@ -5,7 +5,7 @@ import {
   PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream,
   type PDFDocument as PdfDocument,
 } from "../streams/pdf-library";
-import { repairPageTree, type PageTreeLibrary } from "./page-tree";
+import { repairLoadedDocument, type PageTreeLibrary } from "./page-tree";
 
 const TREE_LIBRARY = {
   PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream,
@@ -49,7 +49,8 @@ export interface PdfNextLoadOptions {
  * an encrypted file loads, its objects as stored (not deciphered). The
  * trailer's /Root is the catalogue even without /Type /Catalog; a page
  * tree the library cannot walk as stored (a loop, deep nesting, wrong
- * links) is rebuilt flat. Fails with the library's error for bytes that are
+ * links) is rebuilt flat, a form field tree that loops is cut where it
+ * loops. Fails with the library's error for bytes that are
  * not a PDF, and with a `PdfEngineError` naming a catalogue or page tree
  * that is not a dictionary.
  */
@@ -62,7 +63,7 @@ export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer,
     ...(objectsPerTick === undefined ? {} : { parseSpeed: objectsPerTick }),
   });
   adoptUntypedCatalogue(pdfDoc);
-  repairPageTree(pdfDoc, TREE_LIBRARY);
+  repairLoadedDocument(pdfDoc, TREE_LIBRARY);
   return pdfDoc;
 }
 

@@ -14,12 +14,15 @@ import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
 import { redact } from "../redaction/driver-fixtures";
 import { rewriteInNode } from "../rewrite/rewrite-fixtures";
 
-interface DamagedStructure { name: string; build: () => Uint8Array; texts: string[] }
+interface DamagedStructure { name: string; build: () => Uint8Array; texts: string[]; fields?: string[] }
 
 const JAVASCRIPT_ERROR_TEXT =
   /TypeError|RangeError|ReferenceError|is not a function|Cannot read propert|call stack|undefined|null/u;
 
 const pdftotext = (bytes: Uint8Array): string => withTempPdf(bytes, (path) => runTool("pdftotext", [path, "-"]));
+
+// The form field names the form path read, by the length of its input.
+const fieldNames = new Map<number, string[]>();
 
 // Every path under test, from the input bytes to the output bytes. The
 // optimizer may answer a larger result, so that its own output is checked.
@@ -33,6 +36,14 @@ const PATHS: EnginePath[] = [
       const pdfDoc = await loadPdfDocument(input);
       pdfDoc.getPages().forEach((page) => page.drawText("", { x: 10, y: 10 }));
       return savePdfNextDocument(pdfDoc);
+    },
+  },
+  {
+    path: "form fields and their appearances",
+    run: async (input) => {
+      const pdfDoc = await loadPdfDocument(input);
+      fieldNames.set(input.length, pdfDoc.getForm().getFields().map((field) => field.getName()));
+      return savePdfNextDocument(pdfDoc, { updateFieldAppearances: true });
     },
   },
   { path: "compression at low", run: async (input) => (await optimizePdfStructurally(input, { level: "low", allowLargerOutput: true })).bytes },
@@ -57,7 +68,9 @@ describe("damaged structures through every engine path", () => {
       test(`${fixture.name}: ${path}`, async () => {
         let output: Uint8Array;
         try {
-          output = await run(fixture.build());
+          const input = fixture.build();
+        output = await run(input);
+        if (path.startsWith("form") && fixture.fields) assert.deepEqual(fieldNames.get(input.length), fixture.fields);
         } catch (error) {
           assert.ok(error instanceof PdfEngineError, `not a sentence of ours: ${String((error as Error)?.stack ?? error)}`);
           assert.doesNotMatch(error.message, JAVASCRIPT_ERROR_TEXT);
