@@ -9,7 +9,7 @@ import { refuseWithFirstReason } from "../contracts/reasons";
 import { hasXfaPacket, loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { pruneUnreachablePdfObjects } from "../document/prune";
-import { removeUnusedXObjectNames } from "../document/xobject-names";
+import { removeUnusedPropertyNames, removeUnusedXObjectNames } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import type { PDFDict, PDFDocument, PDFRef } from "../streams/pdf-library";
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
@@ -141,15 +141,20 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
       throw new PdfEngineError(sharedPropertiesReason(pagePlan.pageNumber, "redacted", marked.refused),
         { pageNumber: pagePlan.pageNumber });
     }
-    return marked.contexts;
+    return marked;
   });
   const firstNewObjectNumber = pdfDoc.context.largestObjectNumber + 1;
   const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
   stripStructureTextOfPages(pdfDoc, plan.pagePlans.map((pagePlan, index) => {
     const page = pages[pagePlan.pageNumber - 1];
-    return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index] };
+    return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index].contexts };
   }));
   plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
+  // A shared property list that only the redacted BDCs named goes: its
+  // /ActualText would still print the removed words.
+  for (const { properties, names } of markedContexts.flatMap((marked) => marked.replacedProperties)) {
+    removeUnusedPropertyNames(pdfDoc, properties, names);
+  }
   if (!log.changed) return createPdfNextEngineResult(new Uint8Array(inputBytes), RECT_REDACT_ENGINE, plan.warnings);
   const annotationFailure = verifyNoAnnotationUnderBoxes(pdfDoc, plan.pagePlans);
   if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);
