@@ -91,6 +91,9 @@ test("a box the engine cannot redact with certainty stops the export with its re
     && line.includes("Redaction Worker Error: Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16")),
   pageProblems.join("\n")).toBe(true);
   expect(dialogs).toEqual([FAILED_ALERT]);
+  // The engine's own sentence is shown beside the alert.
+  await expect(page.locator(".toast.error .toast-body"))
+    .toContainText("Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16");
   expect(downloads).toBe(0);
   expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line))).toEqual([]);
 });

@@ -122,3 +122,33 @@ test("the registered builder rebuilds a text box from its record at the zoom in 
   expect(shown.family).toContain("courier-bolditalic");
   expect(pageProblems).toEqual([]);
 });
+
+test("on a page smaller than the view the Text button's box is placed within the page", async ({ page, pageProblems }, testInfo) => {
+  const { default: { PDFDocument } } = await import("pdf-lib-plus-encrypt");
+  const small = await PDFDocument.create();
+  small.addPage([32, 32]);
+  const path = testInfo.outputPath("small-page.pdf");
+  const { writeFile } = await import("node:fs/promises");
+  await writeFile(path, await small.save());
+  await openDocument(page, path, 1);
+  await pressTextButton(page);
+  const placed = await page.evaluate(() => {
+    const box = document.querySelector(".annotation-text");
+    const pageBox = box.closest(".page");
+    const [record] = window.annotations.get(1);
+    return {
+      left: box.offsetLeft, top: box.offsetTop, right: box.offsetLeft + box.offsetWidth, bottom: box.offsetTop + box.offsetHeight,
+      pageWidth: pageBox.clientWidth, pageHeight: pageBox.clientHeight, recordX: record.x, recordY: record.y,
+    };
+  });
+  expect(placed.left).toBeGreaterThanOrEqual(0);
+  expect(placed.top).toBeGreaterThanOrEqual(0);
+  // A box wider or taller than the page keeps its left or top edge on the page's.
+  if (placed.right - placed.left <= placed.pageWidth) expect(placed.right).toBeLessThanOrEqual(placed.pageWidth);
+  else expect(placed.left).toBe(0);
+  if (placed.bottom - placed.top <= placed.pageHeight) expect(placed.bottom).toBeLessThanOrEqual(placed.pageHeight);
+  else expect(placed.top).toBe(0);
+  expect(placed.recordX).toBeGreaterThanOrEqual(0);
+  expect(placed.recordY).toBeGreaterThanOrEqual(0);
+  expect(pageProblems).toEqual([]);
+});

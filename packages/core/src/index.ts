@@ -15,3 +15,6 @@ export {
 // Decryption of protected documents as they are opened, and the password
 // entries of revision 6 that the export's protection writes.
 export { isEncryptedPdf, openEncryptedPdf, PdfDecryptionError, revision6Entries } from "./encryption/index";
+
+// Damaged page and field trees are repaired after every load, by the page's copy of the PDF library too.
+export { pageTreeLibraryOf, repairLoadedDocument } from "./zez-aduz/document/page-tree";

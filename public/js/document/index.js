@@ -13,6 +13,7 @@ import { decodeImageForPdfImport, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS } from "./i
 import { restorePageLayoutAfterReload } from "./layout-restore.js";
 import { installLateRenderHandling } from "./late-renders.js";
 import { limitPdfLibWhenLoaded } from "./pdf-lib-limits.js";
+import { pageTreeLibraryOf, repairLoadedDocument } from "/core/index.js";
 import {
   getCurrentPdf, setDecryptedPdfDataValue, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData,
 } from "../state/loaded-state.js";
@@ -59,7 +60,9 @@ function publish() {
 /** Publishes opening and rendering, provides the append hook, and binds the start screen once the library is there. */
 export function installDocument() {
   installEngineModeDefaults();
-  limitPdfLibWhenLoaded();
+  // Every document pdf-lib loads has page and field trees its walks can
+  // follow (a looping or very deep one is repaired), or fails with a sentence.
+  limitPdfLibWhenLoaded(window, { afterLoad: (pdfDoc) => repairLoadedDocument(pdfDoc, pageTreeLibraryOf(window.PDFLib)) });
   installLateRenderHandling();
   publish();
   provideHooks({ appendMultiplePdfs, decodeImageForPdfImport });

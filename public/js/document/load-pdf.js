@@ -3,7 +3,7 @@
 // only their first canvases at once; the others render as they come near
 // the visible area. A newer load makes an older one stop where it is.
 
-import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
+import { clonePdfByteArray, fromPdfHeader, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { createPreviewThumbnails } from "../pages/pane-build.js";
 import { followReopenedDocument } from "../pages/thumbnail-queue.js";
 import { applyStoredRotations } from "../pages/rotation.js";
@@ -58,10 +58,11 @@ export function getLoadFontTable() {
   return getLoadFontTableState().entries;
 }
 
-// The incoming bytes (copied), else the pdf-lib document (`pdfLibReady()`
+// The incoming bytes (copied, from the header on when junk precedes it
+// within the first 1024 bytes), else the pdf-lib document (`pdfLibReady()`
 // answers a promise of it) saved.
 async function sourceBytes(pdfData, pdfLibReady) {
-  const incoming = clonePdfByteArray(pdfData?.data ?? pdfData) ?? new Uint8Array(0);
+  const incoming = fromPdfHeader(clonePdfByteArray(pdfData?.data ?? pdfData) ?? new Uint8Array(0));
   if (incoming.length > 0) return { bytes: incoming, incomingIsPdf: looksLikePdfData(incoming) };
   const pdfLibDoc = await pdfLibReady();
   if (pdfLibDoc) {

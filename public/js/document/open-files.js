@@ -10,7 +10,7 @@ import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { setIsPanning, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData } from "../state/loaded-state.js";
 import { mergePdfs } from "./merge.js";
-import { clonePdfByteArray } from "../elements/pdf-bytes.js";
+import { clonePdfByteArray, fromPdfHeader } from "../elements/pdf-bytes.js";
 
 /** A4 in points: the blank document's one page. */
 export const BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
@@ -37,7 +37,8 @@ export function processingMessage(count) {
 // first page first (loadPdf calls it then).
 async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
-    let bytes = new Uint8Array(await files[0].arrayBuffer());
+    // From the header on: junk before it (within 1024 bytes) is not kept.
+    let bytes = fromPdfHeader(new Uint8Array(await files[0].arrayBuffer()));
     // A protected file is decrypted first (asking for its password), and
     // opens as the decrypted bytes; a plain one keeps the fast path.
     if (mayBeEncrypted(bytes)) {

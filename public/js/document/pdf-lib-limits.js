@@ -75,9 +75,11 @@ function decodedCopy(PDFLib, rawStream) {
  * reads a file; once per namespace. `PDFDocument.load` then rejects with a
  * ParsedStreamLimitError for a file whose object and cross-reference
  * streams inflate past MAX_PARSED_STREAM_BYTES (pdf-lib itself would pass
- * over the stream and answer a document without its objects).
+ * over the stream and answer a document without its objects). `afterLoad`
+ * (optional) is called with every document loaded; what it throws rejects
+ * the load.
  */
-export function limitPdfLibStreams(PDFLib) {
+export function limitPdfLibStreams(PDFLib, { afterLoad } = {}) {
   if (!PDFLib || PDFLib[LIMITED]) return;
   const { PDFDocument, PDFObjectStreamParser, PDFXRefStreamParser } = PDFLib;
   const forObjectStream = PDFObjectStreamParser.forStream;
@@ -90,6 +92,7 @@ export function limitPdfLibStreams(PDFLib) {
     const document = await load.apply(this, args);
     const refusal = budgets.get(document.context)?.refusal;
     if (refusal) throw refusal;
+    afterLoad?.(document);
     return document;
   };
   Object.defineProperty(PDFLib, LIMITED, { value: true });
@@ -99,9 +102,10 @@ export function limitPdfLibStreams(PDFLib) {
  * Limits pdf-lib's streams (limitPdfLibStreams) as soon as the page has the
  * library: at once when `win.PDFLib` is already a plain value, else when
  * its lazy loader announces it ("lazylibraryload" with the detail "PDFLib").
+ * `options` go to limitPdfLibStreams.
  */
-export function limitPdfLibWhenLoaded(win = window) {
-  const apply = () => limitPdfLibStreams(win.PDFLib);
+export function limitPdfLibWhenLoaded(win = window, options = {}) {
+  const apply = () => limitPdfLibStreams(win.PDFLib, options);
   const descriptor = Object.getOwnPropertyDescriptor(win, "PDFLib");
   if (descriptor && "value" in descriptor) apply();
   win.addEventListener("lazylibraryload", (event) => {

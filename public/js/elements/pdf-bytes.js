@@ -26,3 +26,23 @@ export function looksLikePdfData(value) {
   if (view.length < PDF_HEADER.length) return false;
   return PDF_HEADER.every((byte, index) => view[index] === byte);
 }
+
+/** Readers find the header within the first 1024 bytes of a file. */
+export const HEADER_SEARCH_BYTES = 1024;
+
+/**
+ * `bytes` (a Uint8Array) from its "%PDF-" header on: the same array when
+ * it begins with the header or holds none within its first
+ * HEADER_SEARCH_BYTES bytes, else a copy without the bytes before it (junk
+ * that readers skip, and that every later step would take for a file
+ * that is not a PDF).
+ */
+export function fromPdfHeader(bytes) {
+  const last = Math.min(bytes.length - PDF_HEADER.length, HEADER_SEARCH_BYTES - PDF_HEADER.length);
+  for (let start = 0; start <= last; start += 1) {
+    if (PDF_HEADER.every((byte, index) => bytes[start + index] === byte)) {
+      return start === 0 ? bytes : bytes.slice(start);
+    }
+  }
+  return bytes;
+}

@@ -37,9 +37,9 @@ export function formatCompressionSize(bytes) {
   return `${Math.max(1, Math.round(bytes / KIBIBYTE))} KB`;
 }
 
-/** The message for the last compression summary, or null when there is none. */
+/** The message for the last compression summary, or null when there is none or the compression failed (its alert was the outcome). */
 export function describeLastCompression(summary = lastCompressionSummary) {
-  if (!summary) return null;
+  if (!summary || summary.failed) return null;
   const { beforeBytes, afterBytes, keptOriginal } = summary;
   if (keptOriginal || afterBytes >= WELL_OPTIMIZED_RATIO * beforeBytes) {
     if (!keptOriginal && afterBytes < beforeBytes) {
@@ -122,19 +122,24 @@ export async function compressPDF(pdfBlob, level, {
  * For "none" the output is the opened file when untouched, else the export,
  * and no summary is kept. For a level, the smaller of the baseline and its
  * compressed copy wins (a tie keeps the baseline); a compression failure is
- * shown with `alertFailure` and the baseline is kept.
+ * shown with `alertFailure` and the baseline is kept; its summary is
+ * marked `failed`, so no second message follows the failure.
  */
 export async function runCompressionStep(generated, { level, baseline, compress = compressPDF, alertFailure }) {
   lastCompressionSummary = null;
   const base = baseline ? new Blob([baseline], { type: PDF_TYPE }) : generated;
   if (level === "none") return base;
   let best = base;
+  let failed = false;
   try {
     const compressed = await compress(base, level);
     if (compressed.size < best.size) best = compressed;
   } catch (error) {
+    failed = true;
     alertFailure(`Failed to compress PDF: ${error?.message ?? error}`);
   }
-  lastCompressionSummary = { level, beforeBytes: base.size, afterBytes: best.size, keptOriginal: best === base };
+  lastCompressionSummary = {
+    level, beforeBytes: base.size, afterBytes: best.size, keptOriginal: best === base, ...(failed ? { failed } : {}),
+  };
   return best;
 }

@@ -4,14 +4,14 @@
 // so one download runs at a time.
 
 import { describeLastCompression } from "./compression.js";
-import { ExportRefusal } from "./engine-seams.js";
+import { notifyFailureSentence } from "./failure-sentence.js";
 import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
 import { nativeSaveOrDownload } from "./native-save.js";
 
 const DONE_SHOWN_MS = 1500;
 const ERROR_SHOWN_MS = 2000;
-const COMPRESSION_TOAST_MS = 7000;
 const FAILED_ALERT = "Failed to generate PDF. Please try again.";
+const COMPRESSION_TOAST_MS = 7000;
 const CHECK_MARK = "\u2713";
 const SPINNER_SIZE_PX = 14;
 
@@ -50,8 +50,9 @@ function holdControls(button, toggle) {
 /**
  * Runs one download: `generatePDF({flatten})`, then `save(blob, name,
  * "PDF Files", ["pdf"])`. Resolves when the outcome has been shown.
- * Failures show "Error" on the button and the alert; a refusal meant for
- * the user is also shown as a notification.
+ * Failures show "Error" on the button and the alert; a failure whose
+ * sentence is meant for the user (an export refusal, an engine's refusal:
+ * see failure-sentence.js) is also shown as a notification.
  */
 export async function runDownload({ generatePDF, save = nativeSaveOrDownload, root = globalThis }) {
   const { document } = root;
@@ -75,7 +76,7 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
     console.error("The PDF export failed:", error?.message ?? error);
     show("Error");
     setTimeout(restore, ERROR_SHOWN_MS);
-    if (error instanceof ExportRefusal) root.showToast?.(error.message, "error", { title: "Export" });
+    notifyFailureSentence(error, { title: "Export", root });
     root.alert(FAILED_ALERT);
   }
   return undefined;

@@ -6,6 +6,7 @@
 
 import { elementMaps, formFields } from "../elements/element-maps.js";
 import { compressionForExport } from "./compression-choice.js";
+import { contentEntries, keepDamagedContentApart } from "./damaged-content.js";
 import { drawFieldAppearancesInTheirFaces } from "./compose/field-fonts.js";
 import { ExportRefusal } from "./engine-seams.js";
 import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./flatten.js";
@@ -116,17 +117,20 @@ function takenFieldNames(pdfDoc, state, { PDFLib, root }) {
   return fields.map((field) => field.getName());
 }
 
-// Steps 9 to 14: each output page turned and composed, then the additions
-// that belong to the document as a whole.
+// Steps 9 to 14: each output page turned and composed (a page whose stored
+// content a reader cannot finish keeps it apart from the additions), then
+// the additions that belong to the document as a whole.
 async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib, root }) {
   for (const [index, page] of pages.entries()) {
     const originalPage = order[index];
     const rotation = totalRotation(page.getRotation().angle, elementMaps.pageRotations.get(originalPage));
     page.setRotation(PDFLib.degrees(rotation));
+    const stored = contentEntries(page, PDFLib);
     await composeOutputPage({
       pdfDoc, page, outputPage: index + 1, originalPage, pageBox: pageBoxByOriginal(originalPage, root.document),
       totalRotation: rotation, ensureUniqueFieldName, root,
     });
+    keepDamagedContentApart(page, stored, { PDFLib, outputPage: index + 1 });
   }
   await addDocumentLevelContent({ order, pdfDoc, root });
 }

@@ -7,7 +7,7 @@ import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./e
 import { isBlankPageBox, pageBoxBaseSize, pageBoxByOriginal, pageBoxByVisible } from "../render/page-lookup.js";
 import { totalRotation } from "../render/rotation.js";
 import { toArrayBuffer } from "./text-removals.js";
-import { requestFromWorker, workerErrorText } from "./worker-request.js";
+import { refusalSentence, requestFromWorker, workerErrorText } from "./worker-request.js";
 
 const DEGREES_TO_RADIANS = Math.PI / 180;
 
@@ -80,7 +80,9 @@ export function buildRectRedactionRequest(input, pages, engineMode) {
 }
 
 function settleRectRedaction(data) {
-  if (data && typeof data === "object" && data.error) return { error: `Redaction Worker Error: ${data.error}` };
+  if (data && typeof data === "object" && data.error) {
+    return { error: `Redaction Worker Error: ${data.error}`, sentence: refusalSentence(data, data.error) };
+  }
   if (data && typeof data === "object" && data.buffer) return { value: data.buffer };
   return null;
 }
@@ -89,7 +91,9 @@ function settleRectRedaction(data) {
  * Sends `pages` to the redaction `worker` and resolves with the redacted
  * bytes as an ArrayBuffer. Rejects with "Redaction Worker Error: " and the
  * worker's error, or "Redaction Worker Failed: " and a worker error event's
- * message. Throws an ExportRefusal while the engine is not part of this build.
+ * message; a refusal of the engine carries its sentence (see
+ * failure-sentence.js). Throws an ExportRefusal while the engine is not
+ * part of this build.
  */
 export async function redactRectangles(getWorker, input, pages, { engineMode, availability = ENGINE_AVAILABILITY }) {
   if (!availability.rectRedact) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.rectRedact);

@@ -6,7 +6,7 @@
 import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { isTextRedactionDebugOn, keepArtifact, pdfObjectUrl } from "./diagnostics.js";
-import { requestFromWorker, workerErrorText } from "./worker-request.js";
+import { refusalSentence, requestFromWorker, workerErrorText } from "./worker-request.js";
 
 const ARTIFACT_LIST = "__textRedactionDebugArtifacts";
 
@@ -88,7 +88,10 @@ export function buildTextRewriteRequest(input, removals, engineMode) {
 
 function settleTextRewrite(data) {
   if (data?.type === "success") return { value: data.redactedPdf };
-  if (data?.type === "error") return { error: `Text redaction error: ${data.message}` };
+  if (data?.type === "error") {
+    const sentence = refusalSentence(data, String(data.message ?? "").replace(/^Error: /u, ""));
+    return { error: `Text redaction error: ${data.message}`, sentence };
+  }
   return null;
 }
 

@@ -3,6 +3,8 @@
 // handler stores), so each request adds its own listeners, lets `settle`
 // decide which answer ends it, and removes both listeners on that answer.
 
+import { WorkerFailure } from "./failure-sentence.js";
+
 /**
  * The text of a worker error event. A script that failed to load gives an
  * event without a message.
@@ -14,8 +16,10 @@ export function workerErrorText(event) {
 /**
  * Posts `message` (transferring `transfer`) to `worker` and resolves with
  * the value of the first answer that `settle(data)` maps to {value};
- * rejects with `new Error(text)` when it maps to {error: text}, and with
- * `onWorkerError(event)`'s text on a worker error event. Answers that
+ * rejects with a `WorkerFailure(text, sentence)` when it maps to {error:
+ * text, sentence} (sentence: the engine's refusal, when the answer was
+ * marked as one), and with `onWorkerError(event)`'s text on a worker
+ * error event. Answers that
  * `settle` maps to null are ignored. There is no time limit.
  */
 export function requestFromWorker(worker, message, { transfer = [], settle, onWorkerError }) {
@@ -23,7 +27,7 @@ export function requestFromWorker(worker, message, { transfer = [], settle, onWo
     const finish = (outcome) => {
       worker.removeEventListener("message", onMessage);
       worker.removeEventListener("error", onError);
-      if ("error" in outcome) reject(new Error(outcome.error));
+      if ("error" in outcome) reject(new WorkerFailure(outcome.error, outcome.sentence ?? null));
       else resolve(outcome.value);
     };
     function onMessage(event) {
@@ -41,4 +45,9 @@ export function requestFromWorker(worker, message, { transfer = [], settle, onWo
       finish({ error: error?.message ?? String(error) });
     }
   });
+}
+
+/** The engine's own sentence of a worker answer marked as a refusal, else null. */
+export function refusalSentence(data, text) {
+  return data?.refusal === true && typeof text === "string" ? text : null;
 }

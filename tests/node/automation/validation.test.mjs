@@ -3,6 +3,7 @@
 // helpers the validation imports).
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { assertWithinBaseline } from "../support/timing.mjs";
 
 const { getStepValidationErrors, getAutomationValidationErrors, formatValidationAlert } =
   await import("../../../public/js/automation/validation.js");
@@ -40,11 +41,17 @@ describe("page lists that steps share", () => {
   });
 
   test("a huge range is cut to the document and answers at once", () => {
-    const started = performance.now();
     assert.deepEqual(parsePageRangeIndices("1-999999999", 10).length, 10);
     assert.deepEqual(getStepValidationErrors(step("delete-pages", { pages: "1-999999999" }), TEN_PAGES),
       ["Invalid page(s): 1-999999999"]);
-    assert.ok(performance.now() - started < 10, "a huge range took 10 ms or more");
+    // As quick as the document's own range: never walked to its end.
+    assertWithinBaseline(assert, () => {
+      parsePageRangeIndices("1-999999999", 10);
+      getStepValidationErrors(step("delete-pages", { pages: "1-999999999" }), TEN_PAGES);
+    }, () => {
+      parsePageRangeIndices("1-10", 10);
+      getStepValidationErrors(step("delete-pages", { pages: "1-10" }), TEN_PAGES);
+    }, { label: "a huge range" });
   });
 });
 

@@ -8,7 +8,9 @@ import { createRequire } from "node:module";
 import {
   MAX_PARSED_STREAM_BYTES, ParsedStreamLimitError, limitPdfLibStreams, limitPdfLibWhenLoaded,
 } from "../../../public/js/document/pdf-lib-limits.js";
-import { badObjectStreamDocument, objectStreamBomb } from "../../fixtures/hostile/hostile-documents.mjs";
+import {
+  badObjectStreamDocument, objectStreamBomb, zerosZlibStream,
+} from "../../fixtures/hostile/hostile-documents.mjs";
 
 const require = createRequire(import.meta.url);
 // The page's build of pdf-lib, limited; the package's other build, as shipped.
@@ -27,9 +29,23 @@ const quietly = async (run) => {
   }
 };
 
+// Milliseconds pdf-lib takes here, now, to inflate one stream to the whole
+// budget: the most work the limit lets a file cause, the measure of "in time".
+function budgetInflationMs() {
+  const { PDFContext, PDFName, PDFRawStream, decodePDFRawStream } = limited;
+  const context = PDFContext.create();
+  const dict = context.obj({ Filter: PDFName.of("FlateDecode") });
+  const started = performance.now();
+  const decoded = decodePDFRawStream(PDFRawStream.of(dict, zerosZlibStream(MAX_PARSED_STREAM_BYTES))).decode();
+  const elapsed = performance.now() - started;
+  assert.equal(decoded.length, MAX_PARSED_STREAM_BYTES);
+  return elapsed;
+}
+
 test("an object stream that inflates to 4 GiB is refused in time and memory", async () => {
   const bytes = objectStreamBomb();
   assert.ok(bytes.length < 20_000);
+  const baseline = budgetInflationMs();
   const rssBefore = process.memoryUsage().rss;
   const started = performance.now();
   await assert.rejects(quietly(() => limited.PDFDocument.load(bytes, { ignoreEncryption: true })), (error) => {
@@ -39,7 +55,9 @@ test("an object stream that inflates to 4 GiB is refused in time and memory", as
   });
   const elapsed = performance.now() - started;
   const grown = process.memoryUsage().rss - rssBefore;
-  assert.ok(elapsed < 5000, `refused after ${elapsed} ms`);
+  // The refusal inflates no more than the budget, and a 4 GiB inflation
+  // would take some sixty times the baseline.
+  assert.ok(elapsed < 4 * baseline, `refused after ${elapsed} ms; the budget alone inflates in ${baseline} ms`);
   assert.ok(grown < 4 * MAX_PARSED_STREAM_BYTES, `memory grew by ${grown} bytes`);
 });
 

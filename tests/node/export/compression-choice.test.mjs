@@ -52,7 +52,9 @@ describe("the smaller result wins", () => {
     });
     assert.equal(output.size, 50);
     assert.deepEqual(alerts, ["Failed to compress PDF: Worker error: Unknown error"]);
-    assert.deepEqual(getLastCompressionSummary(), { level: "high", beforeBytes: 50, afterBytes: 50, keptOriginal: true });
+    assert.deepEqual(getLastCompressionSummary(),
+      { level: "high", beforeBytes: 50, afterBytes: 50, keptOriginal: true, failed: true });
+    assert.equal(describeLastCompression(), null, "the failure is the only message");
   });
 });
 

@@ -3,6 +3,7 @@
 // rotations and automation steps.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { assertWithinBaseline } from "../support/timing.mjs";
 
 const HISTORY = "../../../public/js/history/";
 const { cloneElementMap, cloneRecordData } = await import(`${HISTORY}clone.js`);
@@ -46,9 +47,10 @@ describe("record copies", () => {
   test("a merge step's file passes as the same Blob, its bytes never copied", () => {
     const file = new Blob([new Uint8Array(2 * 1024 * 1024)], { type: "application/pdf" });
     const steps = [{ id: "s", type: "merge-pdfs", config: { files: [{ name: "big.pdf", kind: "pdf", data: file }] } }];
-    const started = performance.now();
+    const tiny = [{ ...steps[0], config: { files: [{ name: "tiny.pdf", kind: "pdf", data: new Blob([new Uint8Array(1)]) }] } }];
+    assertWithinBaseline(assert, () => cloneRecordData(steps), () => cloneRecordData(tiny),
+      { label: "a 2 MB file against a 1-byte one" });
     const copy = cloneRecordData(steps);
-    assert.ok(performance.now() - started < 50, "a 2 MB file is copied in no time");
     assert.equal(copy[0].config.files[0].data, file);
     assert.notEqual(copy[0].config.files[0], steps[0].config.files[0]);
     assert.equal(snapshots.buildSnapshot({ maps: {}, automationWorkflow: steps }).automationWorkflow[0].config.files[0].data, file);

@@ -2,6 +2,7 @@
 // against a ten-page document unless a case says otherwise.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { assertWithinBaseline } from "../support/timing.mjs";
 
 const { findInvalidPages, parsePageRangeIndices, resolvePageSpecIndices } =
   await import("../../../public/js/pages/page-ranges.js");
@@ -47,12 +48,17 @@ describe("page specifications", () => {
   });
 
   test("a huge range is cut to the document before it is walked", () => {
-    // CPU time, so that a loaded machine's waits do not count.
-    const started = process.cpuUsage();
     assert.deepEqual(parsePageRangeIndices("1-999999999", 4), [0, 1, 2, 3]);
     assert.deepEqual(parsePageRangeIndices("999999990-999999999, 2", 4), [1]);
     assert.deepEqual(findInvalidPages("1-999999999", 4), ["1-999999999"]);
-    const { user, system } = process.cpuUsage(started);
-    assert.ok((user + system) / 1000 < 10, `${(user + system) / 1000} ms`);
+    assertWithinBaseline(assert, () => {
+      parsePageRangeIndices("1-999999999", 4);
+      parsePageRangeIndices("999999990-999999999, 2", 4);
+      findInvalidPages("1-999999999", 4);
+    }, () => {
+      parsePageRangeIndices("1-4", 4);
+      parsePageRangeIndices("3-4, 2", 4);
+      findInvalidPages("1-4", 4);
+    }, { label: "huge ranges against the document's own" });
   });
 });

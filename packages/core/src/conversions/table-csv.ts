@@ -86,7 +86,21 @@ function floatingColumns(rows: PlacedPiece[][], tolerances: AlignmentTolerances)
   return floating;
 }
 
-const quoted = (text: string) => `"${text.replace(/"/g, '""')}"`;
+// A spreadsheet evaluates a cell that begins with one of these as a
+// formula, quoted or not; a plain signed number is still a number.
+const FORMULA_LEAD = /^[=+\-@\t\r]/u;
+const SIGNED_NUMBER = /^[+-](?:\d+\.?\d*|\.\d+)$/u;
+
+/**
+ * `text` as a spreadsheet shows it rather than evaluates it: a single
+ * quote before a cell that begins with "=", "+", "-", "@", a tab or a
+ * carriage return, unless the cell is a plain signed number ("-12.5").
+ */
+export function formulaSafeCell(text: string): string {
+  return FORMULA_LEAD.test(text) && !SIGNED_NUMBER.test(text) ? `'${text}` : text;
+}
+
+const quoted = (text: string) => `"${formulaSafeCell(text).replace(/"/g, '""')}"`;
 
 interface Column { x: number; text: string; piece: TextPiece; floating: boolean }
 

@@ -3,6 +3,7 @@
 // rows or columns where a rule is missing, and every text item placed in
 // its cell; the header band's rows come back as minimally quoted CSV cells.
 
+import { formulaSafeCell } from "./table-csv";
 import { apply, type OperatorCodes, type OperatorList, walkOperatorList } from "./operator-walk";
 
 /** A thin box in page space. */
@@ -258,9 +259,14 @@ function combineMerges(rowMerges: GridMerge[], colMerges: GridMerge[]): Record<s
   return merges;
 }
 
-/** A cell written bare, or quoted with inner quotes doubled when it holds a quote, comma or line feed. */
+/**
+ * A cell written bare, or quoted with inner quotes doubled when it holds a
+ * quote, comma or line feed; a cell a spreadsheet would evaluate gets its
+ * single-quote prefix first (formulaSafeCell).
+ */
 export function minimalCsvCell(value: string): string {
-  return /[",\n]/.test(value) ? `"${value.replace(/"/g, '""')}"` : value;
+  const cell = formulaSafeCell(value);
+  return /[",\n]/.test(cell) ? `"${cell.replace(/"/g, '""')}"` : cell;
 }
 
 /**

@@ -83,8 +83,8 @@ describe("table detection", () => {
     assert.match(await csvOf([...wide(1000, 700), ...wide(1000, 686), ...wide(1000, 672)], [under]), /^Table 1\n/);
   });
 
-  test("a data cell with a double quote is written doubled inside quotes, a negative amount verbatim", async () => {
+  test("a data cell with a double quote is written doubled inside quotes, a negative amount verbatim, a formula behind a single quote", async () => {
     const items = [...header, ...row(['6" bolt', "-3", "=1+1"], 686), ...row(["nut", "2", "1"], 672)];
-    assert.equal((await csvOf(items, [under])).split("\n")[2], '"6"" bolt","-3","=1+1"');
+    assert.equal((await csvOf(items, [under])).split("\n")[2], `"6"" bolt","-3","'=1+1"`);
   });
 });

@@ -8,6 +8,7 @@ import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { TEXT_BOX_DEFAULTS, TEXT_BOX_MINIMUM } from "../../elements/kinds.js";
 import { createAnnotationRecord } from "../../elements/records.js";
 import { makeElementDraggable } from "../../interaction/drag.js";
+import { clampToPage } from "../../interaction/drag-rules.js";
 import {
   companionsOf, currentZoom, findElementRecord, pageKeyOf, refreshAutomationList, takeUndoSnapshot,
 } from "../../interaction/element-dom.js";
@@ -83,14 +84,25 @@ export function buildTextboxNode(record, { pageBox, originalPage, zoom }) {
   return node;
 }
 
+// Moves an inserted box into its page (a small page seen at a high zoom
+// puts the visible centre mostly off it): its record and node follow.
+function keepInsertedBoxInPage(node, record, page, zoom) {
+  const { left, top } = clampToPage(record.x * zoom, record.y * zoom, node.offsetWidth, node.offsetHeight,
+    page.clientWidth, page.clientHeight);
+  record.x = left / zoom;
+  record.y = top / zoom;
+  node.style.left = `${left}px`;
+  node.style.top = `${top}px`;
+}
+
 function barColour() {
   return document.getElementById("font-color")?.value || "#000000";
 }
 
 /**
  * Inserts a text box reading "Your text here" on the most visible page,
- * centred near the top of its visible part, and starts editing it with
- * all text selected. Nothing happens when no page is visible. Answers the
+ * centred near the top of its visible part and moved into the page where
+ * it would stand out of it, and starts editing it with all text selected. Nothing happens when no page is visible. Answers the
  * node or null.
  */
 export function insertTextboxInViewport() {
@@ -117,6 +129,7 @@ export function insertTextboxInViewport() {
   wireTextbox(node, { removeWhenEmpty: true });
   attachCompanions(node, record, pageNum);
   adjustTextareaSize(node, record);
+  keepInsertedBoxInPage(node, record, page, zoom);
   markDocumentChanged();
 
   selectElement(node);

@@ -4,6 +4,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { deletedPositions, rotationByOriginalPage } from "../../../../public/js/automation/sidebar/preview-pages.js";
+import { assertWithinBaseline } from "../../support/timing.mjs";
 
 const boxes = (originals) => originals.map((original, index) => ({ original, position: index + 1 }));
 const del = (pages) => ({ id: `d-${pages}`, type: "delete-pages", config: { pages } });
@@ -27,10 +28,11 @@ describe("deletion markers", () => {
     test(name, () => assert.deepEqual([...deletedPositions(steps, boxes(originals))].sort((a, b) => a - b), expected));
   }
 
-  test("1-999999999 marks every page of a 3-page document in well under 10 ms", () => {
-    const started = performance.now();
+  test("1-999999999 marks every page of a 3-page document as quickly as 1-3 does", () => {
     const marked = deletedPositions([add({ position: "start", count: 100 }), del("1-999999999")], boxes([1, 2, 3]));
-    assert.ok(performance.now() - started < 10);
+    assertWithinBaseline(assert,
+      () => deletedPositions([add({ position: "start", count: 100 }), del("1-999999999")], boxes([1, 2, 3])),
+      () => deletedPositions([add({ position: "start", count: 100 }), del("1-3")], boxes([1, 2, 3])), { label: "1-999999999" });
     assert.deepEqual([...marked], [1, 2, 3]);
   });
 });
@@ -47,10 +49,10 @@ describe("rotation preview", () => {
     test(name, () => assert.deepEqual([...rotationByOriginalPage(steps, boxes(originals))].sort(), expected));
   }
 
-  test("a huge range answers at once", () => {
-    const started = performance.now();
+  test("a huge range answers as quickly as the document's own", () => {
     const rotations = rotationByOriginalPage([rot("999999999-1", 90)], boxes([1, 2, 3]));
-    assert.ok(performance.now() - started < 10);
+    assertWithinBaseline(assert, () => rotationByOriginalPage([rot("999999999-1", 90)], boxes([1, 2, 3])),
+      () => rotationByOriginalPage([rot("3-1", 90)], boxes([1, 2, 3])), { label: "999999999-1" });
     assert.equal(rotations.size, 3);
   });
 });

@@ -51,3 +51,16 @@ export function describeEngineFailure(error: unknown): string {
   }
   return text.trim() === "" ? UNNAMED_FAILURE_MESSAGE : text;
 }
+
+// Refusals raised outside the engines' own error type whose text is still
+// a sentence written for the user (the PDF library's read limit).
+const REFUSAL_NAMES = new Set(["PdfEngineError", "ParsedStreamLimitError"]);
+
+/**
+ * True when `error` is a refusal whose message is a sentence meant for the
+ * user: a `PdfEngineError` (also one from another copy of this module,
+ * known by its name). A JavaScript error (TypeError, RangeError...) never is.
+ */
+export function isEngineRefusal(error: unknown): boolean {
+  return error instanceof PdfEngineError || (error instanceof Error && REFUSAL_NAMES.has(error.name));
+}

@@ -3,7 +3,7 @@
 // worker's own message shape. The worker entries are thin: they read the
 // request, load the bundle and hand the engine call to `answerEngineRequest`.
 
-import { describeEngineFailure } from "./engine-error";
+import { describeEngineFailure, isEngineRefusal } from "./engine-error";
 import {
   buildCompressionEngineReport, buildRedactionEngineReport, buildTextRewriteEngineReport,
   type CompressionReportFacts, type EngineCallOutcome, type EngineCallTiming, type PdfEngineReport,
@@ -24,8 +24,12 @@ export interface EngineWorkerShape<Facts> {
   report(facts: Facts, timing: EngineCallTiming, outcome: EngineCallOutcome): PdfEngineReport;
   /** `bytes` is a fresh copy of the result's bytes that the answer may transfer. */
   success(bytes: Uint8Array<ArrayBuffer>, result: PdfNextEngineResult<unknown>): WorkerAnswer;
-  /** `message` is never empty. */
-  failure(message: string): unknown;
+  /**
+   * `message` is never empty. A refusal (`isEngineRefusal`) is answered
+   * with `refusal: true` beside the message, so the page can show its
+   * sentence; any other failure only names itself.
+   */
+  failure(message: string, refusal?: boolean): unknown;
 }
 
 export interface EngineRequestOptions<Facts> {
@@ -75,7 +79,7 @@ export async function answerEngineRequest<Facts>(options: EngineRequestOptions<F
     const message = describeEngineFailure(error);
     options.post({ type: "engineReport", report: options.shape.report(options.facts, timing(),
       { status: "error", error: message }) });
-    options.post(options.shape.failure(message));
+    options.post(options.shape.failure(message, isEngineRefusal(error)));
     return;
   }
   try {
@@ -86,6 +90,8 @@ export async function answerEngineRequest<Facts>(options: EngineRequestOptions<F
   }
 }
 
+const refusalMark = (refusal: boolean | undefined) => (refusal ? { refusal: true } : {});
+
 export const TEXT_REWRITE_SUCCESS_STATUS = "Redacted PDF downloaded successfully.";
 
 /** The text-rewrite worker: {type: "success", redactedPdf, status} or {type: "error", message: "Error: " + text}. */
@@ -95,7 +101,7 @@ export const TEXT_REWRITE_WORKER_SHAPE: EngineWorkerShape<TextRewriteReportFacts
     message: { type: "success", redactedPdf: bytes.buffer, status: TEXT_REWRITE_SUCCESS_STATUS },
     transfer: [bytes.buffer],
   }),
-  failure: (message) => ({ type: "error", message: `Error: ${message}` }),
+  failure: (message, refusal) => ({ type: "error", message: `Error: ${message}`, ...refusalMark(refusal) }),
 };
 
 /**
@@ -106,7 +112,9 @@ export function redactionWorkerShape(requestType: unknown): EngineWorkerShape<Re
   return {
     report: buildRedactionEngineReport,
     success: (bytes) => ({ message: { buffer: bytes }, transfer: [bytes.buffer] }),
-    failure: (message) => ({ type: requestType === "flatten" ? "flattenError" : "error", error: message }),
+    failure: (message, refusal) => ({
+      type: requestType === "flatten" ? "flattenError" : "error", error: message, ...refusalMark(refusal),
+    }),
   };
 }
 
@@ -119,5 +127,5 @@ export function createPdfBlobUrl(bytes: Uint8Array<ArrayBuffer>): string {
 export const COMPRESSION_WORKER_SHAPE: EngineWorkerShape<CompressionReportFacts> = {
   report: buildCompressionEngineReport,
   success: (bytes) => ({ message: createPdfBlobUrl(bytes), transfer: [] }),
-  failure: (message) => ({ error: message }),
+  failure: (message, refusal) => ({ error: message, ...refusalMark(refusal) }),
 };

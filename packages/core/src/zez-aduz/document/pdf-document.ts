@@ -2,8 +2,14 @@
 // engines share.
 
 import {
-  PDFCatalog, PDFDict, PDFDocument, PDFName, PDFRef, type PDFDocument as PdfDocument,
+  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream,
+  type PDFDocument as PdfDocument,
 } from "../streams/pdf-library";
+import { repairLoadedDocument, type PageTreeLibrary } from "./page-tree";
+
+const TREE_LIBRARY = {
+  PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream,
+} as unknown as PageTreeLibrary;
 
 const MAX_RESOURCE_INHERITANCE_NODES = 64;
 
@@ -41,8 +47,12 @@ export interface PdfNextLoadOptions {
 /**
  * Loads PDF bytes into the library's object model. Encryption is ignored:
  * an encrypted file loads, its objects as stored (not deciphered). The
- * trailer's /Root is the catalogue even without /Type /Catalog. Fails with
- * the library's error for bytes that are not a PDF.
+ * trailer's /Root is the catalogue even without /Type /Catalog; a page
+ * tree the library cannot walk as stored (a loop, deep nesting, wrong
+ * links) is rebuilt flat, a form field tree that loops is cut where it
+ * loops. Fails with the library's error for bytes that are
+ * not a PDF, and with a `PdfEngineError` naming a catalogue or page tree
+ * that is not a dictionary.
  */
 export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer,
   options: PdfNextLoadOptions = {}): Promise<PdfDocument> {
@@ -53,6 +63,7 @@ export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer,
     ...(objectsPerTick === undefined ? {} : { parseSpeed: objectsPerTick }),
   });
   adoptUntypedCatalogue(pdfDoc);
+  repairLoadedDocument(pdfDoc, TREE_LIBRARY);
   return pdfDoc;
 }
 

@@ -32,6 +32,13 @@ export interface MarkedContentChangePlan {
   /** The first enclosing sequence whose shared property list carries printed text; nothing was added then. */
   refused?: { tag: string; name: string };
   contexts: MarkedContentContext[];
+  /**
+   * The shared property lists a changed BDC no longer names (it names a
+   * text-free copy): once the streams are rewritten, a caller drops each
+   * name no other content marks with, so the removed text's /ActualText
+   * is not left reachable.
+   */
+  replacedProperties: Array<{ properties: PDFDict; names: string[] }>;
 }
 
 /** The page's sentence for a refused sequence; `what` names the text ("changed", "redacted"). */
@@ -54,6 +61,45 @@ function planResources(pdfDoc: PDFDocument, pageNode: PDFDict, plans: readonly M
       : own instanceof PDFDict ? own : resources[invocation.parentStreamPlanIndex];
   });
   return resources;
+}
+
+// Text-free copies of shared property lists, made once per list and
+// resources dictionary, added only when the whole page plan holds.
+class PropertyListCopies {
+  private readonly copies = new Map<PDFDict, Map<string, string>>();
+
+  constructor(private readonly pdfDoc: PDFDocument) {}
+
+  /** The name of the copy of list `name` in `resources`; undefined when the list does not resolve. */
+  nameFor(resources: PDFDict | undefined, name: string): string | undefined {
+    const properties = resources?.lookup(PROPERTIES);
+    if (!(properties instanceof PDFDict) || !(properties.lookup(PDFName.of(name)) instanceof PDFDict)) return undefined;
+    const planned = this.copies.get(properties) ?? new Map<string, string>();
+    this.copies.set(properties, planned);
+    const known = planned.get(name);
+    if (known) return known;
+    const taken = new Set([...properties.keys()].map((key) => key.decodeText()).concat([...planned.values()]));
+    let copy = `${name}_plain`;
+    for (let n = 2; taken.has(copy); n += 1) copy = `${name}_plain${n}`;
+    planned.set(name, copy);
+    return copy;
+  }
+
+  /** The /Properties dictionaries and the names of the lists copied from them. */
+  replaced(): Array<{ properties: PDFDict; names: string[] }> {
+    return [...this.copies].map(([properties, planned]) => ({ properties, names: [...planned.keys()] }));
+  }
+
+  /** Adds every planned copy: the list's entries without /ActualText, /Alt and /E. */
+  add(): void {
+    for (const [properties, planned] of this.copies) {
+      for (const [name, copy] of planned) {
+        const list = (properties.lookup(PDFName.of(name)) as PDFDict).clone(this.pdfDoc.context);
+        for (const key of MARKED_CONTENT_TEXT_KEYS) list.delete(PDFName.of(key));
+        properties.set(PDFName.of(copy), this.pdfDoc.context.register(list));
+      }
+    }
+  }
 }
 
 function propertiesCarryText(resources: PDFDict | undefined, name: string): boolean {
@@ -83,8 +129,10 @@ function mcidOf(plan: MarkedContentPlan, operationIndex: number): number | undef
  * Adds to the page's plans the edits that cut /ActualText, /Alt and /E from
  * every BDC enclosing a changed show operation, also around the Do
  * operations that drew a changed form, and answers the /MCID of every such
- * BDC by context. Answers `refused` when a BDC names a shared property list
- * that carries one of the keys (or cannot be resolved); nothing is added then.
+ * BDC by context. A BDC that names a shared property list carrying one of
+ * the keys is pointed at a copy without them, added under a new name in
+ * the same /Properties ("MC0_plain"); other users of the list keep it.
+ * Answers `refused` when such a list cannot be resolved; nothing is added then.
  */
 export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PDFDict,
   plans: readonly MarkedContentPlan[]): MarkedContentChangePlan {
@@ -112,13 +160,15 @@ export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PD
     }
   });
   const edits: { plan: MarkedContentPlan; operationIndex: number; source: string }[] = [];
+  const copies = new PropertyListCopies(pdfDoc);
   const contexts = new Map<PDFStream | undefined, MarkedContentContext>();
   for (const [sequence, positions] of changed) {
     const streams = sequence.map((planIndex) => plans[planIndex]);
     const nesting = new MarkedContentNesting(streams);
     const removal = planMarkedContentTextRemoval(streams, nesting, positions,
-      (streamIndex, name) => propertiesCarryText(resources[sequence[streamIndex]], name));
-    if (removal.refused) return { refused: removal.refused, contexts: [] };
+      (streamIndex, name) => propertiesCarryText(resources[sequence[streamIndex]], name),
+      (streamIndex, name) => copies.nameFor(resources[sequence[streamIndex]], name));
+    if (removal.refused) return { refused: removal.refused, contexts: [], replacedProperties: [] };
     for (const [streamIndex, streamEdits] of removal.edits) {
       for (const [operationIndex, source] of streamEdits) edits.push({ plan: streams[streamIndex], operationIndex, source });
     }
@@ -135,5 +185,8 @@ export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PD
     }
   }
   for (const { plan, operationIndex, source } of edits) plan.operationReplacements.set(operationIndex, source);
-  return { contexts: [...contexts.values()].filter((context) => context.ids.size > 0) };
+  copies.add();
+  return {
+    contexts: [...contexts.values()].filter((context) => context.ids.size > 0), replacedProperties: copies.replaced(),
+  };
 }

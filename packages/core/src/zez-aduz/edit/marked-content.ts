@@ -4,9 +4,10 @@
 // such a sequence are deleted or replaced, those entries would still print
 // the old words, so they are cut from the enclosing BDC operations; the tag,
 // /MCID and every other entry stay as written. A property list named in the
-// resources' /Properties is shared and cannot be edited for one use: such a
-// sequence is refused. The text rewrite and the redaction engine both use
-// this module.
+// resources' /Properties is shared and cannot be edited for one use: the
+// changed BDC is pointed at a copy without those entries under a new name
+// when the caller can make one, and the sequence is refused otherwise. The
+// text rewrite and the redaction engine both use this module.
 
 import type { ContentStreamOperation } from "../operations/operations";
 import type { ContentStreamToken } from "../syntax/token-store";
@@ -151,16 +152,27 @@ export interface MarkedContentTextRemoval {
   refused?: { tag: string; name: string };
 }
 
+// The BDC's source with its property-list name operand replaced by `name`.
+function renamedProperties(decodedSource: string, operation: ContentStreamOperation, name: string): string {
+  const operand = operation.operands[1];
+  return decodedSource.slice(operation.start, operand.start) + `/${name}` + decodedSource.slice(operand.end, operation.end);
+}
+
 /**
  * For every changed operation, cuts the printed-text entries from each
  * enclosing BDC (all levels, each opening once). `namedPropertiesCarryText`
  * answers, for a stream and a /Properties name, whether that property list
  * holds one of the keys; it answers true when the name cannot be resolved,
  * so an unknown list is refused rather than left to print the old text.
+ * `copyWithoutText` (optional) answers, for such a list, the name of a copy
+ * without those keys that the caller will add beside it; the BDC is then
+ * pointed at the copy. Without it, or when it answers undefined, the
+ * sequence is refused.
  */
 export function planMarkedContentTextRemoval(streams: readonly MarkedContentStream[],
   nesting: MarkedContentNesting, changed: Iterable<MarkedContentPosition>,
-  namedPropertiesCarryText: (streamIndex: number, name: string) => boolean): MarkedContentTextRemoval {
+  namedPropertiesCarryText: (streamIndex: number, name: string) => boolean,
+  copyWithoutText?: (streamIndex: number, name: string) => string | undefined): MarkedContentTextRemoval {
   const result: MarkedContentTextRemoval = { edits: new Map() };
   const seen = new Set<string>();
   for (const position of changed) {
@@ -176,7 +188,15 @@ export function planMarkedContentTextRemoval(streams: readonly MarkedContentStre
         result.edits.set(opening.streamIndex, streamEdits);
       } else if (edit.kind === "named" && !result.refused
         && namedPropertiesCarryText(opening.streamIndex, edit.name)) {
-        result.refused = { tag: edit.tag, name: edit.name };
+        const copy = copyWithoutText?.(opening.streamIndex, edit.name);
+        if (copy === undefined) {
+          result.refused = { tag: edit.tag, name: edit.name };
+          continue;
+        }
+        const operation = stream.operations[opening.operationIndex];
+        const streamEdits = result.edits.get(opening.streamIndex) ?? new Map<number, string>();
+        streamEdits.set(opening.operationIndex, renamedProperties(stream.decodedSource, operation, copy));
+        result.edits.set(opening.streamIndex, streamEdits);
       }
     }
   }

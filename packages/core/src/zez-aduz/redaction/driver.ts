@@ -6,12 +6,12 @@
 import { PdfEngineError } from "../contracts/engine-error";
 import { createPdfNextEngineResult, type PdfNextEngineResult, RECT_REDACT_ENGINE } from "../contracts/engine-result";
 import { refuseWithFirstReason } from "../contracts/reasons";
-import { hasXfaPacket, loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
+import { hasXfaPacket, loadPdfDocument, resolveInheritedResources, savePdfNextDocument } from "../document/pdf-document";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { pruneUnreachablePdfObjects } from "../document/prune";
-import { removeUnusedXObjectNames } from "../document/xobject-names";
+import { removeUnusedPropertyNames, removeUnusedXObjectNames } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
-import type { PDFDict, PDFDocument, PDFRef } from "../streams/pdf-library";
+import { PDFDict, PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import { removeIntersectingAnnotations } from "./annotation-removal";
 import { applyImageRedactionPlan } from "./image-rewrite";
@@ -101,6 +101,27 @@ function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, log: Chang
   }
 }
 
+// A redacted page's own XObject dictionary may list, under a name its
+// content never draws, an object a clone replaced elsewhere (the nested
+// form that holds the removed text): those names are judged like the
+// replaced ones, so nothing reachable from the page still holds it.
+function unusedPageNamesOfReplaced(pdfDoc: PDFDocument, pageNumbers: readonly number[],
+  replacedNames: readonly ReplacedName[]): ReplacedName[] {
+  const targets = new Set(replacedNames.map(({ xObjectDict, name }) => xObjectDict.get(PDFName.of(name)))
+    .filter((target) => target !== undefined));
+  const pages = pdfDoc.getPages();
+  const found: ReplacedName[] = [];
+  for (const pageNumber of pageNumbers) {
+    const resources = resolveInheritedResources(pdfDoc, pages[pageNumber - 1].node);
+    const xObjectDict = resources?.lookup(PDFName.of("XObject"));
+    if (!(xObjectDict instanceof PDFDict)) continue;
+    for (const [key, value] of xObjectDict.entries()) {
+      if (targets.has(value)) found.push({ xObjectDict, name: key.decodeText() });
+    }
+  }
+  return found;
+}
+
 // The replaced names of each XObject dictionary are judged together: one
 // walk over what draws through the dictionary, not one per name.
 function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly ReplacedName[]): void {
@@ -141,15 +162,20 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
       throw new PdfEngineError(sharedPropertiesReason(pagePlan.pageNumber, "redacted", marked.refused),
         { pageNumber: pagePlan.pageNumber });
     }
-    return marked.contexts;
+    return marked;
   });
   const firstNewObjectNumber = pdfDoc.context.largestObjectNumber + 1;
   const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
   stripStructureTextOfPages(pdfDoc, plan.pagePlans.map((pagePlan, index) => {
     const page = pages[pagePlan.pageNumber - 1];
-    return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index] };
+    return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index].contexts };
   }));
   plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
+  // A shared property list that only the redacted BDCs named goes: its
+  // /ActualText would still print the removed words.
+  for (const { properties, names } of markedContexts.flatMap((marked) => marked.replacedProperties)) {
+    removeUnusedPropertyNames(pdfDoc, properties, names);
+  }
   if (!log.changed) return createPdfNextEngineResult(new Uint8Array(inputBytes), RECT_REDACT_ENGINE, plan.warnings);
   const annotationFailure = verifyNoAnnotationUnderBoxes(pdfDoc, plan.pagePlans);
   if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);
@@ -157,7 +183,8 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
     redactedPageNumbers: plan.pagePlans.map((pagePlan) => pagePlan.pageNumber),
     replacedNames: log.replacedNames, firstNewObjectNumber,
   });
-  pruneWithReplacedNames(pdfDoc, log.replacedNames);
+  pruneWithReplacedNames(pdfDoc, [...log.replacedNames, ...unusedPageNamesOfReplaced(pdfDoc,
+    plan.pagePlans.map((pagePlan) => pagePlan.pageNumber), log.replacedNames)]);
   if (cutLinksToRemovedObjects(pdfDoc, log.removedAnnotationRefs) > 0) pruneUnreachablePdfObjects(pdfDoc);
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
   const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);

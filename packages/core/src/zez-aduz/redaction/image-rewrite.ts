@@ -133,6 +133,6 @@ export function applyImageRedactionPlan(pdfDoc: PDFDocument, streamPlans: readon
   const name = uniqueKey(plan.xObjectDict, plan.name);
   const newName = PDFName.of(name);
   plan.xObjectDict.set(newName, ref);
-  replacedNames.push({ xObjectDict: plan.xObjectDict, name: plan.name });
+  replacedNames.push({ xObjectDict: plan.xObjectDict, name: plan.name, newName: name });
   streamPlans[plan.streamPlanIndex].operationReplacements.set(plan.operationIndex, `${newName.toString()} Do`);
 }

@@ -6,7 +6,7 @@
 
 import { PdfEngineError } from "../contracts/engine-error";
 import { buildFlateContentStream, buildReplacementFlateStream } from "../edit/content-stream-splice";
-import { PDFArray, PDFName, PDFRef, type PDFDict, type PDFDocument } from "../streams/pdf-library";
+import { PDFArray, PDFDict as PDFDictClass, PDFName, PDFRef, type PDFDict, type PDFDocument } from "../streams/pdf-library";
 import type { PdfRect } from "./coverage";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 
@@ -16,13 +16,49 @@ export const REBIND_FAILURE_MESSAGE =
   "zez-aduz redaction could not rebind a rewritten Form XObject to its page content stream.";
 
 const CONTENTS = PDFName.of("Contents");
+const RESOURCES = PDFName.of("Resources");
+const XOBJECT = PDFName.of("XObject");
+const NAME_END = "(?=[\\s/\\[\\]<>(){}%]|$)";
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/gu, "\\$&");
+
+// Whether the content `source` names `/name` anywhere (a name written with
+// "#" escapes counts as named, so it is kept).
+function namesInSource(source: string, name: string): boolean {
+  return source.includes("#") || new RegExp(`/${escapeRegExp(name)}${NAME_END}`, "u").test(source);
+}
+
+/**
+ * Gives a form's clone resources of its own when the form's own XObject
+ * dictionary got replacements during this call: the clone lists the new
+ * names and not the old ones it no longer draws (those hold what was
+ * removed), and the original's dictionary drops the new names, which only
+ * the clone draws. A form without resources of its own is left as it is.
+ */
+function ownResourcesForClone(pdfDoc: PDFDocument, clone: PDFDict, source: string,
+  replacedNames: readonly ReplacedName[]): void {
+  const resources = clone.lookup(RESOURCES);
+  if (!(resources instanceof PDFDictClass)) return;
+  const xObjects = resources.lookup(XOBJECT);
+  if (!(xObjects instanceof PDFDictClass)) return;
+  const replaced = replacedNames.filter((entry) => entry.xObjectDict === xObjects && entry.newName !== undefined);
+  if (replaced.length === 0) return;
+  const ownXObjects = xObjects.clone(pdfDoc.context);
+  for (const { name, newName } of replaced) {
+    if (!namesInSource(source, name)) ownXObjects.delete(PDFName.of(name));
+    xObjects.delete(PDFName.of(newName!));
+  }
+  const ownResources = resources.clone(pdfDoc.context);
+  ownResources.set(XOBJECT, ownXObjects);
+  clone.set(RESOURCES, ownResources);
+}
 // New names take a decimal suffix of up to ten digits.
 const NAME_SUFFIX_RANGE = 10 ** 10;
 
-/** A replaced XObject name: the dictionary that held it and the old name. */
+/** A replaced XObject name: the dictionary that held it, the old name and the name of its replacement. */
 export interface ReplacedName {
   xObjectDict: PDFDict;
   name: string;
+  newName?: string;
 }
 
 /** The old name, "-" and a random number, drawn again until the dictionary does not hold it. */
@@ -72,7 +108,9 @@ export function replacePageContentStream(pdfDoc: PDFDocument, pageNode: PDFDict,
  * Clones a rewritten form: a new Flate stream with the old dictionary's
  * entries (encoding entries dropped), entered in the same XObject
  * dictionary under a new name, and the invoking Do of the parent plan
- * replaced by its own text naming the clone. Fails when the invocation is
+ * replaced by its own text naming the clone. A clone whose own XObject
+ * dictionary got replacements lists only what it draws (see
+ * ownResourcesForClone). Fails when the invocation is
  * lost, or its Do is not there, has no name, or is already changed.
  */
 export function cloneFormXObjectForRedaction(pdfDoc: PDFDocument, streamPlans: readonly RedactionStreamPlan[],
@@ -89,9 +127,11 @@ export function cloneFormXObjectForRedaction(pdfDoc: PDFDocument, streamPlans: r
   }
   const { xObjectDict } = invocation;
   const name = uniqueKey(xObjectDict, invocation.name);
-  const ref = pdfDoc.context.register(buildReplacementFlateStream(pdfDoc.context, streamPlan.entry.stream.dict, nextSource));
+  const clone = buildReplacementFlateStream(pdfDoc.context, streamPlan.entry.stream.dict, nextSource);
+  ownResourcesForClone(pdfDoc, clone.dict, nextSource, replacedNames);
+  const ref = pdfDoc.context.register(clone);
   xObjectDict.set(PDFName.of(name), ref);
-  replacedNames.push({ xObjectDict, name: invocation.name });
+  replacedNames.push({ xObjectDict, name: invocation.name, newName: name });
   const doSource = parent.decodedSource.slice(doOperation.start, doOperation.end);
   parent.operationReplacements.set(invocation.operationIndex, doSource.slice(0, nameOperand.start - doOperation.start)
     + `/${name}` + doSource.slice(nameOperand.end - doOperation.start));

@@ -18,7 +18,7 @@ const library = resolvePdfLibrary();
 export const {
   PDFArray, PDFBool, PDFCatalog, PDFDict, PDFDocument, PDFHexString, PDFInvalidObject, PDFName, PDFNull, PDFNumber,
   PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFString, PDFTrailer, PDFWriter, decodePDFRawStream,
-  PDFObjectCopier, PDFPage, PDFPageLeaf,
+  PDFObjectCopier, PDFPage, PDFPageLeaf, PDFPageTree,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;
@@ -34,6 +34,7 @@ export type PDFTrailer = pdfLibNamespace.PDFTrailer;
 export type PDFWriter = pdfLibNamespace.PDFWriter;
 export type PDFName = pdfLibNamespace.PDFName;
 export type PDFPageLeaf = pdfLibNamespace.PDFPageLeaf;
+export type PDFPageTree = pdfLibNamespace.PDFPageTree;
 export type PDFObject = pdfLibNamespace.PDFObject;
 export type PDFRawStream = pdfLibNamespace.PDFRawStream;
 export type PDFRef = pdfLibNamespace.PDFRef;

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { resolveObjectURL } from "node:buffer";
 import { test } from "node:test";
-import { UNNAMED_FAILURE_MESSAGE } from "../../../src/zez-aduz/contracts/engine-error";
+import { PdfEngineError, UNNAMED_FAILURE_MESSAGE } from "../../../src/zez-aduz/contracts/engine-error";
 import { createPdfNextEngineResult } from "../../../src/zez-aduz/contracts/engine-result";
 import {
   answerEngineRequest, COMPRESSION_WORKER_SHAPE, redactionWorkerShape, TEXT_REWRITE_WORKER_SHAPE,
@@ -74,6 +74,23 @@ test("each worker answers a failure in its own shape, after an error report", as
     assert.equal(report.error, failure.message);
     assert.equal(report.outputBytes, 0);
     assert.deepEqual(worker.received[1], answer, source);
+  }
+});
+
+test("a refusal of an engine is marked as one in every worker's failure answer; a JavaScript error is not", async () => {
+  const sentence = "Page 1 is unsupported: an inline image is only partly covered by a redaction box.";
+  const shapes = [TEXT_REWRITE_WORKER_SHAPE, redactionWorkerShape("redact"), COMPRESSION_WORKER_SHAPE];
+  for (const shape of shapes) {
+    const answers: Array<Record<string, unknown>> = [];
+    for (const thrown of [new PdfEngineError(sentence, { pageNumber: 1 }), new TypeError("x.lookupMaybe is not a function")]) {
+      const worker = fakeWorker();
+      await answerEngineRequest({ ...CLOCK, post: worker.post, shape: shape as never, facts: {} as never,
+        call: async () => { throw thrown; } });
+      answers.push(worker.received[1] as Record<string, unknown>);
+    }
+    assert.equal(answers[0].refusal, true);
+    assert.ok(Object.values(answers[0]).some((value) => typeof value === "string" && value.endsWith(sentence)));
+    assert.equal("refusal" in answers[1], false);
   }
 });
 

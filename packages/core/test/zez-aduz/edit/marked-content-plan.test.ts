@@ -30,16 +30,25 @@ test("deleted words inside marked content lose the /ActualText, /Alt and /E that
   assert.equal(pdftotextPage(result.bytes, 1), "plan desk badge");
 });
 
-test("marked content whose properties are a shared resource carrying printed text is refused; other named lists are no obstacle", async () => {
-  const contents = line("/MC0", "Secret plan") + line("/oc1", "Hidden layer words", 680);
+test("marked content whose shared property list carries printed text points at a text-free copy; other users keep the list", async () => {
+  const contents = line("/MC0", "Secret plan") + line("/MC0", "Other words", 660) + line("/oc1", "Hidden layer words", 680);
   const input = await withProperties(contents, {
-    MC0: { ActualText: "Secret plan" }, oc1: { Type: "OCG", Name: "Layer" },
+    MC0: { ActualText: "Secret plan", Lang: "en" }, oc1: { Type: "OCG", Name: "Layer" },
   });
-  assert.equal(await refusalOf(input, [{ text: "Secret", replacement: "" }]),
-    "Page 1 is unsupported: the changed text lies in marked content /Span whose shared property list /MC0 carries"
-    + " /ActualText, /Alt or /E.");
+  const rewritten = await rewriteInNode(input, [{ text: "Secret", replacement: "" }]);
+  assert.equal(pdftotextPage(rewritten.bytes, 1), "plan Other words Hidden layer words");
+  const inflated = inflatedFile(rewritten.bytes);
+  assert.match(inflated, /\/Span \/MC0_plain BDC BT \/F1 12 Tf 72 700 Td/u);
+  assert.match(inflated, /\/Span \/MC0 BDC BT \/F1 12 Tf 72 660 Td/u);
+  const pdfDoc = await PDFDocument.load(rewritten.bytes);
+  const properties = pdfDoc.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("Properties"), PDFDict);
+  const copy = properties.lookup(PDFName.of("MC0_plain"), PDFDict);
+  assert.equal(copy.has(PDFName.of("ActualText")), false);
+  assert.equal(String(copy.lookup(PDFName.of("Lang"))), "/en");
+  // The line that still draws through /MC0 keeps the list as it was.
+  assert.equal(properties.lookup(PDFName.of("MC0"), PDFDict).has(PDFName.of("ActualText")), true);
   const result = await rewriteInNode(input, [{ text: "layer ", replacement: "" }]);
-  assert.equal(pdftotextPage(result.bytes, 1), "Secret plan Hidden words");
+  assert.equal(pdftotextPage(result.bytes, 1), "Secret plan Other words Hidden words");
   const unresolved = await withProperties(line("/Missing", "Secret plan"), {});
   assert.match(await refusalOf(unresolved, [{ text: "plan", replacement: "" }]), /shared property list \/Missing/u);
 });

@@ -3,6 +3,8 @@ import { describe, test } from "node:test";
 import { buildCidWidthArray, parseCidWidthMap, updateCidSet } from "../../../src/zez-aduz/fonts/cid-widths";
 import { type PDFDict, PDFDocument, PDFName, type PDFRawStream } from "../../../src/zez-aduz/streams/pdf-library";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
+// @ts-expect-error: the timing helper is a plain JavaScript module.
+import { assertWithinBaseline } from "../../../../../tests/node/support/timing.mjs";
 
 const context = PDFDocument.create().then((pdfDoc) => pdfDoc.context);
 
@@ -25,9 +27,10 @@ describe("parseCidWidthMap and buildCidWidthArray", () => {
     assert.equal(parseCidWidthMap(ctx.obj([0, 65_535, 500] as never)).size, 65_536);
     assert.throws(() => parseCidWidthMap(ctx.obj([0, 65_536, 500] as never)),
       /^Error: the \/W array has a range 0 65536 of more than 65,536 CIDs$/);
-    const started = performance.now();
     assert.throws(() => parseCidWidthMap(ctx.obj([0, 1e12, 1] as never)), /more than 65,536 CIDs/);
-    assert.ok(performance.now() - started < 100);
+    // Refused as quickly as a range one CID past the bound: never walked.
+    const refuse = (array: number[]) => () => assert.throws(() => parseCidWidthMap(ctx.obj(array as never)));
+    assertWithinBaseline(assert, refuse([0, 1e12, 1]), refuse([0, 65_536, 500]), { label: "a range of 1e12 CIDs" });
     const repeated = Array.from({ length: 5 }, () => [0, 65_535, 1]).flat();
     assert.throws(() => parseCidWidthMap(ctx.obj(repeated as never)), /^Error: the \/W array assigns more than 262,144 widths$/);
   });

@@ -4,6 +4,8 @@ import type { PDFDict } from "../../../src/zez-aduz/streams/pdf-library";
 import { buildToUnicodeCMapSource, parseToUnicodeCMap } from "../../../src/zez-aduz/fonts/to-unicode-cmap";
 import { buildToUnicodeFontCodec } from "../../../src/zez-aduz/fonts/to-unicode-codec";
 import { appendPageContent, hex, pdfText, registerCMap, simpleFontDocument } from "./font-fixtures";
+// @ts-expect-error: the timing helper is a plain JavaScript module.
+import { assertWithinBaseline } from "../../../../../tests/node/support/timing.mjs";
 
 function cmap(...body: string[]): string {
   return ["/CIDInit /ProcSet findresource begin", "begincmap", ...body, "endcmap"].join("\n");
@@ -56,10 +58,11 @@ describe("parseToUnicodeCMap bounds", () => {
   test("a bfrange of a full two-byte code space is read; one code more fails at once with the bound", () => {
     assert.equal(parseToUnicodeCMap(cmap("beginbfrange", "<0000> <FFFF> <0000>", "endbfrange"))?.charMap.size, 65_536);
     for (const range of ["<000000> <010000> <0041>", "<00000000> <FFFFFFFF> [<0041>]"]) {
-      const started = performance.now();
       assert.throws(() => parseToUnicodeCMap(cmap("beginbfrange", range, "endbfrange")),
         /^Error: the ToUnicode CMap has a bfrange <0+> <[0-9A-F]+> of more than 65,536 codes$/);
-      assert.ok(performance.now() - started < 100, "refused before walking the range");
+      // Refused before walking the range: as quick as reading sixteen codes.
+      assertWithinBaseline(assert, () => assert.throws(() => parseToUnicodeCMap(cmap("beginbfrange", range, "endbfrange"))),
+        () => parseToUnicodeCMap(cmap("beginbfrange", "<0000> <000F> <0041>", "endbfrange")), { label: range });
     }
   });
 

@@ -176,7 +176,7 @@ test("an Identity-H TJ with kerning keeps every unboxed glyph in place", async (
   assert.doesNotMatch(pdftotextPage(result.bytes, 1), /Kerning/u);
 });
 
-test("ActualText around a removed word is cut from the BDC and from its structure element", async () => {
+test("ActualText around a removed word is cut from the BDC, from its structure element and from a shared list", async () => {
   const content = "/Span <</Lang (en) /ActualText (Secret word) /MCID 0>> BDC\n" + textLine(72, 700, "Secret")
     + "EMC\n" + textLine(72, 600, "Public");
   const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents: content }]));
@@ -197,7 +197,10 @@ test("ActualText around a removed word is cut from the BDC and from its structur
   const named = await PDFDocument.load(await buildTextPdf([{ contents: `/Span /P0 BDC\n${textLine(72, 700, "Secret")}EMC\n` }]));
   const resources = named.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict);
   resources.set(PDFName.of("Properties"), named.context.obj({ P0: { ActualText: PDFHexString.fromText("Secret") } }));
-  assert.equal(await refusalOf(await named.save(), [{ page: 1, boxes: [box(70, 695, 50, 20)] }]),
-    "Page 1 is unsupported: the redacted text lies in marked content /Span whose shared property list /P0 carries"
-    + " /ActualText, /Alt or /E.");
+  // A shared list is not edited for one use: the BDC names a copy without
+  // the text, and the list itself goes once nothing marks with it.
+  const fromShared = await redact(await named.save(), [{ page: 1, boxes: [box(70, 695, 50, 20)] }]);
+  const sharedInflated = inflatedFile(fromShared.bytes);
+  assert.equal(fileHolds(sharedInflated, "Secret"), false);
+  assert.match(sharedInflated, /\/Span \/P0_plain BDC/u);
 });

@@ -1,0 +1,77 @@
+// The failure path of the export: a refusal that a worker marks travels to
+// the page as the engine's own sentence and is shown beside the alert; a
+// JavaScript error is only logged.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
+import { runDownload } from "../../../public/js/export/download-button.js";
+import { failureSentence } from "../../../public/js/export/failure-sentence.js";
+
+const SENTENCE = "Page 1 is unsupported: an inline image is only partly covered by a redaction box.";
+
+// A worker that answers every request with `answer`.
+function answeringWorker(answer) {
+  const listeners = new Map();
+  return {
+    addEventListener: (type, listener) => listeners.set(type, listener),
+    removeEventListener: (type) => listeners.delete(type),
+    postMessage: () => queueMicrotask(() => listeners.get("message")?.({ data: answer })),
+  };
+}
+
+async function redactionFailure(answer) {
+  try {
+    await redactRectangles(() => answeringWorker(answer), new ArrayBuffer(4), [], {
+      engineMode: "next", availability: { rectRedact: true },
+    });
+  } catch (error) {
+    return error;
+  }
+  throw new Error("the redaction was expected to fail");
+}
+
+// A page with the Download button, its toggle, and recorded alerts and notifications.
+function fakePage() {
+  const node = () => ({
+    childNodes: [], dataset: {}, disabled: false, style: {}, replaceChildren() {}, setAttribute() {},
+    append() {}, cloneNode() { return node(); },
+  });
+  const elements = { "save-btn": node(), "dropdown-toggle": node() };
+  const seen = { alerts: [], toasts: [] };
+  const root = {
+    document: { getElementById: (id) => elements[id], createElement: node, createTextNode: node },
+    alert: (text) => seen.alerts.push(text),
+    showToast: (text, kind, options) => seen.toasts.push({ text, kind, title: options?.title }),
+  };
+  return { root, seen };
+}
+
+test("a marked refusal reaches the page as its sentence; an unmarked failure has none", async () => {
+  const refused = await redactionFailure({ type: "error", error: SENTENCE, refusal: true });
+  assert.equal(refused.message, `Redaction Worker Error: ${SENTENCE}`);
+  assert.equal(failureSentence(refused), SENTENCE);
+  const crashed = await redactionFailure({ type: "error", error: "TypeError: a.b is not a function" });
+  assert.equal(failureSentence(crashed), null);
+  assert.equal(failureSentence(Object.assign(new Error("The document's catalog is damaged."), { name: "PdfEngineError" })),
+    "The document's catalog is damaged.");
+});
+
+test("the Download button keeps its alert and shows an engine's sentence beside it, never a JavaScript error", async () => {
+  const originalError = console.error;
+  console.error = () => {};
+  try {
+    const cases = [
+      [{ type: "error", error: SENTENCE, refusal: true }, [{ text: SENTENCE, kind: "error", title: "Export" }]],
+      [{ type: "error", error: "RangeError: Maximum call stack size exceeded" }, []],
+    ];
+    for (const [answer, toasts] of cases) {
+      const { root, seen } = fakePage();
+      const failure = await redactionFailure(answer);
+      await runDownload({ generatePDF: async () => { throw failure; }, root });
+      assert.deepEqual(seen.alerts, ["Failed to generate PDF. Please try again."]);
+      assert.deepEqual(seen.toasts, toasts);
+    }
+  } finally {
+    console.error = originalError;
+  }
+});
