@@ -205,18 +205,21 @@ TEST(Dispatch, TasksRunWithoutBeingWaitedForAndAnswerInFinishingOrder) {
   std::mutex mutex;
   std::vector<std::string> order;
   std::latch both{2};
+  std::latch saved{1};
   const auto record = [&](std::string tag) {
     return [&, tag](CommandResult) {
       {
         std::lock_guard lock(mutex);
         order.push_back(tag);
       }
+      if (tag == "save") saved.count_down();
       both.count_down();
     };
   };
   ASSERT_TRUE(dispatch_command({"open_pdf_dialog", json::object(), record("blocked open")}, context));
   ASSERT_TRUE(dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
-  std::this_thread::sleep_for(50ms);
+  // The save answers while the open is still held in its dialog.
+  saved.wait();
   {
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, std::vector<std::string>{"save"});
