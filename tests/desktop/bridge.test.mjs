@@ -84,9 +84,10 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
   });
 
   test("alert returns before its dialog closes", async () => {
-    const elapsed = await session.execute(
-      "const t = performance.now(); alert('Saved to disk'); return performance.now() - t");
-    assert.ok(elapsed < 100, `alert took ${elapsed} ms`);
+    // The script answers while the dialog is still open: a blocking alert
+    // would hold the answer until the dialog below is pressed away.
+    const answered = await session.execute("alert('Saved to disk'); return 'answered'");
+    assert.equal(answered, "answered");
     const dialog = await waitForNewWindow(mainWindow);
     pressKeys(dialog, "Return");
     await waitForWindowGone(dialog);

@@ -122,14 +122,20 @@ test("forms nest at most eight deep and never in a cycle", async () => {
 
 test("a page whose forms multiply past the operation budget gets a reason quickly", async () => {
   // Eight levels of ten uses each would be a hundred million walked operations,
-  // minutes of work; the budget stops the walk after a million (about two
-  // seconds, more on a loaded machine).
+  // minutes of work; the budget stops the walk after a million. Its time is
+  // judged against a walk of the same page stopped after a tenth of that: a
+  // walk that kept going past its budget would take far more than ten times.
   const bytes = await buildTextPdf([{ contents: "/L1 Do" }], nestedForms(MAX_FORM_XOBJECT_DEPTH, 10));
-  const started = performance.now();
+  let started = performance.now();
+  const [tenth] = await walkAll(bytes, { operationBudget: 100_000 });
+  const tenthMs = performance.now() - started;
+  assert.match(tenth.reason ?? "", /at most 100000 content operations/u);
+  started = performance.now();
   const [walk] = await walkAll(bytes);
+  const fullMs = performance.now() - started;
   assert.equal(walk.reason, "zez-aduz text rewrite reads at most 1000000 content operations per page,"
     + " counting a form at each use; this page has more.");
-  assert.ok(performance.now() - started < 20_000);
+  assert.ok(fullMs < 40 * Math.max(tenthMs, 50), `the walk took ${fullMs} ms, a tenth of its budget ${tenthMs} ms`);
   const [small] = await walkAll(await buildTextPdf([{ contents: textLine(72, 700, "a b c") }]), { operationBudget: 4 });
   assert.match(small.reason ?? "", /at most 4 content operations/u);
 });
