@@ -35,6 +35,30 @@ function widthWithinPage(node, zoom) {
   return Math.max(TEXT_MIN_WIDTH * zoom, pageBox.clientWidth - left - frame);
 }
 
+// The script faces of a box's family list ("script-devanagari-regular"),
+// declared on first use and fetched when the text first needs them.
+function scriptFacesOf(node) {
+  return node.style.fontFamily.split(",").map((name) => name.trim().replace(/["']/g, ""))
+    .filter((name) => name.startsWith("script-"));
+}
+
+// A box measured while one of its script faces was still loading was
+// measured in a fall-back face: it is fitted again once they have loaded,
+// so that its width is the width of the face the export draws.
+function refitWhenFacesLoad(node, record) {
+  const fonts = globalThis.document?.fonts;
+  if (!fonts || node.dataset.awaitingFaces) return;
+  const text = node.value || " ";
+  const pending = scriptFacesOf(node).filter((family) => !fonts.check(`16px "${family}"`, text));
+  if (pending.length === 0) return;
+  node.dataset.awaitingFaces = "true";
+  Promise.all(pending.map((family) => fonts.load(`16px "${family}"`, text).catch(() => [])))
+    .finally(() => {
+      delete node.dataset.awaitingFaces;
+      if (node.isConnected) adjustTextareaSize(node, record);
+    });
+}
+
 /**
  * Fits `node` (a text box) and its `record` to the content. During a
  * resize only a width-only resize fits the height; a box resized by hand
@@ -60,6 +84,7 @@ export function adjustTextareaSize(node, record) {
   } else {
     const width = Math.min(Math.max(measuredWidth(node), TEXT_MIN_WIDTH * zoom), widthWithinPage(node, zoom));
     node.style.width = `${width}px`;
+    refitWhenFacesLoad(node, record);
     const height = contentHeight(node);
     node.style.height = `${height}px`;
     if (record) {
