@@ -4,7 +4,7 @@
 // blank one; labels and options are set as text; the picker's placement;
 // fields drawn in box-drawing mode after a load; undo rebuilds the nodes.
 import { test, expect } from "./support/fixtures.mjs";
-import { arrangePages, downloadExport, openDocument, qpdfCheck, qpdfFieldValues, run } from "./export-helpers.mjs";
+import { arrangePages, downloadExport, openDocument, qpdfCheck, run } from "./export-helpers.mjs";
 import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
 import { step } from "./undo-helpers.mjs";
 import { mutoolStringArray } from "../node/forms/support.mjs";
@@ -218,6 +218,38 @@ test("after a load with the Field tool active, a drag on a page draws a field of
   const node = page.locator(`.box-preview[data-element-id="${drawn.id}"]`);
   await expect(node.locator(".form-field-type-indicator svg")).toHaveCount(1);
   expect(await node.locator(".form-field-label, .add-option-btn").count()).toBe(0);
+  expect(pageProblems).toEqual([]);
+});
+
+test("the press that starts drawing a field keeps the selection; a press elsewhere on the page area clears it", async ({ page, pageProblems }) => {
+  await openDocument(page, ONE_PAGE, 1);
+  await pickField(page, "checkbox");
+  await page.click("#insert-dropdown-btn");
+  await page.click("#box-mode");
+  await chooseFiles(page, [fixture("text-2-pages.pdf")]);
+  await waitForPages(page, 2);
+  const canvas = await page.locator(".page canvas").first().boundingBox();
+  await page.mouse.move(canvas.x + 40, canvas.y + 60);
+  await page.mouse.down();
+  await page.mouse.move(canvas.x + 160, canvas.y + 90, { steps: 4 });
+  await page.mouse.up();
+  const selectedId = () => page.evaluate(() => window.selectedElement?.dataset?.elementId ?? null);
+  const drawn = (await records(page)).at(-1);
+  await page.locator(`.box-preview[data-element-id="${drawn.id}"]`).click();
+  expect(await selectedId()).toBe(String(drawn.id));
+
+  await page.mouse.move(canvas.x + 40, canvas.y + 160);
+  await page.mouse.down();
+  expect(await selectedId()).toBe(String(drawn.id));
+  await page.mouse.move(canvas.x + 42, canvas.y + 162);
+  await page.mouse.up();
+  expect(await page.locator(".drawing-preview").count()).toBe(0);
+  // Not drawing now: the same press deselects.
+  await page.evaluate(() => { window.isDrawingMode = false; });
+  await page.mouse.move(canvas.x + 40, canvas.y + 160);
+  await page.mouse.down();
+  expect(await selectedId()).toBe(null);
+  await page.mouse.up();
   expect(pageProblems).toEqual([]);
 });
 

@@ -5,9 +5,10 @@
 import { getSelectedElement, setSelectedElement } from "../elements/editor-state.js";
 import { placeControlBarOf, showControlBarFor } from "./control-bars.js";
 import { HANDLE_SELECTOR, PRESSABLE_SELECTOR } from "./element-dom.js";
-import { gestureRunning, selectedElements } from "./gesture-state.js";
+import { gestureRunning, isBoxDrawing, selectedElements } from "./gesture-state.js";
 import { placeHandlesOf, setHandlesShown, updateDeleteButtonPosition } from "./handles.js";
 import { getMostVisibleEditorPage } from "../view/current-page.js";
+import { getIsPanning } from "../state/loaded-state.js";
 
 const SELECTED = "selected";
 const MULTI = "multi-selected";
@@ -124,7 +125,7 @@ const KEEPS_SELECTION = [
 ].join(", ");
 
 function onPageAreaPress(event) {
-  if (gestureRunning() || globalThis.isDrawingBox === true || globalThis.isPanning === true) return;
+  if (gestureRunning() || isBoxDrawing() || getIsPanning()) return;
   if (event.target instanceof Element && event.target.closest(KEEPS_SELECTION)) return;
   clearMultiSelection();
   selectElement(null);
