@@ -4,7 +4,7 @@ BUILD_DIR := build/cmake
 BINARY := $(BUILD_DIR)/bin/quillspan
 NPM_STAMP := node_modules/.quillspan-npm-ci
 
-.PHONY: setup build run test clean
+.PHONY: setup build run test lint clean
 
 setup: $(NPM_STAMP)
 	@bash scripts/setup-debian.sh
@@ -29,6 +29,10 @@ run: build
 
 test: build
 	@bash scripts/run-tests.sh
+
+# ESLint, the formatters' checks and the type checks (also a suite of `make test`).
+lint: setup
+	@bash scripts/lint.sh
 
 clean:
 	rm -rf build
