@@ -3,6 +3,7 @@
 // the editor's tools, the CSV data handlers, placement and batch generation
 // call by name.
 
+import { provideHooks } from "../../wiring/hooks.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { defineLiveProperty } from "../../elements/publish.js";
 import { buildSidebar } from "./markup.js";
@@ -56,6 +57,7 @@ export function installAutomationSidebar({ win = window } = {}) {
   bindSidebarMode();
   bindFooterAndPreview();
   registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
+  provideHooks({ renderWorkflowList, debouncedWorkflowListUpdate, toggleAutomationMode });
   Object.assign(win, SIDEBAR_FUNCTIONS);
   defineLiveProperty(win, "selectedStepId", getSelectedStepId, setSelectedStepId);
   setReady(true);
