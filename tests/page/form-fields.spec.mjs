@@ -221,7 +221,7 @@ test("after a load with the Field tool active, a drag on a page draws a field of
   expect(pageProblems).toEqual([]);
 });
 
-test("the press that starts drawing a field keeps the selection; a press elsewhere on the page area clears it", async ({ page, pageProblems }) => {
+test("a press on the page area while a field is being drawn keeps the selection; once drawn, it clears it", async ({ page, pageProblems }) => {
   await openDocument(page, ONE_PAGE, 1);
   await pickField(page, "checkbox");
   await page.click("#insert-dropdown-btn");
@@ -229,27 +229,32 @@ test("the press that starts drawing a field keeps the selection; a press elsewhe
   await chooseFiles(page, [fixture("text-2-pages.pdf")]);
   await waitForPages(page, 2);
   const canvas = await page.locator(".page canvas").first().boundingBox();
-  await page.mouse.move(canvas.x + 40, canvas.y + 60);
-  await page.mouse.down();
-  await page.mouse.move(canvas.x + 160, canvas.y + 90, { steps: 4 });
+  const drag = async (fromY, toY) => {
+    await page.mouse.move(canvas.x + 40, canvas.y + fromY);
+    await page.mouse.down();
+    await page.mouse.move(canvas.x + 160, canvas.y + toY, { steps: 4 });
+  };
+  await drag(60, 90);
   await page.mouse.up();
+  const drawn = String((await records(page)).at(-1).id);
   const selectedId = () => page.evaluate(() => window.selectedElement?.dataset?.elementId ?? null);
-  const drawn = (await records(page)).at(-1);
-  await page.locator(`.box-preview[data-element-id="${drawn.id}"]`).click();
-  expect(await selectedId()).toBe(String(drawn.id));
+  // A second press on the page area (another button, a second touch) while the next box is drawn.
+  const pressArea = () => page.evaluate(() => {
+    document.getElementById("pdf-container").dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+  });
+  const selectDrawn = (id) => page.evaluate((elementId) => {
+    window.selectElement(document.querySelector(`.box-preview[data-element-id="${elementId}"]`));
+  }, id);
 
-  await page.mouse.move(canvas.x + 40, canvas.y + 160);
-  await page.mouse.down();
-  expect(await selectedId()).toBe(String(drawn.id));
-  await page.mouse.move(canvas.x + 42, canvas.y + 162);
+  await drag(160, 200);
+  await selectDrawn(drawn);
+  expect(await selectedId()).toBe(drawn);
+  await pressArea();
+  expect(await selectedId()).toBe(drawn);
   await page.mouse.up();
-  expect(await page.locator(".drawing-preview").count()).toBe(0);
-  // Not drawing now: the same press deselects.
-  await page.evaluate(() => { window.isDrawingMode = false; });
-  await page.mouse.move(canvas.x + 40, canvas.y + 160);
-  await page.mouse.down();
+  await selectDrawn(drawn);
+  await pressArea();
   expect(await selectedId()).toBe(null);
-  await page.mouse.up();
   expect(pageProblems).toEqual([]);
 });
 

@@ -124,8 +124,16 @@ const KEEPS_SELECTION = [
   PRESSABLE_SELECTOR, HANDLE_SELECTOR, ".delete-button", "a", ".pdf-table", ".shape-resize-handle", "#shape-controls",
 ].join(", ");
 
+// Whether a box drawing or a pan was under way when the press came, taken
+// before the press's own handlers (which may start one) run.
+let drawingOrPanningBeforePress = false;
+
+function notePress() {
+  drawingOrPanningBeforePress = isBoxDrawing() || getIsPanning();
+}
+
 function onPageAreaPress(event) {
-  if (gestureRunning() || isBoxDrawing() || getIsPanning()) return;
+  if (gestureRunning() || drawingOrPanningBeforePress) return;
   if (event.target instanceof Element && event.target.closest(KEEPS_SELECTION)) return;
   clearMultiSelection();
   selectElement(null);
@@ -133,6 +141,8 @@ function onPageAreaPress(event) {
 
 /** Deselects on a press in the page area that is not on an element or its companions. */
 export function installDeselection() {
-  document.getElementById("pdf-container")?.addEventListener("mousedown", onPageAreaPress);
+  const area = document.getElementById("pdf-container");
+  area?.addEventListener("mousedown", notePress, { capture: true });
+  area?.addEventListener("mousedown", onPageAreaPress);
 }
 
