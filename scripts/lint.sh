@@ -14,7 +14,8 @@ check() { # title command...
 }
 
 check ESLint node_modules/.bin/eslint --max-warnings 0 .
-check Prettier node_modules/.bin/prettier --check --log-level warn "**/*.{js,mjs,ts,css,html}"
-check clang-format bash -c "git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror"
+check Prettier bash -c "set -o pipefail; node_modules/.bin/prettier --check --log-level warn '**/*.{js,mjs,ts,css,html}' 2>&1 | head -40"
+# The first lines of clang-format's findings are enough to see what is off.
+check clang-format bash -c "set -o pipefail; git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror 2>&1 | head -40"
 check "type checks" node scripts/check-types.mjs
 exit $failed
