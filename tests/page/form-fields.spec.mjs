@@ -23,8 +23,10 @@ async function pickField(page, type) {
   await expect(page.locator("#form-field-picker")).toBeHidden();
 }
 
-const records = (page) => page.evaluate(() => [...window.inputBoxes.values()].flat()
-  .map(({ id, x, y, width, height, type, group, label, options }) => ({ id, x, y, width, height, type, group, label, options })));
+const records = (page) => page.evaluate(() => {
+  const all = [...window.inputBoxes.values()].flat();
+  return all.map(({ id, x, y, width, height, type, group, label, options }) => ({ id, x, y, width, height, type, group, label, options }));
+});
 
 /** The qpdf acroform entries of the file at `path` whose field type is `/Btn` or `/Ch`, with their widget rectangles. */
 function formWidgets(path) {
