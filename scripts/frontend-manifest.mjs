@@ -85,28 +85,28 @@ export const bundleEntries = [
   // The three engine bundles, dynamic-imported as modules by their workers,
   // and the workers' own request helpers, which load without any engine.
   {
-    source: "packages/core/src/zez-aduz/browser/text-rewrite-bundle.ts",
+    source: "packages/core/src/zez-aduz/text-rewrite-browser.ts",
     output: "lib/zez-aduz/text-rewrite-browser.js",
     format: "esm",
     minify: true,
     staged: true,
   },
   {
-    source: "packages/core/src/zez-aduz/browser/redaction-bundle.ts",
+    source: "packages/core/src/zez-aduz/redaction-browser.ts",
     output: "lib/zez-aduz/redaction-browser.js",
     format: "esm",
     minify: true,
     staged: true,
   },
   {
-    source: "packages/core/src/zez-aduz/browser/optimize-bundle.ts",
+    source: "packages/core/src/zez-aduz/browser-optimize.ts",
     output: "lib/zez-aduz/optimize-browser.js",
     format: "esm",
     minify: true,
     staged: true,
   },
   {
-    source: "packages/core/src/zez-aduz/browser/worker-entry-bundle.ts",
+    source: "packages/core/src/zez-aduz/worker-entry-browser.ts",
     output: "lib/zez-aduz/worker-entry.js",
     format: "esm",
     minify: true,

@@ -3,5 +3,5 @@
 // worker can still report a failure to load its engine bundle.
 export {
   answerEngineRequest, COMPRESSION_WORKER_SHAPE, createPdfBlobUrl, redactionWorkerShape, TEXT_REWRITE_WORKER_SHAPE,
-} from "../contracts/worker-entry";
-export { describeEngineFailure, PdfEngineError } from "../contracts/engine-error";
+} from "./contracts/worker-entry";
+export { describeEngineFailure, PdfEngineError } from "./contracts/engine-error";
