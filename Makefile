@@ -8,7 +8,7 @@ NPM_STAMP := node_modules/.quillspan-npm-ci
 # in bin, the desktop entry, icons and AppStream data under share).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: setup build run test install clean
+.PHONY: setup build run test lint install clean
 
 setup: $(NPM_STAMP)
 	@bash scripts/setup-debian.sh
@@ -36,6 +36,10 @@ test: build
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# ESLint, the formatters' checks and the type checks (also a suite of `make test`).
+lint: setup
+	@bash scripts/lint.sh
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test suite and ends with one line "N passed, N failed".
-# Suites: C++ (CTest), Node (node --test), the page in Chromium (Playwright)
+# Suites: the static checks (scripts/lint.sh: ESLint, the formatters' checks,
+# the type checks), C++ (CTest), Node (node --test), the page in Chromium (Playwright)
 # and the desktop program under Xvfb (WebKitWebDriver), then every bench once
 # on small inputs (scripts/run-benches.sh, counted as one test). Each suite's
 # counts come from its own machine-readable report; each suite's line gives
@@ -35,6 +36,13 @@ count_tap() { # file suite exit-code
   if [[ $3 -ne 0 && $fail -eq 0 ]]; then fail=1; fi
   report_suite "$2" "$pass" "$fail"
 }
+
+start_suite "Lint and type checks"
+# One test for each check; a failed check prints its errors above.
+bash scripts/lint.sh | tee "$results/lint.txt"
+lint_pass=$(grep -c ' passed$' "$results/lint.txt")
+lint_fail=$(grep -c ' FAILED$' "$results/lint.txt")
+report_suite Lint "$lint_pass" "$lint_fail"
 
 start_suite "C++ tests"
 ctest --test-dir "$build_dir" --output-on-failure --output-junit "$PWD/$results/cpp.xml" -j "$(nproc)"

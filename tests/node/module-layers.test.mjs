@@ -2,12 +2,15 @@
 // own folder or from a folder ranked lower, so the folder graph of
 // public/js has no cycle. Elements and fonts sit at the bottom, the export
 // and the shell at the top, the start-up module and its start screen's
-// early handlers above everything.
+// early handlers above everything. Files import each other in no cycle
+// either, and `window` is no second wiring: a module never reads back
+// through `window` or `globalThis` a name that one of ours publishes there.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { PUBLISHED_NAMES, isLater } from "../../public/js/wiring/published.js";
 
 const PAGE_JS = resolve(dirname(fileURLToPath(import.meta.url)), "../../public/js");
 
@@ -132,4 +135,129 @@ test("imports between folders point down the ranks, so no cycle runs between fol
     .map(({ fromFile, toFile }) => `${fromFile} -> ${toFile}`);
   assert.deepEqual(upward, []);
   assert.equal(findFolderCycle(edges), null);
+});
+
+/** The file-level import graph of the page: Map(file -> Set of files), paths relative to public/js. */
+function fileImports() {
+  const graph = new Map();
+  for (const file of pageModules()) {
+    const from = relative(PAGE_JS, file);
+    const targets = importedSpecifiers(readFileSync(file, "utf8")).map((specifier) => relative(PAGE_JS, resolve(dirname(file), specifier)));
+    graph.set(from, new Set(targets));
+  }
+  return graph;
+}
+
+/** The groups of files that import each other in a cycle (strongly connected, two files or more), each sorted. */
+function fileCycles(graph) {
+  let counter = 0;
+  const index = new Map();
+  const low = new Map();
+  const stack = [];
+  const onStack = new Set();
+  const groups = [];
+  function connect(file) {
+    index.set(file, counter);
+    low.set(file, counter);
+    counter += 1;
+    stack.push(file);
+    onStack.add(file);
+    for (const target of graph.get(file) ?? []) {
+      if (!index.has(target)) {
+        connect(target);
+        low.set(file, Math.min(low.get(file), low.get(target)));
+      } else if (onStack.has(target)) low.set(file, Math.min(low.get(file), index.get(target)));
+    }
+    if (low.get(file) !== index.get(file)) return;
+    const group = [];
+    let member;
+    do {
+      member = stack.pop();
+      onStack.delete(member);
+      group.push(member);
+    } while (member !== file);
+    if (group.length > 1 || graph.get(file)?.has(file)) groups.push(group.sort());
+  }
+  for (const file of graph.keys()) if (!index.has(file)) connect(file);
+  return groups;
+}
+
+// Files that still import each other in a circle: the automation sidebar's
+// step list, panel host and step mutations with their panels. The list may
+// only shrink; a file that joins a cycle fails.
+const KNOWN_CYCLE_FILES = new Set([
+  "condition-controls.js", "list.js", "merge-files.js", "panel-host.js",
+  "panels/document-panels.js", "panels/element-panels.js", "panels/fields.js", "panels/index.js",
+  "panels/merge-panel.js", "panels/page-panels.js", "panels/variables-panel.js", "previews.js",
+  "reorder.js", "steps.js",
+].map((file) => `automation/sidebar/${file}`));
+
+test("the cycle finder reports files importing each other and passes a tree", () => {
+  const graph = new Map([["a.js", new Set(["b.js"])], ["b.js", new Set(["c.js"])], ["c.js", new Set(["a.js", "d.js"])],
+    ["d.js", new Set()], ["e.js", new Set(["e.js"])]]);
+  assert.deepEqual(fileCycles(graph).sort(), [["a.js", "b.js", "c.js"], ["e.js"]]);
+  assert.deepEqual(fileCycles(new Map([["a.js", new Set(["b.js", "c.js"])], ["b.js", new Set(["c.js"])]])), []);
+});
+
+test("no file of the page imports itself back through a cycle of imports", () => {
+  const graph = fileImports();
+  assert.ok(graph.get("editor.js")?.size > 10, "the start-up module's imports not seen");
+  const joined = fileCycles(graph).flat().filter((file) => !KNOWN_CYCLE_FILES.has(file));
+  assert.deepEqual(joined, []);
+});
+
+// Reads of a global name: `window.X`, `globalThis.X`, `self.X`, or
+// `window["X"]`, that are not an assignment to it.
+const WINDOW_READ = /\b(?:window|globalThis|self)(?:\?\.|\.)([A-Za-z_$][\w$]*)(?![\w$])(?!\s*=[^=])|\b(?:window|globalThis|self)\[\s*["']([A-Za-z_$][\w$]*)["']\s*\](?!\s*=[^=])/g;
+
+/** The global names that `source` reads through window, globalThis or self. */
+function windowReads(source) {
+  const code = source.replace(/\/\*[\s\S]*?\*\//g, "").replace(/(^|[^:\\])\/\/.*$/gm, "$1");
+  return [...code.matchAll(WINDOW_READ)].map((match) => match[1] ?? match[2]);
+}
+
+// The page's classic scripts publish through their top-level declarations
+// and cannot be imported: the host bridge, the notifications and the dialog
+// backdrops. (The page-wide state of page-globals.js is the modules' own.)
+const CLASSIC_SCRIPTS = new Set(["desktop-bridge.js", "notifications.js", "dialog-backdrops.js", "theme-boot.js", "url-parse-shim.js"]);
+
+/** Every name a module of ours publishes on the window (the features to come included: their owners will be modules). */
+const MODULE_OWNED = new Set(PUBLISHED_NAMES.filter((row) => isLater(row) || !CLASSIC_SCRIPTS.has(row.owner)).map((row) => row.name));
+
+// Reads that remain, by file: each list may only shrink. A module that reads
+// one of our names through the window anew fails.
+const KNOWN_WINDOW_READS = Object.freeze(JSON.parse(readFileSync(new URL("./wiring/known-window-reads.json", import.meta.url), "utf8")));
+
+/** The reads of module-owned names through the window, by file: {file: [names...]} (sorted, repeated names once). */
+function ownNameReads() {
+  const reads = {};
+  for (const file of pageModules()) {
+    const name = relative(PAGE_JS, file);
+    if (CLASSIC_SCRIPTS.has(name) || name === "page-globals.js") continue;
+    const own = [...new Set(windowReads(readFileSync(file, "utf8")).filter((read) => MODULE_OWNED.has(read)))].sort();
+    if (own.length > 0) reads[name] = own;
+  }
+  return reads;
+}
+
+test("the window-read finder sees dotted, optional and bracket reads and skips assignments and comments", () => {
+  const source = [
+    "const a = window.alpha;",
+    "globalThis.beta?.();",
+    "if (self.gamma === 1) {}",
+    'window["delta"](1);',
+    "window.epsilon = 2;",
+    "// window.zeta",
+    "/* globalThis.eta */",
+    "const url = 'https://example.org'; window.theta",
+  ].join("\n");
+  assert.deepEqual(windowReads(source), ["alpha", "beta", "gamma", "delta", "theta"]);
+});
+
+test("no module reads a name one of our modules publishes back through window or globalThis", () => {
+  const reads = ownNameReads();
+  assert.ok(MODULE_OWNED.has("generatePDF") && !MODULE_OWNED.has("showToast"), "module-owned names not told apart");
+  const added = Object.entries(reads).flatMap(([file, names]) =>
+    names.filter((name) => !(KNOWN_WINDOW_READS[file] ?? []).includes(name)).map((name) => `${file}: window.${name}`));
+  assert.deepEqual(added, []);
 });

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument, run } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
-import { runBatch, setWorkflow, typeTextBox, unzip, variables } from "./automation-batch-helpers.mjs";
+import { runBatch, setWorkflow, unzip, variables } from "./automation-batch-helpers.mjs";
 
 test.describe.configure({ timeout: 90_000 });
 

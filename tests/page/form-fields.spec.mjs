@@ -4,7 +4,7 @@
 // blank one; labels and options are set as text; the picker's placement;
 // fields drawn in box-drawing mode after a load; undo rebuilds the nodes.
 import { test, expect } from "./support/fixtures.mjs";
-import { arrangePages, downloadExport, openDocument, qpdfCheck, qpdfFieldValues, run } from "./export-helpers.mjs";
+import { arrangePages, downloadExport, openDocument, qpdfCheck, run } from "./export-helpers.mjs";
 import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
 import { step } from "./undo-helpers.mjs";
 import { mutoolStringArray } from "../node/forms/support.mjs";
@@ -23,8 +23,10 @@ async function pickField(page, type) {
   await expect(page.locator("#form-field-picker")).toBeHidden();
 }
 
-const records = (page) => page.evaluate(() => [...window.inputBoxes.values()].flat()
-  .map(({ id, x, y, width, height, type, group, label, options }) => ({ id, x, y, width, height, type, group, label, options })));
+const records = (page) => page.evaluate(() => {
+  const all = [...window.inputBoxes.values()].flat();
+  return all.map(({ id, x, y, width, height, type, group, label, options }) => ({ id, x, y, width, height, type, group, label, options }));
+});
 
 /** The qpdf acroform entries of the file at `path` whose field type is `/Btn` or `/Ch`, with their widget rectangles. */
 function formWidgets(path) {
@@ -218,6 +220,43 @@ test("after a load with the Field tool active, a drag on a page draws a field of
   const node = page.locator(`.box-preview[data-element-id="${drawn.id}"]`);
   await expect(node.locator(".form-field-type-indicator svg")).toHaveCount(1);
   expect(await node.locator(".form-field-label, .add-option-btn").count()).toBe(0);
+  expect(pageProblems).toEqual([]);
+});
+
+test("a press on the page area while a field is being drawn keeps the selection; once drawn, it clears it", async ({ page, pageProblems }) => {
+  await openDocument(page, ONE_PAGE, 1);
+  await pickField(page, "checkbox");
+  await page.click("#insert-dropdown-btn");
+  await page.click("#box-mode");
+  await chooseFiles(page, [fixture("text-2-pages.pdf")]);
+  await waitForPages(page, 2);
+  const canvas = await page.locator(".page canvas").first().boundingBox();
+  const drag = async (fromY, toY) => {
+    await page.mouse.move(canvas.x + 40, canvas.y + fromY);
+    await page.mouse.down();
+    await page.mouse.move(canvas.x + 160, canvas.y + toY, { steps: 4 });
+  };
+  await drag(60, 90);
+  await page.mouse.up();
+  const drawn = String((await records(page)).at(-1).id);
+  const selectedId = () => page.evaluate(() => window.selectedElement?.dataset?.elementId ?? null);
+  // A second press on the page area (another button, a second touch) while the next box is drawn.
+  const pressArea = () => page.evaluate(() => {
+    document.getElementById("pdf-container").dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+  });
+  const selectDrawn = (id) => page.evaluate((elementId) => {
+    window.selectElement(document.querySelector(`.box-preview[data-element-id="${elementId}"]`));
+  }, id);
+
+  await drag(160, 200);
+  await selectDrawn(drawn);
+  expect(await selectedId()).toBe(drawn);
+  await pressArea();
+  expect(await selectedId()).toBe(drawn);
+  await page.mouse.up();
+  await selectDrawn(drawn);
+  await pressArea();
+  expect(await selectedId()).toBe(null);
   expect(pageProblems).toEqual([]);
 });
 

@@ -6,7 +6,7 @@ import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, waitForPages } from "./open-helpers.mjs";
 import { downloadExport, pageTexts, pdfinfoPages, qpdfCheck } from "./export-helpers.mjs";
 import {
-  deleteWithButton, hoverPane, longPath, pageBoxOriginals, pageMenu, sheetsPath, thumbnail, thumbnails, waitForThumbnails,
+  deleteWithButton, hoverPane, longPath, pageBoxOriginals, pageMenu, sheetsPath, thumbnails, waitForThumbnails,
 } from "./pages-helpers.mjs";
 
 test.describe.configure({ timeout: 180_000 });

@@ -2,7 +2,7 @@
 // reordering with real mouse drags, rotating, adding blank pages and
 // lazy thumbnails of long documents.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
-import { chooseFiles, recordDialogs, waitForPages } from "./open-helpers.mjs";
+import { chooseFiles, waitForPages } from "./open-helpers.mjs";
 import {
   deleteWithButton, dragThumbnail, hoverPane, pageBoxOriginals, pageMenu, sheetsPath, thumbnail, thumbnails,
   waitForThumbnails,

@@ -91,7 +91,7 @@ test("a drag onto the next page moves the record to that page's list", async ({ 
   // Show page 2 second: the record must go under its original page number.
   await page.evaluate(() => {
     const container = document.getElementById("pdf-container");
-    const [first, second, third] = container.querySelectorAll(".page");
+    const [, second, third] = container.querySelectorAll(".page");
     container.insertBefore(third, second);
   });
   // Bring the end of page 1 and the start of the next page into the window.

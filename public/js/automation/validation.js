@@ -12,7 +12,7 @@
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "../export/engine-seams.js";
 import { findInvalidPages } from "../pages/page-ranges.js";
 import { STEP_TYPES, ADD_PAGE_DEFAULTS } from "./step-types.js";
-import { getStepConditionConfig, getConditionOperatorOptions, isOrderOperator, isValuelessOperator, fileSizeUnitKey }
+import { getStepConditionConfig, getConditionOperatorOptions, isOrderOperator, isValuelessOperator }
   from "./conditions.js";
 
 /** Most pages one Add Page step adds (the panel's range). */

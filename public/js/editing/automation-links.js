@@ -1,15 +1,16 @@
 // The element editor's ties to automation steps: registering a pasted copy
 // with the step that owns its source, removing a deleted element's id from
-// its owner, and redrawing the step list. Every use is guarded, so the
-// editor works without automation loaded.
+// its owner, and redrawing the step list (through its hook).
+
+import { hooks } from "../wiring/hooks.js";
 
 function steps() {
   return Array.isArray(window.automationWorkflow) ? window.automationWorkflow : null;
 }
 
-/** Redraws the automation step list when automation is loaded. */
+/** Redraws the automation step list. */
 export function redrawStepList() {
-  if (typeof window.renderWorkflowList === "function") window.renderWorkflowList();
+  hooks.renderWorkflowList();
 }
 
 /**

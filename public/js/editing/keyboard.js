@@ -4,6 +4,7 @@
 // (typing in a text box above all) is left alone.
 
 import { getSelectedElement } from "../elements/editor-state.js";
+import { hooks } from "../wiring/hooks.js";
 import { redo, undo } from "../history/undo-redo.js";
 import { selectAllElementsOnPage } from "../interaction/selection.js";
 import { deleteSelectedPreviewPages } from "../pages/delete-pages.js";
@@ -25,7 +26,7 @@ function keyContext(event) {
     clipboardFull: getElementClipboard() !== null,
     pageTextSelected: hasUserTextSelection(),
     contextMenuOpen: isContextMenuOpen(),
-    automationOpen: window.automationMode === true && typeof window.toggleAutomationMode === "function",
+    automationOpen: window.automationMode === true,
   };
 }
 
@@ -34,8 +35,8 @@ function keyContext(event) {
 function closeAutomation() {
   const pending = [window.placementMode, window.automationMarkupStepId, window.automationCommentStepId]
     .some((value) => value !== null && value !== undefined);
-  if (pending && typeof window.cancelPendingAction === "function") window.cancelPendingAction();
-  else window.toggleAutomationMode();
+  if (pending) hooks.cancelPendingAction();
+  else hooks.toggleAutomationMode();
   return true;
 }
 

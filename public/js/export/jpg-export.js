@@ -92,7 +92,7 @@ export const JPG_PAGES_IN_FLIGHT = 2;
  * no further page starts, the other lane's page settles and the first
  * error is passed on; every canvas is emptied in all cases.
  */
-export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib = getPdfjsLib(), beforePage = () => {} } = {}) {
+export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib = getPdfjsLib(), beforePage = (_pageNum) => {} } = {}) {
   const images = new Array(pdf.numPages);
   let next = 1;
   let failure = null;

@@ -11,6 +11,7 @@ import { whenThumbnailsBuilt } from "../pages/pane-build.js";
 import { pane, setPreviewItems } from "../pages/pane-state.js";
 import { setPageRotation } from "../pages/rotation.js";
 import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
+import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { restoreDeletedPages } from "./page-restore.js";
 import { rerenderAnnotations } from "./rerender.js";
@@ -79,7 +80,7 @@ async function restoreRotations(pairs) {
 function restoreAutomationSteps(savedSteps) {
   if (!Array.isArray(window.automationWorkflow) || !Array.isArray(savedSteps)) return;
   if (!restoreStepElementIds(window.automationWorkflow, savedSteps)) return;
-  if (window.automationMode === true) window.renderWorkflowList?.();
+  if (window.automationMode === true) hooks.renderWorkflowList();
 }
 
 /**

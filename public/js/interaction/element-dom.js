@@ -87,8 +87,7 @@ export function takeUndoSnapshot() {
   hooks.saveUndoState();
 }
 
-/** Redraws the automation step list when the automation script is loaded. */
+/** Redraws the automation step list after a burst of changes. */
 export function refreshAutomationList() {
-  if (typeof globalThis.debouncedWorkflowListUpdate === "function") globalThis.debouncedWorkflowListUpdate();
-  else if (typeof globalThis.renderWorkflowList === "function") globalThis.renderWorkflowList();
+  hooks.debouncedWorkflowListUpdate();
 }

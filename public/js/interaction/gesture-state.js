@@ -20,6 +20,17 @@ export const gesture = {
 /** The nodes of the multiple selection (empty when there is none). */
 export const selectedElements = [];
 
+let boxDrawing = false;
+
+/** True while a box is drawn on a page by dragging (the Field tool's box drawing). */
+export function isBoxDrawing() {
+  return boxDrawing;
+}
+
+export function setBoxDrawing(value) {
+  boxDrawing = value === true;
+}
+
 /** True while a drag, resize or rotation runs. */
 export function gestureRunning() {
   return gesture.isDragging || gesture.isResizing || gesture.isRotating;

@@ -5,9 +5,10 @@
 import { getSelectedElement, setSelectedElement } from "../elements/editor-state.js";
 import { placeControlBarOf, showControlBarFor } from "./control-bars.js";
 import { HANDLE_SELECTOR, PRESSABLE_SELECTOR } from "./element-dom.js";
-import { gestureRunning, selectedElements } from "./gesture-state.js";
+import { gestureRunning, isBoxDrawing, selectedElements } from "./gesture-state.js";
 import { placeHandlesOf, setHandlesShown, updateDeleteButtonPosition } from "./handles.js";
 import { getMostVisibleEditorPage } from "../view/current-page.js";
+import { getIsPanning } from "../state/loaded-state.js";
 
 const SELECTED = "selected";
 const MULTI = "multi-selected";
@@ -123,8 +124,16 @@ const KEEPS_SELECTION = [
   PRESSABLE_SELECTOR, HANDLE_SELECTOR, ".delete-button", "a", ".pdf-table", ".shape-resize-handle", "#shape-controls",
 ].join(", ");
 
+// Whether a box drawing or a pan was under way when the press came, taken
+// before the press's own handlers (which may start one) run.
+let drawingOrPanningBeforePress = false;
+
+function notePress() {
+  drawingOrPanningBeforePress = isBoxDrawing() || getIsPanning();
+}
+
 function onPageAreaPress(event) {
-  if (gestureRunning() || globalThis.isDrawingBox === true || globalThis.isPanning === true) return;
+  if (gestureRunning() || drawingOrPanningBeforePress) return;
   if (event.target instanceof Element && event.target.closest(KEEPS_SELECTION)) return;
   clearMultiSelection();
   selectElement(null);
@@ -132,6 +141,8 @@ function onPageAreaPress(event) {
 
 /** Deselects on a press in the page area that is not on an element or its companions. */
 export function installDeselection() {
-  document.getElementById("pdf-container")?.addEventListener("mousedown", onPageAreaPress);
+  const area = document.getElementById("pdf-container");
+  area?.addEventListener("mousedown", notePress, { capture: true });
+  area?.addEventListener("mousedown", onPageAreaPress);
 }
 

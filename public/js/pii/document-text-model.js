@@ -57,6 +57,7 @@ export function buildDocumentTextModel(pageContents, text) {
   };
 }
 
+// eslint-disable-next-line no-control-regex
 const ASCII_ONLY = /^[\u0000-\u007f]*$/;
 
 function asciiOccurrences(folded, needle) {

@@ -24,7 +24,7 @@ export function textLayerSpans(textLayer) {
  * of document-text-model.js; `annotationsOf(pageNum)` gives the page's
  * text-box records.
  */
-export function buildPiiScanTextModel(documentText, { root = globalThis, annotationsOf = () => [] } = {}) {
+export function buildPiiScanTextModel(documentText, { root = globalThis, annotationsOf = (_pageNum) => [] } = {}) {
   const models = [];
   const pageNums = [...documentText.pages.keys()].sort((a, b) => a - b);
   const allItems = pageNums.flatMap((pageNum) => documentText.pages.get(pageNum));

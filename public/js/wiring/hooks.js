@@ -34,6 +34,14 @@ export const HOOK_PROVIDERS = Object.freeze({
   showEditorControls: "shell/index.js",
   /** Returns the page to its start screen (deleting the last page). */
   resetEditor: "shell/index.js",
+  /** Redraws the automation step list now (element framework, editing, undo). */
+  renderWorkflowList: "automation/sidebar/index.js",
+  /** Redraws the automation step list after a burst of changes (element framework). */
+  debouncedWorkflowListUpdate: "automation/sidebar/index.js",
+  /** Opens or closes the automation sidebar (Escape). */
+  toggleAutomationMode: "automation/sidebar/index.js",
+  /** Cancels a pending step placement, markup capture or comment placement (Escape). */
+  cancelPendingAction: "automation/placement/index.js",
 });
 
 const provided = new Map();

@@ -19,6 +19,7 @@ export const test = base.extend({
   // slow or busy machine, so a test fails for what it checks, not for the
   // machine it runs on.
   stretchedTimeout: [
+    // eslint-disable-next-line no-empty-pattern -- Playwright reads a fixture's dependencies from this pattern
     async ({}, use, testInfo) => {
       testInfo.setTimeout(Math.round(testInfo.timeout * timeScale()));
       await use();
@@ -27,6 +28,7 @@ export const test = base.extend({
   ],
 
   staticServer: [
+    // eslint-disable-next-line no-empty-pattern -- Playwright reads a fixture's dependencies from this pattern
     async ({}, use) => {
       const server = await startStaticServer();
       await use(server);

@@ -2,8 +2,8 @@
 // by the compression worker. Its one export is the optimizer's entry; the
 // byte buffer the JPEG codec needs is installed as the bundle is evaluated
 // (and checked again by each call).
-import { installBrowserBufferFacility } from "./optimize/browser-buffer";
+import { installBrowserBufferFacility } from "./browser/buffer";
 
 installBrowserBufferFacility();
 
-export { optimizePdfStructurallyBrowser } from "./optimize/browser-entry";
+export { optimizePdfStructurallyBrowser } from "./browser/optimize-entry";

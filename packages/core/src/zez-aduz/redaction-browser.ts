@@ -2,4 +2,4 @@
 // loaded by the redaction worker: the redaction's entry and the engine
 // foundation it is built on.
 export * from "./index";
-export { redactPdfRectanglesStructurallyBrowser } from "./redaction/browser-entry";
+export { redactPdfRectanglesStructurallyBrowser } from "./browser/redaction-entry";

@@ -28,6 +28,9 @@ const LAYER_RANKS: Readonly<Record<string, number>> = {
   rewrite: 7,
   redaction: 7,
   optimize: 7,
+  // The browser-only modules (canvas rendering and measuring, the byte
+  // buffer) and the webview entries of the drivers, above the drivers.
+  browser: 8,
 };
 
 // Files at the top of the engine folder are bundle entries: they may import

@@ -3,6 +3,7 @@
 // without ZIP64. Pure: no DOM, no window.
 
 // Characters no file system takes in a name: \ / : * ? " < > | and C0 controls.
+// eslint-disable-next-line no-control-regex
 const UNSAFE_IN_NAME = /[\\/:*?"<>|\u0000-\u001f]/g;
 const REFERENCE = /\{\{([A-Za-z0-9_]+)\}\}/g;
 const LEADING_DOTS_AND_BLANKS = /^[.\s]+/;

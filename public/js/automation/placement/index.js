@@ -5,6 +5,7 @@
 // undo and redo, follows typing in step text boxes, and lets the
 // signature pad forget a step it no longer captures for.
 
+import { provideHooks } from "../../wiring/hooks.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
 import {
@@ -46,6 +47,7 @@ export function installAutomationPlacement({ win = window } = {}) {
   win.currentFreehandStepId ??= null;
   if (installed) return;
   installed = true;
+  provideHooks({ cancelPendingAction });
   registerLaterPart("attachPageToolHandlers", (pageBox) => addPageDropZone(pageBox));
   registerLaterPart("rebuildToolCanvases", restoreStepNodeMarks);
   setupPageDropZones();

@@ -1,8 +1,9 @@
 // Entry of the automation sidebar: builds its markup, binds its buttons,
-// and publishes on window what the editor's tools, the CSV data handlers,
-// placement and batch generation call by name. The other automation parts
-// are reached only through window, so each may be absent.
+// and publishes on window what the host scripts, the tests and, still,
+// the editor's tools, the CSV data handlers, placement and batch generation
+// call by name.
 
+import { provideHooks } from "../../wiring/hooks.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { defineLiveProperty } from "../../elements/publish.js";
 import { buildSidebar } from "./markup.js";
@@ -17,6 +18,8 @@ import { createAutomationPages, updateDeletePageMarkers, updateRotationPreview }
 import { clearMergeFiles, handleMergeFilesUpload, moveMergeFile, removeMergeFile } from "./merge-files.js";
 import { bindSidebarMode, toggleAutomationMode } from "./mode.js";
 import { getSelectedStepId, getWorkflow, setReady, setSelectedStepId } from "./workflow.js";
+import { generateBatchPDFs } from "../batch/run.js";
+import { previewNextRow, previewPrevRow, togglePreviewMode } from "../data/preview.js";
 
 export {
   addStep, removeStep, confirmRemoveStep, updateStep, selectStep, toggleStepConfig, renderWorkflowList,
@@ -34,24 +37,18 @@ export const SIDEBAR_FUNCTIONS = Object.freeze({
   handleMergeFilesUpload, moveMergeFile, removeMergeFile, clearMergeFiles,
 });
 
-function callIfPresent(name) {
-  return () => {
-    if (typeof window[name] === "function") window[name]();
-  };
-}
-
 function bindFooterAndPreview() {
   // A real press (not a scripted click) makes the run's output a download
   // the user started, which the desktop host asks where to save.
   document.getElementById("template-generate-btn")?.addEventListener("click", (event) => {
-    if (typeof window.generateBatchPDFs === "function") window.generateBatchPDFs({ userStarted: event.isTrusted === true });
+    generateBatchPDFs({ userStarted: event.isTrusted === true });
   });
   for (const radio of document.querySelectorAll('#template-sidebar input[name="output-mode"]')) {
     radio.addEventListener("change", updateGenerateButton);
   }
-  document.getElementById("preview-toggle")?.addEventListener("click", callIfPresent("togglePreviewMode"));
-  document.getElementById("preview-prev")?.addEventListener("click", callIfPresent("previewPrevRow"));
-  document.getElementById("preview-next")?.addEventListener("click", callIfPresent("previewNextRow"));
+  document.getElementById("preview-toggle")?.addEventListener("click", () => togglePreviewMode());
+  document.getElementById("preview-prev")?.addEventListener("click", () => previewPrevRow());
+  document.getElementById("preview-next")?.addEventListener("click", () => previewNextRow());
 }
 
 let installed = false;
@@ -64,6 +61,7 @@ export function installAutomationSidebar({ win = window } = {}) {
   bindSidebarMode();
   bindFooterAndPreview();
   registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
+  provideHooks({ renderWorkflowList, debouncedWorkflowListUpdate, toggleAutomationMode });
   Object.assign(win, SIDEBAR_FUNCTIONS);
   defineLiveProperty(win, "selectedStepId", getSelectedStepId, setSelectedStepId);
   setReady(true);

@@ -1,6 +1,5 @@
 // Adding, changing, selecting and deleting workflow steps. Element steps
-// act on the page through placement, reached on window (it may be absent:
-// then the step only gets its card).
+// act on the page through placement.
 
 import { normalizeAutomationFontFamily } from "../automation-fonts.js";
 import { STEP_TYPES, generateStepId, getDefaultConfig, isStepType } from "../step-types.js";
@@ -10,14 +9,15 @@ import { cardOf, renderWorkflowList, updateCardSummary, updateStepValidationIndi
 import { showStepConfig } from "./panel-host.js";
 import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
+import { enterCommentPlacementMode } from "../placement/capture-modes.js";
+import { openFreehandForStep, openSignatureForStep } from "../placement/captured-content.js";
+import { startStepPlacement } from "../placement/place.js";
+import { markStepElementsSelected, removeStepElements, updateStepBadges } from "../placement/remove.js";
+import { updateStepElements } from "../placement/sync.js";
+import { updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
 
-const CONTENT_CAPTURE = { "add-signature": "openSignatureForStep", "add-freehand": "openFreehandForStep" };
+const CONTENT_CAPTURE = { "add-signature": openSignatureForStep, "add-freehand": openFreehandForStep };
 const PANEL_FIRST = new Set(["add-signature", "add-image", "add-freehand"]);
-
-function callPlacement(name, ...args) {
-  const action = window[name];
-  return typeof action === "function" ? action(...args) : undefined;
-}
 
 function refreshOutputs() {
   updateGenerateButton();
@@ -37,9 +37,9 @@ export function addStep(type) {
   selectStep(step.id);
   refreshOutputs();
   if (PANEL_FIRST.has(type)) showStepConfig(step.id);
-  if (CONTENT_CAPTURE[type]) callPlacement(CONTENT_CAPTURE[type], step.id);
-  else if (type === "add-comment") callPlacement("enterCommentPlacementMode", step.id);
-  else if (STEP_TYPES[type].placesElements && !PANEL_FIRST.has(type)) callPlacement("startStepPlacement", step.id, type);
+  if (CONTENT_CAPTURE[type]) CONTENT_CAPTURE[type](step.id);
+  else if (type === "add-comment") enterCommentPlacementMode(step.id);
+  else if (STEP_TYPES[type].placesElements && !PANEL_FIRST.has(type)) startStepPlacement(step.id, type);
   return step;
 }
 
@@ -58,7 +58,7 @@ export function updateStep(id, changes = {}) {
   Object.assign(step.config, update);
   updateCardSummary(step);
   const keys = Object.keys(update);
-  if (!(keys.length === 1 && keys[0] === "condition")) callPlacement("updateStepElements", id, update);
+  if (!(keys.length === 1 && keys[0] === "condition")) updateStepElements(id, update);
   updateStepValidationIndicator(id);
 }
 
@@ -68,7 +68,7 @@ export function selectStep(id) {
   for (const card of document.querySelectorAll("#step-list .step-card")) {
     card.classList.toggle("selected", card.dataset.stepId === getSelectedStepId());
   }
-  callPlacement("markStepElementsSelected", getSelectedStepId());
+  markStepElementsSelected(getSelectedStepId());
 }
 
 function hasContent(step) {
@@ -99,16 +99,16 @@ export function removeStep(id) {
   const doomed = step.type === "add-variables"
     ? getWorkflow().filter((entry) => entry === step || (entry.type === "add-text" && entry.config?.isVariable === true))
     : [step];
-  for (const entry of doomed) callPlacement("removeStepElements", entry.id);
+  for (const entry of doomed) removeStepElements(entry.id);
   const gone = new Set(doomed);
   setWorkflow(getWorkflow().filter((entry) => !gone.has(entry)));
   for (const entry of doomed) openPanels().delete(entry.id);
   if (!hasVariablesStep()) {
     window.automationCSVData = null;
-    callPlacement("updatePreviewNavigator");
-    callPlacement("updateAllPlaceholders");
+    updatePreviewNavigator();
+    updateAllPlaceholders();
   }
-  callPlacement("updateStepBadges");
+  updateStepBadges();
   if (doomed.some((entry) => entry.id === getSelectedStepId())) selectStep(null);
   renderWorkflowList();
   refreshOutputs();

@@ -12,6 +12,7 @@ const RANGE_PART = /^(\d+)(?:\s*-\s*(\d+))?$/;
 const PDF_SUFFIX = /\.pdf$/i;
 // Characters that would make a ZIP entry more than one file-name component
 // (or a name some systems cannot hold).
+// eslint-disable-next-line no-control-regex
 const UNSAFE_NAME_CHARACTERS = /[/\\\u0000-\u001f\u007f]/g;
 
 /**

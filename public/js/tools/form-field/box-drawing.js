@@ -5,7 +5,7 @@
 // type; smaller ones are dropped.
 
 import { PRESSABLE_SELECTOR, HANDLE_SELECTOR, pageKeyOf } from "../../interaction/element-dom.js";
-import { gestureRunning } from "../../interaction/gesture-state.js";
+import { gestureRunning, setBoxDrawing } from "../../interaction/gesture-state.js";
 import { isModeOn } from "../modes/flags.js";
 import { placeDrawnField } from "./insert.js";
 import { FIELD_NODE_CLASS } from "./node.js";
@@ -59,6 +59,7 @@ export function startDrawing(event, pageBox) {
   setPreview(preview, spannedBox(start, start));
   pageBox.appendChild(preview);
   drawing = { pageBox, start, preview };
+  setBoxDrawing(true);
 }
 
 /** Spans the preview to the pointer (not while an element is dragged). */
@@ -72,6 +73,7 @@ export function endDrawing(event, pageBox, type) {
   if (!drawing || drawing.pageBox !== pageBox) return null;
   const { start, preview } = drawing;
   drawing = null;
+  setBoxDrawing(false);
   const box = spannedBox(start, pointIn(pageBox, event));
   preview.remove();
   const pageNum = pageKeyOf(pageBox);

@@ -60,7 +60,7 @@ function attachCompanions(node, record, pageNum) {
   hooks.attachDeleteButtonListener(node, elementMaps.inputBoxes, pageNum);
   setupHoverEvents(node, node.deleteBtn);
   createInputBoxResizeHandles(node);
-  createRotationHandle(node, pageNum, record);
+  createRotationHandle(node);
   updateDeleteButtonPosition(node);
 }
 
@@ -69,7 +69,7 @@ function attachCompanions(node, record, pageNum) {
 function actionsFor(record) {
   let node = null;
   const actions = {
-    editOptions: () => openDropdownOptionsEditor(node, record, pageKeyOf(node)),
+    editOptions: () => openDropdownOptionsEditor(node, record),
     editLabel: (labelNode) => openLabelEditor(node, record, labelNode),
     addOption: () => addAnotherOption(record, pageKeyOf(node), pageBoxOf(node)),
   };

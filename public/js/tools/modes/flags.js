@@ -41,7 +41,7 @@ export function modeFlags() {
 export function publishModeFlags(win) {
   for (const name of MODE_FLAG_NAMES) {
     Object.defineProperty(win, name, {
-      configurable: true, enumerable: true, get: () => flags[name], set: (value) => setMode(name, value),
+      configurable: true, enumerable: true, get: () => flags[name], set: (value) => { setMode(name, value); },
     });
   }
 }

@@ -34,12 +34,12 @@ export function setupTableDeleteButton(table, pageNum) {
 function attach(table, pageBox, pageNum) {
   pageBox.appendChild(table);
   setupTableDeleteButton(table, pageNum);
-  createTableResizeHandles(table, pageNum);
+  createTableResizeHandles(table);
 }
 
 /** The node builder of "tables": builds, attaches and wires the table of `record`. Answers the node. */
 export function buildTableFromRecord(record, { pageBox, originalPage }) {
-  const table = createTableElement(record, originalPage);
+  const table = createTableElement(record);
   attach(table, pageBox, originalPage);
   return table;
 }
@@ -62,7 +62,7 @@ export function insertTable(rows, cols) {
   takeUndoSnapshot();
   if (!Array.isArray(elementMaps.tables.get(pageNum))) elementMaps.tables.set(pageNum, []);
   elementMaps.tables.get(pageNum).push(record);
-  const table = createTableElement(record, pageNum);
+  const table = createTableElement(record);
   attach(table, page, pageNum);
   selectElement(table);
   markDocumentChanged();

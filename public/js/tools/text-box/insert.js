@@ -63,9 +63,9 @@ export function wireTextbox(node, { removeWhenEmpty = false } = {}) {
 }
 
 function attachCompanions(node, record, pageNum) {
-  makeElementDraggable(node, pageNum, false);
-  createRotationHandle(node, pageNum, record);
-  createTextResizeHandles(node, pageNum, record);
+  makeElementDraggable(node);
+  createRotationHandle(node);
+  createTextResizeHandles(node);
   addDeleteButtonToAnnotation(node, record, pageNum);
 }
 

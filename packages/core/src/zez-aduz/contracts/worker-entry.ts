@@ -11,12 +11,15 @@ import {
 } from "./engine-report";
 import type { PdfNextEngineResult } from "./engine-result";
 
-export type WorkerPostMessage = (message: unknown, transfer?: Transferable[]) => void;
+/** What an answer transfers: the buffers of its bytes. */
+export type TransferredBuffer = ArrayBuffer;
+
+export type WorkerPostMessage = (message: unknown, transfer?: TransferredBuffer[]) => void;
 
 /** A message and the buffers it transfers. */
 export interface WorkerAnswer {
   message: unknown;
-  transfer: Transferable[];
+  transfer: TransferredBuffer[];
 }
 
 /** How one worker writes its report, its success answer and its error answer. */

@@ -10,7 +10,7 @@ import { motifPromotionFindsNothing, rasterizationLeavesTarget } from "./content
 import type { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { OptimizeStepCounts } from "./warnings";
-import type { PageRgbaRenderer } from "./page-render";
+import type { PageRgbaRenderer } from "./page-raster";
 import { promoteRepeatedPathChunksToForms } from "./path-motifs";
 import { rasterizeLargeNonTextSegment } from "./rasterize";
 

@@ -15,7 +15,7 @@ import {
 import { recompressImages } from "./image-steps";
 import { stripNonDocumentMetadataReferences } from "./metadata";
 import { saveWithObjectStreams } from "./object-stream-writer";
-import type { PageRgbaRenderer } from "./page-render";
+import type { PageRgbaRenderer } from "./page-raster";
 import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
 import { removeUnreachableObjects } from "./unreachable-objects";
 import {
@@ -32,7 +32,7 @@ export interface OptimizeOptions {
 
 export type OptimizeResult = PdfNextEngineResult<OptimizationSupportReport>;
 
-/** What the optimizer takes from its surroundings: the page renderer of rasterisation (pdf.js on a canvas by default). */
+/** What the optimizer takes from its surroundings: the page renderer of rasterisation (the webview entry hands in pdf.js on a canvas). */
 export interface OptimizeEnvironment {
   renderPage?: PageRgbaRenderer;
 }

@@ -15,7 +15,7 @@ import {
 import { type CandidateFidelity, memoizedFidelity, pickSmallest, pickSmallestFaithful } from "./image-candidate-pick";
 import { computeMeanAbsChannelDiffAgainstRgbaRender, encodeRgbaAsJpeg } from "./jpeg-codec";
 import { buildOptimizedPageContentStream } from "./optimized-content-stream";
-import { MAX_RENDER_PIXELS, type PageRgbaRenderer, renderPdfPageToRgba } from "./page-render";
+import { MAX_RENDER_PIXELS, NO_PAGE_RENDERER_MESSAGE, type PageRgbaRenderer } from "./page-raster";
 import { paintedResourcesForbidRaster } from "./painted-text";
 import { buildRenderCopy } from "./raster-render-copy";
 import { findRasterizableRun, NON_TEXT_SEGMENT_RASTERIZATION_MIN_DECODED_BYTES, renderCopyContent } from "./raster-run";
@@ -154,7 +154,8 @@ export async function rasterizeLargeNonTextSegment(pdfDoc: PDFDocument, target: 
   if (!optimized) return UNCHANGED;
 
   const copy = await buildRenderCopy(pdfDoc, pageIndex, renderCopyContent(list, run));
-  const render = await (options.renderPage ?? renderPdfPageToRgba)(copy, 1, settings.scale);
+  if (!options.renderPage) throw new Error(NO_PAGE_RENDERER_MESSAGE);
+  const render = await options.renderPage(copy, 1, settings.scale);
   const newStreamSize = optimized.stream.contents.length;
   const candidates: Candidate[] = [];
   for (const quality of settings.qualities) {

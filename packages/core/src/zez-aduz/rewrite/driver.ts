@@ -12,7 +12,7 @@ import { rewriteContentStream } from "../edit/content-stream-splice";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { TextRewriteMatch } from "../text/page-text";
 import type { MeasureContextProvider } from "../edit/measure";
-import { createCallMeasureContext } from "./measure-context";
+import { createCallMeasureContext } from "./call-measure-context";
 import { ensureUniqueFormUseForRewrite, replacePageContentStream } from "./stream-replacement";
 import { buildRewriteSupportPlan, type RewritePagePlan, type RewriteSupportPlan } from "./support-plan";
 

@@ -3,7 +3,7 @@
 // alignment needed skips, or whose counts disagree, may be rewritten.
 
 import {
-  analyzeTextLineContinuity, buildPageTextFromSourceItems, containsIgnoringWhitespace, countTextOccurrences,
+  buildPageTextFromSourceItems, containsIgnoringWhitespace, countTextOccurrences,
   findTextOccurrences, needsSyntheticSpace, type SourceTextItem, type TextSearchQuery,
 } from "./page-text";
 import type { PageTextOperations, ShowOperationRecord, StreamPlan } from "./page-text-operations";

@@ -231,6 +231,7 @@ export function removeWhitespace(text: string): string {
 // where an occurrence starts or ends in the original text (lowering a whole
 // string can depend on neighbours, as final sigma does) and every folded
 // unit still knows the offset it came from (lowering İ gives two units).
+// eslint-disable-next-line no-control-regex
 const ASCII_ONLY = /^[\u0000-\u007f]*$/u;
 
 interface FoldedText {

@@ -12,7 +12,9 @@ export function widthTableCodec(widths: Record<string, number>, options: { rtlLo
       const text = String.fromCharCode(byte);
       return { text, bytes: Uint8Array.of(byte), advanceWidth: widths[text] };
     }),
+    /* eslint-disable no-control-regex */
     encodeText: (text) => (/^[\u0000-\u00ff]*$/u.test(text) ? Uint8Array.from(text, (character) => character.charCodeAt(0)) : undefined),
+    /* eslint-enable no-control-regex */
     explainEncodingFailure: (text) => {
       const bad = Array.from(text).find((character) => character.charCodeAt(0) > 0xff);
       return bad ? `character "${bad}" is not present in the test font` : undefined;

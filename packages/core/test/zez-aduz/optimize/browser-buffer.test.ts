@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
   BASE64_UNAVAILABLE_MESSAGE, createBufferFacility, encodeBase64Plain, installBrowserBufferFacility,
-} from "../../../src/zez-aduz/optimize/browser-buffer";
+} from "../../../src/zez-aduz/browser/buffer";
 
 const webview = { atob: globalThis.atob, btoa: globalThis.btoa };
 

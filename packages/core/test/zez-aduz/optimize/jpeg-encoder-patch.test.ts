@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { after, test } from "node:test";
-import { createBufferFacility } from "../../../src/zez-aduz/optimize/browser-buffer";
+import { createBufferFacility } from "../../../src/zez-aduz/browser/buffer";
 import { installedJpegJsFile, isPublished, rebuildPublishedJpegJs, sha256 } from "../jpeg-js-published";
 import { type EncoderCase, encoderCases, photoLike } from "./jpeg-encoder-cases";
 

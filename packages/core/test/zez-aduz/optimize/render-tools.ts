@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { RgbaPageRender } from "../../../src/zez-aduz/optimize/page-render";
+import type { RgbaPageRender } from "../../../src/zez-aduz/optimize/page-raster";
 
 const POINTS_PER_INCH = 72;
 

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { createCallMeasureContext, createMeasureContext } from "../../../src/zez-aduz/rewrite/measure-context";
+import { createMeasureContext } from "../../../src/zez-aduz/browser/measure-context";
+import { createCallMeasureContext } from "../../../src/zez-aduz/rewrite/call-measure-context";
 
 const context = { font: "", measureText: (text: string) => ({ width: text.length }) };
 

@@ -1,12 +1,18 @@
 // The configuration panels of the element steps: the placement group (the
 // place button or the hint while content is missing, then the placed
 // elements with their remove buttons) and each type's own fields. Content
-// capture and placement belong to placement, reached on window.
+// capture and placement belong to placement.
 
 import { imageSource } from "../dom.js";
 import { getElementsInfo } from "../element-infos.js";
 import { refreshPanel } from "../panel-host.js";
 import { updateStep } from "../steps.js";
+import {
+  clearFreehandForStep, clearImageForStep, clearSignatureForStep, openFreehandForStep, openSignatureForStep,
+  uploadImageForStep, uploadSignatureForStep,
+} from "../../placement/captured-content.js";
+import { startStepPlacement } from "../../placement/place.js";
+import { removeStepElement } from "../../placement/remove.js";
 import { button, checkField, colorField, fileButton, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
 
 const MARKUP_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline"]);
@@ -17,11 +23,6 @@ const MISSING_CONTENT = {
 };
 const HIGHLIGHT_SWATCHES = ["#ffff00", "#90EE90", "#87CEEB", "#FFB6C1", "#FFA500"];
 const LINE_SWATCHES = ["#ff0000", "#000000", "#3498db", "#2ecc71", "#FFA500"];
-
-function placement(name, ...args) {
-  const action = window[name];
-  if (typeof action === "function") action(...args);
-}
 
 function previewNode({ kind, data, color, label }) {
   if (kind === "image") return h("img", { className: "element-thumb", attrs: { src: imageSource(data), alt: "" } });
@@ -40,7 +41,7 @@ function placedElements(step) {
     h("span", { className: "placed-element-page", text: `Page ${info.page}` }),
     previewNode(info.preview),
     button("×", { className: "placed-element-remove", title: "Remove",
-      on: { click: () => placement("removeStepElement", step.id, info.id, step.type) } }),
+      on: { click: () => removeStepElement(step.id, info.id, step.type) } }),
   ])));
 }
 
@@ -49,7 +50,7 @@ function placementGroup(step) {
   const action = missing && !step.config[missing[0]]
     ? hint(missing[1])
     : button(MARKUP_TYPES.has(step.type) ? "Select Text" : "Insert on Page", {
-      className: "config-btn config-btn-primary", on: { click: () => placement("startStepPlacement", step.id, step.type) },
+      className: "config-btn config-btn-primary", on: { click: () => startStepPlacement(step.id, step.type) },
     });
   return h("div", { className: "config-group placement-group" }, [action, placedElements(step)]);
 }
@@ -89,7 +90,7 @@ function shapeFields(step) {
 
 function imageFields(step) {
   if (!step.config.imageData) {
-    const [, input] = fileButton("", { accept: "image/*", onFiles: (chosen) => placement("uploadImageForStep", step.id, chosen) });
+    const [, input] = fileButton("", { accept: "image/*", onFiles: (chosen) => uploadImageForStep(step.id, chosen) });
     const drop = h("div", { className: "image-drop-box", attrs: { role: "button", tabindex: "0" },
       on: { click: () => input.click() } }, [
       h("div", { className: "image-drop-icon", text: "🖼" }),
@@ -99,26 +100,26 @@ function imageFields(step) {
     return [drop, input];
   }
   const [change, input] = fileButton("Change Image", { accept: "image/*",
-    onFiles: (chosen) => placement("uploadImageForStep", step.id, chosen) });
+    onFiles: (chosen) => uploadImageForStep(step.id, chosen) });
   return [
     group("Image", [h("img", { className: "config-image-preview", attrs: { src: imageSource(step.config.imageData), alt: "" } }),
-      row([change, input, button("Clear", { className: "config-btn", on: { click: () => placement("clearImageForStep", step.id) } })])]),
+      row([change, input, button("Clear", { className: "config-btn", on: { click: () => clearImageForStep(step.id) } })])]),
     size(step, 200, 150),
   ];
 }
 
 function signatureFields(step) {
   const [upload, input] = fileButton("Upload", { accept: "image/*",
-    onFiles: (chosen) => placement("uploadSignatureForStep", step.id, chosen) });
+    onFiles: (chosen) => uploadSignatureForStep(step.id, chosen) });
   const picture = step.config.signatureData
     ? h("img", { className: "config-image-preview", attrs: { src: imageSource(step.config.signatureData), alt: "" } })
     : hint("No signature yet");
   return [
     group("Signature", [picture, row([
-      button("Draw", { className: "config-btn", on: { click: () => placement("openSignatureForStep", step.id) } }),
+      button("Draw", { className: "config-btn", on: { click: () => openSignatureForStep(step.id) } }),
       upload, input,
       step.config.signatureData
-        ? button("Clear", { className: "config-btn", on: { click: () => placement("clearSignatureForStep", step.id) } }) : null,
+        ? button("Clear", { className: "config-btn", on: { click: () => clearSignatureForStep(step.id) } }) : null,
     ])]),
     size(step, 150, 50),
   ];
@@ -130,8 +131,8 @@ function freehandFields(step) {
     group("Drawing", [
       captured ? hint("Drawing captured", "config-hint config-success") : hint("No drawing yet"),
       row([
-        button("Draw", { className: "config-btn", on: { click: () => placement("openFreehandForStep", step.id) } }),
-        captured ? button("Clear", { className: "config-btn", on: { click: () => placement("clearFreehandForStep", step.id) } }) : null,
+        button("Draw", { className: "config-btn", on: { click: () => openFreehandForStep(step.id) } }),
+        captured ? button("Clear", { className: "config-btn", on: { click: () => clearFreehandForStep(step.id) } }) : null,
       ]),
     ]),
     group("Style", row([colorField(step, "color", { label: "Color:", fallback: "#000000" }),

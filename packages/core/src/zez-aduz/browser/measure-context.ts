@@ -1,7 +1,7 @@
 // The context the rewrite measures replacement text with: a 2D canvas
 // context, obtained once per worker and kept.
 
-import type { MeasureContextProvider, TextMeasureContext } from "../edit/measure";
+import type { TextMeasureContext } from "../edit/measure";
 
 /** The canvas constructors a measuring context can come from. */
 export interface CanvasGlobals {
@@ -34,17 +34,4 @@ export function createMeasureContext(globals: CanvasGlobals): TextMeasureContext
 export function getBrowserMeasureContext(): TextMeasureContext | undefined {
   kept ??= { context: createMeasureContext(globalThis as CanvasGlobals) };
   return kept.context;
-}
-
-/**
- * A provider that asks `source` once, on first use, and answers the same
- * context afterwards. Each rewrite call makes its own, so a call obtains
- * its context afresh instead of reusing an earlier call's.
- */
-export function createCallMeasureContext(source: MeasureContextProvider): MeasureContextProvider {
-  let obtained: { context: TextMeasureContext | null | undefined } | undefined;
-  return () => {
-    obtained ??= { context: source() };
-    return obtained.context;
-  };
 }

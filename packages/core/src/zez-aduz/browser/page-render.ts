@@ -3,6 +3,7 @@
 // nested worker), glyphs are drawn as paths (no font faces in a worker),
 // and the canvas is an OffscreenCanvas.
 
+import { MAX_RENDER_PIXELS, type RgbaPageRender } from "../optimize/page-raster";
 import { createPdfJsDocumentOpener, loadBrowserPdfJsModule, type PdfJsDocumentOpener, type PdfJsModule } from "../document/pdfjs-opener";
 
 export const CANVAS_UNAVAILABLE_MESSAGE = "Canvas-backed PDF.js rendering is unavailable for zez-aduz optimize in this browser.";
@@ -20,11 +21,6 @@ const PDFJS_RESOURCE_OPTIONS = Object.freeze({
 });
 // AnnotationMode.DISABLE: the render copy has no annotations, and none are drawn.
 const ANNOTATIONS_DISABLED = 0;
-
-export interface RgbaPageRender { width: number; height: number; rgba: Uint8Array }
-
-/** Renders page `pageNumber` (from 1) of `pdfBytes` at `scale`; the rasterisation's view of the renderer. */
-export type PageRgbaRenderer = (pdfBytes: Uint8Array, pageNumber: number, scale: number) => Promise<RgbaPageRender>;
 
 type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
 interface CanvasAndContext { canvas: OffscreenCanvas | HTMLCanvasElement | null; context: Canvas2D | null }
@@ -115,9 +111,6 @@ export function loadSameThreadPdfJsModule(): Promise<PdfJsModule> {
 }
 
 const sameThreadOpener: PdfJsDocumentOpener = createPdfJsDocumentOpener(loadSameThreadPdfJsModule);
-
-/** Most pixels one render may have (a 300 x 300 inch page at scale 1.5 would be 2 GB of RGBA). */
-export const MAX_RENDER_PIXELS = 40_000_000;
 
 /**
  * Opens `pdfBytes` with pdf.js (its own worker disabled), renders page

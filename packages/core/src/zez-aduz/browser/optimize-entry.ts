@@ -1,7 +1,8 @@
 // The optimizer's entry in the webview.
 
-import { installBrowserBufferFacility } from "./browser-buffer";
-import { type OptimizeOptions, type OptimizeResult, optimizePdfStructurally } from "./optimize";
+import { type OptimizeOptions, type OptimizeResult, optimizePdfStructurally } from "../optimize/optimize";
+import { installBrowserBufferFacility } from "./buffer";
+import { renderPdfPageToRgba } from "./page-render";
 
 /**
  * Makes sure the global byte buffer the JPEG codec needs exists, then runs
@@ -10,5 +11,5 @@ import { type OptimizeOptions, type OptimizeResult, optimizePdfStructurally } fr
 export async function optimizePdfStructurallyBrowser(inputBytes: Uint8Array | ArrayBuffer,
   options: OptimizeOptions): Promise<OptimizeResult> {
   installBrowserBufferFacility();
-  return optimizePdfStructurally(inputBytes, options);
+  return optimizePdfStructurally(inputBytes, options, { renderPage: renderPdfPageToRgba });
 }

@@ -2,8 +2,8 @@
 
 import type { PdfNextEngineResult } from "../contracts/engine-result";
 import { openPdfJsDocument } from "../document/pdfjs-opener";
-import { redactPdfRectanglesStructurallyWithPdfJs } from "./driver";
-import type { RectRedaction } from "./support-plan";
+import { redactPdfRectanglesStructurallyWithPdfJs } from "../redaction/driver";
+import type { RectRedaction } from "../redaction/support-plan";
 
 /**
  * Runs the driver with the worker's pdf.js opener. Answers the

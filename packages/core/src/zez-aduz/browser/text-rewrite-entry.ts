@@ -3,7 +3,7 @@
 import type { PdfNextEngineResult } from "../contracts/engine-result";
 import { openPdfJsDocument } from "../document/pdfjs-opener";
 import type { TextRewriteMatch } from "../text/page-text";
-import { rewritePdfTextStructurallyWithEnvironment } from "./driver";
+import { rewritePdfTextStructurallyWithEnvironment } from "../rewrite/driver";
 import { getBrowserMeasureContext } from "./measure-context";
 
 /**

@@ -1,0 +1,94 @@
+// ESLint over our own JavaScript and TypeScript: the page's modules and
+// classic scripts, its workers, the engines and their tests, the scripts,
+// tests and benches. Formatting is Prettier's (npm run format); these rules
+// catch faults. Names the page's modules own must not be read back through
+// `window` or `globalThis` (they are imported), and imports form no cycle.
+// Violations that were there when a rule came in are listed in
+// eslint-suppressions.json and may only go away.
+import js from "@eslint/js";
+import importX from "eslint-plugin-import-x";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+import { PUBLISHED_NAMES } from "./public/js/wiring/published.js";
+
+// The page's classic scripts, which declare the names they publish at their top level.
+const CLASSIC_SCRIPTS = ["public/js/desktop-bridge.js", "public/js/page-globals.js", "public/js/notifications.js",
+  "public/js/dialog-backdrops.js", "public/js/theme-boot.js", "public/js/url-parse-shim.js"];
+
+// The names the classic scripts publish, which the others use as globals.
+const CLASSIC_NAMES = PUBLISHED_NAMES.filter((row) => CLASSIC_SCRIPTS.includes(`public/js/${row.owner}`)).map((row) => row.name);
+
+// Every name a module or classic script of ours publishes on the window.
+const OWN_WINDOW_NAMES = [...new Set(PUBLISHED_NAMES.filter((row) => !row.owner.startsWith("later:")).map((row) => row.name))];
+const ownNameMessage = "is published by one of our modules: import it from its owner instead of reading the window";
+const ownWindowReads = ["window", "globalThis", "self"].flatMap((object) =>
+  OWN_WINDOW_NAMES.map((property) => ({ object, property, message: ownNameMessage })));
+
+const unused = ["error", { args: "none", caughtErrors: "none", varsIgnorePattern: "^_", ignoreRestSiblings: true }];
+
+export default [
+  { ignores: ["build/**", "node_modules/**", "**/*.min.js", "public/js/types/**", "test-results/**", "playwright-report/**"] },
+  js.configs.recommended,
+  {
+    languageOptions: { ecmaVersion: 2024, sourceType: "module" },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+    rules: {
+      "no-unused-vars": unused,
+      "no-useless-escape": "off",
+      "no-useless-assignment": "off",
+      "preserve-caught-error": "off",
+    },
+  },
+  {
+    files: ["public/**/*.js"],
+    languageOptions: { globals: { ...globals.browser } },
+  },
+  {
+    files: ["public/js/**/*.js"],
+    ignores: CLASSIC_SCRIPTS,
+    plugins: { "import-x": importX },
+    rules: {
+      "no-restricted-globals": ["error", ...OWN_WINDOW_NAMES.map((name) => ({ name, message: ownNameMessage }))],
+      "no-restricted-properties": ["error", ...ownWindowReads],
+      "import-x/no-cycle": ["error", { ignoreExternal: true }],
+    },
+    settings: { "import-x/resolver": { node: true } },
+  },
+  {
+    files: CLASSIC_SCRIPTS,
+    languageOptions: { sourceType: "script", globals: Object.fromEntries(CLASSIC_NAMES.map((name) => [name, "readonly"])) },
+    rules: { "no-unused-vars": ["error", { ...unused[1], vars: "local" }], "no-redeclare": "off" },
+  },
+  {
+    files: ["public/*.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.worker } },
+  },
+  {
+    files: ["public/lib/**/*.js"],
+    languageOptions: { globals: { ...globals.worker } },
+  },
+  {
+    // The host's scripts, run in the webview before the page.
+    files: ["desktop/**/*.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.browser } },
+  },
+  {
+    // Functions the page tests run inside the page see its published names.
+    files: ["tests/page/**/*.mjs", "bench/**/*.mjs", "tests/desktop/**/*.mjs"],
+    languageOptions: { globals: Object.fromEntries(PUBLISHED_NAMES.map((row) => [row.name, "readonly"])) },
+  },
+  {
+    files: ["**/*.mjs", "scripts/**/*.js", "tests/**/*.js", "bench/**/*.js"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+  ...tseslint.configs.recommended.map((config) => ({ ...config, files: ["**/*.ts"] })),
+  {
+    files: ["**/*.ts"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+    rules: {
+      "no-unused-vars": "off",
+      "@typescript-eslint/no-unused-vars": unused,
+      "@typescript-eslint/no-explicit-any": "off",
+    },
+  },
+];

@@ -1,0 +1,16 @@
+// What the page finds on `window` before its modules run: the host's API
+// object, the libraries loaded by classic scripts, and the desktop bridge's
+// two names (a classic script's `const` is no property of `window`, so the
+// bridge defines them there itself).
+
+interface Window {
+  /** The desktop host's command bridge, present only inside the application. */
+  __QUILLSPAN_HOST__?: any;
+  /** Prints the Word conversion's steps when set (diagnostics). */
+  __QUILLSPAN_DEBUG_DOCX?: boolean;
+  isDesktopApp: boolean;
+  DesktopAPI: any;
+  PDFLib: any;
+  fontkit: any;
+  pdfjsLib: any;
+}
