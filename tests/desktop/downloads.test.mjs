@@ -62,7 +62,6 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     link.click();
     link.remove();`);
 
-  const toastCount = () => session.execute('return document.querySelectorAll("#toast-container .toast").length');
   const notices = () => session.execute(`return [...document.querySelectorAll("#toast-container .toast")].map((toast) =>
     ({ kind: [...toast.classList].filter((c) => c !== "toast").join(" "), text: toast.textContent
     }))`);

@@ -53,7 +53,9 @@ function programMemory() {
       const name = text.slice(text.indexOf("(") + 1, text.lastIndexOf(")"));
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push({ pid: Number(entry), name });
-    } catch {}
+    } catch {
+      // The process ended while it was read.
+    }
   }
   const stack = [process.pid];
   while (stack.length) {

@@ -14,8 +14,6 @@ import { readFileSync } from "node:fs";
 test.describe.configure({ timeout: 90_000 });
 
 const MARKERS_FILE = exportFixture("markers-3-pages.pdf");
-const FAILED_ALERT = "Failed to generate PDF. Please try again.";
-const EXPORT_FAILED_LOG = /^console error: The PDF export failed:/;
 
 test.describe("the download menu", () => {
   test("offers the five compression levels; opens and closes", async ({ page, pageProblems }) => {

@@ -78,6 +78,8 @@ function decodedCopy(PDFLib, rawStream) {
  * over the stream and answer a document without its objects). `afterLoad`
  * (optional) is called with every document loaded; what it throws rejects
  * the load.
+ * @param {any} PDFLib
+ * @param {{afterLoad?: (document: any) => void}} [options]
  */
 export function limitPdfLibStreams(PDFLib, { afterLoad } = {}) {
   if (!PDFLib || PDFLib[LIMITED]) return;

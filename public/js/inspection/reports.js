@@ -103,6 +103,8 @@ function signerOf(entry) {
  * red, no signatures), a title and one line per signature, newest first,
  * with its own reason. `describeAdded(entry)` tells what follows the
  * entry's signed range.
+ * @param {any} report
+ * @param {(entry: any) => string} [describeAdded]
  */
 export function signatureVerdict(report, describeAdded = () => "") {
   const entries = report?.signatures ?? [];

@@ -73,6 +73,9 @@ export function copyFormToPart(source, part, PDFLib) {
  * indices of `source`, a loaded pdf-lib document) and their form,
  * protected with `password` when one is given (field appearances left as
  * they are; `revision6Entries` as applyPasswordProtectionToBytes takes it).
+ * @param {any} source
+ * @param {number[]} pages
+ * @param {{PDFLib?: any, password?: string, root?: any, revision6Entries?: any}} [options]
  */
 export async function buildSplitPart(source, pages, { PDFLib, password = "", root = globalThis, revision6Entries = null } = {}) {
   const part = await PDFLib.PDFDocument.create();
@@ -88,6 +91,9 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", roo
  * Every part of `splits` ([{name, pages}]) cut from `source` (a loaded
  * pdf-lib document), in order: [{name, bytes}]. Rejects when a part cannot
  * be built; nothing is answered then.
+ * @param {any} source
+ * @param {{name: string, pages: number[]}[]} splits
+ * @param {{PDFLib?: any, password?: string, root?: any, revision6Entries?: any}} [options]
  */
 export async function buildSplitParts(source, splits, { PDFLib, password = "", root = globalThis, revision6Entries = null } = {}) {
   const parts = [];

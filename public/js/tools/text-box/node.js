@@ -19,6 +19,7 @@ function scriptFaceFamily(script, variant) {
   const family = `script-${script.script.toLowerCase()}-${style}`;
   if (!declaredScriptFaces.has(family) && typeof FontFace === "function" && document.fonts) {
     declaredScriptFaces.add(family);
+    /** @type {FontFaceDescriptors} */
     const descriptors = { weight: style.includes("bold") ? "bold" : "normal", style: "normal", display: "swap" };
     document.fonts.add(new FontFace(family, `url("${script.files[style]}")`, descriptors));
   }

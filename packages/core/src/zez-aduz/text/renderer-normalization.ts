@@ -44,6 +44,7 @@ export function rendererFormOf(character: string): string {
 }
 
 // Text with nothing above U+009F is its own renderer form.
+// eslint-disable-next-line no-control-regex -- the range starts at U+0000 on purpose
 const MAY_CHANGE = /[^\u0000-\u009f]/u;
 
 /** The text as pdf.js puts it in its text items. */

@@ -13,7 +13,7 @@ import { convertCmykComponentsToRgb } from "../../../src/zez-aduz/images/colour-
 import { optimizePdfStructurally } from "../../../src/zez-aduz/optimize/optimize";
 import { redactPdfRectanglesStructurallyWithPdfJs } from "../../../src/zez-aduz/redaction/driver";
 import { openInNode } from "../text/text-fixtures";
-import type { RgbaPageRender } from "../../../src/zez-aduz/optimize/page-render";
+import type { RgbaPageRender } from "../../../src/zez-aduz/optimize/page-raster";
 import { runTool, withTempPdf } from "../support";
 import { popplerPixels, renderWithMutool } from "./render-tools";
 // @ts-expect-error the fixture generator is plain JavaScript
