@@ -12,22 +12,42 @@ import tseslint from "typescript-eslint";
 import { PUBLISHED_NAMES } from "./public/js/wiring/published.js";
 
 // The page's classic scripts, which declare the names they publish at their top level.
-const CLASSIC_SCRIPTS = ["public/js/desktop-bridge.js", "public/js/page-globals.js", "public/js/notifications.js",
-  "public/js/dialog-backdrops.js", "public/js/theme-boot.js", "public/js/url-parse-shim.js"];
+const CLASSIC_SCRIPTS = [
+  "public/js/desktop-bridge.js",
+  "public/js/page-globals.js",
+  "public/js/notifications.js",
+  "public/js/dialog-backdrops.js",
+  "public/js/theme-boot.js",
+  "public/js/url-parse-shim.js",
+];
 
 // The names the classic scripts publish, which the others use as globals.
-const CLASSIC_NAMES = PUBLISHED_NAMES.filter((row) => CLASSIC_SCRIPTS.includes(`public/js/${row.owner}`)).map((row) => row.name);
+const CLASSIC_NAMES = PUBLISHED_NAMES.filter((row) => CLASSIC_SCRIPTS.includes(`public/js/${row.owner}`)).map(
+  (row) => row.name,
+);
 
 // Every name a module or classic script of ours publishes on the window.
-const OWN_WINDOW_NAMES = [...new Set(PUBLISHED_NAMES.filter((row) => !row.owner.startsWith("later:")).map((row) => row.name))];
+const OWN_WINDOW_NAMES = [
+  ...new Set(PUBLISHED_NAMES.filter((row) => !row.owner.startsWith("later:")).map((row) => row.name)),
+];
 const ownNameMessage = "is published by one of our modules: import it from its owner instead of reading the window";
 const ownWindowReads = ["window", "globalThis", "self"].flatMap((object) =>
-  OWN_WINDOW_NAMES.map((property) => ({ object, property, message: ownNameMessage })));
+  OWN_WINDOW_NAMES.map((property) => ({ object, property, message: ownNameMessage })),
+);
 
 const unused = ["error", { args: "none", caughtErrors: "none", varsIgnorePattern: "^_", ignoreRestSiblings: true }];
 
 export default [
-  { ignores: ["build/**", "node_modules/**", "**/*.min.js", "public/js/types/**", "test-results/**", "playwright-report/**"] },
+  {
+    ignores: [
+      "build/**",
+      "node_modules/**",
+      "**/*.min.js",
+      "public/js/types/**",
+      "test-results/**",
+      "playwright-report/**",
+    ],
+  },
   js.configs.recommended,
   {
     languageOptions: { ecmaVersion: 2024, sourceType: "module" },
@@ -56,7 +76,10 @@ export default [
   },
   {
     files: CLASSIC_SCRIPTS,
-    languageOptions: { sourceType: "script", globals: Object.fromEntries(CLASSIC_NAMES.map((name) => [name, "readonly"])) },
+    languageOptions: {
+      sourceType: "script",
+      globals: Object.fromEntries(CLASSIC_NAMES.map((name) => [name, "readonly"])),
+    },
     rules: { "no-unused-vars": ["error", { ...unused[1], vars: "local" }], "no-redeclare": "off" },
   },
   {

@@ -98,10 +98,18 @@ const listed = (runs, key) => runs.map((run) => run[key].toFixed(0)).join(", ");
 const figures = (runs) => ({ ms: median(runs.map((run) => run.ms)), cpuMs: median(runs.map((run) => run.cpuMs)) });
 const ours = figures(program);
 const bare = figures(floor);
-console.log(`desktop cold start to page load event: median ${ours.ms.toFixed(0)} ms (runs: ${listed(program, "ms")} ms); ` +
-  `CPU by then: median ${ours.cpuMs.toFixed(0)} ms (runs: ${listed(program, "cpuMs")} ms)`);
-console.log(`bare WebKitGTK window to page load event: median ${bare.ms.toFixed(0)} ms (runs: ${listed(floor, "ms")} ms); ` +
-  `CPU by then: median ${bare.cpuMs.toFixed(0)} ms (runs: ${listed(floor, "cpuMs")} ms)`);
-console.log(`desktop cold start to the editor installed: median ${median(program.map((run) => run.installedMs)).toFixed(0)} ms ` +
-  `(runs: ${listed(program, "installedMs")} ms)`);
-console.log(`cold start ratio: ${(ours.ms / bare.ms).toFixed(2)} (CPU time ratio: ${(ours.cpuMs / bare.cpuMs).toFixed(2)})`);
+console.log(
+  `desktop cold start to page load event: median ${ours.ms.toFixed(0)} ms (runs: ${listed(program, "ms")} ms); ` +
+    `CPU by then: median ${ours.cpuMs.toFixed(0)} ms (runs: ${listed(program, "cpuMs")} ms)`,
+);
+console.log(
+  `bare WebKitGTK window to page load event: median ${bare.ms.toFixed(0)} ms (runs: ${listed(floor, "ms")} ms); ` +
+    `CPU by then: median ${bare.cpuMs.toFixed(0)} ms (runs: ${listed(floor, "cpuMs")} ms)`,
+);
+console.log(
+  `desktop cold start to the editor installed: median ${median(program.map((run) => run.installedMs)).toFixed(0)} ms ` +
+    `(runs: ${listed(program, "installedMs")} ms)`,
+);
+console.log(
+  `cold start ratio: ${(ours.ms / bare.ms).toFixed(2)} (CPU time ratio: ${(ours.cpuMs / bare.cpuMs).toFixed(2)})`,
+);

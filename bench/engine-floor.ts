@@ -5,7 +5,11 @@
 import { fileURLToPath } from "node:url";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { loadPdfDocument, savePdfNextDocument } from "../packages/core/src/zez-aduz/document/pdf-document";
-import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../packages/core/src/zez-aduz/document/pdfjs-opener";
+import {
+  createPdfJsDocumentOpener,
+  type PdfJsDocumentOpener,
+  type PdfJsModule,
+} from "../packages/core/src/zez-aduz/document/pdfjs-opener";
 
 const STANDARD_FONTS = fileURLToPath(new URL("../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
 

@@ -15,8 +15,12 @@ import { startStaticServer } from "../tests/page/support/static-server.mjs";
 export const SMALL = process.env.QUILLSPAN_BENCH_SMALL === "1";
 
 const CHROMIUM_ARGS = [
-  "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-  "--disable-sync", "--no-first-run",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
 ];
 
 /** Debian's Chromium, headless. */
@@ -67,7 +71,9 @@ export async function heapBytes(cdp) {
 export async function peakWhile(cdp, done, sampleMs) {
   let peak = 0;
   let running = true;
-  done.finally(() => { running = false; });
+  done.finally(() => {
+    running = false;
+  });
   while (running) {
     peak = Math.max(peak, await heapBytes(cdp));
     await new Promise((resolve) => setTimeout(resolve, sampleMs));
@@ -84,8 +90,13 @@ export async function openInEditor(browser, origin, path, pages, { timeoutMs = 3
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
   await page.setInputFiles("#file-input", path);
-  await page.waitForFunction((count) => document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === count
-    && !window.__marramPagesLoading, pages, { timeout: timeoutMs, polling: 500 });
+  await page.waitForFunction(
+    (count) =>
+      document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === count &&
+      !window.__marramPagesLoading,
+    pages,
+    { timeout: timeoutMs, polling: 500 },
+  );
   return page;
 }
 

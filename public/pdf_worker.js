@@ -53,18 +53,30 @@ function buildPdfNextMatches(textsToRedact, replacementTexts, nthOccurrences) {
 }
 
 const lengthOf = (value) => (Array.isArray(value) ? value.length : 0);
-const messageOf = (error) => (error && typeof error.message === "string" && error.message ? error.message : String(error));
+const messageOf = (error) =>
+  error && typeof error.message === "string" && error.message ? error.message : String(error);
 
 // Without the answer helper itself (its bundle failed to load), the two
 // answers are written here, in the report's own field order.
 function answerWithoutHelper(facts, startedAt, error) {
   const message = messageOf(error);
-  self.postMessage({ type: "engineReport", report: {
-    source: "staging-pdf-worker", createdAt: new Date().toISOString(), operation: "textRewrite",
-    inputBytes: facts.inputBytes, textCount: facts.textCount, replacementCount: facts.replacementCount,
-    requestedMode: "next", engineUsed: "zez-aduz-text-rewrite", durationMs: Math.round(performance.now() - startedAt),
-    outputBytes: 0, status: "error", error: message,
-  } });
+  self.postMessage({
+    type: "engineReport",
+    report: {
+      source: "staging-pdf-worker",
+      createdAt: new Date().toISOString(),
+      operation: "textRewrite",
+      inputBytes: facts.inputBytes,
+      textCount: facts.textCount,
+      replacementCount: facts.replacementCount,
+      requestedMode: "next",
+      engineUsed: "zez-aduz-text-rewrite",
+      durationMs: Math.round(performance.now() - startedAt),
+      outputBytes: 0,
+      status: "error",
+      error: message,
+    },
+  });
   self.postMessage({ type: "error", message: `Error: ${message}` });
 }
 

@@ -14,7 +14,7 @@ const MISSING_INPUT_MESSAGE = "Missing PDF data or rectangles.";
 const ENGINE_UNAVAILABLE_MESSAGE = "The structural redaction engine is unavailable.";
 // Redacted text quoted by a failure sentence is shown to the user, never kept in a report.
 const QUOTED_TEXT = /"[^"]*"/gu;
-const QUOTED_TEXT_PLACEHOLDER = "\"…\"";
+const QUOTED_TEXT_PLACEHOLDER = '"…"';
 
 let workerEntry = null;
 let engineBundle = null;
@@ -49,7 +49,9 @@ function buildRedactions(rectangles, pageScale) {
     const pageHeight = isPositiveFinite(entry?.pageHeight) ? entry.pageHeight / scale : 0;
     const boxes = [];
     for (const rect of Array.isArray(entry?.rects) ? entry.rects : []) {
-      const values = [rect?.startX, rect?.startY, rect?.w, rect?.h].map((value) => (isFiniteNumber(value) ? value : Number.NaN));
+      const values = [rect?.startX, rect?.startY, rect?.w, rect?.h].map((value) =>
+        isFiniteNumber(value) ? value : Number.NaN,
+      );
       const [startX, startY, w, h] = values;
       const height = h / scale;
       const y = pageHeight > 0 ? pageHeight - startY / scale - height : startY / scale;
@@ -67,8 +69,12 @@ function countRectangles(rectangles) {
 }
 
 const byteLengthOf = (value) => (value instanceof Uint8Array || value instanceof ArrayBuffer ? value.byteLength : 0);
-const copyBytes = (value) => (value instanceof Uint8Array ? value.slice()
-  : value instanceof ArrayBuffer ? new Uint8Array(value.slice(0)) : new Uint8Array());
+const copyBytes = (value) =>
+  value instanceof Uint8Array
+    ? value.slice()
+    : value instanceof ArrayBuffer
+      ? new Uint8Array(value.slice(0))
+      : new Uint8Array();
 const messageOf = (error) => {
   const text = error && typeof error.message === "string" && error.message ? error.message : String(error ?? "");
   return text || "The redaction worker stopped without naming the failure.";
@@ -80,8 +86,12 @@ const failureType = (requestType) => (requestType === "flatten" ? "flattenError"
 function reportingShape(shape) {
   return {
     ...shape,
-    report: (facts, timing, outcome) => shape.report(facts, timing,
-      outcome.status === "error" ? { ...outcome, error: withoutQuotedText(outcome.error) } : outcome),
+    report: (facts, timing, outcome) =>
+      shape.report(
+        facts,
+        timing,
+        outcome.status === "error" ? { ...outcome, error: withoutQuotedText(outcome.error) } : outcome,
+      ),
   };
 }
 
@@ -89,12 +99,22 @@ function reportingShape(shape) {
 // answers are written here, in the report's own field order.
 function answerWithoutHelper(facts, requestType, startedAt, error) {
   const message = messageOf(error);
-  self.postMessage({ type: "engineReport", report: {
-    source: "redaction-worker", operation: "rectRedact", createdAt: new Date().toISOString(), requestedMode: "next",
-    engineUsed: "zez-aduz-rect-redact", durationMs: Math.round(performance.now() - startedAt),
-    inputBytes: facts.inputBytes, outputBytes: 0, rectangleCount: facts.rectangleCount,
-    status: "error", error: withoutQuotedText(message),
-  } });
+  self.postMessage({
+    type: "engineReport",
+    report: {
+      source: "redaction-worker",
+      operation: "rectRedact",
+      createdAt: new Date().toISOString(),
+      requestedMode: "next",
+      engineUsed: "zez-aduz-rect-redact",
+      durationMs: Math.round(performance.now() - startedAt),
+      inputBytes: facts.inputBytes,
+      outputBytes: 0,
+      rectangleCount: facts.rectangleCount,
+      status: "error",
+      error: withoutQuotedText(message),
+    },
+  });
   self.postMessage({ type: failureType(requestType), error: message });
 }
 
@@ -118,8 +138,12 @@ async function handleRequest(request, startedAt) {
       if (type === "flatten") throw new Error(FLATTEN_MESSAGE);
       if (!fileBuffer || !rectangles) throw new Error(MISSING_INPUT_MESSAGE);
       const engine = await loadEngineBundle();
-      if (typeof engine?.redactPdfRectanglesStructurallyBrowser !== "function") throw new Error(ENGINE_UNAVAILABLE_MESSAGE);
-      return engine.redactPdfRectanglesStructurallyBrowser(copyBytes(fileBuffer), buildRedactions(rectangles, pageScale));
+      if (typeof engine?.redactPdfRectanglesStructurallyBrowser !== "function")
+        throw new Error(ENGINE_UNAVAILABLE_MESSAGE);
+      return engine.redactPdfRectanglesStructurallyBrowser(
+        copyBytes(fileBuffer),
+        buildRedactions(rectangles, pageScale),
+      );
     },
   });
 }

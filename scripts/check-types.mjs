@@ -26,7 +26,10 @@ const ERROR_LINE = /^(.+?)\((\d+),(\d+)\): error (TS\d+): (.*)$/;
 
 /** The errors of tsc's output: {file, line, code, message}, the message's first line only. */
 export function parseTscErrors(output) {
-  return output.split("\n").map((line) => ERROR_LINE.exec(line.trimEnd())).filter(Boolean)
+  return output
+    .split("\n")
+    .map((line) => ERROR_LINE.exec(line.trimEnd()))
+    .filter(Boolean)
     .map(([, file, line, , code, message]) => ({ file, line: Number(line), code, message }));
 }
 
@@ -55,7 +58,12 @@ export function knownListOf(errors) {
   const counts = new Map();
   for (const error of errors) {
     const key = keyOf(error);
-    counts.set(key, { file: error.file, code: error.code, message: error.message, count: (counts.get(key)?.count ?? 0) + 1 });
+    counts.set(key, {
+      file: error.file,
+      code: error.code,
+      message: error.message,
+      count: (counts.get(key)?.count ?? 0) + 1,
+    });
   }
   return [...counts.values()].sort((a, b) => keyOf(a).localeCompare(keyOf(b)));
 }
@@ -64,8 +72,12 @@ function runTsc(project) {
   return new Promise((resolvePromise, reject) => {
     const child = spawn(TSC, ["--noEmit", "--pretty", "false", "-p", project], { cwd: root });
     let output = "";
-    child.stdout.on("data", (chunk) => { output += chunk; });
-    child.stderr.on("data", (chunk) => { output += chunk; });
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+    });
+    child.stderr.on("data", (chunk) => {
+      output += chunk;
+    });
     child.on("error", reject);
     child.on("close", (code) => resolvePromise({ code, output }));
   });
@@ -104,7 +116,8 @@ async function main() {
     const { added, gone } = compareWithKnown(errors, JSON.parse(readFileSync(KNOWN_PAGE_ERRORS, "utf8")));
     for (const error of added) console.error(`${error.file}(${error.line}): error ${error.code}: ${error.message}`);
     if (added.length > 0) failed = true;
-    if (gone.length > 0) console.log(`${entry.name}: ${gone.length} known errors are gone; shrink the list with --update`);
+    if (gone.length > 0)
+      console.log(`${entry.name}: ${gone.length} known errors are gone; shrink the list with --update`);
     console.log(`${entry.name}: ${errors.length} errors, ${added.length} new`);
   });
   process.exit(failed ? 1 : 0);

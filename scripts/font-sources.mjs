@@ -21,7 +21,8 @@ const debian = (pkg, file) => ({ debian: pkg, file: DEBIAN_FONTS + file });
 const npm = (pkg, file) => ({ npm: pkg, file });
 const fourDebian = (pkg, prefix, suffixes = STYLE_SUFFIXES, extension = ".ttf") =>
   suffixes.map((suffix) => debian(pkg, `${prefix}${suffix}${extension}`));
-const expo = (pkg, stem, folders = EXPO_FOLDERS) => folders.map((folder) => npm(pkg, `${folder}/${stem}_${folder}.ttf`));
+const expo = (pkg, stem, folders = EXPO_FOLDERS) =>
+  folders.map((folder) => npm(pkg, `${folder}/${stem}_${folder}.ttf`));
 
 // A Debian package's licence is its copyright file; for Apache-licensed fonts
 // that file points at the licence text, which is joined to it.
@@ -59,20 +60,43 @@ const expoFamily = (key, pkg, stem) => family(key, "ttf", npmLicence(stem, pkg),
 
 const liberation = (stem) => fourDebian(LIBERATION, `truetype/liberation2/${stem}-`);
 const dejavu = (files) =>
-  files.map((file) => debian(/Oblique|Italic/.test(file) ? "fonts-dejavu-extra" : "fonts-dejavu-core", `truetype/dejavu/${file}`));
-const dejavuSans = dejavu(["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"]);
-const dejavuSerif = dejavu(["DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"]);
-const sourceSans = (folder, extension) => ["Regular", "Bold", "It", "BoldIt"].map((suffix) => npm(SOURCE_SANS, `${folder}/SourceSans3-${suffix}.${extension}`));
+  files.map((file) =>
+    debian(/Oblique|Italic/.test(file) ? "fonts-dejavu-extra" : "fonts-dejavu-core", `truetype/dejavu/${file}`),
+  );
+const dejavuSans = dejavu([
+  "DejaVuSans.ttf",
+  "DejaVuSans-Bold.ttf",
+  "DejaVuSans-Oblique.ttf",
+  "DejaVuSans-BoldOblique.ttf",
+]);
+const dejavuSerif = dejavu([
+  "DejaVuSerif.ttf",
+  "DejaVuSerif-Bold.ttf",
+  "DejaVuSerif-Italic.ttf",
+  "DejaVuSerif-BoldItalic.ttf",
+]);
+const sourceSans = (folder, extension) =>
+  ["Regular", "Bold", "It", "BoldIt"].map((suffix) => npm(SOURCE_SANS, `${folder}/SourceSans3-${suffix}.${extension}`));
 
 /** Every family folder's files: one entry per face of the manifest. */
 export const FAMILY_FONT_SOURCES = [
   // Book Antiqua is a Palatino design: URW's Palatino clone P052 (CFF, converted).
-  ...family("antiqua", "ttf", licences.urw, fourDebian(URW, "opentype/urw-base35/P052-", ["Roman", "Bold", "Italic", "BoldItalic"], ".otf")),
+  ...family(
+    "antiqua",
+    "ttf",
+    licences.urw,
+    fourDebian(URW, "opentype/urw-base35/P052-", ["Roman", "Bold", "Italic", "BoldItalic"], ".otf"),
+  ),
   ...family("arial", "ttf", licences.liberation, liberation("LiberationSans")),
   ...family("calibri", "ttf", licences.carlito, fourDebian("fonts-crosextra-carlito", "truetype/crosextra/Carlito-")),
   ...family("cambria", "ttf", licences.caladea, fourDebian("fonts-crosextra-caladea", "truetype/crosextra/Caladea-")),
   // Century Gothic keeps ITC Avant Garde's widths: URW Gothic (CFF, converted).
-  ...family("centurygothic", "ttf", licences.urw, fourDebian(URW, "opentype/urw-base35/URWGothic-", ["Book", "Demi", "BookOblique", "DemiOblique"], ".otf")),
+  ...family(
+    "centurygothic",
+    "ttf",
+    licences.urw,
+    fourDebian(URW, "opentype/urw-base35/URWGothic-", ["Book", "Demi", "BookOblique", "DemiOblique"], ".otf"),
+  ),
   ...family("courier", "ttf", licences.liberation, liberation("LiberationMono")),
   ...family("dejavusans", "ttf", licences.dejavu, dejavuSans.slice(0, 2)),
   ...family("dejavuserif", "ttf", licences.dejavu, dejavuSerif),
@@ -82,13 +106,23 @@ export const FAMILY_FONT_SOURCES = [
   // Gelasio is metric-compatible with Georgia.
   ...expoFamily("georgia", "@expo-google-fonts/gelasio", "Gelasio"),
   // Cabin is a humanist sans after Johnston's and Gill's.
-  ...family("gillsans", "otf", licences.cabin, fourDebian("fonts-cabin", "opentype/cabin/Cabin-", STYLE_SUFFIXES, ".otf")),
+  ...family(
+    "gillsans",
+    "otf",
+    licences.cabin,
+    fourDebian("fonts-cabin", "opentype/cabin/Cabin-", STYLE_SUFFIXES, ".otf"),
+  ),
   ...family("helvetica", "ttf", licences.liberation, liberation("LiberationSans")),
   ...family("lato", "ttf", licences.lato, fourDebian("fonts-lato", "truetype/lato/Lato-")),
   // Adobe's Source Sans stands in for Adobe's Myriad, as TrueType.
   ...family("myriad", "ttf", licences.sourceSans, sourceSans("TTF", "ttf")),
   ...family("opensans", "ttf", licences.openSans, fourDebian("fonts-open-sans", "truetype/open-sans/OpenSans-")),
-  ...family("roboto", "ttf", licences.roboto, fourDebian("fonts-roboto-unhinted", "truetype/roboto/unhinted/RobotoTTF/Roboto-")),
+  ...family(
+    "roboto",
+    "ttf",
+    licences.roboto,
+    fourDebian("fonts-roboto-unhinted", "truetype/roboto/unhinted/RobotoTTF/Roboto-"),
+  ),
   ...family("sourcesans", "otf", licences.sourceSans, sourceSans("OTF", "otf")),
   ...family("timesnewroman", "ttf", licences.liberation, liberation("LiberationSerif")),
   // Fira Sans is a humanist sans close to Trebuchet MS.
@@ -109,7 +143,11 @@ function debianScriptFaces(script) {
 function npmScriptFaces(script, pkg) {
   const sources = expo(pkg, `NotoSans${script}`, ["400Regular", "700Bold"]);
   const licence = npmLicence(`NotoSans${script}`, pkg);
-  return ["Regular", "Bold"].map((weight, index) => ({ path: `NotoSans${script}-${weight}.ttf`, source: sources[index], licence }));
+  return ["Regular", "Bold"].map((weight, index) => ({
+    path: `NotoSans${script}-${weight}.ttf`,
+    source: sources[index],
+    licence,
+  }));
 }
 
 const montserrat = expo("@expo-google-fonts/montserrat", "Montserrat", ["400Regular", "700Bold"]);

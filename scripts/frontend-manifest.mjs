@@ -35,9 +35,7 @@ export const importedModuleEntries = ["/js/editor.js"];
 
 // Copies of staged files under a second served path, made after the pages
 // got their preloads.
-export const aliasFiles = [
-  ["index.html", "ep.html"],
-];
+export const aliasFiles = [["index.html", "ep.html"]];
 
 // The rendering library's resources, served under /web/.
 export const resourceFolders = [

@@ -30,7 +30,9 @@ function checkName(identifier) {
 // Members of the namespace also published as globals of their own, each a
 // getter that reads the global (loading the library on first read).
 function memberGetters(members) {
-  return members.map((member) => `
+  return members
+    .map(
+      (member) => `
   Object.defineProperty(globalThis, ${JSON.stringify(member)}, {
     configurable: true,
     enumerable: true,
@@ -38,7 +40,9 @@ function memberGetters(members) {
     set: function (replacement) {
       Object.defineProperty(globalThis, ${JSON.stringify(member)}, { value: replacement, writable: true, configurable: true, enumerable: true });
     },
-  });`).join("");
+  });`,
+    )
+    .join("");
 }
 
 /**
@@ -122,13 +126,14 @@ export function lazyLoaderScript({ globalName, sourceUrl, warmAfterLoad = false,
 export function lazyLibraryScript(source, { globalName, form }) {
   checkName(globalName);
   if (!EXPORT_FORMS.has(form)) throw new Error(`lazy global: unknown export form ${form}`);
-  const run = form === "self"
-    ? `  delete globalThis[name];
+  const run =
+    form === "self"
+      ? `  delete globalThis[name];
   (function () {
 ${source}
 ;
   }).call(globalThis);`
-    : `  var value = (function () {
+      : `  var value = (function () {
     var module = { exports: {} };
     var exports = module.exports;
     // The library runs in a function of its own, so a "use strict" at its

@@ -56,9 +56,11 @@ export function bundledName(index, name) {
  */
 export function reexportModule({ bundleUrl, index, names, digest }) {
   const list = names.map((name) => `${bundledName(index, name)} as ${name}`).join(", ");
-  return `${SOURCE_MARK}${digest}\n` +
+  return (
+    `${SOURCE_MARK}${digest}\n` +
     `// This module's code runs inside ${bundleUrl}; importing it here answers the page's own instance.\n` +
-    (names.length > 0 ? `export { ${list} } from "${bundleUrl}";\n` : `import "${bundleUrl}";\n`);
+    (names.length > 0 ? `export { ${list} } from "${bundleUrl}";\n` : `import "${bundleUrl}";\n`)
+  );
 }
 
 // esbuild plugin: modules are named by their served URLs and read from the
@@ -79,38 +81,61 @@ function servedModules(root, entry, seen, claimed) {
         const base = args.namespace === "entry" ? PAGE_ORIGIN + "/" : PAGE_ORIGIN + args.importer;
         const resolved = new URL(args.path, base);
         const url = resolved.pathname + resolved.search;
-        if (args.kind === "dynamic-import" || !isBundled(url) || args.namespace === "claimed") return { path: url, external: true };
+        if (args.kind === "dynamic-import" || !isBundled(url) || args.namespace === "claimed")
+          return { path: url, external: true };
         if (claimed.has(url)) return { path: url, namespace: "claimed" };
         seen.add(url);
         return { path: url, namespace: "served" };
       });
       plugin.onLoad({ filter: /.*/, namespace: "entry" }, () => ({ contents: entry, loader: "js", resolveDir: root }));
       plugin.onLoad({ filter: /.*/, namespace: "claimed" }, (args) => ({
-        contents: readFileSync(stagedFile(root, args.path)), loader: "js", resolveDir: root,
+        contents: readFileSync(stagedFile(root, args.path)),
+        loader: "js",
+        resolveDir: root,
       }));
       plugin.onLoad({ filter: /.*/, namespace: "served" }, (args) => ({
-        contents: readFileSync(stagedFile(root, args.path)), loader: "js", resolveDir: root,
+        contents: readFileSync(stagedFile(root, args.path)),
+        loader: "js",
+        resolveDir: root,
       }));
     },
   };
 }
 
-const buildOptions = { bundle: true, write: false, format: "esm", platform: "browser", target: "esnext", logLevel: "silent" };
+const buildOptions = {
+  bundle: true,
+  write: false,
+  format: "esm",
+  platform: "browser",
+  target: "esnext",
+  logLevel: "silent",
+};
 
 // The /js/ modules reached from `entryUrl` by static imports, in the order
 // esbuild meets them, the entry first.
 async function bundledModules(root, entryUrl, claimed) {
   const seen = new Set();
-  await build({ ...buildOptions, entryPoints: [ENTRY], outfile: join(root, ".bundle-walk.js"),
-    plugins: [servedModules(root, `import "${entryUrl}";`, seen, claimed)] });
+  await build({
+    ...buildOptions,
+    entryPoints: [ENTRY],
+    outfile: join(root, ".bundle-walk.js"),
+    plugins: [servedModules(root, `import "${entryUrl}";`, seen, claimed)],
+  });
   return [entryUrl, ...[...seen].filter((url) => url !== entryUrl)];
 }
 
 // Map from served URL to the names the module exports (its own file only).
 async function exportedNames(root, urls) {
   const { metafile } = await build({
-    entryPoints: urls.map((url) => stagedFile(root, url)), bundle: false, write: false, metafile: true,
-    format: "esm", target: "esnext", outdir: join(root, ".bundle-exports"), absWorkingDir: root, logLevel: "silent",
+    entryPoints: urls.map((url) => stagedFile(root, url)),
+    bundle: false,
+    write: false,
+    metafile: true,
+    format: "esm",
+    target: "esnext",
+    outdir: join(root, ".bundle-exports"),
+    absWorkingDir: root,
+    logLevel: "silent",
   });
   const names = new Map();
   for (const output of Object.values(metafile.outputs)) {
@@ -145,17 +170,30 @@ export async function bundleModuleScript(root, entryUrl, claimed = new Set()) {
     if (index === 0 || own.length === 0) return;
     lines.push(`export { ${own.map((name) => `${name} as ${bundledName(index, name)}`).join(", ")} } from "${url}";`);
   });
-  const result = await build({ ...buildOptions, entryPoints: [ENTRY], outfile: join(root, ".bundle.js"),
-    plugins: [servedModules(root, lines.join("\n"), new Set(), claimed)] });
+  const result = await build({
+    ...buildOptions,
+    entryPoints: [ENTRY],
+    outfile: join(root, ".bundle.js"),
+    plugins: [servedModules(root, lines.join("\n"), new Set(), claimed)],
+  });
   const bundle = result.outputFiles[0].text;
 
-  writeFileSync(stagedFile(root, entryUrl), `${SOURCE_MARK}${sourceDigest(sources.get(entryUrl))}\n` +
-    `// The page's modules under ${BUNDLED_FOLDER}, bundled when the front end was staged.\n${bundle}`);
+  writeFileSync(
+    stagedFile(root, entryUrl),
+    `${SOURCE_MARK}${sourceDigest(sources.get(entryUrl))}\n` +
+      `// The page's modules under ${BUNDLED_FOLDER}, bundled when the front end was staged.\n${bundle}`,
+  );
   urls.forEach((url, index) => {
     if (index === 0) return;
-    writeFileSync(stagedFile(root, url), reexportModule({
-      bundleUrl: entryUrl, index, names: names.get(url) ?? [], digest: sourceDigest(sources.get(url)),
-    }));
+    writeFileSync(
+      stagedFile(root, url),
+      reexportModule({
+        bundleUrl: entryUrl,
+        index,
+        names: names.get(url) ?? [],
+        digest: sourceDigest(sources.get(url)),
+      }),
+    );
   });
   for (const url of urls) claimed.add(url);
   return urls.length;

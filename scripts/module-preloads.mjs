@@ -124,7 +124,8 @@ export function withModulePreloads(html, urls) {
 /** The served URLs of the module scripts of the staged page `file` under `root`. */
 export function pageModuleScripts(root, file) {
   const html = readFileSync(join(root, file), "utf8");
-  return moduleScriptSources(html).map((src) => new URL(src, `${PAGE_ORIGIN}/${file}`))
+  return moduleScriptSources(html)
+    .map((src) => new URL(src, `${PAGE_ORIGIN}/${file}`))
     .map((url) => url.pathname + url.search);
 }
 

@@ -4,7 +4,16 @@
 // sources that must be served as TrueType, checks every staged file's
 // signature and copies each licence beside its fonts.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { FONT_SOURCES } from "./font-sources.mjs";
@@ -116,7 +125,10 @@ export async function stageFonts(outDir, sources = FONT_SOURCES) {
       const want = wantedKind(entry.path);
       if (have === want) copyFileSync(from, to);
       else if (have === "cff" && want === "truetype") conversions.push([from, to]);
-      else throw new Error(`stage-fonts: ${from} is not a ${want === "cff" ? "CFF OpenType" : "TrueType"} font for /fonts/${entry.path}`);
+      else
+        throw new Error(
+          `stage-fonts: ${from} is not a ${want === "cff" ? "CFF OpenType" : "TrueType"} font for /fonts/${entry.path}`,
+        );
       writeLicence(entry.licence, dirname(to));
     }
     convertAll(conversions);

@@ -9,7 +9,13 @@ import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from "no
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  aliasFiles, bundleEntries, importedModuleEntries, lazyGlobals, libraryFiles, preloadedPages, resourceFolders,
+  aliasFiles,
+  bundleEntries,
+  importedModuleEntries,
+  lazyGlobals,
+  libraryFiles,
+  preloadedPages,
+  resourceFolders,
 } from "./frontend-manifest.mjs";
 import { stageLazyGlobal } from "./lazy-globals.mjs";
 import { bundleModuleScript } from "./module-bundle.mjs";
@@ -65,7 +71,9 @@ async function main() {
   // pages load at once are preloaded; the aliases copy the pages with their
   // preloads.
   const claimed = new Set();
-  const scripts = preloadedPages.flatMap((page) => pageModuleScripts(out, page).filter((src) => src.startsWith("/js/")));
+  const scripts = preloadedPages.flatMap((page) =>
+    pageModuleScripts(out, page).filter((src) => src.startsWith("/js/")),
+  );
   for (const url of [...new Set(scripts), ...importedModuleEntries]) {
     const count = await bundleModuleScript(out, url, claimed);
     console.log(`stage: ${url} bundles ${count} modules`);

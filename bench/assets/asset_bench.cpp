@@ -85,7 +85,8 @@ bool run_brotli(const std::string& file) {
 
 std::string write_temp(const std::string& name, const std::uint8_t* data, std::size_t size) {
   const std::string path = (std::filesystem::temp_directory_path() /
-                            ("quillspan-asset-bench-" + std::to_string(getpid()) + "-" + name + ".br")).string();
+                            ("quillspan-asset-bench-" + std::to_string(getpid()) + "-" + name + ".br"))
+                               .string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
 }
@@ -110,14 +111,14 @@ int bench_path(const AssetTable& table, std::string_view path, double startup_ms
     std::printf("asset-bench: %.*s: not in the table\n", int(path.size()), path.data());
     return 1;
   }
-  std::printf("asset-bench: %.*s: %zu bytes, stored as %zu bytes\n", int(path.size()), path.data(),
-              contents->size(), entry->size);
+  std::printf("asset-bench: %.*s: %zu bytes, stored as %zu bytes\n", int(path.size()), path.data(), contents->size(),
+              entry->size);
 
   std::size_t sink = 0;
   const auto store = time_runs([&] { sink += quillspan::assets::lookup_asset(table, path)->size(); });
   const double store_ms = median(store);
-  std::printf("asset-bench: %.*s: store lookup+decompress median %.3f ms per request over %zu runs\n",
-              int(path.size()), path.data(), store_ms, store.size());
+  std::printf("asset-bench: %.*s: store lookup+decompress median %.3f ms per request over %zu runs\n", int(path.size()),
+              path.data(), store_ms, store.size());
 
   const std::string file = write_temp("stream", entry->data, entry->size);
   bool ok = true;
@@ -135,7 +136,7 @@ int bench_path(const AssetTable& table, std::string_view path, double startup_ms
   return sink == 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   const AssetTable& table = quillspan::assets::embedded_asset_table();

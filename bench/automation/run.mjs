@@ -34,10 +34,16 @@ async function openTemplate(browser, origin, path) {
   page.on("crash", () => console.error("The page crashed"));
   page.on("pageerror", (error) => console.error("Page error:", error.message));
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => typeof window.generateBatchPDFs === "function" && Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(
+    () => typeof window.generateBatchPDFs === "function" && Array.isArray(window.toolbarButtons),
+  );
   await page.setInputFiles("#file-input", [path]);
-  await page.waitForFunction(() => document.querySelectorAll("#pdf-container .page").length === 1 && window.previewItems?.length === 1
-    && window.__marramPagesLoading === false);
+  await page.waitForFunction(
+    () =>
+      document.querySelectorAll("#pdf-container .page").length === 1 &&
+      window.previewItems?.length === 1 &&
+      window.__marramPagesLoading === false,
+  );
   await page.click("#insert-dropdown-btn");
   await page.click("#text-mode");
   await page.locator(".annotation-text.editing").waitFor();
@@ -49,16 +55,22 @@ async function openTemplate(browser, origin, path) {
 }
 
 async function setRows(page, id, rows, mode) {
-  await page.evaluate(({ elementId, count, chosen }) => {
-    const lines = ["n", ...Array.from({ length: count }, (_, index) => String(index + 1))];
-    window.automationWorkflow = [
-      { id: "step_vars", type: "add-variables", config: { csvData: lines.join("\n") }, elementIds: [] },
-      { id: "step_text", type: "add-text", config: {}, elementIds: [elementId] },
-    ];
-    window.automationCSVData = { headers: ["n"], rows: lines.slice(1).map((n) => Object.assign(Object.create(null), { n })) };
-    document.getElementById("filename-template").value = "row_{{n}}.pdf";
-    document.querySelector(`input[name="output-mode"][value="${chosen}"]`).checked = true;
-  }, { elementId: id, count: rows, chosen: mode });
+  await page.evaluate(
+    ({ elementId, count, chosen }) => {
+      const lines = ["n", ...Array.from({ length: count }, (_, index) => String(index + 1))];
+      window.automationWorkflow = [
+        { id: "step_vars", type: "add-variables", config: { csvData: lines.join("\n") }, elementIds: [] },
+        { id: "step_text", type: "add-text", config: {}, elementIds: [elementId] },
+      ];
+      window.automationCSVData = {
+        headers: ["n"],
+        rows: lines.slice(1).map((n) => Object.assign(Object.create(null), { n })),
+      };
+      document.getElementById("filename-template").value = "row_{{n}}.pdf";
+      document.querySelector(`input[name="output-mode"][value="${chosen}"]`).checked = true;
+    },
+    { elementId: id, count: rows, chosen: mode },
+  );
 }
 
 // The pauses a run makes (one 10 ms timer per row), timed in the page.
@@ -91,18 +103,22 @@ async function mergedRun(page, cdp, scratch) {
 function exportMilliseconds(page, rows) {
   return page.evaluate(async (count) => {
     const start = performance.now();
-    for (let index = 0; index < count; index += 1) await window.generatePDF({ skipPassword: true, compression: "none" });
+    for (let index = 0; index < count; index += 1)
+      await window.generatePDF({ skipPassword: true, compression: "none" });
     return performance.now() - start;
   }, rows);
 }
 
 function loadSaveMilliseconds(page, mergedBytes) {
-  return page.evaluate(async (bytes) => {
-    const start = performance.now();
-    const merged = await window.PDFLib.PDFDocument.load(new Uint8Array(bytes));
-    await merged.save();
-    return performance.now() - start;
-  }, [...mergedBytes]);
+  return page.evaluate(
+    async (bytes) => {
+      const start = performance.now();
+      const merged = await window.PDFLib.PDFDocument.load(new Uint8Array(bytes));
+      await merged.save();
+      return performance.now() - start;
+    },
+    [...mergedBytes],
+  );
 }
 
 async function rowFiles(page, scratch) {
@@ -158,13 +174,20 @@ runPageBench("automation", async ({ browser, origin, scratch }) => {
   const ratio = runMs / floorMs;
   const memoryLimit = MEMORY_SHARE * outputBytes.length + MEMORY_ALLOWANCE;
   console.log("rows   run ms (pauses off)   pauses ms   floor ms (exports + load/save)   ratio   limit");
-  console.log([
-    String(rows).padStart(4), runMs.toFixed(0).padStart(21), pauses.toFixed(0).padStart(11),
-    `${floorMs.toFixed(0)} (${floor.exports.toFixed(0)} + ${floor.loadSave.toFixed(0)})`.padStart(32),
-    ratio.toFixed(2).padStart(7), TIME_LIMIT_RATIO.toFixed(1).padStart(7),
-  ].join(" "));
-  console.log(`peak memory ${(merged.peak / MEBIBYTE).toFixed(1)} MB, limit ${(memoryLimit / MEBIBYTE).toFixed(1)} MB `
-    + `(3 x output ${(outputBytes.length / MEBIBYTE).toFixed(2)} MB + 200 MB)`);
+  console.log(
+    [
+      String(rows).padStart(4),
+      runMs.toFixed(0).padStart(21),
+      pauses.toFixed(0).padStart(11),
+      `${floorMs.toFixed(0)} (${floor.exports.toFixed(0)} + ${floor.loadSave.toFixed(0)})`.padStart(32),
+      ratio.toFixed(2).padStart(7),
+      TIME_LIMIT_RATIO.toFixed(1).padStart(7),
+    ].join(" "),
+  );
+  console.log(
+    `peak memory ${(merged.peak / MEBIBYTE).toFixed(1)} MB, limit ${(memoryLimit / MEBIBYTE).toFixed(1)} MB ` +
+      `(3 x output ${(outputBytes.length / MEBIBYTE).toFixed(2)} MB + 200 MB)`,
+  );
   // The rows' own files for qpdf, from a separate run in a fresh page.
   await page.close();
   const separate = await openTemplate(browser, origin, template);
@@ -174,7 +197,8 @@ runPageBench("automation", async ({ browser, origin, scratch }) => {
   const qpdf = qpdfPagesMilliseconds(files, join(scratch, "qpdf-merged.pdf"));
   console.log(`qpdf --empty --pages over the ${files.length} row files: ${qpdf.toFixed(0)} ms`);
   const failures = [];
-  if (ratio > TIME_LIMIT_RATIO) failures.push(`the run takes ${ratio.toFixed(2)} x the floor, above ${TIME_LIMIT_RATIO}`);
+  if (ratio > TIME_LIMIT_RATIO)
+    failures.push(`the run takes ${ratio.toFixed(2)} x the floor, above ${TIME_LIMIT_RATIO}`);
   if (merged.peak > memoryLimit) failures.push("the peak memory is above its limit");
   if (failures.length > 0 && !SMALL) throw new Error(failures.join("; "));
   if (failures.length > 0) console.log(`(small run, not judged: ${failures.join("; ")})`);

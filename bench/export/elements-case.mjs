@@ -28,19 +28,40 @@ async function letterPage() {
 async function putCaseRecords([boxes, size]) {
   const { elementMaps } = await import("/js/elements/element-maps.js");
   const annotations = Array.from({ length: boxes }, (_, index) => ({
-    id: `bench_text_${index}`, x: 20 + (index % 5) * 150, y: 20 + Math.floor(index / 5) * 40,
-    text: `Text box ${index} with a few words`, fontSize: 11, color: "#000000", fontFamily: "helvetica",
-    fontWeight: index % 2 ? "bold" : "normal", width: 140,
+    id: `bench_text_${index}`,
+    x: 20 + (index % 5) * 150,
+    y: 20 + Math.floor(index / 5) * 40,
+    text: `Text box ${index} with a few words`,
+    fontSize: 11,
+    color: "#000000",
+    fontFamily: "helvetica",
+    fontWeight: index % 2 ? "bold" : "normal",
+    width: 140,
   }));
   const words = ["数据", "表格", "导出", "中文", "单元", "字体", "页面", "测试", "文本", "嵌入"];
-  const cells = Array.from({ length: size }, (_, row) => Array.from({ length: size }, (_, col) => ({
-    text: `${words[(row + col) % words.length]}${row}${col}`, width: 72, height: 28,
-  })));
+  const cells = Array.from({ length: size }, (_, row) =>
+    Array.from({ length: size }, (_, col) => ({
+      text: `${words[(row + col) % words.length]}${row}${col}`,
+      width: 72,
+      height: 28,
+    })),
+  );
   elementMaps.annotations.set(1, annotations);
-  elementMaps.tables.set(1, [{
-    id: "bench_table", x: 40, y: 450, rows: size, cols: size, cells, rotation: 0,
-    fontFamily: "helvetica", fontSize: 10, borderWidth: 1, borderColor: "#d1d5db",
-  }]);
+  elementMaps.tables.set(1, [
+    {
+      id: "bench_table",
+      x: 40,
+      y: 450,
+      rows: size,
+      cols: size,
+      cells,
+      rotation: 0,
+      fontFamily: "helvetica",
+      fontSize: 10,
+      borderWidth: 1,
+      borderColor: "#d1d5db",
+    },
+  ]);
 }
 
 async function exportOnce(browser, origin, input) {
@@ -48,8 +69,11 @@ async function exportOnce(browser, origin, input) {
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => typeof window.generatePDF === "function" && Array.isArray(window.toolbarButtons));
   await page.setInputFiles("#file-input", [input]);
-  await page.waitForFunction(() => document.querySelectorAll("#pdf-container .page").length === 1 &&
-    window.__marramPagesLoading === false, null, { timeout: LOAD_TIMEOUT_MS });
+  await page.waitForFunction(
+    () => document.querySelectorAll("#pdf-container .page").length === 1 && window.__marramPagesLoading === false,
+    null,
+    { timeout: LOAD_TIMEOUT_MS },
+  );
   await page.evaluate(putCaseRecords, [TEXT_BOXES, TABLE_SIZE]);
   const result = await page.evaluate(async () => {
     const start = performance.now();
@@ -57,7 +81,8 @@ async function exportOnce(browser, origin, input) {
     const ms = performance.now() - start;
     const bytes = new Uint8Array(await pdfBlob.arrayBuffer());
     let text = "";
-    for (let index = 0; index < bytes.length; index += 0x8000) text += String.fromCharCode(...bytes.subarray(index, index + 0x8000));
+    for (let index = 0; index < bytes.length; index += 0x8000)
+      text += String.fromCharCode(...bytes.subarray(index, index + 0x8000));
     return { ms, base64: btoa(text) };
   });
   await page.close();
@@ -66,9 +91,18 @@ async function exportOnce(browser, origin, input) {
 
 // The embedded faces pdffonts lists, without their subset tags.
 function embeddedFaces(path) {
-  const lines = execFileSync("pdffonts", [path], { encoding: "utf8" }).split("\n").slice(2).filter((line) => line.trim());
-  return lines.filter((line) => line.trim().split(/\s+/).slice(-5)[0] === "yes")
-    .map((line) => line.trim().split(/\s+/)[0].replace(/^[A-Z]{6}\+/, ""));
+  const lines = execFileSync("pdffonts", [path], { encoding: "utf8" })
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim());
+  return lines
+    .filter((line) => line.trim().split(/\s+/).slice(-5)[0] === "yes")
+    .map((line) =>
+      line
+        .trim()
+        .split(/\s+/)[0]
+        .replace(/^[A-Z]{6}\+/, ""),
+    );
 }
 
 /**
@@ -83,14 +117,22 @@ export async function runElementsCase({ browser, origin, scratch, runs }) {
   const output = join(scratch, "elements.pdf");
   writeFileSync(output, results[0].bytes);
   const faces = embeddedFaces(output);
-  const once = EXPECTED_FACES.every((face) => faces.filter((name) => name === face).length === 1) &&
+  const once =
+    EXPECTED_FACES.every((face) => faces.filter((name) => name === face).length === 1) &&
     faces.length === EXPECTED_FACES.length;
   console.log("");
-  console.log(`export of ${TEXT_BOXES} text boxes and a ${TABLE_SIZE} x ${TABLE_SIZE} table of Chinese text, median of ${runs} runs`);
+  console.log(
+    `export of ${TEXT_BOXES} text boxes and a ${TABLE_SIZE} x ${TABLE_SIZE} table of Chinese text, median of ${runs} runs`,
+  );
   console.log("export ms   output KB   embedded faces                                   one per face");
-  console.log([
-    median(results.map((result) => result.ms)).toFixed(0).padStart(9),
-    (median(results.map((result) => result.bytes.length)) / 1024).toFixed(0).padStart(11),
-    `  ${faces.join(", ")}`.padEnd(50), (once ? "yes" : "no").padStart(12),
-  ].join(" "));
+  console.log(
+    [
+      median(results.map((result) => result.ms))
+        .toFixed(0)
+        .padStart(9),
+      (median(results.map((result) => result.bytes.length)) / 1024).toFixed(0).padStart(11),
+      `  ${faces.join(", ")}`.padEnd(50),
+      (once ? "yes" : "no").padStart(12),
+    ].join(" "),
+  );
 }

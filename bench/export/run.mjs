@@ -38,9 +38,14 @@ async function exportRun(browser, origin, path, pageCount) {
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => typeof window.generatePDF === "function" && Array.isArray(window.toolbarButtons));
   await page.setInputFiles("#file-input", [path]);
-  await page.waitForFunction((count) => document.querySelectorAll("#pdf-container .page").length === count &&
-    window.__marramPagesLoading === false && getComputedStyle(document.getElementById("loading-overlay")).display === "none",
-  pageCount, { timeout: LOAD_TIMEOUT_MS });
+  await page.waitForFunction(
+    (count) =>
+      document.querySelectorAll("#pdf-container .page").length === count &&
+      window.__marramPagesLoading === false &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none",
+    pageCount,
+    { timeout: LOAD_TIMEOUT_MS },
+  );
   // The export takes its page order from the thumbnails.
   await page.waitForFunction((count) => window.previewItems?.length === count, pageCount, { timeout: LOAD_TIMEOUT_MS });
   await cdp.send("HeapProfiler.collectGarbage");
@@ -59,27 +64,38 @@ async function exportRun(browser, origin, path, pageCount) {
 }
 
 runPageBench("export", async ({ browser, origin, scratch }) => {
-  const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" }, only: { type: "string" } } });
+  const { values } = parseArgs({
+    options: { runs: { type: "string", default: SMALL ? "1" : "3" }, only: { type: "string" } },
+  });
   const runs = Math.max(1, Number(values.runs));
   const untouched = values.only === "elements" ? [] : PAGE_COUNTS;
   console.log(`export benchmark, median of ${runs} runs (Chromium ${browser.version()})`);
-  if (untouched.length > 0) console.log("untouched text PDFs\npages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
+  if (untouched.length > 0)
+    console.log("untouched text PDFs\npages   file KB   export ms   qpdf ms   ratio   peak MB   output identical");
   for (const pageCount of untouched) {
     const bytes = await longDocument(pageCount);
     const input = join(scratch, `long-${pageCount}.pdf`);
     writeFileSync(input, bytes);
-    const qpdf = median(Array.from({ length: runs }, (_, run) => qpdfMilliseconds(input, join(scratch, `q-${run}.pdf`))));
+    const qpdf = median(
+      Array.from({ length: runs }, (_, run) => qpdfMilliseconds(input, join(scratch, `q-${run}.pdf`))),
+    );
     const results = [];
     for (let run = 0; run < runs; run++) results.push(await exportRun(browser, origin, input, pageCount));
     const ms = median(results.map((result) => result.ms));
     const peak = median(results.map((result) => result.peak)) / MEBIBYTE;
     const sha = createHash("sha256").update(bytes).digest("hex");
     const identical = results.every((result) => result.sha === sha);
-    console.log([
-      String(pageCount).padStart(5), (bytes.length / 1024).toFixed(0).padStart(9), ms.toFixed(0).padStart(11),
-      qpdf.toFixed(0).padStart(9), (ms / qpdf).toFixed(1).padStart(7), peak.toFixed(1).padStart(9),
-      (identical ? "yes" : "no").padStart(18),
-    ].join(" "));
+    console.log(
+      [
+        String(pageCount).padStart(5),
+        (bytes.length / 1024).toFixed(0).padStart(9),
+        ms.toFixed(0).padStart(11),
+        qpdf.toFixed(0).padStart(9),
+        (ms / qpdf).toFixed(1).padStart(7),
+        peak.toFixed(1).padStart(9),
+        (identical ? "yes" : "no").padStart(18),
+      ].join(" "),
+    );
   }
   await runElementsCase({ browser, origin, scratch, runs });
 });

@@ -42,8 +42,21 @@ async function jpegPages(count, folder) {
   const pdf = await PDFDocument.create();
   for (let n = 0; n < count; n++) {
     const path = join(folder, `photo-${n}.jpg`);
-    execFileSync("convert", ["-size", `${JPEG_WIDTH}x${JPEG_HEIGHT}`, `gradient:rgb(${n * 4},40,200)-rgb(250,${n * 3},20)`,
-      "-fill", "white", "-pointsize", "300", "-annotate", "+200+2000", `page ${n + 1}`, "-quality", "80", path]);
+    execFileSync("convert", [
+      "-size",
+      `${JPEG_WIDTH}x${JPEG_HEIGHT}`,
+      `gradient:rgb(${n * 4},40,200)-rgb(250,${n * 3},20)`,
+      "-fill",
+      "white",
+      "-pointsize",
+      "300",
+      "-annotate",
+      "+200+2000",
+      `page ${n + 1}`,
+      "-quality",
+      "80",
+      path,
+    ]);
     pdf.addPage([612, 792]).drawImage(await pdf.embedJpg(readFileSync(path)), { x: 0, y: 0, width: 612, height: 792 });
     rmSync(path);
   }
@@ -64,7 +77,12 @@ function ownRendererPids() {
   const renderers = new Set();
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     try {
-      parents.set(pid, readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /, "").split(" ")[1]);
+      parents.set(
+        pid,
+        readFileSync(`/proc/${pid}/stat`, "utf8")
+          .replace(/^.*\) /, "")
+          .split(" ")[1],
+      );
       if (readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("--type=renderer")) renderers.add(pid);
     } catch {
       // The process ended meanwhile.
@@ -82,7 +100,9 @@ const renderersMb = () => ownRendererPids().reduce((sum, pid) => sum + rssMb(pid
 
 function rssMb(pid) {
   try {
-    const line = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((entry) => entry.startsWith("VmRSS:"));
+    const line = readFileSync(`/proc/${pid}/status`, "utf8")
+      .split("\n")
+      .find((entry) => entry.startsWith("VmRSS:"));
     return Number(line.split(/\s+/)[1]) / 1024;
   } catch {
     return 0;
@@ -99,12 +119,18 @@ async function editorPage(browser, origin, path) {
   return { page };
 }
 
-const extractInPage = (page) => page.evaluate(async () => {
-  const bytes = new Uint8Array(await (await fetch("/bench/input.pdf")).arrayBuffer());
-  const start = performance.now();
-  const result = await window.extractImagesFromPdfBytes(bytes, "all", "png");
-  return { ms: performance.now() - start, images: result.images.length, skipped: result.skipped, warnings: result.warnings };
-});
+const extractInPage = (page) =>
+  page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch("/bench/input.pdf")).arrayBuffer());
+    const start = performance.now();
+    const result = await window.extractImagesFromPdfBytes(bytes, "all", "png");
+    return {
+      ms: performance.now() - start,
+      images: result.images.length,
+      skipped: result.skipped,
+      warnings: result.warnings,
+    };
+  });
 
 runPageBench("images", async ({ browser, origin, scratch }) => {
   const { values } = parseArgs({ options: { runs: { type: "string", default: SMALL ? "1" : "3" } } });
@@ -120,7 +146,9 @@ runPageBench("images", async ({ browser, origin, scratch }) => {
   if (results[0].images !== SPEED_PAGES) throw new Error(`extracted ${results[0].images} of ${SPEED_PAGES} images`);
   const ms = median(results.map((result) => result.ms));
   const ratio = ms / poppler;
-  console.log(`Extract Images, ${SPEED_PAGES} pages of 800 x 600 Flate images, median of ${runs} runs (Chromium ${browser.version()})`);
+  console.log(
+    `Extract Images, ${SPEED_PAGES} pages of 800 x 600 Flate images, median of ${runs} runs (Chromium ${browser.version()})`,
+  );
   console.log(`  extractImagesFromPdfBytes (PNG) ${ms.toFixed(0)} ms`);
   console.log(`  pdfimages -png                  ${poppler.toFixed(0)} ms`);
   console.log(`  ratio ${ratio.toFixed(2)} (limit ${LIMIT_RATIO})`);
@@ -131,14 +159,19 @@ runPageBench("images", async ({ browser, origin, scratch }) => {
   if (ownRendererPids().length === 0) throw new Error("no renderer process of this browser was found");
   const baseline = renderersMb();
   let peak = baseline;
-  const sampler = setInterval(() => { peak = Math.max(peak, renderersMb()); }, 50);
+  const sampler = setInterval(() => {
+    peak = Math.max(peak, renderersMb());
+  }, 50);
   const outcome = await extractInPage(memory.page);
   clearInterval(sampler);
   await memory.page.close();
-  if (outcome.images !== MEMORY_PAGES) throw new Error(`extracted ${outcome.images} of ${MEMORY_PAGES}: ${outcome.warnings.join("; ")}`);
+  if (outcome.images !== MEMORY_PAGES)
+    throw new Error(`extracted ${outcome.images} of ${MEMORY_PAGES}: ${outcome.warnings.join("; ")}`);
   const growth = peak - baseline;
   console.log(`Extract Images, ${MEMORY_PAGES} pages each holding a ${JPEG_WIDTH} x ${JPEG_HEIGHT} JPEG, as PNG`);
-  console.log(`  time ${(outcome.ms / 1000).toFixed(1)} s; renderers ${baseline.toFixed(0)} MB before, peak ${peak.toFixed(0)} MB`);
+  console.log(
+    `  time ${(outcome.ms / 1000).toFixed(1)} s; renderers ${baseline.toFixed(0)} MB before, peak ${peak.toFixed(0)} MB`,
+  );
   console.log(`  growth ${growth.toFixed(0)} MB (limit ${LIMIT_GROWTH_MB} MB)`);
   if (!SMALL && (ratio > LIMIT_RATIO || growth > LIMIT_GROWTH_MB)) process.exitCode = 2;
 });

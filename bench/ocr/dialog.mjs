@@ -52,8 +52,11 @@ async function openFile(session, path) {
   await session.execute('document.getElementById("new-file-btn").click()');
   const input = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
   await session.command("POST", `/element/${input[ELEMENT_KEY]}/value`, { text: path });
-  await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === ${pageCount} &&
-    window.__marramPagesLoading === false`, { timeoutMs: 120000 });
+  await session.waitFor(
+    `return document.querySelectorAll("#pdf-container .page").length === ${pageCount} &&
+    window.__marramPagesLoading === false`,
+    { timeoutMs: 120000 },
+  );
 }
 
 // Milliseconds from Start OCR to the final status, measured in the page.
@@ -78,7 +81,8 @@ async function timeDialog(session, pages) {
 
 // The PNG page 1's canvas gives, and the time the page takes to encode it.
 async function canvasPng(session) {
-  return JSON.parse(await session.executeAsync(`
+  return JSON.parse(
+    await session.executeAsync(`
     const canvas = document.querySelector('#pdf-container .page[data-page-num="1"] canvas');
     const times = [];
     let url = "";
@@ -88,13 +92,15 @@ async function canvasPng(session) {
       times.push(performance.now() - began);
     }
     times.sort((a, b) => a - b);
-    return JSON.stringify({ base64: url.split(",")[1], encodeMs: times[1], width: canvas.width, height: canvas.height });`));
+    return JSON.stringify({ base64: url.split(",")[1], encodeMs: times[1], width: canvas.width, height: canvas.height });`),
+  );
 }
 
 function tesseractMs(png) {
   const began = process.hrtime.bigint();
   execFileSync("tesseract", [png, "stdout", "-l", "eng", "tsv"], {
-    env: { ...process.env, OMP_THREAD_LIMIT: "1" }, stdio: ["ignore", "ignore", "ignore"],
+    env: { ...process.env, OMP_THREAD_LIMIT: "1" },
+    stdio: ["ignore", "ignore", "ignore"],
   });
   return Number(process.hrtime.bigint() - began) / 1e6;
 }
@@ -120,7 +126,9 @@ try {
   const dialogAll = median(all.map((entry) => entry.dialog));
   const floorAll = median(all.map((entry) => entry.floor));
   console.log(`OCR dialog bench: ${pageCount}-page scan, canvas ${width} x ${height}, median of ${runs} run(s)`);
-  console.log(`one page:   dialog ${median(one).toFixed(0)} ms; tesseract alone ${median(alone).toFixed(0)} ms + PNG encoding ${encodeMs.toFixed(0)} ms`);
+  console.log(
+    `one page:   dialog ${median(one).toFixed(0)} ms; tesseract alone ${median(alone).toFixed(0)} ms + PNG encoding ${encodeMs.toFixed(0)} ms`,
+  );
   console.log(`one page ratio: ${(median(one) / pageFloor).toFixed(2)} (goal at most 1.2)`);
   console.log(`all pages:  dialog ${dialogAll.toFixed(0)} ms; ${pageCount} tesseract runs ${floorAll.toFixed(0)} ms`);
   console.log(`all pages ratio: ${(dialogAll / floorAll).toFixed(2)} (goal at most 1.3)`);

@@ -33,7 +33,7 @@ double median_ms(int runs, Body body) {
   return times[times.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
   bool failed = false;
   const double command = median_ms(runs, [&] {
     const auto result = commands::perform_ocr(arguments);
-    if (!result.ok() || !result.value().at("success").get<bool>()) failed = true;
-    else blocks = result.value().at("text_blocks").size();
+    if (!result.ok() || !result.value().at("success").get<bool>())
+      failed = true;
+    else
+      blocks = result.value().at("text_blocks").size();
   });
 
   // The identical child request, run straight on the caller's file.

@@ -29,9 +29,13 @@ function installProbes() {
     marks.alerts.push(String(text));
     marks.answered ??= performance.now();
   };
-  document.getElementById("file-input").addEventListener("change", () => {
-    marks.chosen = performance.now();
-  }, { capture: true });
+  document.getElementById("file-input").addEventListener(
+    "change",
+    () => {
+      marks.chosen = performance.now();
+    },
+    { capture: true },
+  );
   const overlay = document.getElementById("loading-overlay");
   new MutationObserver(() => {
     if (overlay.style.display === "block") marks.shown = true;
@@ -48,8 +52,10 @@ async function editorRun(browser, origin, path) {
     await page.waitForTimeout(WORKER_START_MS);
     await page.evaluate(installProbes);
     await page.setInputFiles("#file-input", path);
-    await page.waitForFunction(() => window.__openMarks.hidden !== undefined && !window.__marramPagesLoading, null,
-      { timeout: OUTCOME_TIMEOUT_MS, polling: 100 });
+    await page.waitForFunction(() => window.__openMarks.hidden !== undefined && !window.__marramPagesLoading, null, {
+      timeout: OUTCOME_TIMEOUT_MS,
+      polling: 100,
+    });
     const marks = await page.evaluate(() => window.__openMarks);
     const pages = await page.locator("#pdf-container .page").count();
     return { elapsed: Math.max(marks.hidden, marks.answered ?? 0) - marks.chosen, alerts: marks.alerts, pages };
@@ -59,10 +65,12 @@ async function editorRun(browser, origin, path) {
 }
 
 runPageBench("page-count", async ({ browser, origin, scratch }) => {
-  const { values } = parseArgs({ options: {
-    runs: { type: "string", default: SMALL ? "1" : "3" },
-    pages: { type: "string", default: "50000" },
-  } });
+  const { values } = parseArgs({
+    options: {
+      runs: { type: "string", default: SMALL ? "1" : "3" },
+      pages: { type: "string", default: "50000" },
+    },
+  });
   const pageCount = Number(values.pages);
   const bytes = manyPagesDocument(pageCount);
   const path = join(scratch, `pages-${pageCount}.pdf`);
@@ -72,8 +80,11 @@ runPageBench("page-count", async ({ browser, origin, scratch }) => {
   for (let run = 0; run < Number(values.runs); run++) results.push(await editorRun(browser, origin, path));
   const last = results.at(-1);
   const outcome = last.alerts.length > 0 ? `refused: "${last.alerts[0]}"` : `opened with ${last.pages} page boxes`;
-  if (last.alerts.length === 0 && last.pages !== pageCount) throw new Error(`neither refused nor opened: ${last.pages} page boxes`);
-  console.log(`page-count bench: ${pageCount}-page PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, ` +
-    `median of ${results.length}, load ${loadBefore.toFixed(1)} to ${loadavg()[0].toFixed(1)}`);
+  if (last.alerts.length === 0 && last.pages !== pageCount)
+    throw new Error(`neither refused nor opened: ${last.pages} page boxes`);
+  console.log(
+    `page-count bench: ${pageCount}-page PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, ` +
+      `median of ${results.length}, load ${loadBefore.toFixed(1)} to ${loadavg()[0].toFixed(1)}`,
+  );
   console.log(`  file chosen to the user's answer: ${median(results.map((r) => r.elapsed)).toFixed(0)} ms, ${outcome}`);
 });

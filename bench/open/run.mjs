@@ -94,8 +94,13 @@ window.benchReady = true;
 const TEXT_LAYER_LOOKAHEAD = 24;
 
 function baselineRun(browser, origin, base64, what = "renderFirstPage") {
-  return inBarePage(browser, origin, { path: BASELINE_PATH, html: BASELINE_PAGE, warmMs: WORKER_START_MS },
-    ([name, data, scale, ahead]) => window[name](data, scale, ahead), [what, base64, CSS_UNITS, TEXT_LAYER_LOOKAHEAD]);
+  return inBarePage(
+    browser,
+    origin,
+    { path: BASELINE_PATH, html: BASELINE_PAGE, warmMs: WORKER_START_MS },
+    ([name, data, scale, ahead]) => window[name](data, scale, ahead),
+    [what, base64, CSS_UNITS, TEXT_LAYER_LOOKAHEAD],
+  );
 }
 
 // Marks, in page time, the file input's change, the first page box in the
@@ -104,9 +109,13 @@ function baselineRun(browser, origin, base64, what = "renderFirstPage") {
 function installProbes() {
   const marks = {};
   window.__openMarks = marks;
-  document.getElementById("file-input").addEventListener("change", () => {
-    marks.chosen = performance.now();
-  }, { capture: true });
+  document.getElementById("file-input").addEventListener(
+    "change",
+    () => {
+      marks.chosen = performance.now();
+    },
+    { capture: true },
+  );
   new MutationObserver(() => {
     if (marks.firstPage === undefined && document.querySelector('#pdf-container .page[data-page-num="1"]')) {
       marks.firstPage = performance.now();
@@ -158,20 +167,26 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   const hidden = median(editor.map((r) => r.overlayHidden));
   const heap = median(editor.map((r) => r.heap));
   const load = `load ${loadBefore.toFixed(1)} to ${loadavg()[0].toFixed(1)}`;
-  console.log(`open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, ${load}`);
+  console.log(
+    `open bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, ${load}`,
+  );
   console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
   console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
   console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
-  console.log(`  pdf.js alone, every text layer: ${layers.toFixed(0)} ms  (x${(layers / base).toFixed(2)}; overlay x${(hidden / layers).toFixed(2)} of it)`);
+  console.log(
+    `  pdf.js alone, every text layer: ${layers.toFixed(0)} ms  (x${(layers / base).toFixed(2)}; overlay x${(hidden / layers).toFixed(2)} of it)`,
+  );
   console.log(`  page JS heap after load:        ${(heap / 1024 / 1024).toFixed(1)} MiB`);
   return { pageCount, hidden };
 }
 
 async function main() {
-  const { values } = parseArgs({ options: {
-    runs: { type: "string", default: SMALL ? "1" : "5" },
-    pages: { type: "string", default: SMALL ? "20" : "300,2000" },
-  } });
+  const { values } = parseArgs({
+    options: {
+      runs: { type: "string", default: SMALL ? "1" : "5" },
+      pages: { type: "string", default: SMALL ? "20" : "300,2000" },
+    },
+  });
   const runs = Number(values.runs);
   const sizes = values.pages.split(",").map(Number);
   stageWhenStale();
@@ -184,7 +199,9 @@ async function main() {
     if (results.length >= 2) {
       const [small, large] = [results[0], results.at(-1)];
       const slope = (large.hidden - small.hidden) / (large.pageCount - small.pageCount);
-      console.log(`  overlay hidden grows by ${slope.toFixed(2)} ms per page (${small.pageCount} to ${large.pageCount} pages)`);
+      console.log(
+        `  overlay hidden grows by ${slope.toFixed(2)} ms per page (${small.pageCount} to ${large.pageCount} pages)`,
+      );
     }
   } finally {
     await browser.close();

@@ -9,7 +9,10 @@ import { join } from "node:path";
 import { ImageBufferPool } from "../../packages/core/src/zez-aduz/optimize/image-buffer-pool";
 import { collectOptimizableImageStreams } from "../../packages/core/src/zez-aduz/optimize/image-inventory";
 import { recompressImageStream } from "../../packages/core/src/zez-aduz/optimize/image-recompress";
-import { getJpegCompressionProfile, type JpegCompressionProfile } from "../../packages/core/src/zez-aduz/optimize/levels";
+import {
+  getJpegCompressionProfile,
+  type JpegCompressionProfile,
+} from "../../packages/core/src/zez-aduz/optimize/levels";
 import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimize/optimize";
 import { PDFDocument } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 import type { ImageSpec } from "../../packages/core/test/zez-aduz/optimize/image-fixtures";
@@ -85,10 +88,18 @@ async function pooledBytes(input: Uint8Array): Promise<number> {
   return pool.byteLength;
 }
 
-interface MemoryRun { input: number; grown: number; peak: number; baseline: number }
+interface MemoryRun {
+  input: number;
+  grown: number;
+  peak: number;
+  baseline: number;
+}
 
 function childRun(script: string, args: string[], flags: string[] = []): MemoryRun {
-  const child = spawnSync(process.execPath, [...flags, "--import", "tsx", script, ...args], { encoding: "utf8", maxBuffer: 16 * 1024 * 1024 });
+  const child = spawnSync(process.execPath, [...flags, "--import", "tsx", script, ...args], {
+    encoding: "utf8",
+    maxBuffer: 16 * 1024 * 1024,
+  });
   if (child.status !== 0) throw new Error(`memory run failed: ${child.stderr}`);
   const memory = JSON.parse(child.stdout.trim().split("\n").at(-1) as string);
   return { input: memory.input, grown: memory.peak - memory.baseline, peak: memory.peak, baseline: memory.baseline };
@@ -112,7 +123,11 @@ function medianRun(count: number, run: () => MemoryRun): MemoryRun & { low?: num
  * (cold), the engine's own growth, the 60 pages again with the collector
  * held to a small heap, and the goal against each.
  */
-export async function reportMemory(script: string, scratch: string, scanPages: (count: number) => ImageSpec[]): Promise<void> {
+export async function reportMemory(
+  script: string,
+  scratch: string,
+  scanPages: (count: number) => ImageSpec[],
+): Promise<void> {
   const scanPath = (count: number) => join(scratch, `scan-${count}.pdf`);
   const pages = new Map<number, Uint8Array>();
   for (const count of [1, 10, MEMORY_PAGES]) {
@@ -120,16 +135,21 @@ export async function reportMemory(script: string, scratch: string, scanPages: (
     writeFileSync(scanPath(count), pages.get(count) as Uint8Array);
   }
   const [page] = scanPages(1);
-  const workingSet = Math.max(...scanPages(MEMORY_PAGES).map((spec) => scanWorkingSet(spec.width, spec.height, 1, spec.data.length)));
-  console.log(`memory: one scanned page's working set (${page.width} x ${page.height} gray JPEG, the largest of `
-    + `${MEMORY_PAGES}): ${mb(workingSet)} MB = the decoder's copy of the JPEG, its coefficients (4 bytes) and lines (1 byte) `
-    + "per block sample, its samples, the RGB (3 bytes a pixel), the encoder's output (at most twice a candidate) and the "
-    + `smallest candidate kept, each candidate at the stored size; the pool holds ${mb(await pooledBytes(pages.get(MEMORY_PAGES) as Uint8Array))} MB `
-    + `after the ${MEMORY_PAGES} pages`);
+  const workingSet = Math.max(
+    ...scanPages(MEMORY_PAGES).map((spec) => scanWorkingSet(spec.width, spec.height, 1, spec.data.length)),
+  );
+  console.log(
+    `memory: one scanned page's working set (${page.width} x ${page.height} gray JPEG, the largest of ` +
+      `${MEMORY_PAGES}): ${mb(workingSet)} MB = the decoder's copy of the JPEG, its coefficients (4 bytes) and lines (1 byte) ` +
+      "per block sample, its samples, the RGB (3 bytes a pixel), the encoder's output (at most twice a candidate) and the " +
+      `smallest candidate kept, each candidate at the stored size; the pool holds ${mb(await pooledBytes(pages.get(MEMORY_PAGES) as Uint8Array))} MB ` +
+      `after the ${MEMORY_PAGES} pages`,
+  );
   const goalOf = (run: MemoryRun) => 3 * run.input + workingSet;
-  const verdict = (run: MemoryRun & { low?: number; high?: number }) => `${mb(run.grown)} MB above the ${mb(run.baseline)} MB start`
-    + `${run.low === undefined ? "" : ` (median of ${REPEATS}, ${mb(run.low)} to ${mb(run.high as number)})`}, `
-    + `goal ${mb(goalOf(run))} MB: ${run.grown <= goalOf(run) ? "met" : "NOT met"}`;
+  const verdict = (run: MemoryRun & { low?: number; high?: number }) =>
+    `${mb(run.grown)} MB above the ${mb(run.baseline)} MB start` +
+    `${run.low === undefined ? "" : ` (median of ${REPEATS}, ${mb(run.low)} to ${mb(run.high as number)})`}, ` +
+    `goal ${mb(goalOf(run))} MB: ${run.grown <= goalOf(run) ? "met" : "NOT met"}`;
   const runs = new Map<number, { cold: MemoryRun; warm: MemoryRun }>();
   for (const count of [10, MEMORY_PAGES]) {
     const repeats = count === MEMORY_PAGES ? REPEATS : 1;
@@ -139,21 +159,29 @@ export async function reportMemory(script: string, scratch: string, scanPages: (
     });
   }
   for (const [count, { cold, warm }] of runs) {
-    console.log(`memory: high on a ${count}-page scanned file of ${mb(cold.input)} MB (3x = ${mb(3 * cold.input)} MB): `
-      + `warm, after a one-page run: ${verdict(warm)}; cold, in a fresh process: ${verdict(cold)}`);
+    console.log(
+      `memory: high on a ${count}-page scanned file of ${mb(cold.input)} MB (3x = ${mb(3 * cold.input)} MB): ` +
+        `warm, after a one-page run: ${verdict(warm)}; cold, in a fresh process: ${verdict(cold)}`,
+    );
   }
   const engine = childRun(script, ["--engine-child"]);
-  console.log(`memory: the engine alone, making short-lived objects in a fresh process, grows ${mb(engine.grown)} MB `
-    + "(its young generation): a cold run pays that once, a warm one has paid it");
+  console.log(
+    `memory: the engine alone, making short-lived objects in a fresh process, grows ${mb(engine.grown)} MB ` +
+      "(its young generation): a cold run pays that once, a warm one has paid it",
+  );
   // The collector held to a small heap: what the plain runs add above this
   // is garbage not yet reclaimed and the engine's own growth.
   const capped = [`--max-old-space-size=${CAPPED_OLD_SPACE_MB}`, "--max-semi-space-size=2"];
-  console.log(`memory: the ${MEMORY_PAGES}-page run with the JavaScript heap capped at ${CAPPED_OLD_SPACE_MB} MB: `
-    + `warm ${verdict(memoryRun(script, scanPath(MEMORY_PAGES), capped, scanPath(1)))}; `
-    + `cold ${verdict(memoryRun(script, scanPath(MEMORY_PAGES), capped))}`);
+  console.log(
+    `memory: the ${MEMORY_PAGES}-page run with the JavaScript heap capped at ${CAPPED_OLD_SPACE_MB} MB: ` +
+      `warm ${verdict(memoryRun(script, scanPath(MEMORY_PAGES), capped, scanPath(1)))}; ` +
+      `cold ${verdict(memoryRun(script, scanPath(MEMORY_PAGES), capped))}`,
+  );
   const few = runs.get(10) as { warm: MemoryRun };
   const many = runs.get(MEMORY_PAGES) as { warm: MemoryRun };
   const perPage = (many.warm.grown - few.warm.grown) / (MEMORY_PAGES - 10);
-  console.log(`memory: warm growth from 10 to ${MEMORY_PAGES} pages is ${mb(perPage)} MB a page, 3x the stored scan being `
-    + `${mb((3 * (many.warm.input - few.warm.input)) / (MEMORY_PAGES - 10))} MB a page: no page's pixels are held after it`);
+  console.log(
+    `memory: warm growth from 10 to ${MEMORY_PAGES} pages is ${mb(perPage)} MB a page, 3x the stored scan being ` +
+      `${mb((3 * (many.warm.input - few.warm.input)) / (MEMORY_PAGES - 10))} MB a page: no page's pixels are held after it`,
+  );
 }

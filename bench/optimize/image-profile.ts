@@ -14,10 +14,17 @@ const STEPS: [string, RegExp][] = [
   ["save", /^saveOptimizedDocument$/],
 ];
 
-interface ProfileNode { id: number; callFrame: { functionName: string }; children?: number[] }
+interface ProfileNode {
+  id: number;
+  callFrame: { functionName: string };
+  children?: number[];
+}
 
 /** Milliseconds of one run of `level` on `input` by step ("other" for the rest), and the run's wall time. */
-export async function profileRun(input: Uint8Array, level: string): Promise<{ wallMs: number; steps: Map<string, number> }> {
+export async function profileRun(
+  input: Uint8Array,
+  level: string,
+): Promise<{ wallMs: number; steps: Map<string, number> }> {
   const session = new Session();
   session.connect();
   try {
@@ -35,7 +42,9 @@ export async function profileRun(input: Uint8Array, level: string): Promise<{ wa
     (profile.samples ?? []).forEach((leaf: number, index: number) => {
       let step = "other";
       for (let at: number | undefined = leaf; at !== undefined; at = parents.get(at)) {
-        const found = STEPS.find(([, pattern]) => pattern.test((nodes.get(at as number) as ProfileNode).callFrame.functionName));
+        const found = STEPS.find(([, pattern]) =>
+          pattern.test((nodes.get(at as number) as ProfileNode).callFrame.functionName),
+        );
         if (found) step = found[0];
       }
       steps.set(step, (steps.get(step) ?? 0) + (profile.timeDeltas?.[index] ?? 0) / 1000);

@@ -44,7 +44,11 @@ function median(list: number[]): number {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-interface Measure { bytes: number; ms: number; cpuMs: number }
+interface Measure {
+  bytes: number;
+  ms: number;
+  cpuMs: number;
+}
 
 const PROC_STAT = "/proc/self/stat";
 // Fields 16 and 17 of /proc/self/stat (cutime, cstime): CPU time of the
@@ -64,7 +68,10 @@ function ownCpuMs(): number {
   return (user + system) / 1000;
 }
 
-interface Subject { run: () => Promise<number> | number; cpuClock: () => number }
+interface Subject {
+  run: () => Promise<number> | number;
+  cpuClock: () => number;
+}
 
 /**
  * Every subject run `runs` times, taking turns (one run of each, then the
@@ -104,10 +111,23 @@ function tool(command: string, args: (output: string) => string[], input: string
   };
 }
 
-interface Row { input: string; size: number; level: string; ours: Measure; qpdf: Measure; mutool: Measure; gs: Measure }
+interface Row {
+  input: string;
+  size: number;
+  level: string;
+  ours: Measure;
+  qpdf: Measure;
+  mutool: Measure;
+  gs: Measure;
+}
 
 // Ghostscript's preset beside each level, as the image bench pairs them.
-const GS_PRESET: Record<(typeof LEVELS)[number], string> = { low: "prepress", medium: "printer", high: "ebook", max: "screen" };
+const GS_PRESET: Record<(typeof LEVELS)[number], string> = {
+  low: "prepress",
+  medium: "printer",
+  high: "ebook",
+  max: "screen",
+};
 
 async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   const path = join(scratch, name);
@@ -118,11 +138,32 @@ async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   // include compiling the optimizer's code or the mean CPU time would
   // carry it, most of all for the level timed first.
   if (!small) for (const level of LEVELS) await optimize(level)();
-  const ghostscript = (preset: string) => tool("gs", (out) => ["-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-    `-dPDFSETTINGS=/${preset}`, `-sOutputFile=${out}`, path], name, `gs-${preset}`);
+  const ghostscript = (preset: string) =>
+    tool(
+      "gs",
+      (out) => [
+        "-q",
+        "-dNOPAUSE",
+        "-dBATCH",
+        "-dSAFER",
+        "-sDEVICE=pdfwrite",
+        `-dPDFSETTINGS=/${preset}`,
+        `-sOutputFile=${out}`,
+        path,
+      ],
+      name,
+      `gs-${preset}`,
+    );
   const measures = await timedInTurns([
-    { run: tool("qpdf", (out) => ["--object-streams=generate", "--recompress-flate", "--compression-level=6", path, out],
-      name, "qpdf"), cpuClock: childCpuMs },
+    {
+      run: tool(
+        "qpdf",
+        (out) => ["--object-streams=generate", "--recompress-flate", "--compression-level=6", path, out],
+        name,
+        "qpdf",
+      ),
+      cpuClock: childCpuMs,
+    },
     { run: tool("mutool", (out) => ["clean", "-gggz", path, out], name, "mutool"), cpuClock: childCpuMs },
     ...LEVELS.map((level) => ({ run: ghostscript(GS_PRESET[level]), cpuClock: childCpuMs })),
     ...LEVELS.map((level) => ({ run: optimize(level), cpuClock: ownCpuMs })),
@@ -131,7 +172,13 @@ async function measureInput(name: string, bytes: Uint8Array): Promise<Row[]> {
   const gs = measures.slice(2, 2 + LEVELS.length);
   const ours = measures.slice(2 + LEVELS.length);
   return LEVELS.map((level, index) => ({
-    input: name, size: bytes.length, level, ours: ours[index], qpdf, mutool, gs: gs[index],
+    input: name,
+    size: bytes.length,
+    level,
+    ours: ours[index],
+    qpdf,
+    mutool,
+    gs: gs[index],
   }));
 }
 
@@ -139,14 +186,52 @@ const ratio = (a: number, b: number) => (Number.isFinite(a / b) ? (a / b).toFixe
 const cpu = (ms: number) => (Number.isFinite(ms) ? ms.toFixed(1) : "-");
 
 function printTable(rows: Row[]): void {
-  const header = ["input", "input B", "level", "ours B", "ours/in", "ours/qpdf", "ours ms", "t/qpdf", "ours cpu",
-    "cpu/qpdf", "qpdf B", "qpdf ms", "qpdf cpu", "mutool B", "mutool ms", "mutool cpu", "gs preset", "gs B", "ours/gs",
-    "gs ms"];
-  const lines = rows.map((row) => [row.input, row.size, row.level, row.ours.bytes, ratio(row.ours.bytes, row.size),
-    ratio(row.ours.bytes, row.qpdf.bytes), row.ours.ms.toFixed(1), ratio(row.ours.ms, row.qpdf.ms), cpu(row.ours.cpuMs),
-    ratio(row.ours.cpuMs, row.qpdf.cpuMs), row.qpdf.bytes, row.qpdf.ms.toFixed(1), cpu(row.qpdf.cpuMs),
-    row.mutool.bytes, row.mutool.ms.toFixed(1), cpu(row.mutool.cpuMs), `/${GS_PRESET[row.level as (typeof LEVELS)[number]]}`,
-    row.gs.bytes, ratio(row.ours.bytes, row.gs.bytes), row.gs.ms.toFixed(1)].map(String));
+  const header = [
+    "input",
+    "input B",
+    "level",
+    "ours B",
+    "ours/in",
+    "ours/qpdf",
+    "ours ms",
+    "t/qpdf",
+    "ours cpu",
+    "cpu/qpdf",
+    "qpdf B",
+    "qpdf ms",
+    "qpdf cpu",
+    "mutool B",
+    "mutool ms",
+    "mutool cpu",
+    "gs preset",
+    "gs B",
+    "ours/gs",
+    "gs ms",
+  ];
+  const lines = rows.map((row) =>
+    [
+      row.input,
+      row.size,
+      row.level,
+      row.ours.bytes,
+      ratio(row.ours.bytes, row.size),
+      ratio(row.ours.bytes, row.qpdf.bytes),
+      row.ours.ms.toFixed(1),
+      ratio(row.ours.ms, row.qpdf.ms),
+      cpu(row.ours.cpuMs),
+      ratio(row.ours.cpuMs, row.qpdf.cpuMs),
+      row.qpdf.bytes,
+      row.qpdf.ms.toFixed(1),
+      cpu(row.qpdf.cpuMs),
+      row.mutool.bytes,
+      row.mutool.ms.toFixed(1),
+      cpu(row.mutool.cpuMs),
+      `/${GS_PRESET[row.level as (typeof LEVELS)[number]]}`,
+      row.gs.bytes,
+      ratio(row.ours.bytes, row.gs.bytes),
+      row.gs.ms.toFixed(1),
+    ].map(String),
+  );
   const widths = header.map((title, column) => Math.max(title.length, ...lines.map((line) => line[column].length)));
   const format = (cells: string[]) => cells.map((cell, column) => cell.padStart(widths[column])).join("  ");
   console.log(format(header));
@@ -163,12 +248,18 @@ function printGoals(rows: Row[], textInput: string): boolean {
   const lowGrows = rows.filter((row) => row.level === "low" && row.ours.bytes > row.size);
   const worstTime = Math.max(...text.map((row) => row.ours.ms / row.qpdf.ms));
   const goals: [string, boolean][] = [
-    [`medium at most ${GOAL_MEDIUM_TO_QPDF_SIZE}x qpdf's size on ${textInput} (${mediumRatio.toFixed(3)}x)`,
-      mediumRatio <= GOAL_MEDIUM_TO_QPDF_SIZE],
-    [`low never larger than its input (${lowGrows.length} of ${rows.length / LEVELS.length} larger)`,
-      lowGrows.length === 0],
-    [`time at most ${GOAL_TIME_TO_QPDF}x qpdf's on ${textInput} (worst level ${worstTime.toFixed(2)}x)`,
-      worstTime <= GOAL_TIME_TO_QPDF],
+    [
+      `medium at most ${GOAL_MEDIUM_TO_QPDF_SIZE}x qpdf's size on ${textInput} (${mediumRatio.toFixed(3)}x)`,
+      mediumRatio <= GOAL_MEDIUM_TO_QPDF_SIZE,
+    ],
+    [
+      `low never larger than its input (${lowGrows.length} of ${rows.length / LEVELS.length} larger)`,
+      lowGrows.length === 0,
+    ],
+    [
+      `time at most ${GOAL_TIME_TO_QPDF}x qpdf's on ${textInput} (worst level ${worstTime.toFixed(2)}x)`,
+      worstTime <= GOAL_TIME_TO_QPDF,
+    ],
   ];
   for (const [goal, met] of goals) console.log(`goal: ${goal}: ${met ? "met" : "NOT met"}`);
   // CPU time leaves out what a loaded machine adds to both, and qpdf's process start is in it too.
@@ -178,8 +269,10 @@ function printGoals(rows: Row[], textInput: string): boolean {
 }
 
 async function main(): Promise<void> {
-  console.log(`optimize bench: ${pages}-page text document and ${small ? 1 : FIXTURES.length} fixture(s), `
-    + `median of ${runs} run(s); qpdf and mutool timed from process start`);
+  console.log(
+    `optimize bench: ${pages}-page text document and ${small ? 1 : FIXTURES.length} fixture(s), ` +
+      `median of ${runs} run(s); qpdf and mutool timed from process start`,
+  );
   const loadBefore = loadavg()[0];
   const fixtures = small ? FIXTURES.slice(0, 1) : FIXTURES;
   seedRandom(7);
@@ -187,12 +280,14 @@ async function main(): Promise<void> {
   const rows = await measureInput(textInput, await textHeavyDocument(pages));
   for (const name of fixtures) {
     const bytes = new Uint8Array(readFileSync(new URL(`../../tests/fixtures/optimize/${name}`, import.meta.url)));
-    rows.push(...await measureInput(name, bytes));
+    rows.push(...(await measureInput(name, bytes)));
   }
   const loadAfter = loadavg()[0];
   printTable(rows);
   printGoals(rows, textInput);
-  console.log(`load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
+  console.log(
+    `load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`,
+  );
 }
 
 try {

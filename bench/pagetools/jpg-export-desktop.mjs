@@ -92,7 +92,11 @@ async function main() {
   try {
     const input = join(scratch, "long.pdf");
     writeFileSync(input, await longDocument(PAGES));
-    await openFile(session, input, { pages: PAGES, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, input, {
+      pages: PAGES,
+      also: "window.__marramPagesLoading === false",
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const loadBefore = loadavg()[0];
     const poppler = [];
@@ -101,17 +105,26 @@ async function main() {
     const presses = await session.executeAsync(BUTTON_RUNS, [RUNS]);
     const loadAfter = loadavg()[0];
     if (runs.some((run) => run.images !== PAGES)) throw new Error("a run did not give every page");
-    if (presses.some((press) => press.name !== "long_jpg.zip")) throw new Error("a press did not reach the save panel with the ZIP");
+    if (presses.some((press) => press.name !== "long_jpg.zip"))
+      throw new Error("a press did not reach the save panel with the ZIP");
     const ms = median(runs.map((run) => run.ms));
     const popplerMs = median(poppler);
-    console.log(`Export JPG page images in the desktop program, ${PAGES}-page text PDF at 150 dpi, median of ${RUNS} runs`);
+    console.log(
+      `Export JPG page images in the desktop program, ${PAGES}-page text PDF at 150 dpi, median of ${RUNS} runs`,
+    );
     console.log(`  render and encode (no save panel) ${ms.toFixed(0)} ms`);
     console.log(`  pdftoppm -r 150 -jpeg             ${popplerMs.toFixed(0)} ms`);
     console.log(`  ratio ${(ms / popplerMs).toFixed(1)}`);
     const pressMs = median(presses.map((press) => press.ms));
-    console.log(`  press to save panel (overlay shown) ${pressMs.toFixed(0)} ms, ratio ${(pressMs / popplerMs).toFixed(1)}`);
-    console.log(`  runs: images ${runs.map((run) => run.ms.toFixed(0)).join(", ")} ms; presses ${presses.map((press) => press.ms.toFixed(0)).join(", ")} ms`);
-    console.log(`  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
+    console.log(
+      `  press to save panel (overlay shown) ${pressMs.toFixed(0)} ms, ratio ${(pressMs / popplerMs).toFixed(1)}`,
+    );
+    console.log(
+      `  runs: images ${runs.map((run) => run.ms.toFixed(0)).join(", ")} ms; presses ${presses.map((press) => press.ms.toFixed(0)).join(", ")} ms`,
+    );
+    console.log(
+      `  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`,
+    );
   } finally {
     await driver.stop();
     rmSync(scratch, { recursive: true, force: true });

@@ -67,8 +67,13 @@ window.benchReady = true;
 
 async function bareRun(browser, origin, base64) {
   // Its worker starts with the page; the editor's is warm when the button is pressed.
-  const { elapsed, bytes } = await inBarePage(browser, origin, { path: BARE_PATH, html: BARE_PAGE, warmMs: WORKER_START_MS },
-    (data) => window.renderAndEncode(data), base64);
+  const { elapsed, bytes } = await inBarePage(
+    browser,
+    origin,
+    { path: BARE_PATH, html: BARE_PAGE, warmMs: WORKER_START_MS },
+    (data) => window.renderAndEncode(data),
+    base64,
+  );
   if (bytes === 0) throw new Error("pdf.js alone encoded nothing");
   return elapsed;
 }
@@ -85,12 +90,21 @@ async function exportRun(browser, origin, input) {
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
   await page.setInputFiles("#file-input", [input]);
-  await page.waitForFunction((count) => document.querySelectorAll("#pdf-container .page").length === count &&
-    window.__marramPagesLoading === false && window.previewItems?.length === count &&
-    getComputedStyle(document.getElementById("loading-overlay")).display === "none", PAGES, { timeout: LOAD_TIMEOUT_MS });
+  await page.waitForFunction(
+    (count) =>
+      document.querySelectorAll("#pdf-container .page").length === count &&
+      window.__marramPagesLoading === false &&
+      window.previewItems?.length === count &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none",
+    PAGES,
+    { timeout: LOAD_TIMEOUT_MS },
+  );
   await page.click("#page-dropdown-btn");
   const start = Date.now();
-  const [download] = await Promise.all([page.waitForEvent("download", { timeout: LOAD_TIMEOUT_MS }), page.click("#jpg-export-btn")]);
+  const [download] = await Promise.all([
+    page.waitForEvent("download", { timeout: LOAD_TIMEOUT_MS }),
+    page.click("#jpg-export-btn"),
+  ]);
   const ms = Date.now() - start;
   const name = download.suggestedFilename();
   await page.close();
@@ -122,15 +136,23 @@ async function main() {
     const poppler = median(popplerRuns);
     const ms = median(results.map((result) => result.ms));
     if (results[0].name !== "long_jpg.zip") throw new Error(`unexpected output ${results[0].name}`);
-    console.log(`Export JPG, ${PAGES}-page text PDF at 150 dpi, median of ${runs} runs (Chromium ${browser.version()})`);
+    console.log(
+      `Export JPG, ${PAGES}-page text PDF at 150 dpi, median of ${runs} runs (Chromium ${browser.version()})`,
+    );
     console.log(`  Export JPG (press to saved ZIP) ${ms.toFixed(0)} ms`);
     console.log(`  pdftoppm -r 150 -jpeg           ${poppler.toFixed(0)} ms`);
     const ratio = ms / poppler;
     console.log(`  ratio ${ratio.toFixed(1)} (limit ${LIMIT_RATIO})`);
     const bare = median(bareRuns);
-    console.log(`  pdf.js alone, render and encode ${bare.toFixed(0)} ms (ratio ${(bare / poppler).toFixed(1)}; the button ${(ms / bare).toFixed(1)}x of it)`);
-    console.log(`  runs: export ${results.map((result) => result.ms).join(", ")} ms; pdftoppm ${popplerRuns.map((value) => value.toFixed(0)).join(", ")} ms`);
-    console.log(`  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
+    console.log(
+      `  pdf.js alone, render and encode ${bare.toFixed(0)} ms (ratio ${(bare / poppler).toFixed(1)}; the button ${(ms / bare).toFixed(1)}x of it)`,
+    );
+    console.log(
+      `  runs: export ${results.map((result) => result.ms).join(", ")} ms; pdftoppm ${popplerRuns.map((value) => value.toFixed(0)).join(", ")} ms`,
+    );
+    console.log(
+      `  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`,
+    );
     if (!SMALL && ratio > LIMIT_RATIO) process.exitCode = 2;
   } finally {
     await browser.close();

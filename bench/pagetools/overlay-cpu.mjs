@@ -61,7 +61,10 @@ async function main() {
       for (const item of CASES) {
         await session.execute(SET_CASE, [item.shown, item.turning]);
         await new Promise((resolve) => setTimeout(resolve, SHOWN_MS));
-        const { used: byThread, seconds } = await ticksDuring(pids, () => new Promise((resolve) => setTimeout(resolve, SAMPLE_MS)));
+        const { used: byThread, seconds } = await ticksDuring(
+          pids,
+          () => new Promise((resolve) => setTimeout(resolve, SAMPLE_MS)),
+        );
         let total = 0;
         for (const [name, used] of byThread) {
           total += used;
@@ -72,13 +75,22 @@ async function main() {
     }
     await session.execute(SET_CASE, [false, true]);
     const loadAfter = loadavg()[0];
-    console.log(`Loading overlay in the desktop program, ${PAGES}-page PDF open, web process CPU over ${SAMPLE_MS / 1000} s, median of ${ROUNDS}`);
+    console.log(
+      `Loading overlay in the desktop program, ${PAGES}-page PDF open, web process CPU over ${SAMPLE_MS / 1000} s, median of ${ROUNDS}`,
+    );
     for (const item of CASES) {
-      const top = [...threads.get(item.name)].filter(([, used]) => used > 0).sort((a, b) => b[1] - a[1]).slice(0, 4);
-      console.log(`  ${item.name.padEnd(26)} ${median(shares.get(item.name)).toFixed(0).padStart(4)} % of one processor` +
-        (top.length ? `  (most: ${top.map(([name, used]) => `${name} ${used}`).join(", ")} ticks)` : ""));
+      const top = [...threads.get(item.name)]
+        .filter(([, used]) => used > 0)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 4);
+      console.log(
+        `  ${item.name.padEnd(26)} ${median(shares.get(item.name)).toFixed(0).padStart(4)} % of one processor` +
+          (top.length ? `  (most: ${top.map(([name, used]) => `${name} ${used}`).join(", ")} ticks)` : ""),
+      );
     }
-    console.log(`  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`);
+    console.log(
+      `  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`,
+    );
   } finally {
     await driver.stop();
     rmSync(scratch, { recursive: true, force: true });

@@ -60,9 +60,14 @@ async function main() {
     }
     const qpdfMs = median(qpdf.map((result) => result.ms));
     const ourMs = median(ours.map((result) => result.ms));
-    if (ours[0].files !== PAGES || qpdf[0].files !== PAGES) throw new Error(`expected ${PAGES} parts, got ${ours[0].files} and ${qpdf[0].files}`);
-    console.log(`split into single pages, ${PAGES}-page text PDF (${(bytes.length / 1024).toFixed(0)} KB), median of ${runs} runs`);
-    console.log(`  split + ZIP      ${ourMs.toFixed(0)} ms (${ours[0].files} parts, ZIP ${(ours[0].zipBytes / 1024).toFixed(0)} KB)`);
+    if (ours[0].files !== PAGES || qpdf[0].files !== PAGES)
+      throw new Error(`expected ${PAGES} parts, got ${ours[0].files} and ${qpdf[0].files}`);
+    console.log(
+      `split into single pages, ${PAGES}-page text PDF (${(bytes.length / 1024).toFixed(0)} KB), median of ${runs} runs`,
+    );
+    console.log(
+      `  split + ZIP      ${ourMs.toFixed(0)} ms (${ours[0].files} parts, ZIP ${(ours[0].zipBytes / 1024).toFixed(0)} KB)`,
+    );
     console.log(`  qpdf --split-pages ${qpdfMs.toFixed(0)} ms (${qpdf[0].files} files)`);
     const ratio = ourMs / qpdfMs;
     console.log(`  ratio ${ratio.toFixed(1)} (limit ${LIMIT_RATIO})`);

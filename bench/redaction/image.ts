@@ -18,7 +18,11 @@ import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import { encode } from "jpeg-js";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
-import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
+import {
+  createPdfJsDocumentOpener,
+  type PdfJsDocumentOpener,
+  type PdfJsModule,
+} from "../../packages/core/src/zez-aduz/document/pdfjs-opener";
 import { redactPdfRectanglesStructurallyWithPdfJs } from "../../packages/core/src/zez-aduz/redaction/driver";
 import type { RectRedaction } from "../../packages/core/src/zez-aduz/redaction/support-plan";
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
@@ -57,13 +61,23 @@ function photoJpeg(): Uint8Array {
 async function buildDocument(jpeg: Uint8Array): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const { context } = pdfDoc;
-  const image = context.register(context.stream(jpeg, {
-    Type: "XObject", Subtype: "Image", Width: width, Height: height, BitsPerComponent: 8, ColorSpace: "DeviceRGB",
-    Filter: "DCTDecode",
-  }));
+  const image = context.register(
+    context.stream(jpeg, {
+      Type: "XObject",
+      Subtype: "Image",
+      Width: width,
+      Height: height,
+      BitsPerComponent: 8,
+      ColorSpace: "DeviceRGB",
+      Filter: "DCTDecode",
+    }),
+  );
   const page = pdfDoc.addPage([PAGE_WIDTH, PAGE_HEIGHT]);
   page.node.set(PDFName.of("Resources"), context.obj({ XObject: { Photo: image } }));
-  page.node.set(PDFName.of("Contents"), context.register(context.flateStream(`q ${PAGE_WIDTH} 0 0 ${PAGE_HEIGHT} 0 0 cm /Photo Do Q`)));
+  page.node.set(
+    PDFName.of("Contents"),
+    context.register(context.flateStream(`q ${PAGE_WIDTH} 0 0 ${PAGE_HEIGHT} 0 0 cm /Photo Do Q`)),
+  );
   return pdfDoc.save({ useObjectStreams: false });
 }
 
@@ -93,19 +107,24 @@ function mutoolTiming(bytes: Uint8Array): Timing | undefined {
     const input = join(folder, "in.pdf");
     const script = join(folder, "redact.js");
     writeFileSync(input, bytes);
-    writeFileSync(script, `var doc = new PDFDocument(scriptArgs[0]);
+    writeFileSync(
+      script,
+      `var doc = new PDFDocument(scriptArgs[0]);
 var page = doc.loadPage(0);
 var annot = page.createAnnotation("Redact");
 annot.setRect([${BOX.x}, ${PAGE_HEIGHT - BOX.y - BOX.height}, ${BOX.x + BOX.width}, ${PAGE_HEIGHT - BOX.y}]);
 annot.update();
 page.applyRedactions(true, 2);
 doc.save(scriptArgs[1], "compress");
-`);
+`,
+    );
     const command = ["mutool", "run", script, input, join(folder, "out.pdf")];
     const cpuFile = join(folder, "cpu.txt");
     const measured = existsSync(GNU_TIME);
     const started = performance.now();
-    const result = measured ? spawnSync(GNU_TIME, ["-f", "%U %S", "-o", cpuFile, ...command]) : spawnSync(command[0], command.slice(1));
+    const result = measured
+      ? spawnSync(GNU_TIME, ["-f", "%U %S", "-o", cpuFile, ...command])
+      : spawnSync(command[0], command.slice(1));
     const wallMs = performance.now() - started;
     if (result.status !== 0) return undefined;
     if (!measured) return { wallMs };
@@ -139,9 +158,12 @@ async function main(): Promise<void> {
     if (reference !== undefined) mutool.push(reference);
   }
   const ours = median(wall);
-  const row = (name: string, cpuText: string, wallText: string): string => `${name.padEnd(40)}${cpuText.padStart(10)}${wallText.padStart(10)}`;
-  console.log(`rectangle redaction of a ${(width * height / 1e6).toFixed(0)}-megapixel JPEG under one box`
-    + ` (${Math.round(bytes.length / 1024)} KiB file), median of ${runs} run(s)`);
+  const row = (name: string, cpuText: string, wallText: string): string =>
+    `${name.padEnd(40)}${cpuText.padStart(10)}${wallText.padStart(10)}`;
+  console.log(
+    `rectangle redaction of a ${((width * height) / 1e6).toFixed(0)}-megapixel JPEG under one box` +
+      ` (${Math.round(bytes.length / 1024)} KiB file), median of ${runs} run(s)`,
+  );
   console.log(row("", "cpu ms", "wall ms"));
   console.log(row("redaction", median(cpu).toFixed(0), ours.toFixed(0)));
   if (mutool.length === 0) {
@@ -152,11 +174,17 @@ async function main(): Promise<void> {
   const reference = median(mutool.map((entry) => entry.wallMs));
   const cpuTimes = mutool.flatMap((entry) => (entry.cpuMs === undefined ? [] : [entry.cpuMs]));
   const referenceCpu = cpuTimes.length === mutool.length ? median(cpuTimes) : undefined;
-  console.log(row("mutool run, same box", referenceCpu === undefined ? "-" : referenceCpu.toFixed(0), reference.toFixed(0)));
+  console.log(
+    row("mutool run, same box", referenceCpu === undefined ? "-" : referenceCpu.toFixed(0), reference.toFixed(0)),
+  );
   const ratio = ours / reference;
-  if (referenceCpu !== undefined) console.log(`processor time, redaction / mutool: ${(median(cpu) / referenceCpu).toFixed(2)}x`);
-  console.log(`wall time, redaction / mutool: ${ratio.toFixed(2)}x (goal at most ${GOAL_MUTOOL_RATIO}x): ${
-    ratio <= GOAL_MUTOOL_RATIO ? "met" : "NOT met"}`);
+  if (referenceCpu !== undefined)
+    console.log(`processor time, redaction / mutool: ${(median(cpu) / referenceCpu).toFixed(2)}x`);
+  console.log(
+    `wall time, redaction / mutool: ${ratio.toFixed(2)}x (goal at most ${GOAL_MUTOOL_RATIO}x): ${
+      ratio <= GOAL_MUTOOL_RATIO ? "met" : "NOT met"
+    }`,
+  );
 }
 
 main().catch((error: unknown) => {

@@ -35,9 +35,13 @@ const LINES_PER_PAGE = 40;
 const PAGE_HEIGHT = 792;
 const BOXED_WORD = "Obsolete";
 
-const { values } = parseArgs({ options: {
-  pages: { type: "string" }, runs: { type: "string" }, small: { type: "boolean" },
-} });
+const { values } = parseArgs({
+  options: {
+    pages: { type: "string" },
+    runs: { type: "string" },
+    small: { type: "boolean" },
+  },
+});
 const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
 const pageCount = Number(values.pages ?? (small ? 4 : 20));
 const runs = Number(values.runs ?? (small ? 1 : 5));
@@ -59,9 +63,14 @@ const HEADER_Y = 760;
 async function buildDocument(pages: number, shared = false): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const { context } = pdfDoc;
-  const font = context.register(context.obj({
-    Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
-  }));
+  const font = context.register(
+    context.obj({
+      Type: "Font",
+      Subtype: "Type1",
+      BaseFont: "Helvetica",
+      Encoding: "WinAnsiEncoding",
+    }),
+  );
   const headers = context.obj({}) as PDFDict;
   const sharedResources = context.register(context.obj({ Font: { F1: font }, XObject: headers }));
   for (let page = 0; page < pages; page += 1) {
@@ -69,16 +78,25 @@ async function buildDocument(pages: number, shared = false): Promise<Uint8Array>
     pdfPage.node.set(PDFName.of("Resources"), shared ? sharedResources : context.obj({ Font: { F1: font } }));
     const lines: string[] = [];
     if (shared) {
-      headers.set(PDFName.of(`Header${page + 1}`), context.register(context.flateStream(
-        `BT /F1 10 Tf 72 ${HEADER_Y} Td (${BOXED_WORD} header of page ${page + 1}) Tj ET`,
-        { Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, PAGE_HEIGHT], Resources: { Font: { F1: font } } },
-      )));
+      headers.set(
+        PDFName.of(`Header${page + 1}`),
+        context.register(
+          context.flateStream(`BT /F1 10 Tf 72 ${HEADER_Y} Td (${BOXED_WORD} header of page ${page + 1}) Tj ET`, {
+            Type: "XObject",
+            Subtype: "Form",
+            BBox: [0, 0, 612, PAGE_HEIGHT],
+            Resources: { Font: { F1: font } },
+          }),
+        ),
+      );
       lines.push(`/Header${page + 1} Do`);
     }
     for (let line = 0; line < LINES_PER_PAGE; line += 1) {
       const first = !shared && line === boxedLine(page) ? BOXED_WORD : "Current";
-      lines.push(`BT /F1 10 Tf 72 ${740 - line * 16} Td [(${first}) -250 (line ${line + 1} of page ${page + 1}:)`
-        + " -250 (quick) 15 (brown) -250 (fox jumps over the lazy dog) -250 (again.)] TJ ET");
+      lines.push(
+        `BT /F1 10 Tf 72 ${740 - line * 16} Td [(${first}) -250 (line ${line + 1} of page ${page + 1}:)` +
+          " -250 (quick) 15 (brown) -250 (fox jumps over the lazy dog) -250 (again.)] TJ ET",
+      );
     }
     pdfPage.node.set(PDFName.of("Contents"), context.register(context.flateStream(lines.join("\n"))));
   }
@@ -88,7 +106,8 @@ async function buildDocument(pages: number, shared = false): Promise<Uint8Array>
 // One box over the boxed word of each page ("Obsolete" at 10 pt is 38.9 pt wide).
 function redactionsOf(pages: number, shared = false): RectRedaction[] {
   return Array.from({ length: pages }, (_, page) => ({
-    page: page + 1, boxes: [{ x: 71, y: (shared ? HEADER_Y : 740 - boxedLine(page) * 16) - 3, width: 40, height: 12 }],
+    page: page + 1,
+    boxes: [{ x: 71, y: (shared ? HEADER_Y : 740 - boxedLine(page) * 16) - 3, width: 40, height: 12 }],
   }));
 }
 
@@ -99,9 +118,16 @@ function mutoolMilliseconds(bytes: Uint8Array, redactions: readonly RectRedactio
     const input = join(folder, "in.pdf");
     const script = join(folder, "redact.js");
     writeFileSync(input, bytes);
-    const boxes = redactions.map(({ page, boxes: [box] }) =>
-      [page - 1, box.x, PAGE_HEIGHT - box.y - box.height, box.x + box.width, PAGE_HEIGHT - box.y]);
-    writeFileSync(script, `var doc = new PDFDocument(scriptArgs[0]);
+    const boxes = redactions.map(({ page, boxes: [box] }) => [
+      page - 1,
+      box.x,
+      PAGE_HEIGHT - box.y - box.height,
+      box.x + box.width,
+      PAGE_HEIGHT - box.y,
+    ]);
+    writeFileSync(
+      script,
+      `var doc = new PDFDocument(scriptArgs[0]);
 var boxes = ${JSON.stringify(boxes)};
 for (var i = 0; i < boxes.length; i++) {
   var page = doc.loadPage(boxes[i][0]);
@@ -111,7 +137,8 @@ for (var i = 0; i < boxes.length; i++) {
   page.applyRedactions();
 }
 doc.save(scriptArgs[1], "compress");
-`);
+`,
+    );
     const started = performance.now();
     const result = spawnSync("mutool", ["run", script, input, join(folder, "out.pdf")]);
     return result.status === 0 ? performance.now() - started : undefined;
@@ -133,28 +160,40 @@ async function checkedRedaction(bytes: Uint8Array, redactions: RectRedaction[], 
 // Shared resources: the same runs at `pageCount` pages and ten times as many, alternated.
 async function sharedResourcesScaling(): Promise<void> {
   const sizes = [small ? 4 : pageCount, (small ? 4 : pageCount) * SCALING_FACTOR];
-  const cases = await Promise.all(sizes.map(async (pages) => {
-    const bytes = await buildDocument(pages, true);
-    const redactions = redactionsOf(pages, true);
-    await checkedRedaction(bytes, redactions, pages);
-    return { pages, bytes, redactions, times: [] as Timing[] };
-  }));
+  const cases = await Promise.all(
+    sizes.map(async (pages) => {
+      const bytes = await buildDocument(pages, true);
+      const redactions = redactionsOf(pages, true);
+      await checkedRedaction(bytes, redactions, pages);
+      return { pages, bytes, redactions, times: [] as Timing[] };
+    }),
+  );
   for (let run = 0; run < runs; run += 1) {
     for (const entry of cases) {
-      entry.times.push(await timed(() => redactPdfRectanglesStructurallyWithPdfJs(entry.bytes, entry.redactions,
-        openPdfJsDocument)));
+      entry.times.push(
+        await timed(() => redactPdfRectanglesStructurallyWithPdfJs(entry.bytes, entry.redactions, openPdfJsDocument)),
+      );
     }
   }
-  const [few, many] = cases.map((entry) => ({ ...entry, cpu: median(entry.times.map((time) => time.cpuMs)),
-    wall: median(entry.times.map((time) => time.wallMs)) }));
+  const [few, many] = cases.map((entry) => ({
+    ...entry,
+    cpu: median(entry.times.map((time) => time.cpuMs)),
+    wall: median(entry.times.map((time) => time.wallMs)),
+  }));
   const ratio = many.cpu / few.cpu;
   console.log(`shared resources, each page's own header form boxed, median of ${runs} run(s)`);
   for (const entry of [few, many]) {
-    console.log(`${`redaction, ${entry.pages} pages`.padEnd(48)}${entry.cpu.toFixed(0).padStart(10)}${
-      entry.wall.toFixed(0).padStart(10)}`);
+    console.log(
+      `${`redaction, ${entry.pages} pages`.padEnd(48)}${entry.cpu.toFixed(0).padStart(10)}${entry.wall
+        .toFixed(0)
+        .padStart(10)}`,
+    );
   }
-  console.log(`${many.pages} / ${few.pages} pages: ${ratio.toFixed(2)}x (goal at most ${GOAL_SCALING_RATIO}x): ${
-    ratio <= GOAL_SCALING_RATIO ? "met" : "NOT met"}`);
+  console.log(
+    `${many.pages} / ${few.pages} pages: ${ratio.toFixed(2)}x (goal at most ${GOAL_SCALING_RATIO}x): ${
+      ratio <= GOAL_SCALING_RATIO ? "met" : "NOT met"
+    }`,
+  );
 }
 
 async function main(): Promise<void> {
@@ -179,16 +218,27 @@ async function main(): Promise<void> {
   const floorCpu = median(floor.map((entry) => entry.cpuMs));
   const redactionCpu = median(redaction.map((entry) => entry.cpuMs));
   const ratio = redactionCpu / floorCpu;
-  const row = (name: string, cpu: string, wall: string): string => `${name.padEnd(48)}${cpu.padStart(10)}${wall.padStart(10)}`;
-  console.log(`rectangle redaction: one box on each of ${pageCount} pages (${Math.round(bytes.length / 1024)} KiB),`
-    + ` median of ${runs} run(s)`);
+  const row = (name: string, cpu: string, wall: string): string =>
+    `${name.padEnd(48)}${cpu.padStart(10)}${wall.padStart(10)}`;
+  console.log(
+    `rectangle redaction: one box on each of ${pageCount} pages (${Math.round(bytes.length / 1024)} KiB),` +
+      ` median of ${runs} run(s)`,
+  );
   console.log(row("", "cpu ms", "wall ms"));
-  console.log(row("floor (2 pdf.js text passes + load and save)", floorCpu.toFixed(0),
-    median(floor.map((entry) => entry.wallMs)).toFixed(0)));
+  console.log(
+    row(
+      "floor (2 pdf.js text passes + load and save)",
+      floorCpu.toFixed(0),
+      median(floor.map((entry) => entry.wallMs)).toFixed(0),
+    ),
+  );
   console.log(row("redaction", redactionCpu.toFixed(0), median(redaction.map((entry) => entry.wallMs)).toFixed(0)));
   console.log(row("mutool run, same boxes (reference)", "-", mutool.length > 0 ? median(mutool).toFixed(0) : "n/a"));
-  console.log(`redaction / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
-    ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);
+  console.log(
+    `redaction / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
+      ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"
+    }`,
+  );
   await sharedResourcesScaling();
 }
 

@@ -60,10 +60,12 @@ async function typeQuery([query, from]) {
 }
 
 runPageBench("search", async ({ browser, origin, scratch }) => {
-  const { values } = parseArgs({ options: {
-    rounds: { type: "string", default: SMALL ? "2" : "5" },
-    pages: { type: "string", default: SMALL ? "20" : "200" },
-  } });
+  const { values } = parseArgs({
+    options: {
+      rounds: { type: "string", default: SMALL ? "2" : "5" },
+      pages: { type: "string", default: SMALL ? "20" : "200" },
+    },
+  });
   const rounds = Number(values.rounds);
   const pageCount = Number(values.pages);
   const bytes = await textDocument(pageCount);
@@ -83,9 +85,13 @@ runPageBench("search", async ({ browser, origin, scratch }) => {
   }
   const middle = median(times);
   const slowest = Math.max(...times);
-  console.log(`search keystroke bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, `
-    + `${times.length} keystrokes, load ${loadavg()[0].toFixed(1)}`);
-  console.log(`  keystroke to next frame: median ${middle.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms (limit ${LIMIT_MS} ms)`);
+  console.log(
+    `search keystroke bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, ` +
+      `${times.length} keystrokes, load ${loadavg()[0].toFixed(1)}`,
+  );
+  console.log(
+    `  keystroke to next frame: median ${middle.toFixed(1)} ms, slowest ${slowest.toFixed(1)} ms (limit ${LIMIT_MS} ms)`,
+  );
   console.log(`  last count "${label}" for "${QUERY}"`);
   console.log(`  ${middle <= LIMIT_MS ? "within" : "OVER"} the limit`);
 });

@@ -57,10 +57,12 @@ async function timedPass(kind) {
 }
 
 runPageBench("pii", async ({ browser, origin, scratch }) => {
-  const { values } = parseArgs({ options: {
-    runs: { type: "string", default: SMALL ? "3" : "7" },
-    pages: { type: "string", default: SMALL ? "20" : "200" },
-  } });
+  const { values } = parseArgs({
+    options: {
+      runs: { type: "string", default: SMALL ? "3" : "7" },
+      pages: { type: "string", default: SMALL ? "20" : "200" },
+    },
+  });
   const runs = Number(values.runs);
   const pageCount = Number(values.pages);
   const bytes = await textDocument(pageCount);
@@ -81,8 +83,12 @@ runPageBench("pii", async ({ browser, origin, scratch }) => {
   }
   const [bareMs, scanMs] = [median(bare), median(scan)];
   const ratio = scanMs / bareMs;
-  console.log(`pii scan bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, load ${loadavg()[0].toFixed(1)}`);
+  console.log(
+    `pii scan bench: ${pageCount}-page text PDF (${(bytes.length / 1024).toFixed(0)} KiB), Chromium, median of ${runs}, load ${loadavg()[0].toFixed(1)}`,
+  );
   console.log(`  bare pdf.js text pass:  ${bareMs.toFixed(0)} ms`);
-  console.log(`  personal-data scan:     ${scanMs.toFixed(0)} ms  (x${ratio.toFixed(2)}, limit x${RATIO_LIMIT}; ${found} matches)`);
+  console.log(
+    `  personal-data scan:     ${scanMs.toFixed(0)} ms  (x${ratio.toFixed(2)}, limit x${RATIO_LIMIT}; ${found} matches)`,
+  );
   console.log(`  ${ratio <= RATIO_LIMIT ? "within" : "OVER"} the limit`);
 });

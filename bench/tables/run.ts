@@ -34,7 +34,12 @@ function tablePage(pageNumber: number): string {
   ["Account", "Date", "Amount", "Balance"].forEach((text, c) => words.push({ text, x: COLUMN_X[c], y: top }));
   for (let r = 1; r < ROWS; r += 1) {
     const y = top - r * 20;
-    const cells = [`ACC-${pageNumber}-${r}`, `2026-03-${String((r % 28) + 1).padStart(2, "0")}`, `${(r * 13.7 - 90).toFixed(2)}`, `${(r * 101.3).toFixed(2)}`];
+    const cells = [
+      `ACC-${pageNumber}-${r}`,
+      `2026-03-${String((r % 28) + 1).padStart(2, "0")}`,
+      `${(r * 13.7 - 90).toFixed(2)}`,
+      `${(r * 101.3).toFixed(2)}`,
+    ];
     cells.forEach((text, c) => words.push({ text, x: COLUMN_X[c], y }));
   }
   return pageContent(words, [hline(60, 540, top + 14), hline(60, 540, top - 6), hline(60, 540, top - ROWS * 20 + 6)]);
@@ -63,12 +68,18 @@ async function bareRead(bytes: Uint8Array): Promise<number> {
 
 async function extraction(bytes: Uint8Array, expectedTables: number): Promise<number> {
   const started = performance.now();
-  const result = await extractTablesWith(pdfjs as unknown as PdfjsLike, new Blob([bytes as BlobPart], { type: "application/pdf" }),
-    { debugCell: false }, DOCUMENT_OPTIONS);
+  const result = await extractTablesWith(
+    pdfjs as unknown as PdfjsLike,
+    new Blob([bytes as BlobPart], { type: "application/pdf" }),
+    { debugCell: false },
+    DOCUMENT_OPTIONS,
+  );
   const elapsed = performance.now() - started;
-  if (result.tablesFound !== expectedTables) throw new Error(`found ${result.tablesFound} tables, expected ${expectedTables}`);
+  if (result.tablesFound !== expectedTables)
+    throw new Error(`found ${result.tablesFound} tables, expected ${expectedTables}`);
   const lines = result.csvData.split("\n").filter((line) => line.startsWith('"ACC-'));
-  if (lines.length !== expectedTables * (ROWS - 1)) throw new Error(`wrote ${lines.length} data rows, expected ${expectedTables * (ROWS - 1)}`);
+  if (lines.length !== expectedTables * (ROWS - 1))
+    throw new Error(`wrote ${lines.length} data rows, expected ${expectedTables * (ROWS - 1)}`);
   return elapsed;
 }
 
@@ -90,10 +101,13 @@ for (let round = 0; round < Math.max(3, runs); round += 1) onePage.push(await ex
 const ratio = median(extracted) / median(bare);
 console.log(`tables: ${pages} pages of ${ROWS}-row ruled tables, ${runs} rounds, load ${loadavg()[0].toFixed(2)}`);
 console.log(`tables: bare pdf.js read (operator lists and text) median ${median(bare).toFixed(1)} ms`);
-console.log(`tables: extraction median ${median(extracted).toFixed(1)} ms, ratio ${ratio.toFixed(3)} (limit ${RATIO_LIMIT})`);
+console.log(
+  `tables: extraction median ${median(extracted).toFixed(1)} ms, ratio ${ratio.toFixed(3)} (limit ${RATIO_LIMIT})`,
+);
 console.log(`tables: one-page table median ${median(onePage).toFixed(1)} ms (limit ${ONE_PAGE_LIMIT_MS} ms)`);
 const failures: string[] = [];
-if (ratio > RATIO_LIMIT) failures.push(`extraction takes ${ratio.toFixed(3)} times the bare read, above ${RATIO_LIMIT}`);
+if (ratio > RATIO_LIMIT)
+  failures.push(`extraction takes ${ratio.toFixed(3)} times the bare read, above ${RATIO_LIMIT}`);
 if (median(onePage) >= ONE_PAGE_LIMIT_MS) {
   failures.push(`a one-page table takes ${median(onePage).toFixed(1)} ms, not under ${ONE_PAGE_LIMIT_MS} ms`);
 }

@@ -22,9 +22,13 @@ const GOAL_FLOOR_RATIO = 1.5;
 const LINES_PER_PAGE = 40;
 const DELETED_WORD = "Obsolete";
 
-const { values } = parseArgs({ options: {
-  pages: { type: "string" }, runs: { type: "string" }, small: { type: "boolean" },
-} });
+const { values } = parseArgs({
+  options: {
+    pages: { type: "string" },
+    runs: { type: "string" },
+    small: { type: "boolean" },
+  },
+});
 const small = values.small === true || process.env.QUILLSPAN_BENCH_SMALL === "1";
 const pageCount = Number(values.pages ?? (small ? 10 : 100));
 const runs = Number(values.runs ?? (small ? 1 : 5));
@@ -34,17 +38,24 @@ const runs = Number(values.runs ?? (small ? 1 : 5));
 async function buildDocument(): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const { context } = pdfDoc;
-  const font = context.register(context.obj({
-    Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
-  }));
+  const font = context.register(
+    context.obj({
+      Type: "Font",
+      Subtype: "Type1",
+      BaseFont: "Helvetica",
+      Encoding: "WinAnsiEncoding",
+    }),
+  );
   for (let page = 0; page < pageCount; page += 1) {
     const pdfPage = pdfDoc.addPage([612, 792]);
     pdfPage.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font } }));
     const lines: string[] = [];
     for (let line = 0; line < LINES_PER_PAGE; line += 1) {
       const middle = line === page % LINES_PER_PAGE ? `(${DELETED_WORD}) -250 ` : "";
-      lines.push(`BT /F1 10 Tf 72 ${740 - line * 16} Td [(Line ${line + 1} of page ${page + 1}:) -250 `
-        + `(quick) 15 (brown) -250 ${middle}(fox jumps over the lazy dog) -250 (again.)] TJ ET`);
+      lines.push(
+        `BT /F1 10 Tf 72 ${740 - line * 16} Td [(Line ${line + 1} of page ${page + 1}:) -250 ` +
+          `(quick) 15 (brown) -250 ${middle}(fox jumps over the lazy dog) -250 (again.)] TJ ET`,
+      );
     }
     pdfPage.node.set(PDFName.of("Contents"), context.register(context.flateStream(lines.join("\n"))));
   }
@@ -89,17 +100,27 @@ async function main(): Promise<void> {
   const floorCpu = median(floor.map((entry) => entry.cpuMs));
   const rewriteCpu = median(rewrite.map((entry) => entry.cpuMs));
   const ratio = rewriteCpu / floorCpu;
-  const row = (name: string, cpu: string, wall: string): string => `${name.padEnd(44)}${cpu.padStart(10)}${wall.padStart(10)}`;
+  const row = (name: string, cpu: string, wall: string): string =>
+    `${name.padEnd(44)}${cpu.padStart(10)}${wall.padStart(10)}`;
   const kibibytes = Math.round(bytes.length / 1024);
-  console.log(`text rewrite: delete one word on each of ${pageCount} pages (${kibibytes} KiB),`
-    + ` median of ${runs} run(s)`);
+  console.log(
+    `text rewrite: delete one word on each of ${pageCount} pages (${kibibytes} KiB),` + ` median of ${runs} run(s)`,
+  );
   console.log(row("", "cpu ms", "wall ms"));
-  console.log(row("floor (pdf.js text pass + load and save)", floorCpu.toFixed(0),
-    median(floor.map((entry) => entry.wallMs)).toFixed(0)));
+  console.log(
+    row(
+      "floor (pdf.js text pass + load and save)",
+      floorCpu.toFixed(0),
+      median(floor.map((entry) => entry.wallMs)).toFixed(0),
+    ),
+  );
   console.log(row("rewrite", rewriteCpu.toFixed(0), median(rewrite.map((entry) => entry.wallMs)).toFixed(0)));
   console.log(row("qpdf --object-streams=disable (reference)", "-", median(qpdf).toFixed(0)));
-  console.log(`rewrite / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
-    ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"}`);
+  console.log(
+    `rewrite / floor: ${ratio.toFixed(2)}x (goal at most ${GOAL_FLOOR_RATIO}x): ${
+      ratio <= GOAL_FLOOR_RATIO ? "met" : "NOT met"
+    }`,
+  );
 }
 
 main().catch((error: unknown) => {

@@ -30,7 +30,9 @@ const GOAL_HEAP_BYTES_PER_TOKEN = 24;
 function contentBlock(index: number): string {
   const x = (index * 7.25) % 500;
   const y = 800 - (index % 700);
-  const image = Array.from({ length: INLINE_IMAGE_BYTES }, (_, at) => String.fromCharCode((index + at * 37) % 256)).join("");
+  const image = Array.from({ length: INLINE_IMAGE_BYTES }, (_, at) =>
+    String.fromCharCode((index + at * 37) % 256),
+  ).join("");
   return [
     `q 1 0 0 1 ${x.toFixed(2)} ${y} cm 0.5 0.25 0.125 rg`,
     `BT /F${index % 5} 11.5 Tf 1.2 0 0 1.2 ${x} ${y} Tm (Line ${index} \\(escaped\\) \\101\\102) Tj`,
@@ -88,19 +90,27 @@ async function qpdfQdfMs(stream: Uint8Array, runs: number): Promise<number> {
   try {
     const input = join(folder, "in.pdf");
     writeFileSync(input, await pdfDoc.save({ useObjectStreams: false }));
-    return median(Array.from({ length: runs }, () => timeMs(() => {
-      const result = spawnSync("qpdf", ["--qdf", input, join(folder, "out.pdf")]);
-      if (result.status !== 0) throw new Error(`qpdf --qdf failed: ${result.stderr}`);
-    })));
+    return median(
+      Array.from({ length: runs }, () =>
+        timeMs(() => {
+          const result = spawnSync("qpdf", ["--qdf", input, join(folder, "out.pdf")]);
+          if (result.status !== 0) throw new Error(`qpdf --qdf failed: ${result.stderr}`);
+        }),
+      ),
+    );
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
 }
 
 async function main(): Promise<void> {
-  const { values } = parseArgs({ options: {
-    runs: { type: "string" }, megabytes: { type: "string" }, small: { type: "boolean", default: false },
-  } });
+  const { values } = parseArgs({
+    options: {
+      runs: { type: "string" },
+      megabytes: { type: "string" },
+      small: { type: "boolean", default: false },
+    },
+  });
   const small = values.small || process.env.QUILLSPAN_BENCH_SMALL === "1";
   const runs = Number(values.runs ?? (small ? 1 : 5));
   const stream = buildStream(Number(values.megabytes ?? (small ? 1 : 20)));
@@ -111,35 +121,62 @@ async function main(): Promise<void> {
   tokenizeContentStreamToStore(source);
   parseContentStreamOperationList(stream);
   const latin1 = median(Array.from({ length: runs }, () => timeMs(() => latin1BytesToString(stream))));
-  const tokenize = median(Array.from({ length: runs }, () => timeMs(() => {
-    tokenCount = tokenizeContentStreamToStore(source).count;
-  })));
-  const fromBytes = median(Array.from({ length: runs }, () => timeMs(() => {
-    operationCount = parseContentStreamOperationList(stream).count;
-  })));
-  const parseOnly = median(Array.from({ length: runs }, () => {
-    const tokens = tokenizeContentStreamToStore(source);
-    return timeMs(() => parseContentStreamOperationList(tokens));
-  }));
+  const tokenize = median(
+    Array.from({ length: runs }, () =>
+      timeMs(() => {
+        tokenCount = tokenizeContentStreamToStore(source).count;
+      }),
+    ),
+  );
+  const fromBytes = median(
+    Array.from({ length: runs }, () =>
+      timeMs(() => {
+        operationCount = parseContentStreamOperationList(stream).count;
+      }),
+    ),
+  );
+  const parseOnly = median(
+    Array.from({ length: runs }, () => {
+      const tokens = tokenizeContentStreamToStore(source);
+      return timeMs(() => parseContentStreamOperationList(tokens));
+    }),
+  );
   const records = median(Array.from({ length: runs }, () => timeMs(() => parseContentStreamOperations(stream))));
   const storeHeap = retainedBytes(() => tokenizeContentStreamToStore(source)).bytes / tokenCount;
   const recordHeap = retainedBytes(() => tokenizeContentStream(source)).bytes / tokenCount;
   const qpdf = await qpdfQdfMs(stream, runs);
   const rate = (ms: number) => megabytes / (ms / 1000);
-  const line = (label: string, ms: number) => console.log(`${label.padEnd(34)}${ms.toFixed(0).padStart(6)} ms  ${rate(ms).toFixed(1).padStart(6)} MB/s`);
-  console.log(`content stream: ${megabytes.toFixed(1)} MB, ${tokenCount} tokens, ${operationCount} operations (median of ${runs})`);
+  const line = (label: string, ms: number) =>
+    console.log(`${label.padEnd(34)}${ms.toFixed(0).padStart(6)} ms  ${rate(ms).toFixed(1).padStart(6)} MB/s`);
+  console.log(
+    `content stream: ${megabytes.toFixed(1)} MB, ${tokenCount} tokens, ${operationCount} operations (median of ${runs})`,
+  );
   line("Latin-1 read", latin1);
   line("tokenize (text, token store)", tokenize);
   line("parse (token store given)", parseOnly);
   line("bytes → operations (store)", fromBytes);
   line("bytes → operation records", records);
   line("qpdf --qdf (base)", qpdf);
-  console.log(`heap per token: token store ${storeHeap.toFixed(1)} bytes, token records ${recordHeap.toFixed(1)} bytes`);
+  console.log(
+    `heap per token: token store ${storeHeap.toFixed(1)} bytes, token records ${recordHeap.toFixed(1)} bytes`,
+  );
   const ratio = rate(fromBytes) / rate(qpdf);
   const goals: [string, string, boolean][] = [
-    [`tokenize ≥ ${GOAL_TOKENIZE_MB_PER_S} MB/s`, `${rate(tokenize).toFixed(1)} MB/s`, rate(tokenize) >= GOAL_TOKENIZE_MB_PER_S],
-    [`bytes → operations ≥ ${GOAL_QPDF_RATIO.toFixed(1)}x qpdf --qdf`, `${ratio.toFixed(2)}x`, ratio >= GOAL_QPDF_RATIO],
-    [`heap per token ≤ ${GOAL_HEAP_BYTES_PER_TOKEN} bytes`, `${storeHeap.toFixed(1)} bytes`, storeHeap <= GOAL_HEAP_BYTES_PER_TOKEN],
+    [
+      `tokenize ≥ ${GOAL_TOKENIZE_MB_PER_S} MB/s`,
+      `${rate(tokenize).toFixed(1)} MB/s`,
+      rate(tokenize) >= GOAL_TOKENIZE_MB_PER_S,
+    ],
+    [
+      `bytes → operations ≥ ${GOAL_QPDF_RATIO.toFixed(1)}x qpdf --qdf`,
+      `${ratio.toFixed(2)}x`,
+      ratio >= GOAL_QPDF_RATIO,
+    ],
+    [
+      `heap per token ≤ ${GOAL_HEAP_BYTES_PER_TOKEN} bytes`,
+      `${storeHeap.toFixed(1)} bytes`,
+      storeHeap <= GOAL_HEAP_BYTES_PER_TOKEN,
+    ],
   ];
   console.log("\n| goal | measured | met |\n|---|---|---|");
   for (const [goal, measured, met] of goals) console.log(`| ${goal} | ${measured} | ${met ? "yes" : "no"} |`);

@@ -39,7 +39,9 @@ function addPictures([count, bytes]) {
   for (let n = 0; n < count; n++) {
     const data = JSON.parse(JSON.stringify(`data:image/png;base64,${randomBase64(bytes)}`));
     const key = pages[n % pages.length];
-    window.images.get(key).push({ id: window.generateId(), x: 10, y: 10, data, format: "png", width: 200, height: 100, rotation: 0 });
+    window.images
+      .get(key)
+      .push({ id: window.generateId(), x: 10, y: 10, data, format: "png", width: 200, height: 100, rotation: 0 });
   }
 }
 
@@ -63,7 +65,8 @@ async function heapUsed(cdp) {
 async function main() {
   const { values } = parseArgs({
     options: {
-      images: { type: "string", default: SMALL ? "2" : "20" }, megabytes: { type: "string", default: SMALL ? "1" : "2" },
+      images: { type: "string", default: SMALL ? "2" : "20" },
+      megabytes: { type: "string", default: SMALL ? "1" : "2" },
       snapshots: { type: "string", default: SMALL ? "5" : "50" },
     },
   });
@@ -76,10 +79,15 @@ async function main() {
   try {
     const page = await browser.newPage({ viewport: VIEWPORT });
     await page.goto(`${server.origin}/index.html`);
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.saveUndoState === "function");
+    await page.waitForFunction(
+      () => Array.isArray(window.toolbarButtons) && typeof window.saveUndoState === "function",
+    );
     await page.setInputFiles("#file-input", THREE_PAGES);
-    await page.waitForFunction(() => document.querySelectorAll("#pdf-container .page").length === 3 &&
-      window.__marramPagesLoading === false, null, { timeout: LOAD_TIMEOUT_MS });
+    await page.waitForFunction(
+      () => document.querySelectorAll("#pdf-container .page").length === 3 && window.__marramPagesLoading === false,
+      null,
+      { timeout: LOAD_TIMEOUT_MS },
+    );
     // The picture tool is not part of this build, and undo refuses to
     // rebuild records no tool can draw: a plain node stands in for it here.
     await page.evaluate(async () => {
@@ -114,11 +122,17 @@ async function main() {
       delete window.__jsonCopy;
     });
     console.log(`undo bench: ${images} pictures of ${values.megabytes} MB each, ${snapshots} snapshots, Chromium`);
-    console.log(`  one snapshot (median):          ${median(times).toFixed(2)} ms  (slowest ${Math.max(...times).toFixed(2)} ms)`);
+    console.log(
+      `  one snapshot (median):          ${median(times).toFixed(2)} ms  (slowest ${Math.max(...times).toFixed(2)} ms)`,
+    );
     console.log(`  page JS heap, document open:    ${(empty / MIB).toFixed(1)} MiB`);
     console.log(`  page JS heap, with pictures:    ${(withPictures / MIB).toFixed(1)} MiB`);
-    console.log(`  page JS heap, after snapshots:  ${(afterSnapshots / MIB).toFixed(1)} MiB  (+${((afterSnapshots - withPictures) / MIB).toFixed(1)} MiB)`);
-    console.log(`  one JSON copy of the pictures:  +${(jsonCopy / MIB).toFixed(1)} MiB  (x ${snapshots} = ${((jsonCopy * snapshots) / MIB).toFixed(0)} MiB)`);
+    console.log(
+      `  page JS heap, after snapshots:  ${(afterSnapshots / MIB).toFixed(1)} MiB  (+${((afterSnapshots - withPictures) / MIB).toFixed(1)} MiB)`,
+    );
+    console.log(
+      `  one JSON copy of the pictures:  +${(jsonCopy / MIB).toFixed(1)} MiB  (x ${snapshots} = ${((jsonCopy * snapshots) / MIB).toFixed(0)} MiB)`,
+    );
     console.log(`  undo steps kept:                ${depth}`);
   } finally {
     await browser.close();

@@ -45,8 +45,10 @@ async function pageRun(page, bytes) {
     const readMs = performance.now() - readStart;
     const { convertPdfDataToDocx } = await import("/js/pdf_to_docx.js");
     const convertStart = performance.now();
-    const { docxBlob, extractedData } = await convertPdfDataToDocx({ pdfData: data },
-      { pdfjs: lib, docx: window.docx, documentOptions: createPdfJsDocumentOptions() });
+    const { docxBlob, extractedData } = await convertPdfDataToDocx(
+      { pdfData: data },
+      { pdfjs: lib, docx: window.docx, documentOptions: createPdfJsDocumentOptions() },
+    );
     const convertMs = performance.now() - convertStart;
     return { readMs, convertMs, size: docxBlob.size, paragraphs: extractedData.paragraphs.length };
   }, bytes.toString("base64"));
@@ -69,7 +71,9 @@ runPageBench("word", async ({ browser, origin, scratch }) => {
   const read = median(results.map((result) => result.readMs));
   const convert = median(results.map((result) => result.convertMs));
   console.log(`Export Word, ${PAGES}-page text PDF, median of ${runs} runs (Chromium ${browser.version()})`);
-  console.log(`  conversion (bytes to .docx Blob)   ${convert.toFixed(0)} ms (${(results[0].size / 1024).toFixed(0)} KiB)`);
+  console.log(
+    `  conversion (bytes to .docx Blob)   ${convert.toFixed(0)} ms (${(results[0].size / 1024).toFixed(0)} KiB)`,
+  );
   console.log(`  bare pdf.js read (text, ops, annots) ${read.toFixed(0)} ms`);
   console.log(`  mutool convert -F docx              ${mutool.toFixed(0)} ms`);
   const bareRatio = convert / read;

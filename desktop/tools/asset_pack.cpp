@@ -70,4 +70,4 @@ PackedAssets pack_assets(const std::vector<InputFile>& files, const PackOptions&
   return packed;
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -71,18 +71,30 @@ Arguments parse_arguments(int argc, char** argv) {
     }
     if (i + 1 >= argc) throw UsageError("unknown option or missing value: " + std::string(flag));
     const std::string value = argv[++i];
-    if (flag == "--staged") args.staged = value;
-    else if (flag == "--blob") args.out.blob = value;
-    else if (flag == "--assembly") args.out.assembly = value;
-    else if (flag == "--source") args.out.source = value;
-    else if (flag == "--symbol") args.out.symbol = value;
-    else if (flag == "--function") args.out.function = value;
-    else if (flag == "--quality") args.options.quality = parse_number<int>(flag, value);
-    else if (flag == "--font-quality") args.options.font_quality = parse_number<int>(flag, value);
-    else if (flag == "--threads") args.options.threads = parse_number<unsigned>(flag, value);
-    else if (flag == "--seed") args.options.seed = parse_number<std::uint64_t>(flag, value);
-    else if (flag == "--cache") args.options.cache = value;
-    else throw UsageError("unknown option " + std::string(flag));
+    if (flag == "--staged")
+      args.staged = value;
+    else if (flag == "--blob")
+      args.out.blob = value;
+    else if (flag == "--assembly")
+      args.out.assembly = value;
+    else if (flag == "--source")
+      args.out.source = value;
+    else if (flag == "--symbol")
+      args.out.symbol = value;
+    else if (flag == "--function")
+      args.out.function = value;
+    else if (flag == "--quality")
+      args.options.quality = parse_number<int>(flag, value);
+    else if (flag == "--font-quality")
+      args.options.font_quality = parse_number<int>(flag, value);
+    else if (flag == "--threads")
+      args.options.threads = parse_number<unsigned>(flag, value);
+    else if (flag == "--seed")
+      args.options.seed = parse_number<std::uint64_t>(flag, value);
+    else if (flag == "--cache")
+      args.options.cache = value;
+    else
+      throw UsageError("unknown option " + std::string(flag));
   }
   if (args.staged.empty() || args.out.blob.empty() || args.out.assembly.empty() || args.out.source.empty())
     throw UsageError("--staged, --blob, --assembly and --source are required");
@@ -101,15 +113,14 @@ std::string quality_counts(const PackedAssets& packed) {
 
 void print_summary(const PackedAssets& packed) {
   std::cout << kProgram << ": " << packed.entries.size() << " entries, " << packed.streams.size()
-            << " distinct streams (" << packed.cached_streams << " from the cache), "
-            << packed.displacements.size() << " displacement pairs, key 0x" << std::hex << packed.key << std::dec
-            << "\n"
+            << " distinct streams (" << packed.cached_streams << " from the cache), " << packed.displacements.size()
+            << " displacement pairs, key 0x" << std::hex << packed.key << std::dec << "\n"
             << kProgram << ": " << packed.blob_size() << " bytes in the blob, " << packed.stored_bytes()
             << " stored bytes over all entries, " << packed.decompressed_bytes() << " decompressed bytes\n"
             << kProgram << ": streams " << quality_counts(packed) << "\n";
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   Arguments args;

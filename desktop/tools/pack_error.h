@@ -11,4 +11,4 @@ struct PackError : std::runtime_error {
   explicit PackError(const std::string& message) : std::runtime_error(message) {}
 };
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

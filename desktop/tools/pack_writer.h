@@ -28,4 +28,4 @@ bool is_identifier(const std::string& name);
 // cannot be written.
 void write_pack(const PackedAssets& packed, const OutputFiles& out);
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -15,7 +15,7 @@ std::string describe_byte(char c) {
   return buffer;
 }
 
-} // namespace
+}  // namespace
 
 bool is_url_safe_name_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -41,4 +41,4 @@ std::optional<std::string> served_path_problem(std::string_view relative_path) {
   return std::nullopt;
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -29,4 +29,4 @@ bool is_url_safe_name_char(char c);
 // as it stands, or none when it can.
 std::optional<std::string> served_path_problem(std::string_view relative_path);
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

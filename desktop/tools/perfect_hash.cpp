@@ -87,7 +87,7 @@ std::optional<PerfectHash> try_key(std::uint64_t key, std::span<const std::strin
   return result;
 }
 
-} // namespace
+}  // namespace
 
 PerfectHash build_perfect_hash(std::span<const std::string> paths, std::uint64_t seed, unsigned max_keys) {
   std::unordered_set<std::string_view> seen;
@@ -102,4 +102,4 @@ PerfectHash build_perfect_hash(std::span<const std::string> paths, std::uint64_t
                   std::to_string(max_keys) + " keys");
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

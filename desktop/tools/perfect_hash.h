@@ -31,4 +31,4 @@ struct PerfectHash {
 PerfectHash build_perfect_hash(std::span<const std::string> paths, std::uint64_t seed = kDefaultSeed,
                                unsigned max_keys = kDefaultMaxKeys);
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -29,8 +29,7 @@ std::vector<StagedFile> list_staged_files(const fs::path& root) {
     if (entry.is_symlink(kind_error) && entry.is_directory(kind_error))
       throw PackError("cannot serve " + relative + ": it is a symbolic link to a folder");
     if (entry.is_directory(kind_error)) continue;
-    if (!entry.is_regular_file(kind_error))
-      throw PackError("cannot serve " + relative + ": it is not a regular file");
+    if (!entry.is_regular_file(kind_error)) throw PackError("cannot serve " + relative + ": it is not a regular file");
     files.push_back(StagedFile{"/" + relative, entry.path()});
   }
   if (error) throw PackError("cannot list the staged folder " + root.string() + ": " + error.message());
@@ -48,4 +47,4 @@ std::vector<std::uint8_t> read_file(const fs::path& file) {
   return bytes;
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -9,8 +9,8 @@
 namespace quillspan::packer {
 
 struct StagedFile {
-  std::string served_path;            // "/" + path under the folder, "/"-separated
-  std::filesystem::path source;       // the file on disk
+  std::string served_path;       // "/" + path under the folder, "/"-separated
+  std::filesystem::path source;  // the file on disk
 };
 
 // Every regular file under `root` (symbolic links to files followed), sorted
@@ -23,4 +23,4 @@ std::vector<StagedFile> list_staged_files(const std::filesystem::path& root);
 // The whole contents of `file`. Throws PackError naming it when unreadable.
 std::vector<std::uint8_t> read_file(const std::filesystem::path& file);
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -39,7 +39,7 @@ bool is_entry_name(const std::string& name) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 StreamCache::StreamCache(fs::path folder) : m_folder(std::move(folder)) {
   std::error_code error;
@@ -48,12 +48,13 @@ StreamCache::StreamCache(fs::path folder) : m_folder(std::move(folder)) {
 
 fs::path StreamCache::entry_path(const std::vector<std::uint8_t>& contents, int quality) const {
   const assets::SipHash128 h = assets::siphash_128<2, 4>(kCacheKey0, kCacheKey1, contents);
-  return m_folder / (hex64(h.h1) + hex64(h.h2) + "-" + std::to_string(contents.size()) + "-q" +
-                     std::to_string(quality) + "-w" + std::to_string(kWindowBits) + "-v" +
-                     std::to_string(BrotliEncoderVersion()) + ".br");
+  return m_folder /
+         (hex64(h.h1) + hex64(h.h2) + "-" + std::to_string(contents.size()) + "-q" + std::to_string(quality) + "-w" +
+          std::to_string(kWindowBits) + "-v" + std::to_string(BrotliEncoderVersion()) + ".br");
 }
 
-std::optional<std::vector<std::uint8_t>> StreamCache::find(const std::vector<std::uint8_t>& contents, int quality) const {
+std::optional<std::vector<std::uint8_t>> StreamCache::find(const std::vector<std::uint8_t>& contents,
+                                                           int quality) const {
   const fs::path entry = entry_path(contents, quality);
   std::ifstream in(entry, std::ios::binary);
   if (!in) return std::nullopt;
@@ -104,4 +105,4 @@ void StreamCache::prune() const {
   for (const fs::path& path : stale) fs::remove(path, error);
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

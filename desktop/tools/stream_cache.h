@@ -46,4 +46,4 @@ class StreamCache {
   mutable std::set<std::string> m_used;
 };
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

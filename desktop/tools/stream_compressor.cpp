@@ -27,7 +27,8 @@ struct EncoderDeleter {
 // empty ones included, declares the configured window.
 std::vector<std::uint8_t> compress_one(const std::vector<std::uint8_t>& input, int quality) {
   std::unique_ptr<BrotliEncoderState, EncoderDeleter> encoder(BrotliEncoderCreateInstance(nullptr, nullptr, nullptr));
-  if (!encoder || !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality)) ||
+  if (!encoder ||
+      !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, static_cast<std::uint32_t>(quality)) ||
       !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, kWindowBits))
     throw PackError("cannot set up the Brotli encoder");
   if (input.size() <= UINT32_MAX)
@@ -38,8 +39,8 @@ std::vector<std::uint8_t> compress_one(const std::vector<std::uint8_t>& input, i
   const std::uint8_t* next_in = input.data();
   while (!BrotliEncoderIsFinished(encoder.get())) {
     std::size_t available_out = 0;
-    if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in,
-                                     &available_out, nullptr, nullptr))
+    if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in, &available_out,
+                                     nullptr, nullptr))
       throw PackError("the Brotli encoder failed on a file of " + std::to_string(input.size()) + " bytes");
     std::size_t size = 0;
     const std::uint8_t* chunk = BrotliEncoderTakeOutput(encoder.get(), &size);
@@ -48,11 +49,11 @@ std::vector<std::uint8_t> compress_one(const std::vector<std::uint8_t>& input, i
   return out;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::vector<std::uint8_t>> compress_streams(std::span<const std::vector<std::uint8_t>> contents,
-                                                         std::span<const int> qualities, unsigned threads,
-                                                         const StreamCache* cache, std::size_t* cache_hits) {
+                                                        std::span<const int> qualities, unsigned threads,
+                                                        const StreamCache* cache, std::size_t* cache_hits) {
   if (qualities.size() != contents.size())
     throw PackError("compress_streams: " + std::to_string(qualities.size()) + " qualities for " +
                     std::to_string(contents.size()) + " contents");
@@ -103,4 +104,4 @@ std::vector<std::vector<std::uint8_t>> compress_streams(std::span<const std::vec
   return streams;
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

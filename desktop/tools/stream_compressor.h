@@ -22,8 +22,8 @@ inline constexpr int kDefaultQuality = 11;
 // streams found there are reused and new ones are kept there; `cache_hits`
 // (when given) receives how many were reused.
 std::vector<std::vector<std::uint8_t>> compress_streams(std::span<const std::vector<std::uint8_t>> contents,
-                                                         std::span<const int> qualities, unsigned threads,
-                                                         const StreamCache* cache = nullptr,
-                                                         std::size_t* cache_hits = nullptr);
+                                                        std::span<const int> qualities, unsigned threads,
+                                                        const StreamCache* cache = nullptr,
+                                                        std::size_t* cache_hits = nullptr);
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

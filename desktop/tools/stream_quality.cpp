@@ -14,4 +14,4 @@ int stream_quality(std::span<const std::uint8_t> contents, int quality, int font
   return quality;
 }
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -18,4 +18,4 @@ inline constexpr int kDefaultFontQuality = 7;
 // fonts only: `font_quality` above `quality` gives `quality`.
 int stream_quality(std::span<const std::uint8_t> contents, int quality, int font_quality);
 
-} // namespace quillspan::packer
+}  // namespace quillspan::packer

@@ -28,13 +28,19 @@ function enableLateStyleSheets() {
   const loads = [];
   for (const template of document.querySelectorAll("template[data-after-load]")) {
     for (const link of template.content.querySelectorAll("link[rel=stylesheet]")) {
-      loads.push(new Promise((resolve) => {
-        link.addEventListener("load", resolve, { once: true });
-        link.addEventListener("error", () => {
-          console.error(`The style sheet ${link.getAttribute("href")} could not be loaded`);
-          resolve();
-        }, { once: true });
-      }));
+      loads.push(
+        new Promise((resolve) => {
+          link.addEventListener("load", resolve, { once: true });
+          link.addEventListener(
+            "error",
+            () => {
+              console.error(`The style sheet ${link.getAttribute("href")} could not be loaded`);
+              resolve();
+            },
+            { once: true },
+          );
+        }),
+      );
     }
     template.replaceWith(template.content);
   }

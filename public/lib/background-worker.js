@@ -60,9 +60,11 @@ self.onmessage = (event) => {
       const bytes = await loadPdfBytes(request.psDataURL);
       facts.inputBytes = bytes.length;
       const optimizer = await loadOptimizerBundle();
-      if (typeof optimizer?.optimizePdfStructurallyBrowser !== "function") throw new Error(OPTIMIZER_UNAVAILABLE_MESSAGE);
+      if (typeof optimizer?.optimizePdfStructurallyBrowser !== "function")
+        throw new Error(OPTIMIZER_UNAVAILABLE_MESSAGE);
       return optimizer.optimizePdfStructurallyBrowser(bytes, {
-        level: mapCompressionLevel(request.compressionLevel), allowLargerOutput: false,
+        level: mapCompressionLevel(request.compressionLevel),
+        allowLargerOutput: false,
       });
     },
   });

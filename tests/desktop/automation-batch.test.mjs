@@ -59,9 +59,11 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
   test("rows give their own watermarked, totally signed files in generated_pdfs.zip", async () => {
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 3 &&
       window.previewItems?.length === 3 && getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
-    { timeoutMs: OPEN_TIMEOUT_MS });
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     await session.execute(`
       localStorage.setItem("quillspan_signing_name", "Desk Signer");
       window.automationWorkflow = [
@@ -97,14 +99,18 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
     // The driver's refresh returns once the reloaded page has loaded; a
     // script run during the unload would fail with "no such frame".
     await session.command("POST", "/refresh", {});
-    await session.waitFor("return document.readyState === 'complete' && typeof window.generateBatchPDFs === 'function'",
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      "return document.readyState === 'complete' && typeof window.generateBatchPDFs === 'function'",
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     const picture = renderPage(ocrSource, join(folder, "scan"));
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: picture });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 1 &&
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 1 &&
       window.previewItems?.length === 1 && getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
-    { timeoutMs: OPEN_TIMEOUT_MS });
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     await session.execute(`
       window.automationWorkflow = [{ id: "step_ocr", type: "ocr", config: { pages: "all" }, elementIds: [] }];
       window.automationCSVData = null;

@@ -49,7 +49,11 @@ describe("the automation sidebar in the desktop program", { timeout: scaled(1800
     doc.addPage([612, 792]);
     writeFileSync(source, await doc.save());
 
-    await openFile(session, source, { pages: 1, also: '!document.getElementById("template-mode").disabled', timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, source, {
+      pages: 1,
+      also: '!document.getElementById("template-mode").disabled',
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
 
     await click(session, "#template-mode");
     await session.waitFor(`const sidebar = document.getElementById("template-sidebar");
@@ -77,14 +81,31 @@ describe("the automation sidebar in the desktop program", { timeout: scaled(1800
         shapes: shapes.length,
       };`);
     assert.deepEqual(seen, {
-      menuHidden: true, number: "1", name: "Rectangle", summary: "100x80px on Page 1", selected: true,
-      type: "add-rectangle", placed: 1, shapes: 1,
+      menuHidden: true,
+      number: "1",
+      name: "Rectangle",
+      summary: "100x80px on Page 1",
+      selected: true,
+      type: "add-rectangle",
+      placed: 1,
+      shapes: 1,
     });
 
-    await session.command("POST", "/actions", { actions: [{ type: "key", id: "keys", actions: [
-      { type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" },
-    ] }] });
-    await session.waitFor('return !document.getElementById("template-sidebar").classList.contains("visible") && window.automationMode === false');
+    await session.command("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keys",
+          actions: [
+            { type: "keyDown", value: "\uE00C" },
+            { type: "keyUp", value: "\uE00C" },
+          ],
+        },
+      ],
+    });
+    await session.waitFor(
+      'return !document.getElementById("template-sidebar").classList.contains("visible") && window.automationMode === false',
+    );
     assert.equal(await session.execute("return window.automationWorkflow.length"), 1, "closing keeps the workflow");
   });
 });

@@ -44,14 +44,21 @@ describe("automation in the desktop program", { timeout: scaled(240000) }, () =>
     const [mainWindow] = programWindows();
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 3 &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     const origin = await clientOrigin(session, mainWindow);
 
     await clickNode(session, origin, "#template-mode");
-    await session.waitFor('return document.getElementById("template-sidebar").classList.contains("visible") && window.automationMode === true');
+    await session.waitFor(
+      'return document.getElementById("template-sidebar").classList.contains("visible") && window.automationMode === true',
+    );
     // The sidebar slides in; the add button is pressed once it has arrived.
-    await session.waitFor('const box = document.getElementById("add-step-btn").getBoundingClientRect(); return box.right <= window.innerWidth && box.width > 0;');
+    await session.waitFor(
+      'const box = document.getElementById("add-step-btn").getBoundingClientRect(); return box.right <= window.innerWidth && box.width > 0;',
+    );
     await clickNode(session, origin, "#add-step-btn");
     await session.waitFor('return !document.getElementById("add-step-menu").hidden');
     await clickNode(session, origin, '#add-step-menu .add-step-option[data-step-type="add-text"]');
@@ -67,8 +74,11 @@ describe("automation in the desktop program", { timeout: scaled(240000) }, () =>
     await clickNode(session, origin, ".annotation-text[data-automation-step-id]");
     await session.waitFor("return document.activeElement?.classList.contains('annotation-text')");
     typeText(mainWindow, TYPED);
-    await session.waitFor(`return window.automationWorkflow[0].config.text === ${JSON.stringify(TYPED)} &&
-      [...window.annotations.values()].flat()[0]?.text === ${JSON.stringify(TYPED)}`, { timeoutMs: 10000 });
+    await session.waitFor(
+      `return window.automationWorkflow[0].config.text === ${JSON.stringify(TYPED)} &&
+      [...window.annotations.values()].flat()[0]?.text === ${JSON.stringify(TYPED)}`,
+      { timeoutMs: 10000 },
+    );
 
     await clickNode(session, origin, "#template-exit-btn");
     await session.waitFor('return !document.getElementById("template-sidebar").classList.contains("visible")');

@@ -21,7 +21,12 @@ export async function waitForNewWindow(known, { timeoutMs = 10000 } = {}) {
   const deadline = Date.now() + scaled(timeoutMs);
   while (Date.now() < deadline) {
     const fresh = programWindows().filter((id) => !known.includes(id));
-    if (fresh.length) return fresh.map(Number).sort((a, b) => a - b).at(-1).toString();
+    if (fresh.length)
+      return fresh
+        .map(Number)
+        .sort((a, b) => a - b)
+        .at(-1)
+        .toString();
     await sleep(100);
   }
   throw new Error("no new window appeared");

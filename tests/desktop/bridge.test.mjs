@@ -62,7 +62,8 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
       error: "Command plugin:fs|read_file not allowed by ACL",
     });
     const viaMember = await session.executeAsync(
-      "return window.__QUILLSPAN_HOST__.fs.readTextFile('/etc/hostname').then((t) => ({ t }), (error) => ({ error }))");
+      "return window.__QUILLSPAN_HOST__.fs.readTextFile('/etc/hostname').then((t) => ({ t }), (error) => ({ error }))",
+    );
     assert.deepEqual(viaMember, { error: "Command plugin:fs|read_text_file not allowed by ACL" });
     assert.equal(programWindows().length, 1, "no panel opened");
   });
@@ -108,7 +109,9 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
   });
 
   test("prompt answered with OK gives the typed text", async () => {
-    await session.execute("window.__answer = 'pending'; setTimeout(() => { window.__answer = prompt('Name', 'x'); }, 0);");
+    await session.execute(
+      "window.__answer = 'pending'; setTimeout(() => { window.__answer = prompt('Name', 'x'); }, 0);",
+    );
     const dialog = await waitForNewWindow(mainWindow);
     pressKeys(dialog, "ctrl+a", "BackSpace");
     typeText(dialog, "Ada Lovelace");
@@ -158,7 +161,10 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
     pressKeys(first, "Escape");
     await waitForWindowGone(first);
     const done = await outcomes(2);
-    assert.deepEqual(done.map((o) => o.tag), ["second", "first"]);
+    assert.deepEqual(
+      done.map((o) => o.tag),
+      ["second", "first"],
+    );
   });
 
   test("an object URL opened by a click gets a document window without the bridge", async () => {
@@ -177,7 +183,8 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
     await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
     const opened = await session.waitFor(
       "const w = window.__opened; return w && w.document.getElementById('shown') && " +
-        "[w.location.protocol, typeof w.__QUILLSPAN_HOST__, typeof w.__quillspanBridgeAnswer]");
+        "[w.location.protocol, typeof w.__QUILLSPAN_HOST__, typeof w.__quillspanBridgeAnswer]",
+    );
     assert.deepEqual(opened, ["blob:", "undefined", "undefined"]);
     assert.equal((await session.command("GET", "/window/handles")).length, handles.length + 1);
     await session.execute("window.__opened.close(); document.getElementById('open-document').remove()");
@@ -202,14 +209,19 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
     while (Date.now() < deadline && names.length < 2) {
       await sleep(200);
       try {
-        names = readdirSync(downloads).filter((n) => !n.endsWith(".wkdownload")).sort();
+        names = readdirSync(downloads)
+          .filter((n) => !n.endsWith(".wkdownload"))
+          .sort();
       } catch {
         names = [];
       }
     }
     assert.deepEqual(names, ["report (1).txt", "report.txt"]);
     assert.deepEqual(names.map((n) => readFileSync(join(downloads, n), "utf8")).sort(), ["first", "second"]);
-    assert.deepEqual(readdirSync(driver.home).filter((n) => n === "outside"), []);
+    assert.deepEqual(
+      readdirSync(driver.home).filter((n) => n === "outside"),
+      [],
+    );
   });
 
   test("a link to a file: address opens nothing", async () => {

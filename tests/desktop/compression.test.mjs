@@ -34,7 +34,8 @@ async function element(session, selector) {
   return found[ELEMENT_KEY];
 }
 
-const click = async (session, selector) => session.command("POST", `/element/${await element(session, selector)}/click`, {});
+const click = async (session, selector) =>
+  session.command("POST", `/element/${await element(session, selector)}/click`, {});
 
 // The page's record of the last download: the button's file name, the
 // compression toast's text and the last compression report.
@@ -55,7 +56,9 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
     ({ driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" }));
     mainWindow = programWindows();
     await openFile(session, fixture, {
-      pages: FIXTURE_PAGES, also: "window.__marramPagesLoading === false", timeoutMs: scaled(OPEN_TIMEOUT_MS),
+      pages: FIXTURE_PAGES,
+      also: "window.__marramPagesLoading === false",
+      timeoutMs: scaled(OPEN_TIMEOUT_MS),
     });
   });
 
@@ -68,7 +71,9 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
     test(`a download at ${level} is compressed, reported and named with the level`, async () => {
       await click(session, "#dropdown-toggle");
       await click(session, `.compression-option[data-compression="${level}"]`);
-      await session.waitFor(`return document.querySelector("#save-btn .btn-label").textContent === "Download (${title})"`);
+      await session.waitFor(
+        `return document.querySelector("#save-btn .btn-label").textContent === "Download (${title})"`,
+      );
       const target = join(folder, `saved-${level}.pdf`);
       await click(session, "#save-btn");
       const panel = await waitForNewWindow(mainWindow, { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
@@ -76,29 +81,35 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
       typeText(panel, target);
       pressKeys(panel, "Return");
       await waitForWindowGone(panel);
-      await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
-        { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
+      await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"', {
+        timeoutMs: scaled(OPEN_TIMEOUT_MS),
+      });
 
       const seen = JSON.parse(await session.execute(LAST_DOWNLOAD));
       assert.equal(seen.filename, `mixed-content_${level}.pdf`);
       assert.match(seen.toast ?? "", /^Compressed \d+ KB to \d+ KB \(\d+% smaller\)\.$/);
       assert.equal(seen.reports.length, index + 1);
       const report = seen.reports.at(-1);
-      assert.deepEqual([report.source, report.operation, report.compressionLevel, report.status],
-        ["background-worker", "compress", workerLevel, "ok"]);
+      assert.deepEqual(
+        [report.source, report.operation, report.compressionLevel, report.status],
+        ["background-worker", "compress", workerLevel, "ok"],
+      );
       assert.ok(statSync(target).size < statSync(fixture).size, `${level}: ${statSync(target).size} bytes`);
       assert.equal(qpdfCheck(target).status, 0);
       assert.deepEqual(pageTexts(target, FIXTURE_PAGES), pageTexts(fixture, FIXTURE_PAGES));
       await session.execute('document.querySelectorAll(".toast").forEach((toast) => toast.remove())');
-      await session.waitFor(`return document.querySelector("#save-btn .btn-label").textContent === "Download (${title})"`,
-        { timeoutMs: scaled(15000) });
+      await session.waitFor(
+        `return document.querySelector("#save-btn .btn-label").textContent === "Download (${title})"`,
+        { timeoutMs: scaled(15000) },
+      );
     });
   }
 
   test(`${COMPRESSIONS_PER_LEVEL} compressions at each level come back whole from the worker`, async () => {
     // Each compression starts its own worker, as a download does; the bytes
     // come back to be judged by qpdf and poppler here.
-    const outputs = JSON.parse(await session.executeAsync(`
+    const outputs = JSON.parse(
+      await session.executeAsync(`
       const { compressPDF } = await import("/js/export/compression.js");
       const { pdfBlob } = await window.generatePDF();
       const outputs = {};
@@ -113,7 +124,8 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
           }
         }
       }
-      return JSON.stringify(outputs);`));
+      return JSON.stringify(outputs);`),
+    );
     const inputText = pageTexts(fixture, FIXTURE_PAGES);
     for (const { level } of LEVELS) {
       assert.equal(outputs[level].length, COMPRESSIONS_PER_LEVEL, level);

@@ -54,7 +54,8 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 
-  const download = (name, text) => session.execute(`
+  const download = (name, text) =>
+    session.execute(`
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([${JSON.stringify(text)}]));
     link.download = ${JSON.stringify(name)};
@@ -62,16 +63,21 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     link.click();
     link.remove();`);
 
-  const notices = () => session.execute(`return [...document.querySelectorAll("#toast-container .toast")].map((toast) =>
+  const notices = () =>
+    session.execute(`return [...document.querySelectorAll("#toast-container .toast")].map((toast) =>
     ({ kind: [...toast.classList].filter((c) => c !== "toast").join(" "), text: toast.textContent
     }))`);
 
   test("a stored download shows its name and folder; a second of the same name names the free one", async () => {
     const folder = join(driver.home, "Downloads");
     await download("batch one.zip", "first");
-    await session.waitFor(`return document.querySelectorAll("#toast-container .toast").length === 1`, { timeoutMs: scaled(TIMEOUT_MS) });
+    await session.waitFor(`return document.querySelectorAll("#toast-container .toast").length === 1`, {
+      timeoutMs: scaled(TIMEOUT_MS),
+    });
     await download("batch one.zip", "second");
-    await session.waitFor(`return document.querySelectorAll("#toast-container .toast").length === 2`, { timeoutMs: scaled(TIMEOUT_MS) });
+    await session.waitFor(`return document.querySelectorAll("#toast-container .toast").length === 2`, {
+      timeoutMs: scaled(TIMEOUT_MS),
+    });
     const shown = await notices();
     assert.equal(shown.length, 2);
     const names = ["batch one.zip", "batch one (1).zip"];
@@ -81,7 +87,10 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
       assert.ok(notice.text.includes(`Saved "${names[i]}" in ${folder}.`), notice.text);
     });
     // The files are where the notifications say, with their own bytes.
-    assert.deepEqual(names.map((name) => existsSync(join(folder, name)) && readFileSync(join(folder, name), "utf8")), ["first", "second"]);
+    assert.deepEqual(
+      names.map((name) => existsSync(join(folder, name)) && readFileSync(join(folder, name), "utf8")),
+      ["first", "second"],
+    );
   });
 
   test("Generate pressed by the user asks with the save panel; a cancelled panel writes nothing and says so", async () => {
@@ -89,7 +98,11 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     const doc = await PDFDocument.create();
     doc.addPage([612, 792]);
     writeFileSync(source, await doc.save());
-    await openFile(session, source, { pages: 1, also: '!document.getElementById("template-mode").disabled', timeoutMs: scaled(60000) });
+    await openFile(session, source, {
+      pages: 1,
+      also: '!document.getElementById("template-mode").disabled',
+      timeoutMs: scaled(60000),
+    });
     await session.command("POST", `/element/${await element(session, "#template-mode")}/click`, {});
     await session.waitFor('return document.getElementById("template-sidebar").classList.contains("visible")');
     await session.execute(`
@@ -121,10 +134,15 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     const shown = 0;
     pressKeys(second, "Escape");
     await waitForWindowGone(second);
-    await session.waitFor(`return document.querySelectorAll("#toast-container .toast").length > ${shown}`, { timeoutMs: scaled(TIMEOUT_MS) });
+    await session.waitFor(`return document.querySelectorAll("#toast-container .toast").length > ${shown}`, {
+      timeoutMs: scaled(TIMEOUT_MS),
+    });
     const cancelled = (await notices()).at(-1);
     assert.match(cancelled.text, /Download cancelled/);
-    assert.ok(cancelled.text.includes('"generated_pdfs.zip" was not saved: the save panel was cancelled.'), cancelled.text);
+    assert.ok(
+      cancelled.text.includes('"generated_pdfs.zip" was not saved: the save panel was cancelled.'),
+      cancelled.text,
+    );
     await session.waitFor("return window.isGeneratingBatch !== true", { timeoutMs: scaled(TIMEOUT_MS) });
     await sleep(1000);
     assert.deepEqual(readdirSync(downloads).sort(), before, "a cancelled panel wrote a file");
@@ -134,7 +152,10 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     await session.execute("window.__run = null; window.generateBatchPDFs().then((ok) => { window.__run = ok; });");
     await session.waitFor("return window.__run !== null", { timeoutMs: scaled(RUN_TIMEOUT_MS) });
     await waitForFile(join(downloads, "generated_pdfs.zip"), scaled(RUN_TIMEOUT_MS));
-    await session.waitFor(`return [...document.querySelectorAll("#toast-container .toast")].some((toast) =>
-      toast.textContent.includes(${JSON.stringify(`Saved "generated_pdfs.zip" in ${downloads}.`)}))`, { timeoutMs: scaled(TIMEOUT_MS) });
+    await session.waitFor(
+      `return [...document.querySelectorAll("#toast-container .toast")].some((toast) =>
+      toast.textContent.includes(${JSON.stringify(`Saved "generated_pdfs.zip" in ${downloads}.`)}))`,
+      { timeoutMs: scaled(TIMEOUT_MS) },
+    );
   });
 });

@@ -60,7 +60,9 @@ describe("Edit Text in the desktop program", { timeout: scaled(180000) }, () => 
     assert.equal(count(execFileSync("pdftotext", [source, "-"], { encoding: "utf8" }), WORDS), 3);
 
     await openFile(session, source, {
-      pages: 1, selector: '#pdf-container .page .textLayer[data-ready="true"]', timeoutMs: OPEN_TIMEOUT_MS,
+      pages: 1,
+      selector: '#pdf-container .page .textLayer[data-ready="true"]',
+      timeoutMs: OPEN_TIMEOUT_MS,
     });
 
     await click(session, "#insert-dropdown-btn");
@@ -82,7 +84,9 @@ describe("Edit Text in the desktop program", { timeout: scaled(180000) }, () => 
     // Typing over the box's selected text replaces its words.
     await session.execute('document.querySelector(".annotation-text").select()');
     await session.command("POST", `/element/${await element(session, ".annotation-text")}/value`, { text: TYPED });
-    await session.waitFor(`return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`);
+    await session.waitFor(
+      `return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`,
+    );
 
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF();

@@ -18,7 +18,13 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { programWindows, typeText } from "./bridge-x11.mjs";
 import {
-  clickAt, clickNode, dragBetween, pressKey, rightClickAt, screenPointOf, screenPointOfRect,
+  clickAt,
+  clickNode,
+  dragBetween,
+  pressKey,
+  rightClickAt,
+  screenPointOf,
+  screenPointOfRect,
 } from "./support/pointer.mjs";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
@@ -59,13 +65,16 @@ const recordsWithText = async (session, text) =>
   (await textBoxRecords(session)).filter((record) => record.text === text);
 
 function nodePlace(session, id) {
-  return session.execute(`const node = document.querySelector(arguments[0]);
+  return session.execute(
+    `const node = document.querySelector(arguments[0]);
     if (!node) return null;
     const rect = node.getBoundingClientRect();
     return { left: parseFloat(node.style.left), top: parseFloat(node.style.top), width: parseFloat(node.style.width),
       screenLeft: rect.left,
       screenTop: rect.top, selected: node.classList.contains("selected"), editing: node.classList.contains("editing"),
-      value: node.value };`, [boxSelector(id)]);
+      value: node.value };`,
+    [boxSelector(id)],
+  );
 }
 
 function assertNear(actual, expected, tolerance, what) {
@@ -75,10 +84,17 @@ function assertNear(actual, expected, tolerance, what) {
 /** The words pdftotext -bbox finds in `file`: [{page (1-based), text, xMin, yMin}], y from the page's top. */
 function pdfWords(file) {
   const xhtml = execFileSync("pdftotext", ["-bbox", file, "-"], { encoding: "utf8" });
-  return xhtml.split("<page ").slice(1).flatMap((chunk, index) =>
-    [...chunk.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g)].map((match) => ({
-      page: index + 1, text: match[3], xMin: Number(match[1]), yMin: Number(match[2]),
-    })));
+  return xhtml
+    .split("<page ")
+    .slice(1)
+    .flatMap((chunk, index) =>
+      [...chunk.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g)].map((match) => ({
+        page: index + 1,
+        text: match[3],
+        xMin: Number(match[1]),
+        yMin: Number(match[2]),
+      })),
+    );
 }
 
 describe("editing elements in the desktop program", { timeout: scaled(300000) }, () => {
@@ -101,8 +117,10 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
   // real keys and leaves editing with a click beside it; answers its id.
   async function insertTypedBox(text) {
     await clickNode(session, origin, "#insert-dropdown-btn");
-    await session.waitFor('return getComputedStyle(document.getElementById("text-mode")).visibility !== "hidden" && ' +
-      'document.getElementById("text-mode").getBoundingClientRect().height > 0');
+    await session.waitFor(
+      'return getComputedStyle(document.getElementById("text-mode")).visibility !== "hidden" && ' +
+        'document.getElementById("text-mode").getBoundingClientRect().height > 0',
+    );
     await clickNode(session, origin, "#text-mode");
     const id = await session.waitFor('return document.querySelector(".annotation-text.editing")?.dataset.elementId');
     typeText(mainWindow, text);
@@ -122,14 +140,18 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
   }
 
   // Waits until box `id` has a node and its record has the geometry of `expected` (x, y and width).
-  const waitForPlace = (id, { x, y, width }) => session.waitFor(`const record = [...window.annotations.values()].flat()
+  const waitForPlace = (id, { x, y, width }) =>
+    session.waitFor(`const record = [...window.annotations.values()].flat()
     .find((entry) => String(entry.id) === ${JSON.stringify(id)});
     return Boolean(record) && Math.abs(record.x - ${x}) < 0.01 && Math.abs(record.y - ${y}) < 0.01 &&
       Math.abs(record.width - ${width}) < 0.01 && document.querySelector(${JSON.stringify(boxSelector(id))}) !== null;`);
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-editing-"));
-    ({ driver, session } = await startProgram({ windowRect: WINDOW_RECT, ready: "typeof window.generatePDF === 'function'" }));
+    ({ driver, session } = await startProgram({
+      windowRect: WINDOW_RECT,
+      ready: "typeof window.generatePDF === 'function'",
+    }));
     [mainWindow] = programWindows();
     assert.ok(mainWindow, "the program's window is visible");
   });
@@ -142,9 +164,12 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
   test("a typed box is dragged with the mouse, put back with Ctrl+Z and moved again with Ctrl+Y and Ctrl+Shift+Z", async () => {
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 3 &&
       getComputedStyle(document.getElementById("loading-overlay")).display === "none" &&
-      !document.getElementById("text-mode").disabled;`, { timeoutMs: OPEN_TIMEOUT_MS });
+      !document.getElementById("text-mode").disabled;`,
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     pressKey(mainWindow, ...ZOOM_KEYS);
     await session.waitFor(`return window.currentZoom === ${ZOOM}`);
     origin = await clientOrigin(session, mainWindow);
@@ -155,7 +180,9 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
     const shownBefore = await nodePlace(session, draggedId);
     const grip = await screenPointOf(session, origin, boxSelector(draggedId));
     await dragBetween(grip, { x: grip.x + DRAG.x, y: grip.y + DRAG.y });
-    await session.waitFor(`return document.querySelector(${JSON.stringify(boxSelector(draggedId))}).style.opacity !== "0.8"`);
+    await session.waitFor(
+      `return document.querySelector(${JSON.stringify(boxSelector(draggedId))}).style.opacity !== "0.8"`,
+    );
 
     const moved = await recordById(session, draggedId);
     assert.equal(moved.page, PAGE_ONE);
@@ -186,11 +213,14 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
     if (!draggedId) return t.skip("the first test made no box");
     await selectWithClick(draggedId);
     const before = await recordById(session, draggedId);
-    const bar = await session.execute(`const node = document.querySelector(arguments[0]);
+    const bar = await session.execute(
+      `const node = document.querySelector(arguments[0]);
       const handle = node.resizeHandles?.find((entry) => entry.dataset.handle === "middle-right");
       if (!handle || handle.style.display === "none") return null;
       const r = handle.getBoundingClientRect();
-      return [r.left, r.top, r.width, r.height];`, [boxSelector(draggedId)]);
+      return [r.left, r.top, r.width, r.height];`,
+      [boxSelector(draggedId)],
+    );
     assert.ok(bar, "the selected box shows its right side bar");
     const grip = screenPointOfRect(origin, bar);
     await dragBetween(grip, { x: grip.x + WIDEN, y: grip.y });
@@ -220,16 +250,22 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
       await session.waitFor(`return [...window.annotations.values()].flat()
         .filter((record) => record.text === ${JSON.stringify(DRAGGED_TEXT)}).length === 2`);
       const copy = (await recordsWithText(session, DRAGGED_TEXT)).find((record) => record.id !== draggedId);
-      assert.deepEqual([copy.page, copy.x, copy.y], [source.page, source.x + PASTE_OFFSET, source.y + PASTE_OFFSET],
-        `${copyKeys} places the copy`);
+      assert.deepEqual(
+        [copy.page, copy.x, copy.y],
+        [source.page, source.x + PASTE_OFFSET, source.y + PASTE_OFFSET],
+        `${copyKeys} places the copy`,
+      );
       const shownCopy = await nodePlace(session, copy.id);
       assert.equal(shownCopy.value, DRAGGED_TEXT);
       assert.equal(shownCopy.selected, true, `the copy made by ${copyKeys} is selected`);
 
       pressKey(mainWindow, removeKey);
       await session.waitFor(`return document.querySelector(${JSON.stringify(boxSelector(copy.id))}) === null`);
-      assert.deepEqual((await recordsWithText(session, DRAGGED_TEXT)).map((record) => record.id), [draggedId],
-        `${removeKey} removes the copy's record and keeps the source`);
+      assert.deepEqual(
+        (await recordsWithText(session, DRAGGED_TEXT)).map((record) => record.id),
+        [draggedId],
+        `${removeKey} removes the copy's record and keeps the source`,
+      );
     }
   });
 
@@ -241,8 +277,11 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
       await session.waitFor('return document.getElementById("element-context-menu").classList.contains("visible")');
     };
     const chooseItem = async (itemId) => {
-      assert.equal(await session.execute(`return document.getElementById("${itemId}").classList.contains("disabled")`),
-        false, `${itemId} is offered`);
+      assert.equal(
+        await session.execute(`return document.getElementById("${itemId}").classList.contains("disabled")`),
+        false,
+        `${itemId} is offered`,
+      );
       await clickNode(session, origin, `#${itemId}`);
       await session.waitFor('return !document.getElementById("element-context-menu").classList.contains("visible")');
     };
@@ -279,8 +318,11 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
     writeFileSync(target, Buffer.from(base64, "base64"));
 
     const words = pdfWords(target);
-    const pageWidthPt = Number(execFileSync("pdfinfo", ["-f", "1", "-l", "1", target], { encoding: "utf8" })
-      .match(/Page\s+1 size:\s+([\d.]+)/)[1]);
+    const pageWidthPt = Number(
+      execFileSync("pdfinfo", ["-f", "1", "-l", "1", target], { encoding: "utf8" }).match(
+        /Page\s+1 size:\s+([\d.]+)/,
+      )[1],
+    );
     // Base px map onto the shown page's points at one scale across and down (the page is upright).
     const scale = pageWidthPt / pageWidthPx;
     const found = words.filter((word) => word.text === DRAGGED_TEXT);
@@ -288,7 +330,14 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
     assert.equal(found[0].page, PAGE_ONE);
     assertNear(found[0].xMin, moved.x * scale, PT_TOLERANCE, "the text's left (pt)");
     assertNear(found[0].yMin, moved.y * scale, PT_TOLERANCE, "the text's top (pt)");
-    assert.deepEqual(words.filter((word) => word.text === MENU_TEXT), [], "the deleted boxes' text is gone");
-    assert.ok(words.some((word) => word.text === "EXPORT-MARKER-ONE"), "the page's own text is kept");
+    assert.deepEqual(
+      words.filter((word) => word.text === MENU_TEXT),
+      [],
+      "the deleted boxes' text is gone",
+    );
+    assert.ok(
+      words.some((word) => word.text === "EXPORT-MARKER-ONE"),
+      "the page's own text is kept",
+    );
   });
 });

@@ -34,10 +34,19 @@ async function insertItem(session, origin, itemId) {
 
 /** The picture rows of `pdfimages -list`: [{page, width, height, xppi, yppi}]. */
 function pictures(path) {
-  return execFileSync("pdfimages", ["-list", path], { encoding: "utf8" }).trim().split("\n").slice(2)
+  return execFileSync("pdfimages", ["-list", path], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .slice(2)
     .map((line) => line.trim().split(/\s+/))
     .filter((cells) => cells[2] === "image")
-    .map((cells) => ({ page: Number(cells[0]), width: Number(cells[3]), height: Number(cells[4]), xppi: Number(cells[12]), yppi: Number(cells[13]) }));
+    .map((cells) => ({
+      page: Number(cells[0]),
+      width: Number(cells[3]),
+      height: Number(cells[4]),
+      xppi: Number(cells[12]),
+      yppi: Number(cells[13]),
+    }));
 }
 
 describe("element tools in the desktop program", { timeout: scaled(240000) }, () => {
@@ -59,8 +68,11 @@ describe("element tools in the desktop program", { timeout: scaled(240000) }, ()
     const [mainWindow] = programWindows();
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 3 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 3 &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none";`,
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     const origin = await clientOrigin(session, mainWindow);
 
     await insertItem(session, origin, "table-mode");
@@ -79,7 +91,8 @@ describe("element tools in the desktop program", { timeout: scaled(240000) }, ()
     const typed = `const cells = [...window.tables.values()].flat()[0]?.cells;
       return cells?.[0][0].text === ${JSON.stringify(FIRST_CELL)} && cells?.[0][1].text === ${JSON.stringify(SECOND_CELL)};`;
     await session.waitFor(typed, { timeoutMs: 10000 }).catch(async (error) => {
-      const state = await session.execute(`return { records: [...window.tables.values()].flat()[0]?.cells.map((r) => r.map((c) => c.text)),
+      const state =
+        await session.execute(`return { records: [...window.tables.values()].flat()[0]?.cells.map((r) => r.map((c) => c.text)),
         shown: [...document.querySelectorAll(".cell-text")].map((s) => s.textContent),
         editing: document.querySelectorAll("td.editing").length, active: document.activeElement?.className }`);
       throw new Error(`${error.message}\n${JSON.stringify(state)}`);
@@ -104,6 +117,7 @@ describe("element tools in the desktop program", { timeout: scaled(240000) }, ()
     const [picture, ...others] = pictures(target);
     assert.deepEqual(others, []);
     assert.equal(picture.page, 1);
-    for (const ppi of [picture.xppi, picture.yppi]) assert.ok(Math.abs(ppi - 300) <= 1, `the signature is drawn at 300 ppi: ${ppi}`);
+    for (const ppi of [picture.xppi, picture.yppi])
+      assert.ok(Math.abs(ppi - 300) <= 1, `the signature is drawn at 300 ppi: ${ppi}`);
   });
 });

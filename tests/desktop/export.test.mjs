@@ -64,7 +64,11 @@ describe("the Download button in the desktop program", { timeout: scaled(240000)
   });
 
   test("writes the exported file through the GTK save panel", async () => {
-    await openFile(session, markersFile, { pages: 3, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, markersFile, {
+      pages: 3,
+      also: "window.__marramPagesLoading === false",
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
     assert.deepEqual(await session.executeAsync(ARRANGE_THROUGH_PAGE_OPERATIONS), [3, 1]);
     const target = join(folder, "exported.pdf");
     const panel = await pressDownload(session, mainWindow);
@@ -87,8 +91,10 @@ describe("the Download button in the desktop program", { timeout: scaled(240000)
     const panel = await pressDownload(session, mainWindow);
     pressKeys(panel, "Escape");
     await waitForWindowGone(panel);
-    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Download" && ' +
-      '!document.getElementById("save-btn").disabled');
+    await session.waitFor(
+      'return document.querySelector("#save-btn .btn-label").textContent === "Download" && ' +
+        '!document.getElementById("save-btn").disabled',
+    );
     assert.deepEqual(readdirSync(folder).sort(), before);
     assert.equal(await session.execute("return document.querySelectorAll('.toast').length"), 0);
     assert.equal(await buttonLabel(session), "Download");

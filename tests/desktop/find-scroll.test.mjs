@@ -69,13 +69,17 @@ describe("Find in the desktop program", { timeout: scaled(180000) }, () => {
     const source = join(folder, "long.pdf");
     await longDocument(source);
     await openFile(session, source, {
-      pages: PAGES, selector: '#pdf-container .page .textLayer[data-ready="true"]', timeoutMs: 60000,
+      pages: PAGES,
+      selector: '#pdf-container .page .textLayer[data-ready="true"]',
+      timeoutMs: 60000,
     });
     await click(session, "#search-mode");
     await session.waitFor('return getComputedStyle(document.getElementById("search-modal")).display !== "none"');
     await session.execute('window.performSearch("sieve")');
     const expectInView = async (label) => {
-      await session.waitFor(`return document.getElementById("search-results-count").textContent === ${JSON.stringify(label)}`);
+      await session.waitFor(
+        `return document.getElementById("search-results-count").textContent === ${JSON.stringify(label)}`,
+      );
       await session.waitFor(`return (() => { ${IN_VIEW} })() === "in view"`).catch(async (error) => {
         throw new Error(`${label}: ${await session.execute(IN_VIEW)}`, { cause: error });
       });

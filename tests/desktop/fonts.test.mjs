@@ -9,7 +9,9 @@ let driver;
 let session;
 
 before(async () => {
-  ({ driver, session } = await startProgram({ ready: "typeof window.loadFontFace === 'function' && !!window.FONT_MANIFEST" }));
+  ({ driver, session } = await startProgram({
+    ready: "typeof window.loadFontFace === 'function' && !!window.FONT_MANIFEST",
+  }));
 });
 
 after(async () => {

@@ -61,9 +61,16 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
     for (const pid of processes) {
       const root = `/proc/${pid}/root`;
       assert.ok(existsSync(join(home, "secret.txt")), "the test's own view");
-      assert.equal(existsSync(join(root, home, "secret.txt")), false, `web process ${pid} can see a file of the home folder`);
+      assert.equal(
+        existsSync(join(root, home, "secret.txt")),
+        false,
+        `web process ${pid} can see a file of the home folder`,
+      );
       assert.equal(existsSync(join(root, home, "Documents")), false, `web process ${pid} can see the documents folder`);
-      assert.ok(existsSync(join(root, home, "data", "com.quillspan.app")), `web process ${pid} cannot see its data folder`);
+      assert.ok(
+        existsSync(join(root, home, "data", "com.quillspan.app")),
+        `web process ${pid} cannot see its data folder`,
+      );
     }
   });
 });

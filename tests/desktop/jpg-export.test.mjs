@@ -59,7 +59,11 @@ describe("Export JPG in the desktop program", { timeout: scaled(240000) }, () =>
   test("three Letter pages give a ZIP of 1275 x 1650 images close to pdftoppm's, saved through the panel", async () => {
     const letters = join(folder, "letters.pdf");
     writeFileSync(letters, await blocksDocument());
-    await openFile(session, letters, { pages: 3, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, letters, {
+      pages: 3,
+      also: "window.__marramPagesLoading === false",
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
     const exported = join(folder, "exported.pdf");
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF({ skipPassword: true });
@@ -74,10 +78,16 @@ describe("Export JPG in the desktop program", { timeout: scaled(240000) }, () =>
     typeText(panel, target);
     pressKeys(panel, "Return");
     await waitForWindowGone(panel);
-    await session.waitFor('return [...document.querySelectorAll(".toast.success .toast-body")].some((body) => body.textContent === "Saved 3 JPG images (ZIP).")');
+    await session.waitFor(
+      'return [...document.querySelectorAll(".toast.success .toast-body")].some((body) => body.textContent === "Saved 3 JPG images (ZIP).")',
+    );
 
     assert.equal(existsSync(target), true);
-    assert.deepEqual(run("unzip", ["-Z1", target]).trim().split("\n"), ["letters_p1.jpg", "letters_p2.jpg", "letters_p3.jpg"]);
+    assert.deepEqual(run("unzip", ["-Z1", target]).trim().split("\n"), [
+      "letters_p1.jpg",
+      "letters_p2.jpg",
+      "letters_p3.jpg",
+    ]);
     const images = join(folder, "images");
     run("unzip", ["-q", target, "-d", images]);
     for (let n = 1; n <= 3; n++) {

@@ -5,7 +5,16 @@
 // pages than the editor can build is refused at once.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { accessSync, chmodSync, constants, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  accessSync,
+  chmodSync,
+  constants,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterEach, describe, test } from "node:test";
@@ -90,8 +99,12 @@ function windowText(id) {
   try {
     const shot = join(folder, "window.png");
     execFileSync("import", ["-window", id, "-resize", "300%", shot]);
-    return execFileSync("tesseract", [shot, "-", "--psm", "6"], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
-      .replace(/\s+/g, " ").trim();
+    return execFileSync("tesseract", [shot, "-", "--psm", "6"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    })
+      .replace(/\s+/g, " ")
+      .trim();
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -102,7 +115,9 @@ async function addTextBox(session) {
   await click(session, "#insert-dropdown-btn");
   await click(session, "#text-mode");
   await session.waitFor('return document.querySelector(".annotation-text.editing") !== null');
-  await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, { text: TYPED });
+  await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, {
+    text: TYPED,
+  });
   await session.waitFor(HAS_RECORD);
 }
 
@@ -165,7 +180,11 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
       await sleep(50);
     }
     assert.notEqual(programPid(driver), pid, "the program ended");
-    assert.deepEqual([...seen].filter((id) => id !== main), [], "no question was shown");
+    assert.deepEqual(
+      [...seen].filter((id) => id !== main),
+      [],
+      "no question was shown",
+    );
   });
 
   test("a killed web process reloads the editor, which says that it stopped and that unsaved changes were lost", async () => {
@@ -182,7 +201,10 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
 
     const deadline = Date.now() + scaled(OPEN_TIMEOUT_MS);
     let shown = "";
-    while (Date.now() < deadline && !(shown.includes("stopped unexpectedly") && shown.includes("Unsaved changes were lost"))) {
+    while (
+      Date.now() < deadline &&
+      !(shown.includes("stopped unexpectedly") && shown.includes("Unsaved changes were lost"))
+    ) {
       await sleep(500);
       shown = windowText(main);
     }
@@ -215,8 +237,11 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
         const toast = document.querySelector(".toast.error");
         return toast && [toast.querySelector(".toast-title").textContent, toast.querySelector(".toast-body").textContent];`);
       assert.equal(toast[0], "Save failed");
-      assert.equal(toast[1], '"markers-3-pages.pdf" could not be saved: Failed to write file: Permission denied. ' +
-        "It was downloaded to your downloads folder instead.");
+      assert.equal(
+        toast[1],
+        '"markers-3-pages.pdf" could not be saved: Failed to write file: Permission denied. ' +
+          "It was downloaded to your downloads folder instead.",
+      );
       // The file is where the notice says, whole (pdfinfo reads it once
       // the download has finished writing it).
       const downloads = join(driver.home, "Downloads");
@@ -231,7 +256,12 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
           }
         })();
         try {
-          info = name ? execFileSync("pdfinfo", [join(downloads, name)], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }) : "";
+          info = name
+            ? execFileSync("pdfinfo", [join(downloads, name)], {
+                encoding: "utf8",
+                stdio: ["ignore", "pipe", "ignore"],
+              })
+            : "";
         } catch {
           info = "";
         }
@@ -256,11 +286,15 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
       await session.execute("window.__alerts = []; window.alert = (text) => { window.__alerts.push(String(text)); };");
       await session.execute('document.getElementById("new-file-btn").click()');
       await session.command("POST", `/element/${await element(session, "#file-input")}/value`, { text: huge });
-      const alerts = await session.waitFor(`return window.__alerts.length > 0 &&
+      const alerts = await session.waitFor(
+        `return window.__alerts.length > 0 &&
         getComputedStyle(document.getElementById("loading-overlay")).display === "none" && window.__alerts;`,
-      { timeoutMs: OPEN_TIMEOUT_MS });
-      assert.deepEqual(alerts, ["This PDF has 50,000 pages, more than the 5,000 pages Quillspan can open. " +
-        "Open a smaller part of it instead."]);
+        { timeoutMs: OPEN_TIMEOUT_MS },
+      );
+      assert.deepEqual(alerts, [
+        "This PDF has 50,000 pages, more than the 5,000 pages Quillspan can open. " +
+          "Open a smaller part of it instead.",
+      ]);
       await openFile(session, markersFile, { pages: 3, timeoutMs: OPEN_TIMEOUT_MS });
     } finally {
       rmSync(folder, { recursive: true, force: true });

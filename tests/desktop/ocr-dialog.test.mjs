@@ -42,13 +42,19 @@ async function scannedPair(folder, name, rotation) {
     writeFileSync(path, await doc.save());
     return path;
   };
-  const scanned = await write(async (doc, page) => {
-    page.drawImage(await doc.embedPng(png), { ...place, width, height });
-  }, join(folder, `${name}-scan.pdf`));
-  const source = await write(async (doc, page) => {
-    const [text] = await doc.embedPdf(readFileSync(SOURCE));
-    page.drawPage(text, { ...place, width, height });
-  }, join(folder, `${name}-text.pdf`));
+  const scanned = await write(
+    async (doc, page) => {
+      page.drawImage(await doc.embedPng(png), { ...place, width, height });
+    },
+    join(folder, `${name}-scan.pdf`),
+  );
+  const source = await write(
+    async (doc, page) => {
+      const [text] = await doc.embedPdf(readFileSync(SOURCE));
+      page.drawPage(text, { ...place, width, height });
+    },
+    join(folder, `${name}-text.pdf`),
+  );
   return { scanned, source };
 }
 
@@ -58,13 +64,16 @@ function lineBoxes(pdf) {
   const [, width, height] = html.match(/<page width="([\d.]+)" height="([\d.]+)"/).map(Number);
   const lines = new Map();
   for (const [, x0, y0, x1, y1, word] of html.matchAll(
-    /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)) {
+    /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g,
+  )) {
     const key = Math.round(Number(y1) / 4);
     const line = lines.get(key) ?? { words: [], x0: 1, y0: 1, x1: 0, y1: 0 };
     line.words.push(word);
     Object.assign(line, {
-      x0: Math.min(line.x0, x0 / width), y0: Math.min(line.y0, y0 / height),
-      x1: Math.max(line.x1, x1 / width), y1: Math.max(line.y1, y1 / height),
+      x0: Math.min(line.x0, x0 / width),
+      y0: Math.min(line.y0, y0 / height),
+      x1: Math.max(line.x1, x1 / width),
+      y1: Math.max(line.y1, y1 / height),
     });
     lines.set(key, line);
   }
@@ -79,18 +88,26 @@ function iou(a, b) {
 }
 
 function differentPixels(left, right, folder) {
-  for (const [pdf, stem] of [[left, "left"], [right, "right"]]) {
+  for (const [pdf, stem] of [
+    [left, "left"],
+    [right, "right"],
+  ]) {
     execFileSync("pdftoppm", ["-r", "72", "-png", "-singlefile", pdf, join(folder, stem)]);
   }
-  const compared = spawnSync("compare", ["-metric", "AE", join(folder, "left.png"), join(folder, "right.png"), "null:"],
-    { encoding: "utf8" });
+  const compared = spawnSync(
+    "compare",
+    ["-metric", "AE", join(folder, "left.png"), join(folder, "right.png"), "null:"],
+    { encoding: "utf8" },
+  );
   return Number(compared.stderr.trim().split(/\s/)[0]);
 }
 
 // Opens the one-page scan and waits for its canvas and the end of loading.
 function openScan(session, path) {
   return openFile(session, path, {
-    pages: 1, selector: "#pdf-container .page canvas", also: "window.__marramPagesLoading === false",
+    pages: 1,
+    selector: "#pdf-container .page canvas",
+    also: "window.__marramPagesLoading === false",
     timeoutMs: scaled(OPEN_TIMEOUT_MS),
   });
 }
@@ -106,8 +123,10 @@ async function recognise(session, { copy = false } = {}) {
     document.getElementById("ocr-add-layer").checked = true;
     document.getElementById("ocr-copy-text").checked = ${copy};
     document.getElementById("ocr-start").click();`);
-  await session.waitFor('const s = document.getElementById("ocr-status"); return !s.hidden && !/^Processing/.test(s.textContent) && document.getElementById("ocr-start").disabled === false',
-    { timeoutMs: scaled(OCR_TIMEOUT_MS) });
+  await session.waitFor(
+    'const s = document.getElementById("ocr-status"); return !s.hidden && !/^Processing/.test(s.textContent) && document.getElementById("ocr-start").disabled === false',
+    { timeoutMs: scaled(OCR_TIMEOUT_MS) },
+  );
   return session.execute('return document.getElementById("ocr-status").textContent');
 }
 
@@ -138,13 +157,18 @@ describe("the OCR dialog in the desktop program", { timeout: scaled(300000) }, (
       const { scanned, source } = await scannedPair(folder, `r${rotation}`, rotation);
       await openScan(session, scanned);
       assert.equal(await recognise(session), "Searchable text layer added to pages!");
-      const layer = await session.execute('return [...document.querySelectorAll(".ocr-text-layer span")].map((s) => s.textContent)');
+      const layer = await session.execute(
+        'return [...document.querySelectorAll(".ocr-text-layer span")].map((s) => s.textContent)',
+      );
       assert.deepEqual(layer, LINES);
 
       const output = await exported(session, folder, `r${rotation}-recognised.pdf`);
       const expected = lineBoxes(source);
       const found = lineBoxes(output);
-      assert.deepEqual(found.map((line) => line.text), LINES);
+      assert.deepEqual(
+        found.map((line) => line.text),
+        LINES,
+      );
       found.forEach((line, index) => {
         const score = iou(line, expected[index]);
         assert.ok(score >= MIN_LINE_IOU, `line ${index + 1} overlaps the source's by ${score.toFixed(2)}`);
@@ -169,8 +193,13 @@ describe("the OCR entry without Tesseract", { timeout: scaled(120000) }, () => {
       await session.execute(`
         document.getElementById("page-dropdown-btn").click();
         document.getElementById("ocr-btn").click();`);
-      await session.waitFor('return [...document.querySelectorAll(".toast")].some((t) => t.textContent.includes("OCR is not available on this platform"))');
-      assert.equal(await session.execute('return getComputedStyle(document.getElementById("ocr-modal")).display'), "none");
+      await session.waitFor(
+        'return [...document.querySelectorAll(".toast")].some((t) => t.textContent.includes("OCR is not available on this platform"))',
+      );
+      assert.equal(
+        await session.execute('return getComputedStyle(document.getElementById("ocr-modal")).display'),
+        "none",
+      );
     } finally {
       await driver.stop();
     }

@@ -18,7 +18,6 @@ const PDF = join(here, "..", "fixtures", "ocr", "three-lines.pdf");
 const TEMP_PREFIX = "quillspan_ocr_";
 const MIN_LINE_OVERLAP = 0.6; // intersection over union of a block and its line's words
 
-
 // poppler's word boxes as fractions of the page, origin top left, grouped by
 // line (words on one baseline).
 function wordLines(pdf) {
@@ -26,7 +25,8 @@ function wordLines(pdf) {
   const [, width, height] = html.match(/<page width="([\d.]+)" height="([\d.]+)"/).map(Number);
   const lines = new Map();
   for (const [, x0, y0, x1, y1, word] of html.matchAll(
-    /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)) {
+    /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g,
+  )) {
     const box = { x0: x0 / width, y0: y0 / height, x1: x1 / width, y1: y1 / height, word };
     const key = Math.round(Number(y1));
     lines.set(key, [...(lines.get(key) ?? []), box]);
@@ -36,8 +36,10 @@ function wordLines(pdf) {
 
 function union(boxes) {
   return {
-    x0: Math.min(...boxes.map((b) => b.x0)), y0: Math.min(...boxes.map((b) => b.y0)),
-    x1: Math.max(...boxes.map((b) => b.x1)), y1: Math.max(...boxes.map((b) => b.y1)),
+    x0: Math.min(...boxes.map((b) => b.x0)),
+    y0: Math.min(...boxes.map((b) => b.y0)),
+    x1: Math.max(...boxes.map((b) => b.x1)),
+    y1: Math.max(...boxes.map((b) => b.y1)),
   };
 }
 

@@ -48,7 +48,8 @@ function webProcessMemory(group) {
   return sizes;
 }
 
-const boxStates = (session) => session.execute(`
+const boxStates = (session) =>
+  session.execute(`
   return [...document.querySelectorAll("#pdf-container .page")].map((box) =>
     [box.dataset.canvasRenderState, box.querySelector(".textLayer")?.dataset.ready ?? null]);`);
 
@@ -85,25 +86,42 @@ describe("a decompression bomb in the desktop program", { timeout: scaled(240000
       const answered = Date.now();
       assert.equal(await session.execute("return 1 + 1"), 2);
       assert.ok(Date.now() - answered < scaled(2000), "the page answers while the bomb inflates");
-      await session.waitFor(`return window.__marramPagesLoading === false &&
-        document.querySelectorAll("#pdf-container .page").length === 3`, { timeoutMs: scaled(BOMB_SETTLED_MS) });
+      await session.waitFor(
+        `return window.__marramPagesLoading === false &&
+        document.querySelectorAll("#pdf-container .page").length === 3`,
+        { timeoutMs: scaled(BOMB_SETTLED_MS) },
+      );
     } finally {
       clearInterval(sample);
     }
     const elapsed = Date.now() - started;
-    console.log(`bomb in the desktop program: settled in ${elapsed} ms, web process peak ${(peak / 2 ** 20).toFixed(0)} MiB`);
-    assert.deepEqual(await boxStates(session), [["rendered", "true"], ["error", null], ["rendered", "true"]]);
-    assert.match(await session.execute('return document.getElementById("toast-container")?.textContent ?? ""'),
-      /Page 2 could not be read/);
+    console.log(
+      `bomb in the desktop program: settled in ${elapsed} ms, web process peak ${(peak / 2 ** 20).toFixed(0)} MiB`,
+    );
+    assert.deepEqual(await boxStates(session), [
+      ["rendered", "true"],
+      ["error", null],
+      ["rendered", "true"],
+    ]);
+    assert.match(
+      await session.execute('return document.getElementById("toast-container")?.textContent ?? ""'),
+      /Page 2 could not be read/,
+    );
     assert.deepEqual(await session.execute("return window.__alerts"), []);
     assert.ok(peak > 0 && peak < WEB_PROCESS_MEMORY_LIMIT, `web process peak ${peak} bytes`);
 
     await session.execute('document.getElementById("new-file-btn").click()');
     await session.waitFor('return getComputedStyle(document.getElementById("dropzone")).display === "flex"');
     await chooseFile(session, join(fixtures, "text-2-pages.pdf"));
-    await session.waitFor(`return window.__marramPagesLoading === false &&
+    await session.waitFor(
+      `return window.__marramPagesLoading === false &&
       document.querySelectorAll("#pdf-container .page").length === 2 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none"`, { timeoutMs: scaled(60000) });
-    assert.deepEqual(await boxStates(session), [["rendered", "true"], ["rendered", "true"]]);
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none"`,
+      { timeoutMs: scaled(60000) },
+    );
+    assert.deepEqual(await boxStates(session), [
+      ["rendered", "true"],
+      ["rendered", "true"],
+    ]);
   });
 });

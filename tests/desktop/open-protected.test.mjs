@@ -14,7 +14,10 @@ import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { qpdfCheck } from "../node/export/support.mjs";
 import {
-  PAGE_TEXTS, USER_PASSWORD, protectWithQpdf, writePlainDocument,
+  PAGE_TEXTS,
+  USER_PASSWORD,
+  protectWithQpdf,
+  writePlainDocument,
 } from "../fixtures/encryption/make-encrypted-fixtures.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
@@ -25,7 +28,8 @@ async function element(session, selector) {
   const found = await session.command("POST", "/element", { using: "css selector", value: selector });
   return found[ELEMENT_KEY];
 }
-const click = async (session, selector) => session.command("POST", `/element/${await element(session, selector)}/click`, {});
+const click = async (session, selector) =>
+  session.command("POST", `/element/${await element(session, selector)}/click`, {});
 const typeInto = async (session, selector, text) =>
   session.command("POST", `/element/${await element(session, selector)}/value`, { text });
 
@@ -86,17 +90,24 @@ describe("a protected document in the desktop program", { timeout: scaled(300000
     await session.waitFor(promptShown, { timeoutMs: OPEN_TIMEOUT_MS });
     await typeInto(session, "#pdf-open-password", "not it");
     await click(session, "#password-unlock");
-    await session.waitFor('return document.getElementById("password-error").textContent === "Incorrect password. Please try again."');
+    await session.waitFor(
+      'return document.getElementById("password-error").textContent === "Incorrect password. Please try again."',
+    );
     await typeInto(session, "#pdf-open-password", USER_PASSWORD);
     await click(session, "#password-unlock");
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 2 &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none"`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 2 &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none"`,
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
 
     await click(session, "#insert-dropdown-btn");
     await click(session, "#text-mode");
     await session.waitFor('return document.querySelector(".annotation-text.editing") !== null');
     await typeInto(session, ".annotation-text.editing", TYPED);
-    await session.waitFor(`return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`);
+    await session.waitFor(
+      `return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`,
+    );
 
     const target = join(folder, "edited.pdf");
     const known = programWindows();

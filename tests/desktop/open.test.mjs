@@ -30,11 +30,13 @@ async function chooseFiles(session, names) {
 }
 
 function waitForPages(session, count) {
-  return session.waitFor(`
+  return session.waitFor(
+    `
     const overlay = document.getElementById("loading-overlay");
     return document.querySelectorAll("#pdf-container .page").length === ${count} &&
       getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;`,
-  { timeoutMs: OPEN_TIMEOUT_MS });
+    { timeoutMs: OPEN_TIMEOUT_MS },
+  );
 }
 
 // The colour at fractions (fx, fy) of visible page `num`'s canvas.
@@ -85,8 +87,11 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
     await waitForPages(session, 1);
     // The registry face of the document's Helvetica loads in the background;
     // a face whose file came back as anything else would end in "error".
-    await session.waitFor(`return [...document.fonts].some((face) => face.status === "loaded" &&
-      face.family.replace(/"/g, "") === "helvetica-regular");`, { timeoutMs: 20000 });
+    await session.waitFor(
+      `return [...document.fonts].some((face) => face.status === "loaded" &&
+      face.family.replace(/"/g, "") === "helvetica-regular");`,
+      { timeoutMs: 20000 },
+    );
     const state = await session.executeAsync(`
       const reads = {};
       for (const { url, status, body } of window.__resourceReads) {
@@ -122,7 +127,11 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
     await waitForPages(session, 3);
     const sizes = await session.execute(`return [...document.querySelectorAll("#pdf-container .page")]
       .map((box) => [Math.round(parseFloat(box.style.width)), Math.round(parseFloat(box.style.height))]);`);
-    assert.deepEqual(sizes, [[816, 1056], [816, 1056], [792, 1056]]);
+    assert.deepEqual(sizes, [
+      [816, 1056],
+      [816, 1056],
+      [792, 1056],
+    ]);
     assert.ok(near(await canvasPixel(session, 3, 0.5, 0.25), [255, 0, 0]), "top half of the photo is not red");
     assert.ok(near(await canvasPixel(session, 3, 0.5, 0.75), [0, 0, 255]), "bottom half of the photo is not blue");
     await newFile(session);
@@ -148,9 +157,17 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
           fieldOnPage: fieldRect.left > page.left && fieldRect.right < page.right && fieldRect.top > page.top,
           fieldValue: field.value,
         };`);
-      assert.deepEqual(layout, {
-        pageBelowToolbar: true, centred: true, pageColour: "rgb(255, 255, 255)", fieldOnPage: true, fieldValue: "Prefilled",
-      }, theme);
+      assert.deepEqual(
+        layout,
+        {
+          pageBelowToolbar: true,
+          centred: true,
+          pageColour: "rgb(255, 255, 255)",
+          fieldOnPage: true,
+          fieldValue: "Prefilled",
+        },
+        theme,
+      );
       // The screen as X shows it (the window fills it): the driver's
       // snapshot of a dark page never completes when the webview paints in
       // software.

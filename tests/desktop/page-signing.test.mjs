@@ -32,27 +32,37 @@ async function element(session, selector) {
 }
 
 async function openSource(session) {
-  await openFile(session, SOURCE, { pages: 2, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
+  await openFile(session, SOURCE, {
+    pages: 2,
+    also: "window.__marramPagesLoading === false",
+    timeoutMs: OPEN_TIMEOUT_MS,
+  });
 }
 
 // Signs through the dialog and answers the save panel with `target`.
 async function signAs(session, name, target) {
   const known = programWindows();
-  await session.execute(`
+  await session.execute(
+    `
     document.getElementById("dropdown-toggle").click();
     document.getElementById("sign-pdf-btn").click();
     const field = document.getElementById("signer-name");
     field.value = arguments[0];
-    field.dispatchEvent(new Event("input"));`, [name]);
+    field.dispatchEvent(new Event("input"));`,
+    [name],
+  );
   await session.command("POST", `/element/${await element(session, "#digital-sign-apply")}/click`, {});
   const panel = await waitForNewWindow(known, { timeoutMs: OPEN_TIMEOUT_MS });
   pressKeys(panel, "ctrl+a");
   typeText(panel, target);
   pressKeys(panel, "Return");
   await waitForWindowGone(panel);
-  const status = await session.waitFor(`
+  const status = await session.waitFor(
+    `
     const text = document.getElementById("sign-status").textContent;
-    return text.startsWith("Signed PDF saved to: ") || text.startsWith("Error") ? text : null;`, { timeoutMs: OPEN_TIMEOUT_MS });
+    return text.startsWith("Signed PDF saved to: ") || text.startsWith("Error") ? text : null;`,
+    { timeoutMs: OPEN_TIMEOUT_MS },
+  );
   assert.equal(status, `Signed PDF saved to: ${target}`);
   await session.waitFor('return getComputedStyle(document.getElementById("digital-sign-modal")).display === "none"');
 }
@@ -73,7 +83,20 @@ function judge(path, folder) {
   const pem = join(folder, "signer.pem");
   tool("openssl", ["pkcs7", "-inform", "DER", "-in", der, "-print_certs", "-out", pem]);
   return {
-    cms: tool("openssl", ["cms", "-verify", "-binary", "-inform", "DER", "-in", der, "-content", ranges, "-noverify", "-out", "/dev/null"]).out,
+    cms: tool("openssl", [
+      "cms",
+      "-verify",
+      "-binary",
+      "-inform",
+      "DER",
+      "-in",
+      der,
+      "-content",
+      ranges,
+      "-noverify",
+      "-out",
+      "/dev/null",
+    ]).out,
     x509: tool("openssl", ["x509", "-in", pem, "-noout", "-text", "-subject"]).out,
     fingerprint: tool("openssl", ["x509", "-in", pem, "-noout", "-fingerprint", "-sha256"]).out.trim(),
     pdfsig: tool("pdfsig", [path]).out,

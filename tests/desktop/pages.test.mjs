@@ -28,7 +28,13 @@ describe("page operations in the desktop program", { timeout: scaled(240000) }, 
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-pages-"));
-    writeFileSync(join(folder, "sheets.pdf"), await textDocument("Sheet", Array.from({ length: PAGE_COUNT }, () => LETTER)));
+    writeFileSync(
+      join(folder, "sheets.pdf"),
+      await textDocument(
+        "Sheet",
+        Array.from({ length: PAGE_COUNT }, () => LETTER),
+      ),
+    );
     ({ driver, session } = await startProgram({
       windowRect: WINDOW_RECT,
       ready: "typeof window.createPreviewThumbnails === 'function'",
@@ -44,23 +50,32 @@ describe("page operations in the desktop program", { timeout: scaled(240000) }, 
     const mainWindows = programWindows();
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: join(folder, "sheets.pdf") });
-    await session.waitFor(`return window.previewItems?.length === ${PAGE_COUNT} &&
-      getComputedStyle(document.getElementById("loading-overlay")).display === "none"`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      `return window.previewItems?.length === ${PAGE_COUNT} &&
+      getComputedStyle(document.getElementById("loading-overlay")).display === "none"`,
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     const origin = await clientOrigin(session, mainWindows[0]);
 
     await deleteThumbnail(session, origin, 2);
     await session.waitFor(`return window.previewItems.length === ${PAGE_COUNT - 1}`);
     await dragThumbnail(session, origin, 4, 1);
     assert.deepEqual(await thumbnailOriginals(session), [5, 1, 3, 4]);
-    assert.deepEqual(await session.execute(
-      'return [...document.querySelectorAll("#pdf-container .page")].map((box) => box.dataset.originalPage)'),
-    ["5", "1", "3", "4"]);
+    assert.deepEqual(
+      await session.execute(
+        'return [...document.querySelectorAll("#pdf-container .page")].map((box) => box.dataset.originalPage)',
+      ),
+      ["5", "1", "3", "4"],
+    );
 
     const target = join(folder, "arranged.pdf");
     await downloadThroughSavePanel(session, target, { timeoutMs: OPEN_TIMEOUT_MS });
 
     assert.equal(qpdfCheck(target).status, 0);
     assert.equal(pdfinfoPages(target).length, 4);
-    assert.deepEqual(pageTexts(target, 4).map((text) => text.match(/Sheet page (\d) of 5/)[1]), ["5", "1", "3", "4"]);
+    assert.deepEqual(
+      pageTexts(target, 4).map((text) => text.match(/Sheet page (\d) of 5/)[1]),
+      ["5", "1", "3", "4"],
+    );
   });
 });

@@ -98,13 +98,19 @@ describe("printing in the desktop program", { timeout: scaled(240000) }, () => {
 
   async function openMarkersWithTextBox() {
     await openFile(session, markersFile, {
-      pages: 3, also: '!document.getElementById("print-mode").disabled', timeoutMs: scaled(60000),
+      pages: 3,
+      also: '!document.getElementById("print-mode").disabled',
+      timeoutMs: scaled(60000),
     });
     await session.command("POST", `/element/${await element(session, "#insert-dropdown-btn")}/click`, {});
     await session.command("POST", `/element/${await element(session, "#text-mode")}/click`, {});
     await session.waitFor('return document.querySelector(".annotation-text.editing") !== null');
-    await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, { text: TYPED });
-    await session.waitFor(`return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`);
+    await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, {
+      text: TYPED,
+    });
+    await session.waitFor(
+      `return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`,
+    );
   }
 
   // Print from the Page menu with real clicks: the page opens its window from the user's gesture.
@@ -133,7 +139,8 @@ describe("printing in the desktop program", { timeout: scaled(240000) }, () => {
     for (const marker of MARKERS) assert.ok(text.includes(marker), `${marker} is printed:\n${text}`);
     assert.ok(text.includes(TYPED), `the text box is printed:\n${text}`);
     const pages = Array.from({ length: 3 }, (_, index) =>
-      execFileSync("pdftotext", ["-f", String(index + 1), "-l", String(index + 1), output, "-"], { encoding: "utf8" }));
+      execFileSync("pdftotext", ["-f", String(index + 1), "-l", String(index + 1), output, "-"], { encoding: "utf8" }),
+    );
     MARKERS.forEach((marker, index) => assert.ok(pages[index].includes(marker), `page ${index + 1} holds ${marker}`));
   }
 

@@ -38,8 +38,9 @@ async function wordsFixture(path) {
 
 function bboxWords(path) {
   const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
-  return [...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
-    .map((found) => ({ text: found[5], box: found.slice(1, 5).map(Number) }));
+  return [
+    ...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+  ].map((found) => ({ text: found[5], box: found.slice(1, 5).map(Number) }));
 }
 
 describe("a redaction box in the desktop program", { timeout: scaled(180000) }, () => {
@@ -61,7 +62,9 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
 
   async function openFixture(source) {
     await openFile(session, source, {
-      pages: 1, selector: '#pdf-container .page .textLayer[data-ready="true"]', timeoutMs: OPEN_TIMEOUT_MS,
+      pages: 1,
+      selector: '#pdf-container .page .textLayer[data-ready="true"]',
+      timeoutMs: OPEN_TIMEOUT_MS,
     });
   }
 
@@ -89,9 +92,15 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
     assert.equal(readFileSync(`${target}.qdf`, "latin1").includes("Bravo"), false);
     const beforeWords = bboxWords(source).filter((word) => word.text !== "Bravo");
     const afterWords = bboxWords(target);
-    assert.deepEqual(afterWords.map((word) => word.text), beforeWords.map((word) => word.text));
-    afterWords.forEach((word, index) => word.box.forEach((value, side) =>
-      assert.ok(Math.abs(value - beforeWords[index].box[side]) <= 0.05, `${word.text} ${side}`)));
+    assert.deepEqual(
+      afterWords.map((word) => word.text),
+      beforeWords.map((word) => word.text),
+    );
+    afterWords.forEach((word, index) =>
+      word.box.forEach((value, side) =>
+        assert.ok(Math.abs(value - beforeWords[index].box[side]) <= 0.05, `${word.text} ${side}`),
+      ),
+    );
   });
 
   test("recognised text under a box is not drawn into the export; a recognised line clear of it is", async () => {
@@ -126,8 +135,10 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
     await clickNode(session, origin, "#markup-dropdown-btn");
     await session.waitFor('return document.getElementById("black-box-mode").getBoundingClientRect().height > 0');
     await clickNode(session, origin, "#black-box-mode");
-    await session.waitFor('return document.getElementById("pending-action-text")?.textContent === ' +
-      '"Drag on the page to draw a redaction box, or click to place one"');
+    await session.waitFor(
+      'return document.getElementById("pending-action-text")?.textContent === ' +
+        '"Drag on the page to draw a redaction box, or click to place one"',
+    );
     // The word's box on screen: points times the page box's px per point, from its inner corner.
     const corners = await session.execute(`
       const box = ${JSON.stringify(box)};
@@ -139,12 +150,16 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
       return [left, top, left + box.width * k, top + box.height * k];`);
     const [left, top, right, bottom] = corners.map(Math.round);
     await dragBetween({ x: origin.x + left, y: origin.y + top }, { x: origin.x + right, y: origin.y + bottom });
-    await session.waitFor('return (window.blackBoxes.get(1) ?? []).length === 1 && ' +
-      '!document.getElementById("pdf-container").classList.contains("rect-placement-mode")');
+    await session.waitFor(
+      "return (window.blackBoxes.get(1) ?? []).length === 1 && " +
+        '!document.getElementById("pdf-container").classList.contains("rect-placement-mode")',
+    );
     const recorded = await session.execute(`const [record] = window.blackBoxes.get(1);
       return [record.width * window.currentZoom, record.height * window.currentZoom];`);
-    assert.ok(Math.abs(recorded[0] - (right - left)) <= 2 && Math.abs(recorded[1] - (bottom - top)) <= 2,
-      `the record spans the drag: ${recorded} for ${right - left} x ${bottom - top}`);
+    assert.ok(
+      Math.abs(recorded[0] - (right - left)) <= 2 && Math.abs(recorded[1] - (bottom - top)) <= 2,
+      `the record spans the drag: ${recorded} for ${right - left} x ${bottom - top}`,
+    );
 
     const target = join(folder, "drawn-redacted.pdf");
     await clickNode(session, origin, "#save-btn");
@@ -153,8 +168,9 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
     typeText(panel, target);
     pressKeys(panel, "Return");
     await waitForWindowGone(panel);
-    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"',
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"', {
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
 
     const text = execFileSync("pdftotext", [target, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
     assert.doesNotMatch(text, /Bravo/);

@@ -13,5 +13,7 @@ export async function downloadThroughSavePanel(session, target, { timeoutMs }) {
   typeText(panel, target);
   pressKeys(panel, "Return");
   await waitForWindowGone(panel);
-  await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"', { timeoutMs });
+  await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"', {
+    timeoutMs,
+  });
 }

@@ -18,7 +18,6 @@ const PDF = join(here, "..", "fixtures", "documents", "form-text-field.pdf");
 const PASSWORD = "correct horse";
 const SIGNER = "Quillspan Test Signer";
 
-
 const run = (command, args) => execFileSync(command, args, { stdio: ["ignore", "pipe", "pipe"] }).toString();
 
 // A self-signed certificate and key exported as PKCS#12 (OpenSSL 3's
@@ -26,11 +25,36 @@ const run = (command, args) => execFileSync(command, args, { stdio: ["ignore", "
 function makeCertificate(folder) {
   const key = join(folder, "key.pem");
   const cert = join(folder, "cert.pem");
-  run("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
-    "-subj", `/CN=${SIGNER}/O=Quillspan Tests`]);
+  run("openssl", [
+    "req",
+    "-x509",
+    "-newkey",
+    "rsa:2048",
+    "-nodes",
+    "-keyout",
+    key,
+    "-out",
+    cert,
+    "-days",
+    "2",
+    "-subj",
+    `/CN=${SIGNER}/O=Quillspan Tests`,
+  ]);
   const p12 = (name, extra) => {
     const out = join(folder, name);
-    run("openssl", ["pkcs12", "-export", ...extra, "-inkey", key, "-in", cert, "-out", out, "-passout", `pass:${PASSWORD}`]);
+    run("openssl", [
+      "pkcs12",
+      "-export",
+      ...extra,
+      "-inkey",
+      key,
+      "-in",
+      cert,
+      "-out",
+      out,
+      "-passout",
+      `pass:${PASSWORD}`,
+    ]);
     return readFileSync(out).toString("base64");
   };
   return { modern: p12("signer.p12", []), legacy: p12("legacy.p12", ["-legacy"]) };
@@ -74,8 +98,9 @@ describe("signing command", { timeout: scaled(180000) }, () => {
     assert.match(report, new RegExp(`Signer Certificate Common Name: ${SIGNER}`));
     assert.match(run("qpdf", ["--check", signed]), /No syntax or stream encoding errors/);
 
-    const objects = Object.values(JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", signed])).qpdf[1])
-      .map((entry) => entry.value);
+    const objects = Object.values(JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", signed])).qpdf[1]).map(
+      (entry) => entry.value,
+    );
     const signature = objects.find((o) => o?.["/Type"] === "/Sig");
     assert.equal(signature["/Reason"], "u:Approval");
     assert.equal(signature["/Location"], "u:Berlin");

@@ -14,9 +14,10 @@ const SAMPLE_MS = 3000;
 // takes one to seven whole processors.
 const MAX_SHARE_PERCENT = 60;
 
-const sleep = (ms) => new Promise((resolve) => {
-  setTimeout(resolve, ms);
-});
+const sleep = (ms) =>
+  new Promise((resolve) => {
+    setTimeout(resolve, ms);
+  });
 
 function hasRenderNode() {
   try {
@@ -27,13 +28,17 @@ function hasRenderNode() {
 }
 
 describe("painting without a GPU", () => {
-  test("the loading overlay's turning spinner costs the web process little CPU, none of it in GL threads",
-    { skip: hasRenderNode() && "this machine has a GPU render node" }, async () => {
+  test(
+    "the loading overlay's turning spinner costs the web process little CPU, none of it in GL threads",
+    { skip: hasRenderNode() && "this machine has a GPU render node" },
+    async () => {
       const { driver, session } = await startProgram({ ready: "typeof window.showLoadingOverlay === 'function'" });
       try {
         await session.execute('window.showLoadingOverlay("Converting to JPG", "Preparing pages..."); return true;');
-        assert.equal(await session.execute(`return getComputedStyle(document.querySelector(".loading-spinner")).animationName`),
-          "spinner-turn");
+        assert.equal(
+          await session.execute(`return getComputedStyle(document.querySelector(".loading-spinner")).animationName`),
+          "spinner-turn",
+        );
         await sleep(800);
         const pids = webProcesses();
         assert.ok(pids.length > 0, "no web process found under the test");
@@ -41,10 +46,18 @@ describe("painting without a GPU", () => {
         const total = [...used.values()].reduce((sum, ticks) => sum + ticks, 0);
         const share = (100 * total) / TICKS_PER_SECOND / seconds;
         const threads = [...used].map(([name, ticks]) => `${name} ${ticks}`).join(", ");
-        assert.ok(share < MAX_SHARE_PERCENT, `the web process used ${share.toFixed(0)} % of one processor (${threads})`);
-        assert.deepEqual([...used.keys()].filter((name) => name.startsWith("llvmpipe")), [], threads);
+        assert.ok(
+          share < MAX_SHARE_PERCENT,
+          `the web process used ${share.toFixed(0)} % of one processor (${threads})`,
+        );
+        assert.deepEqual(
+          [...used.keys()].filter((name) => name.startsWith("llvmpipe")),
+          [],
+          threads,
+        );
       } finally {
         await driver.stop();
       }
-    });
+    },
+  );
 });

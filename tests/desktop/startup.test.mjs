@@ -8,8 +8,14 @@ import { after, before, describe, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 
-const STEPS = ["main", "application context built", "display open", "web context ready", "windows created",
-  "page requested"];
+const STEPS = [
+  "main",
+  "application context built",
+  "display open",
+  "web context ready",
+  "windows created",
+  "page requested",
+];
 
 // [{ms, event}] from the program's trace lines.
 function traceLines(output) {
@@ -22,10 +28,12 @@ function traceLines(output) {
 
 // {status, bytes, path} of each "serve" line.
 function served(lines) {
-  return lines.filter((line) => line.event.startsWith("serve ")).map((line) => {
-    const [, status, bytes, , path] = line.event.split(" ");
-    return { status: Number(status), bytes: Number(bytes), path };
-  });
+  return lines
+    .filter((line) => line.event.startsWith("serve "))
+    .map((line) => {
+      const [, status, bytes, , path] = line.event.split(" ");
+      return { status: Number(status), bytes: Number(bytes), path };
+    });
 }
 
 describe("desktop start-up", { timeout: scaled(120000) }, () => {
@@ -51,8 +59,12 @@ describe("desktop start-up", { timeout: scaled(120000) }, () => {
 
   test("the trace names the start-up steps in their order, with times that only grow", () => {
     const steps = lines.filter((line) => STEPS.includes(line.event));
-    assert.deepEqual(steps.map((line) => line.event), STEPS);
-    for (let i = 1; i < lines.length; i++) assert.ok(lines[i].ms >= lines[i - 1].ms, JSON.stringify(lines.slice(i - 1, i + 1)));
+    assert.deepEqual(
+      steps.map((line) => line.event),
+      STEPS,
+    );
+    for (let i = 1; i < lines.length; i++)
+      assert.ok(lines[i].ms >= lines[i - 1].ms, JSON.stringify(lines.slice(i - 1, i + 1)));
     assert.ok(steps[0].ms > 0);
   });
 
@@ -88,6 +100,9 @@ describe("desktop start-up", { timeout: scaled(120000) }, () => {
     for (const path of paths) counts.set(path, (counts.get(path) ?? 0) + 1);
     const repeated = [...counts].filter(([, count]) => count > 1);
     assert.deepEqual(repeated, []);
-    assert.deepEqual(files.filter((file) => file.status !== 200), []);
+    assert.deepEqual(
+      files.filter((file) => file.status !== 200),
+      [],
+    );
   });
 });

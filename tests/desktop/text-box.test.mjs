@@ -48,8 +48,12 @@ describe("text boxes in the desktop program", { timeout: scaled(180000) }, () =>
     await click(session, "#text-mode");
     await session.waitFor('return document.querySelector(".annotation-text.editing") !== null');
     // The new box has its whole placeholder selected: typing replaces it.
-    await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, { text: TYPED });
-    await session.waitFor(`return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`);
+    await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, {
+      text: TYPED,
+    });
+    await session.waitFor(
+      `return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`,
+    );
     assert.equal(await session.execute("return document.getElementById('undo-btn').disabled"), false);
 
     const base64 = await session.executeAsync(`

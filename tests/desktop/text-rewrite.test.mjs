@@ -21,7 +21,8 @@ async function element(session, selector) {
   return found[ELEMENT_KEY];
 }
 
-const click = async (session, selector) => session.command("POST", `/element/${await element(session, selector)}/click`, {});
+const click = async (session, selector) =>
+  session.command("POST", `/element/${await element(session, selector)}/click`, {});
 
 describe("text rewrite in the desktop program", { timeout: scaled(240000) }, () => {
   let driver;
@@ -32,8 +33,11 @@ describe("text rewrite in the desktop program", { timeout: scaled(240000) }, () 
     await session.execute('document.getElementById("new-file-btn").click()');
     const input = await element(session, "#file-input");
     await session.command("POST", `/element/${input}/value`, { text: markersFile });
-    await session.waitFor(`return document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === 3
-      && window.__marramPagesLoading === false;`, { timeoutMs: scaled(OPEN_TIMEOUT_MS) });
+    await session.waitFor(
+      `return document.querySelectorAll('#pdf-container .page .textLayer[data-ready="true"]').length === 3
+      && window.__marramPagesLoading === false;`,
+      { timeoutMs: scaled(OPEN_TIMEOUT_MS) },
+    );
   });
 
   after(async () => {
@@ -57,19 +61,24 @@ describe("text rewrite in the desktop program", { timeout: scaled(240000) }, () 
         worker.postMessage({ type: "redact" });
       });`);
     assert.deepEqual(answers, [
-      { type: "engineReport", status: "error" }, { type: "error", message: "Error: No valid text to redact provided." },
+      { type: "engineReport", status: "error" },
+      { type: "error", message: "Error: No valid text to redact provided." },
     ]);
   });
 
   test("a term queued in the personal-data dialog is removed from the export", async () => {
     await click(session, "#markup-dropdown-btn");
     await click(session, "#pii-redact-mode");
-    await session.execute(`
+    await session.execute(
+      `
       document.querySelectorAll("#pii-redact-category-grid input").forEach((box) => { box.checked = false; });
-      document.getElementById("pii-redact-custom").value = arguments[0];`, [MARKERS[1]]);
+      document.getElementById("pii-redact-custom").value = arguments[0];`,
+      [MARKERS[1]],
+    );
     await click(session, "#pii-redact-scan");
-    await session.waitFor('return document.getElementById("pii-redact-status").textContent.startsWith("Found 1 ")',
-      { timeoutMs: scaled(30000) });
+    await session.waitFor('return document.getElementById("pii-redact-status").textContent.startsWith("Found 1 ")', {
+      timeoutMs: scaled(30000),
+    });
     await click(session, "#pii-redact-apply");
     await click(session, "#pii-redact-apply");
     const base64 = await session.executeAsync(`

@@ -53,8 +53,12 @@ describe("text in many scripts in the desktop program", { timeout: scaled(180000
     await click(session, "#insert-dropdown-btn");
     await click(session, "#text-mode");
     await session.waitFor('return document.querySelector(".annotation-text.editing") !== null');
-    await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, { text: TYPED });
-    await session.waitFor(`return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`);
+    await session.command("POST", `/element/${await element(session, ".annotation-text.editing")}/value`, {
+      text: TYPED,
+    });
+    await session.waitFor(
+      `return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`,
+    );
 
     // Where the webview shows each word: the box's text laid out in a block
     // with its computed font and width over the same place.
@@ -86,7 +90,9 @@ describe("text in many scripts in the desktop program", { timeout: scaled(180000
       copy.remove();
       const record = [...window.annotations.values()].flat().at(-1);
       return { lefts, y: record.y, height: record.height };`);
-    const shownOrder = WORDS.map((word, index) => [word, shown.lefts[index]]).sort((a, b) => a[1] - b[1]).map(([word]) => word);
+    const shownOrder = WORDS.map((word, index) => [word, shown.lefts[index]])
+      .sort((a, b) => a[1] - b[1])
+      .map(([word]) => word);
     assert.deepEqual(shownOrder, ["Hello", "Ελληνικά", "日本語", "한국어", "العربية", "עברית", "ไทย", "नमस्ते"]);
 
     const base64 = await session.executeAsync(`
@@ -99,8 +105,11 @@ describe("text in many scripts in the desktop program", { timeout: scaled(180000
     for (const word of WORDS) assert.ok(read.includes(word), `${word} in:\n${read}`);
     const top = shown.y * POINTS_PER_PX;
     const bottom = top + shown.height * POINTS_PER_PX;
-    const words = [...utf8("pdftotext", ["-bbox", "-f", "1", "-l", "1", target, "-"])
-      .matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<\/word>/g)]
+    const words = [
+      ...utf8("pdftotext", ["-bbox", "-f", "1", "-l", "1", target, "-"]).matchAll(
+        /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<\/word>/g,
+      ),
+    ]
       .map((match) => ({ x: Number(match[1]), middle: (Number(match[2]) + Number(match[3])) / 2, text: match[4] }))
       .filter((word) => word.middle >= top && word.middle <= bottom)
       .sort((a, b) => a.x - b.x)
@@ -108,13 +117,25 @@ describe("text in many scripts in the desktop program", { timeout: scaled(180000
     assert.deepEqual(words, shownOrder);
 
     // The fixture's own text is in a standard font that is not embedded.
-    const faces = utf8("pdffonts", [target]).split("\n").slice(2).filter((line) => line.trim()).map((line) => line.trim().split(/\s+/))
+    const faces = utf8("pdffonts", [target])
+      .split("\n")
+      .slice(2)
+      .filter((line) => line.trim())
+      .map((line) => line.trim().split(/\s+/))
       .filter((parts) => parts.at(-5) === "yes");
     const names = faces.map((parts) => parts[0]);
     assert.deepEqual(names.map((name) => name.replace(/^[A-Z]{6}\+/, "")).sort(), [
-      "LiberationSans", "NotoSansArabic-Regular", "NotoSansDevanagari-Regular", "NotoSansHebrew-Regular",
-      "NotoSansKR-Regular", "NotoSansSC-Regular", "NotoSansThai-Regular",
+      "LiberationSans",
+      "NotoSansArabic-Regular",
+      "NotoSansDevanagari-Regular",
+      "NotoSansHebrew-Regular",
+      "NotoSansKR-Regular",
+      "NotoSansSC-Regular",
+      "NotoSansThai-Regular",
     ]);
-    assert.ok(names.every((name) => /^[A-Z]{6}\+/.test(name)), names.join(" "));
+    assert.ok(
+      names.every((name) => /^[A-Z]{6}\+/.test(name)),
+      names.join(" "),
+    );
   });
 });

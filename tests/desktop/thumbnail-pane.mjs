@@ -49,10 +49,16 @@ export async function clientOrigin(session, windowId) {
 
 // The centre of `selector`'s node (or `edge` "top" for 3 px below its top) in screen coordinates.
 async function screenPoint(session, origin, selector, edge = "centre") {
-  const rect = await session.execute(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height];`, [selector]);
+  const rect = await session.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];`,
+    [selector],
+  );
   const [left, top, width, height] = rect;
-  return { x: Math.round(origin.x + left + width / 2), y: Math.round(origin.y + top + (edge === "top" ? 3 : height / 2)) };
+  return {
+    x: Math.round(origin.x + left + width / 2),
+    y: Math.round(origin.y + top + (edge === "top" ? 3 : height / 2)),
+  };
 }
 
 /** Moves the pointer over the window's left edge, so the pane slides in, and into the pane. */

@@ -7,7 +7,17 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  cpSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
@@ -78,8 +88,27 @@ function writeExecutable(path, text) {
 function makeCertificate(folder) {
   const key = join(folder, "server.key");
   const cert = join(folder, "server.pem");
-  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"], { stdio: "ignore" });
+  execFileSync(
+    "openssl",
+    [
+      "req",
+      "-x509",
+      "-newkey",
+      "rsa:2048",
+      "-nodes",
+      "-keyout",
+      key,
+      "-out",
+      cert,
+      "-days",
+      "1",
+      "-subj",
+      "/CN=127.0.0.1",
+      "-addext",
+      "subjectAltName=IP:127.0.0.1",
+    ],
+    { stdio: "ignore" },
+  );
   return { key: readFileSync(key), cert: readFileSync(cert), certFile: cert };
 }
 
@@ -110,7 +139,8 @@ function startServer(tls, packages, state) {
     state.requests.push({ url: request.url, accept: request.headers.accept, agent: request.headers["user-agent"] });
     if (request.url === CHECK_PATH) {
       if (state.check === "none") return response.writeHead(204).end();
-      if (state.check === "stall") return response.writeHead(200, { "content-type": "application/json" }).flushHeaders();
+      if (state.check === "stall")
+        return response.writeHead(200, { "content-type": "application/json" }).flushHeaders();
       return response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(state.manifest));
     }
     if (request.url === "/stall.tar.gz") return response.writeHead(200).flushHeaders();
@@ -121,7 +151,8 @@ function startServer(tls, packages, state) {
       const block = Buffer.alloc(MIB, 7);
       let sent = 0;
       while (!response.destroyed && sent < 2 * 1024 * MIB) {
-        if (!response.write(block)) await new Promise((resolve) => response.once("drain", resolve).once("close", resolve));
+        if (!response.write(block))
+          await new Promise((resolve) => response.once("drain", resolve).once("close", resolve));
         sent += block.length;
       }
       state.sent = sent;
@@ -209,14 +240,17 @@ describe("update service", { timeout: scaled(180000) }, () => {
     // into the folder it was started from).
     useInstallFolder = (dir, name = basename(dir)) => {
       const settings = join(folder, `update-settings-${name}.json`);
-      writeFileSync(settings, JSON.stringify({
-        endpoints: [`${base}/api/desktop/update/{{target}}/{{current_version}}?bundle_type={{bundle_type}}`],
-        pubkey: key.pubkey,
-        caFile: tls.certFile,
-        ...(dir ? { installDir: dir } : {}),
-        stallSeconds: STALL_SECONDS,
-        packageMaxBytes: PACKAGE_MAX_BYTES,
-      }));
+      writeFileSync(
+        settings,
+        JSON.stringify({
+          endpoints: [`${base}/api/desktop/update/{{target}}/{{current_version}}?bundle_type={{bundle_type}}`],
+          pubkey: key.pubkey,
+          caFile: tls.certFile,
+          ...(dir ? { installDir: dir } : {}),
+          stallSeconds: STALL_SECONDS,
+          packageMaxBytes: PACKAGE_MAX_BYTES,
+        }),
+      );
       process.env.QUILLSPAN_UPDATE_SETTINGS = settings;
     };
     useInstallFolder(installDir);
@@ -296,7 +330,10 @@ describe("update service", { timeout: scaled(180000) }, () => {
     const endless = await offer("/endless.tar.gz", state.signature);
     const grown = programMemory() - before;
     assert.equal(endless.error, limit);
-    assert.equal(endless.events.reduce((sum, event) => sum + (event.data?.chunkLength ?? 0), 0) <= PACKAGE_MAX_BYTES, true);
+    assert.equal(
+      endless.events.reduce((sum, event) => sum + (event.data?.chunkLength ?? 0), 0) <= PACKAGE_MAX_BYTES,
+      true,
+    );
     assert.ok(grown < 100 * MIB, `the program grew by ${Math.round(grown / MIB)} MiB`);
     assert.ok(sameTree(before_, installDir), "the install folder changed");
   });
@@ -329,7 +366,10 @@ describe("update service", { timeout: scaled(180000) }, () => {
     assert.deepEqual(finished, { event: "Finished" });
     assert.ok(rest.length > 1, "the download came in several pieces");
     assert.ok(rest.every((event) => event.event === "Progress"));
-    assert.equal(rest.reduce((sum, event) => sum + event.data.chunkLength, 0), state.goodSize);
+    assert.equal(
+      rest.reduce((sum, event) => sum + event.data.chunkLength, 0),
+      state.goodSize,
+    );
     assert.equal(state.requests.at(-1).accept, "application/octet-stream");
     assert.ok(sameTree(release, installDir), "the install folder does not hold the new version");
   });
@@ -338,7 +378,10 @@ describe("update service", { timeout: scaled(180000) }, () => {
     // The same 1.0.20 package again: newer than the program still running,
     // but not than what was installed.
     const outcome = await offer("/good.tar.gz", state.signature);
-    assert.equal(outcome.error, "The update package's version 1.0.20 is not newer than version 1.0.20, installed before");
+    assert.equal(
+      outcome.error,
+      "The update package's version 1.0.20 is not newer than version 1.0.20, installed before",
+    );
     assert.ok(sameTree(release, installDir), "the installed version changed");
   });
 
@@ -367,22 +410,32 @@ describe("update service", { timeout: scaled(180000) }, () => {
     state.check = "update";
     state.manifest = manifest;
     const started = await startProgram();
-    await started.session.waitFor('return document.getElementById("update-bar") !== null', { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+    await started.session.waitFor('return document.getElementById("update-bar") !== null', {
+      timeoutMs: scaled(RESTART_TIMEOUT_MS),
+    });
     return { dir, ...started };
   }
 
   const BAR_STATUS = 'return document.querySelector("#update-bar > span").textContent';
-  const CLICK_UPDATE = '[...document.querySelectorAll("#update-bar button")].find((b) => b.textContent === "Update Now").click(); return true;';
+  const CLICK_UPDATE =
+    '[...document.querySelectorAll("#update-bar button")].find((b) => b.textContent === "Update Now").click(); return true;';
 
   test("the bar's Update Now with a tampered package shows why and changes nothing", async () => {
     const offered = await startWithOffer("bar-tampered", manifestFor("/tampered.tar.gz", state.signature));
     try {
       assert.equal(await offered.session.execute(BAR_STATUS), "Update available: Quillspan 1.0.20");
       await offered.session.execute(CLICK_UPDATE);
-      await offered.session.waitFor(`return (${BAR_STATUS.replace("return ", "")}).startsWith("Update failed: ")`,
-        { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
-      assert.equal(await offered.session.execute(BAR_STATUS), "Update failed: The update signature does not match the package");
-      assert.equal(await offered.session.execute('return document.querySelector("#update-bar button").textContent'), "Retry");
+      await offered.session.waitFor(`return (${BAR_STATUS.replace("return ", "")}).startsWith("Update failed: ")`, {
+        timeoutMs: scaled(RESTART_TIMEOUT_MS),
+      });
+      assert.equal(
+        await offered.session.execute(BAR_STATUS),
+        "Update failed: The update signature does not match the package",
+      );
+      assert.equal(
+        await offered.session.execute('return document.querySelector("#update-bar button").textContent'),
+        "Retry",
+      );
       assert.ok(sameTree(before_, offered.dir), "the install folder changed");
     } finally {
       await offered.driver.stop();
@@ -401,8 +454,10 @@ describe("update service", { timeout: scaled(180000) }, () => {
       const deadline = Date.now() + scaled(RESTART_TIMEOUT_MS);
       while (!existsSync(marker) && Date.now() < deadline) await sleep(100);
       assert.equal(readFileSync(marker, "utf8"), "started\n");
-      assert.deepEqual(readFileSync(join(offered.dir, "data", "fonts", "new.bin")),
-        readFileSync(join(release, "data", "fonts", "new.bin")));
+      assert.deepEqual(
+        readFileSync(join(offered.dir, "data", "fonts", "new.bin")),
+        readFileSync(join(release, "data", "fonts", "new.bin")),
+      );
     } finally {
       await offered.driver.stop().catch(() => {});
     }
@@ -430,12 +485,20 @@ describe("update service", { timeout: scaled(180000) }, () => {
       process.env.QUILLSPAN_BINARY = binary;
     }
     try {
-      await started.session.waitFor('return document.getElementById("update-bar") !== null', { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+      await started.session.waitFor('return document.getElementById("update-bar") !== null', {
+        timeoutMs: scaled(RESTART_TIMEOUT_MS),
+      });
       await started.session.execute(CLICK_UPDATE);
-      await started.session.waitFor(`return (${BAR_STATUS.replace("return ", "")}).startsWith("Update failed: ")`,
-        { timeoutMs: scaled(RESTART_TIMEOUT_MS) });
+      await started.session.waitFor(`return (${BAR_STATUS.replace("return ", "")}).startsWith("Update failed: ")`, {
+        timeoutMs: scaled(RESTART_TIMEOUT_MS),
+      });
       const status = await started.session.execute(BAR_STATUS);
-      assert.ok(status.startsWith(`Update failed: Cannot install the update: ${loose} is not an install folder of com.quillspan.app`), status);
+      assert.ok(
+        status.startsWith(
+          `Update failed: Cannot install the update: ${loose} is not an install folder of com.quillspan.app`,
+        ),
+        status,
+      );
       assert.ok(sameTree(copy, loose), "a file in the program's folder changed");
     } finally {
       await started.driver.stop().catch(() => {});

@@ -36,9 +36,15 @@ describe("Export Word in the desktop program", { timeout: scaled(240000) }, () =
 
   test("saves a Word 2007+ file holding the pages' text through the GTK save panel", async () => {
     const known = programWindows();
-    await openFile(session, markersFile, { pages: 3, also: "window.__marramPagesLoading === false", timeoutMs: OPEN_TIMEOUT_MS });
+    await openFile(session, markersFile, {
+      pages: 3,
+      also: "window.__marramPagesLoading === false",
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
     await session.execute('document.getElementById("page-dropdown-btn").click()');
-    const button = (await session.command("POST", "/element", { using: "css selector", value: "#docx-export-btn" }))[ELEMENT_KEY];
+    const button = (await session.command("POST", "/element", { using: "css selector", value: "#docx-export-btn" }))[
+      ELEMENT_KEY
+    ];
     await session.command("POST", `/element/${button}/click`, {});
     const panel = await waitForNewWindow(known, { timeoutMs: OPEN_TIMEOUT_MS });
     const target = join(folder, "markers.docx");
@@ -46,12 +52,17 @@ describe("Export Word in the desktop program", { timeout: scaled(240000) }, () =
     typeText(panel, target);
     pressKeys(panel, "Return");
     await waitForWindowGone(panel);
-    await session.waitFor('return [...document.querySelectorAll(".toast.success .toast-body")].some((node) => node.textContent === "Saved markers-3-pages.docx")',
-      { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      'return [...document.querySelectorAll(".toast.success .toast-body")].some((node) => node.textContent === "Saved markers-3-pages.docx")',
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
 
     assert.match(execFileSync("file", [target], { encoding: "utf8" }), /Microsoft Word 2007\+/);
-    const text = execFileSync("/usr/bin/python3", ["-c",
-      "import docx, sys\nprint('\\n'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))", target], { encoding: "utf8" });
+    const text = execFileSync(
+      "/usr/bin/python3",
+      ["-c", "import docx, sys\nprint('\\n'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))", target],
+      { encoding: "utf8" },
+    );
     for (const marker of MARKERS) assert.ok(text.includes(marker), `${marker} in ${JSON.stringify(text)}`);
   });
 });

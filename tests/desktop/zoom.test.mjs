@@ -38,8 +38,11 @@ describe("zooming in the desktop program", { timeout: scaled(180000) }, () => {
   test("Ctrl+= three times zooms to 130 % and re-renders the page; Ctrl+0 resets", async () => {
     const input = await session.command("POST", "/element", { using: "css selector", value: "#file-input" });
     await session.command("POST", `/element/${input[ELEMENT_KEY]}/value`, { text: join(fixtures, "text-2-pages.pdf") });
-    await session.waitFor(`return document.querySelectorAll("#pdf-container .page").length === 2 &&
-      window.__marramPagesLoading === false`, { timeoutMs: OPEN_TIMEOUT_MS });
+    await session.waitFor(
+      `return document.querySelectorAll("#pdf-container .page").length === 2 &&
+      window.__marramPagesLoading === false`,
+      { timeoutMs: OPEN_TIMEOUT_MS },
+    );
     const start = await pageState(session);
     assert.equal(start.zoom, 1);
     assert.ok(Math.abs(start.width - LETTER_CSS_WIDTH) < 1, `width at 100 %: ${start.width}`);

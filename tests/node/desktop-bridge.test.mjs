@@ -45,12 +45,24 @@ const COMMANDS = [
   ["openImageDialog", [], "open_image_dialog"],
   ["openFilesDialog", [], "open_files_dialog"],
   ["openCertificateDialog", [], "open_certificate_dialog"],
-  ["saveFileDialog", ["QUJD", "out.csv", "CSV Files", ["csv"]], "save_file_dialog",
-    { data: "QUJD", suggestedName: "out.csv", filterName: "CSV Files", extensions: ["csv"] }],
-  ["saveFileDialog", ["QUJD", "out.pdf"], "save_file_dialog",
-    { data: "QUJD", suggestedName: "out.pdf", filterName: null, extensions: null }],
-  ["saveFileDialog", ["QUJD", "out.pdf", null, null], "save_file_dialog",
-    { data: "QUJD", suggestedName: "out.pdf", filterName: null, extensions: null }],
+  [
+    "saveFileDialog",
+    ["QUJD", "out.csv", "CSV Files", ["csv"]],
+    "save_file_dialog",
+    { data: "QUJD", suggestedName: "out.csv", filterName: "CSV Files", extensions: ["csv"] },
+  ],
+  [
+    "saveFileDialog",
+    ["QUJD", "out.pdf"],
+    "save_file_dialog",
+    { data: "QUJD", suggestedName: "out.pdf", filterName: null, extensions: null },
+  ],
+  [
+    "saveFileDialog",
+    ["QUJD", "out.pdf", null, null],
+    "save_file_dialog",
+    { data: "QUJD", suggestedName: "out.pdf", filterName: null, extensions: null },
+  ],
   ["signPdf", [OPTIONS], "sign_pdf", { options: OPTIONS }],
   ["isOcrAvailable", [], "is_ocr_available"],
   ["performOcr", ["iVBORw0K"], "perform_ocr", { imageData: "iVBORw0K", language: null }],
@@ -119,6 +131,12 @@ test("a command's rejection reaches the caller unchanged", async () => {
   const { window } = loadBridge(() => ({ core: { invoke: () => Promise.reject(refusal) } }));
   await assert.rejects(window.DesktopAPI.saveFileDialog("AA==", "a.pdf"), (error) => error === refusal);
   const thrown = new Error("bridge down");
-  const broken = loadBridge(() => ({ core: { invoke: () => { throw thrown; } } }));
+  const broken = loadBridge(() => ({
+    core: {
+      invoke: () => {
+        throw thrown;
+      },
+    },
+  }));
   await assert.rejects(broken.window.DesktopAPI.performOcr("AA=="), (error) => error === thrown);
 });

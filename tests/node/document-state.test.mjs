@@ -4,7 +4,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 globalThis.window = globalThis;
-const { normalizeMergeFileType, isPdfFile, isAppendablePdfFile } = await import("../../public/js/document/file-types.js");
+const { normalizeMergeFileType, isPdfFile, isAppendablePdfFile } =
+  await import("../../public/js/document/file-types.js");
 const { imagePageSize } = await import("../../public/js/document/image-import.js");
 const { passwordPromptMessage } = await import("../../public/js/document/password-prompt.js");
 const state = await import("../../public/js/state/loaded-state.js");
@@ -41,22 +42,44 @@ test("chosen files are PDFs, images or unsupported by type and name", () => {
 
 test("an image page's long edge is 792 points", () => {
   const cases = [
-    [[4000, 3000], [792, 594]],
-    [[3000, 4000], [594, 792]],
-    [[300, 400], [594, 792]],
-    [[200, 100], [792, 396]],
-    [[1, 1], [792, 792]],
+    [
+      [4000, 3000],
+      [792, 594],
+    ],
+    [
+      [3000, 4000],
+      [594, 792],
+    ],
+    [
+      [300, 400],
+      [594, 792],
+    ],
+    [
+      [200, 100],
+      [792, 396],
+    ],
+    [
+      [1, 1],
+      [792, 792],
+    ],
   ];
   for (const [[width, height], expected] of cases) {
     const size = imagePageSize(width, height);
     assert.deepEqual([size.width, size.height], expected);
   }
-  for (const bad of [[0, 10], [10, 0], [Number.NaN, 5]]) assert.throws(() => imagePageSize(...bad), /positive/);
+  for (const bad of [
+    [0, 10],
+    [10, 0],
+    [Number.NaN, 5],
+  ])
+    assert.throws(() => imagePageSize(...bad), /positive/);
 });
 
 test("the password prompt names the file in quotes, or this PDF", () => {
-  assert.equal(passwordPromptMessage("report.pdf"),
-    '"report.pdf" is password protected. Enter its password to open and edit it.');
+  assert.equal(
+    passwordPromptMessage("report.pdf"),
+    '"report.pdf" is password protected. Enter its password to open and edit it.',
+  );
   assert.equal(passwordPromptMessage(null), "this PDF is password protected. Enter its password to open and edit it.");
   assert.equal(passwordPromptMessage(""), "this PDF is password protected. Enter its password to open and edit it.");
 });

@@ -51,10 +51,14 @@ function signature(path) {
 }
 
 function fcScan(paths) {
-  const output = execFileSync("fc-scan", ["--format", "%{file}\t%{weight}\t%{slant}\t%{fontformat}\t%{lang}\n", ...paths], {
-    encoding: "utf8",
-    maxBuffer: 16 * 1024 * 1024,
-  });
+  const output = execFileSync(
+    "fc-scan",
+    ["--format", "%{file}\t%{weight}\t%{slant}\t%{fontformat}\t%{lang}\n", ...paths],
+    {
+      encoding: "utf8",
+      maxBuffer: 16 * 1024 * 1024,
+    },
+  );
   return new Map(
     output
       .trim()
@@ -91,7 +95,12 @@ test("fontconfig reads each file as its style, its outline format and its script
 });
 
 test("the upper-case Arial files are the arial family's files", () => {
-  const pairs = [["ARIAL.TTF", "regular"], ["ARIALBD.TTF", "bold"], ["ARIALI.TTF", "italic"], ["ARIALBI.TTF", "bolditalic"]];
+  const pairs = [
+    ["ARIAL.TTF", "regular"],
+    ["ARIALBD.TTF", "bold"],
+    ["ARIALI.TTF", "italic"],
+    ["ARIALBI.TTF", "bolditalic"],
+  ];
   for (const [upper, style] of pairs) {
     assert.ok(readFileSync(join(STAGED, upper)).equals(readFileSync(join(STAGED, "arial", `${style}.ttf`))), upper);
   }
@@ -107,7 +116,10 @@ test("every staged font has its licence text beside it", () => {
   }
   // And no folder of fonts lacks one, whatever the table says.
   for (const folder of new Set(ALL_FILES.map(({ path }) => dirname(path)))) {
-    assert.ok(readdirSync(join(STAGED, folder)).some((name) => /^LICENSE-.+\.txt$/.test(name)), `licence in /fonts/${folder}`);
+    assert.ok(
+      readdirSync(join(STAGED, folder)).some((name) => /^LICENSE-.+\.txt$/.test(name)),
+      `licence in /fonts/${folder}`,
+    );
   }
 });
 
@@ -122,13 +134,24 @@ function replaceSource(path, source) {
 
 test("staging names every missing source with its package and writes nothing", () =>
   withTemporaryOut(async (out) => {
-    let sources = replaceSource("lato/bold.ttf", { debian: "fonts-lato-missing", file: "/usr/share/fonts/truetype/nowhere/Lato-Bold.ttf" });
+    let sources = replaceSource("lato/bold.ttf", {
+      debian: "fonts-lato-missing",
+      file: "/usr/share/fonts/truetype/nowhere/Lato-Bold.ttf",
+    });
     sources = sources.map((entry) =>
-      entry.path === "NotoSansJP-Bold.ttf" ? { ...entry, source: { npm: "@expo-google-fonts/no-such-font", file: "700Bold/X.ttf" } } : entry,
+      entry.path === "NotoSansJP-Bold.ttf"
+        ? { ...entry, source: { npm: "@expo-google-fonts/no-such-font", file: "700Bold/X.ttf" } }
+        : entry,
     );
     await assert.rejects(stageFonts(out, sources), (error) => {
-      assert.match(error.message, /\/usr\/share\/fonts\/truetype\/nowhere\/Lato-Bold\.ttf from the Debian package fonts-lato-missing/);
-      assert.match(error.message, /no-such-font\/700Bold\/X\.ttf from the npm package @expo-google-fonts\/no-such-font/);
+      assert.match(
+        error.message,
+        /\/usr\/share\/fonts\/truetype\/nowhere\/Lato-Bold\.ttf from the Debian package fonts-lato-missing/,
+      );
+      assert.match(
+        error.message,
+        /no-such-font\/700Bold\/X\.ttf from the npm package @expo-google-fonts\/no-such-font/,
+      );
       return true;
     });
     assert.equal(existsSync(join(out, "fonts")), false);
@@ -137,7 +160,10 @@ test("staging names every missing source with its package and writes nothing", (
 test("a source in the wrong outline format stops staging and leaves no fonts folder", () =>
   withTemporaryOut(async (out) => {
     const trueType = FONT_SOURCES.find((entry) => entry.path === "arial/regular.ttf").source;
-    await assert.rejects(stageFonts(out, replaceSource("sourcesans/bold.otf", trueType)), /is not a CFF OpenType font for \/fonts\/sourcesans\/bold\.otf/);
+    await assert.rejects(
+      stageFonts(out, replaceSource("sourcesans/bold.otf", trueType)),
+      /is not a CFF OpenType font for \/fonts\/sourcesans\/bold\.otf/,
+    );
     assert.equal(existsSync(join(out, "fonts")), false);
   }));
 

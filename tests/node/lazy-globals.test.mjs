@@ -50,9 +50,13 @@ function page(files = {}) {
     },
   };
   // An asynchronous fetch answers when finishLoads runs.
-  const fetch = (url) => new Promise((resolve) => {
-    asyncScripts.push({ url, answer: () => resolve({ ok: Object.hasOwn(files, url), text: async () => files[url] }) });
-  });
+  const fetch = (url) =>
+    new Promise((resolve) => {
+      asyncScripts.push({
+        url,
+        answer: () => resolve({ ok: Object.hasOwn(files, url), text: async () => files[url] }),
+      });
+    });
   class XMLHttpRequest {
     open(method, url, asynchronous) {
       Object.assign(this, { method, url, asynchronous });
@@ -91,7 +95,11 @@ function lazyPage(source, form, options = {}) {
   return win;
 }
 
-const FORMS = [["commonjs", UMD, 42], ["var", VAR_BUILD, 7], ["self", SELF_BUILD, 9]];
+const FORMS = [
+  ["commonjs", UMD, 42],
+  ["var", VAR_BUILD, 7],
+  ["self", SELF_BUILD, 9],
+];
 
 for (const [form, source, answer] of FORMS) {
   test(`a ${form} library is fetched and run on the first read of its global, once`, () => {
@@ -154,7 +162,10 @@ test("a warm load that arrives first leaves nothing for the first read to fetch"
 test("a library that cannot be fetched, or publishes nothing, fails the read with its name", () => {
   const missing = page();
   missing.run(lazyLoaderScript({ globalName: "Lib", sourceUrl: SOURCE_URL }));
-  assert.throws(() => missing.run("Lib"), /The library Lib could not be loaded from \/lib\/lazy\/lib\.js \(status 404\)/);
+  assert.throws(
+    () => missing.run("Lib"),
+    /The library Lib could not be loaded from \/lib\/lazy\/lib\.js \(status 404\)/,
+  );
   const silent = page({ [SOURCE_URL]: "void 0;" });
   silent.run(lazyLoaderScript({ globalName: "Lib", sourceUrl: SOURCE_URL }));
   assert.throws(() => silent.run("Lib"), /The library Lib did not publish its global/);
@@ -175,9 +186,16 @@ async function librarySource(entry) {
   const bundle = bundleEntries.find((candidate) => candidate.output === entry.file);
   assert.ok(bundle, `${entry.file} is neither a known library nor a bundle`);
   const built = await build({
-    entryPoints: [repository + bundle.source], bundle: true, write: false, format: bundle.format,
-    globalName: bundle.globalName, platform: "browser", target: "es2022", minify: bundle.minify ?? false,
-    legalComments: "none", logLevel: "silent",
+    entryPoints: [repository + bundle.source],
+    bundle: true,
+    write: false,
+    format: bundle.format,
+    globalName: bundle.globalName,
+    platform: "browser",
+    target: "es2022",
+    minify: bundle.minify ?? false,
+    legalComments: "none",
+    logLevel: "silent",
   });
   return built.outputFiles[0].text;
 }

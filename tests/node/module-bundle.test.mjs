@@ -113,7 +113,10 @@ export function seen() { return own + ":" + count; }`,
 describe("two entries sharing modules", async () => {
   const root = stageFolder("two-entries", TWO_ENTRIES);
   const claimed = new Set();
-  const counts = [await bundleModuleScript(root, "/js/first.js", claimed), await bundleModuleScript(root, "/js/later.js", claimed)];
+  const counts = [
+    await bundleModuleScript(root, "/js/first.js", claimed),
+    await bundleModuleScript(root, "/js/later.js", claimed),
+  ];
   const first = await load(root, "js/first.js");
   const later = await load(root, "js/later.js");
 
@@ -143,7 +146,11 @@ describe("two entries sharing modules", async () => {
 describe("modules the bundle cannot take", () => {
   const table = [
     ["a syntax error", { "js/main.js": `import "./bad.js";`, "js/bad.js": "export const = 1;" }, /bad\.js/],
-    ["a bare import", { "js/main.js": `import "./lib.js";`, "js/lib.js": `import "pdf-lib";` }, /"pdf-lib", which is no served path/],
+    [
+      "a bare import",
+      { "js/main.js": `import "./lib.js";`, "js/lib.js": `import "pdf-lib";` },
+      /"pdf-lib", which is no served path/,
+    ],
     ["a missing module", { "js/main.js": `import "./gone.js";` }, /gone\.js/],
   ];
   for (const [name, modules, message] of table) {

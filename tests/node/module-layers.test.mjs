@@ -43,11 +43,13 @@ const FOLDER_RANKS = Object.freeze({
   ".": 14,
 });
 
-const IMPORT_PATTERN = /\b(?:import|export)\s[^"';]*?\bfrom\s*["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']\s*\)|\bimport\s*["']([^"']+)["']/g;
+const IMPORT_PATTERN =
+  /\b(?:import|export)\s[^"';]*?\bfrom\s*["']([^"']+)["']|\bimport\s*\(\s*["']([^"']+)["']\s*\)|\bimport\s*["']([^"']+)["']/g;
 
 /** The relative specifiers a module's source imports (static, re-export, dynamic, bare side effect). */
 function importedSpecifiers(source) {
-  return [...source.matchAll(IMPORT_PATTERN)].map((match) => match[1] ?? match[2] ?? match[3])
+  return [...source.matchAll(IMPORT_PATTERN)]
+    .map((match) => match[1] ?? match[2] ?? match[3])
     .filter((specifier) => specifier.startsWith("."));
 }
 
@@ -67,10 +69,19 @@ function folderOf(path) {
 
 /** Every import between two folders: {from, to, fromFile, toFile}. */
 function folderImports() {
-  return pageModules().flatMap((file) => importedSpecifiers(readFileSync(file, "utf8")).map((specifier) => {
-    const target = resolve(dirname(file), specifier);
-    return { from: folderOf(file), to: folderOf(target), fromFile: relative(PAGE_JS, file), toFile: relative(PAGE_JS, target) };
-  })).filter((edge) => edge.from !== edge.to);
+  return pageModules()
+    .flatMap((file) =>
+      importedSpecifiers(readFileSync(file, "utf8")).map((specifier) => {
+        const target = resolve(dirname(file), specifier);
+        return {
+          from: folderOf(file),
+          to: folderOf(target),
+          fromFile: relative(PAGE_JS, file),
+          toFile: relative(PAGE_JS, target),
+        };
+      }),
+    )
+    .filter((edge) => edge.from !== edge.to);
 }
 
 /** A cycle of folders in `edges` as a list [a, b, ..., a], or null. */
@@ -116,8 +127,12 @@ test("the import reader sees static, re-exported, dynamic and bare imports", () 
 
 test("the cycle finder reports a cycle of folders and passes a layered graph", () => {
   const edge = (from, to) => ({ from, to });
-  assert.deepEqual(findFolderCycle([edge("view", "render"), edge("render", "state"), edge("state", "view")]),
-    ["view", "render", "state", "view"]);
+  assert.deepEqual(findFolderCycle([edge("view", "render"), edge("render", "state"), edge("state", "view")]), [
+    "view",
+    "render",
+    "state",
+    "view",
+  ]);
   assert.equal(findFolderCycle([edge("view", "render"), edge("view", "state"), edge("render", "state")]), null);
 });
 
@@ -130,8 +145,12 @@ test("every folder of the page's modules has a rank", () => {
 test("imports between folders point down the ranks, so no cycle runs between folders", () => {
   const edges = folderImports();
   // The start-up module reaches every feature: the reader must see those imports.
-  assert.ok(edges.some((edge) => edge.fromFile === "editor.js" && edge.to === "document"), "start-up imports not seen");
-  const upward = edges.filter(({ from, to }) => !(FOLDER_RANKS[to] < FOLDER_RANKS[from]))
+  assert.ok(
+    edges.some((edge) => edge.fromFile === "editor.js" && edge.to === "document"),
+    "start-up imports not seen",
+  );
+  const upward = edges
+    .filter(({ from, to }) => !(FOLDER_RANKS[to] < FOLDER_RANKS[from]))
     .map(({ fromFile, toFile }) => `${fromFile} -> ${toFile}`);
   assert.deepEqual(upward, []);
   assert.equal(findFolderCycle(edges), null);
@@ -142,7 +161,9 @@ function fileImports() {
   const graph = new Map();
   for (const file of pageModules()) {
     const from = relative(PAGE_JS, file);
-    const targets = importedSpecifiers(readFileSync(file, "utf8")).map((specifier) => relative(PAGE_JS, resolve(dirname(file), specifier)));
+    const targets = importedSpecifiers(readFileSync(file, "utf8")).map((specifier) =>
+      relative(PAGE_JS, resolve(dirname(file), specifier)),
+    );
     graph.set(from, new Set(targets));
   }
   return graph;
@@ -185,30 +206,58 @@ function fileCycles(graph) {
 // Files that still import each other in a circle: the automation sidebar's
 // step list, panel host and step mutations with their panels. The list may
 // only shrink; a file that joins a cycle fails.
-const KNOWN_CYCLE_FILES = new Set([
-  "condition-controls.js", "list.js", "merge-files.js", "panel-host.js",
-  "panels/document-panels.js", "panels/element-panels.js", "panels/fields.js", "panels/index.js",
-  "panels/merge-panel.js", "panels/page-panels.js", "panels/variables-panel.js", "previews.js",
-  "reorder.js", "steps.js",
-].map((file) => `automation/sidebar/${file}`));
+const KNOWN_CYCLE_FILES = new Set(
+  [
+    "condition-controls.js",
+    "list.js",
+    "merge-files.js",
+    "panel-host.js",
+    "panels/document-panels.js",
+    "panels/element-panels.js",
+    "panels/fields.js",
+    "panels/index.js",
+    "panels/merge-panel.js",
+    "panels/page-panels.js",
+    "panels/variables-panel.js",
+    "previews.js",
+    "reorder.js",
+    "steps.js",
+  ].map((file) => `automation/sidebar/${file}`),
+);
 
 test("the cycle finder reports files importing each other and passes a tree", () => {
-  const graph = new Map([["a.js", new Set(["b.js"])], ["b.js", new Set(["c.js"])], ["c.js", new Set(["a.js", "d.js"])],
-    ["d.js", new Set()], ["e.js", new Set(["e.js"])]]);
+  const graph = new Map([
+    ["a.js", new Set(["b.js"])],
+    ["b.js", new Set(["c.js"])],
+    ["c.js", new Set(["a.js", "d.js"])],
+    ["d.js", new Set()],
+    ["e.js", new Set(["e.js"])],
+  ]);
   assert.deepEqual(fileCycles(graph).sort(), [["a.js", "b.js", "c.js"], ["e.js"]]);
-  assert.deepEqual(fileCycles(new Map([["a.js", new Set(["b.js", "c.js"])], ["b.js", new Set(["c.js"])]])), []);
+  assert.deepEqual(
+    fileCycles(
+      new Map([
+        ["a.js", new Set(["b.js", "c.js"])],
+        ["b.js", new Set(["c.js"])],
+      ]),
+    ),
+    [],
+  );
 });
 
 test("no file of the page imports itself back through a cycle of imports", () => {
   const graph = fileImports();
   assert.ok(graph.get("editor.js")?.size > 10, "the start-up module's imports not seen");
-  const joined = fileCycles(graph).flat().filter((file) => !KNOWN_CYCLE_FILES.has(file));
+  const joined = fileCycles(graph)
+    .flat()
+    .filter((file) => !KNOWN_CYCLE_FILES.has(file));
   assert.deepEqual(joined, []);
 });
 
 // Reads of a global name: `window.X`, `globalThis.X`, `self.X`, or
 // `window["X"]`, that are not an assignment to it.
-const WINDOW_READ = /\b(?:window|globalThis|self)(?:\?\.|\.)([A-Za-z_$][\w$]*)(?![\w$])(?!\s*=[^=])|\b(?:window|globalThis|self)\[\s*["']([A-Za-z_$][\w$]*)["']\s*\](?!\s*=[^=])/g;
+const WINDOW_READ =
+  /\b(?:window|globalThis|self)(?:\?\.|\.)([A-Za-z_$][\w$]*)(?![\w$])(?!\s*=[^=])|\b(?:window|globalThis|self)\[\s*["']([A-Za-z_$][\w$]*)["']\s*\](?!\s*=[^=])/g;
 
 /** The global names that `source` reads through window, globalThis or self. */
 function windowReads(source) {
@@ -219,14 +268,24 @@ function windowReads(source) {
 // The page's classic scripts publish through their top-level declarations
 // and cannot be imported: the host bridge, the notifications and the dialog
 // backdrops. (The page-wide state of page-globals.js is the modules' own.)
-const CLASSIC_SCRIPTS = new Set(["desktop-bridge.js", "notifications.js", "dialog-backdrops.js", "theme-boot.js", "url-parse-shim.js"]);
+const CLASSIC_SCRIPTS = new Set([
+  "desktop-bridge.js",
+  "notifications.js",
+  "dialog-backdrops.js",
+  "theme-boot.js",
+  "url-parse-shim.js",
+]);
 
 /** Every name a module of ours publishes on the window (the features to come included: their owners will be modules). */
-const MODULE_OWNED = new Set(PUBLISHED_NAMES.filter((row) => isLater(row) || !CLASSIC_SCRIPTS.has(row.owner)).map((row) => row.name));
+const MODULE_OWNED = new Set(
+  PUBLISHED_NAMES.filter((row) => isLater(row) || !CLASSIC_SCRIPTS.has(row.owner)).map((row) => row.name),
+);
 
 // Reads that remain, by file: each list may only shrink. A module that reads
 // one of our names through the window anew fails.
-const KNOWN_WINDOW_READS = Object.freeze(JSON.parse(readFileSync(new URL("./wiring/known-window-reads.json", import.meta.url), "utf8")));
+const KNOWN_WINDOW_READS = Object.freeze(
+  JSON.parse(readFileSync(new URL("./wiring/known-window-reads.json", import.meta.url), "utf8")),
+);
 
 /** The reads of module-owned names through the window, by file: {file: [names...]} (sorted, repeated names once). */
 function ownNameReads() {
@@ -258,6 +317,7 @@ test("no module reads a name one of our modules publishes back through window or
   const reads = ownNameReads();
   assert.ok(MODULE_OWNED.has("generatePDF") && !MODULE_OWNED.has("showToast"), "module-owned names not told apart");
   const added = Object.entries(reads).flatMap(([file, names]) =>
-    names.filter((name) => !(KNOWN_WINDOW_READS[file] ?? []).includes(name)).map((name) => `${file}: window.${name}`));
+    names.filter((name) => !(KNOWN_WINDOW_READS[file] ?? []).includes(name)).map((name) => `${file}: window.${name}`),
+  );
   assert.deepEqual(added, []);
 });

@@ -12,7 +12,10 @@ export function cmakeProjectVersion(text) {
 }
 
 test("the project version is read from project(VERSION)", () => {
-  assert.equal(cmakeProjectVersion("cmake_minimum_required(VERSION 3.25)\nproject(Quillspan VERSION 2.3.4 LANGUAGES C CXX)\n"), "2.3.4");
+  assert.equal(
+    cmakeProjectVersion("cmake_minimum_required(VERSION 3.25)\nproject(Quillspan VERSION 2.3.4 LANGUAGES C CXX)\n"),
+    "2.3.4",
+  );
   assert.equal(cmakeProjectVersion("cmake_minimum_required(VERSION 3.25)\nproject(Quillspan LANGUAGES C)\n"), null);
 });
 

@@ -69,7 +69,10 @@ test("the newest render of a canvas wins; older ones end false without drawing",
   await turn();
   page.tasks.at(-1).finish();
   assert.deepEqual(await Promise.all([first, second, third]), [false, false, true]);
-  assert.deepEqual(page.tasks.map((task) => task.viewport), ["v1", "v3"]);
+  assert.deepEqual(
+    page.tasks.map((task) => task.viewport),
+    ["v1", "v3"],
+  );
   assert.deepEqual(prepared, ["v1", "v3"]);
 });
 
@@ -124,7 +127,14 @@ test("every page render draws annotations except live form fields", () => {
 });
 
 test("documents above 80 pages render their first 6 canvases at load", () => {
-  const cases = [[1, 1, true], [80, 80, true], [80, 81, false], [6, 81, true], [7, 81, false], [7, 300, false]];
+  const cases = [
+    [1, 1, true],
+    [80, 80, true],
+    [80, 81, false],
+    [6, 81, true],
+    [7, 81, false],
+    [7, 300, false],
+  ];
   for (const [page, count, expected] of cases) assert.equal(rendersAtLoad(page, count), expected, `${page}/${count}`);
   assert.equal(pageModeClass("default-mode"), "default-mode");
   assert.equal(pageModeClass("edit-text-mode"), "edit-text-mode");
@@ -150,7 +160,10 @@ test("every external link opens in a new window; internal ones are not followed"
     const link = {};
     service.addLinkAttributes(link, "https://example.com/a", newWindow);
     assert.deepEqual(link, {
-      href: "https://example.com/a", title: "https://example.com/a", target: "_blank", rel: "noopener noreferrer nofollow",
+      href: "https://example.com/a",
+      title: "https://example.com/a",
+      target: "_blank",
+      rel: "noopener noreferrer nofollow",
     });
   }
   const empty = {};
@@ -192,9 +205,15 @@ test("editor reports name their source and creation time first", () => {
 test("the requested engine mode is next for the four engine operations only", () => {
   window.__QUILLSPAN_ENGINE_MODE = undefined;
   reports.installEngineModeDefaults();
-  assert.deepEqual(window.__QUILLSPAN_ENGINE_MODE, { optimize: "next", rectRedact: "next", flatten: "next", textRewrite: "next" });
+  assert.deepEqual(window.__QUILLSPAN_ENGINE_MODE, {
+    optimize: "next",
+    rectRedact: "next",
+    flatten: "next",
+    textRewrite: "next",
+  });
   window.__QUILLSPAN_ENGINE_MODE.optimize = "legacy";
-  for (const key of ["optimize", "rectRedact", "flatten", "textRewrite"]) assert.equal(reports.getRequestedEngineMode(key), "next");
+  for (const key of ["optimize", "rectRedact", "flatten", "textRewrite"])
+    assert.equal(reports.getRequestedEngineMode(key), "next");
   for (const key of ["ocr", "", "toString", undefined]) assert.equal(reports.getRequestedEngineMode(key), "legacy");
 });
 
@@ -224,10 +243,13 @@ test("engine workers are created once, on first use, from their versioned paths"
   assert.equal(workers.getRedactionWorker(), redaction);
   const rewrite = workers.getPdfWorker();
   assert.equal(workers.getPdfWorker(), rewrite);
-  assert.deepEqual(made.map((worker) => [worker.url, worker.options]), [
-    ["quillspan://localhost/redaction-worker.js?v=2026-10-16-qa1", undefined],
-    ["quillspan://localhost/pdf_worker.js?v=2026-10-16-qa1", undefined],
-  ]);
+  assert.deepEqual(
+    made.map((worker) => [worker.url, worker.options]),
+    [
+      ["quillspan://localhost/redaction-worker.js?v=2026-10-16-qa1", undefined],
+      ["quillspan://localhost/pdf_worker.js?v=2026-10-16-qa1", undefined],
+    ],
+  );
 
   window.__QUILLSPAN_LAST_ENGINE_REPORTS = [];
   const warn = console.warn;
@@ -239,7 +261,10 @@ test("engine workers are created once, on first use, from their versioned paths"
   } finally {
     console.warn = warn;
   }
-  assert.deepEqual(window.__QUILLSPAN_LAST_ENGINE_REPORTS.map((report) => report.operation), ["textRewrite"]);
+  assert.deepEqual(
+    window.__QUILLSPAN_LAST_ENGINE_REPORTS.map((report) => report.operation),
+    ["textRewrite"],
+  );
   assert.equal(workers.engineWorkerUrl("/x.js"), "quillspan://localhost/x.js");
 });
 
@@ -249,7 +274,8 @@ test("a worker that reports an error event is dropped, so the next request start
     for (const [kind, listener] of worker.listeners) if (kind === type) listener({ message: "script failed" });
   };
   for (const [get, path] of [
-    [workers.getRedactionWorker, "redaction-worker.js"], [workers.getPdfWorker, "pdf_worker.js"],
+    [workers.getRedactionWorker, "redaction-worker.js"],
+    [workers.getPdfWorker, "pdf_worker.js"],
   ]) {
     const dead = get();
     fire(dead, "error");

@@ -13,8 +13,18 @@ const OUTPUT = [
 
 test("tsc's errors are read with their file, line, code and first message line", () => {
   assert.deepEqual(parseTscErrors(OUTPUT), [
-    { file: "public/js/a.js", line: 3, code: "TS2339", message: "Property 'value' does not exist on type 'HTMLElement'." },
-    { file: "public/js/a.js", line: 9, code: "TS2339", message: "Property 'value' does not exist on type 'HTMLElement'." },
+    {
+      file: "public/js/a.js",
+      line: 3,
+      code: "TS2339",
+      message: "Property 'value' does not exist on type 'HTMLElement'.",
+    },
+    {
+      file: "public/js/a.js",
+      line: 9,
+      code: "TS2339",
+      message: "Property 'value' does not exist on type 'HTMLElement'.",
+    },
     { file: "public/js/b.js", line: 1, code: "TS2554", message: "Expected 1 arguments, but got 2." },
   ]);
 });
@@ -22,12 +32,19 @@ test("tsc's errors are read with their file, line, code and first message line",
 test("an error past the known count fails, a moved one does not, a fixed one is reported", () => {
   const errors = parseTscErrors(OUTPUT);
   const known = knownListOf(errors);
-  assert.deepEqual(known.map((entry) => entry.count), [2, 1]);
-  assert.deepEqual(compareWithKnown(errors.map((error) => ({ ...error, line: error.line + 40 })), known),
-    { added: [], gone: [] });
+  assert.deepEqual(
+    known.map((entry) => entry.count),
+    [2, 1],
+  );
+  assert.deepEqual(
+    compareWithKnown(
+      errors.map((error) => ({ ...error, line: error.line + 40 })),
+      known,
+    ),
+    { added: [], gone: [] },
+  );
   const third = { ...errors[0], line: 50 };
   assert.deepEqual(compareWithKnown([...errors, third], known).added, [third]);
   const other = { ...errors[2], file: "public/js/c.js" };
-  assert.deepEqual(compareWithKnown([errors[0], errors[1], other], known),
-    { added: [other], gone: [known[1]] });
+  assert.deepEqual(compareWithKnown([errors[0], errors[1], other], known), { added: [other], gone: [known[1]] });
 });

@@ -10,7 +10,10 @@ import { expect } from "./support/fixtures.mjs";
 
 /** Types `text` into a new text box on page `num`; answers the record's id. */
 export async function typeTextBox(page, text, num = 1) {
-  await page.evaluate((n) => document.querySelector(`#pdf-container .page[data-page-num="${n}"]`).scrollIntoView(), num);
+  await page.evaluate(
+    (n) => document.querySelector(`#pdf-container .page[data-page-num="${n}"]`).scrollIntoView(),
+    num,
+  );
   await page.click("#insert-dropdown-btn");
   await page.click("#text-mode");
   const box = page.locator(".annotation-text.editing");
@@ -27,34 +30,39 @@ export async function typeTextBox(page, text, num = 1) {
  * the sidebar keeps them; output fields the page lacks are made.
  */
 export async function setWorkflow(page, { steps, csv = null, pattern = "", mode = "separate" }) {
-  await page.evaluate(({ steps: list, csv: table, pattern: text, mode: chosen }) => {
-    window.automationWorkflow = list.map((step) => ({ elementIds: [], ...step }));
-    window.automationCSVData = table
-      ? { headers: table.headers, rows: table.rows.map((values) => Object.assign(Object.create(null), values)) }
-      : null;
-    let field = document.getElementById("filename-template");
-    if (!field) {
-      field = document.createElement("input");
-      field.id = "filename-template";
-      field.hidden = true;
-      document.body.append(field);
-    }
-    field.value = text;
-    for (const value of ["separate", "combined"]) {
-      let radio = document.querySelector(`input[name="output-mode"][value="${value}"]`);
-      if (!radio) {
-        radio = document.createElement("input");
-        Object.assign(radio, { type: "radio", name: "output-mode", value, hidden: true });
-        document.body.append(radio);
+  await page.evaluate(
+    ({ steps: list, csv: table, pattern: text, mode: chosen }) => {
+      window.automationWorkflow = list.map((step) => ({ elementIds: [], ...step }));
+      window.automationCSVData = table
+        ? { headers: table.headers, rows: table.rows.map((values) => Object.assign(Object.create(null), values)) }
+        : null;
+      let field = document.getElementById("filename-template");
+      if (!field) {
+        field = document.createElement("input");
+        field.id = "filename-template";
+        field.hidden = true;
+        document.body.append(field);
       }
-      radio.checked = value === chosen;
-    }
-  }, { steps, csv, pattern, mode });
+      field.value = text;
+      for (const value of ["separate", "combined"]) {
+        let radio = document.querySelector(`input[name="output-mode"][value="${value}"]`);
+        if (!radio) {
+          radio = document.createElement("input");
+          Object.assign(radio, { type: "radio", name: "output-mode", value, hidden: true });
+          document.body.append(radio);
+        }
+        radio.checked = value === chosen;
+      }
+    },
+    { steps, csv, pattern, mode },
+  );
 }
 
 /** A Variables step holding `csv` and the parsed table for `setWorkflow`. */
 export function variables(headers, rows) {
-  const text = [headers.join(","), ...rows.map((values) => headers.map((header) => values[header]).join(","))].join("\n");
+  const text = [headers.join(","), ...rows.map((values) => headers.map((header) => values[header]).join(","))].join(
+    "\n",
+  );
   return { step: { id: "step_vars", type: "add-variables", config: { csvData: text } }, csv: { headers, rows } };
 }
 

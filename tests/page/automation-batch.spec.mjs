@@ -5,10 +5,24 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
-import { downloadExport, expectDownloadIdle, openDocument, qpdfCheck, qpdfFieldValues, run } from "./export-helpers.mjs";
+import {
+  downloadExport,
+  expectDownloadIdle,
+  openDocument,
+  qpdfCheck,
+  qpdfFieldValues,
+  run,
+} from "./export-helpers.mjs";
 import { fixture, recordDialogs } from "./open-helpers.mjs";
 import { sheetsPath } from "./pages-helpers.mjs";
-import { expectRunFinished, runBatch, setWorkflow, typeTextBox, unzip, variables } from "./automation-batch-helpers.mjs";
+import {
+  expectRunFinished,
+  runBatch,
+  setWorkflow,
+  typeTextBox,
+  unzip,
+  variables,
+} from "./automation-batch-helpers.mjs";
 
 test.describe.configure({ timeout: 90_000 });
 
@@ -16,15 +30,21 @@ const scratch = mkdtempSync(join(tmpdir(), "quillspan-batch-"));
 // pdftotext writes UTF-8; `run` reads Latin-1.
 const text = (path, ...args) => Buffer.from(run("pdftotext", [...args, path, "-"]), "latin1").toString("utf8");
 
-test("rows A, A, B, a give unique names in generated_pdfs.zip, each file its own row's text", async ({ page, pageProblems }) => {
+test("rows A, A, B, a give unique names in generated_pdfs.zip, each file its own row's text", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   const id = await typeTextBox(page, "Invoice for {{name}}");
   const { step, csv } = variables(["name"], [{ name: "A" }, { name: "A" }, { name: "B" }, { name: "a" }]);
   await setWorkflow(page, {
     steps: [step, { id: "step_text", type: "add-text", config: { text: "" }, elementIds: [id] }],
-    csv, pattern: "invoice_{{name}}.pdf",
+    csv,
+    pattern: "invoice_{{name}}.pdf",
   });
-  const before = await page.evaluate(() => JSON.stringify([...window.annotations].map(([key, list]) => [key, list.map(({ textarea, ...data }) => data)])));
+  const before = await page.evaluate(() =>
+    JSON.stringify([...window.annotations].map(([key, list]) => [key, list.map(({ textarea, ...data }) => data)])),
+  );
   const { result, path, suggested } = await runBatch(page, scratch);
   expect(result).toBe(true);
   expect(suggested).toBe("generated_pdfs.zip");
@@ -41,7 +61,9 @@ test("rows A, A, B, a give unique names in generated_pdfs.zip, each file its own
   }
   await expectRunFinished(page);
   // The editor shows its text box with its reference again, bound to its record.
-  const after = await page.evaluate(() => JSON.stringify([...window.annotations].map(([key, list]) => [key, list.map(({ textarea, ...data }) => data)])));
+  const after = await page.evaluate(() =>
+    JSON.stringify([...window.annotations].map(([key, list]) => [key, list.map(({ textarea, ...data }) => data)])),
+  );
   expect(after).toBe(before);
   await expect(page.locator(".annotation-text")).toHaveValue("Invoice for {{name}}");
   expect(pageProblems).toEqual([]);
@@ -57,7 +79,10 @@ test("one row still gives generated_pdfs.zip; no rows give one PDF named without
   // One row names its file without the row token: the default pattern gives "output_.pdf".
   expect((await unzip(single.path)).files).toEqual(["output_.pdf"]);
 
-  await setWorkflow(page, { steps: [{ id: "step_text", type: "add-text", config: {}, elementIds: [id] }], pattern: "report_{{row}}" });
+  await setWorkflow(page, {
+    steps: [{ id: "step_text", type: "add-text", config: {}, elementIds: [id] }],
+    pattern: "report_{{row}}",
+  });
   const none = await runBatch(page, scratch);
   expect(none.suggested).toBe("report.pdf");
   expect(text(none.path, "-f", "1", "-l", "1")).toContain("Hello {{who}}");
@@ -67,11 +92,17 @@ test("a workflow with mistakes is refused with the validation alert and starts n
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   const dialogs = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   await setWorkflow(page, {
     steps: [
       { id: "s1", type: "add-variables", config: { csvData: "" } },
-      { id: "s2", type: "search-replace", config: { search: "", replace: "", caseSensitive: false, replaceMode: "all" } },
+      {
+        id: "s2",
+        type: "search-replace",
+        config: { search: "", replace: "", caseSensitive: false, replaceMode: "all" },
+      },
       { id: "s3", type: "rotate-pages", config: { degrees: 45, pages: "all" } },
       { id: "s4", type: "compress", config: { level: "medium" } },
       { id: "s5", type: "compress", config: { level: "low" } },
@@ -101,7 +132,11 @@ test("50 merged rows of a one-page template give 50 pages, row k on page k", asy
   const id = await typeTextBox(page, "Row {{n}} of the batch");
   const rows = Array.from({ length: 50 }, (_, index) => ({ n: String(index + 1) }));
   const { step, csv } = variables(["n"], rows);
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }], csv, mode: "combined" });
+  await setWorkflow(page, {
+    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }],
+    csv,
+    mode: "combined",
+  });
   const { result, path, suggested } = await runBatch(page, scratch, { timeout: 120_000 });
   expect(result).toBe(true);
   expect(suggested).toBe("combined_output.pdf");
@@ -114,13 +149,22 @@ test("50 merged rows of a one-page template give 50 pages, row k on page k", asy
   }
 });
 
-test("a password column protects each row with its own password; an empty value stops the run with no download", async ({ page }) => {
+test("a password column protects each row with its own password; an empty value stops the run with no download", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   const id = await typeTextBox(page, "For {{name}}");
-  const rows = [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "beta-2" }];
+  const rows = [
+    { name: "Ada", pw: "alpha-1" },
+    { name: "Bo", pw: "beta-2" },
+  ];
   const { step, csv } = variables(["name", "pw"], rows);
   const password = { id: "step_pw", type: "password", config: { password: "{{pw}}" } };
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password], csv, pattern: "{{name}}.pdf" });
+  await setWorkflow(page, {
+    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password],
+    csv,
+    pattern: "{{name}}.pdf",
+  });
   const { path } = await runBatch(page, scratch);
   const { folder, files } = await unzip(path);
   expect(files).toEqual(["Ada.pdf", "Bo.pdf"]);
@@ -135,40 +179,72 @@ test("a password column protects each row with its own password; an empty value 
 
   const dialogs = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
-  const withGap = variables(["name", "pw"], [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "" }]);
-  await setWorkflow(page, { steps: [withGap.step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password], csv: withGap.csv });
+  page.on("download", () => {
+    downloads += 1;
+  });
+  const withGap = variables(
+    ["name", "pw"],
+    [
+      { name: "Ada", pw: "alpha-1" },
+      { name: "Bo", pw: "" },
+    ],
+  );
+  await setWorkflow(page, {
+    steps: [withGap.step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password],
+    csv: withGap.csv,
+  });
   expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toBe("Error: The Password step produced an empty or unresolved password for this CSV row. Fill in the CSV value or the password and try again.");
+  expect(dialogs[0]).toBe(
+    "Error: The Password step produced an empty or unresolved password for this CSV row. Fill in the CSV value or the password and try again.",
+  );
   await page.waitForTimeout(500);
   expect(downloads).toBe(0);
   await expectRunFinished(page);
 });
 
-test("refused before row 1, with no download: merged rows with different passwords, more rows than one ZIP holds", async ({ page }) => {
+test("refused before row 1, with no download: merged rows with different passwords, more rows than one ZIP holds", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   const id = await typeTextBox(page, "For {{name}}");
   const text = { id: "step_text", type: "add-text", config: {}, elementIds: [id] };
   const password = { id: "step_pw", type: "password", config: { password: "{{pw}}" } };
   const dialogs = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
-  const passwords = variables(["name", "pw"], [{ name: "Ada", pw: "alpha-1" }, { name: "Bo", pw: "beta-2" }]);
+  page.on("download", () => {
+    downloads += 1;
+  });
+  const passwords = variables(
+    ["name", "pw"],
+    [
+      { name: "Ada", pw: "alpha-1" },
+      { name: "Bo", pw: "beta-2" },
+    ],
+  );
   // [workflow, rows added on the page, message]
   const cases = [
-    [{ steps: [passwords.step, text, password], csv: passwords.csv, mode: "combined" }, 0,
-      "Error: Merged output has one password, but the rows give different passwords. Use separate output or one password for every row."],
-    [{ steps: [variables(["name"], []).step, text], csv: { headers: ["name"], rows: [] } }, 65_536,
-      "Error: The archive would hold 65536 files; at most 65535 fit in one ZIP file."],
+    [
+      { steps: [passwords.step, text, password], csv: passwords.csv, mode: "combined" },
+      0,
+      "Error: Merged output has one password, but the rows give different passwords. Use separate output or one password for every row.",
+    ],
+    [
+      { steps: [variables(["name"], []).step, text], csv: { headers: ["name"], rows: [] } },
+      65_536,
+      "Error: The archive would hold 65536 files; at most 65535 fit in one ZIP file.",
+    ],
   ];
   for (const [workflow, extraRows, message] of cases) {
     await setWorkflow(page, workflow);
     const outcome = await page.evaluate(async (count) => {
-      for (let index = 0; index < count; index += 1) window.automationCSVData.rows.push(Object.assign(Object.create(null), { name: `n${index}` }));
+      for (let index = 0; index < count; index += 1)
+        window.automationCSVData.rows.push(Object.assign(Object.create(null), { name: `n${index}` }));
       // Row 1 would show the overlay and build a document; neither may happen.
       let overlays = 0;
-      const observer = new MutationObserver(() => { if (document.getElementById("template-progress-overlay")) overlays += 1; });
+      const observer = new MutationObserver(() => {
+        if (document.getElementById("template-progress-overlay")) overlays += 1;
+      });
       observer.observe(document.body, { childList: true });
       const result = await window.generateBatchPDFs();
       observer.disconnect();
@@ -183,33 +259,44 @@ test("refused before row 1, with no download: merged rows with different passwor
   expect(downloads).toBe(0);
 });
 
-test("while rows are built the editor is inert, blurred and deaf to keys; afterwards it is as before", async ({ page }) => {
+test("while rows are built the editor is inert, blurred and deaf to keys; afterwards it is as before", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   const id = await typeTextBox(page, "For {{name}}");
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
   await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }], csv });
-  const seen = await page.evaluate(async (parts) => {
-    const look = () => {
-      const probe = new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true });
-      let heard = false;
-      const listen = () => { heard = true; };
-      document.addEventListener("keydown", listen);
-      document.body.dispatchEvent(probe);
-      document.removeEventListener("keydown", listen);
-      return { inert: parts.map((selector) => document.querySelector(selector)?.inert ?? null), focused: document.activeElement === document.body, heard };
-    };
-    document.querySelector(".annotation-text").focus();
-    // The restore after each row refreshes the placeholders: the lock is looked at there.
-    const during = [];
-    const own = window.updateAllPlaceholders;
-    window.updateAllPlaceholders = (...args) => {
-      if (window.isGeneratingBatch) during.push(look());
-      return own?.(...args);
-    };
-    const result = await window.generateBatchPDFs();
-    window.updateAllPlaceholders = own;
-    return { result, during, after: look() };
-  }, [".toolbar", ".container", "#template-sidebar"]);
+  const seen = await page.evaluate(
+    async (parts) => {
+      const look = () => {
+        const probe = new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true, cancelable: true });
+        let heard = false;
+        const listen = () => {
+          heard = true;
+        };
+        document.addEventListener("keydown", listen);
+        document.body.dispatchEvent(probe);
+        document.removeEventListener("keydown", listen);
+        return {
+          inert: parts.map((selector) => document.querySelector(selector)?.inert ?? null),
+          focused: document.activeElement === document.body,
+          heard,
+        };
+      };
+      document.querySelector(".annotation-text").focus();
+      // The restore after each row refreshes the placeholders: the lock is looked at there.
+      const during = [];
+      const own = window.updateAllPlaceholders;
+      window.updateAllPlaceholders = (...args) => {
+        if (window.isGeneratingBatch) during.push(look());
+        return own?.(...args);
+      };
+      const result = await window.generateBatchPDFs();
+      window.updateAllPlaceholders = own;
+      return { result, during, after: look() };
+    },
+    [".toolbar", ".container", "#template-sidebar"],
+  );
   expect(seen.result).toBe(true);
   expect(seen.during.length).toBeGreaterThanOrEqual(2);
   for (const look of seen.during) expect(look).toEqual({ inert: [true, true, true], focused: true, heard: false });
@@ -221,48 +308,101 @@ test("while rows are built the editor is inert, blurred and deaf to keys; afterw
 // unsaved-changes flag and the watermark, page-number and rotation settings.
 function editorState(page) {
   return page.evaluate(() => {
-    const names = ["annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "tables", "shapes", "comments"];
-    const maps = Object.fromEntries(names.map((name) => [name, JSON.stringify([...window[name]].map(([key, list]) => [key,
-      list.map(({ textarea, ...data }) => data)]))]));
+    const names = [
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "tables",
+      "shapes",
+      "comments",
+    ];
+    const maps = Object.fromEntries(
+      names.map((name) => [
+        name,
+        JSON.stringify([...window[name]].map(([key, list]) => [key, list.map(({ textarea, ...data }) => data)])),
+      ]),
+    );
     const boxes = [...document.querySelectorAll("#pdf-container .annotation-text")].map((node) => node.value).sort();
     const editedSpans = [...window.whitedOutSpans.values()].reduce((sum, list) => sum + list.length, 0);
     const markedSpans = document.querySelectorAll('#pdf-container .textLayer [data-edited="true"]').length;
     const find = window.captureSearchReplaceState();
     return {
-      maps, boxes, editedSpans, markedSpans, unsaved: window.hasUnsavedChanges,
+      maps,
+      boxes,
+      editedSpans,
+      markedSpans,
+      unsaved: window.hasUnsavedChanges,
       find: { ...find, searchResults: find.searchResults.length },
       counter: document.getElementById("search-results-count")?.textContent ?? "",
-      watermark: { ...window.watermarkSettings }, pageNumbers: { ...window.pageNumberSettings },
+      watermark: { ...window.watermarkSettings },
+      pageNumbers: { ...window.pageNumberSettings },
       rotations: JSON.stringify([...window.pageRotations]),
     };
   });
 }
 
-test("after a run with conditions, placeholders, replace, watermark and rotate, with Ctrl+Z pressed mid-run, the editor is as before", async ({ page, pageProblems }) => {
+test("after a run with conditions, placeholders, replace, watermark and rotate, with Ctrl+Z pressed mid-run, the editor is as before", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   const typed = await typeTextBox(page, "Dear {{name}}");
-  const { step, csv } = variables(["name", "city"], [{ name: "Ada", city: "Oslo" }, { name: "Bo", city: "Rome" }, { name: "Cy", city: "Lima" }]);
-  const condition = { enabled: true, field: "csv", column: "city", operator: "equals", value: "Rome", unit: "kb", caseSensitive: false };
+  const { step, csv } = variables(
+    ["name", "city"],
+    [
+      { name: "Ada", city: "Oslo" },
+      { name: "Bo", city: "Rome" },
+      { name: "Cy", city: "Lima" },
+    ],
+  );
+  const condition = {
+    enabled: true,
+    field: "csv",
+    column: "city",
+    operator: "equals",
+    value: "Rome",
+    unit: "kb",
+    caseSensitive: false,
+  };
   await setWorkflow(page, {
     steps: [
       step,
       { id: "step_text", type: "add-text", config: {}, elementIds: [typed] },
-      { id: "step_var", type: "add-text", config: { page: 1, x: 100, y: 300, isVariable: true, variableName: "city", text: "" } },
+      {
+        id: "step_var",
+        type: "add-text",
+        config: { page: 1, x: 100, y: 300, isVariable: true, variableName: "city", text: "" },
+      },
       { id: "step_cond", type: "add-text", config: { page: 2, x: 100, y: 100, text: "Only in Rome", condition } },
-      { id: "step_find", type: "search-replace", config: { search: "lazy dog", replace: "sleepy {{name}}", caseSensitive: false, replaceMode: "all" } },
-      { id: "step_wm", type: "add-watermark", config: { text: "COPY {{name}}", opacity: 0.3, fontSize: 48, color: "#888888", rotation: -45, pages: "all" } },
+      {
+        id: "step_find",
+        type: "search-replace",
+        config: { search: "lazy dog", replace: "sleepy {{name}}", caseSensitive: false, replaceMode: "all" },
+      },
+      {
+        id: "step_wm",
+        type: "add-watermark",
+        config: { text: "COPY {{name}}", opacity: 0.3, fontSize: 48, color: "#888888", rotation: -45, pages: "all" },
+      },
       { id: "step_rot", type: "rotate-pages", config: { degrees: 90, pages: "2" } },
     ],
-    csv, pattern: "letter_{{name}}.pdf",
+    csv,
+    pattern: "letter_{{name}}.pdf",
   });
   await page.evaluate(() => {
     // Until the variables module is on the page: placeholders show their references.
     window.updateAllPlaceholders ??= () => {
       for (const node of document.querySelectorAll("#pdf-container .variable-placeholder")) {
-        const step = window.automationWorkflow.find((candidate) => candidate.elementIds.includes(node.dataset.elementId));
+        const step = window.automationWorkflow.find((candidate) =>
+          candidate.elementIds.includes(node.dataset.elementId),
+        );
         const shown = `{{${step?.config.variableName ?? node.dataset.columnName}}}`;
         node.value = shown;
-        for (const list of window.annotations.values()) for (const record of list) if (record.id === node.dataset.elementId) record.text = shown;
+        for (const list of window.annotations.values())
+          for (const record of list) if (record.id === node.dataset.elementId) record.text = shown;
       }
     };
     const box = (n) => document.querySelector(`#pdf-container .page[data-original-page="${n}"]`);
@@ -295,7 +435,11 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
 
   const { folder, files } = await unzip(zipPath);
   expect(files).toEqual(["letter_Ada.pdf", "letter_Bo.pdf", "letter_Cy.pdf"]);
-  for (const [index, [name, city]] of [["Ada", "Oslo"], ["Bo", "Rome"], ["Cy", "Lima"]].entries()) {
+  for (const [index, [name, city]] of [
+    ["Ada", "Oslo"],
+    ["Bo", "Rome"],
+    ["Cy", "Lima"],
+  ].entries()) {
     const file = join(folder, files[index]);
     const all = text(file);
     expect(all).toContain(`Dear ${name}`);
@@ -304,8 +448,11 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
     expect(all).toContain(`sleepy ${name}`);
     expect(all).not.toContain("lazy dog");
     expect(text(file, "-raw").replace(/\s+/g, "")).toContain(`COPY${name}`);
-    expect(run("pdfinfo", ["-f", "1", "-l", "3", file]).match(/Page\s+\d+\s+rot:\s+(\d+)/g).map((line) => line.split(/\s+/).pop()))
-      .toEqual(["0", "90", "0"]);
+    expect(
+      run("pdfinfo", ["-f", "1", "-l", "3", file])
+        .match(/Page\s+\d+\s+rot:\s+(\d+)/g)
+        .map((line) => line.split(/\s+/).pop()),
+    ).toEqual(["0", "90", "0"]);
   }
 
   const after = await editorState(page);
@@ -322,7 +469,10 @@ function rectanglePath(path, n) {
   const trace = run("mutool", ["trace", path, String(n)]);
   const paths = trace.split(/<(?:fill|stroke)_path/).slice(1);
   for (const item of paths) {
-    const points = [...item.matchAll(/<(?:moveto|lineto) x="([-\d.]+)" y="([-\d.]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
+    const points = [...item.matchAll(/<(?:moveto|lineto) x="([-\d.]+)" y="([-\d.]+)"/g)].map((m) => [
+      Number(m[1]),
+      Number(m[2]),
+    ]);
     if (points.length < 4) continue;
     const xs = points.map(([x]) => x);
     const ys = points.map(([, y]) => y);
@@ -333,7 +483,16 @@ function rectanglePath(path, n) {
 
 test("a rotated page keeps its rectangle's proportions and turns by /Rotate", async ({ page }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  const rectangle = { page: 1, x: 100, y: 100, width: 200, height: 50, borderColor: "#3498db", borderWidth: 2, fillColor: null };
+  const rectangle = {
+    page: 1,
+    x: 100,
+    y: 100,
+    width: 200,
+    height: 50,
+    borderColor: "#3498db",
+    borderWidth: 2,
+    fillColor: null,
+  };
   await setWorkflow(page, {
     steps: [
       { id: "step_rect", type: "add-rectangle", config: rectangle },
@@ -341,12 +500,22 @@ test("a rotated page keeps its rectangle's proportions and turns by /Rotate", as
     ],
     pattern: "turned.pdf",
   });
-  await page.evaluate(() => window.handlePlacement("step_rect", "add-rectangle", 1, 100, 100,
-    document.querySelector('#pdf-container .page[data-original-page="1"]')));
+  await page.evaluate(() =>
+    window.handlePlacement(
+      "step_rect",
+      "add-rectangle",
+      1,
+      100,
+      100,
+      document.querySelector('#pdf-container .page[data-original-page="1"]'),
+    ),
+  );
   const { path: plainPath } = await downloadExport(page, "plain.pdf");
   await expectDownloadIdle(page);
   const { path } = await runBatch(page, scratch);
-  const rotations = run("pdfinfo", ["-f", "1", "-l", "2", path]).match(/rot:\s+\d+/g).map((line) => line.split(/\s+/)[1]);
+  const rotations = run("pdfinfo", ["-f", "1", "-l", "2", path])
+    .match(/rot:\s+\d+/g)
+    .map((line) => line.split(/\s+/)[1]);
   expect(rotations).toEqual(["90", "0"]);
   const plain = rectanglePath(plainPath, 1);
   const turned = rectanglePath(path, 1);
@@ -357,7 +526,9 @@ test("a rotated page keeps its rectangle's proportions and turns by /Rotate", as
   expect(turned.width).toBeCloseTo(plain.width, 1);
 });
 
-test("a signed batch output is totally signed for pdfsig; the signer is asked once and merged rows are signed once", async ({ page }) => {
+test("a signed batch output is totally signed for pdfsig; the signer is asked once and merged rows are signed once", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   const id = await typeTextBox(page, "Signed for {{name}}");
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
@@ -368,7 +539,10 @@ test("a signed batch output is totally signed for pdfsig; the signer is asked on
     else dialog.dismiss();
   });
   const sign = { id: "step_sign", type: "digital-sign", config: { reason: "Batch approval" } };
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, sign], csv });
+  await setWorkflow(page, {
+    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, sign],
+    csv,
+  });
   const { path } = await runBatch(page, scratch);
   expect(prompts).toEqual(["prompt: Enter your name for the digital signature certificate:"]);
   const { folder, files } = await unzip(path);
@@ -379,7 +553,11 @@ test("a signed batch output is totally signed for pdfsig; the signer is asked on
     expect(out).toContain("Signature Validation: Signature is Valid.");
   }
 
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, sign], csv, mode: "combined" });
+  await setWorkflow(page, {
+    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, sign],
+    csv,
+    mode: "combined",
+  });
   const merged = await runBatch(page, scratch);
   const out = run("pdfsig", [merged.path]);
   expect(out.match(/^Signature #/gm)).toHaveLength(1);
@@ -387,7 +565,9 @@ test("a signed batch output is totally signed for pdfsig; the signer is asked on
   expect(text(merged.path)).toContain("Signed for Bo");
 });
 
-test("signing with an empty signer name or a custom certificate stops the run; a password with a signature is refused", async ({ page }) => {
+test("signing with an empty signer name or a custom certificate stops the run; a password with a signature is refused", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   const dialogs = [];
   page.on("dialog", (dialog) => {
@@ -396,17 +576,26 @@ test("signing with an empty signer name or a custom certificate stops the run; a
     else dialog.dismiss();
   });
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   await setWorkflow(page, { steps: [{ id: "step_sign", type: "digital-sign", config: {} }] });
   expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(2);
   expect(dialogs[1]).toBe("Error: The Digital Signature step needs a signer name; nothing was signed.");
-  await setWorkflow(page, { steps: [{ id: "step_pw", type: "password", config: { password: "secret" } }, { id: "step_sign", type: "digital-sign", config: {} }] });
+  await setWorkflow(page, {
+    steps: [
+      { id: "step_pw", type: "password", config: { password: "secret" } },
+      { id: "step_sign", type: "digital-sign", config: {} },
+    ],
+  });
   expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(3);
   expect(dialogs[2]).toMatch(/^Error: A Password step and a Digital Signature step cannot run on the same document/);
   await page.evaluate(() => localStorage.setItem("quillspan_signing_name", "Jane Doe"));
-  await setWorkflow(page, { steps: [{ id: "step_sign", type: "digital-sign", config: { certType: "custom", certFilename: "mine.p12" } }] });
+  await setWorkflow(page, {
+    steps: [{ id: "step_sign", type: "digital-sign", config: { certType: "custom", certFilename: "mine.p12" } }],
+  });
   expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(4);
   expect(dialogs[3]).toMatch(/^Error: The Digital Signature step's custom certificate cannot be used for signing/);
@@ -418,7 +607,11 @@ test("the sidebar's run button runs the workflow", async ({ page }) => {
   const id = await typeTextBox(page, "Button {{name}}");
   await page.evaluate(() => window.toggleAutomationMode());
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }], csv, pattern: "b_{{name}}.pdf" });
+  await setWorkflow(page, {
+    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }],
+    csv,
+    pattern: "b_{{name}}.pdf",
+  });
   await page.evaluate(() => window.updateGenerateButton());
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#template-generate-btn")]);
   expect(download.suggestedFilename()).toBe("generated_pdfs.zip");
@@ -432,10 +625,16 @@ test("the sidebar's run button runs the workflow", async ({ page }) => {
   await expectRunFinished(page);
 });
 
-test("merged rows keep every row's form field as row<i>.<name> and their watermarks, drawn in fonts that have the letters", async ({ page }) => {
+test("merged rows keep every row's form field as row<i>.<name> and their watermarks, drawn in fonts that have the letters", async ({
+  page,
+}) => {
   await openDocument(page, fixture("form-text-field.pdf"), 1);
   const { step, csv } = variables(["name"], [{ name: "Łódź" }, { name: "张伟" }]);
-  const watermark = { id: "step_wm", type: "add-watermark", config: { text: "FOR {{name}}", opacity: 0.5, fontSize: 40, color: "#ff0000", rotation: 0, pages: "all" } };
+  const watermark = {
+    id: "step_wm",
+    type: "add-watermark",
+    config: { text: "FOR {{name}}", opacity: 0.5, fontSize: 40, color: "#ff0000", rotation: 0, pages: "all" },
+  };
   await setWorkflow(page, { steps: [step, watermark], csv, mode: "combined" });
   const { path } = await runBatch(page, scratch);
   expect(qpdfCheck(path).status).toBe(0);
@@ -445,15 +644,31 @@ test("merged rows keep every row's form field as row<i>.<name> and their waterma
   expect(pages[1]).toContain("FOR 张伟");
 });
 
-test("page steps in their order: added, deleted, reordered pages, then watermark and numbers on the pages that remain", async ({ page }) => {
+test("page steps in their order: added, deleted, reordered pages, then watermark and numbers on the pages that remain", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   await setWorkflow(page, {
     steps: [
       { id: "s_add", type: "add-page", config: { count: 1, position: "end", pageSize: "a4" } },
       { id: "s_del", type: "delete-pages", config: { pages: "2" } },
       { id: "s_order", type: "reorder-pages", config: { newOrder: "2,1" } },
-      { id: "s_wm", type: "add-watermark", config: { text: "KEPT", opacity: 0.3, fontSize: 30, color: "#888888", rotation: 0, pages: "all" } },
-      { id: "s_num", type: "add-page-numbers", config: { format: "Page {n} of {total}", position: "bottom-center", fontSize: 12, startNumber: 5, pages: "all" } },
+      {
+        id: "s_wm",
+        type: "add-watermark",
+        config: { text: "KEPT", opacity: 0.3, fontSize: 30, color: "#888888", rotation: 0, pages: "all" },
+      },
+      {
+        id: "s_num",
+        type: "add-page-numbers",
+        config: {
+          format: "Page {n} of {total}",
+          position: "bottom-center",
+          fontSize: 12,
+          startNumber: 5,
+          pages: "all",
+        },
+      },
       { id: "s_meta", type: "metadata", config: { title: "Kept pages", author: "", subject: "", keywords: "a, b" } },
     ],
     pattern: "pages.pdf",
@@ -476,27 +691,46 @@ test("warnings before the run name the references to missing columns and a split
   const id = await typeTextBox(page, "Hi {{name}} from {{town}}");
   const { step, csv } = variables(["name"], [{ name: "Ada" }]);
   await setWorkflow(page, {
-    steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] },
+    steps: [
+      step,
+      { id: "step_text", type: "add-text", config: {}, elementIds: [id] },
       { id: "step_meta", type: "metadata", config: { title: "{{titel}}", author: "", subject: "", keywords: "" } },
-      { id: "step_split", type: "split", config: { method: "single", interval: 1, ranges: "" } }],
-    csv, pattern: "{{name}}_{{nr}}.pdf",
+      { id: "step_split", type: "split", config: { method: "single", interval: 1, ranges: "" } },
+    ],
+    csv,
+    pattern: "{{name}}_{{nr}}.pdf",
   });
   const { path } = await runBatch(page, scratch);
   const toasts = await page.locator(".toast.warning .toast-body").allTextContents();
   expect(toasts).toContain("The Split PDF step takes no part while CSV data is loaded.");
-  expect(toasts).toContain("These references name no CSV column and are written as they are: {{titel}}, {{town}}, {{nr}}.");
+  expect(toasts).toContain(
+    "These references name no CSV column and are written as they are: {{titel}}, {{town}}, {{nr}}.",
+  );
   const { folder, files } = await unzip(path);
   // A reference the row lacks leaves the name, as the pattern says.
   expect(files).toEqual(["Ada_.pdf"]);
   expect(text(join(folder, "Ada_.pdf"))).toContain("Hi Ada from {{town}}");
 });
 
-test("a step that fails on every row is named once in one warning at the end; the rows are still written", async ({ page }) => {
+test("a step that fails on every row is named once in one warning at the end; the rows are still written", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   const id = await typeTextBox(page, "Hi {{name}}");
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
-  await setWorkflow(page, { steps: [step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] },
-    { id: "step_merge", type: "merge-pdfs", config: { position: "end", afterPage: 1, files: [], imageFit: "native" } }], csv, pattern: "{{name}}.pdf" });
+  await setWorkflow(page, {
+    steps: [
+      step,
+      { id: "step_text", type: "add-text", config: {}, elementIds: [id] },
+      {
+        id: "step_merge",
+        type: "merge-pdfs",
+        config: { position: "end", afterPage: 1, files: [], imageFit: "native" },
+      },
+    ],
+    csv,
+    pattern: "{{name}}.pdf",
+  });
   await page.evaluate(() => {
     // A chosen "PDF" whose bytes are no PDF: merging it fails on each row.
     const broken = new File(["not a pdf at all"], "broken.pdf", { type: "application/pdf" });
@@ -522,7 +756,11 @@ test("a step that fails on every row is named once in one warning at the end; th
 test("extracted images go into images/ beside the row's PDF", async ({ page }) => {
   await openDocument(page, fixture("green-200x100.png"), 1);
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
-  await setWorkflow(page, { steps: [step, { id: "s_img", type: "extract-images", config: { pages: "all", format: "png" } }], csv, pattern: "{{name}}.pdf" });
+  await setWorkflow(page, {
+    steps: [step, { id: "s_img", type: "extract-images", config: { pages: "all", format: "png" } }],
+    csv,
+    pattern: "{{name}}.pdf",
+  });
   const { path } = await runBatch(page, scratch);
   const { folder, files } = await unzip(path);
   expect(files).toEqual(["Ada.pdf", "images/Ada_image_p1_1.png", "Bo.pdf", "images/Bo_image_p1_1.png"]);
@@ -531,18 +769,26 @@ test("extracted images go into images/ beside the row's PDF", async ({ page }) =
   expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([200, 100]);
 });
 
-test("without CSV data a split step splits the built document; extraction steps are named as left out", async ({ page }) => {
+test("without CSV data a split step splits the built document; extraction steps are named as left out", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   await setWorkflow(page, {
     steps: [
-      { id: "s_wm", type: "add-watermark", config: { text: "SPLITWM", opacity: 0.3, fontSize: 30, color: "#888888", rotation: 0, pages: "all" } },
+      {
+        id: "s_wm",
+        type: "add-watermark",
+        config: { text: "SPLITWM", opacity: 0.3, fontSize: 30, color: "#888888", rotation: 0, pages: "all" },
+      },
       { id: "s_img", type: "extract-images", config: { pages: "all", format: "png" } },
       { id: "s_split", type: "split", config: { method: "interval", interval: 1, ranges: "" } },
     ],
   });
   const { result, path } = await runBatch(page, scratch);
   expect(result).toBe(true);
-  await expect(page.locator(".toast.warning .toast-body")).toContainText(["Extraction steps take no part when the document is split."]);
+  await expect(page.locator(".toast.warning .toast-body")).toContainText([
+    "Extraction steps take no part when the document is split.",
+  ]);
   const { folder, files } = await unzip(path);
   expect(files).toHaveLength(3);
   for (const [index, name] of files.entries()) {

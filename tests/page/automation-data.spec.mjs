@@ -31,20 +31,35 @@ async function typeCSV(page, text) {
 }
 
 const status = (page) => page.locator(`#csv-status-${STEP_ID}`);
-const table = (page) => page.evaluate(() => (window.automationCSVData
-  ? { headers: [...window.automationCSVData.headers], rows: window.automationCSVData.rows.map((row) => ({ ...row })) } : null));
+const table = (page) =>
+  page.evaluate(() =>
+    window.automationCSVData
+      ? {
+          headers: [...window.automationCSVData.headers],
+          rows: window.automationCSVData.rows.map((row) => ({ ...row })),
+        }
+      : null,
+  );
 
-test("typed CSV gives the status, the table and the preview row; an unclosed quote and blank text give none", async ({ page, pageProblems }) => {
+test("typed CSV gives the status, the table and the preview row; an unclosed quote and blank text give none", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
-  await typeCSV(page, "name;city\nAnn;Oslo, Norway\r\nBo;\"Lund \"\"S\"\"\nwest\"\n\nCy;Rome\n");
+  await typeCSV(page, 'name;city\nAnn;Oslo, Norway\r\nBo;"Lund ""S""\nwest"\n\nCy;Rome\n');
   await expect(status(page)).toHaveText("✓ 3 rows");
   expect(await table(page)).toEqual({
     headers: ["name", "city"],
-    rows: [{ name: "Ann", city: "Oslo, Norway" }, { name: "Bo", city: "Lund \"S\"\nwest" }, { name: "Cy", city: "Rome" }],
+    rows: [
+      { name: "Ann", city: "Oslo, Norway" },
+      { name: "Bo", city: 'Lund "S"\nwest' },
+      { name: "Cy", city: "Rome" },
+    ],
   });
-  expect(await page.evaluate((id) => window.automationWorkflow.find((step) => step.id === id).config.csvData, STEP_ID))
-    .toContain("Lund");
+  expect(
+    await page.evaluate((id) => window.automationWorkflow.find((step) => step.id === id).config.csvData, STEP_ID),
+  ).toContain("Lund");
   await expect(page.locator("#preview-section")).toBeVisible();
   await expect(page.locator("#preview-toggle")).toHaveText("Preview variable data");
   await expect(page.locator("#preview-toggle")).toBeEnabled();
@@ -53,7 +68,7 @@ test("typed CSV gives the status, the table and the preview row; an unclosed quo
   // The redraw after the header change kept the text area's focus.
   await expect(page.locator(`#csv-input-${STEP_ID}`)).toBeFocused();
 
-  await typeCSV(page, "name,note\nAnn,fine\nBo,\"never closed\nCy,late\n");
+  await typeCSV(page, 'name,note\nAnn,fine\nBo,"never closed\nCy,late\n');
   await expect(status(page)).toHaveText("Invalid format");
   await expect(page.locator(".csv-status-detail")).toContainText("line 3");
   expect(await table(page)).toBeNull();
@@ -71,24 +86,36 @@ test("typed CSV gives the status, the table and the preview row; an unclosed quo
   expect(pageProblems).toEqual([]);
 });
 
-test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choice is cleared; a file above the limit is refused unread", async ({ page, pageProblems }) => {
+test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choice is cleared; a file above the limit is refused unread", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   const text = "\tcode\tprice\r\nx\tÅ1\t9,50\r\ny\tB2\t€3\r\n";
-  const path = writeScratch("prices.tsv", Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]).toString("base64"));
+  const path = writeScratch(
+    "prices.tsv",
+    Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]).toString("base64"),
+  );
   const chooser = await page.locator(`#config-${STEP_ID} input[type="file"]`).elementHandle();
   await chooser.setInputFiles(path);
   await expect(status(page)).toHaveText("✓ 2 rows");
   expect(await table(page)).toEqual({
     headers: ["", "code", "price"],
-    rows: [{ "": "x", code: "Å1", price: "9,50" }, { "": "y", code: "B2", price: "€3" }],
+    rows: [
+      { "": "x", code: "Å1", price: "9,50" },
+      { "": "y", code: "B2", price: "€3" },
+    ],
   });
   expect(await chooser.evaluate((input) => input.value)).toBe("");
   expect(await page.locator(`#csv-input-${STEP_ID}`).inputValue()).toContain("Å1");
 
   // A file above the upload limit is refused by its size, before a byte is read; the table stays.
   const alerts = [];
-  page.on("dialog", (dialog) => { alerts.push(dialog.message()); dialog.accept(); });
+  page.on("dialog", (dialog) => {
+    alerts.push(dialog.message());
+    dialog.accept();
+  });
   const refused = await page.evaluate(async (stepId) => {
     const huge = { name: "huge.csv", type: "text/csv", size: 64 * 1024 * 1024 + 1 };
     const input = { files: [huge], value: "huge.csv" };
@@ -103,7 +130,10 @@ test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choi
   expect(pageProblems).toEqual([]);
 });
 
-test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the pointer; a click drops it at the first page's centre", async ({ page, pageProblems }) => {
+test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the pointer; a click drops it at the first page's centre", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "first,last\nAnn,Lee\nBo,Ng\n");
@@ -127,11 +157,24 @@ test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the poi
   await expect(placeholder).toHaveValue("{{last}}");
   await expect(placeholder).toHaveAttribute("data-column-name", "last");
   await expect(placeholder).toHaveAttribute("data-readonly", "true");
-  expect(await placeholder.evaluate((node) => [node.readOnly, node.style.left, node.style.top])).toEqual([true, "275px", "190px"]);
+  expect(await placeholder.evaluate((node) => [node.readOnly, node.style.left, node.style.top])).toEqual([
+    true,
+    "275px",
+    "190px",
+  ]);
   const step = await page.evaluate(() => JSON.parse(JSON.stringify(window.automationWorkflow.at(-1))));
   expect(step).toMatchObject({
     type: "add-text",
-    config: { text: "{{last}}", isVariable: true, variableName: "last", fontFamily: "helvetica", fontSize: 14, page: 1, x: 137.5, y: 95 },
+    config: {
+      text: "{{last}}",
+      isVariable: true,
+      variableName: "last",
+      fontFamily: "helvetica",
+      fontSize: 14,
+      page: 1,
+      x: 137.5,
+      y: 95,
+    },
   });
   const record = await page.evaluate(() => JSON.parse(JSON.stringify(window.annotations.get(1).at(-1))));
   expect(record).toMatchObject({ x: 137.5, y: 95, text: "{{last}}", automationStepId: step.id });
@@ -153,7 +196,10 @@ test("a column dragged onto a page at zoom 2 lands 25 x 10 px up-left of the poi
   expect(pageProblems).toEqual([]);
 });
 
-test("the preview walks the rows: placeholders show values (empty ones their reference); a double click does nothing", async ({ page, pageProblems }) => {
+test("the preview walks the rows: placeholders show values (empty ones their reference); a double click does nothing", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "name,city\nAnn,Oslo\nBo,\nCy,Rome\n");
@@ -161,7 +207,10 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
     window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name");
     window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 400, "city");
   });
-  const [name, city] = [page.locator('.variable-placeholder[data-column-name="name"]'), page.locator('.variable-placeholder[data-column-name="city"]')];
+  const [name, city] = [
+    page.locator('.variable-placeholder[data-column-name="name"]'),
+    page.locator('.variable-placeholder[data-column-name="city"]'),
+  ];
   await expect(page.locator("#preview-prev")).toBeDisabled();
   await expect(page.locator("#row-indicator")).toHaveText("");
 
@@ -196,12 +245,20 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
   expect(pageProblems).toEqual([]);
 });
 
-test("a column dropped on a table cell shows its reference there and marks the cell", async ({ page, pageProblems }) => {
+test("a column dropped on a table cell shows its reference there and marks the cell", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "sku,qty\nA1,2\n");
   await page.evaluate(() => {
-    window.automationWorkflow.push({ id: "step_table", type: "add-table", config: { page: 1, x: 100, y: 100, rows: 2, cols: 2 }, elementIds: [] });
+    window.automationWorkflow.push({
+      id: "step_table",
+      type: "add-table",
+      config: { page: 1, x: 100, y: 100, rows: 2, cols: 2 },
+      elementIds: [],
+    });
     window.startStepPlacement("step_table");
   });
   const cell = page.locator('.pdf-table td[data-row="1"][data-col="0"]');
@@ -220,11 +277,17 @@ test("a column dropped on a table cell shows its reference there and marks the c
   expect(pageProblems).toEqual([]);
 });
 
-test("hostile headers and values are shown as text, references to prototype names stay literal, nothing runs", async ({ page, pageProblems }) => {
+test("hostile headers and values are shown as text, references to prototype names stay literal, nothing runs", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   const header = `"><img src=x onerror="window.__ran=1">`;
-  await typeCSV(page, `${header.replaceAll("\"", "\"\"").replace(/^/, "\"").concat("\"")},constructor\n"<script>window.__ran=2</script>",$&\n`);
+  await typeCSV(
+    page,
+    `${header.replaceAll('"', '""').replace(/^/, '"').concat('"')},constructor\n"<script>window.__ran=2</script>",$&\n`,
+  );
   await expect(status(page)).toHaveText("✓ 1 rows");
   await expect(page.locator(".variable-column-btn")).toHaveText([header, "constructor"]);
   for (const button of await page.locator(".variable-column-btn").all()) await button.hover();
@@ -241,7 +304,10 @@ test("hostile headers and values are shown as text, references to prototype name
   expect(pageProblems).toEqual([]);
 });
 
-test("three typed rows set the run button, the notice and the file-name pattern; the merged mode changes both texts", async ({ page, pageProblems }) => {
+test("three typed rows set the run button, the notice and the file-name pattern; the merged mode changes both texts", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await expect(page.locator("#template-generate-btn")).toHaveText("Generate PDF");
@@ -262,20 +328,27 @@ test("three typed rows set the run button, the notice and the file-name pattern;
   expect(pageProblems).toEqual([]);
 });
 
-test("placeholders rebuilt by undo and redo stay read-only placeholders showing the previewed row; dropping the table resets them", async ({ page, pageProblems }) => {
+test("placeholders rebuilt by undo and redo stay read-only placeholders showing the previewed row; dropping the table resets them", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "name\nAnn\nBo\n");
-  await page.evaluate(() => window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name"));
+  await page.evaluate(() =>
+    window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name"),
+  );
   await page.click("#preview-toggle");
   await page.evaluate(() => window.addStep("add-rectangle"));
   await page.evaluate(() => window.undo());
-  const placeholder = page.locator('.annotation-text[data-automation-step-id]');
+  const placeholder = page.locator(".annotation-text[data-automation-step-id]");
   await expect(placeholder).toHaveCount(1);
   await expect(placeholder).toHaveClass(/variable-placeholder/);
   await expect(placeholder).toHaveClass(/preview-mode/);
   await expect(placeholder).toHaveValue("Ann");
-  expect(await placeholder.evaluate((node) => [node.readOnly, node.dataset.columnName, node.dataset.readonly])).toEqual([true, "name", "true"]);
+  expect(await placeholder.evaluate((node) => [node.readOnly, node.dataset.columnName, node.dataset.readonly])).toEqual(
+    [true, "name", "true"],
+  );
   await page.evaluate(() => window.redo());
   await expect(page.locator(".variable-placeholder")).toHaveCount(1);
   await expect(page.locator(".variable-placeholder")).toHaveValue("Ann");
@@ -284,6 +357,10 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   await expect(page.locator(".variable-placeholder")).toHaveValue("{{name}}");
   await expect(page.locator(".variable-placeholder")).not.toHaveClass(/preview-mode/);
   await expect(page.locator("#preview-section")).toBeHidden();
-  expect(await page.evaluate(() => [window.automationCSVData, window.previewActive, window.previewRowIndex])).toEqual([null, false, 0]);
+  expect(await page.evaluate(() => [window.automationCSVData, window.previewActive, window.previewRowIndex])).toEqual([
+    null,
+    false,
+    0,
+  ]);
   expect(pageProblems).toEqual([]);
 });

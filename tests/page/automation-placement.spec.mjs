@@ -7,46 +7,80 @@
 // ids and texts are shown as text, never run.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  arrangePages, downloadExport, expectDownloadIdle, openDocument, qpdfCheck, qpdfFieldValues, run,
+  arrangePages,
+  downloadExport,
+  expectDownloadIdle,
+  openDocument,
+  qpdfCheck,
+  qpdfFieldValues,
+  run,
 } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
 import { pageOrigin, setZoom } from "./placement-helpers.mjs";
 
 test.describe.configure({ timeout: 90_000 });
 
-const STEP_MAPS = ["annotations", "inputBoxes", "tables", "images", "signatures", "shapes", "blackBoxes", "comments", "highlights"];
+const STEP_MAPS = [
+  "annotations",
+  "inputBoxes",
+  "tables",
+  "images",
+  "signatures",
+  "shapes",
+  "blackBoxes",
+  "comments",
+  "highlights",
+];
 
 /** Appends a step of `type` (default configuration overlaid with `config`) to the workflow; answers its id. */
 function addStep(page, type, { id = null, config = {} } = {}) {
-  return page.evaluate(async ({ type, id, config }) => {
-    const { getDefaultConfig, generateStepId } = await import("/js/automation/step-types.js");
-    const step = { id: id ?? generateStepId(), type, config: { ...getDefaultConfig(type), ...config }, elementIds: [] };
-    window.automationWorkflow.push(step);
-    return step.id;
-  }, { type, id, config });
+  return page.evaluate(
+    async ({ type, id, config }) => {
+      const { getDefaultConfig, generateStepId } = await import("/js/automation/step-types.js");
+      const step = {
+        id: id ?? generateStepId(),
+        type,
+        config: { ...getDefaultConfig(type), ...config },
+        elementIds: [],
+      };
+      window.automationWorkflow.push(step);
+      return step.id;
+    },
+    { type, id, config },
+  );
 }
 
-const stepOf = (page, id) => page.evaluate((stepId) => JSON.parse(JSON.stringify(
-  window.automationWorkflow.find((step) => step.id === stepId))), id);
+const stepOf = (page, id) =>
+  page.evaluate(
+    (stepId) => JSON.parse(JSON.stringify(window.automationWorkflow.find((step) => step.id === stepId))),
+    id,
+  );
 
 /** Every record of the nine step maps that names step `id` or is listed by it, as [map, page, record id]. */
 function recordsOfStep(page, id) {
-  return page.evaluate(({ stepId, names }) => {
-    const step = window.automationWorkflow.find((entry) => entry.id === stepId);
-    const listed = new Set((step?.elementIds ?? []).map(String));
-    const found = [];
-    for (const name of names) {
-      for (const [pageNum, list] of window[name] ?? []) {
-        for (const record of list ?? []) {
-          if (record.automationStepId === stepId || listed.has(String(record.id))) found.push([name, pageNum, record.id]);
+  return page.evaluate(
+    ({ stepId, names }) => {
+      const step = window.automationWorkflow.find((entry) => entry.id === stepId);
+      const listed = new Set((step?.elementIds ?? []).map(String));
+      const found = [];
+      for (const name of names) {
+        for (const [pageNum, list] of window[name] ?? []) {
+          for (const record of list ?? []) {
+            if (record.automationStepId === stepId || listed.has(String(record.id)))
+              found.push([name, pageNum, record.id]);
+          }
         }
       }
-    }
-    return found;
-  }, { stepId: id, names: STEP_MAPS });
+      return found;
+    },
+    { stepId: id, names: STEP_MAPS },
+  );
 }
 
-test("a Rectangle step placed by a click 200 px right of the page's left edge at zoom 2 stores x 100", async ({ page, pageProblems }) => {
+test("a Rectangle step placed by a click 200 px right of the page's left edge at zoom 2 stores x 100", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 2);
   const id = await addStep(page, "add-rectangle");
@@ -61,13 +95,25 @@ test("a Rectangle step placed by a click 200 px right of the page's left edge at
   const shapes = await page.evaluate(() => JSON.parse(JSON.stringify(window.shapes.get(1))));
   expect(shapes).toHaveLength(1);
   expect(shapes[0]).toMatchObject({
-    type: "rectangle", x: 100, y: 60, width: 100, height: 80, borderColor: "#3498db", strokeWidth: 2, hasBorder: true,
-    hasFill: false, automationStepId: id,
+    type: "rectangle",
+    x: 100,
+    y: 60,
+    width: 100,
+    height: 80,
+    borderColor: "#3498db",
+    strokeWidth: 2,
+    hasBorder: true,
+    hasFill: false,
+    automationStepId: id,
   });
   expect(step.elementIds).toEqual([String(shapes[0].id)]);
   const node = page.locator(`.pdf-shape[data-element-id="${shapes[0].id}"]`);
   await expect(node).toHaveAttribute("data-automation-step-id", id);
-  expect(await node.evaluate((shape) => [shape.style.left, shape.style.top, shape.style.width])).toEqual(["200px", "120px", "200px"]);
+  expect(await node.evaluate((shape) => [shape.style.left, shape.style.top, shape.style.width])).toEqual([
+    "200px",
+    "120px",
+    "200px",
+  ]);
   await expect(page.locator("body")).not.toHaveClass(/automation-placing/);
   await expect(page.locator("#automation-pending-action")).not.toHaveClass(/visible/);
   expect(await page.evaluate(() => window.placementMode)).toBeNull();
@@ -85,38 +131,56 @@ async function addFromSidebar(page, type) {
 
 const card = (page, id) => page.locator(`#step-list .step-card[data-step-id="${id}"]`);
 
-test("a Text step added from the menu and Insert on Page pressed twice: three boxes 25 displayed px apart", async ({ page, pageProblems }) => {
+test("a Text step added from the menu and Insert on Page pressed twice: three boxes 25 displayed px apart", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1.5);
   const id = await addFromSidebar(page, "add-text");
   // Adding the step placed its first box at once.
   expect((await stepOf(page, id)).elementIds).toHaveLength(1);
   await card(page, id).locator(".step-config-btn").click();
-  for (let press = 0; press < 2; press += 1) await card(page, id).getByRole("button", { name: "Insert on Page" }).click();
+  for (let press = 0; press < 2; press += 1)
+    await card(page, id).getByRole("button", { name: "Insert on Page" }).click();
 
   const step = await stepOf(page, id);
   expect(step.elementIds).toHaveLength(3);
-  const boxes = await page.evaluate((ids) => ids.map((elementId) => {
-    const node = document.querySelector(`.annotation-text[data-element-id="${elementId}"]`);
-    return { left: parseFloat(node.style.left), top: parseFloat(node.style.top), value: node.value, owner: node.dataset.automationStepId };
-  }), step.elementIds);
+  const boxes = await page.evaluate(
+    (ids) =>
+      ids.map((elementId) => {
+        const node = document.querySelector(`.annotation-text[data-element-id="${elementId}"]`);
+        return {
+          left: parseFloat(node.style.left),
+          top: parseFloat(node.style.top),
+          value: node.value,
+          owner: node.dataset.automationStepId,
+        };
+      }),
+    step.elementIds,
+  );
   for (const [index, box] of boxes.entries()) {
     expect(box.left - boxes[0].left).toBeCloseTo(25 * index, 6);
     expect(box.top - boxes[0].top).toBeCloseTo(25 * index, 6);
     expect(box).toMatchObject({ value: "Your text here", owner: id });
   }
   // The records are in base px: 25 displayed px at zoom 1.5.
-  const records = await page.evaluate(() => window.annotations.get(1).map((record) => ({ x: record.x, text: record.text })));
+  const records = await page.evaluate(() =>
+    window.annotations.get(1).map((record) => ({ x: record.x, text: record.text })),
+  );
   expect(records[2].x - records[0].x).toBeCloseTo(50 / 1.5, 6);
   // The step took the first box's text; typing in a box becomes the step's text.
   expect(step.config.text).toBe("Your text here");
   await page.locator(`.annotation-text[data-element-id="${step.elementIds[1]}"]`).fill("Dear reader");
   expect((await stepOf(page, id)).config.text).toBe("Dear reader");
-  await expect(card(page, id).locator(".step-summary")).toHaveText("\"Dear reader\" on Page 1");
+  await expect(card(page, id).locator(".step-summary")).toHaveText('"Dear reader" on Page 1');
   expect(pageProblems).toEqual([]);
 });
 
-test("undo right after a placement removes the element and the step keeps no id; redo brings both back", async ({ page, pageProblems }) => {
+test("undo right after a placement removes the element and the step keeps no id; redo brings both back", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addStep(page, "add-redact", { config: { width: 120, height: 30 } });
   await page.evaluate((stepId) => window.startStepPlacement(stepId, "add-redact"), id);
@@ -136,9 +200,15 @@ test("undo right after a placement removes the element and the step keeps no id;
   expect(pageProblems).toEqual([]);
 });
 
-test("a step deleted from the sidebar takes its elements out of the maps, the page and the exported file", async ({ page, pageProblems }) => {
+test("a step deleted from the sidebar takes its elements out of the maps, the page and the exported file", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  const companions = () => page.locator("#pdf-container .delete-button, #pdf-container .resize-handle, #pdf-container .rotation-handle").count();
+  const companions = () =>
+    page
+      .locator("#pdf-container .delete-button, #pdf-container .resize-handle, #pdf-container .rotation-handle")
+      .count();
   const kept = await addFromSidebar(page, "add-text");
   await page.locator(`.annotation-text[data-automation-step-id="${kept}"]`).fill("KEPTWORDALPHA");
   const keptCompanions = await companions();
@@ -181,12 +251,21 @@ test("a step deleted from the sidebar takes its elements out of the maps, the pa
   expect(pageProblems).toEqual([]);
 });
 
-test("removing one placed element takes its record, node and id; the step's other element stays", async ({ page, pageProblems }) => {
+test("removing one placed element takes its record, node and id; the step's other element stays", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addStep(page, "add-line");
-  await page.evaluate((stepId) => { window.startStepPlacement(stepId); window.startStepPlacement(stepId); }, id);
+  await page.evaluate((stepId) => {
+    window.startStepPlacement(stepId);
+    window.startStepPlacement(stepId);
+  }, id);
   const [first, second] = (await stepOf(page, id)).elementIds;
-  await page.evaluate(({ stepId, elementId }) => window.removeStepElement(stepId, elementId, "add-line"), { stepId: id, elementId: first });
+  await page.evaluate(({ stepId, elementId }) => window.removeStepElement(stepId, elementId, "add-line"), {
+    stepId: id,
+    elementId: first,
+  });
   expect((await stepOf(page, id)).elementIds).toEqual([second]);
   expect((await recordsOfStep(page, id)).map(([, , recordId]) => String(recordId))).toEqual([second]);
   await expect(page.locator(`[data-element-id="${first}"]`)).toHaveCount(0);
@@ -196,7 +275,10 @@ test("removing one placed element takes its record, node and id; the step's othe
   expect(pageProblems).toEqual([]);
 });
 
-test("a Comment step's comment is gone when its dialog is cancelled; applied, it joins the step", async ({ page, pageProblems }) => {
+test("a Comment step's comment is gone when its dialog is cancelled; applied, it joins the step", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   const id = await addStep(page, "add-comment");
@@ -237,7 +319,10 @@ test("hostile step ids and texts are stored and shown as text; nothing runs", as
   const hostileText = `<img src=x onerror="window.__ran=2"><script>window.__ran=3</script>{{constructor}}$&`;
   await addStep(page, "add-text", { id: hostileId, config: { text: hostileText } });
   await addStep(page, "add-rectangle", { id: `${hostileId}2` });
-  await page.evaluate((id) => { window.startStepPlacement(id); window.startStepPlacement(`${id}2`); }, hostileId);
+  await page.evaluate((id) => {
+    window.startStepPlacement(id);
+    window.startStepPlacement(`${id}2`);
+  }, hostileId);
   await page.evaluate((id) => {
     window.markStepElementsSelected(id);
     window.updateStepBadges();
@@ -245,13 +330,20 @@ test("hostile step ids and texts are stored and shown as text; nothing runs", as
   }, hostileId);
   const shown = await page.evaluate((id) => {
     const nodes = [...document.querySelectorAll("[data-automation-step-id]")];
-    return nodes.map((node) => ({ owner: node.dataset.automationStepId, value: node.value ?? null, badge: node.dataset.stepNumber,
-      selected: node.classList.contains("step-selected"), images: node.querySelectorAll("img, script, b").length }));
+    return nodes.map((node) => ({
+      owner: node.dataset.automationStepId,
+      value: node.value ?? null,
+      badge: node.dataset.stepNumber,
+      selected: node.classList.contains("step-selected"),
+      images: node.querySelectorAll("img, script, b").length,
+    }));
   }, hostileId);
-  expect(shown).toEqual(expect.arrayContaining([
-    { owner: hostileId, value: "<b onmouseover=window.__ran=4>x</b>", badge: "1", selected: true, images: 0 },
-    expect.objectContaining({ owner: `${hostileId}2`, badge: "2", selected: false, images: 0 }),
-  ]));
+  expect(shown).toEqual(
+    expect.arrayContaining([
+      { owner: hostileId, value: "<b onmouseover=window.__ran=4>x</b>", badge: "1", selected: true, images: 0 },
+      expect.objectContaining({ owner: `${hostileId}2`, badge: "2", selected: false, images: 0 }),
+    ]),
+  );
   for (const node of await page.locator("[data-automation-step-id]").all()) await node.hover({ force: true });
   await page.evaluate((id) => window.removeStepElements(id), hostileId);
   await expect(page.locator("[data-automation-step-id]")).toHaveCount(1);
@@ -262,13 +354,18 @@ test("hostile step ids and texts are stored and shown as text; nothing runs", as
 
 const LINE = "The quick brown fox jumps over the lazy dog.";
 
-test("a Highlight step's Select Text captures one markup: the editor's tool makes it, a second drag replaces it", async ({ page, pageProblems }) => {
+test("a Highlight step's Select Text captures one markup: the editor's tool makes it, a second drag replaces it", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addFromSidebar(page, "add-highlight");
   await expect(page.locator("#pending-action-text")).toHaveText("Drag over text to highlight");
   await expect(page.locator("#highlight-mode")).toHaveClass(/active/);
-  expect(await page.evaluate(() => [window.automationMarkupStepId, window.automationMarkupType]))
-    .toEqual([id, "highlight"]);
+  expect(await page.evaluate(() => [window.automationMarkupStepId, window.automationMarkupType])).toEqual([
+    id,
+    "highlight",
+  ]);
   const spanBox = (text) => page.locator('.page[data-page-num="1"] .textLayer span', { hasText: text }).boundingBox();
   const drag = async (box) => {
     const y = box.y + box.height / 2;
@@ -306,7 +403,10 @@ test("a Highlight step's Select Text captures one markup: the editor's tool make
   expect(pageProblems).toEqual([]);
 });
 
-test("a Signature step's pad drawing and a Freehand step's drawing are stored and placed; an image upload keeps JPEG and turns a GIF into PNG", async ({ page, pageProblems }) => {
+test("a Signature step's pad drawing and a Freehand step's drawing are stored and placed; an image upload keeps JPEG and turns a GIF into PNG", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const draw = async () => {
     const canvas = await page.locator("#signature-canvas").boundingBox();
@@ -325,11 +425,20 @@ test("a Signature step's pad drawing and a Freehand step's drawing are stored an
   await expect(page.locator(`.signature-image[data-automation-step-id="${signature}"]`)).toHaveCount(1);
   let step = await stepOf(page, signature);
   expect(step.config.signatureData).toMatch(/^data:image\/png;base64,/);
-  let [record] = await page.evaluate((stepId) => [...window.signatures.values()].flat()
-    .filter((entry) => entry.automationStepId === stepId).map((entry) => ({ ...entry })), signature);
+  let [record] = await page.evaluate(
+    (stepId) =>
+      [...window.signatures.values()]
+        .flat()
+        .filter((entry) => entry.automationStepId === stepId)
+        .map((entry) => ({ ...entry })),
+    signature,
+  );
   expect(record).toMatchObject({ data: step.config.signatureData, format: "png", width: 150, height: 50 });
   expect(step.elementIds).toEqual([String(record.id)]);
-  expect(await page.evaluate(() => [window.currentSignatureStepId, window.currentFreehandStepId])).toEqual([null, null]);
+  expect(await page.evaluate(() => [window.currentSignatureStepId, window.currentFreehandStepId])).toEqual([
+    null,
+    null,
+  ]);
 
   const freehand = await addFromSidebar(page, "add-freehand");
   await expect(page.locator("#signature-modal-title")).toHaveText("Draw Freehand");
@@ -345,7 +454,9 @@ test("a Signature step's pad drawing and a Freehand step's drawing are stored an
     const input = document.createElement("input");
     input.type = "file";
     input.id = "image-choice";
-    input.addEventListener("change", () => { window.__upload = window.uploadImageForStep(stepId, input); });
+    input.addEventListener("change", () => {
+      window.__upload = window.uploadImageForStep(stepId, input);
+    });
     document.body.appendChild(input);
     return input.id;
   }, image);
@@ -353,8 +464,14 @@ test("a Signature step's pad drawing and a Freehand step's drawing are stored an
   await expect(page.locator(`.pdf-image[data-automation-step-id="${image}"]`)).toHaveCount(1);
   step = await stepOf(page, image);
   expect(step.config.imageData).toMatch(/^data:image\/jpeg;base64,/);
-  [record] = await page.evaluate((stepId) => [...window.images.values()].flat()
-    .filter((entry) => entry.automationStepId === stepId).map((entry) => ({ ...entry })), image);
+  [record] = await page.evaluate(
+    (stepId) =>
+      [...window.images.values()]
+        .flat()
+        .filter((entry) => entry.automationStepId === stepId)
+        .map((entry) => ({ ...entry })),
+    image,
+  );
   expect(record).toMatchObject({ format: "jpeg", width: 200, height: 150, data: step.config.imageData });
   expect(await page.locator("#image-choice").inputValue()).toBe("");
 
@@ -368,13 +485,20 @@ test("a Signature step's pad drawing and a Freehand step's drawing are stored an
   expect(placed).toHaveLength(2);
 
   // A file that is no picture is refused with a message and places nothing.
-  await page.setInputFiles("#image-choice", { name: "notes.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
+  await page.setInputFiles("#image-choice", {
+    name: "notes.png",
+    mimeType: "image/png",
+    buffer: Buffer.from("not a picture"),
+  });
   await expect(page.locator(".toast")).toContainText("Unable to decode image: notes.png");
   expect((await stepOf(page, image)).elementIds).toEqual(placed);
   expect(pageProblems.filter((line) => !line.includes("picture could not be read"))).toEqual([]);
 });
 
-test("configuration changes reach the placed elements: a redaction keeps its place at zoom 1.5, shapes and text restyle", async ({ page, pageProblems }) => {
+test("configuration changes reach the placed elements: a redaction keeps its place at zoom 1.5, shapes and text restyle", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1.5);
   const redact = await addStep(page, "add-redact");
@@ -388,21 +512,51 @@ test("configuration changes reach the placed elements: a redaction keeps its pla
   await page.evaluate((id) => window.updateStepElements(id, { width: 160 }), redact);
   const [box] = await page.evaluate(() => window.blackBoxes.get(1).map((entry) => ({ ...entry })));
   expect(box).toMatchObject({ x: stored.x, y: stored.y, width: 160, height: 20 });
-  expect(await boxOf(redact).evaluate((node) => [node.style.left, node.style.top, node.style.width]))
-    .toEqual([...before, "240px"]);
+  expect(await boxOf(redact).evaluate((node) => [node.style.left, node.style.top, node.style.width])).toEqual([
+    ...before,
+    "240px",
+  ]);
 
-  await page.evaluate((id) => window.updateStepElements(id, { width: 50, height: 40, borderColor: "#ff0000", borderWidth: 4, fillColor: "#00ff00" }), circle);
+  await page.evaluate(
+    (id) =>
+      window.updateStepElements(id, {
+        width: 50,
+        height: 40,
+        borderColor: "#ff0000",
+        borderWidth: 4,
+        fillColor: "#00ff00",
+      }),
+    circle,
+  );
   const [shape] = await page.evaluate(() => window.shapes.get(1).map((entry) => ({ ...entry })));
-  expect(shape).toMatchObject({ width: 50, height: 40, borderColor: "#ff0000", strokeWidth: 4, fillColor: "#00ff00", hasFill: true, hasBorder: true });
+  expect(shape).toMatchObject({
+    width: 50,
+    height: 40,
+    borderColor: "#ff0000",
+    strokeWidth: 4,
+    fillColor: "#00ff00",
+    hasFill: true,
+    hasBorder: true,
+  });
   expect(shape.endX - shape.startX).toBe(50);
   await expect(boxOf(circle)).toHaveCSS("border-top-color", "rgb(255, 0, 0)");
   await expect(boxOf(circle)).toHaveCSS("background-color", "rgb(0, 255, 0)");
   await expect(boxOf(circle)).toHaveCSS("width", "75px");
 
-  await page.evaluate((id) => window.updateStepElements(id, { fontFamily: "Times New Roman", bold: true, fontSize: 20, color: "#112233" }), text);
+  await page.evaluate(
+    (id) =>
+      window.updateStepElements(id, { fontFamily: "Times New Roman", bold: true, fontSize: 20, color: "#112233" }),
+    text,
+  );
   expect((await stepOf(page, text)).config.fontFamily).toBe("timesnewroman");
   const record = await page.evaluate(() => ({ ...window.annotations.get(1)[0], textarea: undefined }));
-  expect(record).toMatchObject({ fontFamily: "timesnewroman", fontWeight: "bold", fontSize: 20, color: "#112233", text: "Styled" });
+  expect(record).toMatchObject({
+    fontFamily: "timesnewroman",
+    fontWeight: "bold",
+    fontSize: 20,
+    color: "#112233",
+    text: "Styled",
+  });
   await expect(boxOf(text)).toHaveCSS("font-family", /Times New Roman/);
   await expect(boxOf(text)).toHaveCSS("font-weight", "700");
   await page.evaluate((id) => window.updateStepElements(id, { text: "" }), text);
@@ -410,7 +564,10 @@ test("configuration changes reach the placed elements: a redaction keeps its pla
   expect(pageProblems).toEqual([]);
 });
 
-test("a comment placed on a page moved to the front is stored under that page's original number", async ({ page, pageProblems }) => {
+test("a comment placed on a page moved to the front is stored under that page's original number", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await arrangePages(page, [2, 1]);
   await expect(page.locator('#pdf-container .page[data-page-num="1"]')).toHaveAttribute("data-original-page", "2");
@@ -421,21 +578,36 @@ test("a comment placed on a page moved to the front is stored under that page's 
   await page.fill("#comment-text", "On the moved page");
   await page.fill("#comment-author", "Ann");
   await page.click("#comment-apply");
-  const stored = await page.evaluate(() => Object.fromEntries([...window.comments].map(([key, list]) => [key, list.map((entry) => entry.text)])));
+  const stored = await page.evaluate(() =>
+    Object.fromEntries([...window.comments].map(([key, list]) => [key, list.map((entry) => entry.text)])),
+  );
   expect(stored).toMatchObject({ 2: ["On the moved page"] });
   expect(stored[1] ?? []).toEqual([]);
   expect(pageProblems).toEqual([]);
 });
 
-test("badges follow the step order; deleting an Add Page step removes the pages it created", async ({ page, pageProblems }) => {
+test("badges follow the step order; deleting an Add Page step removes the pages it created", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const first = await addFromSidebar(page, "add-rectangle");
   const second = await addFromSidebar(page, "add-redact");
   await page.evaluate(() => window.updateStepBadges());
-  const badges = () => page.evaluate(() => Object.fromEntries([...document.querySelectorAll(".pdf-shape, .black-box")]
-    .map((node) => [node.dataset.automationStepId, node.dataset.stepNumber])));
+  const badges = () =>
+    page.evaluate(() =>
+      Object.fromEntries(
+        [...document.querySelectorAll(".pdf-shape, .black-box")].map((node) => [
+          node.dataset.automationStepId,
+          node.dataset.stepNumber,
+        ]),
+      ),
+    );
   expect(await badges()).toEqual({ [first]: "1", [second]: "2" });
-  await page.evaluate(() => { window.automationWorkflow = [...window.automationWorkflow].reverse(); window.updateStepBadges(); });
+  await page.evaluate(() => {
+    window.automationWorkflow = [...window.automationWorkflow].reverse();
+    window.updateStepBadges();
+  });
   expect(await badges()).toEqual({ [first]: "2", [second]: "1" });
 
   const adder = await addFromSidebar(page, "add-page");
@@ -448,12 +620,18 @@ test("badges follow the step order; deleting an Add Page step removes the pages 
   page.on("dialog", (dialog) => dialog.accept());
   await card(page, adder).locator(".step-delete-btn").click();
   await expect(page.locator("#pdf-container .page")).toHaveCount(2);
-  expect(await page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => Number(box.dataset.originalPage))))
-    .toEqual([1, 2]);
+  expect(
+    await page.evaluate(() =>
+      [...document.querySelectorAll("#pdf-container .page")].map((box) => Number(box.dataset.originalPage)),
+    ),
+  ).toEqual([1, 2]);
   expect(pageProblems).toEqual([]);
 });
 
-test("a step picture that cannot be decoded is not kept: no record, no id, a message", async ({ page, pageProblems }) => {
+test("a step picture that cannot be decoded is not kept: no record, no id, a message", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addStep(page, "add-image", { config: { imageData: "data:image/png;base64,AAAAAAAA" } });
   await page.evaluate((stepId) => window.startStepPlacement(stepId), id);

@@ -35,10 +35,12 @@ test.describe("opening, the menu and the cards", () => {
     await expect(page.locator("#workflow-empty")).toBeVisible();
     await expect(page.locator("#workflow-empty")).toHaveText("No steps yet");
     // Slid in along the right edge, 280 px wide.
-    await expect.poll(async () => {
-      const box = await sidebar(page).boundingBox();
-      return [Math.round(box.width), Math.round(box.x + box.width)];
-    }).toEqual([280, 1200]);
+    await expect
+      .poll(async () => {
+        const box = await sidebar(page).boundingBox();
+        return [Math.round(box.width), Math.round(box.x + box.width)];
+      })
+      .toEqual([280, 1200]);
 
     await page.click("#template-exit-btn");
     await expect(sidebar(page)).not.toHaveClass(/\bvisible\b/);
@@ -61,7 +63,10 @@ test.describe("opening, the menu and the cards", () => {
       window.placementMode = { stepId: "s", type: "add-text" };
       // Placement's cancel, while placement is not on the page: it ends the mode.
       if (typeof window.cancelPendingAction !== "function") {
-        window.cancelPendingAction = () => { window.__cancelled += 1; window.placementMode = null; };
+        window.cancelPendingAction = () => {
+          window.__cancelled += 1;
+          window.placementMode = null;
+        };
       }
     });
     await page.keyboard.press("Escape");
@@ -71,13 +76,22 @@ test.describe("opening, the menu and the cards", () => {
     await expect(sidebar(page)).not.toHaveClass(/\bvisible\b/);
   });
 
-  test("the menu lists its sections, hides on an outside click, and adds, numbers and deletes steps", async ({ page }) => {
+  test("the menu lists its sections, hides on an outside click, and adds, numbers and deletes steps", async ({
+    page,
+  }) => {
     await openDocument(page, 1);
     await openSidebar(page);
     await page.click("#add-step-btn");
     await expect(page.locator("#add-step-menu")).toBeVisible();
-    await expect(page.locator("#add-step-menu .add-step-section-title"))
-      .toHaveText(["Insert", "Shapes", "Markup", "Page", "Document", "Extract", "Data"]);
+    await expect(page.locator("#add-step-menu .add-step-section-title")).toHaveText([
+      "Insert",
+      "Shapes",
+      "Markup",
+      "Page",
+      "Document",
+      "Extract",
+      "Data",
+    ]);
     await expect(page.locator("#auto-ocr-btn")).toBeHidden();
     await page.mouse.click(600, 400);
     await expect(page.locator("#add-step-menu")).toBeHidden();
@@ -111,10 +125,15 @@ test.describe("opening, the menu and the cards", () => {
       return step.id;
     });
     const asked = [];
-    page.once("dialog", async (dialog) => { asked.push(dialog.message()); await dialog.dismiss(); });
+    page.once("dialog", async (dialog) => {
+      asked.push(dialog.message());
+      await dialog.dismiss();
+    });
     await cards(page).first().locator(".step-delete-btn").click();
     await expect.poll(() => asked).toEqual(['Delete "Add Text" step? This cannot be undone.']);
-    expect(await page.evaluate((stepId) => window.automationWorkflow.some((step) => step.id === stepId), id)).toBe(true);
+    expect(await page.evaluate((stepId) => window.automationWorkflow.some((step) => step.id === stepId), id)).toBe(
+      true,
+    );
     page.once("dialog", (dialog) => dialog.accept());
     await cards(page).first().locator(".step-delete-btn").click();
     await expect(cards(page)).toHaveCount(0);
@@ -141,7 +160,9 @@ async function loadCsv(page, text) {
 }
 
 test.describe("output settings", () => {
-  test("three CSV rows: the run button and notice in separate and merged mode; no Variables step hides the toggle", async ({ page }) => {
+  test("three CSV rows: the run button and notice in separate and merged mode; no Variables step hides the toggle", async ({
+    page,
+  }) => {
     await openDocument(page, 1);
     await openSidebar(page);
     await expect(page.locator("#auto-output-toggle")).toBeHidden();
@@ -165,7 +186,9 @@ test.describe("output settings", () => {
     expect(await page.evaluate(() => window.automationCSVData)).toBeNull();
   });
 
-  test("the file-name pattern follows the document and the rows until the user types one; a Split step hides the settings", async ({ page }) => {
+  test("the file-name pattern follows the document and the rows until the user types one; a Split step hides the settings", async ({
+    page,
+  }) => {
     await openDocument(page, 1);
     await openSidebar(page);
     const field = page.locator("#filename-template");
@@ -192,7 +215,10 @@ const HOSTILE = [
   `<svg onload="window.__pwned='svg'"></svg>`,
 ];
 
-test("hostile step ids and texts stay text: every button hovered and clicked, nothing runs", async ({ page, pageProblems }) => {
+test("hostile step ids and texts stay text: every button hovered and clicked, nothing runs", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, 2);
   await openSidebar(page);
   // Dialogs are accepted, so the deletions happen and their questions come up.
@@ -203,28 +229,52 @@ test("hostile step ids and texts stay text: every button hovered and clicked, no
   });
   await page.evaluate((hostile) => {
     const [a, b, c] = hostile;
-    const file = (name, kind) => ({ name, type: kind === "pdf" ? "application/pdf" : "image/png", kind, data: new Blob(["%PDF"]) });
+    const file = (name, kind) => ({
+      name,
+      type: kind === "pdf" ? "application/pdf" : "image/png",
+      kind,
+      data: new Blob(["%PDF"]),
+    });
     window.automationCSVData = { headers: [a, b], rows: [{ [a]: c, [b]: c }] };
     const steps = [
       ["add-variables", { csvData: `${a},${b}\n${c},${c}` }],
-      ["add-text", { text: a, page: 1, x: 10, y: 10, condition: { enabled: true, field: "csv", column: b, operator: "equals", value: c } }],
+      [
+        "add-text",
+        {
+          text: a,
+          page: 1,
+          x: 10,
+          y: 10,
+          condition: { enabled: true, field: "csv", column: b, operator: "equals", value: c },
+        },
+      ],
       ["add-watermark", { text: b, opacity: 0.3, pages: c }],
       ["search-replace", { search: a, replace: c, replaceMode: "all" }],
       ["metadata", { title: c, author: a }],
-      ["merge-pdfs", { files: [file(a, "pdf"), file(b, "image")], position: "after", afterPage: 1, imageFit: "native" }],
+      [
+        "merge-pdfs",
+        { files: [file(a, "pdf"), file(b, "image")], position: "after", afterPage: 1, imageFit: "native" },
+      ],
       ["digital-sign", { certType: "custom", certFilename: c }],
       ["delete-pages", { pages: a }],
       ["add-field", { fieldType: b, label: a, page: 1 }],
       ["add-page", { count: 1, position: "after", afterPage: 1 }],
       ["split", { method: "ranges", ranges: b, filenamePattern: c }],
     ];
-    window.automationWorkflow = steps.map(([type, config], index) => ({ id: `${hostile[index % 3]}${index}`, type, config, elementIds: [] }));
+    window.automationWorkflow = steps.map(([type, config], index) => ({
+      id: `${hostile[index % 3]}${index}`,
+      type,
+      config,
+      elementIds: [],
+    }));
     window.renderWorkflowList();
   }, HOSTILE);
 
   const list = page.locator("#step-list");
   await expect(list.locator(".step-card")).toHaveCount(11);
-  await expect(list.locator(".step-card").nth(1).locator(".step-summary")).toHaveText(new RegExp(`^"${HOSTILE[0].slice(0, 20).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.\\.\\." on Page 1 • if `));
+  await expect(list.locator(".step-card").nth(1).locator(".step-summary")).toHaveText(
+    new RegExp(`^"${HOSTILE[0].slice(0, 20).replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}\\.\\.\\." on Page 1 • if `),
+  );
   await expect(list.locator(".step-card").nth(4).locator(".step-summary")).toHaveText(HOSTILE[2]);
 
   // Every card's panel opened with its condition on, then every button of
@@ -246,10 +296,13 @@ test("hostile step ids and texts stay text: every button hovered and clicked, no
     };
     const cards = () => [...document.querySelectorAll("#step-list .step-card")];
     // "Clear" empties what the other buttons act on: it is pressed after them.
-    const own = (card, clears = false) => [...card.querySelectorAll("button, [role=button]")]
-      .filter((node) => !node.matches(".step-config-btn, .step-delete-btn") && (node.textContent === "Clear") === clears);
+    const own = (card, clears = false) =>
+      [...card.querySelectorAll("button, [role=button]")].filter(
+        (node) => !node.matches(".step-config-btn, .step-delete-btn") && (node.textContent === "Clear") === clears,
+      );
     for (let index = 0; index < cards().length; index += 1) {
-      if (cards()[index].querySelector(".step-config-panel").hidden) cards()[index].querySelector(".step-config-btn").click();
+      if (cards()[index].querySelector(".step-config-panel").hidden)
+        cards()[index].querySelector(".step-config-btn").click();
       const enable = cards()[index].querySelector(".condition-block input[type=checkbox]");
       if (enable && !enable.checked) enable.click();
       await settle();
@@ -259,7 +312,9 @@ test("hostile step ids and texts stay text: every button hovered and clicked, no
       for (const target of own(cards()[index], true)) await press(target);
     }
     for (const target of document.querySelectorAll("#step-list .step-config-btn")) await press(target);
-    for (const target of document.querySelectorAll("#preview-section button, .template-sidebar-footer button, #template-exit-btn")) {
+    for (const target of document.querySelectorAll(
+      "#preview-section button, .template-sidebar-footer button, #template-exit-btn",
+    )) {
       await press(target);
     }
     while (document.querySelector("#step-list .step-delete-btn")) {
@@ -270,13 +325,25 @@ test("hostile step ids and texts stay text: every button hovered and clicked, no
     }
     return labels;
   });
-  for (const label of ["Insert on Page", "Clear", "↑", "↓", "×", "Select", "Create Page(s) Now", "Update Preview", "Generate PDF"]) {
+  for (const label of [
+    "Insert on Page",
+    "Clear",
+    "↑",
+    "↓",
+    "×",
+    "Select",
+    "Create Page(s) Now",
+    "Update Preview",
+    "Generate PDF",
+  ]) {
     expect(pressed).toContain(label);
   }
   await expect(list.locator(".step-card")).toHaveCount(0);
   const seen = await page.evaluate(() => ({
     pwned: window.__pwned,
-    handlers: [...document.querySelectorAll("*")].filter((node) => [...node.attributes].some((attr) => attr.name.startsWith("on"))).length,
+    handlers: [...document.querySelectorAll("*")].filter((node) =>
+      [...node.attributes].some((attr) => attr.name.startsWith("on")),
+    ).length,
     svg: document.querySelectorAll("#template-sidebar svg, #template-sidebar img[src='x']").length,
   }));
   expect(seen).toEqual({ pwned: undefined, handlers: 0, svg: 0 });
@@ -286,19 +353,37 @@ test("hostile step ids and texts stay text: every button hovered and clicked, no
 test("dragging the third card above the first makes it step 1 and renumbers its elements' badges", async ({ page }) => {
   await openDocument(page, 1);
   await openSidebar(page);
-  const ids = await page.evaluate(() => ["add-rectangle", "add-circle", "add-line"].map((type) => window.addStep(type).id));
+  const ids = await page.evaluate(() =>
+    ["add-rectangle", "add-circle", "add-line"].map((type) => window.addStep(type).id),
+  );
   // Each step placed its element at once; the badges carry the step numbers.
-  const badges = () => page.evaluate((stepIds) => stepIds.map((id) => [...document.querySelectorAll("#pdf-container [data-automation-step-id]")]
-    .filter((node) => node.dataset.automationStepId === id).map((node) => node.dataset.stepNumber)), ids);
-  await expect.poll(() => page.evaluate(() => window.automationWorkflow.map((step) => step.elementIds.length))).toEqual([1, 1, 1]);
+  const badges = () =>
+    page.evaluate(
+      (stepIds) =>
+        stepIds.map((id) =>
+          [...document.querySelectorAll("#pdf-container [data-automation-step-id]")]
+            .filter((node) => node.dataset.automationStepId === id)
+            .map((node) => node.dataset.stepNumber),
+        ),
+      ids,
+    );
+  await expect
+    .poll(() => page.evaluate(() => window.automationWorkflow.map((step) => step.elementIds.length)))
+    .toEqual([1, 1, 1]);
   await page.evaluate(() => window.updateStepBadges());
   expect(await badges()).toEqual([["1"], ["2"], ["3"]]);
 
-  await cards(page).nth(2).locator(".step-card-header").dragTo(cards(page).nth(0).locator(".step-card-header"),
-    { targetPosition: { x: 20, y: 2 } });
+  await cards(page)
+    .nth(2)
+    .locator(".step-card-header")
+    .dragTo(cards(page).nth(0).locator(".step-card-header"), { targetPosition: { x: 20, y: 2 } });
   await expect(cards(page).locator(".step-name")).toHaveText(["Line", "Rectangle", "Circle"]);
   await expect(cards(page).locator(".step-number")).toHaveText(["1", "2", "3"]);
-  expect(await page.evaluate(() => window.automationWorkflow.map((step) => step.type))).toEqual(["add-line", "add-rectangle", "add-circle"]);
+  expect(await page.evaluate(() => window.automationWorkflow.map((step) => step.type))).toEqual([
+    "add-line",
+    "add-rectangle",
+    "add-circle",
+  ]);
   expect(await badges()).toEqual([["2"], ["3"], ["1"]]);
   await expect(page.locator("#step-list .step-drop-indicator")).toHaveCount(0);
   await expect(page.locator("#step-list")).not.toHaveClass(/\breordering\b/);
@@ -309,28 +394,37 @@ test.describe("page previews", () => {
   async function slowestKey(page, field, text) {
     await field.fill("");
     await field.focus();
-    return page.evaluate(async ([value]) => {
-      const input = document.activeElement;
-      let slowest = 0;
-      for (let end = 1; end <= value.length; end += 1) {
-        input.value = value.slice(0, end);
-        const started = performance.now();
-        input.dispatchEvent(new Event("input", { bubbles: true }));
-        slowest = Math.max(slowest, performance.now() - started);
-      }
-      return slowest;
-    }, [text]);
+    return page.evaluate(
+      async ([value]) => {
+        const input = document.activeElement;
+        let slowest = 0;
+        for (let end = 1; end <= value.length; end += 1) {
+          input.value = value.slice(0, end);
+          const started = performance.now();
+          input.dispatchEvent(new Event("input", { bubbles: true }));
+          slowest = Math.max(slowest, performance.now() - started);
+        }
+        return slowest;
+      },
+      [text],
+    );
   }
 
-  test("Delete Pages 1-999999999 marks every page and answers each keystroke at once; an added first page shifts it", async ({ page }) => {
+  test("Delete Pages 1-999999999 marks every page and answers each keystroke at once; an added first page shifts it", async ({
+    page,
+  }) => {
     await openDocument(page, 3);
     await openSidebar(page);
     const id = await page.evaluate(() => window.addStep("delete-pages").id);
     await page.evaluate((stepId) => window.toggleStepConfig(stepId), id);
     const field = page.locator("#step-list .step-config-panel input[placeholder='e.g., 1,3,5 or 2-4']");
     expect(await slowestKey(page, field, "1-999999999")).toBeLessThan(50);
-    const marked = () => page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")]
-      .map((box) => box.classList.contains("marked-for-deletion")));
+    const marked = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll("#pdf-container .page")].map((box) =>
+          box.classList.contains("marked-for-deletion"),
+        ),
+      );
     expect(await marked()).toEqual([true, true, true]);
     expect(await page.evaluate(() => window.automationWorkflow[0].config.pages)).toBe("1-999999999");
     await expect(cards(page).first().locator(".step-summary")).toHaveText("1-999999999");
@@ -343,7 +437,9 @@ test.describe("page previews", () => {
     expect(await marked()).toEqual([true, false, false]);
   });
 
-  test("Rotate Pages sums its steps per page, labelled at the page's top right; a huge range is fast", async ({ page }) => {
+  test("Rotate Pages sums its steps per page, labelled at the page's top right; a huge range is fast", async ({
+    page,
+  }) => {
     await openDocument(page, 3);
     await openSidebar(page);
     const [first] = await page.evaluate(() => {
@@ -353,10 +449,15 @@ test.describe("page previews", () => {
       return [one.id, two.id];
     });
     await page.evaluate((stepId) => window.toggleStepConfig(stepId), first);
-    const field = page.locator("#step-list .step-config-panel .config-group", { hasText: "Apply to Pages" }).locator("input");
+    const field = page
+      .locator("#step-list .step-config-panel .config-group", { hasText: "Apply to Pages" })
+      .locator("input");
     expect(await slowestKey(page, field, "999999999-2")).toBeLessThan(50);
-    const labels = await page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")]
-      .map((box) => (box.classList.contains("marked-for-rotation") ? box.dataset.rotationLabel : null)));
+    const labels = await page.evaluate(() =>
+      [...document.querySelectorAll("#pdf-container .page")].map((box) =>
+        box.classList.contains("marked-for-rotation") ? box.dataset.rotationLabel : null,
+      ),
+    );
     expect(labels).toEqual([null, "↻ 270°", "↻ 90°"]);
   });
 });
@@ -368,7 +469,10 @@ test("an Add Page count above 100 is refused: the card is marked and no page is 
   await page.evaluate((stepId) => window.toggleStepConfig(stepId), id);
   await page.locator("#step-list .config-group", { hasText: "Number of Pages to Add" }).locator("input").fill("101");
   await expect(cards(page).first()).toHaveClass(/\bhas-error\b/);
-  await expect(cards(page).first().locator(".step-warning")).toHaveAttribute("title", "Pages to add must be 100 or fewer");
+  await expect(cards(page).first().locator(".step-warning")).toHaveAttribute(
+    "title",
+    "Pages to add must be 100 or fewer",
+  );
   const dialogs = recordDialogs(page);
   await page.getByRole("button", { name: "Create Page(s) Now" }).click();
   await expect.poll(() => dialogs).toEqual(["Pages to add must be 100 or fewer"]);
@@ -383,7 +487,9 @@ test("an Add Page count above 100 is refused: the card is marked and no page is 
   expect(await page.evaluate(() => window.automationWorkflow[0].config.addedPages)).toEqual([2, 3]);
 });
 
-test("merge files are kept as the chosen Blobs: an undo snapshot passes them by reference; other files are refused", async ({ page }) => {
+test("merge files are kept as the chosen Blobs: an undo snapshot passes them by reference; other files are refused", async ({
+  page,
+}) => {
   await openDocument(page, 1);
   await openSidebar(page);
   const id = await page.evaluate(() => window.addStep("merge-pdfs").id);
@@ -422,7 +528,10 @@ test("merge files are kept as the chosen Blobs: an undo snapshot passes them by 
   await expect(page.locator("#step-list .merge-image-fit")).toHaveCount(0);
   await page.locator("#step-list .step-config-panel").getByRole("button", { name: "Clear", exact: true }).click();
   await expect(page.locator("#step-list .merge-empty")).toHaveText("No files selected");
-  await expect(cards(page).first().locator(".step-warning")).toHaveAttribute("title", "Select at least one file to merge");
+  await expect(cards(page).first().locator(".step-warning")).toHaveAttribute(
+    "title",
+    "Select at least one file to merge",
+  );
 });
 
 test("a condition switched to File size gets the operator = and the unit KB", async ({ page }) => {
@@ -445,14 +554,19 @@ test("a condition switched to File size gets the operator = and the unit KB", as
 test.describe("what adding a step starts", () => {
   const cases = [
     ["add-image", { panel: "Select Image", pad: null, banner: false, placed: 0 }],
-    ["add-signature", { panel: "Draw or upload a signature first", pad: "Add Your Signature", banner: false, placed: 0 }],
+    [
+      "add-signature",
+      { panel: "Draw or upload a signature first", pad: "Add Your Signature", banner: false, placed: 0 },
+    ],
     ["add-freehand", { panel: "Draw something first", pad: "Draw Freehand", banner: false, placed: 0 }],
     ["add-comment", { panel: null, pad: null, banner: "Click to place comment", placed: 0 }],
     ["add-table", { panel: null, pad: null, banner: false, placed: 1 }],
     ["metadata", { panel: null, pad: null, banner: false, placed: 0 }],
   ];
   for (const [type, expected] of cases) {
-    test(`${type}: ${expected.pad ? "its panel and the pad" : expected.panel ? "its panel" : expected.banner ? "comment placement" : expected.placed ? "placed at once" : "only its card"}`, async ({ page }) => {
+    test(`${type}: ${expected.pad ? "its panel and the pad" : expected.panel ? "its panel" : expected.banner ? "comment placement" : expected.placed ? "placed at once" : "only its card"}`, async ({
+      page,
+    }) => {
       await openDocument(page, 1);
       await openSidebar(page);
       await page.evaluate((stepType) => window.addStep(stepType), type);
@@ -469,17 +583,23 @@ test.describe("what adding a step starts", () => {
       }
       if (expected.banner) await expect(page.locator("#pending-action-text")).toHaveText(expected.banner);
       else await expect(page.locator("#automation-pending-action.visible")).toHaveCount(0);
-      await expect.poll(() => page.evaluate(() => window.automationWorkflow[0].elementIds.length)).toBe(expected.placed);
+      await expect
+        .poll(() => page.evaluate(() => window.automationWorkflow[0].elementIds.length))
+        .toBe(expected.placed);
     });
   }
 
-  test("an unknown type adds nothing; a press on the sidebar's surface clears the element selection, a button press does not", async ({ page }) => {
+  test("an unknown type adds nothing; a press on the sidebar's surface clears the element selection, a button press does not", async ({
+    page,
+  }) => {
     await openDocument(page, 1);
     await openSidebar(page);
     expect(await page.evaluate(() => window.addStep("no-such-step"))).toBeNull();
     await expect(cards(page)).toHaveCount(0);
     await page.evaluate(() => window.addStep("add-rectangle"));
-    await expect.poll(() => page.evaluate(() => window.selectedElement?.classList.contains("pdf-shape") === true)).toBe(true);
+    await expect
+      .poll(() => page.evaluate(() => window.selectedElement?.classList.contains("pdf-shape") === true))
+      .toBe(true);
     await page.locator("#template-generate-btn").dispatchEvent("mousedown");
     expect(await page.evaluate(() => window.selectedElement !== null)).toBe(true);
     await page.locator(".template-sidebar-header").dispatchEvent("mousedown");
@@ -487,12 +607,15 @@ test.describe("what adding a step starts", () => {
   });
 });
 
-test("the preview row sits in the open Variables panel, and survives that panel closing and other panels opening", async ({ page }) => {
+test("the preview row sits in the open Variables panel, and survives that panel closing and other panels opening", async ({
+  page,
+}) => {
   await openDocument(page, 1);
   await openSidebar(page);
   const id = await loadCsv(page, "name,city\nAnn,Oslo\nBo,Rome");
   const section = page.locator("#preview-section");
-  const inVariablesPanel = () => section.evaluate((node, stepId) => node.closest(".step-card")?.dataset.stepId === stepId, id);
+  const inVariablesPanel = () =>
+    section.evaluate((node, stepId) => node.closest(".step-card")?.dataset.stepId === stepId, id);
   await expect(section).toBeVisible();
   expect(await inVariablesPanel()).toBe(true);
   const other = await page.evaluate(() => window.addStep("flatten").id);

@@ -52,14 +52,31 @@ async function chooseMode(page, label) {
 const lastToast = (page) => page.locator("#toast-container .toast .toast-body, .toast .toast-body").last();
 const stepTypes = (page) => page.evaluate(() => window.automationWorkflow.map((step) => step.type));
 
-test("an exported file: members in order, one final line feed, no passwords, password columns blanked with a toast", async ({ page }) => {
+test("an exported file: members in order, one final line feed, no passwords, password columns blanked with a toast", async ({
+  page,
+}) => {
   await openSidebar(page);
-  const { step, csv } = variables(["name", "pw"], [{ name: "Ada", pw: "s3cret-A" }, { name: "Bo", pw: "s3cret-B" }]);
+  const { step, csv } = variables(
+    ["name", "pw"],
+    [
+      { name: "Ada", pw: "s3cret-A" },
+      { name: "Bo", pw: "s3cret-B" },
+    ],
+  );
   await setWorkflow(page, {
-    steps: [step, { id: "step_pw", type: "password", config: { password: "{{pw}}" } },
-      { id: "step_sign", type: "digital-sign", config: { certType: "custom", certData: "AAAA", certPassword: "pfx-pass", reason: "R" } },
-      { id: "step_page", type: "add-page", config: { count: 2, pagesCreated: 2, addedPages: [4, 5] } }],
-    csv, pattern: "x_{{name}}.pdf", mode: "combined",
+    steps: [
+      step,
+      { id: "step_pw", type: "password", config: { password: "{{pw}}" } },
+      {
+        id: "step_sign",
+        type: "digital-sign",
+        config: { certType: "custom", certData: "AAAA", certPassword: "pfx-pass", reason: "R" },
+      },
+      { id: "step_page", type: "add-page", config: { count: 2, pagesCreated: 2, addedPages: [4, 5] } },
+    ],
+    csv,
+    pattern: "x_{{name}}.pdf",
+    mode: "combined",
   });
   const text = await exportWorkflow(page);
   expect(text.endsWith("}\n")).toBe(true);
@@ -69,7 +86,12 @@ test("an exported file: members in order, one final line feed, no passwords, pas
   expect(file.format).toBe("quillspan-workflow");
   expect(file.version).toBe(1);
   expect(file.output).toEqual({ filenameTemplate: "x_{{name}}.pdf", mode: "combined" });
-  expect(file.steps.map((entry) => Object.keys(entry))).toEqual([["id", "type", "config"], ["id", "type", "config"], ["id", "type", "config"], ["id", "type", "config"]]);
+  expect(file.steps.map((entry) => Object.keys(entry))).toEqual([
+    ["id", "type", "config"],
+    ["id", "type", "config"],
+    ["id", "type", "config"],
+    ["id", "type", "config"],
+  ]);
   expect(text).not.toContain("s3cret");
   expect(text).not.toContain("pfx-pass");
   expect(file.steps[1].config).toEqual({});
@@ -79,7 +101,9 @@ test("an exported file: members in order, one final line feed, no passwords, pas
   await expect(lastToast(page)).toContainText('"pw" were left out of the file');
 });
 
-test("the seven refusals, an unknown type, a __proto__ payload, an oversized file and too many steps leave the workflow as it was", async ({ page }) => {
+test("the seven refusals, an unknown type, a __proto__ payload, an oversized file and too many steps leave the workflow as it was", async ({
+  page,
+}) => {
   await openSidebar(page);
   await setWorkflow(page, { steps: [{ id: "keep_me", type: "flatten", config: {} }] });
   const cases = [
@@ -89,14 +113,39 @@ test("the seven refusals, an unknown type, a __proto__ payload, an oversized fil
     [{ format: "quillspan-workflow", steps: [] }, "Unsupported workflow version undefined."],
     [{ format: "quillspan-workflow", version: 1, steps: {} }, "Workflow steps must be an array."],
     [{ format: "quillspan-workflow", version: 1, steps: [null] }, "Workflow step 1 must be an object."],
-    [{ format: "quillspan-workflow", version: 1, steps: [{ type: "flatten", config: {} }, { type: "  ", config: {} }] }, "Workflow step 2 is missing its type."],
-    [{ format: "quillspan-workflow", version: 1, steps: [{ type: "flatten", config: {} }, { type: "flatten", config: null }] }, "Workflow step 2 has an invalid config."],
-    [{ format: "quillspan-workflow", version: 1, steps: [{ type: "launch-rockets", config: {} }] }, "Workflow step 1 has an unknown type."],
+    [
+      {
+        format: "quillspan-workflow",
+        version: 1,
+        steps: [
+          { type: "flatten", config: {} },
+          { type: "  ", config: {} },
+        ],
+      },
+      "Workflow step 2 is missing its type.",
+    ],
+    [
+      {
+        format: "quillspan-workflow",
+        version: 1,
+        steps: [
+          { type: "flatten", config: {} },
+          { type: "flatten", config: null },
+        ],
+      },
+      "Workflow step 2 has an invalid config.",
+    ],
+    [
+      { format: "quillspan-workflow", version: 1, steps: [{ type: "launch-rockets", config: {} }] },
+      "Workflow step 1 has an unknown type.",
+    ],
     ["{ not json", "Workflow import failed: "],
   ];
   for (const [value, message] of cases) {
     await importWorkflow(page, workflowFile(value));
-    await expect(lastToast(page)).toContainText(message.startsWith("Workflow import failed") ? message : `Workflow import failed: ${message}`);
+    await expect(lastToast(page)).toContainText(
+      message.startsWith("Workflow import failed") ? message : `Workflow import failed: ${message}`,
+    );
     expect(await stepTypes(page)).toEqual(["flatten"]);
   }
   page.on("dialog", (dialog) => dialog.accept());
@@ -105,8 +154,11 @@ test("the seven refusals, an unknown type, a __proto__ payload, an oversized fil
   await importWorkflow(page, workflowFile(hostile));
   await expect(lastToast(page)).toHaveText("Imported 1 workflow step.");
   const adopted = await page.evaluate(() => ({
-    step: window.automationWorkflow[0], polluted: ({}).polluted, protoPolluted: Object.prototype.polluted,
-    text: document.querySelector("#step-list")?.textContent ?? "", images: document.querySelectorAll("#template-sidebar img").length,
+    step: window.automationWorkflow[0],
+    polluted: {}.polluted,
+    protoPolluted: Object.prototype.polluted,
+    text: document.querySelector("#step-list")?.textContent ?? "",
+    images: document.querySelectorAll("#template-sidebar img").length,
   }));
   expect(adopted.polluted).toBeUndefined();
   expect(adopted.protoPolluted).toBeUndefined();
@@ -119,7 +171,14 @@ test("the seven refusals, an unknown type, a __proto__ payload, an oversized fil
   // A file above the workflow size limit is refused unread.
   const oversized = await page.evaluate(async () => {
     let read = false;
-    const huge = { name: "huge.json", size: 300 * 1024 * 1024 + 1, text: async () => { read = true; return "{}"; } };
+    const huge = {
+      name: "huge.json",
+      size: 300 * 1024 * 1024 + 1,
+      text: async () => {
+        read = true;
+        return "{}";
+      },
+    };
     return { result: await window.importPortableAutomationWorkflow(huge), read };
   });
   expect(oversized).toEqual({ result: false, read: false });
@@ -127,9 +186,16 @@ test("the seven refusals, an unknown type, a __proto__ payload, an oversized fil
   expect(await stepTypes(page)).toEqual(["add-watermark"]);
 
   // Every step becomes a card: a file of 1,001 small steps is refused, one of 1,000 is drawn.
-  const many = (count) => workflowFile({ format: "quillspan-workflow", version: 1, steps: Array.from({ length: count }, () => ({ type: "flatten", config: {} })) });
+  const many = (count) =>
+    workflowFile({
+      format: "quillspan-workflow",
+      version: 1,
+      steps: Array.from({ length: count }, () => ({ type: "flatten", config: {} })),
+    });
   await importWorkflow(page, many(1001));
-  await expect(lastToast(page)).toHaveText("Workflow import failed: The file holds 1001 steps; at most 1000 can be imported.");
+  await expect(lastToast(page)).toHaveText(
+    "Workflow import failed: The file holds 1001 steps; at most 1000 can be imported.",
+  );
   expect(await stepTypes(page)).toEqual(["add-watermark"]);
   await importWorkflow(page, many(1000));
   await expect(lastToast(page)).toHaveText("Imported 1000 workflow steps.");
@@ -138,7 +204,14 @@ test("the seven refusals, an unknown type, a __proto__ payload, an oversized fil
 
 test("Cancel at the confirm keeps the workflow; an empty workflow is not asked", async ({ page }) => {
   await openSidebar(page);
-  const file = workflowFile({ format: "quillspan-workflow", version: 1, steps: [{ type: "compress", config: { level: "low" } }, { type: "flatten", config: {} }] });
+  const file = workflowFile({
+    format: "quillspan-workflow",
+    version: 1,
+    steps: [
+      { type: "compress", config: { level: "low" } },
+      { type: "flatten", config: {} },
+    ],
+  });
   const asked = [];
   let answer = false;
   page.on("dialog", (dialog) => {
@@ -161,13 +234,27 @@ test("Cancel at the confirm keeps the workflow; an empty workflow is not asked",
   await expect.poll(() => stepTypes(page)).toEqual(["compress", "flatten"]);
 });
 
-test("export, reload, import and run give the same text per row; the stored output mode is checked after the reload", async ({ page }) => {
+test("export, reload, import and run give the same text per row; the stored output mode is checked after the reload", async ({
+  page,
+}) => {
   await openSidebar(page);
   const { step, csv } = variables(["name"], [{ name: "Ada" }, { name: "Bo" }]);
   await setWorkflow(page, {
-    steps: [step, { id: "step_wm", type: "add-watermark", config: { text: "FOR {{name}}", opacity: 0.3, fontSize: 40, color: "#888888", rotation: -45, pages: "all" } },
-      { id: "step_meta", type: "metadata", config: { title: "Letter {{name}}", author: "", subject: "", keywords: "" } }],
-    csv, pattern: "w_{{name}}.pdf",
+    steps: [
+      step,
+      {
+        id: "step_wm",
+        type: "add-watermark",
+        config: { text: "FOR {{name}}", opacity: 0.3, fontSize: 40, color: "#888888", rotation: -45, pages: "all" },
+      },
+      {
+        id: "step_meta",
+        type: "metadata",
+        config: { title: "Letter {{name}}", author: "", subject: "", keywords: "" },
+      },
+    ],
+    csv,
+    pattern: "w_{{name}}.pdf",
   });
   await page.evaluate(() => window.updateGenerateButton());
   await chooseMode(page, "Merge");
@@ -195,7 +282,10 @@ test("export, reload, import and run give the same text per row; the stored outp
   }
   // A workflow without a Variables step drops the table, so no run uses rows its steps never named.
   page.on("dialog", (dialog) => dialog.accept());
-  await importWorkflow(page, workflowFile({ format: "quillspan-workflow", version: 1, steps: [{ type: "flatten", config: {} }] }));
+  await importWorkflow(
+    page,
+    workflowFile({ format: "quillspan-workflow", version: 1, steps: [{ type: "flatten", config: {} }] }),
+  );
   await expect.poll(() => page.evaluate(() => window.automationCSVData)).toBeNull();
 });
 
@@ -206,8 +296,19 @@ test("a merge file travels as base64 and comes back as the same bytes in a Blob"
     doc.addPage([200, 200]);
     const file = new File([await doc.save()], "extra.pdf", { type: "application/pdf" });
     window.__mergeBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-    window.automationWorkflow = [{ id: "step_merge", type: "merge-pdfs", elementIds: [],
-      config: { position: "end", afterPage: 1, imageFit: "native", files: [{ name: "extra.pdf", type: "application/pdf", kind: "pdf", data: file }] } }];
+    window.automationWorkflow = [
+      {
+        id: "step_merge",
+        type: "merge-pdfs",
+        elementIds: [],
+        config: {
+          position: "end",
+          afterPage: 1,
+          imageFit: "native",
+          files: [{ name: "extra.pdf", type: "application/pdf", kind: "pdf", data: file }],
+        },
+      },
+    ];
   });
   const text = await exportWorkflow(page);
   const [entry] = JSON.parse(text).steps[0].config.files;
@@ -219,7 +320,11 @@ test("a merge file travels as base64 and comes back as the same bytes in a Blob"
   const same = await page.evaluate(async () => {
     const { data } = window.automationWorkflow[0].config.files[0];
     const bytes = Array.from(new Uint8Array(await data.arrayBuffer()));
-    return data instanceof Blob && bytes.length === window.__mergeBytes.length && bytes.every((byte, index) => byte === window.__mergeBytes[index]);
+    return (
+      data instanceof Blob &&
+      bytes.length === window.__mergeBytes.length &&
+      bytes.every((byte, index) => byte === window.__mergeBytes[index])
+    );
   });
   expect(same).toBe(true);
 });

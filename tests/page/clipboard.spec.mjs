@@ -3,7 +3,13 @@
 // another page, duplicate leaving the clipboard alone, and deletion.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  addBlackBox, nodesOn, openThreePages, openThreePagesWithoutShapeBuilder, recordsOn, registerStandInBuilders, selectNode,
+  addBlackBox,
+  nodesOn,
+  openThreePages,
+  openThreePagesWithoutShapeBuilder,
+  recordsOn,
+  registerStandInBuilders,
+  selectNode,
 } from "./undo-helpers.mjs";
 
 test.describe.configure({ timeout: 60_000 });
@@ -21,12 +27,19 @@ test("pasting three times puts each copy 20 px from the source", async ({ page, 
   const records = await recordsOn(page, "blackBoxes", 1);
   expect(records).toHaveLength(4);
   const copies = records.filter((record) => record.id !== source);
-  expect(copies.map((record) => [record.x, record.y])).toEqual([[70, 80], [70, 80], [70, 80]]);
+  expect(copies.map((record) => [record.x, record.y])).toEqual([
+    [70, 80],
+    [70, 80],
+    [70, 80],
+  ]);
   expect(new Set(copies.map((record) => record.id)).size).toBe(3);
   for (const record of copies) expect(record.id).toMatch(/^blackBox-\d+(-\d+)?$/);
   const nodes = await nodesOn(page, "black-box", 1);
-  expect(nodes.filter((node) => node.id !== source).map((node) => [node.left, node.top]))
-    .toEqual([[70, 80], [70, 80], [70, 80]]);
+  expect(nodes.filter((node) => node.id !== source).map((node) => [node.left, node.top])).toEqual([
+    [70, 80],
+    [70, 80],
+    [70, 80],
+  ]);
   expect(pageProblems).toEqual([]);
 });
 
@@ -53,7 +66,10 @@ test("Ctrl+D duplicates and Ctrl+V still pastes what was copied before", async (
   await page.keyboard.press("Control+V");
   const records = await recordsOn(page, "blackBoxes", 1);
   const copies = records.filter((record) => ![first, second].includes(record.id));
-  expect(copies.map((record) => [record.x, record.y, record.width])).toEqual([[220, 220, 90], [30, 30, 20]]);
+  expect(copies.map((record) => [record.x, record.y, record.width])).toEqual([
+    [220, 220, 90],
+    [30, 30, 20],
+  ]);
   expect(pageProblems).toEqual([]);
 });
 
@@ -70,7 +86,10 @@ test("the context menu copies, pastes onto the clicked page and deletes", async 
   await box.click({ button: "right" });
   await expect(page.locator("#context-paste")).not.toHaveClass(/disabled/);
   await page.click("#context-paste");
-  expect((await recordsOn(page, "blackBoxes", 1)).map((record) => [record.x, record.y])).toEqual([[50, 60], [70, 80]]);
+  expect((await recordsOn(page, "blackBoxes", 1)).map((record) => [record.x, record.y])).toEqual([
+    [50, 60],
+    [70, 80],
+  ]);
 
   await box.click({ button: "right" });
   await page.keyboard.press("Escape");
@@ -87,9 +106,14 @@ test("the menu stays inside the window near its bottom right corner", async ({ p
   await selectNode(page, source);
   await page.evaluate((id) => {
     const node = document.querySelector(`[data-element-id="${id}"]`);
-    node.dispatchEvent(new MouseEvent("contextmenu", {
-      bubbles: true, cancelable: true, clientX: window.innerWidth - 5, clientY: window.innerHeight - 5,
-    }));
+    node.dispatchEvent(
+      new MouseEvent("contextmenu", {
+        bubbles: true,
+        cancelable: true,
+        clientX: window.innerWidth - 5,
+        clientY: window.innerHeight - 5,
+      }),
+    );
   }, source);
   const box = await page.locator("#element-context-menu").boundingBox();
   const viewport = page.viewportSize();
@@ -98,64 +122,78 @@ test("the menu stays inside the window near its bottom right corner", async ({ p
   expect(pageProblems).toEqual([]);
 });
 
-test("Delete removes the selected element's record; Ctrl+C with page text selected copies no element",
-  async ({ page, pageProblems }) => {
-    const source = await addBlackBox(page, 2);
-    await selectNode(page, source);
-    await page.evaluate(() => {
-      const span = document.querySelector('.page[data-original-page="1"] .textLayer span');
-      window.getSelection().selectAllChildren(span);
-    });
-    await page.keyboard.press("Control+C");
-    expect(await page.evaluate(() => window.elementClipboard)).toBeNull();
-    await page.keyboard.press("Delete");
-    expect(await recordsOn(page, "blackBoxes", 2)).toEqual([]);
-    await expect(page.locator(`[data-element-id="${source}"]`)).toHaveCount(0);
-    expect(await page.evaluate(() => window.hasUnsavedChanges)).toBe(true);
-    expect(pageProblems).toEqual([]);
+test("Delete removes the selected element's record; Ctrl+C with page text selected copies no element", async ({
+  page,
+  pageProblems,
+}) => {
+  const source = await addBlackBox(page, 2);
+  await selectNode(page, source);
+  await page.evaluate(() => {
+    const span = document.querySelector('.page[data-original-page="1"] .textLayer span');
+    window.getSelection().selectAllChildren(span);
   });
+  await page.keyboard.press("Control+C");
+  expect(await page.evaluate(() => window.elementClipboard)).toBeNull();
+  await page.keyboard.press("Delete");
+  expect(await recordsOn(page, "blackBoxes", 2)).toEqual([]);
+  await expect(page.locator(`[data-element-id="${source}"]`)).toHaveCount(0);
+  expect(await page.evaluate(() => window.hasUnsavedChanges)).toBe(true);
+  expect(pageProblems).toEqual([]);
+});
 
 // A kind whose tool registered no node builder: the paste throws, naming
 // it, and changes nothing. Markup, outside the node rule, is deleted
 // through the delete path its tool registers (page first, then id).
-test("pasting a kind without a node builder throws and changes nothing; markup is deleted through its tool's path",
-  async ({ page, pageProblems }) => {
-    await openThreePagesWithoutShapeBuilder(page);
-    const outcome = await page.evaluate(() => {
-      const pageBox = document.querySelector('.page[data-original-page="1"]');
-      const add = (className, id) => {
-        const node = Object.assign(document.createElement("div"), { className });
-        node.dataset.elementId = id;
-        pageBox.appendChild(node);
-        return node;
-      };
-      window.shapes.set(1, [{ id: "shape_1", type: "rectangle", x: 10, y: 10, width: 40, height: 40 }]);
-      window.highlights.set(1, [{ id: "mark_1", type: "highlight", rects: [{ x: 5, y: 5, width: 30, height: 10 }], text: "" }]);
-      const shape = add("pdf-shape draggable-element", "shape_1");
-      const mark = add("text-highlight", "mark_1");
-      const attempt = (action) => {
-        try {
-          action();
-          return "done";
-        } catch (error) {
-          return error.message;
-        }
-      };
-      window.selectElement(shape);
-      const copied = window.copySelectedElement();
-      const pasted = attempt(() => window.pasteElement({ targetPage: pageBox }));
-      window.selectElement(mark);
-      const deleted = attempt(() => window.deleteSelectedElement());
-      return {
-        copied, pasted, deleted, undo: document.getElementById("undo-btn").disabled,
-        shapes: window.shapes.get(1).length, marks: window.highlights.get(1)?.length ?? 0, markShown: mark.isConnected,
-      };
-    });
-    expect(outcome).toEqual({
-      copied: true,
-      pasted: 'No node builder is registered for "shapes".',
-      deleted: "done",
-      undo: false, shapes: 1, marks: 0, markShown: false,
-    });
-    expect(pageProblems).toEqual([]);
+test("pasting a kind without a node builder throws and changes nothing; markup is deleted through its tool's path", async ({
+  page,
+  pageProblems,
+}) => {
+  await openThreePagesWithoutShapeBuilder(page);
+  const outcome = await page.evaluate(() => {
+    const pageBox = document.querySelector('.page[data-original-page="1"]');
+    const add = (className, id) => {
+      const node = Object.assign(document.createElement("div"), { className });
+      node.dataset.elementId = id;
+      pageBox.appendChild(node);
+      return node;
+    };
+    window.shapes.set(1, [{ id: "shape_1", type: "rectangle", x: 10, y: 10, width: 40, height: 40 }]);
+    window.highlights.set(1, [
+      { id: "mark_1", type: "highlight", rects: [{ x: 5, y: 5, width: 30, height: 10 }], text: "" },
+    ]);
+    const shape = add("pdf-shape draggable-element", "shape_1");
+    const mark = add("text-highlight", "mark_1");
+    const attempt = (action) => {
+      try {
+        action();
+        return "done";
+      } catch (error) {
+        return error.message;
+      }
+    };
+    window.selectElement(shape);
+    const copied = window.copySelectedElement();
+    const pasted = attempt(() => window.pasteElement({ targetPage: pageBox }));
+    window.selectElement(mark);
+    const deleted = attempt(() => window.deleteSelectedElement());
+    return {
+      copied,
+      pasted,
+      deleted,
+      undo: document.getElementById("undo-btn").disabled,
+      shapes: window.shapes.get(1).length,
+      marks: window.highlights.get(1)?.length ?? 0,
+      markShown: mark.isConnected,
+    };
   });
+  expect(outcome).toEqual({
+    copied: true,
+    pasted: 'No node builder is registered for "shapes".',
+    deleted: "done",
+    undo: false,
+    shapes: 1,
+    marks: 0,
+    markShown: false,
+  });
+  expect(pageProblems).toEqual([]);
+});

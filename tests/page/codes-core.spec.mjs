@@ -12,8 +12,12 @@ function zbarRead(dataUrl) {
   try {
     const file = join(folder, "code.png");
     writeFileSync(file, Buffer.from(dataUrl.replace(/^data:image\/png;base64,/, ""), "base64"));
-    return execFileSync("zbarimg", ["--quiet", "--raw", file], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
-      .split("\n").filter((line) => line !== "");
+    return execFileSync("zbarimg", ["--quiet", "--raw", file], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    })
+      .split("\n")
+      .filter((line) => line !== "");
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -24,35 +28,45 @@ const BAR_TEXT = "INV-2026-0042";
 
 test("drawn codes read back exactly, and a canvas of them scans into three codes", async ({ page, pageProblems }) => {
   await openEditor(page);
-  const made = await page.evaluate(async ({ qrText, barText }) => {
-    const codes = await import("/js/codes-core.js");
-    const qr = await codes.generateQrCodeDataUrl(qrText);
-    const bar = codes.generateBarcodeDataUrl(barText);
-    const load = (url) => new Promise((resolve, reject) => {
-      const image = new Image();
-      image.onload = () => resolve(image);
-      image.onerror = reject;
-      image.src = url;
-    });
-    const [qrImage, barImage] = await Promise.all([load(qr), load(bar)]);
-    const canvas = document.createElement("canvas");
-    canvas.width = 1400;
-    canvas.height = 1400;
-    const context = canvas.getContext("2d");
-    context.fillStyle = "#fff";
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    context.drawImage(qrImage, 20, 20, 400, 400);
-    context.drawImage(qrImage, 700, 450, 400, 400);
-    context.drawImage(barImage, 40, 1000);
-    const found = codes.scanCanvasForCodes(canvas);
-    let refused = null;
-    try {
-      codes.scanCanvasForCodes({ width: 10, height: 10, getContext: () => null });
-    } catch (error) {
-      refused = error.message;
-    }
-    return { qr, bar, qrWidth: qrImage.naturalWidth, found: found.map(({ text, format }) => `${format} ${text}`).sort(), refused };
-  }, { qrText: QR_TEXT, barText: BAR_TEXT });
+  const made = await page.evaluate(
+    async ({ qrText, barText }) => {
+      const codes = await import("/js/codes-core.js");
+      const qr = await codes.generateQrCodeDataUrl(qrText);
+      const bar = codes.generateBarcodeDataUrl(barText);
+      const load = (url) =>
+        new Promise((resolve, reject) => {
+          const image = new Image();
+          image.onload = () => resolve(image);
+          image.onerror = reject;
+          image.src = url;
+        });
+      const [qrImage, barImage] = await Promise.all([load(qr), load(bar)]);
+      const canvas = document.createElement("canvas");
+      canvas.width = 1400;
+      canvas.height = 1400;
+      const context = canvas.getContext("2d");
+      context.fillStyle = "#fff";
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.drawImage(qrImage, 20, 20, 400, 400);
+      context.drawImage(qrImage, 700, 450, 400, 400);
+      context.drawImage(barImage, 40, 1000);
+      const found = codes.scanCanvasForCodes(canvas);
+      let refused = null;
+      try {
+        codes.scanCanvasForCodes({ width: 10, height: 10, getContext: () => null });
+      } catch (error) {
+        refused = error.message;
+      }
+      return {
+        qr,
+        bar,
+        qrWidth: qrImage.naturalWidth,
+        found: found.map(({ text, format }) => `${format} ${text}`).sort(),
+        refused,
+      };
+    },
+    { qrText: QR_TEXT, barText: BAR_TEXT },
+  );
 
   expect(zbarRead(made.qr)).toEqual([QR_TEXT]);
   expect(zbarRead(made.bar)).toEqual([BAR_TEXT]);

@@ -25,7 +25,8 @@ function textAnnotationsPerPage(path) {
   return json.pages.map((entry) => {
     const pageObject = objects[`obj:${entry.object}`].value;
     const annots = pageObject["/Annots"] ?? [];
-    return annots.map((ref) => objects[`obj:${ref}`].value)
+    return annots
+      .map((ref) => objects[`obj:${ref}`].value)
       .filter((annot) => annot["/Subtype"] === "/Text")
       .map((annot) => [text(annot["/Contents"]), text(annot["/T"])]);
   });

@@ -39,7 +39,8 @@ export async function exportToFile(page, name = "compose.pdf", options = {}) {
     const { pdfBlob } = await window.generatePDF(opts);
     const bytes = new Uint8Array(await pdfBlob.arrayBuffer());
     let text = "";
-    for (let index = 0; index < bytes.length; index += 0x8000) text += String.fromCharCode(...bytes.subarray(index, index + 0x8000));
+    for (let index = 0; index < bytes.length; index += 0x8000)
+      text += String.fromCharCode(...bytes.subarray(index, index + 0x8000));
     return btoa(text);
   }, options);
   return writeScratch(Buffer.from(base64, "base64"), name);
@@ -60,7 +61,12 @@ export function wordBoxes(path, pageNumber) {
   return words;
 }
 
-const decodeEntities = (text) => text.replace(/&amp;/g, "&").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, '"');
+const decodeEntities = (text) =>
+  text
+    .replace(/&amp;/g, "&")
+    .replace(/&lt;/g, "<")
+    .replace(/&gt;/g, ">")
+    .replace(/&quot;/g, '"');
 
 /** The text of page `pageNumber` as pdftotext reads it (raw order), trimmed. */
 export function pageText(path, pageNumber) {
@@ -69,7 +75,10 @@ export function pageText(path, pageNumber) {
 
 /** The fonts pdffonts lists: [{name, type, embedded, subset, unicode}]. */
 export function fontList(path) {
-  const lines = run("pdffonts", [path]).split("\n").slice(2).filter((line) => line.trim() !== "");
+  const lines = run("pdffonts", [path])
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim() !== "");
   return lines.map((line) => {
     const parts = line.trim().split(/\s+/);
     const [emb, sub, uni] = parts.slice(-5, -2);
@@ -83,14 +92,29 @@ export function fontList(path) {
  */
 export function renderPage(path, pageNumber) {
   const prefix = writeScratch(Buffer.alloc(0), `page-${pageNumber}`);
-  run("pdftoppm", ["-r", "72", "-cropbox", "-f", String(pageNumber), "-l", String(pageNumber), "-singlefile", path, prefix]);
+  run("pdftoppm", [
+    "-r",
+    "72",
+    "-cropbox",
+    "-f",
+    String(pageNumber),
+    "-l",
+    String(pageNumber),
+    "-singlefile",
+    path,
+    prefix,
+  ]);
   const bytes = readFileSync(`${prefix}.ppm`);
   // P6 header: magic, width, height, maximum value, each followed by one white-space byte.
-  const header = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  const header = bytes
+    .subarray(0, 64)
+    .toString("latin1")
+    .match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
   const [width, height] = [Number(header[1]), Number(header[2])];
   const offset = header[0].length;
   return {
-    width, height,
+    width,
+    height,
     rgb(x, y) {
       const at = offset + (Math.floor(y) * width + Math.floor(x)) * 3;
       return [bytes[at], bytes[at + 1], bytes[at + 2]];
@@ -101,7 +125,11 @@ export function renderPage(path, pageNumber) {
 /** The glyph origins of page `pageNumber` as mutool reads them: [{c, x, y}] in the shown page's frame. */
 export function glyphOrigins(path, pageNumber) {
   const xml = run("mutool", ["draw", "-q", "-F", "stext", "-o", "-", path, String(pageNumber)]);
-  return [...xml.matchAll(/<char [^>]*x="([\d.-]+)" y="([\d.-]+)"[^>]*c="([^"]*)"/g)].map((m) => ({ c: m[3], x: Number(m[1]), y: Number(m[2]) }));
+  return [...xml.matchAll(/<char [^>]*x="([\d.-]+)" y="([\d.-]+)"[^>]*c="([^"]*)"/g)].map((m) => ({
+    c: m[3],
+    x: Number(m[1]),
+    y: Number(m[2]),
+  }));
 }
 
 /** The JSON that `qpdf --json` writes for the file. */

@@ -5,8 +5,18 @@
 // comments, page numbers, recognised text and crop boxes follow their pages.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  POINTS_PER_PX, arrangePages, composeFixture, exportToFile, fontList, glyphOrigins, openDocument, pageText, putRecords,
-  qpdfJson, renderPage, run,
+  POINTS_PER_PX,
+  arrangePages,
+  composeFixture,
+  exportToFile,
+  fontList,
+  glyphOrigins,
+  openDocument,
+  pageText,
+  putRecords,
+  qpdfJson,
+  renderPage,
+  run,
 } from "./compose-helpers.mjs";
 import { CROPPED_PAGE, LETTER } from "../fixtures/compose/make-compose-fixtures.mjs";
 
@@ -29,24 +39,85 @@ const HIGHLIGHT_ON_WHITE = [255, 255, 153];
 function recordsOfEachKind(page, pictures) {
   const id = (kind) => `${kind}_${page}`;
   return {
-    annotations: [{ id: id("text"), x: 40, y: 440, text: `Text box ${page}`, fontSize: 14, color: "#000000", width: 200 }],
+    annotations: [
+      { id: id("text"), x: 40, y: 440, text: `Text box ${page}`, fontSize: 14, color: "#000000", width: 200 },
+    ],
     inputBoxes: [{ id: id("field"), x: 300, y: 440, width: 150, height: 30, type: "text", rotation: 0 }],
     signatures: [{ id: id("sig"), x: 40, y: 40, width: 80, height: 40, data: pictures.png, rotation: 0 }],
     images: [{ id: id("img"), x: 200, y: 40, width: 80, height: 40, data: pictures.jpeg, format: "jpeg", rotation: 0 }],
     highlights: [
-      { id: id("hl"), type: "highlight", color: "rgba(255, 255, 0, 0.4)", rects: [{ x: 40, y: 140, width: 120, height: 30 }], text: "x" },
-      { id: id("ul"), type: "underline", color: "#ff0000", rects: [{ x: 200, y: 140, width: 120, height: 30 }], text: "y" },
+      {
+        id: id("hl"),
+        type: "highlight",
+        color: "rgba(255, 255, 0, 0.4)",
+        rects: [{ x: 40, y: 140, width: 120, height: 30 }],
+        text: "x",
+      },
+      {
+        id: id("ul"),
+        type: "underline",
+        color: "#ff0000",
+        rects: [{ x: 200, y: 140, width: 120, height: 30 }],
+        text: "y",
+      },
     ],
-    drawings: [{ id: id("pen"), paths: [{ x: 40, y: 240 }, { x: 160, y: 240 }], color: "#0000ff", strokeWidth: 6, x: 40, y: 240, width: 120, height: 0 }],
-    shapes: [{
-      id: id("shape"), type: "rectangle", x: 200, y: 220, width: 80, height: 40, startX: 200, startY: 240, endX: 280, endY: 240,
-      borderColor: "#000000", fillColor: "#ff00ff", hasBorder: true, hasFill: true, strokeWidth: 2,
-    }],
-    tables: [{
-      id: id("table"), x: 40, y: 320, rows: 1, cols: 2, rotation: 0, fontFamily: "helvetica", fontSize: 12, borderWidth: 1,
-      borderColor: "#d1d5db", cells: [[{ text: `Cell ${page}`, width: 80, height: 28 }, { text: "", width: 80, height: 28 }]],
-    }],
-    linkAnnotations: [{ elementId: id("text"), url: "https://example.com/page?n=1&ü", x: 40, y: 440, width: 200, height: 20 }],
+    drawings: [
+      {
+        id: id("pen"),
+        paths: [
+          { x: 40, y: 240 },
+          { x: 160, y: 240 },
+        ],
+        color: "#0000ff",
+        strokeWidth: 6,
+        x: 40,
+        y: 240,
+        width: 120,
+        height: 0,
+      },
+    ],
+    shapes: [
+      {
+        id: id("shape"),
+        type: "rectangle",
+        x: 200,
+        y: 220,
+        width: 80,
+        height: 40,
+        startX: 200,
+        startY: 240,
+        endX: 280,
+        endY: 240,
+        borderColor: "#000000",
+        fillColor: "#ff00ff",
+        hasBorder: true,
+        hasFill: true,
+        strokeWidth: 2,
+      },
+    ],
+    tables: [
+      {
+        id: id("table"),
+        x: 40,
+        y: 320,
+        rows: 1,
+        cols: 2,
+        rotation: 0,
+        fontFamily: "helvetica",
+        fontSize: 12,
+        borderWidth: 1,
+        borderColor: "#d1d5db",
+        cells: [
+          [
+            { text: `Cell ${page}`, width: 80, height: 28 },
+            { text: "", width: 80, height: 28 },
+          ],
+        ],
+      },
+    ],
+    linkAnnotations: [
+      { elementId: id("text"), url: "https://example.com/page?n=1&ü", x: 40, y: 440, width: 200, height: 20 },
+    ],
     comments: [{ id: id("note"), x: 400, y: 40, author: "Ada", text: `Note ${page}`, color: [1, 1, 0] }],
   };
 }
@@ -76,12 +147,14 @@ async function makePictures(page) {
   });
 }
 
-const close = (actual, expected, tolerance) => actual.every((value, index) => Math.abs(value - expected[index]) <= tolerance);
+const close = (actual, expected, tolerance) =>
+  actual.every((value, index) => Math.abs(value - expected[index]) <= tolerance);
 
 // qpdf's JSON (version 2) holds each object under "obj:N G R" and writes references as "N G R".
 function resolver(json) {
   const objects = json.qpdf[1];
-  const resolve = (value) => (typeof value === "string" && /^\d+ \d+ R$/.test(value) ? objects[`obj:${value}`]?.value : value);
+  const resolve = (value) =>
+    typeof value === "string" && /^\d+ \d+ R$/.test(value) ? objects[`obj:${value}`]?.value : value;
   return resolve;
 }
 
@@ -94,24 +167,43 @@ function annotationsOfPage(json, pageIndex) {
   });
 }
 
-test("one record of each kind draws where the editor shows it, on upright, turned and cropped pages", async ({ page, pageProblems }) => {
+test("one record of each kind draws where the editor shows it, on upright, turned and cropped pages", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, FIXTURE, 5);
   await arrangePages(page, ORDER);
   const pictures = await makePictures(page);
   const maps = {};
   for (const original of ORDER) {
-    for (const [name, records] of Object.entries(recordsOfEachKind(original, pictures))) (maps[name] ??= {})[original] = records;
+    for (const [name, records] of Object.entries(recordsOfEachKind(original, pictures)))
+      (maps[name] ??= {})[original] = records;
   }
-  maps.ocrTextBlocks = Object.fromEntries(ORDER.map((original) => [original, [
-    { text: `Recognised ${original}`, confidence: 0.9, bounds: [0.5, 0.8, 0.3, 0.03] },
-  ]]));
+  maps.ocrTextBlocks = Object.fromEntries(
+    ORDER.map((original) => [
+      original,
+      [{ text: `Recognised ${original}`, confidence: 0.9, bounds: [0.5, 0.8, 0.3, 0.03] }],
+    ]),
+  );
   await putRecords(page, maps);
   await page.evaluate(() => {
     // The settings objects are published by the tools that edit them; until then the test makes them.
     window.pageNumberSettings ??= {};
     window.watermarkSettings ??= {};
-    Object.assign(window.pageNumberSettings, { enabled: true, format: "Page {n} of {total}", position: "bottom-center", fontSize: 12 });
-    Object.assign(window.watermarkSettings, { enabled: true, text: "DRAFT", fontSize: 48, color: "#888888", opacity: 0.3, rotation: -45 });
+    Object.assign(window.pageNumberSettings, {
+      enabled: true,
+      format: "Page {n} of {total}",
+      position: "bottom-center",
+      fontSize: 12,
+    });
+    Object.assign(window.watermarkSettings, {
+      enabled: true,
+      text: "DRAFT",
+      fontSize: 48,
+      color: "#888888",
+      opacity: 0.3,
+      rotation: -45,
+    });
   });
   const path = await exportToFile(page, "each-kind.pdf");
   expect(run("qpdf", ["--check", path])).toContain("No syntax or stream encoding errors");
@@ -121,14 +213,23 @@ test("one record of each kind draws where the editor shows it, on upright, turne
     const number = index + 1;
     const shown = SHOWN[index];
     const image = renderPage(path, number);
-    expect([image.width, image.height], `page ${number} size`).toEqual([Math.round(shown.width), Math.round(shown.height)]);
+    expect([image.width, image.height], `page ${number} size`).toEqual([
+      Math.round(shown.width),
+      Math.round(shown.height),
+    ]);
     for (const [what, at, color] of PROBES) {
       const pixel = image.rgb(at.x * POINTS_PER_PX, at.y * POINTS_PER_PX);
       expect(close(pixel, color, 40), `${what} on page ${number}: ${pixel}`).toBe(true);
     }
     // The turned watermark and the spaced-out recognised text come out with breaks between letters.
     const text = pageText(path, number).replace(/\s+/g, "");
-    for (const expected of [`Textbox${original}`, `Cell${original}`, "DRAFT", `Page${number}of3`, `Recognised${original}`]) {
+    for (const expected of [
+      `Textbox${original}`,
+      `Cell${original}`,
+      "DRAFT",
+      `Page${number}of3`,
+      `Recognised${original}`,
+    ]) {
       expect(text, `page ${number}`).toContain(expected);
     }
 
@@ -140,15 +241,24 @@ test("one record of each kind draws where the editor shows it, on upright, turne
     const link = annots.find((annot) => annot["/Subtype"] === "/Link");
     expect(link["/A"]["/URI"]).toBe("u:https://example.com/page?n=1&%C3%BC");
     const note = annots.find((annot) => annot["/Subtype"] === "/Text");
-    expect([note["/Contents"], note["/T"], note["/Name"], note["/Open"]]).toEqual([`u:Note ${original}`, "u:Ada", "/Comment", false]);
+    expect([note["/Contents"], note["/T"], note["/Name"], note["/Open"]]).toEqual([
+      `u:Note ${original}`,
+      "u:Ada",
+      "/Comment",
+      false,
+    ]);
     const fields = json.acroform.fields.filter((field) => field.pageposfrom1 === number);
-    expect(fields.map((field) => field.fullname), `fields on page ${number}`).toEqual([expect.stringMatching(new RegExp(`^text_p${number}_\\d+_\\d+$`))]);
+    expect(
+      fields.map((field) => field.fullname),
+      `fields on page ${number}`,
+    ).toEqual([expect.stringMatching(new RegExp(`^text_p${number}_\\d+_\\d+$`))]);
   }
 
   // pdfinfo reads one link address per page.
   const urls = run("pdfinfo", ["-url", path]).trim().split("\n").slice(1);
   expect(urls.map((line) => line.trim().split(/\s+/).slice(0, 2))).toEqual(
-    ORDER.map((_, index) => [String(index + 1), "Annotation"]));
+    ORDER.map((_, index) => [String(index + 1), "Annotation"]),
+  );
   expect(urls.every((line) => line.trim().endsWith("https://example.com/page?n=1&%C3%BC"))).toBe(true);
   expect(pageProblems).toEqual([]);
 });
@@ -168,14 +278,29 @@ function shownBaseline(y, fontSize) {
   return (y + 1 + halfLeading + FACE_ASCENT * px) * POINTS_PER_PX;
 }
 
-test("a text box lands where it is shown within 1 pt on pages turned 0, 90, 180 and 270 and on a cropped page", async ({ page, pageProblems }) => {
+test("a text box lands where it is shown within 1 pt on pages turned 0, 90, 180 and 270 and on a cropped page", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, FIXTURE, 5);
   await arrangePages(page, [1, 2, 3, 4, 5]);
   const box = { x: 100, y: 200, fontSize: 16 };
   await putRecords(page, {
-    annotations: Object.fromEntries([1, 2, 3, 4, 5].map((original) => [original, [{
-      id: `placed_${original}`, ...box, text: "Placed here\nNext line", color: "#000000", fontFamily: "helvetica", width: 300,
-    }]])),
+    annotations: Object.fromEntries(
+      [1, 2, 3, 4, 5].map((original) => [
+        original,
+        [
+          {
+            id: `placed_${original}`,
+            ...box,
+            text: "Placed here\nNext line",
+            color: "#000000",
+            fontFamily: "helvetica",
+            width: 300,
+          },
+        ],
+      ]),
+    ),
   });
   const path = await exportToFile(page, "placed.pdf");
   for (let number = 1; number <= 5; number++) {
@@ -199,7 +324,11 @@ test("the crop box equals the margins on upright, turned and cropped pages", asy
   await putRecords(page, { cropSettings: Object.fromEntries([1, 2, 3, 4, 5].map((original) => [original, margins])) });
   const path = await exportToFile(page, "cropped.pdf");
   const info = run("pdfinfo", ["-box", "-f", "1", "-l", "5", path]);
-  const cropBox = (number) => new RegExp(`Page\\s+${number} CropBox:\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)`).exec(info).slice(1).map(Number);
+  const cropBox = (number) =>
+    new RegExp(`Page\\s+${number} CropBox:\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)\\s+([\\d.]+)`)
+      .exec(info)
+      .slice(1)
+      .map(Number);
   // [x1, y1, x2, y2] of the unturned page that shows those margins once turned.
   const { x, y, width, height } = CROPPED_PAGE.cropBox;
   expect([1, 2, 3, 4, 5].map(cropBox)).toEqual([
@@ -225,7 +354,10 @@ const SCRIPT_TEXTS = [
 ];
 const letters = (text) => [...text.replace(/[\s\u200e\u200f\u202a-\u202e]/g, "")].sort().join("");
 
-test("a text box with a live node keeps the lines the node shows, underlined and in its colour", async ({ page, pageProblems }) => {
+test("a text box with a live node keeps the lines the node shows, underlined and in its colour", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, FIXTURE, 5);
   await arrangePages(page, [1, 2, 3, 4, 5]);
   const shownLines = await page.evaluate(async () => {
@@ -239,8 +371,17 @@ test("a text box with a live node keeps the lines the node shows, underlined and
     node.style.setProperty("--font-size", "16px");
     box.appendChild(node);
     const record = {
-      id: "wrapped", x: 80, y: 300, text: node.value, fontSize: 16, color: "#ff0000", fontFamily: "helvetica",
-      textDecoration: "underline", width: 150, height: 200, textarea: node,
+      id: "wrapped",
+      x: 80,
+      y: 300,
+      text: node.value,
+      fontSize: 16,
+      color: "#ff0000",
+      fontFamily: "helvetica",
+      textDecoration: "underline",
+      width: 150,
+      height: 200,
+      textarea: node,
     };
     elementMaps.annotations.set(1, [record]);
     // The lines the browser shows: its line boxes' count from the text's height.
@@ -252,19 +393,26 @@ test("a text box with a live node keeps the lines the node shows, underlined and
   });
   expect(shownLines).toBeGreaterThan(2);
   const path = await exportToFile(page, "wrapped.pdf");
-  const lines = pageText(path, 1).split("\n").filter((line) => line.trim());
+  const lines = pageText(path, 1)
+    .split("\n")
+    .filter((line) => line.trim());
   expect(lines.length).toBe(shownLines);
   expect(lines.join(" ").replace(/\s+/g, " ")).toBe("alpha beta gamma delta epsilon zeta eta theta");
   // The first line's underline, in red, 0.1 × the size below its baseline.
   const first = glyphOrigins(path, 1).find((glyph) => glyph.c === "a");
   const image = renderPage(path, 1);
-  expect(close(image.rgb(first.x + 5, first.y + 1.6), RED, 60), String(image.rgb(first.x + 5, first.y + 1.6))).toBe(true);
+  expect(close(image.rgb(first.x + 5, first.y + 1.6), RED, 60), String(image.rgb(first.x + 5, first.y + 1.6))).toBe(
+    true,
+  );
   expect(pageProblems).toEqual([]);
 });
 
 test.describe("text boxes typed through the Text tool", () => {
   async function typeTextBox(page, originalPage, text) {
-    await page.evaluate((original) => document.querySelector(`.page[data-original-page="${original}"]`).scrollIntoView(), originalPage);
+    await page.evaluate(
+      (original) => document.querySelector(`.page[data-original-page="${original}"]`).scrollIntoView(),
+      originalPage,
+    );
     await page.click("#insert-dropdown-btn");
     await page.click("#text-mode");
     await page.waitForSelector(".annotation-text.editing");
@@ -277,22 +425,34 @@ test.describe("text boxes typed through the Text tool", () => {
     });
   }
 
-  test("in nine scripts they come back from the PDF, each in an embedded subset of its script's face", async ({ page, pageProblems }) => {
+  test("in nine scripts they come back from the PDF, each in an embedded subset of its script's face", async ({
+    page,
+    pageProblems,
+  }) => {
     await openDocument(page, FIXTURE, 5);
     await arrangePages(page, [1, 2, 3, 4, 5]);
     for (const [index, [, text]] of SCRIPT_TEXTS.entries()) {
       const typed = await typeTextBox(page, 1, text);
       expect([typed.text, typed.node]).toEqual([text, text]);
       // Set apart one below the other, as a move would leave them.
-      await page.evaluate(([id, y]) => {
-        const record = window.annotations.get(1).find((entry) => entry.id === id);
-        record.x = 40;
-        record.y = y;
-        Object.assign(record.textarea.style, { left: `${40 * window.currentZoom}px`, top: `${y * window.currentZoom}px` });
-      }, [typed.id, 40 + index * 60]);
+      await page.evaluate(
+        ([id, y]) => {
+          const record = window.annotations.get(1).find((entry) => entry.id === id);
+          record.x = 40;
+          record.y = y;
+          Object.assign(record.textarea.style, {
+            left: `${40 * window.currentZoom}px`,
+            top: `${y * window.currentZoom}px`,
+          });
+        },
+        [typed.id, 40 + index * 60],
+      );
     }
     const path = await exportToFile(page, "typed-scripts.pdf");
-    const lines = pageText(path, 1).split("\n").map((line) => line.trim()).filter(Boolean);
+    const lines = pageText(path, 1)
+      .split("\n")
+      .map((line) => line.trim())
+      .filter(Boolean);
     expect(lines.length).toBe(SCRIPT_TEXTS.length);
     SCRIPT_TEXTS.forEach(([script, text, , exact], index) => {
       if (exact) expect(lines[index], script).toBe(text);
@@ -301,7 +461,10 @@ test.describe("text boxes typed through the Text tool", () => {
     const faces = fontList(path).filter((font) => font.embedded);
     for (const [script, , face] of SCRIPT_TEXTS) {
       const found = faces.filter((font) => font.name.replace(/^[A-Z]{6}\+/, "") === face);
-      expect(found.map((font) => [font.subset, font.unicode]), script).toEqual([[true, true]]);
+      expect(
+        found.map((font) => [font.subset, font.unicode]),
+        script,
+      ).toEqual([[true, true]]);
     }
     expect(pageProblems).toEqual([]);
   });

@@ -11,8 +11,8 @@ import { writeScratch } from "../node/export/support.mjs";
 
 test.describe.configure({ timeout: 240_000 });
 
-const RASTER_WARNING = "zez-aduz structural optimizer rasterized 1 giant non-text page segment while preserving "
-  + "original text objects.";
+const RASTER_WARNING =
+  "zez-aduz structural optimizer rasterized 1 giant non-text page segment while preserving " + "original text objects.";
 
 // Runs in the page: one request to a new compression worker; answers the
 // messages it posted, the result as its bytes.
@@ -42,11 +42,20 @@ async function compressInWorker([bytes, compressionLevel]) {
   }
 }
 
-const imagesOf = (path) => execFileSync("pdfimages", ["-list", path], { encoding: "utf8" }).split("\n").slice(2)
-  .filter((line) => line.trim()).map((line) => line.trim().split(/\s+/).slice(3, 9).join(" "));
+const imagesOf = (path) =>
+  execFileSync("pdfimages", ["-list", path], { encoding: "utf8" })
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim())
+    .map((line) => line.trim().split(/\s+/).slice(3, 9).join(" "));
 
-for (const [workerLevel, size] of [["ebook", "918 1188"], ["screen", "612 792"]]) {
-  test(`at ${workerLevel} the worker rasterises the drawing with pdf.js and keeps the legend as text`, async ({ page }) => {
+for (const [workerLevel, size] of [
+  ["ebook", "918 1188"],
+  ["screen", "612 792"],
+]) {
+  test(`at ${workerLevel} the worker rasterises the drawing with pdf.js and keeps the legend as text`, async ({
+    page,
+  }) => {
     const input = await giantDrawingDocument();
     await page.goto("/index.html");
     const messages = await page.evaluate(compressInWorker, [[...input], workerLevel]);
@@ -67,10 +76,12 @@ test("at ebook a 2000 x 1300 Flate photo comes back as an 1800 x 1170 JPEG", asy
   await page.goto("/index.html");
   const messages = await page.evaluate(compressInWorker, [[...input], "ebook"]);
   const [{ report }, { result }] = messages;
-  expect(report.warnings).toEqual(expect.arrayContaining([
-    "zez-aduz structural optimizer recompressed 1 image XObject to JPEG.",
-    "zez-aduz structural optimizer downsampled 1 image XObject before JPEG recompression.",
-  ]));
+  expect(report.warnings).toEqual(
+    expect.arrayContaining([
+      "zez-aduz structural optimizer recompressed 1 image XObject to JPEG.",
+      "zez-aduz structural optimizer downsampled 1 image XObject before JPEG recompression.",
+    ]),
+  );
   const path = writeScratch(Buffer.from(result), "photo-ebook.pdf");
   expect(imagesOf(path)).toEqual(["1800 1170 rgb 3 8 jpeg"]);
   expect(result.length).toBeLessThan(input.length / 10);

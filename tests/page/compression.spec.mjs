@@ -19,14 +19,31 @@ const LEVELS = [
   { level: "max", title: "Maximum", workerLevel: "screen" },
 ];
 const REPORT_LOG = /^console warning: \[PDF-ENGINE-REPORT\]/;
-const REPORT_FIELDS = ["recordedAt", "source", "operation", "createdAt", "requestedMode", "engineUsed", "durationMs",
-  "inputBytes", "outputBytes", "compressionLevel", "warnings", "status"];
+const REPORT_FIELDS = [
+  "recordedAt",
+  "source",
+  "operation",
+  "createdAt",
+  "requestedMode",
+  "engineUsed",
+  "durationMs",
+  "inputBytes",
+  "outputBytes",
+  "compressionLevel",
+  "warnings",
+  "status",
+];
 
-const compressionReports = (page) => page.evaluate(() => (window.__QUILLSPAN_LAST_ENGINE_REPORTS ?? [])
-  .filter((report) => report.source === "background-worker"));
+const compressionReports = (page) =>
+  page.evaluate(() =>
+    (window.__QUILLSPAN_LAST_ENGINE_REPORTS ?? []).filter((report) => report.source === "background-worker"),
+  );
 
 for (const { level, title, workerLevel } of LEVELS) {
-  test(`ten downloads at ${level} all succeed, each compressed, reported and named with the level`, async ({ page, pageProblems }) => {
+  test(`ten downloads at ${level} all succeed, each compressed, reported and named with the level`, async ({
+    page,
+    pageProblems,
+  }) => {
     const inputSize = statSync(FIXTURE).size;
     const inputText = pageTexts(FIXTURE, FIXTURE_PAGES);
     await openDocument(page, FIXTURE, FIXTURE_PAGES);
@@ -50,8 +67,13 @@ for (const { level, title, workerLevel } of LEVELS) {
     for (const report of reports) {
       expect(Object.keys(report)).toEqual(REPORT_FIELDS);
       expect(report).toMatchObject({
-        source: "background-worker", operation: "compress", requestedMode: "next",
-        engineUsed: "zez-aduz-structural-optimize", compressionLevel: workerLevel, status: "ok", inputBytes: inputSize,
+        source: "background-worker",
+        operation: "compress",
+        requestedMode: "next",
+        engineUsed: "zez-aduz-structural-optimize",
+        compressionLevel: workerLevel,
+        status: "ok",
+        inputBytes: inputSize,
       });
       expect(report.outputBytes).toBeLessThan(inputSize);
     }
@@ -107,12 +129,25 @@ test.describe("the compression worker", () => {
     const revoked = await page.evaluate(askWorker, [[37, 80, 68, 70], "printer", true]);
     expect(revoked.map((message) => Object.keys(message))).toEqual([["type", "report"], ["error"]]);
     expect(revoked[0].report).toMatchObject({
-      status: "error", inputBytes: 0, outputBytes: 0, compressionLevel: "printer", error: revoked[1].error,
+      status: "error",
+      inputBytes: 0,
+      outputBytes: 0,
+      compressionLevel: "printer",
+      error: revoked[1].error,
     });
-    const unreadable = [...(await import("node:fs")).readFileSync(
-      fileURLToPath(new URL("../fixtures/optimize/unreadable-filter.pdf", import.meta.url)))];
+    const unreadable = [
+      ...(await import("node:fs")).readFileSync(
+        fileURLToPath(new URL("../fixtures/optimize/unreadable-filter.pdf", import.meta.url)),
+      ),
+    ];
     const refused = await page.evaluate(askWorker, [unreadable, "prepress", false]);
-    expect(refused[1].error).toMatch(/^zez-aduz structural optimizer does not support this PDF yet: Page 1 stream 1 is unsupported: /);
-    expect(refused[0].report).toMatchObject({ status: "error", inputBytes: unreadable.length, error: refused[1].error });
+    expect(refused[1].error).toMatch(
+      /^zez-aduz structural optimizer does not support this PDF yet: Page 1 stream 1 is unsupported: /,
+    );
+    expect(refused[0].report).toMatchObject({
+      status: "error",
+      inputBytes: unreadable.length,
+      error: refused[1].error,
+    });
   });
 });

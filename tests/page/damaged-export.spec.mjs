@@ -13,16 +13,22 @@ test.describe.configure({ timeout: 90_000 });
 function openStringPage() {
   const data = new TextEncoder().encode("BT /F1 24 Tf 40 700 Td (Stored line) Tj ET BT 40 650 Td (never closed");
   return writePdf([
-    "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-    streamObject("", data), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    streamObject("", data),
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   ]).bytes;
 }
 
 const withJunk = (bytes) => Buffer.concat([Buffer.from("JUNK ".repeat(60)), Buffer.from(bytes)]);
 
 const CASES = [
-  { name: "a page tree whose /Kids leads back to its root", bytes: loopingPageTree(), texts: ["Looping one", "Looping two"] },
+  {
+    name: "a page tree whose /Kids leads back to its root",
+    bytes: loopingPageTree(),
+    texts: ["Looping one", "Looping two"],
+  },
   { name: "junk before the header", bytes: withJunk(loopingPageTree()), texts: ["Looping one", "Looping two"] },
   { name: "a looping form field tree", bytes: damagedForm(), texts: ["Damaged form"] },
   { name: "content that ends inside a string", bytes: openStringPage(), texts: ["Stored line"] },

@@ -21,7 +21,10 @@ test("under the host the flag is set and commands reach core.invoke", async ({ p
     refused: "rejected: Command is_ocr_available not allowed by ACL",
   });
   expect(await hostCalls(page)).toEqual([
-    { name: "save_file_dialog", args: { data: "JVBERi0=", suggestedName: "report.pdf", filterName: null, extensions: null } },
+    {
+      name: "save_file_dialog",
+      args: { data: "JVBERi0=", suggestedName: "report.pdf", filterName: null, extensions: null },
+    },
     { name: "is_ocr_available" },
   ]);
   expect(pageProblems).toEqual([]);

@@ -17,10 +17,12 @@ async function pressDraw(page) {
 }
 
 function canvasState(page) {
-  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => {
-    const canvas = box.querySelector(":scope > .draw-canvas");
-    return canvas ? (canvas.classList.contains("active") ? "active" : "inactive") : "none";
-  }));
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#pdf-container .page")].map((box) => {
+      const canvas = box.querySelector(":scope > .draw-canvas");
+      return canvas ? (canvas.classList.contains("active") ? "active" : "inactive") : "none";
+    }),
+  );
 }
 
 async function drawingRecords(page) {
@@ -30,10 +32,18 @@ async function drawingRecords(page) {
   });
 }
 
-test("only the page boxes in or near view get a canvas, also after scrolling a 300-page document", async ({ page, pageProblems }) => {
+test("only the page boxes in or near view get a canvas, also after scrolling a 300-page document", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, await longDocumentPath(), 300);
   await pressDraw(page);
-  expect(await page.evaluate(() => [window.isDrawMode, document.getElementById("draw-picker").classList.contains("visible")])).toEqual([true, true]);
+  expect(
+    await page.evaluate(() => [
+      window.isDrawMode,
+      document.getElementById("draw-picker").classList.contains("visible"),
+    ]),
+  ).toEqual([true, true]);
   const first = await canvasState(page);
   const withCanvas = first.filter((state) => state === "active").length;
   expect(first[0]).toBe("active");
@@ -47,7 +57,10 @@ test("only the page boxes in or near view get a canvas, also after scrolling a 3
   expect(pageProblems).toEqual([]);
 });
 
-test("a click stores nothing; a two-point stroke is stored and exported as a stroked path with round caps", async ({ page, pageProblems }) => {
+test("a click stores nothing; a two-point stroke is stored and exported as a stroked path with round caps", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pressDraw(page);
   await page.fill("#draw-stroke-width", "6");
@@ -65,7 +78,10 @@ test("a click stores nothing; a two-point stroke is stored and exported as a str
   const [[key, [record]]] = await drawingRecords(page);
   expect(key).toBe(1);
   expect(record).toMatchObject({ color: "#000000", strokeWidth: 6, x: 100, y: 200, width: 200, height: 60 });
-  expect(record.paths).toEqual([{ x: 100, y: 200 }, { x: 300, y: 260 }]);
+  expect(record.paths).toEqual([
+    { x: 100, y: 200 },
+    { x: 300, y: 260 },
+  ]);
   await expect(page.locator('.page[data-page-num="1"] .drawing-element')).toHaveCount(1);
 
   const { path } = await downloadExport(page, "drawing.pdf");
@@ -76,7 +92,10 @@ test("a click stores nothing; a two-point stroke is stored and exported as a str
   expect(strokes[0]).toMatch(/linecap="1,1,1"|linecap="round/);
   // From (100, 200) to (300, 260) base px: 75, 150 and 225, 195 pt from the top.
   const body = trace.slice(trace.indexOf("<stroke_path"), trace.indexOf("</stroke_path>"));
-  const points = [...body.matchAll(/<(?:moveto|lineto) x="([\d.-]+)" y="([\d.-]+)"/g)].map((m) => [Number(m[1]), Number(m[2])]);
+  const points = [...body.matchAll(/<(?:moveto|lineto) x="([\d.-]+)" y="([\d.-]+)"/g)].map((m) => [
+    Number(m[1]),
+    Number(m[2]),
+  ]);
   expect(points).toHaveLength(2);
   expect(points[0][0]).toBeCloseTo(75, 1);
   expect(points[1][0]).toBeCloseTo(225, 1);
@@ -84,7 +103,10 @@ test("a click stores nothing; a two-point stroke is stored and exported as a str
   expect(pageProblems).toEqual([]);
 });
 
-test("undo and redo in draw mode keep active canvases; leaving the mode keeps them inactive", async ({ page, pageProblems }) => {
+test("undo and redo in draw mode keep active canvases; leaving the mode keeps them inactive", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pressDraw(page);
   const canvas = await page.locator('.page[data-page-num="1"] .draw-canvas').boundingBox();

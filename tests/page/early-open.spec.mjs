@@ -46,7 +46,10 @@ test.beforeEach(async ({ page }) => {
   await page.evaluate(recordOpens);
 });
 
-test("a chosen PDF is opened by the library once and shows its first page before pdf-lib reads it", async ({ page, pageProblems }) => {
+test("a chosen PDF is opened by the library once and shows its first page before pdf-lib reads it", async ({
+  page,
+  pageProblems,
+}) => {
   await chooseFiles(page, [await longDocumentPath()]);
   await waitForPages(page, 300);
   const events = await page.evaluate(() => window.__opens);
@@ -70,7 +73,10 @@ test("opening a second file replaces the document, again with one library open",
 // Bytes the library cannot open: loadPdf takes the early open over and it
 // fails; bytes that loadPdf refuses before opening (an empty file): the
 // early open is never taken over. Either way it is destroyed, after one alert.
-for (const [name, base64] of [["not-a-pdf.pdf", Buffer.from("no document here").toString("base64")], ["empty.pdf", ""]]) {
+for (const [name, base64] of [
+  ["not-a-pdf.pdf", Buffer.from("no document here").toString("base64")],
+  ["empty.pdf", ""],
+]) {
   test(`the early open of ${name}, which cannot be opened, is destroyed`, async ({ page }) => {
     const alerts = [];
     page.on("dialog", (dialog) => {

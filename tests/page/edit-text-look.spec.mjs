@@ -36,7 +36,9 @@ async function colouredLines() {
 function firstWordBoxes(path) {
   const html = execFileSync("pdftotext", ["-bbox", path, "-"], { encoding: "utf8" });
   const boxes = {};
-  for (const found of html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/gu)) {
+  for (const found of html.matchAll(
+    /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/gu,
+  )) {
     boxes[found[5]] ??= { xMin: Number(found[1]), yMin: Number(found[2]), yMax: Number(found[4]) };
   }
   return boxes;
@@ -45,8 +47,20 @@ function firstWordBoxes(path) {
 /** The ink of a page region rendered by pdftoppm at 144 dpi: the darkest quarter of its non-paper pixels. */
 function inkOf(path, { xMin, yMin, yMax }) {
   const scale = 2;
-  const args = ["-r", "144", "-x", String(Math.floor(xMin * scale)), "-y", String(Math.floor(yMin * scale)),
-    "-W", String(Math.ceil(60 * scale)), "-H", String(Math.ceil((yMax - yMin) * scale)), "-singlefile", path];
+  const args = [
+    "-r",
+    "144",
+    "-x",
+    String(Math.floor(xMin * scale)),
+    "-y",
+    String(Math.floor(yMin * scale)),
+    "-W",
+    String(Math.ceil(60 * scale)),
+    "-H",
+    String(Math.ceil((yMax - yMin) * scale)),
+    "-singlefile",
+    path,
+  ];
   const ppm = execFileSync("pdftoppm", args);
   // Binary PPM: "P6\n<w> <h>\n255\n" then RGB triples.
   const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/u.exec(ppm.subarray(0, 32).toString("latin1"));
@@ -73,9 +87,13 @@ test("edited words keep their ink colour and baseline in the export", async ({ p
   await page.evaluate(() => document.activeElement?.blur());
   const colours = await page.evaluate(() => window.annotations.get(1).map((record) => record.color));
   colours.forEach((colour, index) => {
-    const channels = colour.match(/^rgb\((\d+), (\d+), (\d+)\)$/u).slice(1).map(Number);
+    const channels = colour
+      .match(/^rgb\((\d+), (\d+), (\d+)\)$/u)
+      .slice(1)
+      .map(Number);
     LINES[index].color.forEach((value, channel) =>
-      expect(Math.abs(channels[channel] - value * 255), `${LINES[index].text} ${colour}`).toBeLessThanOrEqual(10));
+      expect(Math.abs(channels[channel] - value * 255), `${LINES[index].text} ${colour}`).toBeLessThanOrEqual(10),
+    );
   });
   const { path } = await downloadExport(page);
   const before = firstWordBoxes(input);
@@ -87,7 +105,8 @@ test("edited words keep their ink colour and baseline in the export", async ({ p
     expect(Math.abs(after[word].yMax - before[word].yMax), `${word} baseline`).toBeLessThanOrEqual(1);
     const [original, edited] = [inkOf(input, before[word]), inkOf(path, after[word])];
     original.forEach((value, channel) =>
-      expect(Math.abs(edited[channel] - value), `${word} ink ${edited} vs ${original}`).toBeLessThanOrEqual(10));
+      expect(Math.abs(edited[channel] - value), `${word} ink ${edited} vs ${original}`).toBeLessThanOrEqual(10),
+    );
   }
   // The export's engine report, pdf.js's worker note and Chromium's note on reading the page canvas three times.
   const expected = /\[PDF-ENGINE-REPORT\]|Setting up fake worker|Multiple readback operations/u;

@@ -29,7 +29,10 @@ function lineSpan(page) {
   return page.locator('.page[data-page-num="1"] .textLayer > span', { hasText: LINE });
 }
 
-test("a click on existing text makes a text box with its words and queues the span's record", async ({ page, pageProblems }) => {
+test("a click on existing text makes a text box with its words and queues the span's record", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   await armEditText(page);
   const span = lineSpan(page);
@@ -45,7 +48,11 @@ test("a click on existing text makes a text box with its words and queues the sp
   const state = await page.evaluate(() => {
     const [record] = window.annotations.get(1);
     const { textarea, ...data } = record;
-    return { record: data, spans: window.whitedOutSpans.get(1), spanId: document.querySelector('[data-edited="true"]').dataset.spanId };
+    return {
+      record: data,
+      spans: window.whitedOutSpans.get(1),
+      spanId: document.querySelector('[data-edited="true"]').dataset.spanId,
+    };
   });
   expect(state.spans).toEqual([{ id: state.spanId, text: LINE, rect: expect.any(Array) }]);
   const [left, top, right, bottom] = state.spans[0].rect;
@@ -53,7 +60,12 @@ test("a click on existing text makes a text box with its words and queues the sp
   expect(bottom - top).toBeCloseTo(spanBox.height, 0);
   // Same words, a text size and the span's place.
   expect(state.record).toMatchObject({
-    text: LINE, fontFamily: "helvetica", fontWeight: "normal", fontStyle: "normal", rotation: 0, manuallyResized: false,
+    text: LINE,
+    fontFamily: "helvetica",
+    fontWeight: "normal",
+    fontStyle: "normal",
+    rotation: 0,
+    manuallyResized: false,
   });
   expect(state.record.fontSize).toBeGreaterThan(8);
   expect(state.record.fontSize).toBeLessThan(30);
@@ -81,7 +93,10 @@ test("a click on existing text makes a text box with its words and queues the sp
   expect(pageProblems).toEqual([]);
 });
 
-test("outside Edit Text a click on text changes nothing, and undo takes an edit back", async ({ page, pageProblems }) => {
+test("outside Edit Text a click on text changes nothing, and undo takes an edit back", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   await lineSpan(page).dispatchEvent("click");
   await expect(page.locator('[data-edited="true"]')).toHaveCount(0);
@@ -107,7 +122,10 @@ async function threeEqualLines() {
   return path;
 }
 
-test("editing the third of three equal lines: the export keeps the other two and draws the new words", async ({ page, pageProblems }) => {
+test("editing the third of three equal lines: the export keeps the other two and draws the new words", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, await threeEqualLines(), 1);
   await armEditText(page);
   const third = page.locator(".textLayer > span", { hasText: REPEATED }).nth(2);

@@ -31,7 +31,8 @@ const cases = [
   {
     worker: "the text-rewrite worker",
     script: "**/pdf_worker.js*",
-    failOnce: (route) => route.fulfill({ contentType: "text/javascript", body: 'throw new Error("engine start failed");' }),
+    failOnce: (route) =>
+      route.fulfill({ contentType: "text/javascript", body: 'throw new Error("engine start failed");' }),
     working: ECHO_TEXT_REWRITE,
     request: "rewriteText",
     failure: /^pdf_worker error: .*engine start failed/,
@@ -47,17 +48,25 @@ async function twoRequests([request, input, hungAfter]) {
   const { rewriteText } = await import("/js/export/text-removals.js");
   const bytes = () => new TextEncoder().encode(input).buffer;
   const send = {
-    redactRectangles: () => redactRectangles(getRedactionWorker, bytes(), [{ pageNum: 1, pageHeight: 792, rects: [] }], {
-      engineMode: "next", availability: { rectRedact: true },
-    }),
-    rewriteText: () => rewriteText(getPdfWorker(), bytes(), [{ text: "a", replacement: "", occurrence: 1 }], {
-      engineMode: "next",
-    }),
+    redactRectangles: () =>
+      redactRectangles(getRedactionWorker, bytes(), [{ pageNum: 1, pageHeight: 792, rects: [] }], {
+        engineMode: "next",
+        availability: { rectRedact: true },
+      }),
+    rewriteText: () =>
+      rewriteText(getPdfWorker(), bytes(), [{ text: "a", replacement: "", occurrence: 1 }], {
+        engineMode: "next",
+      }),
   }[request];
   const once = () => {
     let timer;
-    const hung = new Promise((resolve) => { timer = setTimeout(() => resolve({ hung: true }), hungAfter); });
-    const answer = send().then((output) => ({ bytes: new TextDecoder().decode(output) }), (error) => ({ error: error.message }));
+    const hung = new Promise((resolve) => {
+      timer = setTimeout(() => resolve({ hung: true }), hungAfter);
+    });
+    const answer = send().then(
+      (output) => ({ bytes: new TextDecoder().decode(output) }),
+      (error) => ({ error: error.message }),
+    );
     return Promise.race([answer, hung]).finally(() => clearTimeout(timer));
   };
   const first = await once();

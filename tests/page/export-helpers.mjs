@@ -7,8 +7,16 @@ import { chooseFiles, waitForPages } from "./open-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import { arrangeWithThumbnails } from "./pages-helpers.mjs";
 
-export { containsText, decompressedBytes, pageTexts, pdfinfoPages, qpdfCheck, qpdfFieldValues, attempt, run }
-  from "../node/export/support.mjs";
+export {
+  containsText,
+  decompressedBytes,
+  pageTexts,
+  pdfinfoPages,
+  qpdfCheck,
+  qpdfFieldValues,
+  attempt,
+  run,
+} from "../node/export/support.mjs";
 
 export const EXPORT_FIXTURES = new URL("../fixtures/export/", import.meta.url).pathname;
 export const exportFixture = (name) => join(EXPORT_FIXTURES, name);

@@ -7,7 +7,14 @@ import { installFakeHost, hostCalls } from "./support/fake-host.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import {
-  arrangePages, attempt, downloadExport, expectDownloadIdle, exportFixture, openDocument, qpdfCheck, qpdfFieldValues,
+  arrangePages,
+  attempt,
+  downloadExport,
+  expectDownloadIdle,
+  exportFixture,
+  openDocument,
+  qpdfCheck,
+  qpdfFieldValues,
 } from "./export-helpers.mjs";
 import { readFileSync } from "node:fs";
 
@@ -23,7 +30,9 @@ test.describe("the download menu", () => {
     await toggle.click();
     await expect(menu).toBeVisible();
     await expect(toggle).toHaveAttribute("aria-expanded", "true");
-    const shown = await page.locator(".compression-option:visible").evaluateAll((nodes) => nodes.map((n) => n.dataset.compression));
+    const shown = await page
+      .locator(".compression-option:visible")
+      .evaluateAll((nodes) => nodes.map((n) => n.dataset.compression));
     expect(shown).toEqual(["none", "low", "medium", "high", "max"]);
     await page.click("#pdf-container");
     await expect(menu).toBeHidden();
@@ -41,7 +50,10 @@ test.describe("the download menu", () => {
 test.describe("the native save", () => {
   const saved = { success: true, path: "/home/user/markers-3-pages.pdf" };
 
-  test("sends the file as base64 with its name and filter, and shows no compression notice", async ({ page, pageProblems }) => {
+  test("sends the file as base64 with its name and filter, and shows no compression notice", async ({
+    page,
+    pageProblems,
+  }) => {
     await installFakeHost(page, { save_file_dialog: { result: saved } });
     await openDocument(page, MARKERS_FILE, 3);
     await arrangePages(page, [1, 2, 3]);
@@ -61,7 +73,9 @@ test.describe("the native save", () => {
     await installFakeHost(page, { save_file_dialog: { result: { success: false, path: "" } } });
     await openDocument(page, MARKERS_FILE, 3);
     await arrangePages(page, [1, 2, 3]);
-    const outcome = await page.evaluate(() => window.nativeSaveOrDownload(new Uint8Array([37, 80]), "a.pdf", "PDF Files", ["pdf"]));
+    const outcome = await page.evaluate(() =>
+      window.nativeSaveOrDownload(new Uint8Array([37, 80]), "a.pdf", "PDF Files", ["pdf"]),
+    );
     expect(outcome).toEqual({ saved: false, cancelled: true });
     await page.click("#save-btn");
     await expectDownloadIdle(page);
@@ -80,7 +94,8 @@ test.describe("the native save", () => {
     await expect(toast).toHaveCount(1);
     await expect(toast.locator(".toast-title")).toHaveText("Save failed");
     await expect(toast.locator(".toast-body")).toHaveText(
-      '"markers-3-pages.pdf" could not be saved: Failed to write file: Permission denied. It was downloaded to your downloads folder instead.');
+      '"markers-3-pages.pdf" could not be saved: Failed to write file: Permission denied. It was downloaded to your downloads folder instead.',
+    );
     expect(pageProblems.filter((line) => !/native save failed/.test(line))).toEqual([]);
   });
 
@@ -88,10 +103,16 @@ test.describe("the native save", () => {
     await page.goto("/index.html");
     await page.waitForFunction(() => typeof window.bytesToBase64 === "function");
     const sizes = [0, 1, 2, 3, 4, 255, 65536 * 3 + 1];
-    const answers = await page.evaluate(async (lengths) => Promise.all(lengths.map((length) => {
-      const bytes = new Uint8Array(length).map((_, index) => (index * 151 + 7) % 256);
-      return window.bytesToBase64(length % 2 ? bytes : bytes.buffer);
-    })), sizes);
+    const answers = await page.evaluate(
+      async (lengths) =>
+        Promise.all(
+          lengths.map((length) => {
+            const bytes = new Uint8Array(length).map((_, index) => (index * 151 + 7) % 256);
+            return window.bytesToBase64(length % 2 ? bytes : bytes.buffer);
+          }),
+        ),
+      sizes,
+    );
     sizes.forEach((length, index) => {
       const expected = Buffer.from(new Uint8Array(length).map((_, i) => (i * 151 + 7) % 256)).toString("base64");
       expect(answers[index], `length ${length}`).toBe(expected);
@@ -100,7 +121,10 @@ test.describe("the native save", () => {
 });
 
 test.describe("exports that must not write a file", () => {
-  test("a document opened with its password downloads decrypted, never half encrypted", async ({ page, pageProblems }) => {
+  test("a document opened with its password downloads decrypted, never half encrypted", async ({
+    page,
+    pageProblems,
+  }) => {
     const dialogs = recordDialogs(page);
     await page.goto("/index.html");
     await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
@@ -113,7 +137,16 @@ test.describe("exports that must not write a file", () => {
     await expectDownloadIdle(page);
     expect(qpdfCheck(path).status).toBe(0);
     expect(attempt("qpdf", ["--show-encryption", path]).stdout).toMatch(/File is not encrypted/);
-    const theirs = attempt("pdftotext", ["-upw", OPEN_PASSWORD, "-f", "2", "-l", "2", fixture("password.pdf"), "-"]).stdout;
+    const theirs = attempt("pdftotext", [
+      "-upw",
+      OPEN_PASSWORD,
+      "-f",
+      "2",
+      "-l",
+      "2",
+      fixture("password.pdf"),
+      "-",
+    ]).stdout;
     expect(theirs).toContain("Two page 2 of 2");
     expect(attempt("pdftotext", ["-f", "1", "-l", "1", path, "-"]).stdout).toBe(theirs);
     expect(dialogs).toEqual([]);
@@ -136,7 +169,11 @@ test.describe("flattening", () => {
     await openDocument(page, exportFixture("form-fields.pdf"), 1);
     await arrangePages(page, [1]);
     await page.evaluate(() => {
-      window.formFields.set("applicant.name", { actualFieldName: "applicant.name", value: "Flat Value", type: "PDFTextField" });
+      window.formFields.set("applicant.name", {
+        actualFieldName: "applicant.name",
+        value: "Flat Value",
+        type: "PDFTextField",
+      });
     });
     await page.locator("#dropdown-toggle").click();
     await page.check("#flatten-checkbox");
@@ -146,9 +183,16 @@ test.describe("flattening", () => {
     expect(attempt("pdftotext", [path, "-"]).stdout).toContain("Flat Value");
     const report = await page.evaluate(() => window.__QUILLSPAN_LAST_ENGINE_REPORTS.at(-1));
     expect(report).toMatchObject({
-      source: "desktop-editor", operation: "flatten", requestedMode: "next", engineUsed: "editor-pdf-lib-flatten",
-      fallbackReason: "Flatten was handled in-editor by pdf-lib.", flattenedFieldCount: 6, widgetCount: 7, warnings: [],
-      status: "ok", pageCount: 1,
+      source: "desktop-editor",
+      operation: "flatten",
+      requestedMode: "next",
+      engineUsed: "editor-pdf-lib-flatten",
+      fallbackReason: "Flatten was handled in-editor by pdf-lib.",
+      flattenedFieldCount: 6,
+      widgetCount: 7,
+      warnings: [],
+      status: "ok",
+      pageCount: 1,
     });
     expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]/.test(line))).toEqual([]);
   });
@@ -161,7 +205,9 @@ test.describe("flattening", () => {
       return window.__QUILLSPAN_LAST_ENGINE_REPORTS.at(-1);
     });
     expect(report).toMatchObject({
-      engineUsed: "editor-pdf-lib-flatten", flattenedFieldCount: 0, widgetCount: 0,
+      engineUsed: "editor-pdf-lib-flatten",
+      flattenedFieldCount: 0,
+      widgetCount: 0,
       warnings: ["Flatten requested but no AcroForm fields or widget annotations were present."],
     });
     expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]/.test(line))).toEqual([]);
@@ -180,11 +226,32 @@ test("what the element model and the export publish on window", async ({ page })
       return value instanceof Map ? "map" : typeof value;
     };
     const names = [
-      "annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes", "comments",
-      "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks", "formFields",
-      "hasUnsavedChanges", "selectedElement", "isPasswordProtected",
-      "generateId", "deepCloneMap", "findAutomationStepIdForElement", "syncAutomationMapsToWindow",
-      "generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload", "bytesToBase64",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "shapes",
+      "highlights",
+      "tables",
+      "blackBoxes",
+      "comments",
+      "pageRotations",
+      "whitedOutSpans",
+      "whiteOutSpans",
+      "ocrTextBlocks",
+      "formFields",
+      "hasUnsavedChanges",
+      "selectedElement",
+      "isPasswordProtected",
+      "generateId",
+      "deepCloneMap",
+      "findAutomationStepIdForElement",
+      "syncAutomationMapsToWindow",
+      "generatePDF",
+      "hasPendingRedactions",
+      "generatePdfForSigning",
+      "nativeSaveOrDownload",
+      "bytesToBase64",
       "applyPasswordProtectionToBytes",
     ];
     return {
@@ -193,11 +260,38 @@ test("what the element model and the export publish on window", async ({ page })
       unpublished: ["drawings", "linkAnnotations", "cropSettings"].filter((name) => name in window),
     };
   });
-  const maps = Object.fromEntries(["annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables",
-    "blackBoxes", "comments", "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks", "formFields"].map((n) => [n, "map"]));
-  const functions = Object.fromEntries(["generateId", "deepCloneMap", "findAutomationStepIdForElement",
-    "syncAutomationMapsToWindow", "generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload",
-    "bytesToBase64", "applyPasswordProtectionToBytes"].map((n) => [n, "function"]));
+  const maps = Object.fromEntries(
+    [
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "shapes",
+      "highlights",
+      "tables",
+      "blackBoxes",
+      "comments",
+      "pageRotations",
+      "whitedOutSpans",
+      "whiteOutSpans",
+      "ocrTextBlocks",
+      "formFields",
+    ].map((n) => [n, "map"]),
+  );
+  const functions = Object.fromEntries(
+    [
+      "generateId",
+      "deepCloneMap",
+      "findAutomationStepIdForElement",
+      "syncAutomationMapsToWindow",
+      "generatePDF",
+      "hasPendingRedactions",
+      "generatePdfForSigning",
+      "nativeSaveOrDownload",
+      "bytesToBase64",
+      "applyPasswordProtectionToBytes",
+    ].map((n) => [n, "function"]),
+  );
   expect(published).toEqual({
     kinds: { ...maps, hasUnsavedChanges: "live", selectedElement: "live", isPasswordProtected: "live", ...functions },
     sameSpanMap: true,

@@ -6,8 +6,19 @@ import { readFileSync } from "node:fs";
 import { test, expect } from "./support/fixtures.mjs";
 import { recordDialogs } from "./open-helpers.mjs";
 import {
-  arrangePages, attempt, containsText, decompressedBytes, downloadExport, expectDownloadIdle, exportFixture,
-  openDocument, pageTexts, pdfinfoPages, qpdfCheck, qpdfFieldValues, run,
+  arrangePages,
+  attempt,
+  containsText,
+  decompressedBytes,
+  downloadExport,
+  expectDownloadIdle,
+  exportFixture,
+  openDocument,
+  pageTexts,
+  pdfinfoPages,
+  qpdfCheck,
+  qpdfFieldValues,
+  run,
 } from "./export-helpers.mjs";
 import { FORM, INHERITED_TEXT, MARKERS, SECOND_PAGE_FIELD } from "../fixtures/export/make-export-fixtures.mjs";
 
@@ -35,7 +46,9 @@ test("reordered and rotated pages come out in view order with their turns", asyn
   const { path } = await downloadExport(page);
   expect(qpdfCheck(path).status).toBe(0);
   expect(pdfinfoPages(path)).toEqual([
-    SOURCE_PAGES[2], { size: SOURCE_PAGES[0].size, rotation: 90 }, { size: SOURCE_PAGES[1].size, rotation: 90 },
+    SOURCE_PAGES[2],
+    { size: SOURCE_PAGES[0].size, rotation: 90 },
+    { size: SOURCE_PAGES[1].size, rotation: 90 },
   ]);
   const texts = pageTexts(path, 3);
   [MARKERS[2], MARKERS[0], MARKERS[1]].forEach((marker, index) => expect(texts[index]).toContain(marker));
@@ -61,7 +74,9 @@ test("pages inheriting MediaBox, CropBox, Rotate and Resources export unchanged"
   await openDocument(page, file, 3);
   await arrangePages(page, [1, 2, 3]);
   // An edit that was undone: the document counts as changed and is rebuilt.
-  await page.evaluate(() => { window.hasUnsavedChanges = true; });
+  await page.evaluate(() => {
+    window.hasUnsavedChanges = true;
+  });
   const { path } = await downloadExport(page);
   expect(attempt("cmp", ["-s", file, path]).status).not.toBe(0);
   expect(qpdfCheck(path).status).toBe(0);
@@ -84,8 +99,12 @@ test("imported form values are written into the document's own fields", async ({
   const { path } = await downloadExport(page);
   expect(qpdfCheck(path).status).toBe(0);
   const values = qpdfFieldValues(path);
-  expect([values[FORM.text], values[FORM.agree], values[FORM.accepted], values[FORM.dropdown]])
-    .toEqual(["Grace Hopper", "/Off", "/Accepted", "Peru"]);
+  expect([values[FORM.text], values[FORM.agree], values[FORM.accepted], values[FORM.dropdown]]).toEqual([
+    "Grace Hopper",
+    "/Off",
+    "/Accepted",
+    "Peru",
+  ]);
   expect(pageProblems).toEqual([]);
 });
 
@@ -120,7 +139,10 @@ test("a password set with the Lock button protects the output with AES-256", asy
   expect(pageProblems).toEqual([]);
 });
 
-test("export with a password keeps nothing but the password's length out of the console", async ({ page, pageProblems }) => {
+test("export with a password keeps nothing but the password's length out of the console", async ({
+  page,
+  pageProblems,
+}) => {
   const messages = [];
   page.on("console", (message) => messages.push(message.text()));
   recordDialogs(page);

@@ -67,18 +67,29 @@ test("the dialog, the counts and names, and pixels equal to pdfimages -png", asy
 
   const { path, name } = await extract(page);
   expect(name).toBe("Pictures_images.zip");
-  const listed = run("pdfimages", ["-list", source]).split("\n").slice(2).filter((line) => line.trim().split(/\s+/)[2] === "image");
+  const listed = run("pdfimages", ["-list", source])
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim().split(/\s+/)[2] === "image");
   await expect.poll(() => dialogs.length).toBe(1);
   // Occurrences as poppler lists them (its soft mask row aside).
-  expect(dialogs[0].split("\n")).toEqual([`Exported 5 of ${listed.length} image occurrence(s).`, "2 duplicate(s) omitted."]);
+  expect(dialogs[0].split("\n")).toEqual([
+    `Exported 5 of ${listed.length} image occurrence(s).`,
+    "2 duplicate(s) omitted.",
+  ]);
   const { folder, entries } = unzip(path);
   expect(entries.sort()).toEqual([
-    "Pictures_image_p1_1.png", "Pictures_image_p1_2.png", "Pictures_image_p1_3.png", "Pictures_image_p2_1.png",
+    "Pictures_image_p1_1.png",
+    "Pictures_image_p1_2.png",
+    "Pictures_image_p1_3.png",
+    "Pictures_image_p2_1.png",
     "Pictures_image_p2_2.png",
   ]);
   const poppler = mkdtempSync(join(scratch, "poppler-"));
   run("pdfimages", ["-png", source, join(poppler, "img")]);
-  const theirs = readdirSync(poppler).sort().map((file) => join(poppler, file));
+  const theirs = readdirSync(poppler)
+    .sort()
+    .map((file) => join(poppler, file));
   // pdfimages order: opaque PNG x 3, alpha PNG colour, its mask, JPEG, one-bit, inline.
   expect(absoluteError(join(folder, "Pictures_image_p1_1.png"), theirs[0])).toBe(0);
   expect(absoluteError(join(folder, "Pictures_image_p2_1.png"), theirs[6])).toBe(0);
@@ -90,12 +101,53 @@ test("the dialog, the counts and names, and pixels equal to pdfimages -png", asy
   expect(absoluteError(alphaOnly, theirs[4])).toBe(0);
   const opaqueMine = join(scratch, "opaque-mine.png");
   const opaqueTheirs = join(scratch, "opaque-theirs.png");
-  run("convert", [alpha, "-alpha", "on", "-channel", "A", "-threshold", "99.9%", "+channel", "-background", "black", "-alpha", "remove", opaqueMine]);
-  run("convert", [theirs[3], theirs[4], "-alpha", "off", "-compose", "CopyOpacity", "-composite", "-channel", "A", "-threshold", "99.9%", "+channel", "-background", "black", "-alpha", "remove", opaqueTheirs]);
+  run("convert", [
+    alpha,
+    "-alpha",
+    "on",
+    "-channel",
+    "A",
+    "-threshold",
+    "99.9%",
+    "+channel",
+    "-background",
+    "black",
+    "-alpha",
+    "remove",
+    opaqueMine,
+  ]);
+  run("convert", [
+    theirs[3],
+    theirs[4],
+    "-alpha",
+    "off",
+    "-compose",
+    "CopyOpacity",
+    "-composite",
+    "-channel",
+    "A",
+    "-threshold",
+    "99.9%",
+    "+channel",
+    "-background",
+    "black",
+    "-alpha",
+    "remove",
+    opaqueTheirs,
+  ]);
   expect(absoluteError(opaqueMine, opaqueTheirs)).toBe(0);
   // JPEG pixels within 2 % (fuzz) of poppler's decoding.
-  const jpegDiff = Number(run("sh", ["-c", 'compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 || true', "compare",
-    join(folder, "Pictures_image_p1_3.png"), theirs[5]]).trim().split(/\s/)[0]);
+  const jpegDiff = Number(
+    run("sh", [
+      "-c",
+      'compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 || true',
+      "compare",
+      join(folder, "Pictures_image_p1_3.png"),
+      theirs[5],
+    ])
+      .trim()
+      .split(/\s/)[0],
+  );
   expect(jpegDiff).toBeLessThanOrEqual(Math.ceil(64 * 48 * 0.02));
 });
 
@@ -124,7 +176,9 @@ test("a range as JPEG in a ZIP; one image saved directly; no images in the selec
   expect(run("identify", ["-format", "%m %w x %h", single.path]).trim()).toBe("PNG 30 x 20");
 });
 
-test("the published functions: bytes to files, an encoder asked for JPEG that answers PNG, a loader that never resolves", async ({ page }) => {
+test("the published functions: bytes to files, an encoder asked for JPEG that answers PNG, a loader that never resolves", async ({
+  page,
+}) => {
   const source = await imagesFixture();
   await openDocument(page, source, 3);
   const bytes = [...(await imageDocument())];
@@ -133,22 +187,52 @@ test("the published functions: bytes to files, an encoder asked for JPEG that an
     const types = result.images.map((entry) => entry.blob.type);
     // A canvas whose encoder falls back to PNG for a JPEG request: a failure, not a .jpg of PNG bytes.
     const original = OffscreenCanvas.prototype.convertToBlob;
-    OffscreenCanvas.prototype.convertToBlob = function () { return original.call(this, { type: "image/png" }); };
-    const fallback = await window.createImageBlobFromRef({ width: 1, height: 1, data: new Uint8ClampedArray([1, 2, 3, 255]) }, "jpg");
+    OffscreenCanvas.prototype.convertToBlob = function () {
+      return original.call(this, { type: "image/png" });
+    };
+    const fallback = await window.createImageBlobFromRef(
+      { width: 1, height: 1, data: new Uint8ClampedArray([1, 2, 3, 255]) },
+      "jpg",
+    );
     OffscreenCanvas.prototype.convertToBlob = original;
     // One-bit pixels still packed eight to a byte have no layout the encoder takes.
     const packed = await window.createImageBlobFromRef({ width: 8, height: 8, data: new Uint8Array(8) }, "png");
     const gray = await window.createImageBlobFromRef({ width: 2, height: 1, data: new Uint8Array([0, 255]) }, "png");
     const never = {
-      async getOperatorList() { return { fnArray: [85, 85], argsArray: [["img_never"], ["img_now"]] }; },
-      objs: { get(id, callback) { if (id === "img_now") callback({ width: 1, height: 1, data: new Uint8Array([5, 6, 7]) }); } },
+      async getOperatorList() {
+        return { fnArray: [85, 85], argsArray: [["img_never"], ["img_now"]] };
+      },
+      objs: {
+        get(id, callback) {
+          if (id === "img_now") callback({ width: 1, height: 1, data: new Uint8Array([5, 6, 7]) });
+        },
+      },
       commonObjs: { get() {} },
     };
     const started = performance.now();
-    const late = await window.extractDecodedPdfImages(async () => never, [1], { paintImageXObject: 85, paintInlineImageXObject: 86 });
-    return { found: result.found, duplicates: result.duplicates, types, fallback, packed, gray: gray?.type, late, seconds: (performance.now() - started) / 1000 };
+    const late = await window.extractDecodedPdfImages(async () => never, [1], {
+      paintImageXObject: 85,
+      paintInlineImageXObject: 86,
+    });
+    return {
+      found: result.found,
+      duplicates: result.duplicates,
+      types,
+      fallback,
+      packed,
+      gray: gray?.type,
+      late,
+      seconds: (performance.now() - started) / 1000,
+    };
   }, bytes);
-  expect(outcome).toMatchObject({ found: 5, duplicates: 2, types: ["image/png", "image/png", "image/png"], fallback: null, packed: null, gray: "image/png" });
+  expect(outcome).toMatchObject({
+    found: 5,
+    duplicates: 2,
+    types: ["image/png", "image/png", "image/png"],
+    fallback: null,
+    packed: null,
+    gray: "image/png",
+  });
   expect(outcome.late.warnings).toEqual(["Skipped image 1 on page 1: Timed out loading PDF image img_never."]);
   expect(outcome.late.images.map((entry) => entry.index)).toEqual([1]);
   expect(outcome.seconds).toBeGreaterThanOrEqual(4.9);
@@ -164,7 +248,9 @@ test("with a redaction pending, a failed export stops the extraction and names i
   await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
   await openExtractDialog(page);
   await page.getByRole("button", { name: "Extract", exact: true }).click();

@@ -15,7 +15,11 @@ test.describe.configure({ timeout: 120_000 });
 
 const PAGES = 12;
 // The word stands on pages 2, 7 and 12, near the bottom of 7 and 12.
-const MATCH_PLACES = [[2, 700], [7, 60], [12, 80]];
+const MATCH_PLACES = [
+  [2, 700],
+  [7, 60],
+  [12, 80],
+];
 
 async function longDocument() {
   const pdfDoc = await PDFDocument.create();
@@ -43,11 +47,15 @@ function selectedInView(page) {
       const style = getComputedStyle(node);
       if (!/(auto|scroll|hidden)/u.test(style.overflowY + style.overflowX)) continue;
       const rect = node.getBoundingClientRect();
-      visible = { top: Math.max(visible.top, rect.top), bottom: Math.min(visible.bottom, rect.bottom),
-        left: Math.max(visible.left, rect.left), right: Math.min(visible.right, rect.right) };
+      visible = {
+        top: Math.max(visible.top, rect.top),
+        bottom: Math.min(visible.bottom, rect.bottom),
+        left: Math.max(visible.left, rect.left),
+        right: Math.min(visible.right, rect.right),
+      };
     }
-    const inside = box.top >= visible.top && box.bottom <= visible.bottom && box.left >= visible.left
-      && box.right <= visible.right;
+    const inside =
+      box.top >= visible.top && box.bottom <= visible.bottom && box.left >= visible.left && box.right <= visible.right;
     return inside ? "in view" : `off view: ${JSON.stringify(box)} outside ${JSON.stringify(visible)}`;
   });
 }

@@ -9,7 +9,10 @@ const FAMILY_FILE = /\/fonts\/[a-z]+\/(regular|bold|italic|bolditalic)\.(ttf|otf
 
 async function openWithFaces(page) {
   await openEditor(page);
-  await page.waitForFunction((count) => document.getElementById("dynamic-fonts").sheet.cssRules.length === count, FACE_COUNT);
+  await page.waitForFunction(
+    (count) => document.getElementById("dynamic-fonts").sheet.cssRules.length === count,
+    FACE_COUNT,
+  );
 }
 
 function fontRequests(page) {
@@ -43,7 +46,11 @@ test("the loaded faces draw with their own metrics", async ({ page, pageProblems
     const { loadFontFace, measureTextMetrics } = await import("/js/fonts/index.js");
     const sample = "Quillspan typesetting 0123456789";
     const result = {};
-    for (const [family, variant] of [["arial", "regular"], ["arial", "bold"], ["courier", "regular"]]) {
+    for (const [family, variant] of [
+      ["arial", "regular"],
+      ["arial", "bold"],
+      ["courier", "regular"],
+    ]) {
       const face = await loadFontFace(family, variant);
       result[face] = measureTextMetrics(sample, `"${face}"`, 20).width;
     }
@@ -65,7 +72,11 @@ test("every face of the manifest passes the browser's font checks", async ({ pag
   const statuses = await page.evaluate(async () => {
     const { preloadFontVariants, FONT_MANIFEST } = await import("/js/fonts/index.js");
     await Promise.all(Object.keys(FONT_MANIFEST).map((family) => preloadFontVariants(family)));
-    const ours = new Set(Object.entries(FONT_MANIFEST).flatMap(([family, styles]) => Object.keys(styles).map((style) => `${family}-${style}`)));
+    const ours = new Set(
+      Object.entries(FONT_MANIFEST).flatMap(([family, styles]) =>
+        Object.keys(styles).map((style) => `${family}-${style}`),
+      ),
+    );
     return [...document.fonts].filter((face) => ours.has(face.family)).map((face) => `${face.family} ${face.status}`);
   });
   expect(statuses).toHaveLength(FACE_COUNT);
@@ -103,7 +114,10 @@ test("fills the font menus with Helvetica first", async ({ page }) => {
 test("the chrome's Montserrat faces load", async ({ page, pageProblems }) => {
   await openEditor(page);
   const loaded = await page.evaluate(async () => {
-    const faces = [...(await document.fonts.load('16px "Montserrat"')), ...(await document.fonts.load('16px "MontserratBold"'))];
+    const faces = [
+      ...(await document.fonts.load('16px "Montserrat"')),
+      ...(await document.fonts.load('16px "MontserratBold"')),
+    ];
     return faces.map((face) => `${face.family} ${face.status}`);
   });
   expect(loaded).toEqual(["Montserrat loaded", "MontserratBold loaded"]);

@@ -23,10 +23,21 @@ async function pickField(page, type) {
   await expect(page.locator("#form-field-picker")).toBeHidden();
 }
 
-const records = (page) => page.evaluate(() => {
-  const all = [...window.inputBoxes.values()].flat();
-  return all.map(({ id, x, y, width, height, type, group, label, options }) => ({ id, x, y, width, height, type, group, label, options }));
-});
+const records = (page) =>
+  page.evaluate(() => {
+    const all = [...window.inputBoxes.values()].flat();
+    return all.map(({ id, x, y, width, height, type, group, label, options }) => ({
+      id,
+      x,
+      y,
+      width,
+      height,
+      type,
+      group,
+      label,
+      options,
+    }));
+  });
 
 /** The qpdf acroform entries of the file at `path` whose field type is `/Btn` or `/Ch`, with their widget rectangles. */
 function formWidgets(path) {
@@ -38,7 +49,10 @@ function formWidgets(path) {
   });
 }
 
-test("a radio field with two options added by + is one group of three widgets 24.75 pt apart", async ({ page, pageProblems }) => {
+test("a radio field with two options added by + is one group of three widgets 24.75 pt apart", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, ONE_PAGE, 1);
   await arrangePages(page, [1]);
   await pickField(page, "radio");
@@ -47,13 +61,23 @@ test("a radio field with two options added by + is one group of three widgets 24
   await expect(first).toHaveAttribute("title", "Double-click to edit label");
   await expect(first.locator(".add-option-btn")).toHaveAttribute("title", "Add another radio");
   // The label's line is the box's height, also after a zoom.
-  const lineAndHeight = () => first.evaluate((node) => [node.querySelector(".form-field-label").style.lineHeight, `${node.clientHeight}px`]);
+  const lineAndHeight = () =>
+    first.evaluate((node) => [node.querySelector(".form-field-label").style.lineHeight, `${node.clientHeight}px`]);
   const [line, height] = await lineAndHeight();
   expect(line).toBe(height);
-  const zoomTo = (zoom) => page.evaluate((value) => { window.currentZoom = value; window.updateZoom(false); }, zoom);
+  const zoomTo = (zoom) =>
+    page.evaluate((value) => {
+      window.currentZoom = value;
+      window.updateZoom(false);
+    }, zoom);
   const startZoom = await page.evaluate(() => window.currentZoom);
   await zoomTo(startZoom * 1.5);
-  await expect.poll(async () => { const [l, h] = await lineAndHeight(); return l === h && h !== height; }).toBe(true);
+  await expect
+    .poll(async () => {
+      const [l, h] = await lineAndHeight();
+      return l === h && h !== height;
+    })
+    .toBe(true);
   await zoomTo(startZoom);
   await expect.poll(async () => (await lineAndHeight())[1]).toBe(height);
   await first.locator(".add-option-btn").click();
@@ -83,7 +107,10 @@ test("a radio field with two options added by + is one group of three widgets 24
   expect(pageProblems).toEqual([]);
 });
 
-test("a dropdown keeps the options typed in its editor, in order, without the blank one", async ({ page, pageProblems }) => {
+test("a dropdown keeps the options typed in its editor, in order, without the blank one", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, ONE_PAGE, 1);
   await arrangePages(page, [1]);
   await pickField(page, "dropdown");
@@ -95,7 +122,11 @@ test("a dropdown keeps the options typed in its editor, in order, without the bl
   await expect(modal).toBeVisible();
   await expect(modal.locator("h3")).toHaveText("Edit Dropdown Options");
   const inputs = modal.locator(".dropdown-option-input");
-  expect(await inputs.evaluateAll((nodes) => nodes.map((node) => node.value))).toEqual(["Option 1", "Option 2", "Option 3"]);
+  expect(await inputs.evaluateAll((nodes) => nodes.map((node) => node.value))).toEqual([
+    "Option 1",
+    "Option 2",
+    "Option 3",
+  ]);
   await inputs.nth(0).fill("Red");
   await inputs.nth(1).fill("   ");
   await inputs.nth(2).fill("Blue");
@@ -139,7 +170,9 @@ test("labels and options from outside are shown as text, never as markup", async
   await expect(modal.locator("h3")).toHaveText("Edit Checkbox Label");
   const input = modal.locator(".label-edit-input");
   await expect(input).toBeFocused();
-  expect(await input.evaluate((node) => [node.selectionStart, node.selectionEnd, node.value.length])).toEqual([0, 10, 10]);
+  expect(await input.evaluate((node) => [node.selectionStart, node.selectionEnd, node.value.length])).toEqual([
+    0, 10, 10,
+  ]);
   const markup = '<img src="x" onerror="window.__ran=1">Agree';
   await input.fill(`  ${markup}  `);
   await input.press("Enter");
@@ -159,7 +192,9 @@ test("labels and options from outside are shown as text, never as markup", async
   expect((await records(page)).at(-1).label).toBe("");
 
   await pickField(page, "dropdown");
-  await page.evaluate((text) => { [...window.inputBoxes.values()].flat().at(-1).options = [text]; }, markup);
+  await page.evaluate((text) => {
+    [...window.inputBoxes.values()].flat().at(-1).options = [text];
+  }, markup);
   await page.locator(".box-preview").last().dblclick();
   const options = page.locator("#dropdown-options-modal .dropdown-option-input");
   expect(await options.evaluateAll((nodes) => nodes.map((node) => node.value))).toEqual([markup]);
@@ -168,7 +203,9 @@ test("labels and options from outside are shown as text, never as markup", async
   expect(pageProblems).toEqual([]);
 });
 
-test("the picker opens below the Field button, centred above the toolbar in a narrow window, and hides on a click outside", async ({ page }) => {
+test("the picker opens below the Field button, centred above the toolbar in a narrow window, and hides on a click outside", async ({
+  page,
+}) => {
   await openDocument(page, ONE_PAGE, 1);
   await page.click("#insert-dropdown-btn");
   const button = await page.locator("#box-mode").boundingBox();
@@ -191,7 +228,10 @@ test("the picker opens below the Field button, centred above the toolbar in a na
   expect(narrow.y + narrow.height).toBeLessThanOrEqual(toolbar.y);
 });
 
-test("after a load with the Field tool active, a drag on a page draws a field of the chosen type", async ({ page, pageProblems }) => {
+test("after a load with the Field tool active, a drag on a page draws a field of the chosen type", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, ONE_PAGE, 1);
   await pickField(page, "checkbox");
   await page.click("#insert-dropdown-btn");
@@ -223,7 +263,10 @@ test("after a load with the Field tool active, a drag on a page draws a field of
   expect(pageProblems).toEqual([]);
 });
 
-test("a press on the page area while a field is being drawn keeps the selection; once drawn, it clears it", async ({ page, pageProblems }) => {
+test("a press on the page area while a field is being drawn keeps the selection; once drawn, it clears it", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, ONE_PAGE, 1);
   await pickField(page, "checkbox");
   await page.click("#insert-dropdown-btn");
@@ -241,12 +284,14 @@ test("a press on the page area while a field is being drawn keeps the selection;
   const drawn = String((await records(page)).at(-1).id);
   const selectedId = () => page.evaluate(() => window.selectedElement?.dataset?.elementId ?? null);
   // A second press on the page area (another button, a second touch) while the next box is drawn.
-  const pressArea = () => page.evaluate(() => {
-    document.getElementById("pdf-container").dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
-  });
-  const selectDrawn = (id) => page.evaluate((elementId) => {
-    window.selectElement(document.querySelector(`.box-preview[data-element-id="${elementId}"]`));
-  }, id);
+  const pressArea = () =>
+    page.evaluate(() => {
+      document.getElementById("pdf-container").dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0 }));
+    });
+  const selectDrawn = (id) =>
+    page.evaluate((elementId) => {
+      window.selectElement(document.querySelector(`.box-preview[data-element-id="${elementId}"]`));
+    }, id);
 
   await drag(160, 200);
   await selectDrawn(drawn);
@@ -260,21 +305,30 @@ test("a press on the page area while a field is being drawn keeps the selection;
   expect(pageProblems).toEqual([]);
 });
 
-test("undo removes an inserted field, redo and paste rebuild it with its label and buttons", async ({ page, pageProblems }) => {
+test("undo removes an inserted field, redo and paste rebuild it with its label and buttons", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, ONE_PAGE, 1);
   await pickField(page, "radio");
   const [record] = await records(page);
   // Centred across the visible part of the page, its centre one third down it.
-  const expected = await page.evaluate(({ width, height }) => {
-    const box = document.querySelector("#pdf-container .page").getBoundingClientRect();
-    const area = document.getElementById("pdf-container").getBoundingClientRect();
-    const top = Math.max(box.top, area.top, 0);
-    const bottom = Math.min(box.bottom, area.bottom, window.innerHeight);
-    const left = Math.max(box.left, area.left, 0);
-    const right = Math.min(box.right, area.right, window.innerWidth);
-    const zoom = window.currentZoom;
-    return { x: (left - box.left + (right - left) / 2) / zoom - width / 2, y: (top - box.top + (bottom - top) / 3) / zoom - height / 2 };
-  }, { width: 160, height: 28 });
+  const expected = await page.evaluate(
+    ({ width, height }) => {
+      const box = document.querySelector("#pdf-container .page").getBoundingClientRect();
+      const area = document.getElementById("pdf-container").getBoundingClientRect();
+      const top = Math.max(box.top, area.top, 0);
+      const bottom = Math.min(box.bottom, area.bottom, window.innerHeight);
+      const left = Math.max(box.left, area.left, 0);
+      const right = Math.min(box.right, area.right, window.innerWidth);
+      const zoom = window.currentZoom;
+      return {
+        x: (left - box.left + (right - left) / 2) / zoom - width / 2,
+        y: (top - box.top + (bottom - top) / 3) / zoom - height / 2,
+      };
+    },
+    { width: 160, height: 28 },
+  );
   expect([record.width, record.height]).toEqual([160, 28]);
   expect(record.x).toBeCloseTo(expected.x, 3);
   expect(record.y).toBeCloseTo(expected.y, 3);
@@ -296,7 +350,11 @@ test("undo removes an inserted field, redo and paste rebuild it with its label a
   expect([copy.type, copy.group, copy.label]).toEqual(["radio", original.group, "Option"]);
   expect(copy.id).not.toBe(original.id);
   await expect(page.locator(`.box-preview[data-element-id="${copy.id}"] .add-option-btn`)).toHaveCount(1);
-  expect(await page.evaluate(() => window.getFormFieldTypeIcon("radio") === window.getFormFieldTypeIcon("nonsense"))).toBe(false);
-  expect(await page.evaluate(() => window.getFormFieldTypeIcon("nonsense") === window.getFormFieldTypeIcon("text"))).toBe(true);
+  expect(
+    await page.evaluate(() => window.getFormFieldTypeIcon("radio") === window.getFormFieldTypeIcon("nonsense")),
+  ).toBe(false);
+  expect(
+    await page.evaluate(() => window.getFormFieldTypeIcon("nonsense") === window.getFormFieldTypeIcon("text")),
+  ).toBe(true);
   expect(pageProblems).toEqual([]);
 });

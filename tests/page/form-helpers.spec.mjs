@@ -5,7 +5,15 @@
 // with its value legible; a purely dynamic one is refused with a message.
 import { test, expect } from "./support/fixtures.mjs";
 import {
-  arrangePages, attempt, downloadExport, expectDownloadIdle, exportFixture, openDocument, qpdfCheck, qpdfFieldValues, run,
+  arrangePages,
+  attempt,
+  downloadExport,
+  expectDownloadIdle,
+  exportFixture,
+  openDocument,
+  qpdfCheck,
+  qpdfFieldValues,
+  run,
 } from "./export-helpers.mjs";
 import { FORM } from "../fixtures/export/make-export-fixtures.mjs";
 import { BROKEN, HYBRID } from "../fixtures/forms/make-form-fixtures.mjs";
@@ -17,13 +25,19 @@ const formFixture = (name) => `${FORM_FIXTURES}/${name}`;
 // pdf-lib warns each time its form access drops the XFA packet it cannot keep.
 const withoutXfaNotice = (problems) => problems.filter((line) => !/Removing XFA form data/.test(line));
 
-test("imported values reach the saved file; an unknown name is skipped with its reason", async ({ page, pageProblems }) => {
+test("imported values reach the saved file; an unknown name is skipped with its reason", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, exportFixture("form-fields.pdf"), 1);
   await arrangePages(page, [1]);
   const answer = await page.evaluate((form) => {
     window.hasUnsavedChanges = false;
     const result = window.importEditorFormValues({
-      [form.text]: "Ada Lovelace", [form.agree]: true, [form.accepted]: "Off", "no.such.field": "x",
+      [form.text]: "Ada Lovelace",
+      [form.agree]: true,
+      [form.accepted]: "Off",
+      "no.such.field": "x",
     });
     let refusal = null;
     try {
@@ -34,7 +48,8 @@ test("imported values reach the saved file; an unknown name is skipped with its 
     return { result, refusal, changed: window.hasUnsavedChanges, kept: Object.fromEntries(window.formFields) };
   }, FORM);
   expect(answer.result).toEqual({
-    updated: [FORM.text, FORM.agree, FORM.accepted], skipped: [{ name: "no.such.field", reason: "unknown_field" }],
+    updated: [FORM.text, FORM.agree, FORM.accepted],
+    skipped: [{ name: "no.such.field", reason: "unknown_field" }],
   });
   expect(answer.refusal).toBe("Form values must be a JSON object keyed by field name.");
   expect(answer.changed).toBe(true);
@@ -50,10 +65,15 @@ test("imported values reach the saved file; an unknown name is skipped with its 
   expect(pageProblems).toEqual([]);
 });
 
-test("the export's repair keeps a field that has no widget and adds the missing widget field", async ({ page, pageProblems }) => {
+test("the export's repair keeps a field that has no widget and adds the missing widget field", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, formFixture("broken-field-list.pdf"), 1);
   await arrangePages(page, [1]);
-  await page.evaluate(() => { window.hasUnsavedChanges = true; });
+  await page.evaluate(() => {
+    window.hasUnsavedChanges = true;
+  });
   const { path } = await downloadExport(page);
   expect(qpdfCheck(path).status).toBe(0);
   const listed = mutoolFieldList(path);
@@ -63,12 +83,17 @@ test("the export's repair keeps a field that has no widget and adds the missing 
   expect(pageProblems).toEqual([]);
 });
 
-test("an export of a hybrid XFA form without flattening keeps its XFA packet and its field", async ({ page, pageProblems }) => {
+test("an export of a hybrid XFA form without flattening keeps its XFA packet and its field", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, formFixture("hybrid-xfa.pdf"), 2);
   await arrangePages(page, [1, 2]);
   const report = await page.evaluate(() => window.inspectEditorFormData());
   expect([report.technology, report.fieldCount]).toEqual(["hybrid", 1]);
-  await page.evaluate(() => { window.hasUnsavedChanges = true; });
+  await page.evaluate(() => {
+    window.hasUnsavedChanges = true;
+  });
   const { path } = await downloadExport(page);
   expect(qpdfCheck(path).status).toBe(0);
   expect(run("mutool", ["show", path, "Root/AcroForm"])).toMatch(/\/XFA \d+ 0 R/);
@@ -77,14 +102,21 @@ test("an export of a hybrid XFA form without flattening keeps its XFA packet and
   expect(withoutXfaNotice(pageProblems)).toEqual([]);
 });
 
-test("a hybrid XFA form flattens to one picture per page with its field value legible", async ({ page, pageProblems }) => {
+test("a hybrid XFA form flattens to one picture per page with its field value legible", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, formFixture("hybrid-xfa.pdf"), 2);
   await arrangePages(page, [1, 2]);
   await page.locator("#dropdown-toggle").click();
   await page.check("#flatten-checkbox");
   const { path } = await downloadExport(page);
   expect(qpdfCheck(path).status).toBe(0);
-  const images = run("pdfimages", ["-list", path]).trim().split("\n").slice(2).map((line) => line.trim().split(/\s+/)[0]);
+  const images = run("pdfimages", ["-list", path])
+    .trim()
+    .split("\n")
+    .slice(2)
+    .map((line) => line.trim().split(/\s+/)[0]);
   expect(images).toEqual(["1", "2"]);
   const info = run("pdfinfo", ["-f", "1", "-l", "2", path]);
   expect(info).toMatch(/Title:\s+Hybrid XFA form/);
@@ -104,7 +136,9 @@ test("a purely dynamic XFA form is refused for flattening with a message, and no
   await page.locator("#dropdown-toggle").click();
   await page.check("#flatten-checkbox");
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   page.on("dialog", (dialog) => dialog.dismiss());
   await page.click("#save-btn");
   await expect(page.locator(".toast")).toContainText("dynamic XFA form");

@@ -26,7 +26,9 @@ async function overlappingExports([failFirst, after, heldFailure]) {
   const askMetadata = pdf.getMetadata;
   const events = [];
   let release;
-  const held = new Promise((resolve) => { release = resolve; });
+  const held = new Promise((resolve) => {
+    release = resolve;
+  });
   let starts = 0;
   pdf.getMetadata = async function (...args) {
     const call = ++starts;
@@ -48,8 +50,14 @@ async function overlappingExports([failFirst, after, heldFailure]) {
     if (call === 1) elementMaps.annotations.get(1)[0].text = after;
   };
   const outcome = (call) => [
-    async ({ pdfBlob }) => { settled(call); return { pdf: await base64(pdfBlob) }; },
-    (error) => { settled(call); return { error: error.message }; },
+    async ({ pdfBlob }) => {
+      settled(call);
+      return { pdf: await base64(pdfBlob) };
+    },
+    (error) => {
+      settled(call);
+      return { error: error.message };
+    },
   ];
   try {
     const first = window.generatePDF().then(...outcome(1));

@@ -39,8 +39,12 @@ async function codesDocument() {
 function zbarOfPage(pdf, stem = "zbar-page") {
   const base = writeScratch(Buffer.alloc(0), stem);
   execFileSync("pdftoppm", ["-r", "100", "-png", "-singlefile", pdf, base]);
-  return execFileSync("zbarimg", ["--quiet", "--raw", `${base}.png`], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] })
-    .split("\n").filter((line) => line !== "");
+  return execFileSync("zbarimg", ["--quiet", "--raw", `${base}.png`], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "ignore"],
+  })
+    .split("\n")
+    .filter((line) => line !== "");
 }
 
 async function openTools(page) {
@@ -63,7 +67,11 @@ test("Scan Codes finds the QR code twice and the barcode, as zbarimg reads the p
   expect(report.engine).toBe("ZXing + rendered PDF canvas");
   expect(report.warnings).toEqual([]);
   expect(report.codes.map((code) => code.text).sort()).toEqual(zbarOfPage(path).sort());
-  expect(report.codes.map((code) => `${code.page} ${code.format}`).sort()).toEqual(["1 CODE_128", "1 QR_CODE", "1 QR_CODE"]);
+  expect(report.codes.map((code) => `${code.page} ${code.format}`).sort()).toEqual([
+    "1 CODE_128",
+    "1 QR_CODE",
+    "1 QR_CODE",
+  ]);
 
   // The result is saved as indented JSON with a final line feed.
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#document-tools-download")]);
@@ -72,7 +80,9 @@ test("Scan Codes finds the QR code twice and the barcode, as zbarimg reads the p
   expect(saved).toBe(`${JSON.stringify(report, null, 2)}\n`);
 });
 
-test("an added QR code survives the export and reads back exactly; blank and cancelled prompts add nothing", async ({ page }) => {
+test("an added QR code survives the export and reads back exactly; blank and cancelled prompts add nothing", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await openTools(page);
   const answers = ["   ", null, "Quillspan QR ✓ 42"];
@@ -92,7 +102,9 @@ test("an added QR code survives the export and reads back exactly; blank and can
   expect(zbarOfPage(path, "qr-export")).toEqual(["Quillspan QR ✓ 42"]);
 });
 
-test("QR codes just added are found by Scan Codes at once, page by page, as zbarimg reads the exported pages", async ({ page }) => {
+test("QR codes just added are found by Scan Codes at once, page by page, as zbarimg reads the exported pages", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await openTools(page);
   const answers = ["Added QR 7", "Second QR on page 2"];
@@ -111,15 +123,21 @@ test("QR codes just added are found by Scan Codes at once, page by page, as zbar
   await tool(page, "scan-codes").click();
   await expect(status(page)).toHaveText("Found 2 codes.");
   const report = await output(page);
-  expect(report.codes.map((code) => `${code.page} ${code.format} ${code.text}`))
-    .toEqual(["1 QR_CODE Added QR 7", "2 QR_CODE Second QR on page 2"]);
+  expect(report.codes.map((code) => `${code.page} ${code.format} ${code.text}`)).toEqual([
+    "1 QR_CODE Added QR 7",
+    "2 QR_CODE Second QR on page 2",
+  ]);
   expect(report.warnings).toEqual([]);
   await page.click("#document-tools-close");
   const { path } = await downloadExport(page, "with-codes.pdf");
   const base = writeScratch(Buffer.alloc(0), "codes-export");
   execFileSync("pdftoppm", ["-r", "100", "-png", path, base]);
-  const read = [1, 2].map((number) => execFileSync("zbarimg", ["--quiet", "--raw", `${base}-${number}.png`],
-    { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).trim());
+  const read = [1, 2].map((number) =>
+    execFileSync("zbarimg", ["--quiet", "--raw", `${base}-${number}.png`], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    }).trim(),
+  );
   expect(read).toEqual(report.codes.map((code) => code.text));
 });
 
@@ -134,7 +152,7 @@ test("form answers, an imported file shown as text, and the recognised blocks", 
   await expect(status(page)).toHaveText("Form JSON Schema is ready to download.");
   expect(Object.keys((await output(page)).properties)).toEqual([field.name]);
 
-  const hostile = "<img src=x onerror=\"window.__injected = true\">";
+  const hostile = '<img src=x onerror="window.__injected = true">';
   const file = writeScratch(JSON.stringify({ [field.name]: hostile, "No such field": "x" }), "values.json");
   const chooser = page.waitForEvent("filechooser");
   await tool(page, "form-import").click();
@@ -151,8 +169,10 @@ test("form answers, an imported file shown as text, and the recognised blocks", 
 
   await page.evaluate(async () => {
     const { elementMaps } = await import("/js/elements/element-maps.js");
-    elementMaps.ocrTextBlocks.set(1, [{ text: "one", confidence: 0.9, bounds: [0, 0, 0.5, 0.1] },
-      { text: "two", confidence: 0.8, bounds: [0, 0.2, 0.5, 0.1] }]);
+    elementMaps.ocrTextBlocks.set(1, [
+      { text: "one", confidence: 0.9, bounds: [0, 0, 0.5, 0.1] },
+      { text: "two", confidence: 0.8, bounds: [0, 0.2, 0.5, 0.1] },
+    ]);
   });
   await tool(page, "ocr-blocks").click();
   await expect(status(page)).toHaveText("Collected 2 OCR blocks.");
@@ -162,7 +182,7 @@ test("form answers, an imported file shown as text, and the recognised blocks", 
 test("without a document the code actions say what is missing", async ({ page }) => {
   await page.goto("/index.html");
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
-  await page.evaluate(() => document.getElementById("document-tools-modal").style.display = "flex");
+  await page.evaluate(() => (document.getElementById("document-tools-modal").style.display = "flex"));
   await tool(page, "scan-codes").click();
   await expect(status(page)).toHaveText("Load a PDF before scanning codes.");
   page.on("dialog", (dialog) => dialog.accept("value"));

@@ -51,12 +51,37 @@ const TOOLBAR = [
 ];
 
 const REGISTRY = [
-  "default-mode", "text-mode", "box-mode", "signature-mode", "table-mode", "image-mode",
-  "lock-mode", "watermark-mode", "template-mode", "edit-text-mode", "black-box-mode", "rotate-mode",
-  "search-mode", "highlight-mode", "strikethrough-mode", "underline-mode", "draw-mode",
-  "table-extract-mode", "docx-export-btn", "jpg-export-btn", "print-mode", "metadata-mode",
-  "page-numbers-mode", "extract-images-mode", "crop-mode", "rectangle-mode", "circle-mode",
-  "line-mode", "arrow-mode", "comment-mode", "split-mode",
+  "default-mode",
+  "text-mode",
+  "box-mode",
+  "signature-mode",
+  "table-mode",
+  "image-mode",
+  "lock-mode",
+  "watermark-mode",
+  "template-mode",
+  "edit-text-mode",
+  "black-box-mode",
+  "rotate-mode",
+  "search-mode",
+  "highlight-mode",
+  "strikethrough-mode",
+  "underline-mode",
+  "draw-mode",
+  "table-extract-mode",
+  "docx-export-btn",
+  "jpg-export-btn",
+  "print-mode",
+  "metadata-mode",
+  "page-numbers-mode",
+  "extract-images-mode",
+  "crop-mode",
+  "rectangle-mode",
+  "circle-mode",
+  "line-mode",
+  "arrow-mode",
+  "comment-mode",
+  "split-mode",
 ];
 
 // [id, title, how it is shown: "display" (inline style) or "visible" (class)]
@@ -119,10 +144,14 @@ test("registry holds the document tools in order, all disabled at start", async 
   expect(registry).toEqual(REGISTRY.map((id) => [id, true]));
   // Undo and Redo stay disabled while their stacks are empty.
   const HISTORY_BUTTONS = ["undo-btn", "redo-btn"];
-  const others = await page.evaluate((skipped) =>
-    [...document.querySelectorAll(".toolbar button")]
-      .filter((b) => !skipped.includes(b.id) && b.id !== "ocr-btn")
-      .filter((b) => b.disabled).map((b) => b.id), [...REGISTRY, ...HISTORY_BUTTONS]);
+  const others = await page.evaluate(
+    (skipped) =>
+      [...document.querySelectorAll(".toolbar button")]
+        .filter((b) => !skipped.includes(b.id) && b.id !== "ocr-btn")
+        .filter((b) => b.disabled)
+        .map((b) => b.id),
+    [...REGISTRY, ...HISTORY_BUTTONS],
+  );
   expect(others).toEqual([]);
   const history = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).disabled), HISTORY_BUTTONS);
   expect(history).toEqual([true, true]);
@@ -147,8 +176,11 @@ test("dialogs carry their titles, start hidden and open by their own convention"
 
 test("class-shown controls stay hidden until their class is set", async ({ page }) => {
   const cases = [
-    ["#text-controls", "show"], ["#shape-controls", "show"], ["#table-controls", "show"],
-    ["#dropdown-menu", "show"], ["#element-context-menu", "visible"],
+    ["#text-controls", "show"],
+    ["#shape-controls", "show"],
+    ["#table-controls", "show"],
+    ["#dropdown-menu", "show"],
+    ["#element-context-menu", "visible"],
     ["#insert-dropdown-content", "visible"],
   ];
   await page.evaluate(() => window.showEditorControls());
@@ -182,8 +214,12 @@ test("controls, inputs and menus carry their given values", async ({ page }) => 
       pick("file-input", "accept", "multiple"),
       pick("image-input", "accept", "multiple"),
       pick("add-pdf-input", "accept", "multiple"),
-      [...document.querySelectorAll("#element-context-menu .context-item")].map((item) => item.id + " " + item.textContent),
-      [...document.querySelectorAll("#dropdown-menu .compression-option")].map((o) => o.dataset.compression + (o.classList.contains("selected") ? "*" : "")),
+      [...document.querySelectorAll("#element-context-menu .context-item")].map(
+        (item) => item.id + " " + item.textContent,
+      ),
+      [...document.querySelectorAll("#dropdown-menu .compression-option")].map(
+        (o) => o.dataset.compression + (o.classList.contains("selected") ? "*" : ""),
+      ),
     ];
   });
   expect(values).toEqual([
@@ -221,15 +257,34 @@ test("stacking order of the chrome", async ({ page }) => {
   await page.evaluate(() => window.showEditorControls());
   const z = await page.evaluate(() =>
     Object.fromEntries(
-      [".toolbar", ".top-buttons", "#preview-pane", "#toggle-preview", ".logo", ".controls-wrapper",
-        "#watermark-modal", "#insert-dropdown-content", "#loading-overlay", "#zoom-indicator",
-        "#password-prompt", "#toast-container"].map((s) => [s, getComputedStyle(document.querySelector(s)).zIndex]),
+      [
+        ".toolbar",
+        ".top-buttons",
+        "#preview-pane",
+        "#toggle-preview",
+        ".logo",
+        ".controls-wrapper",
+        "#watermark-modal",
+        "#insert-dropdown-content",
+        "#loading-overlay",
+        "#zoom-indicator",
+        "#password-prompt",
+        "#toast-container",
+      ].map((s) => [s, getComputedStyle(document.querySelector(s)).zIndex]),
     ),
   );
   expect(z).toEqual({
-    ".toolbar": "999", ".top-buttons": "1000", "#preview-pane": "1000", "#toggle-preview": "1001",
-    ".logo": "1100", ".controls-wrapper": "1100", "#watermark-modal": "2000",
-    "#insert-dropdown-content": "2001", "#loading-overlay": "9999", "#zoom-indicator": "9999",
-    "#password-prompt": "10000", "#toast-container": "10000",
+    ".toolbar": "999",
+    ".top-buttons": "1000",
+    "#preview-pane": "1000",
+    "#toggle-preview": "1001",
+    ".logo": "1100",
+    ".controls-wrapper": "1100",
+    "#watermark-modal": "2000",
+    "#insert-dropdown-content": "2001",
+    "#loading-overlay": "9999",
+    "#zoom-indicator": "9999",
+    "#password-prompt": "10000",
+    "#toast-container": "10000",
   });
 });

@@ -22,7 +22,8 @@ test("head loads the shim, theme, libraries and style sheets in order", async ({
   await openEditor(page);
   const head = await page.evaluate(() =>
     [...document.head.children].map((node) => {
-      if (node.localName === "script") return `script${node.defer ? " defer" : ""}${node.type === "module" ? " module" : ""} ${node.getAttribute("src")}`;
+      if (node.localName === "script")
+        return `script${node.defer ? " defer" : ""}${node.type === "module" ? " module" : ""} ${node.getAttribute("src")}`;
       if (node.localName === "link") return `link ${node.rel} ${node.getAttribute("href")}`;
       if (node.localName === "meta") return `meta ${node.name || "charset"}`;
       return node.id ? `${node.localName}#${node.id}` : node.localName;
@@ -94,10 +95,29 @@ test("the classic scripts declare the page-wide state before any module runs", a
   await openEditor(page);
   const state = await page.evaluate(() => ({
     seen: window.__seenAtParseEnd,
-    values: [originalPDFFilename, automationWorkflow, automationMode, automationCSVData, placementMode,
-      automationMarkupStepId, automationMarkupType, isGeneratingBatch, window.hasUnsavedChanges],
-    onWindow: ["originalPDFFilename", "automationWorkflow", "isGeneratingBatch", "showToast", "DesktopAPI",
-      "isDesktopApp", "closeModal", "applyTheme", "toggleToolbar", "resetEditor"].filter((name) => !(name in window)),
+    values: [
+      originalPDFFilename,
+      automationWorkflow,
+      automationMode,
+      automationCSVData,
+      placementMode,
+      automationMarkupStepId,
+      automationMarkupType,
+      isGeneratingBatch,
+      window.hasUnsavedChanges,
+    ],
+    onWindow: [
+      "originalPDFFilename",
+      "automationWorkflow",
+      "isGeneratingBatch",
+      "showToast",
+      "DesktopAPI",
+      "isDesktopApp",
+      "closeModal",
+      "applyTheme",
+      "toggleToolbar",
+      "resetEditor",
+    ].filter((name) => !(name in window)),
     shorthands: [typeof window.querySelector, window.querySelectorAll(".toolbar").length],
   }));
   expect(state).toEqual({
@@ -108,7 +128,10 @@ test("the classic scripts declare the page-wide state before any module runs", a
   });
 });
 
-test("the page fetches its modules in a few requests: its first module, preloaded, and after the load event the editor", async ({ page, pageProblems }) => {
+test("the page fetches its modules in a few requests: its first module, preloaded, and after the load event the editor", async ({
+  page,
+  pageProblems,
+}) => {
   // Worker scripts are fetched too, but by the workers, not as page modules.
   await page.addInitScript(() => {
     const PageWorker = window.Worker;
@@ -124,9 +147,12 @@ test("the page fetches its modules in a few requests: its first module, preloade
   await page.waitForLoadState("networkidle");
   const { preloads, inBody, fetched, early, entries } = await page.evaluate(() => {
     const href = (node) => new URL(node.getAttribute("href"), location.href).href;
-    const classic = new Set(Array.from(document.querySelectorAll("script[src]:not([type=module])"), (node) => node.src));
+    const classic = new Set(
+      Array.from(document.querySelectorAll("script[src]:not([type=module])"), (node) => node.src),
+    );
     // The head's library loaders fetch their libraries as text.
-    const modules = performance.getEntriesByType("resource")
+    const modules = performance
+      .getEntriesByType("resource")
       .filter((entry) => entry.initiatorType !== "fetch" && entry.initiatorType !== "xmlhttprequest")
       .filter((entry) => entry.name.startsWith(location.origin) && /\.m?js$/.test(new URL(entry.name).pathname))
       .filter((entry) => !classic.has(entry.name) && !window.__workerScripts.includes(entry.name));
@@ -147,7 +173,10 @@ test("the page fetches its modules in a few requests: its first module, preloade
   // files under /js/ is fetched.
   const origin = new URL(page.url()).origin;
   expect(entries).toEqual([`${origin}/js/start-up.js`]);
-  expect(fetched.filter((name) => name.startsWith(`${origin}/js/`))).toEqual([`${origin}/js/start-up.js`, `${origin}/js/editor.js`]);
+  expect(fetched.filter((name) => name.startsWith(`${origin}/js/`))).toEqual([
+    `${origin}/js/start-up.js`,
+    `${origin}/js/editor.js`,
+  ]);
   expect(fetched).toContain(`${origin}/pdf.mjs`);
   expect(fetched.length).toBeLessThanOrEqual(5);
   // Before the load event the page fetches its first module only.
@@ -186,17 +215,28 @@ test("a module imported by its URL is the instance the page runs", async ({ page
   expect(seen).toEqual({ reexports: true, ownerSaw: 1.75, restored: true, provided: true, installers: true });
 });
 
-test("a head library is fetched on the first read of its global, once, and pdf-lib once the page is idle", async ({ page, pageProblems }) => {
+test("a head library is fetched on the first read of its global, once, and pdf-lib once the page is idle", async ({
+  page,
+  pageProblems,
+}) => {
   await openEditor(page);
-  const lazyFetches = () => page.evaluate(() => performance.getEntriesByType("resource")
-    .map((entry) => new URL(entry.name).pathname).filter((path) => path.startsWith("/lib/lazy/")).sort());
+  const lazyFetches = () =>
+    page.evaluate(() =>
+      performance
+        .getEntriesByType("resource")
+        .map((entry) => new URL(entry.name).pathname)
+        .filter((path) => path.startsWith("/lib/lazy/"))
+        .sort(),
+    );
   // pdf-lib arrives when the page is idle after its load event (at the latest 1.5 s).
   await expect.poll(lazyFetches, { timeout: 10_000 }).toEqual(["/lib/lazy/pdf-lib-plus-encrypt.min.js"]);
   expect(await page.evaluate(() => typeof window.PDFLib.PDFDocument.create)).toBe("function");
-  expect(await page.evaluate(() => {
-    const first = window.docx;
-    return first === window.docx && typeof first.Document;
-  })).toBe("function");
+  expect(
+    await page.evaluate(() => {
+      const first = window.docx;
+      return first === window.docx && typeof first.Document;
+    }),
+  ).toBe("function");
   expect(await lazyFetches()).toEqual(["/lib/lazy/docx.iife.js", "/lib/lazy/pdf-lib-plus-encrypt.min.js"]);
   expect(pageProblems).toEqual([]);
 });

@@ -33,11 +33,19 @@ function markups(page) {
   return page.evaluate(() => JSON.parse(JSON.stringify([...window.highlights].filter(([, list]) => list.length > 0))));
 }
 
-test("a highlight drag stores the covered text, draws yellow in the export and keeps the text", async ({ page, pageProblems }) => {
+test("a highlight drag stores the covered text, draws yellow in the export and keeps the text", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await arm(page, "highlight");
-  expect(await page.evaluate(() => [window.isHighlightMode, document.querySelector(".page").classList.contains("highlight-mode"),
-    document.getElementById("highlight-color-picker").classList.contains("visible")])).toEqual([true, true, true]);
+  expect(
+    await page.evaluate(() => [
+      window.isHighlightMode,
+      document.querySelector(".page").classList.contains("highlight-mode"),
+      document.getElementById("highlight-color-picker").classList.contains("visible"),
+    ]),
+  ).toEqual([true, true, true]);
   const box = await lineBox(page);
   const y = box.y + box.height / 2;
   await drag(page, { x: box.x - 20, y }, { x: box.x + box.width + 20, y });
@@ -79,7 +87,10 @@ test("a 4 px drag adds nothing; a drag backwards marks the same spans as forward
   expect(pageProblems).toEqual([]);
 });
 
-test("a blue line swatch turns the selected underline blue; Delete removes a markup and undo brings it back", async ({ page, pageProblems }) => {
+test("a blue line swatch turns the selected underline blue; Delete removes a markup and undo brings it back", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await arm(page, "underline");
   const box = await lineBox(page);
@@ -106,37 +117,56 @@ test("a blue line swatch turns the selected underline blue; Delete removes a mar
   expect(pageProblems).toEqual([]);
 });
 
-test("a markup made while the automation captures one of its type belongs to that step alone", async ({ page, pageProblems }) => {
+test("a markup made while the automation captures one of its type belongs to that step alone", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await page.evaluate(() => {
-    window.automationWorkflow = [{ id: "step_1", type: "highlight", elementIds: ["mark_old"], config: { name: "Add Highlight" } }];
-    window.highlights.set(2, [{ id: "mark_old", type: "highlight", color: "rgba(0, 255, 0, 0.4)", rects: [], text: "old" }]);
+    window.automationWorkflow = [
+      { id: "step_1", type: "highlight", elementIds: ["mark_old"], config: { name: "Add Highlight" } },
+    ];
+    window.highlights.set(2, [
+      { id: "mark_old", type: "highlight", color: "rgba(0, 255, 0, 0.4)", rects: [], text: "old" },
+    ]);
     window.automationMarkupStepId = "step_1";
     window.automationMarkupType = "underline";
-    window.exitAutomationMarkupMode = () => { window.__captureEnded = true; };
+    window.exitAutomationMarkupMode = () => {
+      window.__captureEnded = true;
+    };
   });
   await arm(page, "highlight");
   const box = await lineBox(page);
   const y = box.y + box.height / 2;
   // A capture of another type leaves the step alone.
   await drag(page, { x: box.x - 10, y }, { x: box.x + box.width / 2, y });
-  expect(await page.evaluate(() => [window.automationWorkflow[0].elementIds, window.__captureEnded ?? false]))
-    .toEqual([["mark_old"], false]);
+  expect(await page.evaluate(() => [window.automationWorkflow[0].elementIds, window.__captureEnded ?? false])).toEqual([
+    ["mark_old"],
+    false,
+  ]);
 
-  await page.evaluate(() => { window.automationMarkupType = "highlight"; });
+  await page.evaluate(() => {
+    window.automationMarkupType = "highlight";
+  });
   await drag(page, { x: box.x + box.width / 2, y }, { x: box.x + box.width + 10, y });
   const state = await page.evaluate(() => {
     const [, second] = window.highlights.get(1);
     return {
-      step: JSON.parse(JSON.stringify(window.automationWorkflow[0])), second: JSON.parse(JSON.stringify(second)),
-      old: window.highlights.has(2), ended: window.__captureEnded ?? false,
+      step: JSON.parse(JSON.stringify(window.automationWorkflow[0])),
+      second: JSON.parse(JSON.stringify(second)),
+      old: window.highlights.has(2),
+      ended: window.__captureEnded ?? false,
       nodeOwner: document.querySelector(`.text-highlight[data-element-id="${second.id}"]`).dataset.automationStepId,
     };
   });
   expect(state.second.automationStepId).toBe("step_1");
   expect(state.step.elementIds).toEqual([state.second.id]);
   expect(state.step.config).toEqual({
-    name: "Add Highlight", page: 1, color: "rgba(255, 255, 0, 0.4)", x: state.second.rects[0].x, y: state.second.rects[0].y,
+    name: "Add Highlight",
+    page: 1,
+    color: "rgba(255, 255, 0, 0.4)",
+    x: state.second.rects[0].x,
+    y: state.second.rects[0].y,
   });
   expect(state).toMatchObject({ old: false, ended: true, nodeOwner: "step_1" });
   expect(pageProblems).toEqual([]);

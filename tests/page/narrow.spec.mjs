@@ -36,7 +36,11 @@ test("at 420 px menus live in the body and open centred above the toolbar", asyn
       panel.dataset.menuIndex,
     ]),
   );
-  expect(parents).toEqual([["body", "0"], ["body", "1"], ["body", "2"]]);
+  expect(parents).toEqual([
+    ["body", "0"],
+    ["body", "1"],
+    ["body", "2"],
+  ]);
 
   await page.click("#page-dropdown-btn");
   const panel = page.locator("#page-dropdown-content");

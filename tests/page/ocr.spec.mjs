@@ -64,7 +64,11 @@ function installRecognisingHost({ available }) {
         return null;
       },
     },
-    clipboardManager: { writeText: async (text) => { window.__clipboard.push(text); } },
+    clipboardManager: {
+      writeText: async (text) => {
+        window.__clipboard.push(text);
+      },
+    },
   };
 }
 
@@ -83,10 +87,11 @@ async function startOcr(page, { pages = "current", layer = true, copy = false } 
   await page.click("#ocr-start");
 }
 
-const storedBlocks = (page) => page.evaluate(async () => {
-  const { elementMaps } = await import("/js/elements/element-maps.js");
-  return [...elementMaps.ocrTextBlocks].map(([original, blocks]) => [original, blocks.map((block) => block.text)]);
-});
+const storedBlocks = (page) =>
+  page.evaluate(async () => {
+    const { elementMaps } = await import("/js/elements/element-maps.js");
+    return [...elementMaps.ocrTextBlocks].map(([original, blocks]) => [original, blocks.map((block) => block.text)]);
+  });
 
 test("without the service the dialog does not open", async ({ page }) => {
   await openWithHost(page, await numberedDocument(1), 1, { available: false });
@@ -102,8 +107,11 @@ test("the current page is the active thumbnail's; its line is stored, laid over 
   await thumbnail(page, 5).click();
   const progress = [];
   await page.exposeFunction("recordProgress", (text) => progress.push(text));
-  await page.evaluate(() => new MutationObserver(() => window.recordProgress(document.getElementById("ocr-progress-text")?.textContent))
-    .observe(document.getElementById("ocr-modal"), { subtree: true, childList: true, characterData: true }));
+  await page.evaluate(() =>
+    new MutationObserver(() =>
+      window.recordProgress(document.getElementById("ocr-progress-text")?.textContent),
+    ).observe(document.getElementById("ocr-modal"), { subtree: true, childList: true, characterData: true }),
+  );
   await startOcr(page);
   await expect(page.locator("#ocr-status")).toHaveText("Searchable text layer added to pages!");
   expect(progress).toContain("Processing page 5 of 1...");
@@ -148,7 +156,10 @@ test("All Pages on a long document renders every pending page before recognising
   expect(await page.evaluate(() => window.__ocrCalls)).toBe(count);
 });
 
-test("applyOcrToPdfDoc places lines through each page's crop box and turn, from one saved copy", async ({ page, pageProblems }) => {
+test("applyOcrToPdfDoc places lines through each page's crop box and turn, from one saved copy", async ({
+  page,
+  pageProblems,
+}) => {
   await openWithHost(page, await numberedDocument(1), 1);
   const base64 = await page.evaluate(async () => {
     const { PDFDocument, StandardFonts, degrees } = window.PDFLib;
@@ -163,10 +174,14 @@ test("applyOcrToPdfDoc places lines through each page's crop box and turn, from 
     doc.getPage(1).setRotation(degrees(90));
     let saves = 0;
     const save = doc.save.bind(doc);
-    doc.save = (...args) => { saves += 1; return save(...args); };
+    doc.save = (...args) => {
+      saves += 1;
+      return save(...args);
+    };
     const same = await window.applyOcrToPdfDoc(doc, { pages: "2-3" });
     // The document itself is never saved by the step; pages are rendered from one copy.
-    if (same !== doc || saves !== 0 || window.__ocrCalls !== 2) throw new Error(`saves ${saves}, calls ${window.__ocrCalls}`);
+    if (same !== doc || saves !== 0 || window.__ocrCalls !== 2)
+      throw new Error(`saves ${saves}, calls ${window.__ocrCalls}`);
     doc.save = save;
     return window.bytesToBase64(new Blob([await doc.save()]));
   });
@@ -176,17 +191,23 @@ test("applyOcrToPdfDoc places lines through each page's crop box and turn, from 
   const pages = html.split("<page ").slice(1);
   expect(pages[0]).not.toContain("Recognised");
   // pdftotext gives the shown page's coordinates but the crop box's unturned size.
-  for (const [index, turned] of [[1, true], [2, false]]) {
+  for (const [index, turned] of [
+    [1, true],
+    [2, false],
+  ]) {
     const [, boxWidth, boxHeight] = pages[index].match(/^width="([\d.]+)" height="([\d.]+)"/).map(Number);
     const [width, height] = turned ? [boxHeight, boxWidth] : [boxWidth, boxHeight];
-    const [, x0, y0, , y1] = pages[index].match(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Recognised</)
+    const [, x0, y0, , y1] = pages[index]
+      .match(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">Recognised</)
       .map(Number);
     // The fake's line starts at 5 % across and 80 % down the shown page, 5 % high.
     expect(x0 / width).toBeCloseTo(0.05, 1);
     expect(y0 / height).toBeGreaterThan(0.8);
     expect(y1 / height).toBeLessThan(0.87);
   }
-  expect(run("pdftotext", ["-f", "2", "-l", "3", "-raw", path, "-"])).toMatch(/Recognised line 1[\s\S]*Recognised line 2/);
+  expect(run("pdftotext", ["-f", "2", "-l", "3", "-raw", path, "-"])).toMatch(
+    /Recognised line 1[\s\S]*Recognised line 2/,
+  );
 });
 
 // The fake host: recognition answers the lines it was given.
@@ -196,7 +217,12 @@ function installFixedHost(blocks) {
       async invoke(name) {
         if (name === "is_ocr_available") return { available: true, engine: "fake" };
         if (name === "perform_ocr") {
-          return { success: true, error: null, full_text: blocks.map((block) => block.text).join("\n"), text_blocks: blocks };
+          return {
+            success: true,
+            error: null,
+            full_text: blocks.map((block) => block.text).join("\n"),
+            text_blocks: blocks,
+          };
         }
         return null;
       },
@@ -204,7 +230,9 @@ function installFixedHost(blocks) {
   };
 }
 
-test("a two-column scan: the exported lines lie over their printed lines and read column by column", async ({ page }) => {
+test("a two-column scan: the exported lines lie over their printed lines and read column by column", async ({
+  page,
+}) => {
   test.setTimeout(120_000);
   const { scanPath, blocks } = await twoColumnScan(mkdtempSync(join(tmpdir(), "quillspan-scan-")));
   await page.addInitScript(installFixedHost, blocks);

@@ -5,7 +5,14 @@ import { readFileSync } from "node:fs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import {
-  chooseFiles, fixture, loadedBytesFile, pageBoxes, pdfinfoPageSizes, recordDialogs, tool, waitForPages,
+  chooseFiles,
+  fixture,
+  loadedBytesFile,
+  pageBoxes,
+  pdfinfoPageSizes,
+  recordDialogs,
+  tool,
+  waitForPages,
 } from "./open-helpers.mjs";
 
 // Opening documents parses them in a worker; leave room on a busy machine.
@@ -14,8 +21,9 @@ test.describe.configure({ timeout: 90_000 });
 // Calls appendMultiplePdfs with files made in the page from {name, type, base64}.
 function append(page, files) {
   return page.evaluate(async (specs) => {
-    const files = specs.map(({ name, type, data }) =>
-      new File([Uint8Array.from(atob(data), (char) => char.charCodeAt(0))], name, { type }));
+    const files = specs.map(
+      ({ name, type, data }) => new File([Uint8Array.from(atob(data), (char) => char.charCodeAt(0))], name, { type }),
+    );
     await window.appendMultiplePdfs(files);
   }, files);
 }
@@ -36,10 +44,15 @@ test.beforeEach(async ({ page }) => {
   await waitForPages(page, 3);
 });
 
-test("an appended protected PDF asks for its password and its pages follow, decrypted", async ({ page, pageProblems }) => {
+test("an appended protected PDF asks for its password and its pages follow, decrypted", async ({
+  page,
+  pageProblems,
+}) => {
   const appending = append(page, [pdfFile("password.pdf")]);
-  await expect(page.locator("#password-prompt-message"))
-    .toHaveText('"password.pdf" is password protected. Enter its password to open and edit it.', { timeout: 30_000 });
+  await expect(page.locator("#password-prompt-message")).toHaveText(
+    '"password.pdf" is password protected. Enter its password to open and edit it.',
+    { timeout: 30_000 },
+  );
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");
   await appending;
@@ -59,7 +72,12 @@ test("appended pages follow the last page and a deleted page stays deleted", asy
   await append(page, [pdfFile("text-2-pages.pdf")]);
   await waitForPages(page, 4);
   const boxes = await pageBoxes(page);
-  expect(boxes.map((box) => [box.num, box.original])).toEqual([[1, 1], [2, 3], [3, 4], [4, 5]]);
+  expect(boxes.map((box) => [box.num, box.original])).toEqual([
+    [1, 1],
+    [2, 3],
+    [3, 4],
+    [4, 5],
+  ]);
   expect(boxes[2].text).toContain("Two page 1 of 2");
   expect(await page.evaluate(() => window.hasUnsavedChanges)).toBe(true);
   await expect(page.locator("#loading-overlay")).toBeHidden();

@@ -12,9 +12,11 @@ const NO_PAGES = "This PDF has no pages, so there is nothing to open.";
 
 // A page tree of /Count 0 whose kids are all null objects.
 function nullPagesDocument(count) {
-  const objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
     `<< /Type /Pages /Kids [${Array.from({ length: count }, (_, i) => `${i + 3} 0 R`).join(" ")}] /Count 0 >>`,
-    ...Array.from({ length: count }, () => "null")];
+    ...Array.from({ length: count }, () => "null"),
+  ];
   let text = "%PDF-1.7\n";
   const offsets = objects.map((body, i) => {
     const at = text.length;
@@ -40,22 +42,25 @@ async function emptyDocuments(testInfo) {
   });
 }
 
-const leftBehind = (page) => page.evaluate(() => ({
-  withPdf: document.querySelector(".container").classList.contains("with-pdf"),
-  dropzone: getComputedStyle(document.getElementById("dropzone")).display,
-  boxes: document.querySelectorAll("#pdf-container .page").length,
-  download: document.getElementById("save-btn")?.disabled ?? null,
-  bytes: window.decryptedPdfData?.length ?? 0,
-  original: window.originalDocxExportSourcePdfData?.length ?? 0,
-  currentPdf: Boolean(window.currentPdf),
-  name: window.originalPDFFilename ?? null,
-  overlay: getComputedStyle(document.getElementById("loading-overlay")).display,
-}));
+const leftBehind = (page) =>
+  page.evaluate(() => ({
+    withPdf: document.querySelector(".container").classList.contains("with-pdf"),
+    dropzone: getComputedStyle(document.getElementById("dropzone")).display,
+    boxes: document.querySelectorAll("#pdf-container .page").length,
+    download: document.getElementById("save-btn")?.disabled ?? null,
+    bytes: window.decryptedPdfData?.length ?? 0,
+    original: window.originalDocxExportSourcePdfData?.length ?? 0,
+    currentPdf: Boolean(window.currentPdf),
+    name: window.originalPDFFilename ?? null,
+    overlay: getComputedStyle(document.getElementById("loading-overlay")).display,
+  }));
 
 test.describe("a document without pages", () => {
   test.describe.configure({ timeout: 90_000 });
 
-  test("is refused with its own message and leaves nothing behind; a real file opens after it", async ({ page }, testInfo) => {
+  test("is refused with its own message and leaves nothing behind; a real file opens after it", async ({
+    page,
+  }, testInfo) => {
     const dialogs = recordDialogs(page);
     await openEditor(page);
     // As at start, with Download disabled as the reset leaves it.
@@ -76,7 +81,13 @@ test.describe("a document without pages", () => {
     await chooseFiles(page, [fixture("text-2-pages.pdf")]);
     await waitForPages(page, 2);
     const opened = await leftBehind(page);
-    expect(opened).toMatchObject({ withPdf: true, boxes: 2, download: false, name: "text-2-pages.pdf", currentPdf: true });
+    expect(opened).toMatchObject({
+      withPdf: true,
+      boxes: 2,
+      download: false,
+      name: "text-2-pages.pdf",
+      currentPdf: true,
+    });
     expect(dialogs).toHaveLength(3);
   });
 });

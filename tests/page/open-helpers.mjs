@@ -42,27 +42,36 @@ export function recordDialogs(page) {
 
 /** Waits until `count` page boxes exist and the loading overlay is hidden. */
 export async function waitForPages(page, count) {
-  await page.waitForFunction((expected) => {
-    const overlay = document.getElementById("loading-overlay");
-    return document.querySelectorAll("#pdf-container .page").length === expected &&
-      getComputedStyle(overlay).display === "none" && window.__marramPagesLoading === false;
-  }, count, { timeout: 60_000 });
+  await page.waitForFunction(
+    (expected) => {
+      const overlay = document.getElementById("loading-overlay");
+      return (
+        document.querySelectorAll("#pdf-container .page").length === expected &&
+        getComputedStyle(overlay).display === "none" &&
+        window.__marramPagesLoading === false
+      );
+    },
+    count,
+    { timeout: 60_000 },
+  );
 }
 
 /** The page boxes: numbers, CSS size, render state and canvas bitmap size. */
 export function pageBoxes(page) {
-  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => {
-    const canvas = box.querySelector("canvas");
-    return {
-      num: Number(box.dataset.pageNum),
-      original: Number(box.dataset.originalPage),
-      width: parseFloat(box.style.width),
-      height: parseFloat(box.style.height),
-      state: box.dataset.canvasRenderState,
-      bitmap: [canvas.width, canvas.height],
-      text: box.querySelector(".textLayer")?.textContent ?? "",
-    };
-  }));
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#pdf-container .page")].map((box) => {
+      const canvas = box.querySelector("canvas");
+      return {
+        num: Number(box.dataset.pageNum),
+        original: Number(box.dataset.originalPage),
+        width: parseFloat(box.style.width),
+        height: parseFloat(box.style.height),
+        state: box.dataset.canvasRenderState,
+        bitmap: [canvas.width, canvas.height],
+        text: box.querySelector(".textLayer")?.textContent ?? "",
+      };
+    }),
+  );
 }
 
 /**
@@ -70,23 +79,29 @@ export function pageBoxes(page) {
  * (fx, fy) of its width and height.
  */
 export function canvasPixel(page, num, fx, fy) {
-  return page.evaluate(([n, x, y]) => {
-    const canvas = document.querySelector(`#pdf-container .page[data-page-num="${n}"] canvas`);
-    // Read through a one-pixel copy, so the page's own canvas is never read back.
-    const probe = document.createElement("canvas");
-    probe.width = 1;
-    probe.height = 1;
-    const context = probe.getContext("2d", { willReadFrequently: true });
-    context.drawImage(canvas, Math.floor(canvas.width * x), Math.floor(canvas.height * y), 1, 1, 0, 0, 1, 1);
-    const pixel = context.getImageData(0, 0, 1, 1).data;
-    return [pixel[0], pixel[1], pixel[2]];
-  }, [num, fx, fy]);
+  return page.evaluate(
+    ([n, x, y]) => {
+      const canvas = document.querySelector(`#pdf-container .page[data-page-num="${n}"] canvas`);
+      // Read through a one-pixel copy, so the page's own canvas is never read back.
+      const probe = document.createElement("canvas");
+      probe.width = 1;
+      probe.height = 1;
+      const context = probe.getContext("2d", { willReadFrequently: true });
+      context.drawImage(canvas, Math.floor(canvas.width * x), Math.floor(canvas.height * y), 1, 1, 0, 0, 1, 1);
+      const pixel = context.getImageData(0, 0, 1, 1).data;
+      return [pixel[0], pixel[1], pixel[2]];
+    },
+    [num, fx, fy],
+  );
 }
 
 /** True when [r, g, b] is close to `expected`. */
 export function near([r, g, b], expected, tolerance = 40) {
-  return Math.abs(r - expected[0]) <= tolerance && Math.abs(g - expected[1]) <= tolerance &&
-    Math.abs(b - expected[2]) <= tolerance;
+  return (
+    Math.abs(r - expected[0]) <= tolerance &&
+    Math.abs(g - expected[1]) <= tolerance &&
+    Math.abs(b - expected[2]) <= tolerance
+  );
 }
 
 /** Writes bytes the page answered as base64 to a scratch file; answers its path. */

@@ -7,7 +7,10 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, longDocumentPath, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import {
-  BROKEN_DOCUMENTS, bombStreamData, decompressionBomb, formAndBombDocument,
+  BROKEN_DOCUMENTS,
+  bombStreamData,
+  decompressionBomb,
+  formAndBombDocument,
 } from "../fixtures/hostile/hostile-documents.mjs";
 import { arrangePages, downloadExport, expectDownloadIdle } from "./export-helpers.mjs";
 import { deleteWithButton, hoverPane, thumbnail } from "./pages-helpers.mjs";
@@ -47,12 +50,14 @@ async function rendererMemory(browserSession) {
 }
 
 function boxStates(page) {
-  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => ({
-    num: Number(box.dataset.pageNum),
-    state: box.dataset.canvasRenderState,
-    ready: box.querySelector(".textLayer")?.dataset.ready ?? null,
-    text: box.querySelector(".textLayer")?.textContent ?? "",
-  })));
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#pdf-container .page")].map((box) => ({
+      num: Number(box.dataset.pageNum),
+      state: box.dataset.canvasRenderState,
+      ready: box.querySelector(".textLayer")?.dataset.ready ?? null,
+      text: box.querySelector(".textLayer")?.textContent ?? "",
+    })),
+  );
 }
 
 test.describe("a decompression bomb on page 2", () => {
@@ -77,17 +82,25 @@ test.describe("a decompression bomb on page 2", () => {
     const started = Date.now();
     await chooseFiles(page, [path]);
     await waitForPages(page, 3).catch(() => {});
-    await page.waitForFunction(() => window.__marramPagesLoading === false &&
-      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    await page.waitForFunction(
+      () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
+      null,
+      { timeout: scaled(BOMB_SETTLED_MS) },
+    );
     const elapsed = Date.now() - started;
     sampling = false;
     await sampler;
-    testInfo.annotations.push({ type: "bomb", description: `settled in ${elapsed} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB` });
+    testInfo.annotations.push({
+      type: "bomb",
+      description: `settled in ${elapsed} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB`,
+    });
     console.log(`bomb: settled in ${elapsed} ms, renderer peak ${(peak / 2 ** 20).toFixed(0)} MiB`);
 
     const boxes = await boxStates(page);
     expect(boxes.map(({ num, state, ready }) => [num, state, ready])).toEqual([
-      [1, "rendered", "true"], [2, "error", null], [3, "rendered", "true"],
+      [1, "rendered", "true"],
+      [2, "error", null],
+      [3, "rendered", "true"],
     ]);
     expect(boxes[0].text).toContain("Page 1 of 3");
     expect(boxes[2].text).toContain("Page 3 of 3");
@@ -101,7 +114,10 @@ test.describe("a decompression bomb on page 2", () => {
     await chooseFiles(page, [fixture("text-2-pages.pdf")]);
     await waitForPages(page, 2);
     const next = await boxStates(page);
-    expect(next.map(({ state, ready }) => [state, ready])).toEqual([["rendered", "true"], ["rendered", "true"]]);
+    expect(next.map(({ state, ready }) => [state, ready])).toEqual([
+      ["rendered", "true"],
+      ["rendered", "true"],
+    ]);
     await browserSession.detach();
   });
 });
@@ -132,11 +148,16 @@ test.describe("without the shared worker", () => {
     const dialogs = recordDialogs(page);
     await openEditor(page);
     await chooseFiles(page, [writeFixture(testInfo, "bomb.pdf", decompressionBomb())]);
-    await page.waitForFunction(() => window.__marramPagesLoading === false &&
-      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    await page.waitForFunction(
+      () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
+      null,
+      { timeout: scaled(BOMB_SETTLED_MS) },
+    );
     const boxes = await boxStates(page);
     expect(boxes.map(({ num, state, ready }) => [num, state, ready])).toEqual([
-      [1, "rendered", "true"], [2, "error", null], [3, "rendered", "true"],
+      [1, "rendered", "true"],
+      [2, "error", null],
+      [3, "rendered", "true"],
     ]);
     expect(dialogs).toEqual([]);
     const workers = await page.evaluate(() => window.__workers.filter((worker) => worker.url.includes("pdf.worker")));
@@ -167,8 +188,11 @@ test.describe("form values after the worker was replaced", () => {
       });
     });
     await chooseFiles(page, [writeFixture(testInfo, "form-bomb.pdf", formAndBombDocument())]);
-    await page.waitForFunction(() => window.__marramPagesLoading === false &&
-      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    await page.waitForFunction(
+      () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
+      null,
+      { timeout: scaled(BOMB_SETTLED_MS) },
+    );
     // The stalled worker was replaced and the document opened again on the new one.
     expect(await page.evaluate(() => window.__openedDocuments.length)).toBeGreaterThan(1);
     const field = page.locator('#pdf-container .page[data-page-num="1"] .annotationLayer input');
@@ -185,7 +209,9 @@ test.describe("form values after the worker was replaced", () => {
 test.describe("a render after the load", () => {
   test.setTimeout(scaled(120_000));
 
-  test("that never finishes fails its page in time, a silent worker is replaced, and other pages and thumbnails render", async ({ page }) => {
+  test("that never finishes fails its page in time, a silent worker is replaced, and other pages and thumbnails render", async ({
+    page,
+  }) => {
     await openEditor(page);
     await chooseFiles(page, [await longDocumentPath()]);
     await waitForPages(page, 300);
@@ -203,20 +229,25 @@ test.describe("a render after the load", () => {
       };
       pdf.getPageLayout = () => new Promise(() => {});
     });
-    const scrollTo = (num) => page.evaluate((n) => {
-      const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
-      document.getElementById("pdf-container").scrollTop = box.offsetTop;
-    }, num);
+    const scrollTo = (num) =>
+      page.evaluate((n) => {
+        const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
+        document.getElementById("pdf-container").scrollTop = box.offsetTop;
+      }, num);
     const started = Date.now();
     await scrollTo(200);
-    const stateOf = (num) => page.evaluate((n) =>
-      document.querySelector(`#pdf-container .page[data-page-num="${n}"]`).dataset.canvasRenderState, num);
+    const stateOf = (num) =>
+      page.evaluate(
+        (n) => document.querySelector(`#pdf-container .page[data-page-num="${n}"]`).dataset.canvasRenderState,
+        num,
+      );
     await expect.poll(() => stateOf(200), { timeout: scaled(30_000) }).toBe("error");
     expect(Date.now() - started).toBeGreaterThanOrEqual(14_000);
     await expect(page.locator("#toast-container")).toContainText("Page 200 could not be read");
     // The document is opened again on a new worker, which renders the next pages.
-    await page.waitForFunction(() => window.currentPdf && window.currentPdf !== window.__stuckPdf, null,
-      { timeout: scaled(20_000) });
+    await page.waitForFunction(() => window.currentPdf && window.currentPdf !== window.__stuckPdf, null, {
+      timeout: scaled(20_000),
+    });
     expect(await page.evaluate(() => window.currentPdf.numPages)).toBe(300);
     await scrollTo(260);
     await expect.poll(() => stateOf(260), { timeout: scaled(20_000) }).toBe("rendered");
@@ -226,7 +257,10 @@ test.describe("a render after the load", () => {
     // of its size (Letter: 123 x 159).
     await hoverPane(page);
     await thumbnail(page, 260).scrollIntoViewIfNeeded();
-    const thumbnailSize = () => thumbnail(page, 260).locator("canvas").evaluate((canvas) => [canvas.width, canvas.height]);
+    const thumbnailSize = () =>
+      thumbnail(page, 260)
+        .locator("canvas")
+        .evaluate((canvas) => [canvas.width, canvas.height]);
     await expect.poll(thumbnailSize, { timeout: scaled(20_000) }).toEqual([123, 159]);
   });
 });
@@ -239,8 +273,11 @@ test.describe("exporting with a failed page", () => {
     const path = writeFixture(testInfo, "bomb.pdf", decompressionBomb());
     await openEditor(page);
     await chooseFiles(page, [path]);
-    await page.waitForFunction(() => window.__marramPagesLoading === false &&
-      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    await page.waitForFunction(
+      () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
+      null,
+      { timeout: scaled(BOMB_SETTLED_MS) },
+    );
     // A new order makes the export rebuild the document instead of saving the opened bytes.
     await arrangePages(page, [3, 2, 1]);
     const { path: exported } = await downloadExport(page);
@@ -249,8 +286,11 @@ test.describe("exporting with a failed page", () => {
     const bytes = readFileSync(exported);
     expect(bytes.indexOf(Buffer.from(bombStreamData()))).toBeGreaterThan(0);
     // The other pages are there in the new order (each read alone, so page 2 is never inflated).
-    const pageText = (n) => execFileSync("pdftotext", ["-f", String(n), "-l", String(n), exported, "-"],
-      { encoding: "utf8", timeout: 20_000 }).trim();
+    const pageText = (n) =>
+      execFileSync("pdftotext", ["-f", String(n), "-l", String(n), exported, "-"], {
+        encoding: "utf8",
+        timeout: 20_000,
+      }).trim();
     expect([pageText(1), pageText(3)]).toEqual(["Page 3 of 3", "Page 1 of 3"]);
   });
 });
@@ -262,20 +302,29 @@ test.describe("undo with a failed page", () => {
     const path = writeFixture(testInfo, "bomb.pdf", decompressionBomb());
     await openEditor(page);
     await chooseFiles(page, [path]);
-    await page.waitForFunction(() => window.__marramPagesLoading === false &&
-      document.querySelectorAll("#pdf-container .page").length === 3, null, { timeout: scaled(BOMB_SETTLED_MS) });
+    await page.waitForFunction(
+      () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
+      null,
+      { timeout: scaled(BOMB_SETTLED_MS) },
+    );
     await expect(page.locator("#preview-pane .preview-item")).toHaveCount(3);
     await deleteWithButton(page, 2);
     await expect(page.locator("#pdf-container .page")).toHaveCount(2);
     expect(await page.evaluate(() => window.undo())).toBe(true);
     expect(await boxStates(page).then((boxes) => boxes.map(({ num, state, ready }) => [num, state, ready]))).toEqual([
-      [1, "rendered", "true"], [2, "error", null], [3, "rendered", "true"],
+      [1, "rendered", "true"],
+      [2, "error", null],
+      [3, "rendered", "true"],
     ]);
     // The library's worker was not handed page 2 again: it still answers.
-    expect(await page.evaluate(() => Promise.race([
-      window.currentPdf.getPageLayout().then(() => "answered"),
-      new Promise((resolve) => setTimeout(() => resolve("silent"), 3000)),
-    ]))).toBe("answered");
+    expect(
+      await page.evaluate(() =>
+        Promise.race([
+          window.currentPdf.getPageLayout().then(() => "answered"),
+          new Promise((resolve) => setTimeout(() => resolve("silent"), 3000)),
+        ]),
+      ),
+    ).toBe("answered");
   });
 });
 
@@ -300,10 +349,14 @@ test.describe("broken files", () => {
       const path = writeFixture(testInfo, `${name.replace(/\W+/g, "-")}.pdf`, build());
       await openEditor(page);
       await chooseFiles(page, [path]);
-      await page.waitForFunction(() => {
-        const overlay = document.getElementById("loading-overlay");
-        return getComputedStyle(overlay).display === "none" && window.__marramPagesLoading !== true;
-      }, null, { timeout: scaled(20_000) });
+      await page.waitForFunction(
+        () => {
+          const overlay = document.getElementById("loading-overlay");
+          return getComputedStyle(overlay).display === "none" && window.__marramPagesLoading !== true;
+        },
+        null,
+        { timeout: scaled(20_000) },
+      );
       const expected = BROKEN_OUTCOMES[name];
       if (expected instanceof RegExp) {
         await expect.poll(() => dialogs.length).toBe(1);
@@ -316,7 +369,8 @@ test.describe("broken files", () => {
       // A page without a ready text layer is an error box, and a toast names it.
       expect(boxes.map((box) => box.state)).toEqual(expected.map((text) => (text === null ? "error" : "rendered")));
       for (const [index, text] of expected.entries()) {
-        if (text === null) await expect(page.locator("#toast-container")).toContainText(`Page ${index + 1} could not be read`);
+        if (text === null)
+          await expect(page.locator("#toast-container")).toContainText(`Page ${index + 1} could not be read`);
       }
     });
   }

@@ -9,8 +9,14 @@ import { manyPagesDocument } from "../fixtures/documents/many-pages.mjs";
 const refusal = (count) =>
   `This PDF has ${count} pages, more than the 5,000 pages Quillspan can open. Open a smaller part of it instead.`;
 
-for (const [pages, shown] of [[50000, "50,000"], [5001, "5,001"]]) {
-  test(`a ${shown}-page file is refused with its page count and the shown document stays`, async ({ page, pageProblems }, testInfo) => {
+for (const [pages, shown] of [
+  [50000, "50,000"],
+  [5001, "5,001"],
+]) {
+  test(`a ${shown}-page file is refused with its page count and the shown document stays`, async ({
+    page,
+    pageProblems,
+  }, testInfo) => {
     const huge = testInfo.outputPath(`pages-${pages}.pdf`);
     writeFileSync(huge, manyPagesDocument(pages));
     const dialogs = recordDialogs(page);

@@ -6,7 +6,6 @@ import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 // Opening documents parses them in a worker; leave room on a busy machine.
 test.describe.configure({ timeout: 90_000 });
 
-
 test.beforeEach(async ({ page }) => {
   await openEditor(page);
 });
@@ -17,8 +16,9 @@ test("asks for the password, again after a wrong one, then opens the document", 
   const error = page.locator("#password-error");
   const field = page.locator("#pdf-open-password");
   await expect(prompt).toBeVisible({ timeout: 30_000 });
-  await expect(page.locator("#password-prompt-message"))
-    .toHaveText('"password.pdf" is password protected. Enter its password to open and edit it.');
+  await expect(page.locator("#password-prompt-message")).toHaveText(
+    '"password.pdf" is password protected. Enter its password to open and edit it.',
+  );
   await expect(page.locator("#loading-overlay")).toBeHidden();
   await expect(error).toHaveText("");
   await expect(field).toBeFocused();
@@ -63,10 +63,12 @@ for (const [how, cancel] of CANCELS) {
     await expect(page.locator("#loading-overlay")).toBeHidden();
     await expect(page.locator("#dropzone")).toBeVisible();
     expect(dialogs).toEqual([]);
-    expect(await page.evaluate(() => ({
-      pages: document.querySelectorAll("#pdf-container .page").length,
-      escapesSeen: window.__escapesSeen,
-      field: document.getElementById("pdf-open-password").value,
-    }))).toEqual({ pages: 0, escapesSeen: 0, field: "" });
+    expect(
+      await page.evaluate(() => ({
+        pages: document.querySelectorAll("#pdf-container .page").length,
+        escapesSeen: window.__escapesSeen,
+        field: document.getElementById("pdf-open-password").value,
+      })),
+    ).toEqual({ pages: 0, escapesSeen: 0, field: "" });
   });
 }

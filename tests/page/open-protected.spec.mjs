@@ -12,7 +12,12 @@ import { downloadExport, expectDownloadIdle, qpdfCheck, run } from "./export-hel
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { typeTextBox } from "./automation-batch-helpers.mjs";
 import {
-  PAGE_TEXTS, PRODUCER, USER_PASSWORD, XMP_MARK, protectWithQpdf, writePlainDocument,
+  PAGE_TEXTS,
+  PRODUCER,
+  USER_PASSWORD,
+  XMP_MARK,
+  protectWithQpdf,
+  writePlainDocument,
 } from "../fixtures/encryption/make-encrypted-fixtures.mjs";
 
 test.describe.configure({ timeout: 90_000 });
@@ -44,18 +49,27 @@ async function watchOverlay(page) {
       if (shown && window.__overlay.messages.at(-1) !== text) window.__overlay.messages.push(text);
       if (shown && getComputedStyle(prompt).display !== "none") window.__overlay.shownWithPrompt = true;
     };
-    new MutationObserver(look).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    new MutationObserver(look).observe(document.body, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      characterData: true,
+    });
   });
 }
 
-test("a protected file opens with its password, takes a text box and downloads as a plain PDF", async ({ page, pageProblems }) => {
+test("a protected file opens with its password, takes a text box and downloads as a plain PDF", async ({
+  page,
+  pageProblems,
+}) => {
   await openEditor(page);
   await watchOverlay(page);
   await chooseFiles(page, [await protectedFile(AES_WITH_OBJECT_STREAMS, {}, "report.pdf")]);
   const prompt = page.locator("#password-prompt");
   await expect(prompt).toBeVisible({ timeout: 30_000 });
-  await expect(page.locator("#password-prompt-message"))
-    .toHaveText('"report.pdf" is password protected. Enter its password to open and edit it.');
+  await expect(page.locator("#password-prompt-message")).toHaveText(
+    '"report.pdf" is password protected. Enter its password to open and edit it.',
+  );
   await expect(page.locator("#loading-overlay")).toBeHidden();
   await page.fill("#pdf-open-password", "wrong");
   await page.click("#password-unlock");
@@ -120,21 +134,32 @@ test("a damaged /Encrypt dictionary is refused with its reason and nothing opens
   expect(edited).not.toBe(file.buffer.toString("latin1"));
   await chooseFiles(page, [{ ...file, buffer: Buffer.from(edited, "latin1") }]);
   await expect.poll(() => dialogs.length).toBe(1);
-  expect(dialogs[0]).toBe("Error processing PDFs: The PDF's encryption dictionary is damaged: /U has 2 bytes, fewer than 48.");
+  expect(dialogs[0]).toBe(
+    "Error processing PDFs: The PDF's encryption dictionary is damaged: /U has 2 bytes, fewer than 48.",
+  );
   await expect(page.locator("#loading-overlay")).toBeHidden();
   await expect(page.locator("#password-prompt")).toBeHidden();
   await expect(page.locator("#dropzone")).toBeVisible();
-  expect(await page.evaluate(() => ({
-    currentPdf: window.currentPdf, layout: document.querySelector(".container").classList.contains("with-pdf"),
-  }))).toEqual({ currentPdf: null, layout: false });
+  expect(
+    await page.evaluate(() => ({
+      currentPdf: window.currentPdf,
+      layout: document.querySelector(".container").classList.contains("with-pdf"),
+    })),
+  ).toEqual({ currentPdf: null, layout: false });
 });
 
 test("a protected file merged with a plain one is decrypted with its password", async ({ page, pageProblems }) => {
   await openEditor(page);
-  const first = { name: "text-2-pages.pdf", mimeType: "application/pdf", buffer: readFileSync(fixture("text-2-pages.pdf")) };
+  const first = {
+    name: "text-2-pages.pdf",
+    mimeType: "application/pdf",
+    buffer: readFileSync(fixture("text-2-pages.pdf")),
+  };
   await chooseFiles(page, [first, await protectedFile(R6, {}, "second.pdf")]);
-  await expect(page.locator("#password-prompt-message"))
-    .toHaveText('"second.pdf" is password protected. Enter its password to open and edit it.', { timeout: 30_000 });
+  await expect(page.locator("#password-prompt-message")).toHaveText(
+    '"second.pdf" is password protected. Enter its password to open and edit it.',
+    { timeout: 30_000 },
+  );
   await page.fill("#pdf-open-password", USER_PASSWORD);
   await page.click("#password-unlock");
   await waitForPages(page, 4);

@@ -4,8 +4,17 @@
 import { readFileSync } from "node:fs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import {
-  CSS_PER_POINT, canvasPixel, chooseFiles, fixture, loadedBytesFile, near, pageBoxes, pdfinfoPageSizes,
-  recordDialogs, tool, waitForPages,
+  CSS_PER_POINT,
+  canvasPixel,
+  chooseFiles,
+  fixture,
+  loadedBytesFile,
+  near,
+  pageBoxes,
+  pdfinfoPageSizes,
+  recordDialogs,
+  tool,
+  waitForPages,
 } from "./open-helpers.mjs";
 
 // Opening documents parses them in a worker; leave room on a busy machine.
@@ -28,10 +37,24 @@ test.describe("opening files", () => {
     await openEditor(page);
   });
 
-  test("a 2-page and a 3-page PDF and a JPEG merge into one upright 6-page document", async ({ page, pageProblems }) => {
-    await chooseFiles(page, [fixture("text-2-pages.pdf"), fixture("text-3-pages.pdf"), fixture("photo-orientation-6.jpg")]);
+  test("a 2-page and a 3-page PDF and a JPEG merge into one upright 6-page document", async ({
+    page,
+    pageProblems,
+  }) => {
+    await chooseFiles(page, [
+      fixture("text-2-pages.pdf"),
+      fixture("text-3-pages.pdf"),
+      fixture("photo-orientation-6.jpg"),
+    ]);
     await waitForPages(page, 6);
-    const expected = [[612, 792], [612, 792], [595.28, 841.89], [612, 1008], [595.28, 841.89], [594, 792]];
+    const expected = [
+      [612, 792],
+      [612, 792],
+      [595.28, 841.89],
+      [612, 1008],
+      [595.28, 841.89],
+      [594, 792],
+    ];
     const boxes = await pageBoxes(page);
     expectSizes(boxes, expected);
     expect(boxes.map((box) => box.num)).toEqual([1, 2, 3, 4, 5, 6]);
@@ -116,7 +139,9 @@ test.describe("opening files", () => {
     await waitForPages(page, 2);
   });
 
-  test("a cancelled password of an encrypted PDF in a merge ends the open silently and nothing opens", async ({ page }) => {
+  test("a cancelled password of an encrypted PDF in a merge ends the open silently and nothing opens", async ({
+    page,
+  }) => {
     const dialogs = recordDialogs(page);
     await chooseFiles(page, [fixture("text-2-pages.pdf"), fixture("password.pdf")]);
     await expect(page.locator("#password-prompt")).toBeVisible({ timeout: 30_000 });
@@ -130,20 +155,25 @@ test.describe("opening files", () => {
 
   test("a PDF the library cannot open is reported and leaves an empty editing layout", async ({ page }) => {
     const dialogs = recordDialogs(page);
-    await chooseFiles(page, [{ name: "broken.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.7\nnothing") }]);
+    await chooseFiles(page, [
+      { name: "broken.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.7\nnothing") },
+    ]);
     await expect.poll(() => dialogs.length).toBe(1);
     expect(dialogs[0]).toBe("This PDF could not be opened. The file may be damaged or incomplete.");
     await expect(page.locator("#loading-overlay")).toBeHidden();
-    expect(await page.evaluate(() => ({
-      pages: document.querySelectorAll("#pdf-container .page").length,
-      editing: document.querySelector(".container").classList.contains("with-pdf"),
-      toolsDisabled: window.toolbarButtons.every((button) => button.disabled),
-    }))).toEqual({ pages: 0, editing: true, toolsDisabled: true });
+    expect(
+      await page.evaluate(() => ({
+        pages: document.querySelectorAll("#pdf-container .page").length,
+        editing: document.querySelector(".container").classList.contains("with-pdf"),
+        toolsDisabled: window.toolbarButtons.every((button) => button.disabled),
+      })),
+    ).toEqual({ pages: 0, editing: true, toolsDisabled: true });
   });
 
   test("files dropped on the drop zone open in the order dropped", async ({ page }) => {
     const files = ["text-3-pages.pdf", "text-2-pages.pdf"].map((name) => ({
-      name, data: readFileSync(fixture(name)).toString("base64"),
+      name,
+      data: readFileSync(fixture(name)).toString("base64"),
     }));
     const marked = await page.evaluate((dropped) => {
       const transfer = new DataTransfer();
@@ -169,13 +199,15 @@ test.describe("opening files", () => {
     await page.click("#blank-button");
     await waitForPages(page, 1);
     expectSizes(await pageBoxes(page), [[595.276, 841.89]]);
-    expect(await page.evaluate(() => ({
-      select: document.getElementById("default-mode").classList.contains("active"),
-      enabled: window.toolbarButtons.every((button) => !button.disabled),
-      pageMode: document.querySelector("#pdf-container .page").classList.contains("default-mode"),
-      editing: document.querySelector(".container").classList.contains("with-pdf"),
-      name: window.originalPDFFilename,
-    }))).toEqual({ select: true, enabled: true, pageMode: true, editing: true, name: null });
+    expect(
+      await page.evaluate(() => ({
+        select: document.getElementById("default-mode").classList.contains("active"),
+        enabled: window.toolbarButtons.every((button) => !button.disabled),
+        pageMode: document.querySelector("#pdf-container .page").classList.contains("default-mode"),
+        editing: document.querySelector(".container").classList.contains("with-pdf"),
+        name: window.originalPDFFilename,
+      })),
+    ).toEqual({ select: true, enabled: true, pageMode: true, editing: true, name: null });
     expect(pageProblems).toEqual([]);
   });
 
@@ -187,7 +219,8 @@ test.describe("opening files", () => {
       dropzone: getComputedStyle(document.getElementById("dropzone")).display,
       pages: document.querySelectorAll("#pdf-container .page").length,
       withPdf: document.querySelector(".container").classList.contains("with-pdf"),
-      disabled: window.toolbarButtons.every((button) => button.disabled) && document.getElementById("save-btn").disabled,
+      disabled:
+        window.toolbarButtons.every((button) => button.disabled) && document.getElementById("save-btn").disabled,
       currentPdf: window.currentPdf,
       bytes: window.decryptedPdfData,
       snapshots: [window.docxExportSourcePdfData, window.originalDocxExportSourcePdfData],
@@ -195,8 +228,15 @@ test.describe("opening files", () => {
       name: window.originalPDFFilename,
     }));
     expect(state).toEqual({
-      dropzone: "flex", pages: 0, withPdf: false, disabled: true, currentPdf: null, bytes: null,
-      snapshots: [null, null], maps: 0, name: "text-2-pages.pdf",
+      dropzone: "flex",
+      pages: 0,
+      withPdf: false,
+      disabled: true,
+      currentPdf: null,
+      bytes: null,
+      snapshots: [null, null],
+      maps: 0,
+      name: "text-2-pages.pdf",
     });
   });
 

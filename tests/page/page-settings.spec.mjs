@@ -48,9 +48,24 @@ test("page numbers and a 30 % watermark reach every page of the export", async (
   await applyWatermark(page, { text: "DRAFT COPY", opacity: "30" });
   await expect(page.locator("#watermark-mode")).toHaveClass(/active/);
   await expect(page.locator("#pdf-container .watermark-overlay .watermark-text")).toHaveCount(3);
-  const settings = await page.evaluate(() => ({ numbers: { ...window.pageNumberSettings }, watermark: { ...window.watermarkSettings } }));
-  expect(settings.numbers).toEqual({ enabled: true, format: "Page {n} of {total}", position: "bottom-right", fontSize: 12, startNumber: 1 });
-  expect(settings.watermark).toMatchObject({ enabled: true, text: "DRAFT COPY", fontSize: 48, opacity: 0.3, rotation: -45 });
+  const settings = await page.evaluate(() => ({
+    numbers: { ...window.pageNumberSettings },
+    watermark: { ...window.watermarkSettings },
+  }));
+  expect(settings.numbers).toEqual({
+    enabled: true,
+    format: "Page {n} of {total}",
+    position: "bottom-right",
+    fontSize: 12,
+    startNumber: 1,
+  });
+  expect(settings.watermark).toMatchObject({
+    enabled: true,
+    text: "DRAFT COPY",
+    fontSize: 48,
+    opacity: 0.3,
+    rotation: -45,
+  });
   const { path } = await downloadExport(page, "numbered.pdf");
   await expectDownloadIdle(page);
   const second = pageText(path, 2);
@@ -69,7 +84,10 @@ test("a size of 0 and an opacity of 150 % are clamped to the dialogs' ranges", a
   recordDialogs(page);
   await applyPageNumbers(page, { format: "{n}", position: "top-left", size: "0" });
   await applyWatermark(page, { text: "OPAQUE", size: "5", opacity: "150" });
-  const settings = await page.evaluate(() => ({ size: window.pageNumberSettings.fontSize, watermark: { ...window.watermarkSettings } }));
+  const settings = await page.evaluate(() => ({
+    size: window.pageNumberSettings.fontSize,
+    watermark: { ...window.watermarkSettings },
+  }));
   expect(settings).toEqual({ size: 8, watermark: expect.objectContaining({ fontSize: 12, opacity: 1 }) });
   const { path } = await downloadExport(page, "clamped.pdf");
   await expectDownloadIdle(page);
@@ -85,7 +103,7 @@ test("the watermark preview follows the zoom, and Remove takes it away", async (
   await openDocument(page, await sheetsPath(1), 1);
   await applyWatermark(page, { text: "ZOOMED", size: "30", opacity: "50" });
   const sizeAt = () => page.evaluate(() => parseFloat(document.querySelector(".watermark-text").style.fontSize));
-  expect(await sizeAt()).toBeCloseTo(30 * 96 / 72 * await page.evaluate(() => window.currentZoom), 3);
+  expect(await sizeAt()).toBeCloseTo(((30 * 96) / 72) * (await page.evaluate(() => window.currentZoom)), 3);
   const before = await sizeAt();
   const zoom = await page.evaluate(() => window.currentZoom);
   await page.evaluate((target) => {
@@ -103,7 +121,9 @@ test("the watermark preview follows the zoom, and Remove takes it away", async (
   expect(await page.evaluate(() => ({ ...window.watermarkSettings }))).toMatchObject({ enabled: false, text: "" });
 });
 
-test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's reset drops it in place", async ({ page }) => {
+test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's reset drops it in place", async ({
+  page,
+}) => {
   const source = join(scratch, "meta.pdf");
   copyFileSync(await sheetsPath(2), source);
   await openDocument(page, source, 2);
@@ -117,7 +137,10 @@ test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's rese
   await page.click("#metadata-save");
   await expect.poll(() => dialogs).toEqual(["Metadata updated successfully."]);
   expect(await page.evaluate(() => window.storedMetadata)).toEqual({
-    title: "Quarterly Report", author: "Ada Lovelace", subject: "Numbers", keywords: ["alpha", "beta"],
+    title: "Quarterly Report",
+    author: "Ada Lovelace",
+    subject: "Numbers",
+    keywords: ["alpha", "beta"],
   });
   const { path } = await downloadExport(page, "meta-out.pdf");
   await expectDownloadIdle(page);
@@ -126,11 +149,16 @@ test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's rese
   expect(info).toMatch(/Author:\s+Ada Lovelace\n/);
   expect(info).toMatch(/Keywords:\s+alpha beta\n/);
   const objects = await page.evaluate(() => [window.pageNumberSettings, window.watermarkSettings]);
-  await page.evaluate(() => { window.__settings = [window.pageNumberSettings, window.watermarkSettings]; window.resetEditor(); });
-  expect(await page.evaluate(() => ({
-    metadata: window.storedMetadata,
-    same: window.__settings[0] === window.pageNumberSettings && window.__settings[1] === window.watermarkSettings,
-  }))).toEqual({ metadata: null, same: true });
+  await page.evaluate(() => {
+    window.__settings = [window.pageNumberSettings, window.watermarkSettings];
+    window.resetEditor();
+  });
+  expect(
+    await page.evaluate(() => ({
+      metadata: window.storedMetadata,
+      same: window.__settings[0] === window.pageNumberSettings && window.__settings[1] === window.watermarkSettings,
+    })),
+  ).toEqual({ metadata: null, same: true });
   expect(objects).toHaveLength(2);
 });
 

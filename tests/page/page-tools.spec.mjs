@@ -39,7 +39,9 @@ const maps = `(await import("/js/elements/element-maps.js")).elementMaps`;
 const margins = (page) => page.evaluate(`(async () => ${maps}.cropSettings.get(1) ?? null)()`);
 const links = (page) => page.evaluate(`(async () => ${maps}.linkAnnotations.get(1) ?? [])()`);
 
-test("crop handles at zoom 2: base-px margins, clamped at half, continued by a second drag, exported as a crop box", async ({ page }) => {
+test("crop handles at zoom 2: base-px margins, clamped at half, continued by a second drag, exported as a crop box", async ({
+  page,
+}) => {
   await openDocument(page, await sheetsPath(1), 1);
   await setZoom(page, 2);
   await pageMenu(page, "crop-mode");
@@ -88,8 +90,11 @@ test("a link without a scheme becomes https and reaches the export; javascript: 
   await expect(page.locator("#link-modal")).toBeVisible();
   await page.fill("#link-url", "javascript:alert(1)");
   await page.click("#link-apply");
-  await expect.poll(() => dialogs.at(-1))
-    .toBe('Links can only open web, e-mail or phone addresses (http, https, mailto or tel), not "javascript:" addresses.');
+  await expect
+    .poll(() => dialogs.at(-1))
+    .toBe(
+      'Links can only open web, e-mail or phone addresses (http, https, mailto or tel), not "javascript:" addresses.',
+    );
   await expect(page.locator("#link-modal")).toBeVisible();
   expect(await links(page)).toEqual([]);
   await page.fill("#link-url", "");
@@ -105,7 +110,9 @@ test("a link without a scheme becomes https and reaches the export; javascript: 
   const { path } = await downloadExport(page, "linked.pdf");
   await expectDownloadIdle(page);
   const objects = JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", path])).qpdf[1];
-  const uris = Object.values(objects).map((object) => object.value?.["/A"]?.["/URI"] ?? object.value?.["/URI"]).filter(Boolean);
+  const uris = Object.values(objects)
+    .map((object) => object.value?.["/A"]?.["/URI"] ?? object.value?.["/URI"])
+    .filter(Boolean);
   expect(uris.map((uri) => String(uri).replace(/^[ub]:/, ""))).toContain("https://www.example.com");
   expect(JSON.stringify(objects)).not.toContain("javascript");
 });

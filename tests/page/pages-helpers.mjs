@@ -19,7 +19,13 @@ export async function sheetsPath(count) {
   const key = `sheets-${count}`;
   if (!built.has(key)) {
     const path = join(scratch, `${key}.pdf`);
-    writeFileSync(path, await textDocument("Sheet", Array.from({ length: count }, () => LETTER)));
+    writeFileSync(
+      path,
+      await textDocument(
+        "Sheet",
+        Array.from({ length: count }, () => LETTER),
+      ),
+    );
     built.set(key, path);
   }
   return built.get(key);
@@ -43,18 +49,22 @@ export async function waitForThumbnails(page, count) {
 
 /** The thumbnails in `previewItems` order: visible number, label, original number, classes. */
 export function thumbnails(page) {
-  return page.evaluate(() => window.previewItems.map((item) => ({
-    num: Number(item.dataset.pageNum),
-    label: item.querySelector(".preview-page-number").textContent,
-    original: Number(item.dataset.originalPage),
-    active: item.classList.contains("active"),
-    selected: item.classList.contains("selected"),
-  })));
+  return page.evaluate(() =>
+    window.previewItems.map((item) => ({
+      num: Number(item.dataset.pageNum),
+      label: item.querySelector(".preview-page-number").textContent,
+      original: Number(item.dataset.originalPage),
+      active: item.classList.contains("active"),
+      selected: item.classList.contains("selected"),
+    })),
+  );
 }
 
 /** The original page numbers of the page boxes, in display order. */
 export function pageBoxOriginals(page) {
-  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => Number(box.dataset.originalPage)));
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#pdf-container .page")].map((box) => Number(box.dataset.originalPage)),
+  );
 }
 
 /** The thumbnail showing visible page `num`. */
@@ -107,10 +117,12 @@ export async function dragThumbnail(page, from, to) {
     await expect.poll(async () => (await target.boundingBox()).y).toBeGreaterThanOrEqual(pane.y);
   } else if (box.y + box.height > pane.y + pane.height) {
     await page.mouse.move(x, pane.y + pane.height - 5, { steps: 5 });
-    await expect.poll(async () => {
-      const now = await target.boundingBox();
-      return now.y + now.height;
-    }).toBeLessThanOrEqual(pane.y + pane.height);
+    await expect
+      .poll(async () => {
+        const now = await target.boundingBox();
+        return now.y + now.height;
+      })
+      .toBeLessThanOrEqual(pane.y + pane.height);
   }
   box = await target.boundingBox();
   const y = to === "end" ? box.y + box.height - 2 : box.y + 2;

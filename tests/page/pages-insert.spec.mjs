@@ -6,7 +6,14 @@ import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, waitForPages } from "./open-helpers.mjs";
 import { downloadExport, pageTexts, pdfinfoPages, qpdfCheck } from "./export-helpers.mjs";
 import {
-  deleteWithButton, hoverPane, longPath, pageBoxOriginals, pageMenu, sheetsPath, thumbnails, waitForThumbnails,
+  deleteWithButton,
+  hoverPane,
+  longPath,
+  pageBoxOriginals,
+  pageMenu,
+  sheetsPath,
+  thumbnails,
+  waitForThumbnails,
 } from "./pages-helpers.mjs";
 
 test.describe.configure({ timeout: 180_000 });
@@ -32,18 +39,29 @@ async function addBlankPageWithDialog(page) {
   await page.evaluate(() => window.waitForPendingPageSave());
 }
 
-test("a blank page added after deleting page 2 of 5 is original 6, shown as page 5, and exported fifth", async ({ page, pageProblems }) => {
+test("a blank page added after deleting page 2 of 5 is original 6, shown as page 5, and exported fifth", async ({
+  page,
+  pageProblems,
+}) => {
   await openSheets(page, 5);
   await deleteWithButton(page, 2);
   await addBlankPageWithDialog(page);
   const items = await thumbnails(page);
-  expect(items.map((item) => [item.label, item.original])).toEqual([["1", 1], ["2", 3], ["3", 4], ["4", 5], ["5", 6]]);
+  expect(items.map((item) => [item.label, item.original])).toEqual([
+    ["1", 1],
+    ["2", 3],
+    ["3", 4],
+    ["4", 5],
+    ["5", 6],
+  ]);
   expect(items[4].active).toBe(true);
   expect(await pageBoxOriginals(page)).toEqual([1, 3, 4, 5, 6]);
-  expect(await page.evaluate(() => {
-    const box = document.querySelector('#pdf-container .page[data-original-page="6"]');
-    return [box.dataset.isBlank, box.dataset.pageNum, window.annotations.has(6), window.decryptedPdfData.length > 0];
-  })).toEqual(["true", "5", true, true]);
+  expect(
+    await page.evaluate(() => {
+      const box = document.querySelector('#pdf-container .page[data-original-page="6"]');
+      return [box.dataset.isBlank, box.dataset.pageNum, window.annotations.has(6), window.decryptedPdfData.length > 0];
+    }),
+  ).toEqual(["true", "5", true, true]);
 
   const { path } = await downloadExport(page);
   expect(qpdfCheck(path).status).toBe(0);
@@ -56,7 +74,10 @@ test("a blank page added after deleting page 2 of 5 is original 6, shown as page
   expect(pageProblems).toEqual([]);
 });
 
-test("after deleting the highest page and exporting, a new page never reuses its number", async ({ page, pageProblems }) => {
+test("after deleting the highest page and exporting, a new page never reuses its number", async ({
+  page,
+  pageProblems,
+}) => {
   await openSheets(page, 3);
   await page.evaluate(() => window.ocrTextBlocks.set(3, [{ text: "left over from page 3" }]));
   await deleteWithButton(page, 3);
@@ -70,8 +91,9 @@ test("after deleting the highest page and exporting, a new page never reuses its
   await page.evaluate(() => window.waitForPendingPageSave());
   expect((await thumbnails(page)).map((item) => item.original)).toEqual([1, 2, 5]);
   // The loaded bytes keep original page i as their page i: the source pages, then the two inserted ones.
-  expect(await page.evaluate(async () => (await window.PDFLib.PDFDocument.load(window.decryptedPdfData)).getPageCount()))
-    .toBe(5);
+  expect(
+    await page.evaluate(async () => (await window.PDFLib.PDFDocument.load(window.decryptedPdfData)).getPageCount()),
+  ).toBe(5);
   expect(pageProblems).toEqual([]);
 });
 
@@ -81,11 +103,16 @@ test("a blank page turns landscape and back to portrait", async ({ page, pagePro
   await waitForPages(page, 1);
   await waitForThumbnails(page, 1);
   await addBlankPageWithDialog(page);
-  const shape = () => page.evaluate(() => {
-    const box = document.querySelector('#pdf-container .page[data-page-num="2"]');
-    const thumb = document.querySelector('#preview-pane .preview-item[data-page-num="2"] canvas');
-    return [Math.round(parseFloat(box.style.width)), Math.round(parseFloat(box.style.height)), thumb.width > thumb.height];
-  });
+  const shape = () =>
+    page.evaluate(() => {
+      const box = document.querySelector('#pdf-container .page[data-page-num="2"]');
+      const thumb = document.querySelector('#preview-pane .preview-item[data-page-num="2"] canvas');
+      return [
+        Math.round(parseFloat(box.style.width)),
+        Math.round(parseFloat(box.style.height)),
+        thumb.width > thumb.height,
+      ];
+    });
   expect(await shape()).toEqual([794, 1123, false]);
   await pageMenu(page, "rotate-mode");
   await page.evaluate(() => window.whenPageRotationsIdle());
@@ -95,7 +122,10 @@ test("a blank page turns landscape and back to portrait", async ({ page, pagePro
   expect(await shape()).toEqual([794, 1123, false]);
   expect(await page.evaluate(() => [...window.pageRotations])).toEqual([[2, 180]]);
   const { path } = await downloadExport(page);
-  expect(pdfinfoPages(path).map((entry) => [entry.size, entry.rotation])).toEqual([[A4_POINTS, 0], [A4_POINTS, 180]]);
+  expect(pdfinfoPages(path).map((entry) => [entry.size, entry.rotation])).toEqual([
+    [A4_POINTS, 0],
+    [A4_POINTS, 180],
+  ]);
   expect(pageProblems).toEqual([]);
 });
 
@@ -104,7 +134,8 @@ async function recordThumbnailRenders(page) {
   await page.evaluate(async () => {
     const probe = await window.PDFLib.PDFDocument.create();
     probe.addPage([10, 10]);
-    const doc = await window.pdfjsLib.getDocument(window.createPdfJsDocumentOptions({ data: await probe.save() })).promise;
+    const doc = await window.pdfjsLib.getDocument(window.createPdfJsDocumentOptions({ data: await probe.save() }))
+      .promise;
     const prototype = Object.getPrototypeOf(await doc.getPage(1));
     const render = prototype.render;
     window.__thumbnailRenders = [];
@@ -116,7 +147,10 @@ async function recordThumbnailRenders(page) {
   });
 }
 
-test("a 200-page document renders its first 12 thumbnails at once and the others as the pane scrolls", async ({ page, pageProblems }) => {
+test("a 200-page document renders its first 12 thumbnails at once and the others as the pane scrolls", async ({
+  page,
+  pageProblems,
+}) => {
   await openEditor(page);
   await recordThumbnailRenders(page);
   await chooseFiles(page, [await longPath(200)]);
@@ -137,7 +171,10 @@ test("a 200-page document renders its first 12 thumbnails at once and the others
   const after = await rendered();
   expect(after.length).toBeLessThan(40);
   expect(after).not.toContain(100);
-  const [renders, pages] = await page.evaluate(() => [window.__thumbnailRenders.length, new Set(window.__thumbnailRenders).size]);
+  const [renders, pages] = await page.evaluate(() => [
+    window.__thumbnailRenders.length,
+    new Set(window.__thumbnailRenders).size,
+  ]);
   expect(renders, "no thumbnail renders twice").toBe(pages);
   expect(pageProblems).toEqual([]);
 });

@@ -77,14 +77,20 @@ test("the served pdf.js worker is the published one with the text batch patch on
   expect(sha256(publishedWorker())).toBe(PUBLISHED_SHA256);
 });
 
-test("the patched worker gives every page's text content item for item as published, in one chunk a page", async ({ page, baseURL }) => {
+test("the patched worker gives every page's text content item for item as published, in one chunk a page", async ({
+  page,
+  baseURL,
+}) => {
   const published = publishedWorker();
-  await page.route(`${baseURL}${PUBLISHED_PATH}`, (route) => route.fulfill({ contentType: "text/javascript", body: published }));
+  await page.route(`${baseURL}${PUBLISHED_PATH}`, (route) =>
+    route.fulfill({ contentType: "text/javascript", body: published }),
+  );
   await page.route(`${baseURL}${PAGE_PATH}`, (route) => route.fulfill({ contentType: "text/html", body: PAGE }));
   await page.goto(`${baseURL}${PAGE_PATH}`);
   await page.waitForFunction(() => window.ready === true);
   const documents = [
-    ...readdirSync(FIXTURES).filter((name) => name.endsWith(".pdf") && name !== "password.pdf")
+    ...readdirSync(FIXTURES)
+      .filter((name) => name.endsWith(".pdf") && name !== "password.pdf")
       .map((name) => [name, readFileSync(join(FIXTURES, name))]),
     ["long-4-pages", Buffer.from(await longDocument(4))],
   ];
@@ -92,8 +98,10 @@ test("the patched worker gives every page's text content item for item as publis
     const base64 = bytes.toString("base64");
     const before = await page.evaluate(([url, data]) => window.readText(url, data), [PUBLISHED_PATH, base64]);
     const after = await page.evaluate(([url, data]) => window.readText(url, data), ["/pdf.worker.mjs", base64]);
-    expect(after.map(({ whole, streamed }) => ({ whole, streamed })), name)
-      .toEqual(before.map(({ whole, streamed }) => ({ whole, streamed })));
+    expect(
+      after.map(({ whole, streamed }) => ({ whole, streamed })),
+      name,
+    ).toEqual(before.map(({ whole, streamed }) => ({ whole, streamed })));
     for (const { items, chunks } of after) expect(chunks, name).toBe(items === 0 ? 0 : Math.ceil(items / 1000));
     // The long document's pages hold about forty items each: several
     // chunks a page from the published worker, one from the patched.

@@ -17,10 +17,21 @@ const toolFixture = (name) => new URL(`../fixtures/tools/${name}`, import.meta.u
 
 /** The rows of `pdfimages -list`: [{page, width, height, type, xppi, yppi}]. */
 function listImages(path) {
-  return run("pdfimages", ["-list", path]).trim().split("\n").slice(2).map((line) => {
-    const cells = line.trim().split(/\s+/);
-    return { page: Number(cells[0]), type: cells[2], width: Number(cells[3]), height: Number(cells[4]), xppi: Number(cells[12]), yppi: Number(cells[13]) };
-  });
+  return run("pdfimages", ["-list", path])
+    .trim()
+    .split("\n")
+    .slice(2)
+    .map((line) => {
+      const cells = line.trim().split(/\s+/);
+      return {
+        page: Number(cells[0]),
+        type: cells[2],
+        width: Number(cells[3]),
+        height: Number(cells[4]),
+        xppi: Number(cells[12]),
+        yppi: Number(cells[13]),
+      };
+    });
 }
 
 async function openPad(page) {
@@ -30,15 +41,24 @@ async function openPad(page) {
 }
 
 function records(page, name) {
-  return page.evaluate((map) => JSON.parse(JSON.stringify([...window[map]].filter(([, list]) => list.length > 0))), name);
+  return page.evaluate(
+    (map) => JSON.parse(JSON.stringify([...window[map]].filter(([, list]) => list.length > 0))),
+    name,
+  );
 }
 
-test("the pad keeps about 300 dpi at ratio 1; a drawn signature is inserted at its trimmed size and exported at 300 ppi", async ({ page, pageProblems }) => {
+test("the pad keeps about 300 dpi at ratio 1; a drawn signature is inserted at its trimmed size and exported at 300 ppi", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await openPad(page);
   const pad = await page.evaluate(() => ({
-    ratio: window.devicePixelRatio, width: window.signatureCanvas.width, height: window.signatureCanvas.height,
-    transform: window.signatureCtx.getTransform().a, cap: window.signatureCtx.lineCap,
+    ratio: window.devicePixelRatio,
+    width: window.signatureCanvas.width,
+    height: window.signatureCanvas.height,
+    transform: window.signatureCtx.getTransform().a,
+    cap: window.signatureCtx.lineCap,
   }));
   expect(pad).toEqual({ ratio: 1, width: 1675, height: 625, transform: 3.125, cap: "round" });
 
@@ -63,7 +83,9 @@ test("the pad keeps about 300 dpi at ratio 1; a drawn signature is inserted at i
   expect(Math.abs(record.height - expectedHeight)).toBeLessThan(3);
   expect(record.data.startsWith("data:image/png;base64,")).toBe(true);
   expect(await page.evaluate(() => window.selectedElement?.classList.contains("signature-image"))).toBe(true);
-  expect(await page.evaluate(() => window.signatureCtx.getImageData(0, 0, 1675, 625).data.some((value) => value !== 0))).toBe(false);
+  expect(
+    await page.evaluate(() => window.signatureCtx.getImageData(0, 0, 1675, 625).data.some((value) => value !== 0)),
+  ).toBe(false);
 
   const { path } = await downloadExport(page, "signature.pdf");
   // The pen's ink is the picture, its transparency the soft mask beside it.
@@ -98,14 +120,17 @@ async function choosePicture(page, path) {
   await page.setInputFiles("#image-input", path);
 }
 
-test("an EXIF-turned JPEG is stored upright, keeps its aspect and exports upright at its own pixel size", async ({ page, pageProblems }) => {
+test("an EXIF-turned JPEG is stored upright, keeps its aspect and exports upright at its own pixel size", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await choosePicture(page, fixture("photo-orientation-6.jpg"));
   await expect(page.locator(".pdf-image")).toHaveCount(1);
   const [[, [record]]] = await records(page, "images");
   expect(record).toMatchObject({ format: "jpeg", width: 200, rotation: 0 });
   // Shown 300 x 400 once upright: 200 wide, 266.67 high.
-  expect(record.height).toBeCloseTo(200 * 400 / 300, 1);
+  expect(record.height).toBeCloseTo((200 * 400) / 300, 1);
   expect(await page.evaluate(() => document.getElementById("image-input").value)).toBe("");
 
   const { path } = await downloadExport(page, "exif.pdf");
@@ -128,7 +153,7 @@ for (const name of ["picture.gif", "picture.webp", "picture.bmp"]) {
     const [[, [record]]] = await records(page, "images");
     expect(record.format).toBe("png");
     expect(record.data.startsWith("data:image/png;base64,")).toBe(true);
-    expect(record.height).toBeCloseTo(200 * 80 / 120, 1);
+    expect(record.height).toBeCloseTo((200 * 80) / 120, 1);
     const { path } = await downloadExport(page, `${name}.pdf`);
     expect(listImages(path).map(({ width, height }) => [width, height])).toEqual([[120, 80]]);
     const render = renderPage(path, 1);

@@ -20,6 +20,11 @@ export function pageOrigin(page, num = 1) {
     const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
     box.scrollIntoView({ block: "start" });
     const rect = box.getBoundingClientRect();
-    return { x: rect.left + box.clientLeft, y: rect.top + box.clientTop, width: box.clientWidth, height: box.clientHeight };
+    return {
+      x: rect.left + box.clientLeft,
+      y: rect.top + box.clientTop,
+      width: box.clientWidth,
+      height: box.clientHeight,
+    };
   }, num);
 }

@@ -56,7 +56,13 @@ const imageSize = (path) => run("identify", ["-format", "%w x %h %[colorspace]",
 function psnrAgainstPoppler(image, pdf, n) {
   const prefix = join(scratch, `poppler-${Date.now()}-${n}`);
   run("pdftoppm", ["-r", "150", "-f", String(n), "-l", String(n), "-singlefile", "-png", pdf, prefix]);
-  const result = run("sh", ["-c", 'compare -metric PSNR "$1" "$2" null: 2>&1 || true', "compare", image, `${prefix}.png`]);
+  const result = run("sh", [
+    "-c",
+    'compare -metric PSNR "$1" "$2" null: 2>&1 || true',
+    "compare",
+    image,
+    `${prefix}.png`,
+  ]);
   const value = result.trim().split(/\s/)[0];
   return value === "inf" ? Infinity : Number(value);
 }
@@ -75,17 +81,24 @@ async function blocksDocument(name) {
 function unzipAll(zipPath) {
   const folder = mkdtempSync(join(scratch, "unzipped-"));
   run("unzip", ["-q", zipPath, "-d", folder]);
-  return run("unzip", ["-Z1", zipPath]).trim().split("\n").map((entry) => ({ entry, path: join(folder, entry) }));
+  return run("unzip", ["-Z1", zipPath])
+    .trim()
+    .split("\n")
+    .map((entry) => ({ entry, path: join(folder, entry) }));
 }
 
 // The mean brightness (0 dark to 1 white) of a box given in PDF points on a 150 dpi image of a Letter page.
 function meanInPointBox(image, { x, y, width, height }) {
   const scale = 150 / 72;
   const crop = `${Math.round(width * scale)}x${Math.round(height * scale)}+${Math.round(x * scale)}+${Math.round((792 - y - height) * scale)}`;
-  return Number(run("convert", [image, "-crop", crop, "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"]));
+  return Number(
+    run("convert", [image, "-crop", crop, "+repage", "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"]),
+  );
 }
 
-test("a Letter page gives one 1275 x 1650 JPEG close to pdftoppm's rendering, with its form field drawn", async ({ page }) => {
+test("a Letter page gives one 1275 x 1650 JPEG close to pdftoppm's rendering, with its form field drawn", async ({
+  page,
+}) => {
   await openDocument(page, await named(fixture("form-text-field.pdf"), "letter.pdf"), 1);
   const pdf = await exportedPdf(page, "letter-exported.pdf");
   const { path, name } = await exportJpg(page);
@@ -139,7 +152,10 @@ test("pages of different sizes each give an image of their own size and content"
   const { path } = await exportJpg(page);
   const images = unzipAll(path);
   expect(images.map((image) => imageSize(image.path))).toEqual([
-    "1275 x 1650 sRGB", "1755 x 1240 sRGB", "1275 x 2100 sRGB", "1241 x 1754 sRGB",
+    "1275 x 1650 sRGB",
+    "1755 x 1240 sRGB",
+    "1275 x 2100 sRGB",
+    "1241 x 1754 sRGB",
   ]);
   for (const [index, image] of images.entries()) {
     expect(psnrAgainstPoppler(image.path, pdf, index + 1), `page ${index + 1}`).toBeGreaterThanOrEqual(MIN_PSNR_DB);
@@ -151,16 +167,23 @@ test("pages of different sizes each give an image of their own size and content"
 test("the export reads no page text without an edited span, and does with one", async ({ page }) => {
   await openDocument(page, await named(await sheetsPath(3), "text-reads.pdf"), 3);
   await page.waitForSelector('#pdf-container .page[data-original-page="1"] .textLayer [data-span-id]');
-  const readsWith = (markFirstSpan) => page.evaluate(async (mark) => {
-    const pdf = window.currentPdf;
-    let reads = 0;
-    const counting = { numPages: pdf.numPages, getPage: (n) => { reads += 1; return pdf.getPage(n); } };
-    const span = document.querySelector('#pdf-container .page[data-original-page="1"] .textLayer [data-span-id]');
-    if (mark) span.setAttribute("data-edited", "true");
-    const list = await window.processEditedSpans(counting);
-    span.removeAttribute("data-edited");
-    return { reads, listed: list.length };
-  }, markFirstSpan);
+  const readsWith = (markFirstSpan) =>
+    page.evaluate(async (mark) => {
+      const pdf = window.currentPdf;
+      let reads = 0;
+      const counting = {
+        numPages: pdf.numPages,
+        getPage: (n) => {
+          reads += 1;
+          return pdf.getPage(n);
+        },
+      };
+      const span = document.querySelector('#pdf-container .page[data-original-page="1"] .textLayer [data-span-id]');
+      if (mark) span.setAttribute("data-edited", "true");
+      const list = await window.processEditedSpans(counting);
+      span.removeAttribute("data-edited");
+      return { reads, listed: list.length };
+    }, markFirstSpan);
   expect(await readsWith(false)).toEqual({ reads: 0, listed: 0 });
   expect(await readsWith(true)).toEqual({ reads: 3, listed: 1 });
 });
@@ -171,23 +194,39 @@ test("an export right after a load draws no thumbnail until its images are made"
   const path = join(scratch, "long.pdf");
   writeFileSync(path, await longDocument(60));
   await openDocument(page, path, 60);
-  const [download, waiting] = await Promise.all([page.waitForEvent("download"), page.evaluate(() => {
-    const overlay = document.getElementById("loading-overlay");
-    const seen = { drawnWhileExporting: 0, exporting: false };
-    window.__thumbnailsSeen = seen;
-    new MutationObserver(() => { seen.exporting = overlay.style.display !== "none"; })
-      .observe(overlay, { attributes: true, attributeFilter: ["style"] });
-    new MutationObserver((records) => { if (seen.exporting) seen.drawnWhileExporting += records.length; })
-      .observe(document.getElementById("preview-pane"), { subtree: true, attributes: true, attributeFilter: ["width"] });
-    document.getElementById("jpg-export-btn").click();
-    return [...document.querySelectorAll(".preview-item canvas")].filter((canvas) => canvas.width === 120).length;
-  })]);
+  const [download, waiting] = await Promise.all([
+    page.waitForEvent("download"),
+    page.evaluate(() => {
+      const overlay = document.getElementById("loading-overlay");
+      const seen = { drawnWhileExporting: 0, exporting: false };
+      window.__thumbnailsSeen = seen;
+      new MutationObserver(() => {
+        seen.exporting = overlay.style.display !== "none";
+      }).observe(overlay, { attributes: true, attributeFilter: ["style"] });
+      new MutationObserver((records) => {
+        if (seen.exporting) seen.drawnWhileExporting += records.length;
+      }).observe(document.getElementById("preview-pane"), {
+        subtree: true,
+        attributes: true,
+        attributeFilter: ["width"],
+      });
+      document.getElementById("jpg-export-btn").click();
+      return [...document.querySelectorAll(".preview-item canvas")].filter((canvas) => canvas.width === 120).length;
+    }),
+  ]);
   expect(download.suggestedFilename()).toBe("long_jpg.zip");
   expect(waiting, "thumbnails still waiting to render when the export started").toBeGreaterThan(0);
   expect(await page.evaluate(() => window.__thumbnailsSeen.drawnWhileExporting)).toBe(0);
   // Once the images are made the thumbnails go on.
-  await expect.poll(() => page.evaluate(() => [...document.querySelectorAll(".preview-item canvas")]
-    .filter((canvas) => canvas.width === 120).length), { timeout: 30_000 }).toBe(0);
+  await expect
+    .poll(
+      () =>
+        page.evaluate(
+          () => [...document.querySelectorAll(".preview-item canvas")].filter((canvas) => canvas.width === 120).length,
+        ),
+      { timeout: 30_000 },
+    )
+    .toBe(0);
 });
 
 async function openProtected(page) {
@@ -207,7 +246,8 @@ test("a failed export falls back to the open file and says the images lack the e
   expect(unzipAll(path).map((image) => image.entry)).toEqual(["password_p1.jpg", "password_p2.jpg"]);
   const toast = page.locator(".toast.warning");
   await expect(toast.locator(".toast-body")).toHaveText(
-    "Saved 2 JPG images (ZIP). The edits could not be exported, so the images show the file without the edits.");
+    "Saved 2 JPG images (ZIP). The edits could not be exported, so the images show the file without the edits.",
+  );
   await expect(page.locator(".toast.success")).toHaveCount(0);
 });
 
@@ -216,7 +256,9 @@ test("with a redaction pending, a failed export stops the images and names its e
   await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
   await pressExportJpg(page);
   await expect.poll(() => dialogs.length).toBe(1);
@@ -240,7 +282,9 @@ test("Print opens the exported PDF in a new window and calls its print dialog af
       window.__printed.url = url;
       window.__printed.target = target;
       const fake = new EventTarget();
-      fake.print = () => { window.__printed.printedAt = performance.now(); };
+      fake.print = () => {
+        window.__printed.printedAt = performance.now();
+      };
       setTimeout(() => {
         window.__printed.loadedAt = performance.now();
         fake.dispatchEvent(new Event("load"));
@@ -279,7 +323,9 @@ test("Print of a protected document hands the window the protected bytes", async
   await page.click("#page-dropdown-btn");
   await page.click("#print-mode");
   await page.waitForFunction(() => typeof window.__printedUrl === "string", null, { timeout: 20_000 });
-  const base64 = await page.evaluate(async () => window.bytesToBase64(await (await fetch(window.__printedUrl)).arrayBuffer()));
+  const base64 = await page.evaluate(async () =>
+    window.bytesToBase64(await (await fetch(window.__printedUrl)).arrayBuffer()),
+  );
   const path = join(scratch, "printed-locked.pdf");
   writeFileSync(path, Buffer.from(base64, "base64"));
   expect(run("sh", ["-c", 'pdfinfo "$1" >/dev/null 2>&1; echo $?', "pdfinfo", path]).trim()).not.toBe("0");
@@ -289,7 +335,9 @@ test("Print of a protected document hands the window the protected bytes", async
 test("a refused print window is alerted", async ({ page }) => {
   await openDocument(page, await named(await sheetsPath(1), "refused.pdf"), 1);
   const dialogs = recordDialogs(page);
-  await page.evaluate(() => { window.open = () => null; });
+  await page.evaluate(() => {
+    window.open = () => null;
+  });
   await page.click("#page-dropdown-btn");
   await page.click("#print-mode");
   await expect.poll(() => dialogs).toEqual(["Error preparing PDF for printing: the print window could not be opened."]);

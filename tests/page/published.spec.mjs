@@ -8,8 +8,19 @@ import { sheetsPath } from "./pages-helpers.mjs";
 
 // Globals of the libraries the page loads and of the test fixtures.
 const LIBRARY_GLOBALS = [
-  "PDFLib", "fontkit", "regeneratorRuntime", "docx", "JSZip", "setImmediate", "clearImmediate", "PKIBundle", "pkijs", "asn1js",
-  "pdfjsLib", "_pdfjsTestingUtils", "__cspViolations",
+  "PDFLib",
+  "fontkit",
+  "regeneratorRuntime",
+  "docx",
+  "JSZip",
+  "setImmediate",
+  "clearImmediate",
+  "PKIBundle",
+  "pkijs",
+  "asn1js",
+  "pdfjsLib",
+  "_pdfjsTestingUtils",
+  "__cspViolations",
 ];
 
 // Written through the window, read through the owner module, and back.
@@ -54,13 +65,17 @@ async function checkContract(page) {
     const blank = new Set(Object.getOwnPropertyNames(frame.contentWindow));
     frame.remove();
     for (const name of Object.getOwnPropertyNames(window)) {
-      if (!blank.has(name) && !listed.has(name) && !libraries.includes(name)) problems.push(`${name}: published, not listed`);
+      if (!blank.has(name) && !listed.has(name) && !libraries.includes(name))
+        problems.push(`${name}: published, not listed`);
     }
     return problems;
   }, LIBRARY_GLOBALS);
 }
 
-test("every listed name is published with its kind and nothing unlisted is, at start and with a document", async ({ page, pageProblems }) => {
+test("every listed name is published with its kind and nothing unlisted is, at start and with a document", async ({
+  page,
+  pageProblems,
+}) => {
   await openEditor(page);
   expect(await checkContract(page)).toEqual([]);
   await chooseFiles(page, [await sheetsPath(2)]);

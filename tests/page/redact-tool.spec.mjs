@@ -37,7 +37,10 @@ function armedState(page) {
   }));
 }
 
-test("the Redact button shows the banner; Escape, Cancel and a second press disarm without placing", async ({ page, pageProblems }) => {
+test("the Redact button shows the banner; Escape, Cancel and a second press disarm without placing", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await armRedact(page);
   await expect(page.locator("#pending-action-text")).toHaveText(BANNER);
@@ -64,7 +67,10 @@ test("the Redact button shows the banner; Escape, Cancel and a second press disa
   expect(pageProblems).toEqual([]);
 });
 
-test("a 120 x 40 drag at zoom 1.5 records an 80 x 26.67 box, selected with eight handles; Undo removes it", async ({ page, pageProblems }) => {
+test("a 120 x 40 drag at zoom 1.5 records an 80 x 26.67 box, selected with eight handles; Undo removes it", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1.5);
   await armRedact(page);
@@ -91,18 +97,33 @@ test("a 120 x 40 drag at zoom 1.5 records an 80 x 26.67 box, selected with eight
     const node = document.querySelector(".black-box");
     const style = getComputedStyle(node);
     return {
-      selected: window.selectedElement === node, handles: node.resizeHandles.length,
+      selected: window.selectedElement === node,
+      handles: node.resizeHandles.length,
       shownHandles: node.resizeHandles.filter((handle) => handle.style.display === "block").length,
-      rotation: Boolean(node.rotationHandle), colour: style.backgroundColor, opacity: style.opacity, z: style.zIndex,
-      unsaved: window.hasUnsavedChanges, armed: document.getElementById("pdf-container").classList.contains("rect-placement-mode"),
+      rotation: Boolean(node.rotationHandle),
+      colour: style.backgroundColor,
+      opacity: style.opacity,
+      z: style.zIndex,
+      unsaved: window.hasUnsavedChanges,
+      armed: document.getElementById("pdf-container").classList.contains("rect-placement-mode"),
       lit: [...document.querySelectorAll(".toolbar .active")].map((button) => button.id),
       activeThumb: document.querySelector("#preview-pane .preview-item.active")?.dataset.pageNum,
       text: [...document.querySelectorAll("#pdf-container .page")].map((box) => box.classList.contains("default-mode")),
     };
   });
   expect(placed).toEqual({
-    selected: true, handles: 8, shownHandles: 8, rotation: false, colour: "rgb(0, 0, 0)", opacity: "1", z: "10",
-    unsaved: true, armed: false, lit: ["default-mode"], activeThumb: "1", text: [true, true],
+    selected: true,
+    handles: 8,
+    shownHandles: 8,
+    rotation: false,
+    colour: "rgb(0, 0, 0)",
+    opacity: "1",
+    z: "10",
+    unsaved: true,
+    armed: false,
+    lit: ["default-mode"],
+    activeThumb: "1",
+    text: [true, true],
   });
 
   await page.click("#undo-btn");
@@ -115,22 +136,26 @@ test("a 120 x 40 drag at zoom 1.5 records an 80 x 26.67 box, selected with eight
 const CASES = [
   {
     name: "a 5 px drag places a default 200 x 50 box centred on the release point",
-    from: { x: 300, y: 400 }, to: { x: 305, y: 405 },
+    from: { x: 300, y: 400 },
+    to: { x: 305, y: 405 },
     expected: { x: 205, y: 380, width: 200, height: 50 },
   },
   {
     name: "a 6 px drag places the dragged 6 x 6 box",
-    from: { x: 300, y: 400 }, to: { x: 306, y: 406 },
+    from: { x: 300, y: 400 },
+    to: { x: 306, y: 406 },
     expected: { x: 300, y: 400, width: 6, height: 6 },
   },
   {
     name: "a click near the right edge places a default box whose right edge is on the page edge",
-    from: { x: 810, y: 500 }, to: { x: 810, y: 500 },
+    from: { x: 810, y: 500 },
+    to: { x: 810, y: 500 },
     expected: { x: 616, y: 475, width: 200, height: 50 },
   },
   {
     name: "a drag from right to left and upwards takes the same rectangle",
-    from: { x: 400, y: 300 }, to: { x: 340, y: 260 },
+    from: { x: 400, y: 300 },
+    to: { x: 340, y: 260 },
     expected: { x: 340, y: 260, width: 60, height: 40 },
   },
 ];
@@ -150,7 +175,10 @@ for (const { name, from, to, expected } of CASES) {
   });
 }
 
-test("placement: a press on an existing box selects it and places nothing; Escape mid-drag places nothing", async ({ page, pageProblems }) => {
+test("placement: a press on an existing box selects it and places nothing; Escape mid-drag places nothing", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   await armRedact(page);
@@ -177,14 +205,19 @@ test("placement: a press on an existing box selects it and places nothing; Escap
   expect(pageProblems).toEqual([]);
 });
 
-test("the click that ends a placement drag reaches no page handler and leaves the new box selected", async ({ page, pageProblems }) => {
+test("the click that ends a placement drag reaches no page handler and leaves the new box selected", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   const origin = await pageOrigin(page);
   await page.evaluate(() => {
     window.insertShape("rectangle");
     window.pageClicks = 0;
-    document.querySelector('#pdf-container .page[data-page-num="1"]').addEventListener("click", () => { window.pageClicks += 1; });
+    document.querySelector('#pdf-container .page[data-page-num="1"]').addEventListener("click", () => {
+      window.pageClicks += 1;
+    });
   });
   const shape = await page.evaluate(() => {
     const rect = document.querySelector(".pdf-shape").getBoundingClientRect();
@@ -196,7 +229,8 @@ test("the click that ends a placement drag reaches no page handler and leaves th
   await page.mouse.move(shape.x, shape.y, { steps: 6 });
   await page.mouse.up();
   const after = await page.evaluate(() => ({
-    selected: window.selectedElement?.classList.contains("black-box"), clicks: window.pageClicks,
+    selected: window.selectedElement?.classList.contains("black-box"),
+    clicks: window.pageClicks,
     boxes: window.blackBoxes.get(1).length,
   }));
   expect(after).toEqual({ selected: true, clicks: 0, boxes: 1 });
@@ -207,7 +241,10 @@ test("the click that ends a placement drag reaches no page handler and leaves th
   expect(pageProblems).toEqual([]);
 });
 
-test("without a placement a default box is centred in the visible part of the most visible page", async ({ page, pageProblems }) => {
+test("without a placement a default box is centred in the visible part of the most visible page", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   // Scrolled so that page 1 ends part way down the page area: its visible part is shorter than the area.
@@ -224,8 +261,12 @@ test("without a placement a default box is centred in the visible part of the mo
     const rect = node.getBoundingClientRect();
     return {
       centreY: rect.top + rect.height / 2 - (visibleTop + visibleBottom) / 2,
-      centreX: rect.left + rect.width / 2 - (Math.max(pageRect.left, areaRect.left) + Math.min(pageRect.right, areaRect.right)) / 2,
-      onPage: node.parentElement === box, record: window.blackBoxes.get(1)[0],
+      centreX:
+        rect.left +
+        rect.width / 2 -
+        (Math.max(pageRect.left, areaRect.left) + Math.min(pageRect.right, areaRect.right)) / 2,
+      onPage: node.parentElement === box,
+      record: window.blackBoxes.get(1)[0],
     };
   });
   expect(Math.abs(placed.centreX)).toBeLessThan(1);
@@ -235,7 +276,10 @@ test("without a placement a default box is centred in the visible part of the mo
   expect(pageProblems).toEqual([]);
 });
 
-test("a box drawn over a word at zoom 1.5 takes the word out of the downloaded file", async ({ page, pageProblems }) => {
+test("a box drawn over a word at zoom 1.5 takes the word out of the downloaded file", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1.5);
   await armRedact(page);

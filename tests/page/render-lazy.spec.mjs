@@ -50,8 +50,11 @@ function scrollToPage(page, num) {
 }
 
 function waitRendered(page, num) {
-  return page.waitForFunction((n) =>
-    document.querySelector(`#pdf-container .page[data-page-num="${n}"]`)?.dataset.canvasRenderState === "rendered", num);
+  return page.waitForFunction(
+    (n) =>
+      document.querySelector(`#pdf-container .page[data-page-num="${n}"]`)?.dataset.canvasRenderState === "rendered",
+    num,
+  );
 }
 
 test.beforeEach(async ({ page }) => {
@@ -78,7 +81,9 @@ test("a 300-page document renders only the pages near the view, each once", asyn
   await page.waitForTimeout(500);
 
   const counts = await renderCounts(page);
-  const pages = Object.keys(counts).map(Number).sort((a, b) => a - b);
+  const pages = Object.keys(counts)
+    .map(Number)
+    .sort((a, b) => a - b);
   const near = pages.filter((num) => num > EAGER_PAGES);
   expect(pages.slice(0, EAGER_PAGES)).toEqual([1, 2, 3, 4, 5, 6]);
   expect(near.length).toBeGreaterThan(1);
@@ -92,9 +97,11 @@ test("a 300-page document renders only the pages near the view, each once", asyn
 
 // No render of `oldTransport`'s document may target a canvas of the page area.
 function staleDrawings(page) {
-  return page.evaluate(() => window.__renders
-    .filter((call) => call.transport === window.__oldTransport && call.canvas.isConnected)
-    .map((call) => call.page));
+  return page.evaluate(() =>
+    window.__renders
+      .filter((call) => call.transport === window.__oldTransport && call.canvas.isConnected)
+      .map((call) => call.page),
+  );
 }
 
 async function expectOnlySecondDocument(page) {

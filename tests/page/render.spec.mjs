@@ -4,9 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { FORM_FIELD, LETTER, LINK, STAMP } from "../fixtures/documents/pdf-builders.mjs";
-import {
-  canvasPixel, chooseFiles, fixture, near, pageBoxes, waitForPages, writeScratch,
-} from "./open-helpers.mjs";
+import { canvasPixel, chooseFiles, fixture, near, pageBoxes, waitForPages, writeScratch } from "./open-helpers.mjs";
 
 // Opening documents parses them in a worker; leave room on a busy machine.
 test.describe.configure({ timeout: 90_000 });
@@ -29,22 +27,25 @@ function letterFractions({ x, y, width, height }, inset = 0) {
 
 // Number of pixels darker than DARK_LIMIT (any channel) inside `area` of page `num`'s canvas.
 function darkPixels(page, num, area) {
-  return page.evaluate(([n, box, limit]) => {
-    const canvas = document.querySelector(`#pdf-container .page[data-page-num="${n}"] canvas`);
-    const x = Math.floor(canvas.width * box.left);
-    const y = Math.floor(canvas.height * box.top);
-    const width = Math.max(1, Math.floor(canvas.width * (box.right - box.left)));
-    const height = Math.max(1, Math.floor(canvas.height * (box.bottom - box.top)));
-    const probe = document.createElement("canvas");
-    probe.width = width;
-    probe.height = height;
-    const context = probe.getContext("2d", { willReadFrequently: true });
-    context.drawImage(canvas, x, y, width, height, 0, 0, width, height);
-    const data = context.getImageData(0, 0, width, height).data;
-    let dark = 0;
-    for (let i = 0; i < data.length; i += 4) if (Math.min(data[i], data[i + 1], data[i + 2]) < limit) dark += 1;
-    return dark;
-  }, [num, area, DARK_LIMIT]);
+  return page.evaluate(
+    ([n, box, limit]) => {
+      const canvas = document.querySelector(`#pdf-container .page[data-page-num="${n}"] canvas`);
+      const x = Math.floor(canvas.width * box.left);
+      const y = Math.floor(canvas.height * box.top);
+      const width = Math.max(1, Math.floor(canvas.width * (box.right - box.left)));
+      const height = Math.max(1, Math.floor(canvas.height * (box.bottom - box.top)));
+      const probe = document.createElement("canvas");
+      probe.width = width;
+      probe.height = height;
+      const context = probe.getContext("2d", { willReadFrequently: true });
+      context.drawImage(canvas, x, y, width, height, 0, 0, width, height);
+      const data = context.getImageData(0, 0, width, height).data;
+      let dark = 0;
+      for (let i = 0; i < data.length; i += 4) if (Math.min(data[i], data[i + 1], data[i + 2]) < limit) dark += 1;
+      return dark;
+    },
+    [num, area, DARK_LIMIT],
+  );
 }
 
 test.beforeEach(async ({ page }) => {
@@ -66,8 +67,12 @@ test("a page whose /Rotate is 90 is shown in landscape with its layers turned", 
     const spans = [...text.querySelectorAll("span")].filter((span) => span.textContent.trim() !== "");
     const inside = spans.every((span) => {
       const rect = span.getBoundingClientRect();
-      return rect.left >= pageBox.left - 1 && rect.right <= pageBox.right + 1 &&
-        rect.top >= pageBox.top - 1 && rect.bottom <= pageBox.bottom + 1;
+      return (
+        rect.left >= pageBox.left - 1 &&
+        rect.right <= pageBox.right + 1 &&
+        rect.top >= pageBox.top - 1 &&
+        rect.bottom <= pageBox.bottom + 1
+      );
     });
     // Turned text runs downwards: a span is taller than it is wide.
     const heading = spans.find((span) => span.textContent === "Rotated page").getBoundingClientRect();
@@ -77,7 +82,10 @@ test("a page whose /Rotate is 90 is shown in landscape with its layers turned", 
   expect(pageProblems).toEqual([]);
 });
 
-test("a text field is a live widget drawn once, and typing reaches the document's form layer", async ({ page, pageProblems }) => {
+test("a text field is a live widget drawn once, and typing reaches the document's form layer", async ({
+  page,
+  pageProblems,
+}) => {
   await chooseFiles(page, [fixture("form-text-field.pdf")]);
   await waitForPages(page, 1);
   const field = page.locator(`#pdf-container .annotationLayer input[name="${FORM_FIELD.name}"]`);
@@ -93,7 +101,9 @@ test("a text field is a live widget drawn once, and typing reaches the document'
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     return btoa(text);
   });
-  const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=acroform", writeScratch("typed.pdf", saved)], { encoding: "utf8" }));
+  const json = JSON.parse(
+    execFileSync("qpdf", ["--json=2", "--json-key=acroform", writeScratch("typed.pdf", saved)], { encoding: "utf8" }),
+  );
   expect(json.acroform.fields.find((entry) => entry.fullname === FORM_FIELD.name).value).toBe("u:Ada Lovelace");
   expect(pageProblems).toEqual([]);
 });
@@ -108,7 +118,9 @@ test("a stamp annotation is drawn on the page", async ({ page, pageProblems }) =
 });
 
 test("an external link opens outside the editor and the editor stays", async ({ page, context, pageProblems }) => {
-  await context.route("https://example.com/**", (route) => route.fulfill({ contentType: "text/html", body: "<p>outside</p>" }));
+  await context.route("https://example.com/**", (route) =>
+    route.fulfill({ contentType: "text/html", body: "<p>outside</p>" }),
+  );
   await chooseFiles(page, [fixture("annotations.pdf")]);
   await waitForPages(page, 1);
   const link = page.locator(`#pdf-container .annotationLayer a[href="${LINK.url}"]`);
@@ -137,7 +149,10 @@ test.describe("the shared rendering worker", () => {
     await openEditor(page);
   });
 
-  test("one module worker serves every document and fetches the library's resources", async ({ page, pageProblems }) => {
+  test("one module worker serves every document and fetches the library's resources", async ({
+    page,
+    pageProblems,
+  }) => {
     await chooseFiles(page, [fixture("resource-fonts.pdf")]);
     await waitForPages(page, 1);
     const text = (await pageBoxes(page))[0].text;

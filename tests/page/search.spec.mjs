@@ -34,7 +34,10 @@ function whitedOut(page) {
   return page.evaluate(() => Object.fromEntries([...window.whitedOutSpans].map(([key, list]) => [key, list])));
 }
 
-test("Ctrl+F counts a word as pdftotext does, steps around, and shows the placeholders", async ({ page, pageProblems }) => {
+test("Ctrl+F counts a word as pdftotext does, steps around, and shows the placeholders", async ({
+  page,
+  pageProblems,
+}) => {
   const count = pdftotextCount(FIXTURE, WORD);
   expect(count).toBe(3);
   await openDocument(page, FIXTURE, 3);
@@ -50,16 +53,26 @@ test("Ctrl+F counts a word as pdftotext does, steps around, and shows the placeh
   await page.click("#search-next");
   await expect(page.locator("#search-results-count")).toHaveText(`1 / ${count}`);
   // The current match is highlighted, the others too, and the text layer's text is untouched.
-  const marks = await page.evaluate(() => [...document.querySelectorAll(".textLayer .highlight")]
-    .map((node) => [node.textContent, node.classList.contains("selected"), node.children.length]));
-  expect(marks).toEqual([["fox", true, 0], ["fox", false, 0], ["fox", false, 0]]);
+  const marks = await page.evaluate(() =>
+    [...document.querySelectorAll(".textLayer .highlight")].map((node) => [
+      node.textContent,
+      node.classList.contains("selected"),
+      node.children.length,
+    ]),
+  );
+  expect(marks).toEqual([
+    ["fox", true, 0],
+    ["fox", false, 0],
+    ["fox", false, 0],
+  ]);
   expect(await find(page, "no such word here")).toBe("0 / 0");
   await expect(page.locator("#search-prev")).toBeDisabled();
   await expect(page.locator(".textLayer .highlight")).toHaveCount(0);
   await page.keyboard.press("Escape");
   await expect(page.locator("#search-modal")).toBeHidden();
-  expect(await page.evaluate(() => [window.searchQuery, window.searchResults.length, window.currentSearchIndex]))
-    .toEqual(["", 0, -1]);
+  expect(
+    await page.evaluate(() => [window.searchQuery, window.searchResults.length, window.currentSearchIndex]),
+  ).toEqual(["", 0, -1]);
   // Cmd stands for Ctrl: Cmd+H opens the bar with the replace field focused.
   await page.keyboard.press("Meta+h");
   await expect(page.locator("#search-modal")).toBeVisible();
@@ -81,12 +94,16 @@ test("document text reaches the highlights as text, never as markup", async ({ p
   await page.keyboard.press("Control+f");
   await page.keyboard.type("onerror");
   await expect(page.locator("#search-results-count")).toHaveText("1 / 1");
-  expect(await page.evaluate(() => [document.querySelectorAll(".textLayer img").length, window.__injected ?? null]))
-    .toEqual([0, null]);
+  expect(
+    await page.evaluate(() => [document.querySelectorAll(".textLayer img").length, window.__injected ?? null]),
+  ).toEqual([0, null]);
   expect(pageProblems).toEqual([]);
 });
 
-test("Ctrl+H replaces one match, a new search finds one fewer, and undo brings both back", async ({ page, pageProblems }) => {
+test("Ctrl+H replaces one match, a new search finds one fewer, and undo brings both back", async ({
+  page,
+  pageProblems,
+}) => {
   const count = pdftotextCount(FIXTURE, WORD);
   await openDocument(page, FIXTURE, 3);
   await page.keyboard.press("Control+h");
@@ -130,7 +147,10 @@ async function twiceInOneSpan() {
   return path;
 }
 
-test("Replace All on a span holding the word twice makes one text box with both replaced", async ({ page, pageProblems }) => {
+test("Replace All on a span holding the word twice makes one text box with both replaced", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, await twiceInOneSpan(), 1);
   await page.keyboard.press("Control+h");
   await page.fill("#search-input", "red");
@@ -139,8 +159,9 @@ test("Replace All on a span holding the word twice makes one text box with both 
   await page.click("#replace-all");
   await expect(page.locator("#search-input")).toHaveValue("");
   await expect(page.locator(".annotation-text")).toHaveCount(1);
-  expect(await page.evaluate(() => window.annotations.get(1).map((record) => record.text)))
-    .toEqual(["green apple and green pear"]);
+  expect(await page.evaluate(() => window.annotations.get(1).map((record) => record.text))).toEqual([
+    "green apple and green pear",
+  ]);
   const spans = await whitedOut(page);
   expect(spans[1].map((record) => record.text)).toEqual(["red apple and red pear"]);
   expect(pageProblems).toEqual([]);
@@ -162,24 +183,38 @@ test("at zoom 2 the masks are the edited spans' rectangles times 2", async ({ pa
     window.currentZoom = 2;
     window.updateZoom(false);
   });
-  await expect.poll(() => page.evaluate(() => {
-    const mask = document.querySelector('.page[data-page-num="1"] > .edited-text-masks > .edited-text-mask');
-    return [mask.style.left, mask.style.top, mask.style.width, mask.style.height].map(parseFloat);
-  })).toEqual([record.rect[0] * 2, record.rect[1] * 2, (record.rect[2] - record.rect[0]) * 2,
-    (record.rect[3] - record.rect[1]) * 2].map((value) => expect.closeTo(value, 3)));
+  await expect
+    .poll(() =>
+      page.evaluate(() => {
+        const mask = document.querySelector('.page[data-page-num="1"] > .edited-text-masks > .edited-text-mask');
+        return [mask.style.left, mask.style.top, mask.style.width, mask.style.height].map(parseFloat);
+      }),
+    )
+    .toEqual(
+      [
+        record.rect[0] * 2,
+        record.rect[1] * 2,
+        (record.rect[2] - record.rect[0]) * 2,
+        (record.rect[3] - record.rect[1]) * 2,
+      ].map((value) => expect.closeTo(value, 3)),
+    );
   // The mask still covers the span it masks.
   const cover = await page.evaluate(() => {
     const box = document.querySelector('.page[data-page-num="1"]');
     const span = box.querySelector('.textLayer [data-edited="true"]').getBoundingClientRect();
     const mask = box.querySelector(".edited-text-mask").getBoundingClientRect();
-    return [mask.left - span.left, mask.top - span.top, mask.right - span.right, mask.bottom - span.bottom]
-      .map((value) => Math.abs(value) < 2);
+    return [mask.left - span.left, mask.top - span.top, mask.right - span.right, mask.bottom - span.bottom].map(
+      (value) => Math.abs(value) < 2,
+    );
   });
   expect(cover).toEqual([true, true, true, true]);
   expect(pageProblems).toEqual([]);
 });
 
-test("the export of a replaced match keeps the other matches and draws the replacement", async ({ page, pageProblems }) => {
+test("the export of a replaced match keeps the other matches and draws the replacement", async ({
+  page,
+  pageProblems,
+}) => {
   const count = pdftotextCount(FIXTURE, WORD);
   await openDocument(page, FIXTURE, 3);
   await page.keyboard.press("Control+h");
@@ -206,7 +241,8 @@ test("Redact queues the current match and the export removes only that one", asy
   await page.keyboard.type(WORD);
   await expect(page.locator("#search-results-count")).toHaveText(`1 / ${count}`);
   await page.click("#search-redact");
-  await expect.poll(() => page.evaluate(() => window.pendingPiiRedactions.map((item) => item.text.toLowerCase())))
+  await expect
+    .poll(() => page.evaluate(() => window.pendingPiiRedactions.map((item) => item.text.toLowerCase())))
     .toEqual([WORD]);
   const { path } = await downloadExport(page);
   expect(pdftotextCount(path, WORD)).toBe(count - 1);
@@ -216,7 +252,10 @@ test("Redact queues the current match and the export removes only that one", asy
   expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
 });
 
-test("a search made while pages are still being built is made again once they are all there", async ({ page, pageProblems }) => {
+test("a search made while pages are still being built is made again once they are all there", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, FIXTURE, 3);
   await page.keyboard.press("Control+f");
   // Page 3 not built yet: its box is out of the page area while the load runs.
@@ -235,19 +274,31 @@ test("a search made while pages are still being built is made again once they ar
   expect(pageProblems).toEqual([]);
 });
 
-test("lines are joined by the engines' space, so a match across lines counts as the engine counts it", async ({ page, pageProblems }) => {
+test("lines are joined by the engines' space, so a match across lines counts as the engine counts it", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, await twiceInOneSpan(), 1);
   const counts = await page.evaluate(async () => {
     const { documentTextModel } = await import("/js/pii/document-text.js");
     const model = await documentTextModel(window.currentPdf);
     return ["pear nothing", "pearnothing", "RED", "d p"].map((query) => [
-      query, window.performSearch(query), model.occurrencesOf(query).length,
+      query,
+      window.performSearch(query),
+      model.occurrencesOf(query).length,
     ]);
   });
-  expect(counts).toEqual([["pear nothing", 1, 1], ["pearnothing", 0, 0], ["RED", 2, 2], ["d p", 1, 1]]);
+  expect(counts).toEqual([
+    ["pear nothing", 1, 1],
+    ["pearnothing", 0, 0],
+    ["RED", 2, 2],
+    ["d p", 1, 1],
+  ]);
   // The match across the lines begins in the first line's span and ends in the second's.
   await page.evaluate(() => window.performSearch("pear nothing"));
-  expect(await page.evaluate(() => [window.searchResults[0].begin, window.searchResults[0].end]))
-    .toEqual([{ divIdx: 0, offset: 18 }, { divIdx: 1, offset: 7 }]);
+  expect(await page.evaluate(() => [window.searchResults[0].begin, window.searchResults[0].end])).toEqual([
+    { divIdx: 0, offset: 18 },
+    { divIdx: 1, offset: 7 },
+  ]);
   expect(pageProblems).toEqual([]);
 });

@@ -11,23 +11,41 @@ test.describe.configure({ timeout: 60_000 });
 
 /** Puts a text box record on original page `pageNum` and builds its node through the registered builder. */
 function addTextbox(page, { pageNum = 1, x, y, text = "Box", id }) {
-  return page.evaluate(async ([pageNum, x, y, text, id]) => {
-    const { getElementNodeBuilder } = await import("/js/elements/node-builders.js");
-    const zoom = window.currentZoom ?? 1;
-    const record = {
-      id, x, y, text, fontSize: 12, color: "#000000", fontFamily: "helvetica", fontWeight: "normal",
-      fontStyle: "normal", textDecoration: "none", width: 120, height: 24, rotation: 0, manuallyResized: false,
-    };
-    window.annotations.get(pageNum).push(record);
-    const pageBox = document.querySelector(`.page[data-original-page="${pageNum}"]`);
-    getElementNodeBuilder("annotations")(record, { pageBox, originalPage: pageNum, zoom });
-  }, [pageNum, x, y, text, id]);
+  return page.evaluate(
+    async ([pageNum, x, y, text, id]) => {
+      const { getElementNodeBuilder } = await import("/js/elements/node-builders.js");
+      const zoom = window.currentZoom ?? 1;
+      const record = {
+        id,
+        x,
+        y,
+        text,
+        fontSize: 12,
+        color: "#000000",
+        fontFamily: "helvetica",
+        fontWeight: "normal",
+        fontStyle: "normal",
+        textDecoration: "none",
+        width: 120,
+        height: 24,
+        rotation: 0,
+        manuallyResized: false,
+      };
+      window.annotations.get(pageNum).push(record);
+      const pageBox = document.querySelector(`.page[data-original-page="${pageNum}"]`);
+      getElementNodeBuilder("annotations")(record, { pageBox, originalPage: pageNum, zoom });
+    },
+    [pageNum, x, y, text, id],
+  );
 }
 
 /** Plain records of map `name`: {page: [{id, x, y, width, height, ...}]} without node references. */
 function records(page, name = "annotations") {
-  return page.evaluate((mapName) => Object.fromEntries([...window[mapName]].map(([key, list]) =>
-    [key, list.map(({ textarea, ...data }) => data)])), name);
+  return page.evaluate(
+    (mapName) =>
+      Object.fromEntries([...window[mapName]].map(([key, list]) => [key, list.map(({ textarea, ...data }) => data)])),
+    name,
+  );
 }
 
 async function centreOf(page, selector) {
@@ -60,11 +78,16 @@ test("a press that moves 4 px selects the element and moves nothing", async ({ p
   expect(pageProblems).toEqual([]);
 });
 
-test("a drag moves the record with the node, stops at the page edge and snaps to a neighbour", async ({ page, pageProblems }) => {
+test("a drag moves the record with the node, stops at the page edge and snaps to a neighbour", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await addTextbox(page, { x: 100, y: 100, id: "element_a" });
   await addTextbox(page, { x: 300, y: 300, id: "element_b" });
-  await page.evaluate(() => { document.querySelector('[data-element-id="element_b"]').style.zIndex = "5"; });
+  await page.evaluate(() => {
+    document.querySelector('[data-element-id="element_b"]').style.zIndex = "5";
+  });
   const start = await centreOf(page, '[data-element-id="element_a"]');
   // 197 px right and 203 px down would leave the box 3 px off element_b's left and top: it snaps.
   await page.mouse.move(start.x, start.y);
@@ -125,20 +148,44 @@ test("a drag onto the next page moves the record to that page's list", async ({ 
 
 /** A shape-kind node (class `pdf-shape draggable-element`) with its record in `shapes`, as shape tools make them. */
 function addShape(page, { id, x, y }) {
-  return page.evaluate(([id, x, y]) => {
-    const record = { id, type: "rectangle", x, y, width: 60, height: 40, startX: x, startY: y + 20, endX: x + 60, endY: y + 20 };
-    if (!window.shapes.has(1)) window.shapes.set(1, []);
-    window.shapes.get(1).push(record);
-    const node = document.createElement("div");
-    node.className = "pdf-shape draggable-element";
-    node.dataset.elementId = id;
-    Object.assign(node.style, { position: "absolute", left: `${x}px`, top: `${y}px`, width: "60px", height: "40px", background: "#3498db" });
-    const pageBox = document.querySelector('.page[data-original-page="1"]');
-    pageBox.appendChild(node);
-    node.deleteBtn = Object.assign(document.createElement("button"), { className: "delete-button", textContent: "×" });
-    pageBox.appendChild(node.deleteBtn);
-    window.makeElementDraggable(node, 1, false);
-  }, [id, x, y]);
+  return page.evaluate(
+    ([id, x, y]) => {
+      const record = {
+        id,
+        type: "rectangle",
+        x,
+        y,
+        width: 60,
+        height: 40,
+        startX: x,
+        startY: y + 20,
+        endX: x + 60,
+        endY: y + 20,
+      };
+      if (!window.shapes.has(1)) window.shapes.set(1, []);
+      window.shapes.get(1).push(record);
+      const node = document.createElement("div");
+      node.className = "pdf-shape draggable-element";
+      node.dataset.elementId = id;
+      Object.assign(node.style, {
+        position: "absolute",
+        left: `${x}px`,
+        top: `${y}px`,
+        width: "60px",
+        height: "40px",
+        background: "#3498db",
+      });
+      const pageBox = document.querySelector('.page[data-original-page="1"]');
+      pageBox.appendChild(node);
+      node.deleteBtn = Object.assign(document.createElement("button"), {
+        className: "delete-button",
+        textContent: "×",
+      });
+      pageBox.appendChild(node.deleteBtn);
+      window.makeElementDraggable(node, 1, false);
+    },
+    [id, x, y],
+  );
 }
 
 test("select all then drag moves every element by the same amount", async ({ page, pageProblems }) => {
@@ -151,7 +198,11 @@ test("select all then drag moves every element by the same amount", async ({ pag
   const start = await centreOf(page, '[data-element-id="s2"]');
   await drag(page, start, { x: start.x + 40, y: start.y + 70 });
   const shapes = (await records(page, "shapes"))[1];
-  expect(shapes.map((s) => [s.id, s.x, s.y])).toEqual([["s1", 90, 120], ["s2", 240, 150], ["s3", 160, 370]]);
+  expect(shapes.map((s) => [s.id, s.x, s.y])).toEqual([
+    ["s1", 90, 120],
+    ["s2", 240, 150],
+    ["s3", 160, 370],
+  ]);
   // A shape's line ends follow its box.
   expect(shapes[0]).toMatchObject({ startX: 90, startY: 140, endX: 150, endY: 140 });
   expect(await page.locator(".multi-selected").count()).toBe(3);
@@ -173,10 +224,11 @@ test("shift-click builds a multiple selection and a second shift-click leaves it
   await page.mouse.click(s1.x, s1.y);
   await page.keyboard.down("Shift");
   await page.mouse.click(s2.x, s2.y);
-  const state = () => page.evaluate(() => ({
-    multi: [...document.querySelectorAll(".multi-selected")].map((n) => n.dataset.elementId),
-    selected: window.selectedElement?.dataset.elementId ?? null,
-  }));
+  const state = () =>
+    page.evaluate(() => ({
+      multi: [...document.querySelectorAll(".multi-selected")].map((n) => n.dataset.elementId),
+      selected: window.selectedElement?.dataset.elementId ?? null,
+    }));
   expect(await state()).toEqual({ multi: ["s1", "s2"], selected: "s2" });
   await page.mouse.click(s2.x, s2.y);
   await page.keyboard.up("Shift");
@@ -196,7 +248,9 @@ test("at zoom 0.3 a drag and a resize write back positions with their fractions"
   const start = await centreOf(page, '[data-element-id="element_z"]');
   await drag(page, start, { x: start.x + 7, y: start.y + 11 });
   const [record] = (await records(page))[1];
-  const style = await page.locator('[data-element-id="element_z"]').evaluate((n) => [parseFloat(n.style.left), parseFloat(n.style.top)]);
+  const style = await page
+    .locator('[data-element-id="element_z"]')
+    .evaluate((n) => [parseFloat(n.style.left), parseFloat(n.style.top)]);
   // 30 + 7 screen px at zoom 0.3: 123.33… base px, not a whole screen px rounded.
   expect(record.x * 0.3).toBeCloseTo(style[0], 9);
   expect(record.y * 0.3).toBeCloseTo(style[1], 9);
@@ -212,7 +266,10 @@ test("at zoom 0.3 a drag and a resize write back positions with their fractions"
   expect(pageProblems).toEqual([]);
 });
 
-test("a text box corner resize scales its font; the rotation handle stores the angle in [0, 360)", async ({ page, pageProblems }) => {
+test("a text box corner resize scales its font; the rotation handle stores the angle in [0, 360)", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await addTextbox(page, { x: 100, y: 100, id: "element_r" });
   await page.evaluate(() => window.selectElement(document.querySelector('[data-element-id="element_r"]')));

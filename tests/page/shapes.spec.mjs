@@ -45,12 +45,16 @@ function expectClose(actual, expected) {
   }
 }
 
-test("each shape button shows its banner and lights; a second press returns to select mode", async ({ page, pageProblems }) => {
+test("each shape button shows its banner and lights; a second press returns to select mode", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   for (const type of Object.keys(BANNERS)) {
     await arm(page, type);
-    expect(await page.evaluate(() => [...document.querySelectorAll(".toolbar .active")].map((button) => button.id)))
-      .toEqual([`${type}-mode`]);
+    expect(
+      await page.evaluate(() => [...document.querySelectorAll(".toolbar .active")].map((button) => button.id)),
+    ).toEqual([`${type}-mode`]);
     await page.click("#markup-dropdown-btn");
     await page.click(`#${type}-mode`);
     await expect(page.locator("#automation-pending-action")).not.toHaveClass(/visible/);
@@ -60,7 +64,10 @@ test("each shape button shows its banner and lights; a second press returns to s
   expect(pageProblems).toEqual([]);
 });
 
-test("placing shapes: a 10 x 10 rectangle grows to 20 x 20, a line drawn right to left, a circle by a click", async ({ page, pageProblems }) => {
+test("placing shapes: a 10 x 10 rectangle grows to 20 x 20, a line drawn right to left, a circle by a click", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   let origin = await pageOrigin(page);
@@ -68,22 +75,41 @@ test("placing shapes: a 10 x 10 rectangle grows to 20 x 20, a line drawn right t
   await drag(page, at(origin, 300, 200), at(origin, 310, 210));
   const [rectangle] = await shapes(page);
   expectClose(rectangle, {
-    type: "rectangle", x: 300, y: 200, width: 20, height: 20, hasBorder: true, hasFill: false, strokeWidth: 2,
+    type: "rectangle",
+    x: 300,
+    y: 200,
+    width: 20,
+    height: 20,
+    hasBorder: true,
+    hasFill: false,
+    strokeWidth: 2,
     borderColor: "#3498db",
   });
   const node = await page.evaluate(() => {
     const shape = document.querySelector(".pdf-shape");
     const style = getComputedStyle(shape);
     return {
-      classes: shape.className, type: shape.dataset.shapeType, selected: window.selectedElement === shape,
-      border: style.borderTopWidth, background: style.backgroundColor, sizing: style.boxSizing, z: style.zIndex,
+      classes: shape.className,
+      type: shape.dataset.shapeType,
+      selected: window.selectedElement === shape,
+      border: style.borderTopWidth,
+      background: style.backgroundColor,
+      sizing: style.boxSizing,
+      z: style.zIndex,
       bar: document.getElementById("shape-controls").classList.contains("show"),
       handle: Boolean(shape.querySelector(".shape-resize-handle")),
     };
   });
   expect(node).toEqual({
-    classes: "pdf-shape draggable-element selected", type: "rectangle", selected: true, border: "2px",
-    background: "rgba(0, 0, 0, 0)", sizing: "border-box", z: "10", bar: true, handle: true,
+    classes: "pdf-shape draggable-element selected",
+    type: "rectangle",
+    selected: true,
+    border: "2px",
+    background: "rgba(0, 0, 0, 0)",
+    sizing: "border-box",
+    z: "10",
+    bar: true,
+    handle: true,
   });
 
   await setZoom(page, 1.5);
@@ -92,11 +118,23 @@ test("placing shapes: a 10 x 10 rectangle grows to 20 x 20, a line drawn right t
   await drag(page, at(origin, 600, 300), at(origin, 450, 330));
   const line = (await shapes(page))[1];
   expectClose(line, {
-    type: "line", x: 300, y: 199, width: 100, height: 2, startX: 300, startY: 200, endX: 400, endY: 200,
+    type: "line",
+    x: 300,
+    y: 199,
+    width: 100,
+    height: 2,
+    startX: 300,
+    startY: 200,
+    endX: 400,
+    endY: 200,
   });
   const lineNode = await page.evaluate(() => {
     const shape = document.querySelectorAll(".pdf-shape")[1];
-    return { height: shape.style.height, background: getComputedStyle(shape).backgroundColor, border: getComputedStyle(shape).borderTopStyle };
+    return {
+      height: shape.style.height,
+      background: getComputedStyle(shape).backgroundColor,
+      border: getComputedStyle(shape).borderTopStyle,
+    };
   });
   expect(lineNode).toEqual({ height: "3px", background: "rgb(52, 152, 219)", border: "none" });
 
@@ -110,23 +148,34 @@ test("placing shapes: a 10 x 10 rectangle grows to 20 x 20, a line drawn right t
   await page.mouse.click(origin.x + 300, origin.y + 600);
   const head = await page.evaluate(() => {
     const headNode = document.querySelectorAll(".pdf-shape")[3].querySelector(".shape-arrow-head");
-    return headNode && [headNode.style.right, headNode.style.top, headNode.style.borderLeftWidth, headNode.style.borderTopWidth];
+    return (
+      headNode && [
+        headNode.style.right,
+        headNode.style.top,
+        headNode.style.borderLeftWidth,
+        headNode.style.borderTopWidth,
+      ]
+    );
   });
   expect(head).toEqual(["-12px", "-7.5px", "15px", "9px"]);
   expect((await shapes(page)).map((shape) => shape.type)).toEqual(["rectangle", "line", "circle", "arrow"]);
   expect(pageProblems).toEqual([]);
 });
 
-test("the handle resizes a shape down to its least size and Undo removes a placement", async ({ page, pageProblems }) => {
+test("the handle resizes a shape down to its least size and Undo removes a placement", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   const origin = await pageOrigin(page);
   await arm(page, "rectangle");
   await drag(page, at(origin, 100, 100), at(origin, 200, 160));
-  const handle = async () => page.evaluate(() => {
-    const rect = document.querySelector(".shape-resize-handle").getBoundingClientRect();
-    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
-  });
+  const handle = async () =>
+    page.evaluate(() => {
+      const rect = document.querySelector(".shape-resize-handle").getBoundingClientRect();
+      return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+    });
   let grip = await handle();
   await drag(page, grip, { x: grip.x + 40, y: grip.y + 30 });
   expectClose((await shapes(page))[0], { x: 100, y: 100, width: 140, height: 90, endX: 240 });
@@ -136,7 +185,9 @@ test("the handle resizes a shape down to its least size and Undo removes a place
 
   // The record follows any change of the node's style, at the zoom in force.
   await setZoom(page, 2);
-  await page.evaluate(() => { document.querySelector(".pdf-shape").style.left = "500px"; });
+  await page.evaluate(() => {
+    document.querySelector(".pdf-shape").style.left = "500px";
+  });
   await expect.poll(async () => (await shapes(page))[0].x).toBeCloseTo(250, 6);
   expectClose((await shapes(page))[0], { startX: 250, endX: 270, width: 20 });
   await setZoom(page, 1);
@@ -152,13 +203,19 @@ test("the handle resizes a shape down to its least size and Undo removes a place
 
 /** The RGB of pixel (x, y) of a binary PPM. */
 function ppmPixel(bytes, x, y) {
-  const header = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  const header = bytes
+    .subarray(0, 64)
+    .toString("latin1")
+    .match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
   const width = Number(header[1]);
   const offset = header[0].length + (y * width + x) * 3;
   return [...bytes.subarray(offset, offset + 3)];
 }
 
-test("the shape bar fills a rectangle red and thickens its border; the download shows both colours", async ({ page, pageProblems }) => {
+test("the shape bar fills a rectangle red and thickens its border; the download shows both colours", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   const origin = await pageOrigin(page);
@@ -182,15 +239,25 @@ test("the shape bar fills a rectangle red and thickens its border; the download 
     const shape = document.querySelector(".pdf-shape");
     const style = getComputedStyle(shape);
     return {
-      fill: style.backgroundColor, border: `${style.borderTopWidth} ${style.borderTopColor}`,
-      left: shape.style.left, top: shape.style.top, handle: shape.querySelector(".shape-resize-handle").style.right,
-      toggles: ["shape-no-border", "shape-no-fill"].map((id) => document.getElementById(id).classList.contains("active")),
+      fill: style.backgroundColor,
+      border: `${style.borderTopWidth} ${style.borderTopColor}`,
+      left: shape.style.left,
+      top: shape.style.top,
+      handle: shape.querySelector(".shape-resize-handle").style.right,
+      toggles: ["shape-no-border", "shape-no-fill"].map((id) =>
+        document.getElementById(id).classList.contains("active"),
+      ),
       unsaved: window.hasUnsavedChanges,
     };
   });
   expect(shown).toEqual({
-    fill: "rgb(255, 0, 0)", border: "8px rgb(52, 152, 219)", left: "400px", top: "480px", handle: "-10px",
-    toggles: [false, false], unsaved: true,
+    fill: "rgb(255, 0, 0)",
+    border: "8px rgb(52, 152, 219)",
+    left: "400px",
+    top: "480px",
+    handle: "-10px",
+    toggles: [false, false],
+    unsaved: true,
   });
 
   const { path } = await downloadExport(page, "shape-bar.pdf");

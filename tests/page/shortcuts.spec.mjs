@@ -71,17 +71,19 @@ test("Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo", async ({ page, pageProblems 
   expect(pageProblems).toEqual([]);
 });
 
-test("Delete with a selected box removes it; Delete with nothing selected does nothing",
-  async ({ page, pageProblems }) => {
-    const id = await addBlackBox(page, 1);
-    await page.keyboard.press("Delete");
-    expect(await recordsOn(page, "blackBoxes", 1)).toHaveLength(1);
-    await selectNode(page, id);
-    await page.keyboard.press("Backspace");
-    expect(await recordsOn(page, "blackBoxes", 1)).toEqual([]);
-    await expect(page.locator(".black-box")).toHaveCount(0);
-    await page.keyboard.press("Control+Z");
-    await expect.poll(() => recordsOn(page, "blackBoxes", 1)).toHaveLength(1);
-    await expect(page.locator(".black-box")).toHaveCount(1);
-    expect(pageProblems).toEqual([]);
-  });
+test("Delete with a selected box removes it; Delete with nothing selected does nothing", async ({
+  page,
+  pageProblems,
+}) => {
+  const id = await addBlackBox(page, 1);
+  await page.keyboard.press("Delete");
+  expect(await recordsOn(page, "blackBoxes", 1)).toHaveLength(1);
+  await selectNode(page, id);
+  await page.keyboard.press("Backspace");
+  expect(await recordsOn(page, "blackBoxes", 1)).toEqual([]);
+  await expect(page.locator(".black-box")).toHaveCount(0);
+  await page.keyboard.press("Control+Z");
+  await expect.poll(() => recordsOn(page, "blackBoxes", 1)).toHaveLength(1);
+  await expect(page.locator(".black-box")).toHaveCount(1);
+  expect(pageProblems).toEqual([]);
+});

@@ -52,7 +52,9 @@ function certificateOf(path) {
   const [a, b, c, d] = ranges;
   const padded = Buffer.from(text.slice(b + 1, c - 1), "hex");
   const derPath = writeScratch(padded, "sig.der");
-  const head = /0:d=0\s+hl=(\d+)\s+l=\s*(\d+)/.exec(tool("openssl", ["asn1parse", "-inform", "DER", "-in", derPath]).out);
+  const head = /0:d=0\s+hl=(\d+)\s+l=\s*(\d+)/.exec(
+    tool("openssl", ["asn1parse", "-inform", "DER", "-in", derPath]).out,
+  );
   writeFileSync(derPath, padded.subarray(0, Number(head[1]) + Number(head[2])));
   const content = writeScratch(Buffer.concat([bytes.subarray(a, a + b), bytes.subarray(c, c + d)]), "ranges.bin");
   const pem = writeScratch(Buffer.alloc(0), "signer.pem");
@@ -61,7 +63,10 @@ function certificateOf(path) {
   return { derPath, content, pem, fingerprint, certs };
 }
 
-test("Sign & Download as Jane Doe: pdfsig, qpdf, openssl cms and x509 accept the download", async ({ page, pageProblems }) => {
+test("Sign & Download as Jane Doe: pdfsig, qpdf, openssl cms and x509 accept the download", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture(SOURCE), 2);
   await openSigning(page);
   await expect(page.locator("#digital-sign-apply")).toBeDisabled();
@@ -82,14 +87,29 @@ test("Sign & Download as Jane Doe: pdfsig, qpdf, openssl cms and x509 accept the
   expect(check.out).not.toContain("WARNING");
 
   const { derPath, content, pem } = certificateOf(path);
-  const cms = tool("openssl", ["cms", "-verify", "-binary", "-inform", "DER", "-in", derPath, "-content", content, "-noverify", "-out", "/dev/null"]);
+  const cms = tool("openssl", [
+    "cms",
+    "-verify",
+    "-binary",
+    "-inform",
+    "DER",
+    "-in",
+    derPath,
+    "-content",
+    content,
+    "-noverify",
+    "-out",
+    "/dev/null",
+  ]);
   expect(cms.out).toContain("Verification successful");
   const x509 = tool("openssl", ["x509", "-in", pem, "-noout", "-text"]).out;
   expect(x509).toContain("Version: 3 (0x2)");
   expect(x509).toContain("Public-Key: (2048 bit)");
   expect(x509).toContain("Exponent: 65537 (0x10001)");
   expect(x509).toMatch(/X509v3 Key Usage: critical\n\s+Digital Signature\n/);
-  expect(tool("openssl", ["x509", "-in", pem, "-noout", "-subject"]).out.trim()).toBe("subject=CN = Jane Doe, O = Quillspan");
+  expect(tool("openssl", ["x509", "-in", pem, "-noout", "-subject"]).out.trim()).toBe(
+    "subject=CN = Jane Doe, O = Quillspan",
+  );
   const dates = tool("openssl", ["x509", "-in", pem, "-noout", "-startdate", "-enddate"]).out;
   const [start, end] = [...dates.matchAll(/=(.*)$/gm)].map((m) => new Date(m[1]));
   start.setUTCFullYear(start.getUTCFullYear() + 1);
@@ -97,7 +117,9 @@ test("Sign & Download as Jane Doe: pdfsig, qpdf, openssl cms and x509 accept the
   expect(pageProblems).toEqual([]);
 });
 
-test("the credentials stay per name in the profile, the key cannot be exported, and the old key entry goes", async ({ page }) => {
+test("the credentials stay per name in the profile, the key cannot be exported, and the old key entry goes", async ({
+  page,
+}) => {
   await page.addInitScript(() => {
     if (!sessionStorage.getItem("seeded")) {
       localStorage.setItem("quillspan_signing_key", "old private key text");
@@ -136,13 +158,17 @@ test("reason, location and a non-ASCII name read back decoded and qpdf finds no 
   const check = tool("qpdf", ["--check", path]);
   expect(check.status, check.out).toBe(0);
   expect(check.out).not.toContain("WARNING");
-  const objects = Object.values(JSON.parse(tool("qpdf", ["--json=2", "--json-key=qpdf", path]).out).qpdf[1]).map((o) => o.value ?? {});
+  const objects = Object.values(JSON.parse(tool("qpdf", ["--json=2", "--json-key=qpdf", path]).out).qpdf[1]).map(
+    (o) => o.value ?? {},
+  );
   const sig = objects.find((object) => object["/Type"] === "/Sig");
   expect([sig["/Name"], sig["/Reason"], sig["/Location"]]).toEqual(["u:Łukasz 张伟", "u:approve :)", "u:C:\\new"]);
   expect(pdfsig(path).last).toContain("Signature is Valid.");
 });
 
-test("with password protection on, the signed file is not encrypted and the status says the password was not applied", async ({ page }) => {
+test("with password protection on, the signed file is not encrypted and the status says the password was not applied", async ({
+  page,
+}) => {
   await openDocument(page, fixture(SOURCE), 2);
   await page.evaluate(() => {
     window.isPasswordProtected = true;
@@ -158,7 +184,9 @@ test("with password protection on, the signed file is not encrypted and the stat
   expect(pdfsig(path).last).toContain("Signature is Valid.");
 });
 
-test("Verify Signatures: green for the signed file, amber naming what was added after it, red with the reason for a flipped byte, its own sentence for an unsigned one", async ({ page }) => {
+test("Verify Signatures: green for the signed file, amber naming what was added after it, red with the reason for a flipped byte, its own sentence for an unsigned one", async ({
+  page,
+}) => {
   await openDocument(page, fixture(SOURCE), 2);
   const { path } = await signInDialog(page, "Jane Doe");
   const verify = async (file, pages) => {
@@ -169,7 +197,9 @@ test("Verify Signatures: green for the signed file, amber naming what was added 
     await expect(page.locator("#document-tools-status")).not.toHaveText("Working…");
     return {
       ...(await page.locator("#document-tools-status").evaluate((node) => ({
-        status: node.textContent, verdict: node.dataset.verdict ?? null, background: getComputedStyle(node).backgroundColor,
+        status: node.textContent,
+        verdict: node.dataset.verdict ?? null,
+        background: getComputedStyle(node).backgroundColor,
       }))),
       report: JSON.parse(await page.locator("#document-tools-output").textContent()),
     };
@@ -178,20 +208,29 @@ test("Verify Signatures: green for the signed file, amber naming what was added 
   const AMBER = "rgb(254, 243, 199)";
   const RED = "rgb(254, 226, 226)";
   const signed = await verify(path, 2);
-  expect(signed.status).toBe("All discovered signatures passed integrity checks.\n"
-    + "Signature 1 (Jane Doe): intact and covering the whole document.");
+  expect(signed.status).toBe(
+    "All discovered signatures passed integrity checks.\n" +
+      "Signature 1 (Jane Doe): intact and covering the whole document.",
+  );
   expect([signed.verdict, signed.background]).toEqual(["valid", GREEN]);
   expect(signed.report.signatures).toHaveLength(1);
-  expect(signed.report.signatures[0]).toMatchObject({ integrityValid: true, trusted: null, coversWholeDocument: true, errors: [] });
+  expect(signed.report.signatures[0]).toMatchObject({
+    integrityValid: true,
+    trusted: null,
+    coversWholeDocument: true,
+    errors: [],
+  });
   expect(signed.report.signatures[0].certificate.subject).toBe("2.5.4.3=Jane Doe, 2.5.4.10=Quillspan");
 
   const added = "\n% added later\n1 0 obj\n<< >>\nendobj\n";
   const appended = writeScratch(Buffer.concat([readFileSync(path), Buffer.from(added)]), "appended.pdf");
   expect(tool("pdfsig", [appended]).out).toContain("Not total document signed");
   const later = await verify(appended, 2);
-  expect(later.status).toBe("The signatures are intact, but part of the document is not covered: content was added after signing.\n"
-    + `Signature 1 (Jane Doe): intact, but it does not cover the whole document. Added after it: 1 update (${added.length} bytes) `
-    + "changing an object (object 1).");
+  expect(later.status).toBe(
+    "The signatures are intact, but part of the document is not covered: content was added after signing.\n" +
+      `Signature 1 (Jane Doe): intact, but it does not cover the whole document. Added after it: 1 update (${added.length} bytes) ` +
+      "changing an object (object 1).",
+  );
   expect([later.verdict, later.background]).toEqual(["partial", AMBER]);
   // The JSON report is as it was: intact, not whole, allValid.
   expect(later.report.allValid).toBe(true);
@@ -202,21 +241,33 @@ test("Verify Signatures: green for the signed file, amber naming what was added 
   const flipped = writeScratch(bytes, "flipped.pdf");
   expect(tool("pdfsig", [flipped]).out).not.toContain("Signature is Valid.");
   const broken = await verify(flipped, 2);
-  expect(broken.status).toBe("One or more signatures are absent or invalid.\n"
-    + "Signature 1 (Jane Doe): invalid. The signature value does not match the signed bytes.");
+  expect(broken.status).toBe(
+    "One or more signatures are absent or invalid.\n" +
+      "Signature 1 (Jane Doe): invalid. The signature value does not match the signed bytes.",
+  );
   expect([broken.verdict, broken.background]).toEqual(["invalid", RED]);
 
   const unsigned = await verify(fixture(SOURCE), 2);
   expect(unsigned.status).toBe("This document has no signatures.");
   expect([unsigned.verdict, unsigned.background]).toEqual(["none", RED]);
-  expect(unsigned.report).toEqual({ signatures: [], allValid: false, warnings: ["No PDF signatures were found in the input document."] });
+  expect(unsigned.report).toEqual({
+    signatures: [],
+    allValid: false,
+    warnings: ["No PDF signatures were found in the input document."],
+  });
 });
 
-test("credentials are stored key first: a failing certificate write removes the key and both entries again", async ({ page }) => {
+test("credentials are stored key first: a failing certificate write removes the key and both entries again", async ({
+  page,
+}) => {
   await openDocument(page, fixture(SOURCE), 2);
   const outcome = await page.evaluate(async () => {
     const before = await window.generateSigningKeyPair();
-    await window.storeSigningCredentials("Jane Doe", before, await window.generateSelfSignedCertificate("Jane Doe", before));
+    await window.storeSigningCredentials(
+      "Jane Doe",
+      before,
+      await window.generateSelfSignedCertificate("Jane Doe", before),
+    );
     const stored = (await window.loadSigningCredentials())?.name ?? null;
     // The certificate cannot be written: the new key must not stay beside Jane's certificate.
     const setItem = Storage.prototype.setItem;
@@ -225,11 +276,18 @@ test("credentials are stored key first: a failing certificate write removes the 
       return setItem.call(this, key, value);
     };
     const pair = await window.generateSigningKeyPair();
-    const failed = await window.storeSigningCredentials("John Roe", pair, await window.generateSelfSignedCertificate("John Roe", pair));
+    const failed = await window.storeSigningCredentials(
+      "John Roe",
+      pair,
+      await window.generateSelfSignedCertificate("John Roe", pair),
+    );
     Storage.prototype.setItem = setItem;
     const afterFailure = {
-      stored: failed.stored, key: await window.loadSigningPrivateKey(), name: localStorage.getItem("quillspan_signing_name"),
-      cert: localStorage.getItem("quillspan_signing_cert"), credentials: await window.loadSigningCredentials(),
+      stored: failed.stored,
+      key: await window.loadSigningPrivateKey(),
+      name: localStorage.getItem("quillspan_signing_name"),
+      cert: localStorage.getItem("quillspan_signing_cert"),
+      credentials: await window.loadSigningCredentials(),
     };
     return { stored, afterFailure };
   });
@@ -237,7 +295,9 @@ test("credentials are stored key first: a failing certificate write removes the 
   expect(outcome.afterFailure).toEqual({ stored: false, key: null, name: null, cert: null, credentials: null });
 });
 
-test("signing with the key store unavailable still gives a valid signature, and the next signing makes new credentials", async ({ page }) => {
+test("signing with the key store unavailable still gives a valid signature, and the next signing makes new credentials", async ({
+  page,
+}) => {
   await page.addInitScript(() => {
     Object.defineProperty(window, "indexedDB", { value: undefined });
   });
@@ -269,10 +329,20 @@ test("re-signing a signed file adds Signature2 and says the earlier signature wa
 });
 
 for (const [name, answer, status] of [
-  ["a cancelled save panel", { result: { success: false, path: "" } }, ["PDF signed but save was cancelled", "rgb(3, 105, 161)"]],
-  ["a refused save", { error: "Could not write the file: disk full" }, ["Error: Could not write the file: disk full", "rgb(153, 27, 27)"]],
+  [
+    "a cancelled save panel",
+    { result: { success: false, path: "" } },
+    ["PDF signed but save was cancelled", "rgb(3, 105, 161)"],
+  ],
+  [
+    "a refused save",
+    { error: "Could not write the file: disk full" },
+    ["Error: Could not write the file: disk full", "rgb(153, 27, 27)"],
+  ],
 ]) {
-  test(`in the desktop host, ${name} gives its status and the signed bytes went to save_pdf_dialog`, async ({ page }) => {
+  test(`in the desktop host, ${name} gives its status and the signed bytes went to save_pdf_dialog`, async ({
+    page,
+  }) => {
     await installFakeHost(page, { save_pdf_dialog: answer });
     await openDocument(page, fixture(SOURCE), 2);
     await openSigning(page);
@@ -301,5 +371,11 @@ test("the output name drops a final .pdf of any case; without a name it is docum
     const { signedFileName } = await import("/js/signing/dialog.js");
     return ["Report.PDF", "a.pdf.pdf", "notes.txt", "", null].map((name) => signedFileName(name));
   });
-  expect(names).toEqual(["Report_signed.pdf", "a.pdf_signed.pdf", "notes.txt_signed.pdf", "document_signed.pdf", "document_signed.pdf"]);
+  expect(names).toEqual([
+    "Report_signed.pdf",
+    "a.pdf_signed.pdf",
+    "notes.txt_signed.pdf",
+    "document_signed.pdf",
+    "document_signed.pdf",
+  ]);
 });

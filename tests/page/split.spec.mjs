@@ -39,7 +39,10 @@ async function splitAndSave(page) {
 function unzipAll(zipPath) {
   const folder = mkdtempSync(join(scratch, "unzipped-"));
   run("unzip", ["-q", zipPath, "-d", folder]);
-  return run("unzip", ["-Z1", zipPath]).trim().split("\n").map((entry) => ({ entry, path: join(folder, entry) }));
+  return run("unzip", ["-Z1", zipPath])
+    .trim()
+    .split("\n")
+    .map((entry) => ({ entry, path: join(folder, entry) }));
 }
 
 const pdfinfoPageCount = (path, password) =>
@@ -56,7 +59,12 @@ test("the preview follows the choice and the fields", async ({ page }) => {
   await expect(page.locator("#split-custom-range")).not.toHaveClass(/show/);
   await expect(page.locator("#split-file-count")).toHaveText("5 files");
   await page.fill("#split-interval-pages", "3");
-  await expect(page.locator("#split-preview-grid .split-preview-item")).toHaveText(["a_p1-3.pdf", "a_p4-6.pdf", "a_p7-9.pdf", "a_p10.pdf"]);
+  await expect(page.locator("#split-preview-grid .split-preview-item")).toHaveText([
+    "a_p1-3.pdf",
+    "a_p4-6.pdf",
+    "a_p7-9.pdf",
+    "a_p10.pdf",
+  ]);
   await page.fill("#split-interval-pages", "0");
   await expect(page.locator("#split-file-count")).toHaveText("5 files");
   await page.click('.split-option[data-option="range"]');
@@ -71,7 +79,9 @@ test("a bad range is alerted, focuses the field, and nothing is saved", async ({
   await openDocument(page, await namedSheets(4, "four.pdf"), 4);
   const alerts = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   await openSplit(page);
   await page.click('.split-option[data-option="range"]');
   for (const [text, message] of [
@@ -162,6 +172,10 @@ test("each part keeps the form fields of its pages, with their values", async ({
   const { path } = await splitAndSave(page);
   const parts = unzipAll(path);
   expect(parts.map((part) => part.entry)).toEqual(["form_p1.pdf", "form_p2.pdf", "form_p3.pdf"]);
-  expect(parts.map((part) => qpdfFieldValues(part.path))).toEqual([{}, { "second.note": "EXPORT-FIELD-MARKER-TWO" }, {}]);
+  expect(parts.map((part) => qpdfFieldValues(part.path))).toEqual([
+    {},
+    { "second.note": "EXPORT-FIELD-MARKER-TWO" },
+    {},
+  ]);
   expect(run("qpdf", ["--check", parts[1].path])).toMatch(/No syntax or stream encoding errors/);
 });

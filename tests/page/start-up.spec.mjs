@@ -10,9 +10,13 @@ import { fixture, pageBoxes, waitForPages } from "./open-helpers.mjs";
 // lets the bundle through and waits until the editor is installed.
 async function openWithEditorHeld(page) {
   let letThrough;
-  const held = new Promise((resolve) => { letThrough = resolve; });
+  const held = new Promise((resolve) => {
+    letThrough = resolve;
+  });
   let asked;
-  const requested = new Promise((resolve) => { asked = resolve; });
+  const requested = new Promise((resolve) => {
+    asked = resolve;
+  });
   await page.route("**/js/editor.js", async (route) => {
     asked();
     await held;
@@ -49,23 +53,32 @@ function dropFiles(page, names) {
 test.describe("the start screen before the editor is installed", () => {
   test("shows its icons, and the editor is not there yet", async ({ page }) => {
     const release = await openWithEditorHeld(page);
-    expect(await page.evaluate(() => ({
-      installed: typeof window.processSelectedFiles,
-      icons: ["#upload-button", "#blank-button", ".dropzone-icon"]
-        .map((selector) => document.querySelectorAll(`${selector} > svg.icon`).length),
-    }))).toEqual({ installed: "undefined", icons: [1, 1, 1] });
+    expect(
+      await page.evaluate(() => ({
+        installed: typeof window.processSelectedFiles,
+        icons: ["#upload-button", "#blank-button", ".dropzone-icon"].map(
+          (selector) => document.querySelectorAll(`${selector} > svg.icon`).length,
+        ),
+      })),
+    ).toEqual({ installed: "undefined", icons: [1, 1, 1] });
     await release();
     // The shell draws no second icon where the first module drew one.
     expect(await page.evaluate(() => document.querySelectorAll("#upload-button > svg.icon").length)).toBe(1);
   });
 
-  test("the rendering library's style sheet comes after the load event, in its place in the head, before the editor", async ({ page }) => {
+  test("the rendering library's style sheet comes after the load event, in its place in the head, before the editor", async ({
+    page,
+  }) => {
     const release = await openWithEditorHeld(page);
     // The editor's bundle has been asked for: the sheet is in place by then.
     const seen = await page.evaluate(() => {
       const link = document.querySelector('link[rel=stylesheet][href="/css/pdf_viewer.css"]');
-      const sheets = [...document.head.querySelectorAll("link[rel=stylesheet]")].map((node) => node.getAttribute("href"));
-      const fetched = performance.getEntriesByType("resource").find((entry) => entry.name.endsWith("/css/pdf_viewer.css"));
+      const sheets = [...document.head.querySelectorAll("link[rel=stylesheet]")].map((node) =>
+        node.getAttribute("href"),
+      );
+      const fetched = performance
+        .getEntriesByType("resource")
+        .find((entry) => entry.name.endsWith("/css/pdf_viewer.css"));
       return {
         rules: link?.sheet?.cssRules.length > 100,
         first: sheets[0],
@@ -78,17 +91,36 @@ test.describe("the start screen before the editor is installed", () => {
   });
 
   const ways = [
-    ["files dropped on the drop zone", async (page) => {
-      expect(await dropFiles(page, ["text-3-pages.pdf", "text-2-pages.pdf"]))
-        .toEqual({ accepted: true, marked: true, dropTaken: true, afterDrop: false });
-    }, 5, "Three page 1 of 3"],
-    ["files chosen through Select PDF(s) or images", async (page) => {
-      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#upload-button")]);
-      await chooser.setFiles([fixture("text-2-pages.pdf")]);
-    }, 2, "Two page 1 of 2"],
-    ["a click on Blank Page", async (page) => {
-      await page.click("#blank-button");
-    }, 1, null],
+    [
+      "files dropped on the drop zone",
+      async (page) => {
+        expect(await dropFiles(page, ["text-3-pages.pdf", "text-2-pages.pdf"])).toEqual({
+          accepted: true,
+          marked: true,
+          dropTaken: true,
+          afterDrop: false,
+        });
+      },
+      5,
+      "Three page 1 of 3",
+    ],
+    [
+      "files chosen through Select PDF(s) or images",
+      async (page) => {
+        const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#upload-button")]);
+        await chooser.setFiles([fixture("text-2-pages.pdf")]);
+      },
+      2,
+      "Two page 1 of 2",
+    ],
+    [
+      "a click on Blank Page",
+      async (page) => {
+        await page.click("#blank-button");
+      },
+      1,
+      null,
+    ],
   ];
   for (const [name, act, pages, firstText] of ways) {
     test(`${name} open once the editor is installed`, async ({ page, pageProblems }) => {

@@ -37,13 +37,25 @@ async function typeInto(page, row, col, text) {
   await page.keyboard.type(text);
 }
 
-test("the picker inserts a 3 x 5 table of 400 x 84 centred 50 px below the visible top, and leaves the modes", async ({ page, pageProblems }) => {
+test("the picker inserts a 3 x 5 table of 400 x 84 centred 50 px below the visible top, and leaves the modes", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await page.evaluate(() => { window.isDrawMode = true; });
+  await page.evaluate(() => {
+    window.isDrawMode = true;
+  });
   const table = await pickTable(page, 3, 5);
   await expect(table).toHaveCount(1);
   const record = await tableRecord(page);
-  expect(record).toMatchObject({ rows: 3, cols: 5, fontFamily: "helvetica", fontSize: 12, borderWidth: 1, borderColor: "#d1d5db" });
+  expect(record).toMatchObject({
+    rows: 3,
+    cols: 5,
+    fontFamily: "helvetica",
+    fontSize: 12,
+    borderWidth: 1,
+    borderColor: "#d1d5db",
+  });
   expect(widths(record).reduce((a, b) => a + b)).toBe(400);
   expect(heights(record).reduce((a, b) => a + b)).toBe(84);
   const placed = await page.evaluate(() => {
@@ -55,10 +67,12 @@ test("the picker inserts a 3 x 5 table of 400 x 84 centred 50 px below the visib
     return {
       centreOffset: node.left + node.width / 2 - (visibleLeft + visibleRight) / 2,
       topOffset: node.top - Math.max(pageBox.top, area.top),
-      width: node.width, height: node.height,
+      width: node.width,
+      height: node.height,
       selected: window.selectedElement === document.querySelector(".pdf-table"),
       lit: [...document.querySelectorAll(".toolbar .active")].map((button) => button.id),
-      drawing: window.isDrawMode, bar: document.getElementById("table-controls").classList.contains("show"),
+      drawing: window.isDrawMode,
+      bar: document.getElementById("table-controls").classList.contains("show"),
     };
   });
   expect(Math.abs(placed.centreOffset)).toBeLessThan(1.5);
@@ -70,7 +84,10 @@ test("the picker inserts a 3 x 5 table of 400 x 84 centred 50 px below the visib
   expect(pageProblems).toEqual([]);
 });
 
-test("typed cells land in their cells in the exported file; Tab walks the cells and ends at the last", async ({ page, pageProblems }) => {
+test("typed cells land in their cells in the exported file; Tab walks the cells and ends at the last", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pickTable(page, 2, 3);
   await typeInto(page, 0, 0, "North");
@@ -87,7 +104,10 @@ test("typed cells land in their cells in the exported file; Tab walks the cells 
   await page.keyboard.press("Tab");
   await expect(page.locator("td.editing")).toHaveCount(0);
   const record = await tableRecord(page);
-  expect(record.cells.map((row) => row.map((cell) => cell.text))).toEqual([["North", "East", "South"], ["West", "", "Centre"]]);
+  expect(record.cells.map((row) => row.map((cell) => cell.text))).toEqual([
+    ["North", "East", "South"],
+    ["West", "", "Centre"],
+  ]);
   expect(await page.evaluate(() => window.hasUnsavedChanges)).toBe(true);
 
   const { path } = await downloadExport(page, "table-cells.pdf");
@@ -106,7 +126,10 @@ test("typed cells land in their cells in the exported file; Tab walks the cells 
   expect(pageProblems).toEqual([]);
 });
 
-test("wrapped text makes the whole row and the table taller, and every word is exported", async ({ page, pageProblems }) => {
+test("wrapped text makes the whole row and the table taller, and every word is exported", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pickTable(page, 2, 2);
   await typeInto(page, 0, 1, "Extraordinarily long words overflowX");
@@ -128,7 +151,10 @@ test("wrapped text makes the whole row and the table taller, and every word is e
   expect(pageProblems).toEqual([]);
 });
 
-test("a column border stops at 20 px, keeps the table width, the last column does not move, and undo restores", async ({ page, pageProblems }) => {
+test("a column border stops at 20 px, keeps the table width, the last column does not move, and undo restores", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const table = await pickTable(page, 2, 3);
   const before = await tableRecord(page);
@@ -165,7 +191,10 @@ test("a column border stops at 20 px, keeps the table width, the last column doe
   expect(pageProblems).toEqual([]);
 });
 
-test("a corner shrink stops at a fifth; border weight 0 draws 1; undo right after typing removes the new table", async ({ page, pageProblems }) => {
+test("a corner shrink stops at a fifth; border weight 0 draws 1; undo right after typing removes the new table", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const table = await pickTable(page, 2, 2);
   const corner = await page.locator(".table-resize-handle.bottom-right").boundingBox();
@@ -184,11 +213,21 @@ test("a corner shrink stops at a fifth; border weight 0 draws 1; undo right afte
   await page.evaluate(() => window.selectElement(document.querySelector(".pdf-table")));
   await page.fill("#table-border-width", "0");
   expect((await tableRecord(page)).borderWidth).toBe(1);
-  expect(await page.locator(".pdf-table td").first().evaluate((cell) => cell.style.borderWidth)).toBe("1px");
+  expect(
+    await page
+      .locator(".pdf-table td")
+      .first()
+      .evaluate((cell) => cell.style.borderWidth),
+  ).toBe("1px");
   await page.fill("#table-border-width", "2.5");
   await page.fill("#table-font-size", "20");
   expect(await tableRecord(page)).toMatchObject({ borderWidth: 2.5, fontSize: 20 });
-  expect(await page.locator(".pdf-table td").first().evaluate((cell) => [cell.style.borderWidth, cell.style.fontSize])).toEqual(["2.5px", "20px"]);
+  expect(
+    await page
+      .locator(".pdf-table td")
+      .first()
+      .evaluate((cell) => [cell.style.borderWidth, cell.style.fontSize]),
+  ).toEqual(["2.5px", "20px"]);
 
   await typeInto(page, 1, 1, "typed");
   await page.keyboard.press("Enter");

@@ -11,7 +11,15 @@ import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import {
-  HEADER, RULED_BOTTOM, RULED_CSV, RULED_TOP, RULED_UNDER_HEADER, pageContent, pdfWithPages, ruledTableContent, tableWords,
+  HEADER,
+  RULED_BOTTOM,
+  RULED_CSV,
+  RULED_TOP,
+  RULED_UNDER_HEADER,
+  pageContent,
+  pdfWithPages,
+  ruledTableContent,
+  tableWords,
 } from "../fixtures/tables/ruled-tables.mjs";
 import { PAPER_TABLE, paperDocument } from "../fixtures/tables/paper.mjs";
 
@@ -24,14 +32,19 @@ async function extractTables(page) {
 
 const preview = (page) => page.locator("#table-extract-tables-container");
 
-test("a ruled table: 1 table found, its preview, and Download CSV saving the CSV text", async ({ page, pageProblems }) => {
+test("a ruled table: 1 table found, its preview, and Download CSV saving the CSV text", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, writeScratch(pdfWithPages([ruledTableContent()]), "ruled-table.pdf"), 1);
   await extractTables(page);
   await expect(page.locator("#table-extract-loading")).toBeHidden();
   await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
   await expect(preview(page).locator("h4")).toHaveText(["Table 1"]);
   // Every first cell is a word, so every row previews as a header row.
-  const rows = await preview(page).locator("tr").evaluateAll((trs) => trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+  const rows = await preview(page)
+    .locator("tr")
+    .evaluateAll((trs) => trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
   expect(rows).toEqual([HEADER, ["Bolt", "10", "0.25"], ['Widget "Pro"', "2", "1,250.00"], ["Nut", "-5", "0.10"]]);
 
   const download = page.locator("#download-csv-data");
@@ -47,12 +60,20 @@ test("a ruled table: 1 table found, its preview, and Download CSV saving the CSV
   await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
   await page.locator("#table-extract-modal").click({ position: { x: 5, y: 5 } });
   await expect(page.locator("#table-extract-modal")).toBeHidden();
-  expect(await page.evaluate(async () => (await window.currentPdf.getPage(1)).getTextContent().then((c) => c.items.length > 0))).toBe(true);
+  expect(
+    await page.evaluate(async () =>
+      (await window.currentPdf.getPage(1)).getTextContent().then((c) => c.items.length > 0),
+    ),
+  ).toBe(true);
   // Automation's entry gives the same text, over the published defaults.
   const published = await page.evaluate(async () => {
     const blob = new Blob([await window.currentPdf.getData()], { type: "application/pdf" });
     const result = await window.extractPDFTables(blob, { debugCell: false });
-    return { csv: result.csvData, found: result.tablesFound, margin: window.tableExtractDefaultOptions.leftRightMarginError };
+    return {
+      csv: result.csvData,
+      found: result.tablesFound,
+      margin: window.tableExtractDefaultOptions.leftRightMarginError,
+    };
   });
   expect(published).toEqual({ csv: RULED_CSV, found: 1, margin: 2.5 });
   expect(pageProblems).toEqual([]);
@@ -72,10 +93,18 @@ test("a document without tables: 0 tables found, the empty texts, Download CSV d
 test("cell text that looks like markup is shown literally, and 25 data rows preview 10", async ({ page }) => {
   const markup = "<b>bold</b>";
   const image = "<img src=x onerror=alert(1)>";
-  const rows = [HEADER, [markup, "1", "2"], [image, "3", "4"],
-    ...Array.from({ length: 23 }, (_, index) => [String(index + 10), "5", "6"])];
+  const rows = [
+    HEADER,
+    [markup, "1", "2"],
+    [image, "3", "4"],
+    ...Array.from({ length: 23 }, (_, index) => [String(index + 10), "5", "6"]),
+  ];
   const words = tableWords(rows, 740, 14);
-  const rules = [RULED_TOP.replace(/714/g, "754"), RULED_UNDER_HEADER.replace(/694/g, "734"), RULED_BOTTOM.replace(/634/g, "380")];
+  const rules = [
+    RULED_TOP.replace(/714/g, "754"),
+    RULED_UNDER_HEADER.replace(/694/g, "734"),
+    RULED_BOTTOM.replace(/634/g, "380"),
+  ];
   await openDocument(page, writeScratch(pdfWithPages([pageContent(words, rules)]), "markup-cells.pdf"), 1);
   await extractTables(page);
   await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
@@ -91,21 +120,34 @@ test("cell text that looks like markup is shown literally, and 25 data rows prev
 test("with a redaction box pending, the covered cell is not extracted", async ({ page }) => {
   await openDocument(page, writeScratch(pdfWithPages([ruledTableContent()]), "boxed-table.pdf"), 1);
   // A box over the first cell of the third row (baseline 660, x 72 to about 132), in base px from the top.
-  await page.evaluate(({ pageHeight }) => {
-    const canvas = document.querySelector('.page[data-page-num="1"] canvas');
-    const scale = Number(canvas.dataset.baseWidth) / 612;
-    const top = (pageHeight - 670) * scale;
-    window.blackBoxes.set(1, [{ id: "box-1", x: 66 * scale, y: top, width: 80 * scale, height: 14 * scale }]);
-  }, { pageHeight: 792 });
+  await page.evaluate(
+    ({ pageHeight }) => {
+      const canvas = document.querySelector('.page[data-page-num="1"] canvas');
+      const scale = Number(canvas.dataset.baseWidth) / 612;
+      const top = (pageHeight - 670) * scale;
+      window.blackBoxes.set(1, [{ id: "box-1", x: 66 * scale, y: top, width: 80 * scale, height: 14 * scale }]);
+    },
+    { pageHeight: 792 },
+  );
   await extractTables(page);
   await expect(page.locator("#tables-found-count")).toHaveText("1 table found");
   const [saved] = await Promise.all([page.waitForEvent("download"), page.click("#download-csv-data")]);
   const csv = readFileSync(await saved.path(), "utf8");
   expect(csv).not.toContain("Widget");
-  expect(csv.split("\n")).toEqual(["Table 1", '"Item","Qty","Price"', '"Bolt","10","0.25"', '"","2","1,250.00"', '"Nut","-5","0.10"', "", ""]);
+  expect(csv.split("\n")).toEqual([
+    "Table 1",
+    '"Item","Qty","Price"',
+    '"Bolt","10","0.25"',
+    '"","2","1,250.00"',
+    '"Nut","-5","0.10"',
+    "",
+    "",
+  ]);
 });
 
-test("with a redaction pending, a failed export shows the redaction message with the export's own", async ({ page }) => {
+test("with a redaction pending, a failed export shows the redaction message with the export's own", async ({
+  page,
+}) => {
   await page.goto("/index.html");
   await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
   await chooseFiles(page, [fixture("password.pdf")]);
@@ -118,7 +160,8 @@ test("with a redaction pending, a failed export shows the redaction message with
   await expect(page.locator("#tables-found-count")).toHaveText("Extraction failed");
   await expect(preview(page).locator("h4")).toHaveText("Extraction Failed");
   await expect(preview(page).locator("p")).toHaveText(
-    `Unable to extract tables from this PDF. Could not apply your redactions. ${REBUILD_FAILURE}`);
+    `Unable to extract tables from this PDF. Could not apply your redactions. ${REBUILD_FAILURE}`,
+  );
   await expect(page.locator("#download-csv-data")).toBeDisabled();
 });
 
@@ -127,7 +170,9 @@ test("a paper whose figure labels are font junk: 1 table found, the real one, ce
   await extractTables(page);
   await expect(page.locator("#tables-found-count")).toHaveText("1 table found", { timeout: 30_000 });
   await expect(preview(page).locator("h4")).toHaveText(["Table 1"]);
-  const rows = await preview(page).locator("tr").evaluateAll((trs) => trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
+  const rows = await preview(page)
+    .locator("tr")
+    .evaluateAll((trs) => trs.map((tr) => [...tr.children].map((cell) => cell.textContent)));
   expect(rows).toEqual(PAPER_TABLE);
   const [saved] = await Promise.all([page.waitForEvent("download"), page.locator("#download-csv-data").click()]);
   const csv = readFileSync(await saved.path(), "utf8");

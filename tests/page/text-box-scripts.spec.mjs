@@ -22,25 +22,32 @@ for (const { text, file } of SCRIPTS) {
     await page.click("#text-mode");
     const box = page.locator(".annotation-text.editing");
     await box.fill(text);
-    const widths = await page.evaluate(async ({ text: sample, file: url }) => {
-      const node = document.querySelector(".annotation-text");
-      // The shipped face on its own, loaded under a name of the test's.
-      const own = new FontFace("shipped-under-test", `url("${url}")`);
-      document.fonts.add(await own.load());
-      const style = getComputedStyle(node);
-      await document.fonts.load(`${style.fontSize} ${style.fontFamily}`, sample);
-      await document.fonts.ready;
-      const widthIn = (family) => {
-        const probe = document.createElement("span");
-        probe.style.cssText = `position:absolute;white-space:pre;font-size:${style.fontSize};font-family:${family}`;
-        probe.textContent = sample;
-        document.body.append(probe);
-        const width = probe.getBoundingClientRect().width;
-        probe.remove();
-        return width;
-      };
-      return { box: widthIn(style.fontFamily), shipped: widthIn('"shipped-under-test"'), fallbacks: widthIn("Helvetica, Arial, sans-serif") };
-    }, { text, file });
+    const widths = await page.evaluate(
+      async ({ text: sample, file: url }) => {
+        const node = document.querySelector(".annotation-text");
+        // The shipped face on its own, loaded under a name of the test's.
+        const own = new FontFace("shipped-under-test", `url("${url}")`);
+        document.fonts.add(await own.load());
+        const style = getComputedStyle(node);
+        await document.fonts.load(`${style.fontSize} ${style.fontFamily}`, sample);
+        await document.fonts.ready;
+        const widthIn = (family) => {
+          const probe = document.createElement("span");
+          probe.style.cssText = `position:absolute;white-space:pre;font-size:${style.fontSize};font-family:${family}`;
+          probe.textContent = sample;
+          document.body.append(probe);
+          const width = probe.getBoundingClientRect().width;
+          probe.remove();
+          return width;
+        };
+        return {
+          box: widthIn(style.fontFamily),
+          shipped: widthIn('"shipped-under-test"'),
+          fallbacks: widthIn("Helvetica, Arial, sans-serif"),
+        };
+      },
+      { text, file },
+    );
     // The box's stack draws the text exactly as the shipped face does; the fall-backs alone do not.
     expect(widths.box).toBeCloseTo(widths.shipped, 0);
     expect(Math.abs(widths.fallbacks - widths.shipped)).toBeGreaterThan(1);

@@ -14,13 +14,23 @@ async function pressTextButton(page) {
 }
 
 function annotationRecords(page) {
-  return page.evaluate(() => Object.fromEntries([...window.annotations].map(([key, list]) => [key, list.map((record) => {
-    const { textarea, ...data } = record;
-    return { ...data, hasNode: textarea instanceof HTMLTextAreaElement && textarea.isConnected };
-  })])));
+  return page.evaluate(() =>
+    Object.fromEntries(
+      [...window.annotations].map(([key, list]) => [
+        key,
+        list.map((record) => {
+          const { textarea, ...data } = record;
+          return { ...data, hasNode: textarea instanceof HTMLTextAreaElement && textarea.isConnected };
+        }),
+      ]),
+    ),
+  );
 }
 
-test("the Text button puts an editing box on the visible page and its record under that page", async ({ page, pageProblems }) => {
+test("the Text button puts an editing box on the visible page and its record under that page", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-3-pages.pdf"), 3);
   await page.evaluate(() => document.querySelector('.page[data-page-num="2"]').scrollIntoView());
   await pressTextButton(page);
@@ -28,8 +38,16 @@ test("the Text button puts an editing box on the visible page and its record und
   expect(records[2]).toHaveLength(1);
   const [record] = records[2];
   expect(record).toMatchObject({
-    text: "Your text here", fontSize: 16, color: "#000000", fontFamily: "helvetica", fontWeight: "normal",
-    fontStyle: "normal", textDecoration: "none", rotation: 0, manuallyResized: false, hasNode: true,
+    text: "Your text here",
+    fontSize: 16,
+    color: "#000000",
+    fontFamily: "helvetica",
+    fontWeight: "normal",
+    fontStyle: "normal",
+    textDecoration: "none",
+    rotation: 0,
+    manuallyResized: false,
+    hasNode: true,
   });
   expect(record.id).toMatch(/^element_\d+$/);
   const node = await page.evaluate(() => {
@@ -52,7 +70,10 @@ test("the Text button puts an editing box on the visible page and its record und
   expect(pageProblems).toEqual([]);
 });
 
-test("typing updates the record and widens the box; an emptied box goes away when left", async ({ page, pageProblems }) => {
+test("typing updates the record and widens the box; an emptied box goes away when left", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pressTextButton(page);
   const before = await annotationRecords(page);
@@ -71,7 +92,10 @@ test("typing updates the record and widens the box; an emptied box goes away whe
   expect(pageProblems).toEqual([]);
 });
 
-test("a click selects, the second click edits with all text selected, the third places the caret", async ({ page, pageProblems }) => {
+test("a click selects, the second click edits with all text selected, the third places the caret", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await pressTextButton(page);
   await page.mouse.click(1150, 500);
@@ -87,20 +111,36 @@ test("a click selects, the second click edits with all text selected, the third 
   // together: no pause is needed to keep them from making a double click.
   await page.mouse.click(x, y);
   await expect(box).toHaveClass(/editing/);
-  expect(await box.evaluate((node) => [node.selectionStart, node.selectionEnd, node.value.length])).toEqual([0, 14, 14]);
+  expect(await box.evaluate((node) => [node.selectionStart, node.selectionEnd, node.value.length])).toEqual([
+    0, 14, 14,
+  ]);
   await page.mouse.click(x, y);
   const [start, end] = await box.evaluate((node) => [node.selectionStart, node.selectionEnd]);
   expect(start).toBe(end);
   expect(pageProblems).toEqual([]);
 });
 
-test("the registered builder rebuilds a text box from its record at the zoom in force", async ({ page, pageProblems }) => {
+test("the registered builder rebuilds a text box from its record at the zoom in force", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const shown = await page.evaluate(async () => {
     const { getElementNodeBuilder } = await import("/js/elements/node-builders.js");
     const record = {
-      id: "element_900", x: 40.5, y: 60.25, text: "Rebuilt", fontSize: 20, color: "#ff0000", fontFamily: "courier",
-      fontWeight: "bold", fontStyle: "italic", textDecoration: "underline", width: 120, height: 30, rotation: 33,
+      id: "element_900",
+      x: 40.5,
+      y: 60.25,
+      text: "Rebuilt",
+      fontSize: 20,
+      color: "#ff0000",
+      fontFamily: "courier",
+      fontWeight: "bold",
+      fontStyle: "italic",
+      textDecoration: "underline",
+      width: 120,
+      height: 30,
+      rotation: 33,
       manuallyResized: false,
     };
     window.annotations.get(1).push(record);
@@ -108,14 +148,29 @@ test("the registered builder rebuilds a text box from its record at the zoom in 
     const node = getElementNodeBuilder("annotations")(record, { pageBox, originalPage: 1, zoom: 2 });
     const style = getComputedStyle(node);
     return {
-      same: record.textarea === node, value: node.value, left: node.style.left, top: node.style.top,
-      width: node.style.width, fontSize: style.fontSize, family: node.style.fontFamily, weight: style.fontWeight,
-      transform: node.style.transform, handles: node.resizeHandles.length, rotation: Boolean(node.rotationHandle),
+      same: record.textarea === node,
+      value: node.value,
+      left: node.style.left,
+      top: node.style.top,
+      width: node.style.width,
+      fontSize: style.fontSize,
+      family: node.style.fontFamily,
+      weight: style.fontWeight,
+      transform: node.style.transform,
+      handles: node.resizeHandles.length,
+      rotation: Boolean(node.rotationHandle),
     };
   });
   expect(shown).toMatchObject({
-    same: true, value: "Rebuilt", left: "81px", top: "120.5px", width: "240px", weight: "700",
-    transform: "rotate(33deg)", handles: 6, rotation: true,
+    same: true,
+    value: "Rebuilt",
+    left: "81px",
+    top: "120.5px",
+    width: "240px",
+    weight: "700",
+    transform: "rotate(33deg)",
+    handles: 6,
+    rotation: true,
   });
   // 20 pt at zoom 2: --font-size 40 px, drawn at 40 × 4/3 CSS px.
   expect(parseFloat(shown.fontSize)).toBeCloseTo(160 / 3, 3);
@@ -123,8 +178,13 @@ test("the registered builder rebuilds a text box from its record at the zoom in 
   expect(pageProblems).toEqual([]);
 });
 
-test("on a page smaller than the view the Text button's box is placed within the page", async ({ page, pageProblems }, testInfo) => {
-  const { default: { PDFDocument } } = await import("pdf-lib-plus-encrypt");
+test("on a page smaller than the view the Text button's box is placed within the page", async ({
+  page,
+  pageProblems,
+}, testInfo) => {
+  const {
+    default: { PDFDocument },
+  } = await import("pdf-lib-plus-encrypt");
   const small = await PDFDocument.create();
   small.addPage([32, 32]);
   const path = testInfo.outputPath("small-page.pdf");
@@ -137,8 +197,14 @@ test("on a page smaller than the view the Text button's box is placed within the
     const pageBox = box.closest(".page");
     const [record] = window.annotations.get(1);
     return {
-      left: box.offsetLeft, top: box.offsetTop, right: box.offsetLeft + box.offsetWidth, bottom: box.offsetTop + box.offsetHeight,
-      pageWidth: pageBox.clientWidth, pageHeight: pageBox.clientHeight, recordX: record.x, recordY: record.y,
+      left: box.offsetLeft,
+      top: box.offsetTop,
+      right: box.offsetLeft + box.offsetWidth,
+      bottom: box.offsetTop + box.offsetHeight,
+      pageWidth: pageBox.clientWidth,
+      pageHeight: pageBox.clientHeight,
+      recordX: record.x,
+      recordY: record.y,
     };
   });
   expect(placed.left).toBeGreaterThanOrEqual(0);

@@ -12,14 +12,19 @@ const EXPECTED_LOG = /\[PDF-ENGINE-REPORT\]|Setting up fake worker/;
 // Marks the text-layer span of original page `pageNum` whose text is `text`
 // as edited, with its edited-span record, as Edit Text does.
 async function markEdited(page, pageNum, text) {
-  const marked = await page.evaluate(([num, words]) => {
-    const spans = [...document.querySelectorAll(`#pdf-container .page[data-original-page="${num}"] .textLayer [data-span-id]`)];
-    const span = spans.find((node) => node.textContent === words);
-    if (!span) return false;
-    span.setAttribute("data-edited", "true");
-    window.whitedOutSpans.set(num, [{ id: span.dataset.spanId, text: words, rect: [0, 0, 10, 10] }]);
-    return true;
-  }, [pageNum, text]);
+  const marked = await page.evaluate(
+    ([num, words]) => {
+      const spans = [
+        ...document.querySelectorAll(`#pdf-container .page[data-original-page="${num}"] .textLayer [data-span-id]`),
+      ];
+      const span = spans.find((node) => node.textContent === words);
+      if (!span) return false;
+      span.setAttribute("data-edited", "true");
+      window.whitedOutSpans.set(num, [{ id: span.dataset.spanId, text: words, rect: [0, 0, 10, 10] }]);
+      return true;
+    },
+    [pageNum, text],
+  );
   expect(marked, text).toBe(true);
 }
 
@@ -27,8 +32,9 @@ test("an edited span is removed at export and the rest of the page stays", async
   await openDocument(page, await writePiiFixture(), 2);
   await markEdited(page, 1, "Account 2024 was opened.");
   const list = await page.evaluate(() => window.processEditedSpans(window.currentPdf));
-  expect(list.map(({ text, occurrence, totalOccurrences, pageNum }) => ({ text, occurrence, totalOccurrences, pageNum })))
-    .toEqual([{ text: "Account 2024 was opened.", occurrence: 1, totalOccurrences: 1, pageNum: 1 }]);
+  expect(
+    list.map(({ text, occurrence, totalOccurrences, pageNum }) => ({ text, occurrence, totalOccurrences, pageNum })),
+  ).toEqual([{ text: "Account 2024 was opened.", occurrence: 1, totalOccurrences: 1, pageNum: 1 }]);
   const { path } = await downloadExport(page);
   const [first, second] = pageTexts(path, 2).map(flat);
   expect(first).not.toContain("Account 2024");

@@ -6,8 +6,18 @@ import { run } from "./export-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 
 const REPORT_KEYS_ERROR = [
-  "source", "createdAt", "operation", "inputBytes", "textCount", "replacementCount", "requestedMode", "engineUsed",
-  "durationMs", "outputBytes", "status", "error",
+  "source",
+  "createdAt",
+  "operation",
+  "inputBytes",
+  "textCount",
+  "replacementCount",
+  "requestedMode",
+  "engineUsed",
+  "durationMs",
+  "outputBytes",
+  "status",
+  "error",
 ];
 
 // Runs in the page: posts each request to a fresh worker and collects every
@@ -20,16 +30,20 @@ async function exchange(requests) {
   const answers = [];
   for (const { pdfBytes, ...fields } of requests) {
     const request = pdfBytes ? { ...fields, pdfData: new Uint8Array(pdfBytes).buffer } : fields;
-    answers.push(await new Promise((resolve) => {
-      const seen = [];
-      worker.onmessage = (event) => {
-        const data = event.data;
-        if (typeof data?.type !== "string") return;
-        seen.push(data?.type === "success" ? { ...data, redactedPdf: Array.from(new Uint8Array(data.redactedPdf)) } : data);
-        if (data.type === "success" || data.type === "error") resolve(seen);
-      };
-      worker.postMessage(request);
-    }));
+    answers.push(
+      await new Promise((resolve) => {
+        const seen = [];
+        worker.onmessage = (event) => {
+          const data = event.data;
+          if (typeof data?.type !== "string") return;
+          seen.push(
+            data?.type === "success" ? { ...data, redactedPdf: Array.from(new Uint8Array(data.redactedPdf)) } : data,
+          );
+          if (data.type === "success" || data.type === "error") resolve(seen);
+        };
+        worker.postMessage(request);
+      }),
+    );
   }
   worker.terminate();
   return answers;
@@ -43,21 +57,36 @@ test("an empty request answers the engine report, then the no-text error", async
   const { report } = answers[0];
   expect(Object.keys(report)).toEqual(REPORT_KEYS_ERROR);
   expect(report).toMatchObject({
-    source: "staging-pdf-worker", operation: "textRewrite", inputBytes: 0, textCount: 0, replacementCount: 0,
-    requestedMode: "next", engineUsed: "zez-aduz-text-rewrite", outputBytes: 0, status: "error",
+    source: "staging-pdf-worker",
+    operation: "textRewrite",
+    inputBytes: 0,
+    textCount: 0,
+    replacementCount: 0,
+    requestedMode: "next",
+    engineUsed: "zez-aduz-text-rewrite",
+    outputBytes: 0,
+    status: "error",
     error: "No valid text to redact provided.",
   });
   expect(pageProblems).toEqual([]);
 });
 
-test("a failed engine load is kept: two requests fail with the same error and the bundle is fetched once", async ({ page }) => {
+test("a failed engine load is kept: two requests fail with the same error and the bundle is fetched once", async ({
+  page,
+}) => {
   let fetches = 0;
   await page.route("**/lib/zez-aduz/text-rewrite-browser.js*", (route) => {
     fetches += 1;
     return route.fulfill({ contentType: "text/javascript", body: 'throw new Error("bundle broke");' });
   });
   await page.goto("/index.html");
-  const request = { type: "redact", pdfBytes: [1, 2, 3, 4], textsToRedact: ["a"], replacementTexts: [""], nthOccurrences: ["1"] };
+  const request = {
+    type: "redact",
+    pdfBytes: [1, 2, 3, 4],
+    textsToRedact: ["a"],
+    replacementTexts: [""],
+    nthOccurrences: ["1"],
+  };
   const answers = await page.evaluate(exchange, [request, request]);
   for (const answer of answers) {
     expect(answer.map((item) => item.type)).toEqual(["engineReport", "error"]);
@@ -87,17 +116,40 @@ test("removals through the engine bundle, fetched under its served name with its
   const pdfBytes = await documentShowing(page, "keep REMOVE-ME keep REMOVE-ME end");
   // Occurrence 2 removes the second only; "0", "x" and "" name no
   // occurrence, so every one goes.
-  const cases = [[["2"], "keep REMOVE-ME keep end"], [["0"], "keep keep end"], [["x"], "keep keep end"], [[""], "keep keep end"]];
-  const answers = await page.evaluate(exchange, cases.map(([nthOccurrences]) => ({
-    type: "redact", pdfBytes, textsToRedact: ["REMOVE-ME"], replacementTexts: [""], nthOccurrences,
-  })));
+  const cases = [
+    [["2"], "keep REMOVE-ME keep end"],
+    [["0"], "keep keep end"],
+    [["x"], "keep keep end"],
+    [[""], "keep keep end"],
+  ];
+  const answers = await page.evaluate(
+    exchange,
+    cases.map(([nthOccurrences]) => ({
+      type: "redact",
+      pdfBytes,
+      textsToRedact: ["REMOVE-ME"],
+      replacementTexts: [""],
+      nthOccurrences,
+    })),
+  );
   answers.forEach((answer, index) => {
     const [nth, expected] = cases[index];
-    expect(answer.map((item) => item.type), String(nth)).toEqual(["engineReport", "success"]);
+    expect(
+      answer.map((item) => item.type),
+      String(nth),
+    ).toEqual(["engineReport", "success"]);
     expect(answer[1].status).toBe("Redacted PDF downloaded successfully.");
-    expect(answer[0].report).toMatchObject({ status: "ok", textCount: 1, replacementCount: 1, inputBytes: pdfBytes.length });
+    expect(answer[0].report).toMatchObject({
+      status: "ok",
+      textCount: 1,
+      replacementCount: 1,
+      inputBytes: pdfBytes.length,
+    });
     const out = writeScratch(Buffer.from(answer[1].redactedPdf), `worker-out-${index}.pdf`);
     expect(run("pdftotext", [out, "-"]).replace(/\s+/g, " ").trim(), String(nth)).toBe(expected);
   });
-  expect([...new Set(requested)].sort()).toEqual(["/lib/zez-aduz/text-rewrite-browser.js", "/lib/zez-aduz/worker-entry.js"]);
+  expect([...new Set(requested)].sort()).toEqual([
+    "/lib/zez-aduz/text-rewrite-browser.js",
+    "/lib/zez-aduz/worker-entry.js",
+  ]);
 });

@@ -10,13 +10,22 @@ import { fixture } from "./open-helpers.mjs";
 test.describe.configure({ timeout: 60_000 });
 
 const FLAGS = [
-  "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
-  "isCommentMode", "isCropMode",
+  "isDrawingMode",
+  "isEditTextMode",
+  "isHighlightMode",
+  "isStrikethroughMode",
+  "isUnderlineMode",
+  "isDrawMode",
+  "isCommentMode",
+  "isCropMode",
 ];
 
 function pageClasses(page) {
-  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")].map((box) => [...box.classList]
-    .filter((name) => name.endsWith("-mode") || name === "no-select").sort()));
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#pdf-container .page")].map((box) =>
+      [...box.classList].filter((name) => name.endsWith("-mode") || name === "no-select").sort(),
+    ),
+  );
 }
 
 test("each mode flag is a live property: written on window, read by the module, and back", async ({ page }) => {
@@ -29,7 +38,13 @@ test("each mode flag is a live property: written on window, read by the module, 
       const throughWindow = modes.isModeOn(name);
       modes.setMode(name, false);
       const backOnWindow = window[name];
-      return { name, start, throughWindow, backOnWindow, live: typeof Object.getOwnPropertyDescriptor(window, name).get };
+      return {
+        name,
+        start,
+        throughWindow,
+        backOnWindow,
+        live: typeof Object.getOwnPropertyDescriptor(window, name).get,
+      };
     });
   }, FLAGS);
   for (const row of seen) {
@@ -37,22 +52,29 @@ test("each mode flag is a live property: written on window, read by the module, 
   }
 });
 
-test("resetModes turns every flag off, hides the pickers, runs the tools' exits and keeps Lock lit while a password is set", async ({ page }) => {
+test("resetModes turns every flag off, hides the pickers, runs the tools' exits and keeps Lock lit while a password is set", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const state = await page.evaluate(async (flags) => {
     const { registerLaterPart } = await import("/js/wiring/later-parts.js");
     const password = await import("/js/export/password-dialog.js");
     let exits = 0;
-    registerLaterPart("resetModes", () => { exits += 1; });
+    registerLaterPart("resetModes", () => {
+      exits += 1;
+    });
     for (const name of flags) window[name] = true;
-    const pickers = ["table-size-picker", "draw-picker", "highlight-color-picker", "line-color-picker"]
-      .map((id) => document.getElementById(id));
+    const pickers = ["table-size-picker", "draw-picker", "highlight-color-picker", "line-color-picker"].map((id) =>
+      document.getElementById(id),
+    );
     for (const picker of pickers) picker.classList.add("visible");
     password.setIsPasswordProtected(true);
     for (const id of ["lock-mode", "draw-mode", "search-mode"]) document.getElementById(id).classList.add("active");
     window.resetModes();
     const result = {
-      exits, flags: flags.filter((name) => window[name]), pickersShown: pickers.filter((picker) => picker.classList.contains("visible")).length,
+      exits,
+      flags: flags.filter((name) => window[name]),
+      pickersShown: pickers.filter((picker) => picker.classList.contains("visible")).length,
       lit: [...document.querySelectorAll(".toolbar .active")].map((node) => node.id),
     };
     password.setIsPasswordProtected(false);
@@ -67,8 +89,14 @@ test("resetModes turns every flag off, hides the pickers, runs the tools' exits 
 
 test("toggleTextSelection sets one mode class per page and re-marks the spans recorded as edited", async ({ page }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  for (const [mode, expected] of [["highlight", "highlight-mode"], ["black-box", "black-box-mode"], ["underline", "underline-mode"],
-    ["strikethrough", "strikethrough-mode"], ["default", "default-mode"], ["crop", "no-select"]]) {
+  for (const [mode, expected] of [
+    ["highlight", "highlight-mode"],
+    ["black-box", "black-box-mode"],
+    ["underline", "underline-mode"],
+    ["strikethrough", "strikethrough-mode"],
+    ["default", "default-mode"],
+    ["crop", "no-select"],
+  ]) {
     await page.evaluate((name) => window.toggleTextSelection(name), mode);
     expect(await pageClasses(page)).toEqual([[expected], [expected]]);
   }
@@ -82,29 +110,47 @@ test("toggleTextSelection sets one mode class per page and re-marks the spans re
     const ids = [...document.querySelectorAll("#pdf-container .textLayer span")].map((span) => span.dataset.spanId);
     return {
       everySpanHasId: ids.length > 0 && ids.every(Boolean),
-      edited: first.dataset.edited, background: first.style.backgroundColor, opacity: first.style.opacity,
+      edited: first.dataset.edited,
+      background: first.style.backgroundColor,
+      opacity: first.style.opacity,
       otherOpacity: second.style.opacity,
       masks: document.querySelectorAll('.page[data-page-num="2"] .edited-text-mask').length,
     };
   });
-  expect(spans).toEqual({ everySpanHasId: true, edited: "true", background: "white", opacity: "1", otherOpacity: "", masks: 1 });
+  expect(spans).toEqual({
+    everySpanHasId: true,
+    edited: "true",
+    background: "white",
+    opacity: "1",
+    otherOpacity: "",
+    masks: 1,
+  });
 });
 
-test("on a page without edited spans, toggleTextSelection gives missing ids and clears opacities outside Edit Text only", async ({ page }) => {
+test("on a page without edited spans, toggleTextSelection gives missing ids and clears opacities outside Edit Text only", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  const run = (mode) => page.evaluate((name) => {
-    const layer = document.querySelector('.page[data-page-num="1"] .textLayer');
-    const [first, second] = layer.querySelectorAll("span");
-    delete first.dataset.spanId;
-    second.style.opacity = "0.4";
-    window.toggleTextSelection(name);
-    return { id: Boolean(first.dataset.spanId), opacity: second.style.opacity, edited: layer.querySelectorAll("[data-edited]").length };
-  }, mode);
+  const run = (mode) =>
+    page.evaluate((name) => {
+      const layer = document.querySelector('.page[data-page-num="1"] .textLayer');
+      const [first, second] = layer.querySelectorAll("span");
+      delete first.dataset.spanId;
+      second.style.opacity = "0.4";
+      window.toggleTextSelection(name);
+      return {
+        id: Boolean(first.dataset.spanId),
+        opacity: second.style.opacity,
+        edited: layer.querySelectorAll("[data-edited]").length,
+      };
+    }, mode);
   expect(await run("edit-text")).toEqual({ id: true, opacity: "0.4", edited: 0 });
   expect(await run("default")).toEqual({ id: true, opacity: "", edited: 0 });
 });
 
-test("a text-selection batch makes one pass at its end and leaves the pages as the passes one after the other", async ({ page }) => {
+test("a text-selection batch makes one pass at its end and leaves the pages as the passes one after the other", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const result = await page.evaluate(async () => {
     const { batchTextSelection, toggleTextSelection } = await import("/js/tools/modes/text-selection.js");
@@ -150,8 +196,11 @@ test("a load's end restores the Select tool with one text-layer pass over the pa
     registerLaterPart("syncEditedTextMasksForPage", (pageBox) => passes.push(pageBox.dataset.pageNum));
     activateRememberedTool("default-mode");
     return {
-      passes, selectLit: document.getElementById("default-mode").classList.contains("active"),
-      classes: [...document.querySelectorAll("#pdf-container .page")].map((box) => box.classList.contains("default-mode")),
+      passes,
+      selectLit: document.getElementById("default-mode").classList.contains("active"),
+      classes: [...document.querySelectorAll("#pdf-container .page")].map((box) =>
+        box.classList.contains("default-mode"),
+      ),
     };
   });
   expect(result).toEqual({ passes: ["1", "2"], selectLit: true, classes: [true, true] });
@@ -159,7 +208,9 @@ test("a load's end restores the Select tool with one text-layer pass over the pa
 
 test("Select, Edit Text and Search each leave the other modes and light themselves", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  await page.evaluate(() => { window.isDrawMode = true; });
+  await page.evaluate(() => {
+    window.isDrawMode = true;
+  });
   await page.click("#insert-dropdown-btn");
   await page.click("#edit-text-mode");
   await expect(page.locator("#edit-text-mode")).toHaveClass(/active/);
@@ -174,11 +225,15 @@ test("Select, Edit Text and Search each leave the other modes and light themselv
   await page.click("#search-mode");
   await expect(page.locator("#search-modal")).toBeHidden();
 
-  await page.evaluate(() => { window.isHighlightMode = true; });
+  await page.evaluate(() => {
+    window.isHighlightMode = true;
+  });
   await page.click("#default-mode");
   await expect(page.locator("#default-mode")).toHaveClass(/active/);
   expect(await page.evaluate(() => window.isHighlightMode)).toBe(false);
   expect(await pageClasses(page)).toEqual([["default-mode"], ["default-mode"]]);
-  expect(await page.evaluate(() => [...document.querySelectorAll(".toolbar .active")].map((node) => node.id))).toEqual(["default-mode"]);
+  expect(await page.evaluate(() => [...document.querySelectorAll(".toolbar .active")].map((node) => node.id))).toEqual([
+    "default-mode",
+  ]);
   expect(pageProblems).toEqual([]);
 });

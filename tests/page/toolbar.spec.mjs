@@ -102,8 +102,13 @@ test("New without unsaved changes resets at once", async ({ page }) => {
   await expect(page.locator(".container")).not.toHaveClass(/with-pdf/);
 });
 
-for (const [answer, resets] of [["dismiss", false], ["accept", true]]) {
-  test(`New with unsaved changes asks, and a ${answer} ${resets ? "resets" : "keeps the document"}`, async ({ page }) => {
+for (const [answer, resets] of [
+  ["dismiss", false],
+  ["accept", true],
+]) {
+  test(`New with unsaved changes asks, and a ${answer} ${resets ? "resets" : "keeps the document"}`, async ({
+    page,
+  }) => {
     const questions = [];
     page.on("dialog", (dialog) => {
       questions.push([dialog.type(), dialog.message()]);

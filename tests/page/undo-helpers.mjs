@@ -26,8 +26,11 @@ export async function registerStandInBuilders(page, { imageDelayMs = 0 } = {}) {
     const place = (node, record, { zoom }) => {
       node.dataset.elementId = record.id;
       Object.assign(node.style, {
-        position: "absolute", left: `${record.x * zoom}px`, top: `${record.y * zoom}px`,
-        width: `${(record.width ?? 200) * zoom}px`, height: `${(record.height ?? 50) * zoom}px`,
+        position: "absolute",
+        left: `${record.x * zoom}px`,
+        top: `${record.y * zoom}px`,
+        width: `${(record.width ?? 200) * zoom}px`,
+        height: `${(record.height ?? 50) * zoom}px`,
       });
     };
     if (!getElementNodeBuilder("blackBoxes")) {
@@ -42,49 +45,66 @@ export async function registerStandInBuilders(page, { imageDelayMs = 0 } = {}) {
       });
     }
     if (!getElementNodeBuilder("images")) {
-      registerElementNodeBuilder("images", (record, context) => new Promise((resolve) => {
-        window.__builds.push(record.id);
-        const node = document.createElement("img");
-        node.className = "pdf-image";
-        place(node, record, context);
-        node.onload = () => setTimeout(() => {
-          if (!context.isCurrent()) return resolve(null);
-          context.pageBox.appendChild(node);
-          resolve(node);
-        }, delay);
-        node.src = record.data;
-      }));
+      registerElementNodeBuilder(
+        "images",
+        (record, context) =>
+          new Promise((resolve) => {
+            window.__builds.push(record.id);
+            const node = document.createElement("img");
+            node.className = "pdf-image";
+            place(node, record, context);
+            node.onload = () =>
+              setTimeout(() => {
+                if (!context.isCurrent()) return resolve(null);
+                context.pageBox.appendChild(node);
+                resolve(node);
+              }, delay);
+            node.src = record.data;
+          }),
+      );
     }
   }, imageDelayMs);
 }
 
 /** Puts a redaction-box record on original page `pageNum` and rebuilds its node; answers its id. */
 export function addBlackBox(page, pageNum, { x = 50, y = 60, width = 80, height = 30 } = {}) {
-  return page.evaluate(([key, box]) => {
-    window.saveUndoState();
-    const id = window.generateId();
-    const list = window.blackBoxes.get(key) ?? [];
-    list.push({ id, ...box });
-    window.blackBoxes.set(key, list);
-    window.rerenderAnnotations();
-    return id;
-  }, [pageNum, { x, y, width, height }]);
+  return page.evaluate(
+    ([key, box]) => {
+      window.saveUndoState();
+      const id = window.generateId();
+      const list = window.blackBoxes.get(key) ?? [];
+      list.push({ id, ...box });
+      window.blackBoxes.set(key, list);
+      window.rerenderAnnotations();
+      return id;
+    },
+    [pageNum, { x, y, width, height }],
+  );
 }
 
 /** The records of map `name` on original page `pageNum`, without node references. */
 export function recordsOn(page, name, pageNum) {
-  return page.evaluate(([map, key]) => (window[map].get(key) ?? []).map((record) => {
-    const { textarea, ...plain } = record;
-    return plain;
-  }), [name, pageNum]);
+  return page.evaluate(
+    ([map, key]) =>
+      (window[map].get(key) ?? []).map((record) => {
+        const { textarea, ...plain } = record;
+        return plain;
+      }),
+    [name, pageNum],
+  );
 }
 
 /** The element nodes of class `className` on original page `pageNum`: id, left and top in px. */
 export function nodesOn(page, className, pageNum) {
-  return page.evaluate(([name, key]) => [...document.querySelectorAll(
-    `#pdf-container .page[data-original-page="${key}"] .${name}`)].map((node) => ({
-    id: node.dataset.elementId, left: parseFloat(node.style.left), top: parseFloat(node.style.top),
-  })), [className, pageNum]);
+  return page.evaluate(
+    ([name, key]) =>
+      [...document.querySelectorAll(`#pdf-container .page[data-original-page="${key}"] .${name}`)].map((node) => ({
+        id: node.dataset.elementId,
+        left: parseFloat(node.style.left),
+        top: parseFloat(node.style.top),
+      })),
+    [className, pageNum],
+  );
 }
 
 /** Selects the element node with id `id` the way a click would. */
@@ -98,15 +118,18 @@ export function selectNode(page, id) {
 
 /** Puts an image record (the green PNG fixture) on original page `pageNum` and rebuilds; answers its id. */
 export function addImage(page, pageNum, dataUrl, { x = 30, y = 40 } = {}) {
-  return page.evaluate(([key, data, at]) => {
-    window.saveUndoState();
-    const id = window.generateId();
-    const list = window.images.get(key) ?? [];
-    list.push({ id, ...at, data, format: "png", width: 200, height: 100, rotation: 0 });
-    window.images.set(key, list);
-    window.rerenderAnnotations();
-    return id;
-  }, [pageNum, dataUrl, { x, y }]);
+  return page.evaluate(
+    ([key, data, at]) => {
+      window.saveUndoState();
+      const id = window.generateId();
+      const list = window.images.get(key) ?? [];
+      list.push({ id, ...at, data, format: "png", width: 200, height: 100, rotation: 0 });
+      window.images.set(key, list);
+      window.rerenderAnnotations();
+      return id;
+    },
+    [pageNum, dataUrl, { x, y }],
+  );
 }
 
 /** Runs undo (or redo) once in the page and answers whether it did a step. */
@@ -116,8 +139,9 @@ export function step(page, name = "undo") {
 
 /** The original page numbers of the page boxes, in on-screen order. */
 export function shownPages(page) {
-  return page.evaluate(() => [...document.querySelectorAll("#pdf-container .page")]
-    .map((box) => Number(box.dataset.originalPage)));
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#pdf-container .page")].map((box) => Number(box.dataset.originalPage)),
+  );
 }
 
 const SHAPE_REGISTRATION = 'registerElementTool("shapes", {';
@@ -136,6 +160,8 @@ export async function openThreePagesWithoutShapeBuilder(page) {
     await route.fulfill({ response, body: body.replace(SHAPE_REGISTRATION, '((..._) => {})("shapes", {') });
   });
   await openThreePages(page);
-  const left = await page.evaluate(async () => (await import("/js/elements/node-builders.js")).getElementNodeBuilder("shapes"));
+  const left = await page.evaluate(async () =>
+    (await import("/js/elements/node-builders.js")).getElementNodeBuilder("shapes"),
+  );
   if (left !== undefined) throw new Error("the shape tool registered its node builder all the same");
 }

@@ -13,7 +13,12 @@ function installUpdatingHost({ version, body }) {
   window.__downloadPlans = [];
   window.__statusTexts = [];
   const update = {
-    rid: 7, currentVersion: "1.0.19", version, date: "2026-12-01", body, rawJson: {},
+    rid: 7,
+    currentVersion: "1.0.19",
+    version,
+    date: "2026-12-01",
+    body,
+    rawJson: {},
     async downloadAndInstall(onEvent) {
       const plan = window.__downloadPlans[window.__downloads] ?? { events: [], outcome: "ok" };
       window.__downloads += 1;
@@ -29,7 +34,11 @@ function installUpdatingHost({ version, body }) {
   window.__QUILLSPAN_HOST__ = {
     core: { invoke: () => Promise.resolve(null) },
     updater: { check: async () => update },
-    process: { relaunch: async () => { window.__relaunches += 1; } },
+    process: {
+      relaunch: async () => {
+        window.__relaunches += 1;
+      },
+    },
   };
   // Every text the bar's status takes, in order.
   new MutationObserver(() => {
@@ -78,7 +87,12 @@ test("the bar offers the version with its notes, shown as text", async ({ page, 
 test("empty notes and a missing version", async ({ page }) => {
   await openWithUpdate(page, { version: null, body: "" });
   await expect(bar(page).locator("span").first()).toHaveText("Update available: Quillspan");
-  expect(await bar(page).locator("span").first().evaluate((node) => node.textContent)).toBe("Update available: Quillspan ");
+  expect(
+    await bar(page)
+      .locator("span")
+      .first()
+      .evaluate((node) => node.textContent),
+  ).toBe("Update available: Quillspan ");
   await bar(page).getByText("Release Notes").click();
   await expect(page.locator("#release-notes-modal div > div")).toHaveText("No release notes available.");
 });
@@ -86,19 +100,27 @@ test("empty notes and a missing version", async ({ page }) => {
 test("the progress follows the host's events, never above 100 %, then the program restarts", async ({ page }) => {
   await openWithUpdate(page);
   await page.evaluate(() => {
-    window.__downloadPlans.push({ events: [
-      { event: "Started", data: { content_length: 1000 } },
-      { event: "Progress", data: { chunk_length: 250 } },
-      { event: "Progress", data: { chunkLength: 500 } },
-      { event: "Progress", data: { chunk_length: 400 } },
-      { event: "Finished" },
-    ], outcome: "ok" });
+    window.__downloadPlans.push({
+      events: [
+        { event: "Started", data: { content_length: 1000 } },
+        { event: "Progress", data: { chunk_length: 250 } },
+        { event: "Progress", data: { chunkLength: 500 } },
+        { event: "Progress", data: { chunk_length: 400 } },
+        { event: "Finished" },
+      ],
+      outcome: "ok",
+    });
   });
   await updateButton(page).click();
   await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(1);
   expect(await page.evaluate(() => window.__statusTexts)).toEqual([
-    "Update available: Quillspan 1.2.0", "Downloading update...", "Downloading... 0%", "Downloading... 25%",
-    "Downloading... 75%", "Downloading... 100%", "Installing... Restarting app...",
+    "Update available: Quillspan 1.2.0",
+    "Downloading update...",
+    "Downloading... 0%",
+    "Downloading... 25%",
+    "Downloading... 75%",
+    "Downloading... 100%",
+    "Installing... Restarting app...",
   ]);
   await expect(updateButton(page)).toBeDisabled();
 });
@@ -106,14 +128,21 @@ test("the progress follows the host's events, never above 100 %, then the progra
 test("an unknown size stays at 0 % until the end", async ({ page }) => {
   await openWithUpdate(page);
   await page.evaluate(() => {
-    window.__downloadPlans.push({ events: [
-      { event: "Started", data: {} }, { event: "Progress", data: { chunkLength: 300 } }, { event: "Finished" },
-    ], outcome: "ok" });
+    window.__downloadPlans.push({
+      events: [
+        { event: "Started", data: {} },
+        { event: "Progress", data: { chunkLength: 300 } },
+        { event: "Finished" },
+      ],
+      outcome: "ok",
+    });
   });
   await updateButton(page).click();
   await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(1);
   expect(await page.evaluate(() => window.__statusTexts.slice(1))).toEqual([
-    "Downloading update...", "Downloading... 0%", "Installing... Restarting app...",
+    "Downloading update...",
+    "Downloading... 0%",
+    "Installing... Restarting app...",
   ]);
 });
 
@@ -149,7 +178,9 @@ test("with unsaved edits the restart waits for Restart Now", async ({ page }) =>
   await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(1);
 });
 
-test("staying on the page at the restart's question keeps the update installed and offers Restart Now again", async ({ page }) => {
+test("staying on the page at the restart's question keeps the update installed and offers Restart Now again", async ({
+  page,
+}) => {
   await openWithUpdate(page);
   await page.evaluate(async () => {
     const { setHasUnsavedChanges } = await import("/js/elements/editor-state.js");

@@ -29,18 +29,27 @@ function documentXml(path) {
 }
 
 const xpath = (file, expression) => execFileSync("xmllint", ["--xpath", expression, file], { encoding: "utf8" }).trim();
-const docxParagraphs = (path) => execFileSync("/usr/bin/python3", ["-c",
-  "import docx, sys\nfor p in docx.Document(sys.argv[1]).paragraphs: print(p.text)", path], { encoding: "utf8" });
+const docxParagraphs = (path) =>
+  execFileSync(
+    "/usr/bin/python3",
+    ["-c", "import docx, sys\nfor p in docx.Document(sys.argv[1]).paragraphs: print(p.text)", path],
+    { encoding: "utf8" },
+  );
 
 async function exportWord(page) {
   await page.click("#page-dropdown-btn");
-  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 45_000 }), page.click("#docx-export-btn")]);
+  const [download] = await Promise.all([
+    page.waitForEvent("download", { timeout: 45_000 }),
+    page.click("#docx-export-btn"),
+  ]);
   const path = join(scratch, `${Date.now()}-${download.suggestedFilename()}`);
   await download.saveAs(path);
   return { path, name: download.suggestedFilename() };
 }
 
-test("the fixture as Word: name and toast, lists, joins, highlights, one page break, images at their extent", async ({ page }) => {
+test("the fixture as Word: name and toast, lists, joins, highlights, one page break, images at their extent", async ({
+  page,
+}) => {
   const source = join(scratch, "Report.PDF");
   writeFileSync(source, await wordDocument());
   await openDocument(page, source, 3);
@@ -75,12 +84,19 @@ test("the fixture as Word: name and toast, lists, joins, highlights, one page br
   ];
   expect(cases.map(([expression]) => xpath(xml, expression))).toEqual(cases.map(([, expected]) => expected));
   // pdf-lib draws translate, rotate, scale and an identity cm before Do: the extent comes from all of them.
-  const extents = [...xpath(xml, `//${el("inline")}/${el("extent")}`).matchAll(/cx="(\d+)" cy="(\d+)"/g)]
-    .map((match) => [Number(match[1]) / EMU_PER_PIXEL, Number(match[2]) / EMU_PER_PIXEL]);
-  expect(extents).toEqual([[624, 416], [120, 80]]);
+  const extents = [...xpath(xml, `//${el("inline")}/${el("extent")}`).matchAll(/cx="(\d+)" cy="(\d+)"/g)].map(
+    (match) => [Number(match[1]) / EMU_PER_PIXEL, Number(match[2]) / EMU_PER_PIXEL],
+  );
+  expect(extents).toEqual([
+    [624, 416],
+    [120, 80],
+  ]);
   // The words in pdftotext's order, its hyphenated break joined and the list markers dropped.
-  const theirs = execFileSync("pdftotext", ["-layout", source, "-"], { encoding: "utf8" }).replace(/-\n\s*/g, "-")
-    .split(/\s+/).filter((word) => word !== "" && !/^(?:\u2022|\d+\)|[ivx]+\.)$/.test(word)).join(" ")
+  const theirs = execFileSync("pdftotext", ["-layout", source, "-"], { encoding: "utf8" })
+    .replace(/-\n\s*/g, "-")
+    .split(/\s+/)
+    .filter((word) => word !== "" && !/^(?:\u2022|\d+\)|[ivx]+\.)$/.test(word))
+    .join(" ")
     .replace("Joined Together", "JoinedTogether");
   expect(docxParagraphs(path).split(/\s+/).filter(Boolean).join(" ")).toBe(theirs);
 });
@@ -102,7 +118,8 @@ test("a document opened with its password converts from the open document", asyn
   expect(dialogs).toEqual([]);
   // Its words are the ones poppler reads with the password.
   const theirs = execFileSync("pdftotext", ["-upw", OPEN_PASSWORD, fixture("password.pdf"), "-"], { encoding: "utf8" })
-    .split(/\s+/).filter(Boolean);
+    .split(/\s+/)
+    .filter(Boolean);
   expect(theirs.length).toBeGreaterThan(0);
   expect(docxParagraphs(path).split(/\s+/).filter(Boolean)).toEqual(theirs);
 });
@@ -112,7 +129,9 @@ test("with a redaction pending, a failed export stops the conversion and names i
   await failTheRebuild(page);
   const dialogs = recordDialogs(page);
   let downloads = 0;
-  page.on("download", () => { downloads += 1; });
+  page.on("download", () => {
+    downloads += 1;
+  });
   await page.evaluate(() => window.blackBoxes.set(1, [{ id: "box-1", x: 50, y: 50, width: 100, height: 20 }]));
   await page.click("#page-dropdown-btn");
   await page.click("#docx-export-btn");
@@ -131,12 +150,22 @@ test("two columns under a title, a caption across them: the words in a reader's 
   await openDocument(page, source, 1);
   const { path } = await exportWord(page);
   // The words of word/document.xml, paragraph by paragraph.
-  const paragraphs = execFileSync("/usr/bin/python3", ["-c", [
-    "import sys, zipfile, xml.etree.ElementTree as ET",
-    "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'",
-    "root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))",
-    "for p in root.iter(W + 'p'): print(''.join(t.text or '' for t in p.iter(W + 't')))",
-  ].join("\n"), path], { encoding: "utf8" }).split("\n").filter((line) => line.trim() !== "");
+  const paragraphs = execFileSync(
+    "/usr/bin/python3",
+    [
+      "-c",
+      [
+        "import sys, zipfile, xml.etree.ElementTree as ET",
+        "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'",
+        "root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))",
+        "for p in root.iter(W + 'p'): print(''.join(t.text or '' for t in p.iter(W + 't')))",
+      ].join("\n"),
+      path,
+    ],
+    { encoding: "utf8" },
+  )
+    .split("\n")
+    .filter((line) => line.trim() !== "");
   expect(paragraphs.join(" ").split(/\s+/).filter(Boolean)).toEqual(words);
   expect(paragraphs).toContain(TITLE);
   expect(paragraphs).toContain(CAPTION);

@@ -128,15 +128,47 @@ test.describe("zoom", () => {
         return node;
       };
       add("img", "drawing-element", "zoom_drawing");
-      window.drawingsForTest = { id: "zoom_drawing", x: 50, y: 300, width: 40, height: 20, paths: [{ x: 50, y: 300 }, { x: 90, y: 320 }] };
+      window.drawingsForTest = {
+        id: "zoom_drawing",
+        x: 50,
+        y: 300,
+        width: 40,
+        height: 20,
+        paths: [
+          { x: 50, y: 300 },
+          { x: 90, y: 320 },
+        ],
+      };
       add("div", "black-box", "zoom_box");
       window.blackBoxes.get(1).push({ id: "zoom_box", x: 200, y: 400, width: 80, height: 30 });
       add("div", "text-highlight", "zoom_mark");
       add("div", "text-highlight", "zoom_mark");
-      window.highlights.set(1, [{ id: "zoom_mark", type: "highlight", rects: [{ x: 10, y: 10, width: 50, height: 12 }, { x: 10, y: 30, width: 70, height: 12 }] }]);
+      window.highlights.set(1, [
+        {
+          id: "zoom_mark",
+          type: "highlight",
+          rects: [
+            { x: 10, y: 10, width: 50, height: 12 },
+            { x: 10, y: 30, width: 70, height: 12 },
+          ],
+        },
+      ]);
       const table = add("table", "pdf-table", "zoom_table");
       table.innerHTML = "<tbody><tr><td></td><td></td></tr></tbody>";
-      window.tables.set(1, [{ id: "zoom_table", x: 300, y: 500, fontSize: 10, cells: [[{ width: 80, height: 28 }, { width: 60, height: 28 }]] }]);
+      window.tables.set(1, [
+        {
+          id: "zoom_table",
+          x: 300,
+          y: 500,
+          fontSize: 10,
+          cells: [
+            [
+              { width: 80, height: 28 },
+              { width: 60, height: 28 },
+            ],
+          ],
+        },
+      ]);
     });
     // The text box comes from the text-box tool's registered builder; drawings
     // are not published on window, so the test reaches their map through the module.
@@ -169,14 +201,18 @@ test.describe("zoom", () => {
         marks: [rect(".text-highlight", 0), rect(".text-highlight", 1)],
         table: rect(".pdf-table"),
         cell: [cell.style.width, cell.style.fontSize],
-        deleteNearCorner: Math.abs(parseFloat(deleteButton.left) - 420) < 30 && Math.abs(parseFloat(deleteButton.top) - 90) < 30,
+        deleteNearCorner:
+          Math.abs(parseFloat(deleteButton.left) - 420) < 30 && Math.abs(parseFloat(deleteButton.top) - 90) < 30,
       };
     });
     expect(placed.text).toEqual([150, 90, 270, 42]);
     expect(placed.fontSize).toBe("18px");
     expect(placed.drawing).toEqual([60, 435, 90, 60]);
     expect(placed.redaction).toEqual([300, 600, 120, 45]);
-    expect(placed.marks).toEqual([[15, 15, 75, 18], [15, 45, 105, 18]]);
+    expect(placed.marks).toEqual([
+      [15, 15, 75, 18],
+      [15, 45, 105, 18],
+    ]);
     expect(placed.table.slice(0, 2)).toEqual([450, 750]);
     expect(placed.cell).toEqual(["120px", "15px"]);
     expect(placed.deleteNearCorner).toBe(true);
@@ -191,7 +227,10 @@ test.describe("zoom", () => {
     expect(pageProblems).toEqual([]);
   });
 
-  test("at zoom 2 the visible canvases render sharp again and pages far below do not", async ({ page, pageProblems }) => {
+  test("at zoom 2 the visible canvases render sharp again and pages far below do not", async ({
+    page,
+    pageProblems,
+  }) => {
     const pages = 12;
     await openDocument(page, "zoom-sharp.pdf", await textDocument("Sharp", Array(pages).fill(LETTER)), pages);
     const before = await pageBoxInfo(page, pages);
@@ -199,10 +238,13 @@ test.describe("zoom", () => {
     for (let i = 0; i < 9; i++) await page.keyboard.press("Control+Equal");
     expect(await page.evaluate(() => window.currentZoom)).toBe(2);
     const ratio = before.ratio;
-    await page.waitForFunction(([w, r]) => {
-      const canvas = document.querySelector('#pdf-container .page[data-page-num="1"] .canvasWrapper canvas');
-      return canvas.width === Math.ceil(w * 2 * r);
-    }, [LETTER_CSS[0], ratio]);
+    await page.waitForFunction(
+      ([w, r]) => {
+        const canvas = document.querySelector('#pdf-container .page[data-page-num="1"] .canvasWrapper canvas');
+        return canvas.width === Math.ceil(w * 2 * r);
+      },
+      [LETTER_CSS[0], ratio],
+    );
     const first = await pageBoxInfo(page, 1);
     expect(first.bitmap).toEqual([Math.ceil(LETTER_CSS[0] * 2 * ratio), Math.ceil(LETTER_CSS[1] * 2 * ratio)]);
     expect(first.width).toBeCloseTo(LETTER_CSS[0] * 2, 1);
@@ -279,7 +321,7 @@ test.describe("zoom", () => {
       return values;
     });
     expect(seen.every((value) => value === 7)).toBe(true);
-    await expect(page.locator('#preview-pane .preview-item.active')).toHaveAttribute("data-page-num", "7");
+    await expect(page.locator("#preview-pane .preview-item.active")).toHaveAttribute("data-page-num", "7");
     const top = await page.evaluate(() => {
       const area = document.getElementById("pdf-container").getBoundingClientRect();
       return document.querySelector('#pdf-container .page[data-page-num="7"]').getBoundingClientRect().top - area.top;
@@ -331,7 +373,10 @@ test.describe("zoom", () => {
 test.describe("zoom by touch and in the narrow layout", () => {
   test.use({ hasTouch: true, viewport: { width: 700, height: 900 } });
 
-  test("a pinch scales the zoom without the indicator until a finger lifts; the + and − buttons step it", async ({ page, pageProblems }) => {
+  test("a pinch scales the zoom without the indicator until a finger lifts; the + and − buttons step it", async ({
+    page,
+    pageProblems,
+  }) => {
     await openEditor(page);
     await openDocument(page, "zoom-pinch.pdf", await textDocument("Pinch", [LETTER, LETTER]), 2);
     // Narrow windows fit the first page at load.
@@ -343,12 +388,22 @@ test.describe("zoom by touch and in the narrow layout", () => {
       window.updateZoom(false);
     }, 1);
     await expect(page.locator("#zoom-indicator")).not.toHaveClass(/visible/, { timeout: 3000 });
-    const pinchAt = (distance, type, count = 2) => page.evaluate(([d, kind, n]) => {
-      const area = document.getElementById("pdf-container");
-      const touches = [[200, 400], [200 + d, 400]].slice(0, n).map(([x, y], identifier) =>
-        new Touch({ identifier, target: area, clientX: x, clientY: y }));
-      area.dispatchEvent(new TouchEvent(kind, { touches, changedTouches: touches, bubbles: true, cancelable: true }));
-    }, [distance, type, count]);
+    const pinchAt = (distance, type, count = 2) =>
+      page.evaluate(
+        ([d, kind, n]) => {
+          const area = document.getElementById("pdf-container");
+          const touches = [
+            [200, 400],
+            [200 + d, 400],
+          ]
+            .slice(0, n)
+            .map(([x, y], identifier) => new Touch({ identifier, target: area, clientX: x, clientY: y }));
+          area.dispatchEvent(
+            new TouchEvent(kind, { touches, changedTouches: touches, bubbles: true, cancelable: true }),
+          );
+        },
+        [distance, type, count],
+      );
     await pinchAt(100, "touchstart");
     await pinchAt(101, "touchmove");
     expect(await page.evaluate(() => window.currentZoom)).toBe(1);
@@ -371,7 +426,9 @@ test.describe("zoom by touch and in the narrow layout", () => {
 
     // In the narrow layout the window scrolls: a jump brings the page box to its top.
     await page.evaluate(() => window.scrollToPage(2));
-    const top = await page.evaluate(() => document.querySelector('#pdf-container .page[data-page-num="2"]').getBoundingClientRect().top);
+    const top = await page.evaluate(
+      () => document.querySelector('#pdf-container .page[data-page-num="2"]').getBoundingClientRect().top,
+    );
     expect(Math.abs(top)).toBeLessThan(2);
     expect(await page.evaluate(() => window.currentPageNum)).toBe(2);
     expect(pageProblems).toEqual([]);

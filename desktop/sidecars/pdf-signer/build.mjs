@@ -23,4 +23,7 @@ await build({
   logLevel: "warning",
 });
 
-writeFileSync(join(dirname(outfile), "package.json"), `${JSON.stringify({ private: true, type: "commonjs" }, null, 2)}\n`);
+writeFileSync(
+  join(dirname(outfile), "package.json"),
+  `${JSON.stringify({ private: true, type: "commonjs" }, null, 2)}\n`,
+);

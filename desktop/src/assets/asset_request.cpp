@@ -11,9 +11,11 @@ constexpr int kStatusOk = 200;
 constexpr int kStatusError = 500;
 constexpr std::string_view kErrorType = "text/plain";
 
-std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> text_bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
-} // namespace
+}  // namespace
 
 std::string requested_asset_path(std::string_view url, std::string_view origin) {
   url = url.substr(0, url.find_first_of("?#"));
@@ -45,8 +47,7 @@ AssetResponse serve_asset_request(const AssetTable& table, std::string_view url,
     if (candidate.ends_with(kMarkupExtension)) response.content_security_policy = std::string(csp);
     return response;
   }
-  return AssetResponse{kStatusError, std::string(kErrorType), std::nullopt,
-                       text_bytes("asset not found: /" + path)};
+  return AssetResponse{kStatusError, std::string(kErrorType), std::nullopt, text_bytes("asset not found: /" + path)};
 }
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

@@ -36,4 +36,4 @@ std::string requested_asset_path(std::string_view url, std::string_view origin);
 AssetResponse serve_asset_request(const AssetTable& table, std::string_view url, std::string_view origin,
                                   std::string_view csp);
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

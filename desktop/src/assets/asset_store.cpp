@@ -20,7 +20,7 @@ struct DecoderDeleter {
   void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
 
-} // namespace
+}  // namespace
 
 std::optional<std::size_t> asset_slot(const AssetTable& table, std::string_view path) {
   if (table.entries.empty() || table.displacements.empty()) return std::nullopt;
@@ -44,8 +44,7 @@ const AssetEntry* find_asset(const AssetTable& table, std::string_view path) {
 }
 
 std::optional<std::vector<std::uint8_t>> decompress_asset(const AssetEntry& entry) {
-  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
-      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!decoder) return std::nullopt;
 
   std::vector<std::uint8_t> out(std::max(entry.size * kInitialExpansion, kMinimumOutput));
@@ -55,8 +54,8 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(const AssetEntry& entr
   for (;;) {
     std::size_t available_out = out.size() - written;
     std::uint8_t* next_out = out.data() + written;
-    const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-        decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
     written = out.size() - available_out;
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
@@ -81,4 +80,4 @@ std::optional<std::vector<std::uint8_t>> lookup_asset(const AssetTable& table, s
   return decompress_asset(*entry);
 }
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

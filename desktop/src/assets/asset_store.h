@@ -50,4 +50,4 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(const AssetEntry& entr
 // stream is corrupt. Thread-safe: reads the table only.
 std::optional<std::vector<std::uint8_t>> lookup_asset(const AssetTable& table, std::string_view path);
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

@@ -67,17 +67,25 @@ struct ExtensionType {
 
 // The extension table. Markup and any other extension give text/html.
 constexpr std::array kExtensions = {
-    ExtensionType{"js", kScriptType},         ExtensionType{"mjs", kScriptType},
-    ExtensionType{"css", kStyleType},         ExtensionType{"less", kStyleType},
-    ExtensionType{"sass", kStyleType},        ExtensionType{"styl", kStyleType},
-    ExtensionType{"html", kMarkupType},       ExtensionType{"json", "application/json"},
-    ExtensionType{"jsonld", "application/ld+json"}, ExtensionType{"csv", "text/csv"},
-    ExtensionType{"txt", "text/plain"},       ExtensionType{"svg", "image/svg+xml"},
-    ExtensionType{"ico", "image/vnd.microsoft.icon"}, ExtensionType{"mp4", "video/mp4"},
-    ExtensionType{"rtf", "application/rtf"},  ExtensionType{"bin", kOctetStreamType},
+    ExtensionType{"js", kScriptType},
+    ExtensionType{"mjs", kScriptType},
+    ExtensionType{"css", kStyleType},
+    ExtensionType{"less", kStyleType},
+    ExtensionType{"sass", kStyleType},
+    ExtensionType{"styl", kStyleType},
+    ExtensionType{"html", kMarkupType},
+    ExtensionType{"json", "application/json"},
+    ExtensionType{"jsonld", "application/ld+json"},
+    ExtensionType{"csv", "text/csv"},
+    ExtensionType{"txt", "text/plain"},
+    ExtensionType{"svg", "image/svg+xml"},
+    ExtensionType{"ico", "image/vnd.microsoft.icon"},
+    ExtensionType{"mp4", "video/mp4"},
+    ExtensionType{"rtf", "application/rtf"},
+    ExtensionType{"bin", kOctetStreamType},
 };
 
-} // namespace
+}  // namespace
 
 std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t> contents) {
   for (const Signature& signature : kSignatures)
@@ -102,4 +110,4 @@ std::string_view content_type_for(std::string_view path, std::span<const std::ui
   return content_type_from_extension(path);
 }
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

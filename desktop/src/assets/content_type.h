@@ -28,4 +28,4 @@ std::string_view content_type_from_extension(std::string_view path);
 // then the extension table.
 std::string_view content_type_for(std::string_view path, std::span<const std::uint8_t> contents);
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

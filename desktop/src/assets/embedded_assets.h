@@ -11,4 +11,4 @@ namespace quillspan::assets {
 // The table of every staged file; valid for the life of the process.
 const AssetTable& embedded_asset_table();
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

@@ -10,4 +10,4 @@ PathHashes hash_path(std::uint64_t key, std::string_view path) {
                     static_cast<std::uint32_t>(h.h2)};
 }
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

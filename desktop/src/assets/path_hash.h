@@ -23,4 +23,4 @@ constexpr std::uint32_t displace(std::uint32_t f1, std::uint32_t f2, std::uint32
   return d2 + f1 * d1 + f2;
 }
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

@@ -14,7 +14,9 @@ constexpr std::uint64_t kWideMarker = 0xee;
 constexpr std::uint64_t kFinalMarker64 = 0xff;
 constexpr std::uint64_t kSecondOutputMarker = 0xdd;
 
-constexpr std::uint64_t rotl(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+constexpr std::uint64_t rotl(std::uint64_t x, int bits) {
+  return (x << bits) | (x >> (64 - bits));
+}
 
 std::uint64_t load_le64(const std::uint8_t* p) {
   std::uint64_t value = 0;
@@ -26,10 +28,20 @@ struct State {
   std::uint64_t v0, v1, v2, v3;
 
   void round() {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   }
   void rounds(int n) {
     for (int i = 0; i < n; ++i) round();
@@ -62,7 +74,7 @@ State hash_state(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_
   return s;
 }
 
-} // namespace
+}  // namespace
 
 template <int C, int D>
 SipHash128 siphash_128(std::uint64_t k0, std::uint64_t k1, std::span<const std::uint8_t> message) {
@@ -85,4 +97,4 @@ template SipHash128 siphash_128<2, 4>(std::uint64_t, std::uint64_t, std::span<co
 template std::uint64_t siphash_64<1, 3>(std::uint64_t, std::uint64_t, std::span<const std::uint8_t>);
 template std::uint64_t siphash_64<2, 4>(std::uint64_t, std::uint64_t, std::span<const std::uint8_t>);
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

@@ -38,4 +38,4 @@ inline SipHash128 siphash13_128(std::uint64_t k0, std::uint64_t k1, std::string_
   return siphash_128<1, 3>(k0, k1, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-} // namespace quillspan::assets
+}  // namespace quillspan::assets

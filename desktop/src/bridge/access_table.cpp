@@ -17,43 +17,75 @@ struct Family {
 // host's default permissions, the rest the application's own choices.
 const std::vector<Family>& granted_families() {
   static const std::vector<Family> families{
-      {"app",
-       {"version", "name", "identifier", "bundle_type", "register_listener", "remove_listener",
-        "host_version"}},
+      {"app", {"version", "name", "identifier", "bundle_type", "register_listener", "remove_listener", "host_version"}},
       {"clipboard-manager", {"read_text", "write_text"}},
       {"dialog", {"message"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu",
-       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-        "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-        "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-        "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
-      {"path",
-       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-        "resolve_directory"}},
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
+      {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
       {"process", {"exit", "restart"}},
       {"resources", {"close"}},
       {"shell", {"open"}},
       {"tray",
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
-        "set_visible"}},
+        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
       {"updater", {"check", "download", "download_and_install", "install"}},
-      {"webview",
-       {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+      {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
       {"window",
-       {"available_monitors", "current_monitor", "cursor_position", "get_all_windows",
-        "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top",
-        "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
-        "is_maximizable", "is_maximized", "is_minimizable", "is_minimized", "is_resizable",
-        "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-        "scale_factor", "theme", "title"}},
+       {"available_monitors",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "theme",
+        "title"}},
   };
   return families;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<std::string>& external_address_prefixes() {
   static const std::vector<std::string> prefixes{"http://", "https://", "mailto:", "tel:"};
@@ -73,8 +105,7 @@ AccessTable AccessTable::application_default() {
   for (const auto& family : granted_families()) {
     for (const char* command : family.commands) {
       AccessEntry entry{std::string("plugin:") + family.name + "|" + command, {k_main_window}, {}};
-      if (entry.command == "plugin:shell|open")
-        entry.scope = ArgumentScope{"path", external_address_prefixes()};
+      if (entry.command == "plugin:shell|open") entry.scope = ArgumentScope{"path", external_address_prefixes()};
       entries.push_back(std::move(entry));
     }
   }
@@ -82,17 +113,15 @@ AccessTable AccessTable::application_default() {
 }
 
 const AccessEntry* AccessTable::find(std::string_view command) const {
-  const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                               [&](const AccessEntry& e) { return e.command == command; });
+  const auto it =
+      std::find_if(m_entries.begin(), m_entries.end(), [&](const AccessEntry& e) { return e.command == command; });
   return it == m_entries.end() ? nullptr : &*it;
 }
 
-bool AccessTable::allows(std::string_view command, std::string_view window,
-                         const nlohmann::json& args) const {
+bool AccessTable::allows(std::string_view command, std::string_view window, const nlohmann::json& args) const {
   const AccessEntry* entry = find(command);
   if (!entry) return false;
-  if (std::find(entry->windows.begin(), entry->windows.end(), window) == entry->windows.end())
-    return false;
+  if (std::find(entry->windows.begin(), entry->windows.end(), window) == entry->windows.end()) return false;
   if (!entry->scope) return true;
   if (!args.is_object()) return false;
   const auto value = args.find(entry->scope->key);
@@ -106,4 +135,4 @@ std::string AccessTable::refusal(std::string_view command) {
   return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -25,7 +25,7 @@ struct AccessEntry {
 };
 
 class AccessTable {
-public:
+ public:
   explicit AccessTable(std::vector<AccessEntry> entries);
 
   // The application's table: 98 commands, all for the window "main".
@@ -40,7 +40,7 @@ public:
   // "Command <command> not allowed by ACL": the text of every refusal.
   static std::string refusal(std::string_view command);
 
-private:
+ private:
   const AccessEntry* find(std::string_view command) const;
 
   std::vector<AccessEntry> m_entries;
@@ -52,4 +52,4 @@ const std::vector<std::string>& external_address_prefixes();
 // True when `address` begins with "http://", "https://", "mailto:" or "tel:".
 bool is_external_address(std::string_view address);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -16,7 +16,7 @@ std::uint64_t rid_argument(const HostCall& call) {
   return static_cast<std::uint64_t>(rid);
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t ResourceTable::add(std::any resource) {
   std::lock_guard lock(m_mutex);
@@ -79,10 +79,8 @@ void register_unavailable_commands(HostCommandRegistry& registry, const std::str
                                    const std::vector<std::string>& commands, const std::string& reason) {
   for (const auto& command : commands) {
     const std::string name = "plugin:" + family + "|" + command;
-    registry.add(name, [text = name + " " + reason](HostCall call) {
-      call.reply(CommandResult::failure(text));
-    });
+    registry.add(name, [text = name + " " + reason](HostCall call) { call.reply(CommandResult::failure(text)); });
   }
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

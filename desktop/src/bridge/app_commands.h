@@ -23,14 +23,14 @@ struct AppInfo {
 
 // Objects the page holds by number ("rid"): images and the like.
 class ResourceTable {
-public:
+ public:
   std::uint64_t add(std::any resource);
   // The resource `rid`, or an empty value when there is none.
   std::any get(std::uint64_t rid) const;
   // Removes `rid`; false when there was none.
   bool close(std::uint64_t rid);
 
-private:
+ private:
   mutable std::mutex m_mutex;
   std::uint64_t m_next = 1;
   std::map<std::uint64_t, std::any> m_resources;
@@ -50,4 +50,4 @@ void register_resource_commands(HostCommandRegistry& registry, ResourceTable& re
 void register_unavailable_commands(HostCommandRegistry& registry, const std::string& family,
                                    const std::vector<std::string>& commands, const std::string& reason);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

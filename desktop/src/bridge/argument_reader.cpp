@@ -12,8 +12,7 @@ std::string mismatch(const char* expected, const json& found) {
 }
 
 // One string field of a nested record; sets `reason` when it does not fit.
-std::optional<std::string> record_string(const json& record, const char* key, bool required,
-                                         std::string& reason) {
+std::optional<std::string> record_string(const json& record, const char* key, bool required, std::string& reason) {
   const auto it = record.find(key);
   if (it == record.end() || (!required && it->is_null())) {
     if (required) reason = std::string("missing key `") + key + "`";
@@ -26,12 +25,13 @@ std::optional<std::string> record_string(const json& record, const char* key, bo
   return it->get<std::string>();
 }
 
-} // namespace
+}  // namespace
 
-std::string describe_json_kind(const json& value) { return commands::json_kind(value); }
+std::string describe_json_kind(const json& value) {
+  return commands::json_kind(value);
+}
 
-ArgumentReader::ArgumentReader(std::string command, const json& args)
-    : m_command(std::move(command)), m_args(args) {}
+ArgumentReader::ArgumentReader(std::string command, const json& args) : m_command(std::move(command)), m_args(args) {}
 
 const json* ArgumentReader::find(const std::string& key) const {
   if (!m_args.is_object()) return nullptr;
@@ -62,16 +62,14 @@ std::optional<std::string> ArgumentReader::optional_string(const std::string& ke
   return value->get<std::string>();
 }
 
-std::optional<std::vector<std::string>> ArgumentReader::optional_string_list(
-    const std::string& key) const {
+std::optional<std::vector<std::string>> ArgumentReader::optional_string_list(const std::string& key) const {
   const json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
   if (!value->is_array()) fail(key, mismatch("an array of strings", *value));
   std::vector<std::string> items;
   for (std::size_t i = 0; i < value->size(); ++i) {
     const json& item = (*value)[i];
-    if (!item.is_string())
-      fail(key, "item " + std::to_string(i) + ": " + mismatch("a string", item));
+    if (!item.is_string()) fail(key, "item " + std::to_string(i) + ": " + mismatch("a string", item));
     items.push_back(item.get<std::string>());
   }
   return items;
@@ -119,4 +117,4 @@ commands::SigningOptions ArgumentReader::required_signing_options(const std::str
   return options;
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -16,7 +16,7 @@ namespace quillspan::bridge {
 // Thrown by `ArgumentReader` for the first argument that does not fit; its
 // what() is the whole text that rejects the call.
 class ArgumentError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -26,7 +26,7 @@ public:
 // the reason being "command <command> missing required key <key>" for a
 // missing key, else a description of the type mismatch.
 class ArgumentReader {
-public:
+ public:
   // `args` is the page's argument object; any other JSON value has no keys.
   ArgumentReader(std::string command, const nlohmann::json& args);
 
@@ -40,7 +40,7 @@ public:
   const nlohmann::json& value(const std::string& key) const;
   commands::SigningOptions required_signing_options(const std::string& key) const;
 
-private:
+ private:
   const nlohmann::json* find(const std::string& key) const;
   const nlohmann::json& require(const std::string& key) const;
   [[noreturn]] void fail(const std::string& key, const std::string& reason) const;
@@ -53,4 +53,4 @@ private:
 // the mismatch reasons use.
 std::string describe_json_kind(const nlohmann::json& value);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

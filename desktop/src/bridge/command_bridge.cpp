@@ -27,9 +27,11 @@ bool same_key(const std::string& a, const std::string& b) {
   return difference == 0;
 }
 
-void log_dropped(const char* why) { std::fprintf(stderr, "quillspan: bridge message dropped: %s\n", why); }
+void log_dropped(const char* why) {
+  std::fprintf(stderr, "quillspan: bridge message dropped: %s\n", why);
+}
 
-} // namespace
+}  // namespace
 
 std::string generate_invoke_key() {
   unsigned char bytes[k_key_bytes];
@@ -51,8 +53,8 @@ CommandBridge::CommandBridge(BridgeWiring wiring) : m_wiring(std::move(wiring)) 
 
 std::string CommandBridge::answer_script(std::uint64_t id, const CommandResult& result) {
   const std::string value = result.ok() ? script_literal(result.value()) : script_literal(json(result.error()));
-  return "window.__quillspanBridgeAnswer(" + std::to_string(id) + "," +
-         (result.ok() ? "true" : "false") + "," + value + ");";
+  return "window.__quillspanBridgeAnswer(" + std::to_string(id) + "," + (result.ok() ? "true" : "false") + "," + value +
+         ");";
 }
 
 std::string CommandBridge::channel_script(std::uint64_t channel, const nlohmann::ordered_json& message) {
@@ -66,8 +68,8 @@ Reply CommandBridge::reply_for(std::uint64_t id) const {
 }
 
 ChannelSender CommandBridge::channel_sender() const {
-  return [post = m_wiring.post_to_main, evaluate = m_wiring.evaluate_script](
-             std::uint64_t channel, nlohmann::ordered_json message) {
+  return [post = m_wiring.post_to_main, evaluate = m_wiring.evaluate_script](std::uint64_t channel,
+                                                                             nlohmann::ordered_json message) {
     post([evaluate, script = channel_script(channel, message)] { evaluate(script); });
   };
 }
@@ -100,4 +102,4 @@ void CommandBridge::on_message(const std::string& json_text) {
     reply(CommandResult::failure("Command " + command + " not found"));
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -32,7 +32,7 @@ struct BridgeWiring {
 };
 
 class CommandBridge {
-public:
+ public:
   explicit CommandBridge(BridgeWiring wiring);
 
   // Handles one message {"key", "id", "cmd", "args"} (JSON text) on the main
@@ -49,11 +49,11 @@ public:
   // The script that hands `message` to the page's channel `channel`.
   static std::string channel_script(std::uint64_t channel, const nlohmann::ordered_json& message);
 
-private:
+ private:
   Reply reply_for(std::uint64_t id) const;
   ChannelSender channel_sender() const;
 
   BridgeWiring m_wiring;
 };
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

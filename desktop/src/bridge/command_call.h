@@ -21,4 +21,4 @@ struct CommandCall {
   Reply reply;
 };
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

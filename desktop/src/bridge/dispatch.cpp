@@ -33,9 +33,7 @@ const std::array<ApplicationCommand, 10> k_commands{{
     {"open_image_dialog", Lane::task,
      [](const ArgumentReader&, DispatchContext& c) { return commands::open_image_dialog(c.dialogs); }},
     {"open_certificate_dialog", Lane::task,
-     [](const ArgumentReader&, DispatchContext& c) {
-       return commands::open_certificate_dialog(c.dialogs);
-     }},
+     [](const ArgumentReader&, DispatchContext& c) { return commands::open_certificate_dialog(c.dialogs); }},
     {"open_files_dialog", Lane::task,
      [](const ArgumentReader&, DispatchContext& c) { return commands::open_files_dialog(c.dialogs); }},
     {"save_pdf_dialog", Lane::task,
@@ -72,8 +70,7 @@ const std::array<ApplicationCommand, 10> k_commands{{
 }};
 
 // Runs one command to its answer; never throws.
-CommandResult run(const ApplicationCommand& command, const nlohmann::json& args,
-                  DispatchContext& context) {
+CommandResult run(const ApplicationCommand& command, const nlohmann::json& args, DispatchContext& context) {
   try {
     const ArgumentReader reader(std::string(command.name), args);
     return command.body(reader, context);
@@ -84,7 +81,7 @@ CommandResult run(const ApplicationCommand& command, const nlohmann::json& args,
   }
 }
 
-} // namespace
+}  // namespace
 
 bool dispatch_command(CommandCall call, DispatchContext& context) {
   for (const auto& command : k_commands) {
@@ -94,12 +91,10 @@ bool dispatch_command(CommandCall call, DispatchContext& context) {
       return true;
     }
     WorkerPool& pool = command.lane == Lane::recognition ? context.recognition_pool : context.pool;
-    pool.submit([&command, &context, call = std::move(call)] {
-      call.reply(run(command, call.args, context));
-    });
+    pool.submit([&command, &context, call = std::move(call)] { call.reply(run(command, call.args, context)); });
     return true;
   }
   return false;
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

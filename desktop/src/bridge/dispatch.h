@@ -28,4 +28,4 @@ struct DispatchContext {
 // for any other name. `context` must outlive every task.
 bool dispatch_command(CommandCall call, DispatchContext& context);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -24,10 +24,9 @@ std::string event_argument(const ArgumentReader& args, const std::string& comman
   return event;
 }
 
-} // namespace
+}  // namespace
 
-std::uint64_t EventHub::listen(std::string event, std::string window, std::uint64_t channel,
-                               ChannelSender send) {
+std::uint64_t EventHub::listen(std::string event, std::string window, std::uint64_t channel, ChannelSender send) {
   const std::uint64_t id = m_next++;
   m_listeners.push_back({id, std::move(event), std::move(window), channel, std::move(send)});
   return id;
@@ -41,8 +40,7 @@ bool EventHub::unlisten(const std::string& event, std::uint64_t id) {
   return true;
 }
 
-void EventHub::emit(const std::string& event, const std::optional<std::string>& target,
-                    const nlohmann::json& payload) {
+void EventHub::emit(const std::string& event, const std::optional<std::string>& target, const nlohmann::json& payload) {
   for (const auto& listener : m_listeners) {
     if (listener.event != event || (target && listener.window != *target)) continue;
     nlohmann::ordered_json message;
@@ -60,8 +58,7 @@ void register_event_commands(HostCommandRegistry& registry, EventHub& hub) {
                  const auto channel = channel_id(args.value("handler"));
                  if (!channel)
                    throw ArgumentError("invalid args `handler` for command `" + call.name +
-                                       "`: expected a channel, found " +
-                                       describe_json_kind(args.value("handler")));
+                                       "`: expected a channel, found " + describe_json_kind(args.value("handler")));
                  return CommandResult::success(hub.listen(std::move(event), call.window, *channel, call.send));
                }));
   registry.add("plugin:event|unlisten", answer_now([&hub](const HostCall& call) {
@@ -80,8 +77,10 @@ void register_event_commands(HostCommandRegistry& registry, EventHub& hub) {
                  ArgumentReader args(call.name, call.args);
                  const nlohmann::json& target = args.value("target");
                  std::optional<std::string> label;
-                 if (target.is_string()) label = target.get<std::string>();
-                 else label = string_argument(target, "label");
+                 if (target.is_string())
+                   label = target.get<std::string>();
+                 else
+                   label = string_argument(target, "label");
                  if (!label)
                    throw ArgumentError("invalid args `target` for command `" + call.name +
                                        "`: expected a window label, found " + describe_json_kind(target));
@@ -90,4 +89,4 @@ void register_event_commands(HostCommandRegistry& registry, EventHub& hub) {
                }));
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

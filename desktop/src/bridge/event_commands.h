@@ -13,7 +13,7 @@ namespace quillspan::bridge {
 
 // The listeners of all windows. Used on the main thread only.
 class EventHub {
-public:
+ public:
   // Adds a listener of `event` in `window` whose messages go to `channel`.
   // Answers its id.
   std::uint64_t listen(std::string event, std::string window, std::uint64_t channel, ChannelSender send);
@@ -21,10 +21,9 @@ public:
   bool unlisten(const std::string& event, std::uint64_t id);
   // Sends {"event", "id", "payload"} to every listener of `event`, or only to
   // those of the window `target` when one is given.
-  void emit(const std::string& event, const std::optional<std::string>& target,
-            const nlohmann::json& payload);
+  void emit(const std::string& event, const std::optional<std::string>& target, const nlohmann::json& payload);
 
-private:
+ private:
   struct Listener {
     std::uint64_t id;
     std::string event;
@@ -42,4 +41,4 @@ private:
 // object with "label").
 void register_event_commands(HostCommandRegistry& registry, EventHub& hub);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -48,7 +48,7 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string clean_external_address(std::string_view address) {
   if (!starts_with_nocase(address, k_mailto)) return std::string(address);
@@ -73,4 +73,4 @@ std::string clean_external_address(std::string_view address) {
   return cleaned;
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

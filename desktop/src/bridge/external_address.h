@@ -13,4 +13,4 @@ namespace quillspan::bridge {
 // answered as they are.
 std::string clean_external_address(std::string_view address);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

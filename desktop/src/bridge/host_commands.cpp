@@ -3,7 +3,7 @@
 namespace quillspan::bridge {
 namespace {
 constexpr const char* k_channel_key = "__quillspanChannel";
-} // namespace
+}  // namespace
 
 void HostCommandRegistry::add(const std::string& name, HostCommand command) {
   m_commands[name] = std::move(command);
@@ -35,4 +35,4 @@ std::optional<double> number_argument(const nlohmann::json& args, const char* ke
   return it->get<double>();
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -20,24 +20,24 @@ namespace quillspan::bridge {
 using ChannelSender = std::function<void(std::uint64_t channel, nlohmann::ordered_json message)>;
 
 struct HostCall {
-  std::string name;      // the full command name
-  nlohmann::json args;   // the argument object
-  std::string window;    // label of the calling window
-  Reply reply;           // answer exactly once, from any thread
-  ChannelSender send;    // for arguments that are channels
+  std::string name;     // the full command name
+  nlohmann::json args;  // the argument object
+  std::string window;   // label of the calling window
+  Reply reply;          // answer exactly once, from any thread
+  ChannelSender send;   // for arguments that are channels
 };
 
 // Runs on the main thread; may answer at once or later.
 using HostCommand = std::function<void(HostCall call)>;
 
 class HostCommandRegistry {
-public:
+ public:
   // Registers `command` under `name`, replacing an earlier registration.
   void add(const std::string& name, HostCommand command);
   // The command registered under `name`, or null.
   const HostCommand* find(const std::string& name) const;
 
-private:
+ private:
   std::map<std::string, HostCommand, std::less<>> m_commands;
 };
 
@@ -65,4 +65,4 @@ HostCommand answer_now(Body body) {
   };
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -15,7 +15,7 @@ bool under_origin(std::string_view uri, std::string_view origin) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-} // namespace
+}  // namespace
 
 NewWindowVerdict judge_new_window(std::string_view uri, std::string_view app_origin) {
   if (is_external_address(uri)) return NewWindowVerdict::external;
@@ -27,4 +27,4 @@ NewWindowVerdict judge_new_window(std::string_view uri, std::string_view app_ori
   return under_origin(uri, app_origin) ? NewWindowVerdict::host_window : NewWindowVerdict::refuse;
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -15,4 +15,4 @@ enum class NewWindowVerdict {
 // application's origin, e.g. "quillspan://localhost".
 NewWindowVerdict judge_new_window(std::string_view uri, std::string_view app_origin);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -54,7 +54,7 @@ CommandResult resolve(const HostCall& call) {
   return CommandResult::success(normalized(base / joined(parts)));
 }
 
-} // namespace
+}  // namespace
 
 void register_path_commands(HostCommandRegistry& registry, BaseDirectoryResolver base_directory) {
   registry.add("plugin:path|basename", answer_now(basename));
@@ -69,10 +69,10 @@ void register_path_commands(HostCommandRegistry& registry, BaseDirectoryResolver
                  const auto parts = ArgumentReader(call.name, call.args).required_string_list("paths");
                  return CommandResult::success(normalized(joined(parts)));
                }));
-  registry.add("plugin:path|normalize", answer_now([](const HostCall& call) {
-                 return CommandResult::success(
-                     normalized(ArgumentReader(call.name, call.args).required_string("path")));
-               }));
+  registry.add(
+      "plugin:path|normalize", answer_now([](const HostCall& call) {
+        return CommandResult::success(normalized(ArgumentReader(call.name, call.args).required_string("path")));
+      }));
   registry.add("plugin:path|resolve_directory", answer_now([base_directory](const HostCall& call) {
                  ArgumentReader args(call.name, call.args);
                  const std::string directory = args.required_string("directory");
@@ -83,4 +83,4 @@ void register_path_commands(HostCommandRegistry& registry, BaseDirectoryResolver
                }));
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

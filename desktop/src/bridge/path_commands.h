@@ -21,4 +21,4 @@ using BaseDirectoryResolver = std::function<std::optional<std::string>(std::stri
 // with a text naming what the path lacks.
 void register_path_commands(HostCommandRegistry& registry, BaseDirectoryResolver base_directory);
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

@@ -6,12 +6,11 @@ namespace quillspan::bridge {
 namespace {
 constexpr unsigned k_min_workers = 4;
 constexpr unsigned k_max_workers = 16;
-} // namespace
+}  // namespace
 
 WorkerPool::WorkerPool(unsigned threads) {
   threads = std::max(threads, 1u);
-  for (unsigned i = 0; i < threads; ++i)
-    m_workers.emplace_back([this](std::stop_token stop) { run(stop); });
+  for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this](std::stop_token stop) { run(stop); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -45,4 +44,4 @@ void WorkerPool::run(std::stop_token stop) {
   }
 }
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

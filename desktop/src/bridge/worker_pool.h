@@ -11,7 +11,7 @@
 namespace quillspan::bridge {
 
 class WorkerPool {
-public:
+ public:
   // Starts `threads` workers (at least one).
   explicit WorkerPool(unsigned threads);
   // Stops taking tasks, lets running tasks finish and drops queued ones.
@@ -28,7 +28,7 @@ public:
   // and 16 so that tasks waiting on panels do not starve the others.
   static unsigned default_size();
 
-private:
+ private:
   void run(std::stop_token stop);
 
   std::mutex m_mutex;
@@ -37,4 +37,4 @@ private:
   std::vector<std::jthread> m_workers;
 };
 
-} // namespace quillspan::bridge
+}  // namespace quillspan::bridge

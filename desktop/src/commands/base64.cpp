@@ -7,8 +7,7 @@
 namespace quillspan::commands {
 namespace {
 
-constexpr std::string_view k_alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view k_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char k_pad = '=';
 constexpr int k_invalid = -1;
 constexpr std::size_t k_group = 4;  // characters per 3-byte group
@@ -32,7 +31,7 @@ std::string describe_byte(unsigned char c) {
   return buffer;
 }
 
-} // namespace
+}  // namespace
 
 std::string base64_encode(std::string_view bytes) {
   std::string out;
@@ -40,8 +39,7 @@ std::string base64_encode(std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                            (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
-                            std::uint8_t(bytes[i + 2]);
+                            (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) | std::uint8_t(bytes[i + 2]);
     out += k_alphabet[(n >> 18) & k_six_bits];
     out += k_alphabet[(n >> 12) & k_six_bits];
     out += k_alphabet[(n >> 6) & k_six_bits];
@@ -62,8 +60,7 @@ std::string base64_encode(std::string_view bytes) {
 Outcome<std::string> base64_decode_canonical(std::string_view text) {
   using Result = Outcome<std::string>;
   if (text.size() % k_group != 0)
-    return Result::failure("invalid length " + std::to_string(text.size()) +
-                           " (not a multiple of 4)");
+    return Result::failure("invalid length " + std::to_string(text.size()) + " (not a multiple of 4)");
 
   std::size_t padding = 0;
   if (!text.empty() && text.back() == k_pad) padding = text[text.size() - 2] == k_pad ? 2 : 1;
@@ -90,10 +87,9 @@ Outcome<std::string> base64_decode_canonical(std::string_view text) {
   // One padding character leaves 2 bits of the last symbol unused, two leave 4.
   const std::uint32_t leftover_mask = (1u << bits) - 1u;
   if (bits > 0 && (accumulator & leftover_mask) != 0)
-    return Result::failure("invalid last symbol " + describe_byte(text[data_length - 1]) +
-                           " at offset " + std::to_string(data_length - 1) +
-                           " (leftover bits are not zero)");
+    return Result::failure("invalid last symbol " + describe_byte(text[data_length - 1]) + " at offset " +
+                           std::to_string(data_length - 1) + " (leftover bits are not zero)");
   return Result::success(std::move(out));
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -19,4 +19,4 @@ std::string base64_encode(std::string_view bytes);
 // (its kind and its offset).
 Outcome<std::string> base64_decode_canonical(std::string_view text);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

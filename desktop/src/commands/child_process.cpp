@@ -28,11 +28,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t k_read_chunk = 64 * 1024;
 constexpr int k_first_unshared_fd = 3;
 
-std::string system_error(int code) { return std::strerror(code); }
+std::string system_error(int code) {
+  return std::strerror(code);
+}
 
 // One file descriptor, closed when it goes out of scope.
 class UniqueFd {
-public:
+ public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : m_fd(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
@@ -50,7 +52,7 @@ public:
     m_fd = fd;
   }
 
-private:
+ private:
   int m_fd = -1;
 };
 
@@ -69,11 +71,13 @@ std::optional<Pipe> make_pipe(int& error) {
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-void set_non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_non_blocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 // A started child; killed and reaped on destruction unless already waited for.
 class ChildProcess {
-public:
+ public:
   explicit ChildProcess(pid_t pid) : m_pid(pid) {}
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -83,7 +87,8 @@ public:
     kill(-m_pid, SIGKILL);
     kill(m_pid, SIGKILL);
     int status;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
 
   // Waits for the child to end, until `deadline` when it is set; answers
@@ -105,7 +110,7 @@ public:
     return 0;
   }
 
-private:
+ private:
   pid_t m_pid;
 };
 
@@ -114,7 +119,7 @@ private:
 // here turns it into EPIPE; a signal left pending by our own write is taken
 // back before the old mask returns.
 class SigpipeGuard {
-public:
+ public:
   SigpipeGuard() {
     sigemptyset(&m_sigpipe);
     sigaddset(&m_sigpipe, SIGPIPE);
@@ -126,13 +131,14 @@ public:
   ~SigpipeGuard() {
     if (m_raised && !m_was_pending) {
       const timespec no_wait{0, 0};
-      while (sigtimedwait(&m_sigpipe, nullptr, &no_wait) < 0 && errno == EINTR) {}
+      while (sigtimedwait(&m_sigpipe, nullptr, &no_wait) < 0 && errno == EINTR) {
+      }
     }
     pthread_sigmask(SIG_SETMASK, &m_old_mask, nullptr);
   }
   void note_broken_pipe() { m_raised = true; }
 
-private:
+ private:
   sigset_t m_sigpipe, m_old_mask;
   bool m_was_pending = false;
   bool m_raised = false;
@@ -164,8 +170,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 int spawn(const ChildRequest& request, const std::array<int, 3>& child_ends, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  for (int target = 0; target < 3; ++target)
-    posix_spawn_file_actions_adddup2(&actions, child_ends[target], target);
+  for (int target = 0; target < 3; ++target) posix_spawn_file_actions_adddup2(&actions, child_ends[target], target);
   posix_spawn_file_actions_addclosefrom_np(&actions, k_first_unshared_fd);
 
   posix_spawnattr_t attributes;
@@ -194,8 +199,8 @@ int spawn(const ChildRequest& request, const std::array<int, 3>& child_ends, pid
   std::vector<std::string> environment = child_environment(request.environment);
   auto argv_pointers = pointers_to(argv);
   auto environment_pointers = pointers_to(environment);
-  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(),
-                                environment_pointers.data());
+  const int error =
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(), environment_pointers.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error;
@@ -267,7 +272,7 @@ void exchange(UniqueFd& input, UniqueFd& output, UniqueFd& errors, std::string_v
   }
 }
 
-} // namespace
+}  // namespace
 
 bool ChildRun::succeeded() const {
   return !failure && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
@@ -326,4 +331,4 @@ std::optional<std::string> find_on_path(const std::string& program) {
   }
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

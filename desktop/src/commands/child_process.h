@@ -27,9 +27,9 @@ struct ChildRequest {
 
 // Where a run stopped short of the child's end.
 enum class ChildStage {
-  start,  // the program could not be started
-  write,  // standard input could not be written (the child stopped reading)
-  wait,   // the child's pipes or its end could not be waited for
+  start,       // the program could not be started
+  write,       // standard input could not be written (the child stopped reading)
+  wait,        // the child's pipes or its end could not be waited for
   time_limit,  // the child ran past its time limit and was killed
 };
 
@@ -63,4 +63,4 @@ ChildRun run_child(const ChildRequest& request);
 // to run is never started. Nothing when there is none.
 std::optional<std::string> find_on_path(const std::string& program);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -25,7 +25,7 @@ std::string cut_utf8(const std::string& text, std::size_t limit) {
   return text.substr(0, end);
 }
 
-} // namespace
+}  // namespace
 
 std::string plain_download_name(std::string_view suggested) {
   const auto separator = suggested.find_last_of("/\\");
@@ -56,10 +56,9 @@ std::string unique_path_in(const std::string& folder, const std::string& name,
   const auto [stem, extension] = split_extension(name);
   for (unsigned n = 1;; ++n) {
     const std::string suffix = " (" + std::to_string(n) + ")";
-    candidate = folder + "/" + cut_utf8(stem, k_max_name_bytes - extension.size() - suffix.size()) +
-                suffix + extension;
+    candidate = folder + "/" + cut_utf8(stem, k_max_name_bytes - extension.size() - suffix.size()) + suffix + extension;
     if (!exists(candidate)) return candidate;
   }
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

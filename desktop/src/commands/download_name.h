@@ -18,4 +18,4 @@ std::string plain_download_name(std::string_view suggested);
 std::string unique_path_in(const std::string& folder, const std::string& name,
                            const std::function<bool(const std::string&)>& exists);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

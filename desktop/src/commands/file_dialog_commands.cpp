@@ -18,8 +18,7 @@ constexpr const char* k_default_save_filter = "Files";
 const FileFilter k_pdf_filter{"PDF Files", {"pdf"}};
 const FileFilter k_image_filter{"Images", {"png", "jpg", "jpeg", "gif", "webp", "bmp"}};
 const FileFilter k_certificate_filter{"Certificates", {"p12", "pfx"}};
-const FileFilter k_pdf_and_images_filter{"PDF and Images",
-                                         {"pdf", "png", "jpg", "jpeg", "gif", "webp", "bmp"}};
+const FileFilter k_pdf_and_images_filter{"PDF and Images", {"pdf", "png", "jpg", "jpeg", "gif", "webp", "bmp"}};
 
 // The `OpenedFile` record for a local path, or the read failure.
 CommandResult opened_file(const std::string& path, const char* fallback_name) {
@@ -49,8 +48,8 @@ ordered_json save_result(bool success, const std::string& path) {
 }
 
 // The routine both save commands share.
-CommandResult save_with_panel(FileDialogs& dialogs, const FileFilter& filter,
-                              const std::string& data, const std::string& suggested_name) {
+CommandResult save_with_panel(FileDialogs& dialogs, const FileFilter& filter, const std::string& data,
+                              const std::string& suggested_name) {
   const auto chosen = dialogs.choose_save(filter, suggested_name);
   if (!chosen) return CommandResult::success(save_result(false, ""));
   if (!chosen->path) return CommandResult::failure(k_invalid_path_type);
@@ -63,7 +62,7 @@ CommandResult save_with_panel(FileDialogs& dialogs, const FileFilter& filter,
   return CommandResult::success(save_result(true, lossy_utf8(*chosen->path)));
 }
 
-} // namespace
+}  // namespace
 
 CommandResult open_pdf_dialog(FileDialogs& dialogs) {
   return open_single(dialogs, k_pdf_filter, "document.pdf");
@@ -88,21 +87,17 @@ CommandResult open_files_dialog(FileDialogs& dialogs) {
   return CommandResult::success(std::move(records));
 }
 
-CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data,
-                              const std::string& suggested_name) {
+CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name) {
   return save_with_panel(dialogs, k_pdf_filter, data, suggested_name);
 }
 
-CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data,
-                               const std::string& suggested_name,
+CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name,
                                const std::optional<std::string>& filter_name,
                                const std::optional<std::vector<std::string>>& extensions) {
-  return save_with_panel(dialogs, save_file_filter(suggested_name, filter_name, extensions), data,
-                         suggested_name);
+  return save_with_panel(dialogs, save_file_filter(suggested_name, filter_name, extensions), data, suggested_name);
 }
 
-FileFilter save_file_filter(const std::string& suggested_name,
-                            const std::optional<std::string>& filter_name,
+FileFilter save_file_filter(const std::string& suggested_name, const std::optional<std::string>& filter_name,
                             const std::optional<std::vector<std::string>>& extensions) {
   FileFilter filter;
   filter.label = filter_name.value_or(k_default_save_filter);
@@ -115,4 +110,4 @@ FileFilter save_file_filter(const std::string& suggested_name,
   return filter;
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

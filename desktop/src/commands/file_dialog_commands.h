@@ -28,18 +28,15 @@ CommandResult open_files_dialog(FileDialogs& dialogs);
 // ("Failed to decode base64: <cause>") and written in full, replacing the
 // old contents only once all bytes are safely on disk ("Failed to write file:
 // <cause>"). A location that is not a local file fails with "Invalid path type".
-CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data,
-                              const std::string& suggested_name);
-CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data,
-                               const std::string& suggested_name,
+CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name);
+CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name,
                                const std::optional<std::string>& filter_name,
                                const std::optional<std::vector<std::string>>& extensions);
 
 // The filter of `save_file_dialog`: `filter_name` or "Files"; `extensions` as
 // given, else the one extension after the last "." of `suggested_name` (the
 // whole name without a ".", empty text after a final ".").
-FileFilter save_file_filter(const std::string& suggested_name,
-                            const std::optional<std::string>& filter_name,
+FileFilter save_file_filter(const std::string& suggested_name, const std::optional<std::string>& filter_name,
                             const std::optional<std::vector<std::string>>& extensions);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -22,7 +22,7 @@ struct ChosenLocation {
 };
 
 class FileDialogs {
-public:
+ public:
   virtual ~FileDialogs() = default;
 
   // Shows an open panel with `filter` and waits for the user. Answers the
@@ -32,8 +32,7 @@ public:
 
   // Shows a save panel with `filter` and `default_name` and waits for the
   // user. Answers nothing when cancelled. Called on a worker thread.
-  virtual std::optional<ChosenLocation> choose_save(const FileFilter& filter,
-                                                    const std::string& default_name) = 0;
+  virtual std::optional<ChosenLocation> choose_save(const FileFilter& filter, const std::string& default_name) = 0;
 };
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

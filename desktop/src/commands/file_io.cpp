@@ -13,14 +13,16 @@
 namespace quillspan::commands {
 namespace {
 
-constexpr int k_max_link_hops = 40;     // the kernel's own limit (ELOOP)
+constexpr int k_max_link_hops = 40;  // the kernel's own limit (ELOOP)
 constexpr mode_t k_new_file_mode = 0666;
 constexpr mode_t k_default_umask = 022;
 constexpr mode_t k_permission_bits = 07777;
 // The temporary name adds 8 bytes to the target's; keep it under NAME_MAX.
 constexpr std::size_t k_max_temporary_stem = 200;
 
-std::string system_error(int code) { return std::strerror(code); }
+std::string system_error(int code) {
+  return std::strerror(code);
+}
 
 std::string parent_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -70,8 +72,7 @@ bool write_all(int fd, std::string_view bytes) {
 // Writes the temporary file: contents, mode, owner, flush. Answers errno or 0.
 int fill_temporary(int fd, std::string_view bytes, const struct stat* existing) {
   if (!write_all(fd, bytes)) return errno;
-  const mode_t mode = existing ? (existing->st_mode & k_permission_bits)
-                               : (k_new_file_mode & ~current_umask());
+  const mode_t mode = existing ? (existing->st_mode & k_permission_bits) : (k_new_file_mode & ~current_umask());
   if (fchmod(fd, mode) != 0) return errno;
   if (existing && fchown(fd, existing->st_uid, existing->st_gid) != 0) {
     // Only a privileged process may give the file away; keeping our own
@@ -81,7 +82,7 @@ int fill_temporary(int fd, std::string_view bytes, const struct stat* existing) 
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 Outcome<std::string> read_whole_file(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -114,8 +115,7 @@ std::optional<std::string> replace_file_contents(const std::string& path, std::s
 
   const auto slash = destination.find_last_of('/');
   const std::string base = slash == std::string::npos ? destination : destination.substr(slash + 1);
-  std::string temporary =
-      parent_of(destination) + "/." + base.substr(0, k_max_temporary_stem) + ".XXXXXX";
+  std::string temporary = parent_of(destination) + "/." + base.substr(0, k_max_temporary_stem) + ".XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return system_error(errno);
 
@@ -163,4 +163,4 @@ std::optional<std::string> sync_tree(const std::string& path) {
   return std::nullopt;
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -38,4 +38,4 @@ std::optional<std::string> sync_folder(const std::string& path);
 // path that failed and the system's description of the error.
 std::optional<std::string> sync_tree(const std::string& path);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -56,7 +56,7 @@ Outcome<std::string> reply_of(const ChildRun& run) {
   return Outcome<std::string>::success(ocr::success_reply(lines.value()));
 }
 
-} // namespace
+}  // namespace
 
 bool program_on_path(const std::string& program) {
   if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
@@ -72,7 +72,9 @@ CommandResult is_ocr_available() {
   return CommandResult::success(std::move(answer));
 }
 
-CommandResult perform_ocr(const OcrArguments& arguments) { return perform_ocr_with(arguments, {}); }
+CommandResult perform_ocr(const OcrArguments& arguments) {
+  return perform_ocr_with(arguments, {});
+}
 
 CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::RecognitionEngine& engine) {
   const auto image = base64_decode_canonical(arguments.image_data);
@@ -104,4 +106,4 @@ CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::Recogni
   return CommandResult::success(ocr::ocr_result_json(result.value()));
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

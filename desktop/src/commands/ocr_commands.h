@@ -42,4 +42,4 @@ CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::Recogni
 // True when `program` names an executable file in one of the PATH folders.
 bool program_on_path(const std::string& program);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -11,18 +11,16 @@ namespace quillspan::commands {
 
 template <typename T>
 class Outcome {
-public:
+ public:
   static Outcome success(T value) { return Outcome(std::in_place_index<0>, std::move(value)); }
-  static Outcome failure(std::string error) {
-    return Outcome(std::in_place_index<1>, std::move(error));
-  }
+  static Outcome failure(std::string error) { return Outcome(std::in_place_index<1>, std::move(error)); }
 
   bool ok() const { return m_state.index() == 0; }
   const T& value() const { return std::get<0>(m_state); }
   T& value() { return std::get<0>(m_state); }
   const std::string& error() const { return std::get<1>(m_state); }
 
-private:
+ private:
   template <std::size_t I, typename V>
   Outcome(std::in_place_index_t<I> index, V&& v) : m_state(index, std::forward<V>(v)) {}
 
@@ -33,4 +31,4 @@ private:
 // insertion order, or the error text that rejects the page's promise.
 using CommandResult = Outcome<nlohmann::ordered_json>;
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

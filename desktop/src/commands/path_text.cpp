@@ -8,8 +8,8 @@ namespace {
 constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
 
 struct LeadByte {
-  std::size_t length;    // bytes of the whole sequence; 0 for a byte that cannot start one
-  std::uint8_t low, high; // allowed range of the second byte
+  std::size_t length;      // bytes of the whole sequence; 0 for a byte that cannot start one
+  std::uint8_t low, high;  // allowed range of the second byte
 };
 
 // Overlong forms, surrogates and values past U+10FFFF are excluded through
@@ -43,7 +43,7 @@ std::size_t sequence_at(std::string_view s, std::size_t i, bool& valid) {
   return k;
 }
 
-} // namespace
+}  // namespace
 
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;
@@ -69,4 +69,4 @@ std::string last_path_component(std::string_view path) {
   return std::string(last);
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

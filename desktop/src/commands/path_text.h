@@ -14,4 +14,4 @@ std::string lossy_utf8(std::string_view bytes);
 // ignored.
 std::string last_path_component(std::string_view path);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

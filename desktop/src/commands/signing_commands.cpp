@@ -12,15 +12,18 @@ constexpr const char* k_verification_pending = "Signature verification not yet i
 
 std::string failure_text(const ChildFailure& failure) {
   switch (failure.stage) {
-    case ChildStage::start: return "Failed to spawn sidecar: " + failure.cause;
-    case ChildStage::write: return "Failed to write to sidecar: " + failure.cause;
+    case ChildStage::start:
+      return "Failed to spawn sidecar: " + failure.cause;
+    case ChildStage::write:
+      return "Failed to write to sidecar: " + failure.cause;
     case ChildStage::wait:
-    case ChildStage::time_limit: break;
+    case ChildStage::time_limit:
+      break;
   }
   return "Failed to wait for sidecar: " + failure.cause;
 }
 
-} // namespace
+}  // namespace
 
 CommandResult sign_pdf(const SigningOptions& options) {
   const auto resources = signing::application_resource_folder();
@@ -41,7 +44,8 @@ CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& s
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(setup.time_limit).count();
     return CommandResult::success(signing::signing_result(
         false, std::nullopt,
-        "Signing took longer than " + (seconds > 0 ? std::to_string(seconds) + " s" : std::to_string(setup.time_limit.count()) + " ms") +
+        "Signing took longer than " +
+            (seconds > 0 ? std::to_string(seconds) + " s" : std::to_string(setup.time_limit.count()) + " ms") +
             " and was stopped. The certificate file may demand an unusual amount of work to open."));
   }
   if (run.failure) return CommandResult::failure(failure_text(*run.failure));
@@ -66,4 +70,4 @@ CommandResult verify_signature(const std::string&) {
   return CommandResult::success(std::move(answer));
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -49,4 +49,4 @@ CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& s
 // "Signature verification not yet implemented."}; `pdf_data` is not read.
 CommandResult verify_signature(const std::string& pdf_data);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

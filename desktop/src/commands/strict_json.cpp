@@ -17,7 +17,7 @@ std::string without_exception_tag(const std::string& message) {
   return end == std::string::npos ? message : message.substr(end + 2);
 }
 
-} // namespace
+}  // namespace
 
 Outcome<json> parse_strict_json(std::string_view text) {
   // nlohmann keeps the last of two equal keys; the parser callback sees every
@@ -47,15 +47,22 @@ Outcome<json> parse_strict_json(std::string_view text) {
 
 std::string json_kind(const json& value) {
   switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("the boolean ") + (value.get<bool>() ? "true" : "false");
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("the boolean ") + (value.get<bool>() ? "true" : "false");
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "the number " + value.dump();
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "an unsupported value";
+    case json::value_t::number_float:
+      return "the number " + value.dump();
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -89,7 +96,9 @@ bool JsonFields::required_bool(const std::string& key) const {
   return value.get<bool>();
 }
 
-double JsonFields::required_number(const std::string& key) const { return json_number(require(key), path_of(key)); }
+double JsonFields::required_number(const std::string& key) const {
+  return json_number(require(key), path_of(key));
+}
 
 std::string JsonFields::required_string(const std::string& key) const {
   const json& value = require(key);
@@ -135,4 +144,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

@@ -22,7 +22,7 @@ Outcome<nlohmann::json> parse_strict_json(std::string_view text);
 // Thrown by the field readers below; what() describes the fault, naming the
 // field by its path ("text_blocks[1].bounds").
 class JsonShapeError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -33,7 +33,7 @@ std::string json_kind(const nlohmann::json& value);
 // ignored. Every reader throws `JsonShapeError` for a value of another type;
 // the required readers also for a missing key.
 class JsonFields {
-public:
+ public:
   // Throws `JsonShapeError` when `value` is not an object. `path` names the
   // object in messages (empty for the top level).
   JsonFields(const nlohmann::json& value, std::string path);
@@ -51,7 +51,7 @@ public:
   // The path of `key` inside this object, for messages and nested readers.
   std::string path_of(const std::string& key) const;
 
-private:
+ private:
   const nlohmann::json* find(const std::string& key) const;
   const nlohmann::json& require(const std::string& key) const;
   [[noreturn]] void mismatch(const std::string& key, const char* expected, const nlohmann::json& found) const;
@@ -66,4 +66,4 @@ double json_number(const nlohmann::json& value, const std::string& path);
 // `text` without leading and trailing ASCII white space.
 std::string_view trim_white_space(std::string_view text);
 
-} // namespace quillspan::commands
+}  // namespace quillspan::commands

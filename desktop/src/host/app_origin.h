@@ -15,4 +15,4 @@ inline bool is_app_origin_uri(std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

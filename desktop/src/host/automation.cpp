@@ -24,7 +24,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 
-} // namespace
+}  // namespace
 
 bool automation_requested() {
   const char* server = std::getenv("WEBKIT_INSPECTOR_SERVER");
@@ -35,8 +35,9 @@ void enable_automation(WebKitWebContext* context, const char* application_name,
                        std::function<WebKitWebView*()> main_view) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   auto* state = new AutomationState{application_name, std::move(main_view)};
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), state,
-                        [](gpointer p, GClosure*) { delete static_cast<AutomationState*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_automation_started), state,
+      [](gpointer p, GClosure*) { delete static_cast<AutomationState*>(p); }, GConnectFlags(0));
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -16,4 +16,4 @@ bool automation_requested();
 void enable_automation(WebKitWebContext* context, const char* application_name,
                        std::function<WebKitWebView*()> main_view);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

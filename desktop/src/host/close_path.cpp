@@ -51,7 +51,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the view's "close" signal destroys the window
 }
 
-} // namespace
+}  // namespace
 
 void install_close_path(GtkWindow* window, WebKitWebView* view) {
   auto* state = new ClosePath{};
@@ -100,4 +100,4 @@ void mark_close_question_shown(WebKitWebView* view, bool shown) {
   if (ClosePath* state = state_of(view)) state->question_shown = shown;
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -33,4 +33,4 @@ void answer_close_question(WebKitWebView* view, bool leave);
 // a repeated close request while it shows is not a hung page.
 void mark_close_question_shown(WebKitWebView* view, bool shown);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -33,10 +33,10 @@ gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, 
   return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 void install_file_chooser(WebKitWebView* view, GtkWindow* parent) {
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), parent);
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -9,4 +9,4 @@ namespace quillspan::host {
 
 void install_file_chooser(WebKitWebView* view, GtkWindow* parent);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -15,4 +15,4 @@ bool has_gpu_render_node(const std::string& dri_folder) {
   return false;
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

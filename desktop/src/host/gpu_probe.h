@@ -10,4 +10,4 @@ namespace quillspan::host {
 // animates; the window then composites in software without GL instead.
 bool has_gpu_render_node(const std::string& dri_folder = "/dev/dri");
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -17,4 +17,4 @@ void run_on_main_thread(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -18,22 +18,22 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   switch (judge_navigation(webkit_uri_request_get_uri(request))) {
-  case NavigationVerdict::allow:
-    return FALSE;  // WebKit's default: load it
-  case NavigationVerdict::download:
-    webkit_policy_decision_download(decision);
-    return TRUE;
-  case NavigationVerdict::refuse:
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+    case NavigationVerdict::allow:
+      return FALSE;  // WebKit's default: load it
+    case NavigationVerdict::download:
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    case NavigationVerdict::refuse:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
   }
   return FALSE;
 }
 
-} // namespace
+}  // namespace
 
 void install_navigation_guard(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

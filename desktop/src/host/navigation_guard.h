@@ -20,4 +20,4 @@ NavigationVerdict judge_navigation(std::string_view uri);
 // requests and responses are left to their own handlers.
 void install_navigation_guard(WebKitWebView* view);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -11,7 +11,9 @@ namespace {
 constexpr std::string_view k_pdf_type = "application/pdf";
 constexpr std::string_view k_pdf_header = "%PDF-";
 
-bool usable(double value) { return std::isfinite(value) && value > 0; }
+bool usable(double value) {
+  return std::isfinite(value) && value > 0;
+}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -25,7 +27,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
          });
 }
 
-} // namespace
+}  // namespace
 
 bool is_pdf_type(std::string_view mime_type) {
   return equals_ignoring_case(trim(mime_type.substr(0, mime_type.find(';'))), k_pdf_type);
@@ -43,6 +45,8 @@ PageFit fit_page_to_area(double page_width, double page_height, double area_widt
   return {scale, (area_width - page_width * scale) / 2, (area_height - page_height * scale) / 2};
 }
 
-bool is_landscape_page(double width, double height) { return usable(width) && usable(height) && width > height; }
+bool is_landscape_page(double width, double height) {
+  return usable(width) && usable(height) && width > height;
+}
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

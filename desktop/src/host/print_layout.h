@@ -35,4 +35,4 @@ PageFit fit_page_to_area(double page_width, double page_height, double area_widt
 // True when a page (its size as shown, rotation applied) is wider than high.
 bool is_landscape_page(double width, double height);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

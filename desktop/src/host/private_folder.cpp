@@ -17,7 +17,7 @@ std::string system_error(const char* action, const std::string& path) {
 // Creates each missing folder of `path` from the root down with 0700;
 // folders that exist are left as they are.
 std::string create_missing(const std::string& path) {
-  for (std::size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     const std::string prefix = at == std::string::npos ? path : path.substr(0, at);
     if (!prefix.empty() && mkdir(prefix.c_str(), k_private_mode) != 0 && errno != EEXIST)
       return system_error("cannot create", prefix);
@@ -25,7 +25,7 @@ std::string create_missing(const std::string& path) {
   }
 }
 
-} // namespace
+}  // namespace
 
 std::string make_private_folder(const std::string& path) {
   if (path.empty()) return "no folder given";
@@ -39,4 +39,4 @@ std::string make_private_folder(const std::string& path) {
   return {};
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -11,4 +11,4 @@ namespace quillspan::host {
 // the reason it failed (the path is not a folder, or a system error).
 std::string make_private_folder(const std::string& path);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

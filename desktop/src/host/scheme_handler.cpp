@@ -34,8 +34,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
   // The body is handed to GIO without a copy; the bytes object owns it.
   auto* body = new std::vector<uint8_t>(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
@@ -54,17 +54,17 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-} // namespace
+}  // namespace
 
 void register_app_scheme(WebKitWebContext* context, const assets::AssetTable& table,
                          const std::string& content_security_policy) {
   const std::string scheme(kAppScheme);
   auto* state = new SchemeState{&table, content_security_policy};
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve, state, [](gpointer p) { delete static_cast<SchemeState*>(p); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, state,
+                                         [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

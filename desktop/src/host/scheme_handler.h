@@ -17,4 +17,4 @@ namespace quillspan::host {
 void register_app_scheme(WebKitWebContext* context, const assets::AssetTable& table,
                          const std::string& content_security_policy);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -9,7 +9,7 @@
 namespace quillspan::host {
 
 class ScriptHost {
-public:
+ public:
   virtual ~ScriptHost() = default;
 
   // The window's label from the configuration ("main" for the editor window).
@@ -22,8 +22,7 @@ public:
 
   // Registers a handler for `window.webkit.messageHandlers[name].postMessage(text)`.
   // The handler receives the posted value as JSON text.
-  virtual void add_message_handler(std::string name,
-                                   std::function<void(const std::string& json)> handler) = 0;
+  virtual void add_message_handler(std::string name, std::function<void(const std::string& json)> handler) = 0;
 
   // Runs a script in the page's main frame; the result is ignored.
   virtual void evaluate_script(const std::string& source) = 0;
@@ -32,4 +31,4 @@ public:
 // Queues `task` to run on the main thread's event loop; safe from any thread.
 void run_on_main_thread(std::function<void()> task);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

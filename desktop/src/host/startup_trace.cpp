@@ -28,7 +28,7 @@ double process_start_ms() {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 bool startup_trace_enabled() {
   static const bool enabled = [] {
@@ -51,4 +51,4 @@ void trace_startup(std::string_view event) {
   std::fflush(stderr);
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -20,4 +20,4 @@ double ms_since_process_start();
 // Writes one trace line for `event` when tracing is enabled.
 void trace_startup(std::string_view event);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -12,17 +12,20 @@ constexpr int k_reloads_per_window = 3;
 constexpr gint64 k_reload_window_us = 60 * G_USEC_PER_SEC;
 
 struct Recovery {
-  int terminations = 0;   // in this run of the program
-  int recent = 0;         // within the current window
+  int terminations = 0;  // in this run of the program
+  int recent = 0;        // within the current window
   gint64 window_start = 0;
   bool notify_on_load = false;
 };
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-  case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-  case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded the memory limit";
-  case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminated by the program";
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded the memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "terminated by the program";
   }
   return "ended for an unknown reason";
 }
@@ -45,8 +48,12 @@ std::string notification_script() {
   return "(() => {\n"
          "  const show = () => {\n"
          "    if (typeof window.showToast === 'function')\n"
-         "      window.showToast(" + message + ", 'error', { title: 'Editor restarted', autoDismiss: false });\n"
-         "    else console.error(" + message + ");\n"
+         "      window.showToast(" +
+         message +
+         ", 'error', { title: 'Editor restarted', autoDismiss: false });\n"
+         "    else console.error(" +
+         message +
+         ");\n"
          "  };\n"
          "  if (document.readyState === 'complete') show();\n"
          "  else window.addEventListener('load', () => setTimeout(show, 0), { once: true });\n"
@@ -58,8 +65,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event != WEBKIT_LOAD_FINISHED || !recovery->notify_on_load) return;
   recovery->notify_on_load = false;
   const std::string script = notification_script();
-  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
@@ -82,7 +89,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
   webkit_web_view_reload(view);
 }
 
-} // namespace
+}  // namespace
 
 void install_web_process_recovery(WebKitWebView* view) {
   auto* recovery = new Recovery{};
@@ -91,4 +98,4 @@ void install_web_process_recovery(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -20,4 +20,4 @@ inline constexpr std::string_view k_editor_stopped_message =
 // brings its process down at once does not loop.
 void install_web_process_recovery(WebKitWebView* view);
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -33,8 +33,8 @@ constexpr const char* k_dbus_proxy = "/usr/bin/xdg-dbus-proxy";
 // this machine (a kernel or container may refuse user namespaces).
 bool sandbox_can_start() {
   if (access(k_bubblewrap, X_OK) != 0 || access(k_dbus_proxy, X_OK) != 0) return false;
-  const char* argv[] = {k_bubblewrap,    "--ro-bind", "/", "/", "--unshare-all", "--die-with-parent",
-                        "/bin/true",     nullptr};
+  const char* argv[] = {k_bubblewrap,    "--ro-bind",         "/",         "/",
+                        "--unshare-all", "--die-with-parent", "/bin/true", nullptr};
   gint status = -1;
   const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
                                     GSpawnFlags(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
@@ -69,8 +69,8 @@ WebKitWebContext* create_context(const std::string& identifier) {
     if (std::string error = make_private_folder(folder); !error.empty())
       std::cerr << "quillspan: the webview's folder is not private: " << error << "\n";
   }
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
@@ -78,7 +78,7 @@ WebKitWebContext* create_context(const std::string& identifier) {
   return context;
 }
 
-} // namespace
+}  // namespace
 
 WebviewHost::WebviewHost() : m_impl(std::make_unique<Impl>()) {}
 
@@ -87,7 +87,9 @@ WebviewHost::~WebviewHost() {
   g_clear_object(&m_impl->context);
 }
 
-void WebviewHost::on_window_created(WindowSetup setup) { m_impl->setups.push_back(std::move(setup)); }
+void WebviewHost::on_window_created(WindowSetup setup) {
+  m_impl->setups.push_back(std::move(setup));
+}
 
 std::string WebviewHost::run(const HostSettings& settings) {
   // No arguments reach GTK: the program reads none of its own.
@@ -102,9 +104,8 @@ std::string WebviewHost::run(const HostSettings& settings) {
 
   const bool automated = automation_requested();
   if (automated) {
-    enable_automation(m_impl->context, "Quillspan", [this] {
-      return m_impl->windows.empty() ? nullptr : m_impl->windows.front()->web_view();
-    });
+    enable_automation(m_impl->context, "Quillspan",
+                      [this] { return m_impl->windows.empty() ? nullptr : m_impl->windows.front()->web_view(); });
   }
 
   for (const WindowOptions& options : settings.windows) {
@@ -129,4 +130,4 @@ std::string WebviewHost::run(const HostSettings& settings) {
   return {};
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

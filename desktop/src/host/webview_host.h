@@ -44,7 +44,7 @@ struct HostSettings {
 using WindowSetup = std::function<void(WebviewWindow&, const HostSettings&)>;
 
 class WebviewHost {
-public:
+ public:
   WebviewHost();
   ~WebviewHost();
   WebviewHost(const WebviewHost&) = delete;
@@ -56,9 +56,9 @@ public:
   // Returns an empty text on a normal end, else the reason the run failed.
   std::string run(const HostSettings& settings);
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

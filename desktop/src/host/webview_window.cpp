@@ -34,14 +34,13 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   handler->callback(json);
 }
 
-} // namespace
+}  // namespace
 
 WebviewWindow::WebviewWindow(WebKitWebContext* context, const WindowOptions& options, bool automated)
     : m_options(options) {
   m_content = webkit_user_content_manager_new();
-  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                        m_content, "is-controlled-by-automation", automated ? TRUE : FALSE,
-                                        nullptr));
+  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", m_content,
+                                        "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_ref_sink(m_view);
 
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
@@ -102,16 +101,15 @@ void WebviewWindow::connect_signals() {
 
 void WebviewWindow::set_icon(int width, int height, std::span<const uint8_t> rgba) {
   if (rgba.size() != size_t(width) * size_t(height) * 4) return;
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4,
-                                             nullptr, nullptr);
+  GdkPixbuf* icon =
+      gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4, nullptr, nullptr);
   gtk_window_set_icon(m_window, icon);
   g_object_unref(icon);
 }
 
 void WebviewWindow::add_user_script(std::string source) {
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(m_content, script);
   webkit_user_script_unref(script);
 }
@@ -119,14 +117,15 @@ void WebviewWindow::add_user_script(std::string source) {
 void WebviewWindow::add_message_handler(std::string name, std::function<void(const std::string& json)> handler) {
   auto* state = new MessageHandler{std::move(handler), m_view};
   std::string signal = "script-message-received::" + name;
-  g_signal_connect_data(m_content, signal.c_str(), G_CALLBACK(on_script_message), state,
-                        [](gpointer p, GClosure*) { delete static_cast<MessageHandler*>(p); }, GConnectFlags(0));
+  g_signal_connect_data(
+      m_content, signal.c_str(), G_CALLBACK(on_script_message), state,
+      [](gpointer p, GClosure*) { delete static_cast<MessageHandler*>(p); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler(m_content, name.c_str());
 }
 
 void WebviewWindow::evaluate_script(const std::string& source) {
-  webkit_web_view_evaluate_javascript(m_view, source.c_str(), gssize(source.size()), nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(m_view, source.c_str(), gssize(source.size()), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 void WebviewWindow::load_page() {
@@ -136,4 +135,4 @@ void WebviewWindow::load_page() {
   if (m_options.focus) gtk_widget_grab_focus(GTK_WIDGET(m_view));
 }
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

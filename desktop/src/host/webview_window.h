@@ -13,7 +13,7 @@
 namespace quillspan::host {
 
 class WebviewWindow final : public ScriptHost {
-public:
+ public:
   // Creates the window and its webview on `context`; nothing is shown or
   // loaded until load_page(). `automated` marks the webview as driven by a
   // WebDriver session.
@@ -34,7 +34,7 @@ public:
   GtkWindow* gtk_window() const { return m_window; }
   WebKitWebView* web_view() const { return m_view; }
 
-private:
+ private:
   void apply_geometry();
   void connect_signals();
 
@@ -44,4 +44,4 @@ private:
   WebKitUserContentManager* m_content = nullptr;
 };
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

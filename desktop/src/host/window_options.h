@@ -27,4 +27,4 @@ struct WindowOptions {
   bool zoom_hotkeys_enabled = false;
 };
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

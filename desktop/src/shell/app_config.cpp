@@ -66,7 +66,7 @@ Number positive(const json& value, const std::string& where) {
   return value.get<Number>();
 }
 
-} // namespace
+}  // namespace
 
 std::string build_content_security_policy(const std::vector<std::string>& directives,
                                           const std::vector<std::pair<std::string, std::string>>& settings) {
@@ -136,15 +136,24 @@ void apply_update_settings(UpdaterConfig& updater, std::string_view json_text) {
   UpdaterConfig changed = updater;
   for (const auto& [key, value] : settings.items()) {
     try {
-      if (key == "endpoints") changed.endpoints = value.get<std::vector<std::string>>();
-      else if (key == "pubkey") changed.pubkey = value.get<std::string>();
-      else if (key == "caFile") changed.ca_file = value.get<std::string>();
-      else if (key == "installDir") changed.install_dir = value.get<std::string>();
-      else if (key == "connectTimeoutSeconds") changed.limits.connect_timeout_seconds = positive<long>(value, where + key);
-      else if (key == "stallSeconds") changed.limits.stall_seconds = positive<long>(value, where + key);
-      else if (key == "manifestMaxBytes") changed.limits.manifest_max_bytes = positive<std::uint64_t>(value, where + key);
-      else if (key == "packageMaxBytes") changed.limits.package_max_bytes = positive<std::uint64_t>(value, where + key);
-      else throw std::runtime_error(where + "unknown key " + key);
+      if (key == "endpoints")
+        changed.endpoints = value.get<std::vector<std::string>>();
+      else if (key == "pubkey")
+        changed.pubkey = value.get<std::string>();
+      else if (key == "caFile")
+        changed.ca_file = value.get<std::string>();
+      else if (key == "installDir")
+        changed.install_dir = value.get<std::string>();
+      else if (key == "connectTimeoutSeconds")
+        changed.limits.connect_timeout_seconds = positive<long>(value, where + key);
+      else if (key == "stallSeconds")
+        changed.limits.stall_seconds = positive<long>(value, where + key);
+      else if (key == "manifestMaxBytes")
+        changed.limits.manifest_max_bytes = positive<std::uint64_t>(value, where + key);
+      else if (key == "packageMaxBytes")
+        changed.limits.package_max_bytes = positive<std::uint64_t>(value, where + key);
+      else
+        throw std::runtime_error(where + "unknown key " + key);
     } catch (const json::type_error& error) {
       throw std::runtime_error(where + key + ": " + error.what());
     }
@@ -161,4 +170,4 @@ void apply_update_settings_from_environment(UpdaterConfig& updater) {
   apply_update_settings(updater, text);
 }
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

@@ -64,4 +64,4 @@ void apply_update_settings_from_environment(UpdaterConfig& updater);
 std::string build_content_security_policy(const std::vector<std::string>& directives,
                                           const std::vector<std::pair<std::string, std::string>>& settings);
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

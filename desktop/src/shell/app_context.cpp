@@ -21,7 +21,7 @@ uint32_t parse_component(std::string_view text, const std::string& version) {
   return value;
 }
 
-} // namespace
+}  // namespace
 
 PackageInfo make_package_info(const AppConfig& config) {
   std::string_view version = config.version;
@@ -51,4 +51,4 @@ AppContext generate_application_context() {
   return context;
 }
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

@@ -44,4 +44,4 @@ PackageInfo make_package_info(const AppConfig& config);
 // std::runtime_error when the built-in configuration or icon is unusable.
 AppContext generate_application_context();
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

@@ -38,7 +38,7 @@ host::HostSettings host_settings(const AppContext& context) {
   return settings;
 }
 
-} // namespace
+}  // namespace
 
 void app_main() {
   host::trace_startup("main");
@@ -57,4 +57,4 @@ void app_main() {
   if (!failure.empty()) fatal("error while running the Quillspan application: " + failure);
 }
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

@@ -12,4 +12,4 @@ inline constexpr int kStartupFailureStatus = 101;
 // end the process (see app_main.cpp).
 void app_main();
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

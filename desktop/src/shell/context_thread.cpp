@@ -20,7 +20,7 @@ void* run_job(void* data) {
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 ContextThreadResult build_context_on_thread(const std::function<AppContext()>& build) {
   ThreadJob job{&build, {}};
@@ -35,4 +35,4 @@ ContextThreadResult build_context_on_thread(const std::function<AppContext()>& b
   return std::move(job.result);
 }
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

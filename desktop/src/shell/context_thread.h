@@ -23,4 +23,4 @@ inline constexpr size_t kContextThreadStackBytes = size_t{8} * 1024 * 1024;
 // not be created; `failed` when `build` threw.
 ContextThreadResult build_context_on_thread(const std::function<AppContext()>& build);
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

@@ -17,4 +17,4 @@ std::span<const uint8_t> embedded_window_icon_rgba() {
   return {quillspan_window_icon_start, size_t(quillspan_window_icon_end - quillspan_window_icon_start)};
 }
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

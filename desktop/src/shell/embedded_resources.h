@@ -13,4 +13,4 @@ std::string_view embedded_config_json();
 // The window icon desktop/icons/32x32.rgba.
 std::span<const uint8_t> embedded_window_icon_rgba();
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

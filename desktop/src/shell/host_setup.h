@@ -9,4 +9,4 @@ namespace quillspan::shell {
 
 void install_host_services(host::WebviewHost& host);
 
-} // namespace quillspan::shell
+}  // namespace quillspan::shell

@@ -19,4 +19,4 @@ void* DynamicLibrary::lookup(const char* name) {
   return symbol;
 }
 
-} // namespace quillspan::system
+}  // namespace quillspan::system

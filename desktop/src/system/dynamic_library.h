@@ -9,7 +9,7 @@
 namespace quillspan::system {
 
 class DynamicLibrary {
-public:
+ public:
   // Opens `soname` with every symbol resolved now and kept local.
   explicit DynamicLibrary(const char* soname);
 
@@ -17,7 +17,8 @@ public:
 
   // Sets `function` to the library's `name`, or to nullptr when it has no
   // such function; answers whether it was found.
-  template <typename Function> bool find(const char* name, Function& function) {
+  template <typename Function>
+  bool find(const char* name, Function& function) {
     function = reinterpret_cast<Function>(lookup(name));
     return function != nullptr;
   }
@@ -26,7 +27,7 @@ public:
   // <name>"; empty while everything was found.
   const std::string& error() const { return error_; }
 
-private:
+ private:
   void* lookup(const char* name);
 
   std::string soname_;
@@ -34,4 +35,4 @@ private:
   std::string error_;
 };
 
-} // namespace quillspan::system
+}  // namespace quillspan::system

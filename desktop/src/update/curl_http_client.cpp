@@ -83,7 +83,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-} // namespace
+}  // namespace
 
 CurlHttpClient::CurlHttpClient() = default;
 
@@ -132,4 +132,4 @@ Outcome<long> CurlHttpClient::get(const HttpRequest& request, const HttpBodyHand
   return Outcome<long>::failure(error_text[0] ? error_text : lib->easy_strerror(code));
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

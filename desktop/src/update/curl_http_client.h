@@ -10,9 +10,9 @@ namespace quillspan::update {
 // checked against the system's CAs or the request's CA file. Safe to use
 // from several threads at once: every request has its own handle.
 class CurlHttpClient final : public HttpClient {
-public:
+ public:
   CurlHttpClient();
   commands::Outcome<long> get(const HttpRequest& request, const HttpBodyHandler& handler) override;
 };
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

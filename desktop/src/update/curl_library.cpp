@@ -18,11 +18,12 @@ Loaded load() {
   Loaded loaded;
   system::DynamicLibrary library(k_soname);
   CurlLibrary& f = loaded.functions;
-  const bool all = library.find("curl_global_init", f.global_init) & library.find("curl_easy_init", f.easy_init) &
-                   library.find("curl_easy_setopt", f.easy_setopt) & library.find("curl_easy_perform", f.easy_perform) &
-                   library.find("curl_easy_getinfo", f.easy_getinfo) & library.find("curl_easy_cleanup", f.easy_cleanup) &
-                   library.find("curl_easy_strerror", f.easy_strerror) & library.find("curl_slist_append", f.slist_append) &
-                   library.find("curl_slist_free_all", f.slist_free_all);
+  const bool all =
+      library.find("curl_global_init", f.global_init) & library.find("curl_easy_init", f.easy_init) &
+      library.find("curl_easy_setopt", f.easy_setopt) & library.find("curl_easy_perform", f.easy_perform) &
+      library.find("curl_easy_getinfo", f.easy_getinfo) & library.find("curl_easy_cleanup", f.easy_cleanup) &
+      library.find("curl_easy_strerror", f.easy_strerror) & library.find("curl_slist_append", f.slist_append) &
+      library.find("curl_slist_free_all", f.slist_free_all);
   if (!all) {
     loaded.error = library.error();
     return loaded;
@@ -35,7 +36,7 @@ Loaded load() {
   return loaded;
 }
 
-} // namespace
+}  // namespace
 
 const CurlLibrary* curl_library(std::string* error) {
   static const Loaded loaded = load();
@@ -43,4 +44,4 @@ const CurlLibrary* curl_library(std::string* error) {
   return loaded.ok ? &loaded.functions : nullptr;
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -28,4 +28,4 @@ struct CurlLibrary {
 // found; then `error` (when given) names what is missing.
 const CurlLibrary* curl_library(std::string* error = nullptr);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

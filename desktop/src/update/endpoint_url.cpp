@@ -17,7 +17,7 @@ void replace_all(std::string& text, const std::string& pattern, std::string_view
     text.replace(at, pattern.size(), value);
 }
 
-} // namespace
+}  // namespace
 
 std::string fill_endpoint_template(std::string_view url_template, std::string_view current_version) {
   const std::pair<std::string_view, std::string_view> values[] = {
@@ -30,4 +30,4 @@ std::string fill_endpoint_template(std::string_view url_template, std::string_vi
   return url;
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

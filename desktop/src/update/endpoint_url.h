@@ -13,4 +13,4 @@ namespace quillspan::update {
 // {{bundle_type}} among them, stays as written. Never fails.
 std::string fill_endpoint_template(std::string_view url_template, std::string_view current_version);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -25,7 +25,9 @@ using commands::Outcome;
 constexpr std::string_view k_new_suffix = ".new-XXXXXX";
 constexpr std::string_view k_old_suffix = ".old-XXXXXX";
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) {
+  return std::strerror(error);
+}
 
 // A new empty folder beside `install_dir`, hidden and named after it.
 Outcome<fs::path> make_sibling_folder(const fs::path& install_dir, std::string_view suffix) {
@@ -39,7 +41,7 @@ Outcome<fs::path> make_sibling_folder(const fs::path& install_dir, std::string_v
 
 // Removes the folder it holds, with its contents, unless released.
 class OwnedFolder {
-public:
+ public:
   explicit OwnedFolder(fs::path path) : m_path(std::move(path)) {}
   ~OwnedFolder() {
     std::error_code ignored;  // nothing more can be done about a folder that will not go
@@ -50,7 +52,7 @@ public:
   const fs::path& path() const { return m_path; }
   void release() { m_path.clear(); }
 
-private:
+ private:
   fs::path m_path;
 };
 
@@ -106,9 +108,11 @@ Status copy_mode(const fs::path& from, const fs::path& to) {
   return done();
 }
 
-} // namespace
+}  // namespace
 
-int rename_folder(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()); }
+int rename_folder(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
 
 Status replace_folder(const fs::path& new_folder, const fs::path& install_dir, const fs::path& aside,
                       const RenameFolder& rename) {
@@ -171,4 +175,4 @@ Status install_package(const fs::path& package, const InstallTarget& target, con
   return replaced;
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -49,4 +49,4 @@ Status check_owned_folder(const std::filesystem::path& install_dir, const std::s
 Status install_package(const std::filesystem::path& package, const InstallTarget& target, const PackageCheck& check,
                        const RenameFolder& rename = rename_folder);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

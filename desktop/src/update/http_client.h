@@ -33,7 +33,7 @@ struct HttpBodyHandler {
 };
 
 class HttpClient {
-public:
+ public:
   virtual ~HttpClient() = default;
   // Sends `request` over HTTPS and feeds the response to `handler`.
   // Answers the final status, also when `on_headers` ended the request, or
@@ -41,4 +41,4 @@ public:
   virtual commands::Outcome<long> get(const HttpRequest& request, const HttpBodyHandler& handler) = 0;
 };
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

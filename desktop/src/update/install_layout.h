@@ -13,4 +13,4 @@ inline constexpr std::string_view k_owner_marker_file = "APP_ID";
 // package's signature, so it is the version that counts.
 inline constexpr std::string_view k_version_file = "VERSION";
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -70,9 +70,11 @@ Outcome<std::string> decode(std::string_view text, const char* what) {
   return bytes;
 }
 
-bool ensure_sodium() { return sodium_init() >= 0; }
+bool ensure_sodium() {
+  return sodium_init() >= 0;
+}
 
-} // namespace
+}  // namespace
 
 Outcome<MinisignPublicKey> parse_minisign_public_key(std::string_view setting) {
   using Result = Outcome<MinisignPublicKey>;
@@ -81,11 +83,13 @@ Outcome<MinisignPublicKey> parse_minisign_public_key(std::string_view setting) {
   if (!text.ok()) return Result::failure(text.error());
   const std::vector<std::string_view> lines = lines_of(text.value());
   if (lines.size() != 2 || !lines[0].starts_with(k_untrusted_prefix))
-    return Result::failure("The update public key is not a minisign public key: expected a comment line and a key line");
+    return Result::failure(
+        "The update public key is not a minisign public key: expected a comment line and a key line");
   const Outcome<std::string> line = decode(lines[1], "The update public key's key line");
   if (!line.ok()) return Result::failure(line.error());
   const std::string& bytes = line.value();
-  if (bytes.size() != k_key_line_bytes || std::string_view(bytes).substr(0, k_algorithm_bytes) != k_public_key_algorithm)
+  if (bytes.size() != k_key_line_bytes ||
+      std::string_view(bytes).substr(0, k_algorithm_bytes) != k_public_key_algorithm)
     return Result::failure("The update public key is not a minisign Ed25519 public key");
   MinisignPublicKey key;
   copy_bytes(key.key_id, bytes, k_algorithm_bytes);
@@ -153,7 +157,7 @@ Status verify_with_digest(std::string_view base64_signature, const MinisignPubli
   return done();
 }
 
-} // namespace
+}  // namespace
 
 Status verify_minisign(std::string_view data, std::string_view base64_signature, const MinisignPublicKey& key) {
   return verify_with_digest(base64_signature, key, [data] {
@@ -186,4 +190,4 @@ Status verify_minisign_file(const std::filesystem::path& file, std::string_view 
   });
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

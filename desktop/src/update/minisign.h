@@ -52,4 +52,4 @@ Status verify_minisign(std::string_view data, std::string_view base64_signature,
 Status verify_minisign_file(const std::filesystem::path& file, std::string_view base64_signature,
                             const MinisignPublicKey& key);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -44,7 +44,7 @@ Status check_symlink(std::string_view path, std::string_view target) {
   return done();
 }
 
-} // namespace
+}  // namespace
 
 Outcome<std::string> clean_entry_path(std::string_view path) {
   if (path.starts_with('/'))
@@ -75,4 +75,4 @@ Status check_entry(std::string_view path, EntryKind kind, std::string_view targe
   return done();
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

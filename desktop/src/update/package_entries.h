@@ -25,4 +25,4 @@ commands::Outcome<std::string> clean_entry_path(std::string_view path);
 // Fails with a text naming the entry.
 Status check_entry(std::string_view path, EntryKind kind, std::string_view target);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

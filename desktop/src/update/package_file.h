@@ -12,7 +12,7 @@
 namespace quillspan::update {
 
 class PackageFile {
-public:
+ public:
   // A new empty file "package-XXXXXX" in `folder`, which is made (mode 0700)
   // when missing.
   static commands::Outcome<PackageFile> create(const std::filesystem::path& folder);
@@ -31,7 +31,7 @@ public:
   const std::filesystem::path& path() const { return m_path; }
   std::uint64_t size() const { return m_size; }
 
-private:
+ private:
   PackageFile(std::filesystem::path path, int fd) : m_path(std::move(path)), m_fd(fd) {}
   void discard();
 
@@ -40,4 +40,4 @@ private:
   std::uint64_t m_size = 0;
 };
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -25,8 +25,8 @@ using Reader = std::unique_ptr<archive, ReadFree>;
 using Writer = std::unique_ptr<archive, WriteFree>;
 
 // Owners are never restored; links are never followed while writing.
-constexpr int k_extract_flags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+constexpr int k_extract_flags =
+    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
 std::string reason(archive* a, const char* what) {
   const char* text = archive_error_string(a);
@@ -36,10 +36,14 @@ std::string reason(archive* a, const char* what) {
 EntryKind kind_of(archive_entry* entry) {
   if (archive_entry_hardlink(entry)) return EntryKind::hardlink;
   switch (archive_entry_filetype(entry)) {
-  case AE_IFDIR: return EntryKind::directory;
-  case AE_IFREG: return EntryKind::file;
-  case AE_IFLNK: return EntryKind::symlink;
-  default: return EntryKind::other;
+    case AE_IFDIR:
+      return EntryKind::directory;
+    case AE_IFREG:
+      return EntryKind::file;
+    case AE_IFLNK:
+      return EntryKind::symlink;
+    default:
+      return EntryKind::other;
   }
 }
 
@@ -97,7 +101,7 @@ Status unpack_entries(archive* reader, archive* writer, const fs::path& root) {
   return done();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -122,12 +126,11 @@ Status unpack_with(const fs::path& folder, Open open) {
 
 constexpr size_t k_read_block_bytes = 256 * 1024;
 
-} // namespace
+}  // namespace
 
 Status unpack_package(std::string_view package, const fs::path& folder) {
-  return unpack_with(folder, [package](archive* reader) {
-    return archive_read_open_memory(reader, package.data(), package.size());
-  });
+  return unpack_with(
+      folder, [package](archive* reader) { return archive_read_open_memory(reader, package.data(), package.size()); });
 }
 
 Status unpack_package_file(const fs::path& package, const fs::path& folder) {
@@ -136,4 +139,4 @@ Status unpack_package_file(const fs::path& package, const fs::path& folder) {
   });
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -20,4 +20,4 @@ Status unpack_package(std::string_view package, const std::filesystem::path& fol
 // The same for the gzip tar in the file `package`.
 Status unpack_package_file(const std::filesystem::path& package, const std::filesystem::path& folder);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -69,7 +69,7 @@ Status write_synced(const fs::path& file, std::string_view text) {
   return done();
 }
 
-} // namespace
+}  // namespace
 
 Outcome<SignedVersion> read_package_version(const fs::path& folder) {
   const std::optional<std::string> text = read_small_file(folder / k_version_file);
@@ -131,4 +131,4 @@ Status record_installed_version(const fs::path& data_folder, const std::string& 
   return write_synced(data_folder / k_record_file, version + "\n");
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

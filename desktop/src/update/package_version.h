@@ -30,14 +30,13 @@ commands::Outcome<SignedVersion> read_package_version(const std::filesystem::pat
 Status check_trusted_comment(std::string_view comment, std::string_view offered_version, std::string_view platform);
 
 struct VersionFloor {
-  std::string running;                    // the running program's version
-  std::optional<std::string> installed;   // the highest version installed before
+  std::string running;                   // the running program's version
+  std::optional<std::string> installed;  // the highest version installed before
 };
 
 // The package's signed version must equal the offered one and be greater
 // than the running version and than the highest installed before.
-Status check_package_version(const SignedVersion& package, std::string_view offered_version,
-                             const VersionFloor& floor);
+Status check_package_version(const SignedVersion& package, std::string_view offered_version, const VersionFloor& floor);
 
 // The highest version this user has installed, kept in the file
 // "installed-version" of `data_folder`; nothing when there is none or it
@@ -48,4 +47,4 @@ std::optional<std::string> read_installed_version(const std::filesystem::path& d
 // to a temporary file, synced and renamed over the record.
 Status record_installed_version(const std::filesystem::path& data_folder, const std::string& version);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

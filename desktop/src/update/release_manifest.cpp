@@ -40,7 +40,8 @@ const json& package_entry(const json& root, std::string_view platform) {
                         platforms->type_name()};
   const auto entry = platforms->find(platform);
   if (entry == platforms->end())
-    throw ManifestError{"the platform `" + std::string(platform) + "` was not found on the response `platforms` object"};
+    throw ManifestError{"the platform `" + std::string(platform) +
+                        "` was not found on the response `platforms` object"};
   if (!entry->is_object())
     throw ManifestError{"the platform `" + std::string(platform) + "` of the release JSON must be an object, not " +
                         entry->type_name()};
@@ -66,7 +67,7 @@ ReleaseManifest read_manifest(json root, std::string_view platform) {
   return manifest;
 }
 
-} // namespace
+}  // namespace
 
 Outcome<ReleaseManifest> parse_release_manifest(std::string_view body, std::string_view platform) {
   json root;
@@ -82,4 +83,4 @@ Outcome<ReleaseManifest> parse_release_manifest(std::string_view body, std::stri
   }
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -13,7 +13,7 @@
 namespace quillspan::update {
 
 struct ReleaseManifest {
-  std::string version;                // the offered version as written
+  std::string version;  // the offered version as written
   SemanticVersion parsed_version;
   std::optional<std::string> notes;     // "notes"
   std::optional<std::string> pub_date;  // "pub_date"
@@ -32,4 +32,4 @@ struct ReleaseManifest {
 // the key for any other missing or mistyped value.
 commands::Outcome<ReleaseManifest> parse_release_manifest(std::string_view body, std::string_view platform);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -18,7 +18,9 @@ bool is_identifier(std::string_view text) {
   });
 }
 
-bool has_leading_zero(std::string_view digits) { return digits.size() > 1 && digits.front() == '0'; }
+bool has_leading_zero(std::string_view digits) {
+  return digits.size() > 1 && digits.front() == '0';
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -50,7 +52,7 @@ std::strong_ordering compare_identifiers(const std::string& a, const std::string
   return a.compare(b) <=> 0;
 }
 
-} // namespace
+}  // namespace
 
 std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion& other) const {
   if (auto order = major <=> other.major; order != 0) return order;
@@ -87,4 +89,4 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
   return SemanticVersion{*major, *minor, *patch, std::move(pre_release)};
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -30,4 +30,4 @@ struct SemanticVersion {
 // is not a semantic version.
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

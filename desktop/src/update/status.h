@@ -10,6 +10,8 @@ namespace quillspan::update {
 
 using Status = commands::Outcome<std::monostate>;
 
-inline Status done() { return Status::success({}); }
+inline Status done() {
+  return Status::success({});
+}
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -27,4 +27,4 @@ inline std::string size_text(std::uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

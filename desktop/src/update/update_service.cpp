@@ -19,18 +19,26 @@ constexpr const char* k_manifest_type = "application/json";
 constexpr const char* k_package_type = "application/octet-stream";
 constexpr const char* k_agent_prefix = "Quillspan-Updater/";
 
-bool is_success(long status) { return status >= k_success_first && status <= k_success_last; }
+bool is_success(long status) {
+  return status >= k_success_first && status <= k_success_last;
+}
 
-json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+json optional_text(const std::optional<std::string>& text) {
+  return text ? json(*text) : json(nullptr);
+}
 
-} // namespace
+}  // namespace
 
 UpdateService::UpdateService(UpdateSettings settings, ProgramLocation location, HttpClient& http)
     : m_settings(std::move(settings)), m_location(std::move(location)), m_http(http) {}
 
 HttpRequest UpdateService::request(std::string url, std::string accept) const {
-  return {std::move(url), std::move(accept), k_agent_prefix + m_settings.current_version, m_settings.ca_file,
-          m_settings.limits.connect_timeout_seconds, m_settings.limits.stall_seconds};
+  return {std::move(url),
+          std::move(accept),
+          k_agent_prefix + m_settings.current_version,
+          m_settings.ca_file,
+          m_settings.limits.connect_timeout_seconds,
+          m_settings.limits.stall_seconds};
 }
 
 CheckOutcome UpdateService::check_endpoint(const std::string& url_template) const {
@@ -57,7 +65,8 @@ CheckOutcome UpdateService::check_endpoint(const std::string& url_template) cons
   Outcome<ReleaseManifest> manifest = parse_release_manifest(body, platform_key());
   if (!manifest.ok()) return CheckOutcome::failure(manifest.error());
   const std::optional<SemanticVersion> current = parse_semantic_version(m_settings.current_version);
-  if (!current) return CheckOutcome::failure("The current version is not a semantic version: " + m_settings.current_version);
+  if (!current)
+    return CheckOutcome::failure("The current version is not a semantic version: " + m_settings.current_version);
   if (manifest.value().parsed_version <= *current) return CheckOutcome::success(std::nullopt);
   return CheckOutcome::success(std::move(manifest.value()));
 }
@@ -149,4 +158,4 @@ json UpdateService::describe(std::uint64_t rid, const ReleaseManifest& release) 
           {"rawJson", release.raw}};
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

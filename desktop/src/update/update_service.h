@@ -26,7 +26,7 @@ namespace quillspan::update {
 using DownloadEvents = std::function<void(nlohmann::ordered_json event)>;
 
 class UpdateService {
-public:
+ public:
   // `http` must outlive the service.
   UpdateService(UpdateSettings settings, ProgramLocation location, HttpClient& http);
 
@@ -57,7 +57,7 @@ public:
   // rid, available, currentVersion, version, date, body, rawJson.
   nlohmann::ordered_json describe(std::uint64_t rid, const ReleaseManifest& release) const;
 
-private:
+ private:
   commands::Outcome<std::optional<ReleaseManifest>> check_endpoint(const std::string& url_template) const;
   HttpRequest request(std::string url, std::string accept) const;
 
@@ -67,4 +67,4 @@ private:
   mutable std::mutex m_install;
 };
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

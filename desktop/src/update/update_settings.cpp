@@ -7,7 +7,9 @@ namespace quillspan::update {
 namespace fs = std::filesystem;
 using commands::Outcome;
 
-std::string platform_key() { return std::string(k_target) + "-" + std::string(k_arch); }
+std::string platform_key() {
+  return std::string(k_target) + "-" + std::string(k_arch);
+}
 
 Outcome<ProgramLocation> locate_program(const std::string& install_dir_override) {
   std::error_code error;
@@ -23,4 +25,4 @@ Outcome<ProgramLocation> locate_program(const std::string& install_dir_override)
   return Outcome<ProgramLocation>::success({folder, folder / running.filename()});
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

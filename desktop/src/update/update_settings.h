@@ -46,4 +46,4 @@ struct ProgramLocation {
 // absolute path.
 commands::Outcome<ProgramLocation> locate_program(const std::string& install_dir_override);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -28,7 +28,7 @@ using PendingHandle = std::shared_ptr<PendingUpdate>;
 
 // Holds an update's `busy` mark for one operation, if no other holds it.
 class BusyClaim {
-public:
+ public:
   explicit BusyClaim(PendingUpdate& update) : m_update(update) {
     std::lock_guard lock(update.mutex);
     m_claimed = !update.busy;
@@ -43,7 +43,7 @@ public:
   BusyClaim& operator=(const BusyClaim&) = delete;
   bool claimed() const { return m_claimed; }
 
-private:
+ private:
   PendingUpdate& m_update;
   bool m_claimed = false;
 };
@@ -115,7 +115,7 @@ bridge::HostCommand operation(bridge::ResourceTable& resources, bridge::WorkerPo
   };
 }
 
-} // namespace
+}  // namespace
 
 void register_updater_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources,
                                bridge::WorkerPool& pool, std::shared_ptr<const UpdateService> service) {
@@ -135,4 +135,4 @@ void register_updater_commands(bridge::HostCommandRegistry& registry, bridge::Re
                operation(resources, pool, service, {.download = true, .install = true}));
 }
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

@@ -24,4 +24,4 @@ namespace quillspan::update {
 void register_updater_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources,
                                bridge::WorkerPool& pool, std::shared_ptr<const UpdateService> service);
 
-} // namespace quillspan::update
+}  // namespace quillspan::update

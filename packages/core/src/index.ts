@@ -2,14 +2,29 @@
 
 // The page's search counts occurrences with the engines' own rule.
 export {
-  appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
-  needsSyntheticSpace, type RendererTextContent, type SourceTextItem, type TextRange, type TextSearchQuery,
+  appendSourceTextItems,
+  buildPageTextFromSourceItems,
+  countTextOccurrences,
+  findTextOccurrences,
+  needsSyntheticSpace,
+  type RendererTextContent,
+  type SourceTextItem,
+  type TextRange,
+  type TextSearchQuery,
 } from "./zez-aduz/text/page-text";
 
 // Signing and signature verification (the page passes pdf-lib, PKI.js, asn1js and WebCrypto).
 export {
-  createPkcs7Signature, formatPdfDate, generateSelfSignedCertificate, generateSigningKeyPair, keyMatchesCertificate,
-  describeAddedAfter, PdfSigningError, signPdfBytes, trimDerPadding, verifyPdfSignatures,
+  createPkcs7Signature,
+  formatPdfDate,
+  generateSelfSignedCertificate,
+  generateSigningKeyPair,
+  keyMatchesCertificate,
+  describeAddedAfter,
+  PdfSigningError,
+  signPdfBytes,
+  trimDerPadding,
+  verifyPdfSignatures,
 } from "./signing/index";
 
 // Decryption of protected documents as they are opened, and the password

@@ -6,9 +6,15 @@ declare module "qrcode" {
     errorCorrectionLevel?: "L" | "M" | "Q" | "H";
     type?: "image/png" | "image/jpeg" | "image/webp";
   }
-  export interface QRCodeMatrix { size: number; get(row: number, column: number): number }
+  export interface QRCodeMatrix {
+    size: number;
+    get(row: number, column: number): number;
+  }
   export function toDataURL(text: string, options?: QRCodeToDataURLOptions): Promise<string>;
-  export function create(text: string, options?: { errorCorrectionLevel?: "L" | "M" | "Q" | "H" }): { modules: QRCodeMatrix };
+  export function create(
+    text: string,
+    options?: { errorCorrectionLevel?: "L" | "M" | "Q" | "H" },
+  ): { modules: QRCodeMatrix };
   const QRCode: { toDataURL: typeof toDataURL; create: typeof create };
   export default QRCode;
 }

@@ -11,13 +11,27 @@ export function getDefaultConditionConfig() {
 const op = (value, label) => Object.freeze({ value, label });
 
 const NUMBER_OPERATORS = Object.freeze([
-  op("equals", "="), op("not_equals", "!="), op("gt", ">"), op("gte", ">="), op("lt", "<"), op("lte", "<="),
+  op("equals", "="),
+  op("not_equals", "!="),
+  op("gt", ">"),
+  op("gte", ">="),
+  op("lt", "<"),
+  op("lte", "<="),
 ]);
 
 const CSV_OPERATORS = Object.freeze([
-  op("equals", "is"), op("not_equals", "is not"), op("contains", "contains"), op("not_contains", "does not contain"),
-  op("starts_with", "starts with"), op("ends_with", "ends with"), op("is_empty", "is empty"),
-  op("is_not_empty", "is not empty"), op("gt", ">"), op("gte", ">="), op("lt", "<"), op("lte", "<="),
+  op("equals", "is"),
+  op("not_equals", "is not"),
+  op("contains", "contains"),
+  op("not_contains", "does not contain"),
+  op("starts_with", "starts with"),
+  op("ends_with", "ends with"),
+  op("is_empty", "is empty"),
+  op("is_not_empty", "is not empty"),
+  op("gt", ">"),
+  op("gte", ">="),
+  op("lt", "<"),
+  op("lte", "<="),
 ]);
 
 const TEXT_OPERATORS = Object.freeze([op("contains", "contains"), op("not_contains", "does not contain")]);
@@ -152,20 +166,32 @@ export function buildAutomationConditionContext(steps, rowData, editor = {}) {
   const pageCount = Number(editor.pageCount) || 0;
   const fileSizeBytes = Number(editor.fileSizeBytes) || 0;
   const needsText = usesDocumentText(steps) && typeof editor.readDocumentText === "function";
-  return { rowData: rowData ?? null, pageCount, fileSizeBytes, documentText: needsText ? String(editor.readDocumentText()) : "" };
+  return {
+    rowData: rowData ?? null,
+    pageCount,
+    fileSizeBytes,
+    documentText: needsText ? String(editor.readDocumentText()) : "",
+  };
 }
 
 function compareNumbers(actual, operator, expectedText) {
   const expected = Number(expectedText);
   if (String(expectedText ?? "").trim() === "" || !Number.isFinite(expected)) return false;
   switch (operator) {
-    case "equals": return actual === expected;
-    case "not_equals": return actual !== expected;
-    case "gt": return actual > expected;
-    case "gte": return actual >= expected;
-    case "lt": return actual < expected;
-    case "lte": return actual <= expected;
-    default: return false;
+    case "equals":
+      return actual === expected;
+    case "not_equals":
+      return actual !== expected;
+    case "gt":
+      return actual > expected;
+    case "gte":
+      return actual >= expected;
+    case "lt":
+      return actual < expected;
+    case "lte":
+      return actual <= expected;
+    default:
+      return false;
   }
 }
 
@@ -174,17 +200,29 @@ function compareTexts(actualText, operator, expectedText, caseSensitive) {
   const actual = fold(String(actualText ?? ""));
   const expected = fold(String(expectedText ?? ""));
   switch (operator) {
-    case "equals": return actual === expected;
-    case "not_equals": return actual !== expected;
-    case "contains": return expected !== "" && actual.includes(expected);
-    case "not_contains": return expected === "" || !actual.includes(expected);
-    case "starts_with": return expected !== "" && actual.startsWith(expected);
-    case "ends_with": return expected !== "" && actual.endsWith(expected);
-    case "is_empty": return actual.trim() === "";
-    case "is_not_empty": return actual.trim() !== "";
-    case "gt": case "gte": case "lt": case "lte":
+    case "equals":
+      return actual === expected;
+    case "not_equals":
+      return actual !== expected;
+    case "contains":
+      return expected !== "" && actual.includes(expected);
+    case "not_contains":
+      return expected === "" || !actual.includes(expected);
+    case "starts_with":
+      return expected !== "" && actual.startsWith(expected);
+    case "ends_with":
+      return expected !== "" && actual.endsWith(expected);
+    case "is_empty":
+      return actual.trim() === "";
+    case "is_not_empty":
+      return actual.trim() !== "";
+    case "gt":
+    case "gte":
+    case "lt":
+    case "lte":
       return compareNumbers(actual.trim() === "" ? 0 : Number(actual), operator, expectedText);
-    default: return false;
+    default:
+      return false;
   }
 }
 

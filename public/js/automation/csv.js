@@ -3,7 +3,7 @@
 // table of headers and rows. A leaf module: no DOM, no window. Values are
 // never logged or put in error messages; errors name lines only.
 
-const QUOTE = "\"";
+const QUOTE = '"';
 const LINE_FEED = "\n";
 const CARRIAGE_RETURN = "\r";
 const BYTE_ORDER_MARK = "\uFEFF";
@@ -98,7 +98,8 @@ export function parseCSVLines(text) {
       line += 1;
     }
   }
-  if (inQuotes) throw new CSVFormatError(`Unclosed quote: the quoted field opened on line ${quoteLine} never ends`, quoteLine);
+  if (inQuotes)
+    throw new CSVFormatError(`Unclosed quote: the quoted field opened on line ${quoteLine} never ends`, quoteLine);
   finish(value.length);
   return lines;
 }

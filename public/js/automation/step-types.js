@@ -63,9 +63,16 @@ const textMarkup = () => placed({ width: 100, height: 20, color: "#ff0000" });
 
 const DEFAULT_CONFIGS = Object.freeze({
   "add-variables": () => ({ csvData: "" }),
-  "add-text": () => placed({
-    text: "", fontFamily: "helvetica", fontSize: 14, color: "#000000", bold: false, italic: false, underline: false,
-  }),
+  "add-text": () =>
+    placed({
+      text: "",
+      fontFamily: "helvetica",
+      fontSize: 14,
+      color: "#000000",
+      bold: false,
+      italic: false,
+      underline: false,
+    }),
   "add-field": () => placed({ fieldType: "text", width: 150, height: 30, label: "" }),
   "add-table": () => placed({ rows: 3, cols: 3, width: 300, height: 150 }),
   "add-image": () => placed({ width: 200, height: 150, imageData: null }),
@@ -81,10 +88,20 @@ const DEFAULT_CONFIGS = Object.freeze({
   "add-redact": () => placed({ width: 100, height: 20 }),
   "add-freehand": () => placed({ color: "#000000", strokeWidth: 3, paths: [], signatureData: null }),
   "add-watermark": () => ({
-    text: "WATERMARK", opacity: 0.3, fontSize: 48, color: "#888888", position: "center", rotation: -45, pages: "all",
+    text: "WATERMARK",
+    opacity: 0.3,
+    fontSize: 48,
+    color: "#888888",
+    position: "center",
+    rotation: -45,
+    pages: "all",
   }),
   "add-page-numbers": () => ({
-    format: "Page {n} of {total}", position: "bottom-center", fontSize: 12, startNumber: 1, pages: "all",
+    format: "Page {n} of {total}",
+    position: "bottom-center",
+    fontSize: 12,
+    startNumber: 1,
+    pages: "all",
   }),
   "rotate-pages": () => ({ degrees: 90, pages: "all" }),
   "crop-pages": () => ({ top: 0, right: 0, bottom: 0, left: 0, pages: "all" }),

@@ -12,14 +12,24 @@
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "../export/engine-seams.js";
 import { findInvalidPages } from "../pages/page-ranges.js";
 import { STEP_TYPES, ADD_PAGE_DEFAULTS } from "./step-types.js";
-import { getStepConditionConfig, getConditionOperatorOptions, isOrderOperator, isValuelessOperator }
-  from "./conditions.js";
+import {
+  getStepConditionConfig,
+  getConditionOperatorOptions,
+  isOrderOperator,
+  isValuelessOperator,
+} from "./conditions.js";
 
 /** Most pages one Add Page step adds (the panel's range). */
 export const MAX_PAGES_TO_ADD = 100;
 
 const PAGE_SPEC_TYPES = new Set([
-  "rotate-pages", "crop-pages", "delete-pages", "extract-tables", "extract-images", "add-watermark", "add-page-numbers",
+  "rotate-pages",
+  "crop-pages",
+  "delete-pages",
+  "extract-tables",
+  "extract-images",
+  "add-watermark",
+  "add-page-numbers",
 ]);
 const MARKUP_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline"]);
 const BOX_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline", "add-redact"]);
@@ -31,8 +41,18 @@ const IMAGE_FORMATS = new Set(["png", "jpg"]);
 const ROTATIONS = new Set([90, 180, 270]);
 const FILE_SIZE_UNITS = new Set(["kb", "mb", "gb"]);
 const SINGLE_INSTANCE_TYPES = Object.freeze([
-  "add-watermark", "add-page-numbers", "compress", "password", "metadata", "flatten", "split", "add-page",
-  "delete-pages", "crop-pages", "reorder-pages", "merge-pdfs",
+  "add-watermark",
+  "add-page-numbers",
+  "compress",
+  "password",
+  "metadata",
+  "flatten",
+  "split",
+  "add-page",
+  "delete-pages",
+  "crop-pages",
+  "reorder-pages",
+  "merge-pdfs",
 ]);
 const PLACEMENT_MESSAGES = Object.freeze({
   "add-redact": "Place a redaction",
@@ -63,12 +83,16 @@ function sizeChecks(config, messages, fields) {
   }
 }
 
-const WIDTH_HEIGHT = [["width", "Width"], ["height", "Height"]];
+const WIDTH_HEIGHT = [
+  ["width", "Width"],
+  ["height", "Height"],
+];
 
 function variablesMessages(config, env, messages) {
   const table = env.csvData;
   if (isBlank(config.csvData)) messages.push("CSV data required");
-  else if (!table || !table.headers?.length || !table.rows?.length) messages.push("CSV needs a header and at least one row");
+  else if (!table || !table.headers?.length || !table.rows?.length)
+    messages.push("CSV needs a header and at least one row");
   else if (table.headers.some((header) => isBlank(header))) messages.push("CSV headers cannot be empty");
 }
 
@@ -101,7 +125,9 @@ function reorderMessages(config, total, messages) {
     return;
   }
   if (total <= 0) return;
-  const numbers = String(config.newOrder).split(",").map((part) => Number.parseInt(part.trim(), 10))
+  const numbers = String(config.newOrder)
+    .split(",")
+    .map((part) => Number.parseInt(part.trim(), 10))
     .filter((number) => !Number.isNaN(number));
   if (numbers.length === 0) {
     messages.push("Page order required");
@@ -129,7 +155,8 @@ function conditionMessages(step, env, messages) {
   if (field === "csv") {
     const table = env.csvData;
     if (isBlank(condition.column)) messages.push("Condition column required");
-    else if (table?.headers && !table.headers.includes(condition.column)) messages.push("Condition column not found in CSV");
+    else if (table?.headers && !table.headers.includes(condition.column))
+      messages.push("Condition column not found in CSV");
     else if (!table) messages.push("CSV data required for condition");
     if (!isValuelessOperator(operator) && isBlank(value)) messages.push("Condition value required");
     else if (isOrderOperator(operator) && !isNumberText(value)) messages.push("Condition value must be a number");
@@ -189,7 +216,8 @@ export function getStepValidationErrors(step, env = {}) {
   }
   if (type === "add-rectangle" || type === "add-circle") {
     sizeChecks(config, messages, WIDTH_HEIGHT);
-    if (isNumberText(config.borderWidth) && Number(config.borderWidth) < 0) messages.push("Border width must be 0 or greater");
+    if (isNumberText(config.borderWidth) && Number(config.borderWidth) < 0)
+      messages.push("Border width must be 0 or greater");
   }
   if ((type === "add-line" || type === "add-arrow") && !positive(config.strokeWidth)) {
     messages.push("Stroke width must be greater than 0");
@@ -200,9 +228,15 @@ export function getStepValidationErrors(step, env = {}) {
     if (!positive(config.fontSize)) messages.push("Font size must be greater than 0");
     if (!atLeastOne(config.startNumber)) messages.push("Start number must be 1 or greater");
   }
-  if (type === "rotate-pages" && !ROTATIONS.has(Number(config.degrees))) messages.push("Rotation must be 90, 180, or 270");
+  if (type === "rotate-pages" && !ROTATIONS.has(Number(config.degrees)))
+    messages.push("Rotation must be 90, 180, or 270");
   if (type === "crop-pages") {
-    for (const [field, label] of [["top", "Top"], ["right", "Right"], ["bottom", "Bottom"], ["left", "Left"]]) {
+    for (const [field, label] of [
+      ["top", "Top"],
+      ["right", "Right"],
+      ["bottom", "Bottom"],
+      ["left", "Left"],
+    ]) {
       if (!notNegative(config[field])) messages.push(`${label} must be 0 or greater`);
     }
   }
@@ -245,7 +279,9 @@ export function getAutomationValidationErrors(steps, env = {}) {
   const workflow = steps ?? [];
   const stepEnv = { ...env, steps: workflow };
   const record = (step, message) => ({ step, stepNumber: workflow.indexOf(step) + 1, message });
-  const errors = workflow.flatMap((step) => getStepValidationErrors(step, stepEnv).map((message) => record(step, message)));
+  const errors = workflow.flatMap((step) =>
+    getStepValidationErrors(step, stepEnv).map((message) => record(step, message)),
+  );
   for (const type of SINGLE_INSTANCE_TYPES) {
     const [first, ...later] = workflow.filter((step) => step?.type === type);
     for (const step of later) {
@@ -263,8 +299,8 @@ export function getAutomationValidationErrors(steps, env = {}) {
 /** The alert that refuses a run with `errors`, or null when there are none. */
 export function formatValidationAlert(errors) {
   if (!errors?.length) return null;
-  const lines = errors.map(({ step, stepNumber, message }) => (
-    `Step ${stepNumber} (${STEP_TYPES[step?.type]?.name ?? step?.type}): ${message}`
-  ));
+  const lines = errors.map(
+    ({ step, stepNumber, message }) => `Step ${stepNumber} (${STEP_TYPES[step?.type]?.name ?? step?.type}): ${message}`,
+  );
   return ["Fix these issues before generating:", ...lines].join("\n");
 }

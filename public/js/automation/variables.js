@@ -13,7 +13,7 @@ const REFERENCE = /\{\{(.+?)\}\}/g;
  */
 export function substituteVariables(text, row) {
   if (row === null || row === undefined || typeof row !== "object") return text;
-  return String(text ?? "").replace(REFERENCE, (reference, name) => (
-    Object.hasOwn(row, name) ? String(row[name] ?? "") : reference
-  ));
+  return String(text ?? "").replace(REFERENCE, (reference, name) =>
+    Object.hasOwn(row, name) ? String(row[name] ?? "") : reference,
+  );
 }

@@ -8,7 +8,12 @@ import { generatePDF } from "../export/generate-pdf.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { hasPendingRedactions } from "../export/text-removals.js";
 import { askImageExtractionOptions } from "./image-dialog.js";
-import { extractImagesFromPdfDocument, extractedArchiveName, extractedImageName, extractionBaseName } from "./image-files.js";
+import {
+  extractImagesFromPdfDocument,
+  extractedArchiveName,
+  extractedImageName,
+  extractionBaseName,
+} from "./image-files.js";
 
 /** The alert after a save: exported, duplicates, skipped, then the warnings. */
 export function extractionSummary({ images, found, duplicates, skipped, warnings }) {
@@ -37,7 +42,13 @@ async function sourceDocument(root) {
 async function saveFiles(images, base, ext, root) {
   if (images.length === 1) {
     const [{ blob, pageNum, index }] = images;
-    return nativeSaveOrDownload(blob, extractedImageName(base, pageNum, index, ext), ext === "jpg" ? "JPEG Images" : "PNG Images", [ext], { root });
+    return nativeSaveOrDownload(
+      blob,
+      extractedImageName(base, pageNum, index, ext),
+      ext === "jpg" ? "JPEG Images" : "PNG Images",
+      [ext],
+      { root },
+    );
   }
   if (typeof root.JSZip !== "function") throw new Error("ZIP support is unavailable.");
   const zip = new root.JSZip();

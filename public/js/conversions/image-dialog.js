@@ -19,19 +19,34 @@ export function pageCountLine(count) {
  */
 export function askImageExtractionOptions(pageCount, { document = globalThis.document } = {}) {
   return new Promise((resolve) => {
-    const pages = element(document, "input", { type: "text", id: "extract-images-pages", value: "all", placeholder: "all or 1-3, 5" });
+    const pages = element(document, "input", {
+      type: "text",
+      id: "extract-images-pages",
+      value: "all",
+      placeholder: "all or 1-3, 5",
+    });
     const format = element(document, "select", { id: "extract-images-format" }, [
       element(document, "option", { value: "png", textContent: "PNG" }),
       element(document, "option", { value: "jpg", textContent: "JPEG" }),
     ]);
-    const cancel = element(document, "button", { type: "button", className: "btn btn-secondary", textContent: "Cancel" });
-    const extract = element(document, "button", { type: "button", className: "btn btn-primary", textContent: "Extract" });
+    const cancel = element(document, "button", {
+      type: "button",
+      className: "btn btn-secondary",
+      textContent: "Cancel",
+    });
+    const extract = element(document, "button", {
+      type: "button",
+      className: "btn btn-primary",
+      textContent: "Extract",
+    });
     const title = element(document, "h3", { id: "extract-images-title", textContent: "Extract images" });
     const modal = element(document, "div", { id: "extract-images-modal", className: "signature-modal" }, [
       element(document, "div", { className: "modal-content" }, [
         element(document, "div", { className: "modal-header" }, [title]),
         element(document, "div", { className: "modal-body" }, [
-          element(document, "p", { textContent: "Normal and inline images are included; reused images are exported once." }),
+          element(document, "p", {
+            textContent: "Normal and inline images are included; reused images are exported once.",
+          }),
           element(document, "label", { htmlFor: pages.id, textContent: "Pages" }),
           pages,
           element(document, "p", { className: "extract-images-count", textContent: pageCountLine(pageCount) }),
@@ -50,7 +65,9 @@ export function askImageExtractionOptions(pageCount, { document = globalThis.doc
       resolve(answer);
     };
     cancel.addEventListener("click", () => close(null));
-    extract.addEventListener("click", () => close({ pages: pages.value.trim() === "" ? "all" : pages.value, format: format.value }));
+    extract.addEventListener("click", () =>
+      close({ pages: pages.value.trim() === "" ? "all" : pages.value, format: format.value }),
+    );
     document.body.append(modal);
     pages.focus();
   });

@@ -128,7 +128,9 @@ export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png
         if (blob) files.push({ blob, pageNum, index, source });
         else {
           encodingFailures += 1;
-          encodingWarnings.push(`Skipped an image on page ${pageNum}: it could not be encoded as ${ext.toUpperCase()}.`);
+          encodingWarnings.push(
+            `Skipped an image on page ${pageNum}: it could not be encoded as ${ext.toUpperCase()}.`,
+          );
         }
       }
       return files;

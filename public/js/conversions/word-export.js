@@ -24,7 +24,13 @@ let conversionModule = null;
 export function ensurePromiseWithResolvers(PromiseClass = Promise) {
   try {
     const probe = PromiseClass.withResolvers?.();
-    if (probe && typeof probe.resolve === "function" && typeof probe.reject === "function" && probe.promise instanceof PromiseClass) return;
+    if (
+      probe &&
+      typeof probe.resolve === "function" &&
+      typeof probe.reject === "function" &&
+      probe.promise instanceof PromiseClass
+    )
+      return;
   } catch {
     // Broken: replaced below.
   }
@@ -66,7 +72,12 @@ const isPasswordError = (error) => error?.name === "PasswordException";
 // redaction is pending, else from the bytes opened with the password.
 async function convert(bytes, root) {
   const { convertPdfDataToDocx } = await loadConversion();
-  const libraries = { pdfjs: getPdfjsLib(), docx: root.docx, documentOptions: createPdfJsDocumentOptions(), encodeImage: pngBytes };
+  const libraries = {
+    pdfjs: getPdfjsLib(),
+    docx: root.docx,
+    documentOptions: createPdfJsDocumentOptions(),
+    encodeImage: pngBytes,
+  };
   try {
     return await convertPdfDataToDocx({ pdfData: bytes }, libraries);
   } catch (error) {
@@ -76,7 +87,10 @@ async function convert(bytes, root) {
     }
     const password = await promptForPdfOpenPassword({ filename: root.originalPDFFilename });
     if (password === null) throw new Error("The password is needed to convert this document.");
-    return convertPdfDataToDocx({ pdfData: bytes }, { ...libraries, documentOptions: createPdfJsDocumentOptions({ password }) });
+    return convertPdfDataToDocx(
+      { pdfData: bytes },
+      { ...libraries, documentOptions: createPdfJsDocumentOptions({ password }) },
+    );
   }
 }
 

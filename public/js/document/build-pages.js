@@ -18,7 +18,13 @@ import { cancelCanvasRenders } from "../render/canvas-render.js";
 import { markPageFailed } from "../render/failed-pages.js";
 import { markRenderState } from "../render/lazy-canvas.js";
 import {
-  attachPageBox, completePageBox, failedPageBox, pageViewports, renderNow, requestPageContents, startPageBox,
+  attachPageBox,
+  completePageBox,
+  failedPageBox,
+  pageViewports,
+  renderNow,
+  requestPageContents,
+  startPageBox,
 } from "../render/page-build.js";
 import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
 import { replacePdfJsWorker } from "../render/pdfjs-setup.js";
@@ -51,8 +57,10 @@ export const MAX_PAGE_COUNT = 5000;
 export class PageCountRefusal extends Error {
   constructor(pageCount) {
     const count = (n) => n.toLocaleString("en-US");
-    super(`This PDF has ${count(pageCount)} pages, more than the ${count(MAX_PAGE_COUNT)} pages Quillspan can open. ` +
-      "Open a smaller part of it instead.");
+    super(
+      `This PDF has ${count(pageCount)} pages, more than the ${count(MAX_PAGE_COUNT)} pages Quillspan can open. ` +
+        "Open a smaller part of it instead.",
+    );
     this.name = "PageCountRefusal";
     this.pageCount = pageCount;
   }
@@ -70,9 +78,10 @@ class WorkerStall extends Error {
   }
 }
 
-const sleep = (ms) => new Promise((resolve) => {
-  setTimeout(resolve, ms);
-});
+const sleep = (ms) =>
+  new Promise((resolve) => {
+    setTimeout(resolve, ms);
+  });
 
 const within = withinPageLimit;
 
@@ -108,7 +117,12 @@ function watchWorker(pdf) {
     }
   })();
   stalled.catch(() => {});
-  return { stalled, stop: () => { stopped = true; } };
+  return {
+    stalled,
+    stop: () => {
+      stopped = true;
+    },
+  };
 }
 
 // Lets the window's other tasks run (input, painting) before going on.
@@ -196,7 +210,9 @@ class PageBuild {
   failPage(pageNumber, cssViewport) {
     markPageFailed(pageNumber);
     const parts = failedPageBox(pageNumber, {
-      cssViewport, fallbackSize: this.lastSize ?? FALLBACK_SIZE, modeTool: this.modeTool,
+      cssViewport,
+      fallbackSize: this.lastSize ?? FALLBACK_SIZE,
+      modeTool: this.modeTool,
     });
     this.batch.push({ parts, page: null, pageNumber });
     announceFailedPage(pageNumber);

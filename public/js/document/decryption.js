@@ -24,8 +24,10 @@ const ENCRYPT_KEY = "/Encrypt";
 /** An encrypted PDF could not be decrypted for a merge or an append. */
 export class EncryptedPdfNotMergeableError extends Error {
   constructor(filename) {
-    super(`"${filename || "PDF"}" is password protected and cannot be combined with other files. ` +
-      "Open it on its own to enter its password.");
+    super(
+      `"${filename || "PDF"}" is password protected and cannot be combined with other files. ` +
+        "Open it on its own to enter its password.",
+    );
     this.name = "EncryptedPdfNotMergeableError";
   }
 }
@@ -53,14 +55,16 @@ let engine = null;
  */
 export async function loadPdfDecryptEngine() {
   if (!engine) {
-    engine = import(ENGINE_URL).then(({ openEncryptedPdf, isEncryptedPdf }) => {
-      if (typeof openEncryptedPdf !== "function") throw new Error(DECRYPTION_UNAVAILABLE);
-      return { openEncryptedPdf, isEncryptedPdf };
-    }).catch((error) => {
-      engine = null;
-      console.warn("The decryption engine could not be loaded:", error?.message ?? error);
-      throw new Error(DECRYPTION_UNAVAILABLE);
-    });
+    engine = import(ENGINE_URL)
+      .then(({ openEncryptedPdf, isEncryptedPdf }) => {
+        if (typeof openEncryptedPdf !== "function") throw new Error(DECRYPTION_UNAVAILABLE);
+        return { openEncryptedPdf, isEncryptedPdf };
+      })
+      .catch((error) => {
+        engine = null;
+        console.warn("The decryption engine could not be loaded:", error?.message ?? error);
+        throw new Error(DECRYPTION_UNAVAILABLE);
+      });
   }
   return engine;
 }
@@ -130,7 +134,11 @@ export async function decryptPdfBytesForEditing(bytes, filename) {
     return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc };
   }
   const plain = await unlockWithPassword(encrypted, filename);
-  return { bytes: plain, encrypted: false, pdfDoc: await window.PDFLib.PDFDocument.load(plain, { updateMetadata: false }) };
+  return {
+    bytes: plain,
+    encrypted: false,
+    pdfDoc: await window.PDFLib.PDFDocument.load(plain, { updateMetadata: false }),
+  };
 }
 
 /** Reads `file` and passes its bytes through the decryption step (see decryptPdfBytesForEditing). */

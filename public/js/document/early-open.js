@@ -48,7 +48,9 @@ export function startEarlyOpen(bytes) {
   if (!lib || !(bytes instanceof Uint8Array)) return;
   try {
     const worker = ensurePdfJsWorkerWarm();
-    const task = lib.getDocument(createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }));
+    const task = lib.getDocument(
+      createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }),
+    );
     const entry = { bytes, task, worker, passwordRequest: null, onPassword: null };
     // Held until loadPdf takes the open over and installs its prompt.
     task.onPassword = (updatePassword, reason) => {

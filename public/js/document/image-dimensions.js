@@ -57,7 +57,8 @@ function webpSize(bytes) {
     const bits = bytes[21] | (bytes[22] << 8) | (bytes[23] << 16) | (bytes[24] << 24);
     return { width: (bits & 0x3fff) + 1, height: ((bits >> 14) & 0x3fff) + 1 };
   }
-  if (chunk === "VP8 " && bytes.length >= 30) return { width: u16le(bytes, 26) & 0x3fff, height: u16le(bytes, 28) & 0x3fff };
+  if (chunk === "VP8 " && bytes.length >= 30)
+    return { width: u16le(bytes, 26) & 0x3fff, height: u16le(bytes, 28) & 0x3fff };
   return null;
 }
 
@@ -86,6 +87,8 @@ export function importSizeRefusal(width, height, name) {
   const pixels = width * height;
   if (!(pixels > MAX_IMPORT_IMAGE_PIXELS)) return null;
   const megapixels = Math.round(pixels / 1_000_000);
-  return `The image ${name} is ${width} x ${height} pixels (${megapixels} megapixels); ` +
-    `images above ${MAX_IMPORT_IMAGE_PIXELS / 1_000_000} megapixels cannot be imported.`;
+  return (
+    `The image ${name} is ${width} x ${height} pixels (${megapixels} megapixels); ` +
+    `images above ${MAX_IMPORT_IMAGE_PIXELS / 1_000_000} megapixels cannot be imported.`
+  );
 }

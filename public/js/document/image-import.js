@@ -43,7 +43,12 @@ async function decodeOriented(file, name) {
   const url = URL.createObjectURL(file);
   try {
     const image = await loadImageElement(url, name);
-    return { source: image, width: image.naturalWidth, height: image.naturalHeight, release: () => URL.revokeObjectURL(url) };
+    return {
+      source: image,
+      width: image.naturalWidth,
+      height: image.naturalHeight,
+      release: () => URL.revokeObjectURL(url),
+    };
   } catch (error) {
     URL.revokeObjectURL(url);
     throw error;

@@ -4,9 +4,7 @@
 // rendering library and its worker and binds the start screen.
 
 import { appendMultiplePdfs } from "./append.js";
-import {
-  PdfPasswordCancelledError, readPdfFileBytesForEditing, loadPdfDecryptEngine,
-} from "./decryption.js";
+import { PdfPasswordCancelledError, readPdfFileBytesForEditing, loadPdfDecryptEngine } from "./decryption.js";
 import { publishElementModel } from "../elements/publish.js";
 import { normalizeMergeFileType } from "./file-types.js";
 import { decodeImageForPdfImport, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS } from "./image-import.js";
@@ -15,7 +13,10 @@ import { installLateRenderHandling } from "./late-renders.js";
 import { limitPdfLibWhenLoaded } from "./pdf-lib-limits.js";
 import { pageTreeLibraryOf, repairLoadedDocument } from "/core/index.js";
 import {
-  getCurrentPdf, setDecryptedPdfDataValue, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData,
+  getCurrentPdf,
+  setDecryptedPdfDataValue,
+  setOriginalDocxExportSourcePdfData,
+  updateDocxExportSourcePdfData,
 } from "../state/loaded-state.js";
 import { mergePdfs } from "./merge.js";
 import { createBlankPdf, processSelectedFiles } from "./open-files.js";
@@ -23,16 +24,25 @@ import { promptForPdfOpenPassword } from "./password-prompt.js";
 import { bindStartScreen } from "./start-screen.js";
 import { renderPdfPageOnCanvas } from "../render/canvas-render.js";
 import {
-  docxDebugLog, emitEditorEngineReport, getRequestedEngineMode, installEngineModeDefaults, storeEngineReport,
+  docxDebugLog,
+  emitEditorEngineReport,
+  getRequestedEngineMode,
+  installEngineModeDefaults,
+  storeEngineReport,
 } from "../render/engine-reports.js";
 import { getPdfWorker, getRedactionWorker, scheduleRedactionWorkerWarmup } from "../render/engine-workers.js";
 import {
-  enqueueLazyPdfCanvasRender, observeLazyPdfCanvasPage, resetLazyPdfCanvasRendering,
+  enqueueLazyPdfCanvasRender,
+  observeLazyPdfCanvasPage,
+  resetLazyPdfCanvasRendering,
 } from "../render/lazy-canvas.js";
 import { SimpleLinkService } from "../render/link-service.js";
 import { loadPdf } from "./load-pdf.js";
 import {
-  createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib, installPdfJsWorkerSource,
+  createPdfJsDocumentOptions,
+  ensurePdfJsWorkerWarm,
+  getPdfjsLib,
+  installPdfJsWorkerSource,
   schedulePdfJsWorkerWarmup,
 } from "../render/pdfjs-setup.js";
 import { updateScaleFactors } from "../render/scale-factors.js";
@@ -44,15 +54,37 @@ const LIBRARY_MISSING_ALERT = "PDF.js library failed to load. Please refresh the
 function publish() {
   publishElementModel(window);
   Object.assign(window, {
-    processSelectedFiles, mergePdfs, createBlankPdf, appendMultiplePdfs, restorePageLayoutAfterReload,
-    readPdfFileBytesForEditing, decodeImageForPdfImport, promptForPdfOpenPassword, loadPdfDecryptEngine,
-    normalizeMergeFileType, PdfPasswordCancelledError, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS,
-    setDecryptedPdfDataValue, updateDocxExportSourcePdfData,
+    processSelectedFiles,
+    mergePdfs,
+    createBlankPdf,
+    appendMultiplePdfs,
+    restorePageLayoutAfterReload,
+    readPdfFileBytesForEditing,
+    decodeImageForPdfImport,
+    promptForPdfOpenPassword,
+    loadPdfDecryptEngine,
+    normalizeMergeFileType,
+    PdfPasswordCancelledError,
+    IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS,
+    setDecryptedPdfDataValue,
+    updateDocxExportSourcePdfData,
     setOriginalDocxExportSourcePdfData,
-    loadPdf, renderPdfPageOnCanvas, createPdfJsDocumentOptions, ensurePdfJsWorkerWarm,
-    schedulePdfJsWorkerWarmup, resetLazyPdfCanvasRendering, observeLazyPdfCanvasPage,
-    enqueueLazyPdfCanvasRender, getRedactionWorker, scheduleRedactionWorkerWarmup, getPdfWorker,
-    storeEngineReport, emitEditorEngineReport, getRequestedEngineMode, docxDebugLog, updateScaleFactors,
+    loadPdf,
+    renderPdfPageOnCanvas,
+    createPdfJsDocumentOptions,
+    ensurePdfJsWorkerWarm,
+    schedulePdfJsWorkerWarmup,
+    resetLazyPdfCanvasRendering,
+    observeLazyPdfCanvasPage,
+    enqueueLazyPdfCanvasRender,
+    getRedactionWorker,
+    scheduleRedactionWorkerWarmup,
+    getPdfWorker,
+    storeEngineReport,
+    emitEditorEngineReport,
+    getRequestedEngineMode,
+    docxDebugLog,
+    updateScaleFactors,
     SimpleLinkService,
   });
 }
@@ -62,7 +94,9 @@ export function installDocument() {
   installEngineModeDefaults();
   // Every document pdf-lib loads has page and field trees its walks can
   // follow (a looping or very deep one is repaired), or fails with a sentence.
-  limitPdfLibWhenLoaded(window, { afterLoad: (pdfDoc) => repairLoadedDocument(pdfDoc, pageTreeLibraryOf(window.PDFLib)) });
+  limitPdfLibWhenLoaded(window, {
+    afterLoad: (pdfDoc) => repairLoadedDocument(pdfDoc, pageTreeLibraryOf(window.PDFLib)),
+  });
   installLateRenderHandling();
   publish();
   provideHooks({ appendMultiplePdfs, decodeImageForPdfImport });

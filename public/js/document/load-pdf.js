@@ -11,8 +11,19 @@ import { scheduleRedactionWorkerWarmup } from "../render/engine-workers.js";
 import { getLoadFontTableState, startLoadFontTable } from "../render/font-table.js";
 import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
 import { resetFailedPages } from "../render/failed-pages.js";
-import { createPdfJsDocumentOptions, ensurePdfJsWorkerWarm, getPdfjsLib, replacePdfJsWorker } from "../render/pdfjs-setup.js";
-import { getCurrentPdf, getDecryptedPdfData, setCurrentPdf, setDecryptedPdfDataValue, setPdfDoc } from "../state/loaded-state.js";
+import {
+  createPdfJsDocumentOptions,
+  ensurePdfJsWorkerWarm,
+  getPdfjsLib,
+  replacePdfJsWorker,
+} from "../render/pdfjs-setup.js";
+import {
+  getCurrentPdf,
+  getDecryptedPdfData,
+  setCurrentPdf,
+  setDecryptedPdfDataValue,
+  setPdfDoc,
+} from "../state/loaded-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility, scrollToPage } from "../view/current-page.js";
 import { hooks } from "../wiring/hooks.js";
@@ -82,7 +93,9 @@ async function openDocument(bytes) {
   ensurePdfJsWorkerWarm();
   const lib = getPdfjsLib();
   const early = takeEarlyOpen(bytes);
-  const task = early?.task ?? lib.getDocument(createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }));
+  const task =
+    early?.task ??
+    lib.getDocument(createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }));
   let timer = null;
   let rejectLate;
   const late = new Promise((_, reject) => {
@@ -265,8 +278,13 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     };
     // A file pdf-lib cannot read stops the build at the next page.
     const complete = await buildPages({
-      pdf, reopen, isStale: () => isStale(load) || pdfLib.failure() !== null, modeTool: rememberedTool,
-      fontTable, container, onFirstPage: () => pdfLib.ready(),
+      pdf,
+      reopen,
+      isStale: () => isStale(load) || pdfLib.failure() !== null,
+      modeTool: rememberedTool,
+      fontTable,
+      container,
+      onFirstPage: () => pdfLib.ready(),
     });
     if (isStale(load)) return false;
     const pdfLibDocument = await pdfLib.ready();

@@ -3,12 +3,21 @@
 
 import { lastLoadHadNoPages, loadPdf } from "./load-pdf.js";
 import { activateSelectTool } from "./after-load.js";
-import { decryptPdfBytesForEditing, isPasswordCancelled, mayBeEncrypted, pdfLibDocumentForEditing } from "./decryption.js";
+import {
+  decryptPdfBytesForEditing,
+  isPasswordCancelled,
+  mayBeEncrypted,
+  pdfLibDocumentForEditing,
+} from "./decryption.js";
 import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
-import { setIsPanning, setOriginalDocxExportSourcePdfData, updateDocxExportSourcePdfData } from "../state/loaded-state.js";
+import {
+  setIsPanning,
+  setOriginalDocxExportSourcePdfData,
+  updateDocxExportSourcePdfData,
+} from "../state/loaded-state.js";
 import { mergePdfs } from "./merge.js";
 import { clonePdfByteArray, fromPdfHeader } from "../elements/pdf-bytes.js";
 

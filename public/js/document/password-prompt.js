@@ -69,12 +69,17 @@ export function promptForPdfOpenPassword({ filename = null, retry = false } = {}
       }
     });
     // Caught on the window before any other key handler, and stopped there.
-    listen(window, "keydown", (event) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      close(null);
-    }, { capture: true });
+    listen(
+      window,
+      "keydown",
+      (event) => {
+        if (event.key !== "Escape") return;
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        close(null);
+      },
+      { capture: true },
+    );
 
     message.textContent = passwordPromptMessage(filename);
     error.textContent = retry ? RETRY_MESSAGE : "";

@@ -12,7 +12,11 @@ import { saveUndoState } from "../history/undo-state.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { registerAutomationPaste, redrawStepList } from "./automation-links.js";
 import {
-  MAP_BY_CLIPBOARD_TYPE, clipboardTypeOf, createClipboardEntry, createCopyIdMaker, pastedRecord,
+  MAP_BY_CLIPBOARD_TYPE,
+  clipboardTypeOf,
+  createClipboardEntry,
+  createCopyIdMaker,
+  pastedRecord,
 } from "./clipboard-model.js";
 import { closeContextMenu } from "./context-menu-state.js";
 import { mostVisible } from "./placement.js";
@@ -29,16 +33,23 @@ export function getElementClipboard() {
 /** The page box with the largest visible area inside the page area (the window without one), or null. */
 export function getMostVisiblePage() {
   const container = document.getElementById("pdf-container");
-  const bounds = container?.getBoundingClientRect() ??
-    { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+  const bounds = container?.getBoundingClientRect() ?? {
+    left: 0,
+    top: 0,
+    right: window.innerWidth,
+    bottom: window.innerHeight,
+  };
   const boxes = [...document.querySelectorAll("#pdf-container .page")];
-  return mostVisible(boxes.map((box) => ({ item: box, rect: box.getBoundingClientRect() })), bounds);
+  return mostVisible(
+    boxes.map((box) => ({ item: box, rect: box.getBoundingClientRect() })),
+    bounds,
+  );
 }
 
 function recordOf(node, mapName) {
   const id = node.dataset?.elementId;
   const records = elementMaps[mapName].get(originalPageOf(node));
-  return Array.isArray(records) ? records.find((record) => String(record.id) === String(id)) ?? null : null;
+  return Array.isArray(records) ? (records.find((record) => String(record.id) === String(id)) ?? null) : null;
 }
 
 /**
@@ -71,9 +82,12 @@ function showPastedNode(build, type, record, pageBox, originalPage) {
     return;
   }
   const selectedBefore = getSelectedElement();
-  result.then((node) => {
-    if (node && getSelectedElement() === selectedBefore) selectElement(node);
-  }, (error) => console.error("Could not show the pasted element:", error));
+  result.then(
+    (node) => {
+      if (node && getSelectedElement() === selectedBefore) selectElement(node);
+    },
+    (error) => console.error("Could not show the pasted element:", error),
+  );
 }
 
 /**

@@ -6,7 +6,11 @@ import { getSelectedElement } from "../elements/editor-state.js";
 import { MAP_BY_NODE_CLASS, OWN_DELETE_MAP_BY_CLASS } from "../elements/kinds.js";
 import { copySelectedElement, getElementClipboard, getMostVisiblePage, pasteElement } from "./clipboard.js";
 import {
-  closeContextMenu, contextMenuNode, getContextMenuPasteTarget, isContextMenuOpen, setContextMenuPasteTarget,
+  closeContextMenu,
+  contextMenuNode,
+  getContextMenuPasteTarget,
+  isContextMenuOpen,
+  setContextMenuPasteTarget,
   showContextMenuAt,
 } from "./context-menu-state.js";
 import { deleteSelectedElement } from "./delete.js";
@@ -15,7 +19,8 @@ import { selectElement } from "../interaction/selection.js";
 
 /** Nodes that open the element menu on a right click: every kind's nodes, markup included. */
 export const MENU_ELEMENT_SELECTOR = [...MAP_BY_NODE_CLASS, ...OWN_DELETE_MAP_BY_CLASS]
-  .map(([name]) => `.page .${name}`).join(", ");
+  .map(([name]) => `.page .${name}`)
+  .join(", ");
 
 const DISABLED_CLASS = "disabled";
 
@@ -47,8 +52,12 @@ export function showElementContextMenu(event, node) {
   if (!menu) return;
   showContextMenuAt({ left: event.clientX, top: event.clientY });
   const size = { width: menu.offsetWidth, height: menu.offsetHeight };
-  showContextMenuAt(contextMenuPosition({ x: event.clientX, y: event.clientY }, size,
-    { width: window.innerWidth, height: window.innerHeight }));
+  showContextMenuAt(
+    contextMenuPosition({ x: event.clientX, y: event.clientY }, size, {
+      width: window.innerWidth,
+      height: window.innerHeight,
+    }),
+  );
 }
 
 function bindItem(id, action) {
@@ -68,13 +77,23 @@ function onContextMenu(event) {
 /** Binds the menu's items, the right click on elements and the menu's closing. */
 export function bindContextMenu() {
   bindItem("context-copy", copySelectedElement);
-  bindItem("context-paste", () => pasteElement({ targetPage: getContextMenuPasteTarget()?.page ?? getMostVisiblePage() }));
+  bindItem("context-paste", () =>
+    pasteElement({ targetPage: getContextMenuPasteTarget()?.page ?? getMostVisiblePage() }),
+  );
   bindItem("context-delete", deleteSelectedElement);
   document.addEventListener("contextmenu", onContextMenu);
-  document.addEventListener("click", (event) => {
-    if (isContextMenuOpen() && !contextMenuNode().contains(event.target)) closeContextMenu();
-  }, true);
-  window.addEventListener("scroll", () => {
-    if (isContextMenuOpen()) closeContextMenu();
-  }, true);
+  document.addEventListener(
+    "click",
+    (event) => {
+      if (isContextMenuOpen() && !contextMenuNode().contains(event.target)) closeContextMenu();
+    },
+    true,
+  );
+  window.addEventListener(
+    "scroll",
+    () => {
+      if (isContextMenuOpen()) closeContextMenu();
+    },
+    true,
+  );
 }

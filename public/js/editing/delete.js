@@ -6,7 +6,10 @@
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
 import { elementMaps } from "../elements/element-maps.js";
 import {
-  elementMapNameOf, findAutomationStepIdForElement, originalPageOf, recordIdOf,
+  elementMapNameOf,
+  findAutomationStepIdForElement,
+  originalPageOf,
+  recordIdOf,
 } from "../elements/element-kind.js";
 import { OWN_DELETE_MAP_BY_CLASS, firstClassMatch } from "../elements/kinds.js";
 import { registeredToolPart, requireToolPart } from "../elements/node-builders.js";

@@ -5,12 +5,19 @@
 
 import { registerAutomationPaste } from "./automation-links.js";
 import {
-  copySelectedElement, duplicateSelectedElement, getElementClipboard, getMostVisiblePage, pasteElement,
+  copySelectedElement,
+  duplicateSelectedElement,
+  getElementClipboard,
+  getMostVisiblePage,
+  pasteElement,
 } from "./clipboard.js";
 import { bindContextMenu, showElementContextMenu } from "./context-menu.js";
 import { closeContextMenu } from "./context-menu-state.js";
 import {
-  attachDeleteButtonListener, createDeleteButton, deleteSelectedElement, deleteSelectedElements,
+  attachDeleteButtonListener,
+  createDeleteButton,
+  deleteSelectedElement,
+  deleteSelectedElements,
 } from "./delete.js";
 import { bindEditorShortcuts, handleEditorShortcut } from "./keyboard.js";
 import { hasUserTextSelection, isTextEditingContext } from "./text-context.js";
@@ -19,9 +26,20 @@ import { provideHooks } from "../wiring/hooks.js";
 /** Publishes the editing functions, provides their hooks and binds the context menu and the keys. */
 export function installEditing() {
   Object.assign(window, {
-    copySelectedElement, pasteElement, duplicateSelectedElement, getMostVisiblePage, registerAutomationPaste,
-    showElementContextMenu, closeContextMenu, createDeleteButton, attachDeleteButtonListener,
-    deleteSelectedElement, deleteSelectedElements, handleEditorShortcut, isTextEditingContext, hasUserTextSelection,
+    copySelectedElement,
+    pasteElement,
+    duplicateSelectedElement,
+    getMostVisiblePage,
+    registerAutomationPaste,
+    showElementContextMenu,
+    closeContextMenu,
+    createDeleteButton,
+    attachDeleteButtonListener,
+    deleteSelectedElement,
+    deleteSelectedElements,
+    handleEditorShortcut,
+    isTextEditingContext,
+    hasUserTextSelection,
   });
   Object.defineProperty(window, "elementClipboard", { get: getElementClipboard, enumerable: true, configurable: true });
   provideHooks({ attachDeleteButtonListener, showElementContextMenu });

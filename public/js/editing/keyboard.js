@@ -33,8 +33,9 @@ function keyContext(event) {
 // Escape in the automation sidebar: a pending placement, markup capture or
 // comment placement is cancelled first; with none, the sidebar closes.
 function closeAutomation() {
-  const pending = [window.placementMode, window.automationMarkupStepId, window.automationCommentStepId]
-    .some((value) => value !== null && value !== undefined);
+  const pending = [window.placementMode, window.automationMarkupStepId, window.automationCommentStepId].some(
+    (value) => value !== null && value !== undefined,
+  );
   if (pending) hooks.cancelPendingAction();
   else hooks.toggleAutomationMode();
   return true;
@@ -48,8 +49,9 @@ function reportFailure(promise) {
 // thumbnail is clicked or selected.
 function previewPaneHasFocus() {
   if (pane.lastFocusArea !== "preview") return false;
-  return Boolean(pane.lastClickedPreviewItem) ||
-    document.querySelector("#preview-pane .preview-item.selected") !== null;
+  return (
+    Boolean(pane.lastClickedPreviewItem) || document.querySelector("#preview-pane .preview-item.selected") !== null
+  );
 }
 
 // Answers whether the key deleted something (pages or elements).

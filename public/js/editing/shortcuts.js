@@ -16,17 +16,32 @@
  */
 export const SHORTCUTS = Object.freeze([
   { action: "undo", matches: (k) => k.command && k.letter === "z" && !k.shift, blocked: (k, c) => c.fieldFocused },
-  { action: "redo", matches: (k) => k.command && (k.letter === "y" || (k.letter === "z" && k.shift)),
-    blocked: (k, c) => c.fieldFocused },
+  {
+    action: "redo",
+    matches: (k) => k.command && (k.letter === "y" || (k.letter === "z" && k.shift)),
+    blocked: (k, c) => c.fieldFocused,
+  },
   { action: "select-all", matches: (k) => k.command && k.letter === "a", blocked: (k, c) => c.fieldFocused },
-  { action: "copy", matches: (k) => k.command && k.letter === "c",
-    blocked: (k, c) => k.shift || !c.hasSelection || c.selectionEditing || c.textEditing || c.pageTextSelected },
-  { action: "paste", matches: (k) => k.command && k.letter === "v",
-    blocked: (k, c) => k.shift || !c.clipboardFull || c.textEditing },
-  { action: "duplicate", matches: (k) => k.command && k.letter === "d",
-    blocked: (k, c) => k.shift || k.alt || !c.hasSelection || c.selectionEditing || c.textEditing },
-  { action: "delete", matches: (k) => !k.command && (k.key === "Delete" || k.key === "Backspace"),
-    blocked: (k, c) => c.textEditing },
+  {
+    action: "copy",
+    matches: (k) => k.command && k.letter === "c",
+    blocked: (k, c) => k.shift || !c.hasSelection || c.selectionEditing || c.textEditing || c.pageTextSelected,
+  },
+  {
+    action: "paste",
+    matches: (k) => k.command && k.letter === "v",
+    blocked: (k, c) => k.shift || !c.clipboardFull || c.textEditing,
+  },
+  {
+    action: "duplicate",
+    matches: (k) => k.command && k.letter === "d",
+    blocked: (k, c) => k.shift || k.alt || !c.hasSelection || c.selectionEditing || c.textEditing,
+  },
+  {
+    action: "delete",
+    matches: (k) => !k.command && (k.key === "Delete" || k.key === "Backspace"),
+    blocked: (k, c) => c.textEditing,
+  },
   { action: "close-context-menu", matches: (k) => k.key === "Escape", blocked: (k, c) => !c.contextMenuOpen },
   { action: "close-automation", matches: (k) => k.key === "Escape", blocked: (k, c) => !c.automationOpen },
 ]);

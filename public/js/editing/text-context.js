@@ -8,7 +8,7 @@ const FIELD_TAGS = new Set(["TEXTAREA", "INPUT"]);
 
 function elementOf(node) {
   if (!node) return null;
-  return node.nodeType === TEXT_NODE ? node.parentElement ?? null : node;
+  return node.nodeType === TEXT_NODE ? (node.parentElement ?? null) : node;
 }
 
 /** True when `node` (or its parent, for a text node) is a text area or input. */
@@ -30,10 +30,13 @@ export function isEditableNode(node) {
  * holding the selection's anchor is editable (`isEditableNode`). In the
  * page the last two come from the document; tests pass them.
  */
-export function isTextEditingContext(target, {
-  activeElement = globalThis.document?.activeElement,
-  selectionAnchor = globalThis.getSelection?.()?.anchorNode,
-} = {}) {
+export function isTextEditingContext(
+  target,
+  {
+    activeElement = globalThis.document?.activeElement,
+    selectionAnchor = globalThis.getSelection?.()?.anchorNode,
+  } = {},
+) {
   return [target, activeElement, selectionAnchor].some(isEditableNode);
 }
 

@@ -81,7 +81,10 @@ export function deepCloneMap(map) {
 // A live node carries expando references (its buttons and handles) that may
 // lead back to it; it is copied as an empty object instead of walked.
 function withoutNodes(key, value) {
-  const isNode = value !== null && typeof value === "object" &&
-    typeof value.nodeType === "number" && typeof value.nodeName === "string";
+  const isNode =
+    value !== null &&
+    typeof value === "object" &&
+    typeof value.nodeType === "number" &&
+    typeof value.nodeName === "string";
   return isNode ? {} : value;
 }

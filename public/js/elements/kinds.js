@@ -35,103 +35,181 @@ export const BASE_PX_PER_POINT = 96 / 72;
 export const COMPANION_CLASSES = Object.freeze(["resize-handle", "rotation-handle", "delete-button"]);
 
 const ROW_DEFAULTS = Object.freeze({
-  nodeClasses: {}, builtClasses: [], companionClasses: [], marker: false, idData: "elementId", clipboard: null,
-  defaults: null, minimum: null, storesRotation: false, pageBoxList: false, automationSync: false,
-  alsoPublishedAs: null, drawWords: null, order: {},
+  nodeClasses: {},
+  builtClasses: [],
+  companionClasses: [],
+  marker: false,
+  idData: "elementId",
+  clipboard: null,
+  defaults: null,
+  minimum: null,
+  storesRotation: false,
+  pageBoxList: false,
+  automationSync: false,
+  alsoPublishedAs: null,
+  drawWords: null,
+  order: {},
 });
 
 // A row with every absent field at its default, frozen with its parts.
-const row = (fields) => Object.freeze(Object.fromEntries(Object.entries({ ...ROW_DEFAULTS, ...fields })
-  .map(([key, value]) => [key, value !== null && typeof value === "object" ? Object.freeze(value) : value])));
+const row = (fields) =>
+  Object.freeze(
+    Object.fromEntries(
+      Object.entries({ ...ROW_DEFAULTS, ...fields }).map(([key, value]) => [
+        key,
+        value !== null && typeof value === "object" ? Object.freeze(value) : value,
+      ]),
+    ),
+  );
 
 /** One row per element map, in the order the maps are listed. */
 export const ELEMENT_KINDS = Object.freeze([
   row({
-    map: "annotations", perPage: "list", record: "annotation",
-    nodeClasses: { "annotation-text": 1, "variable-placeholder": 10 }, builtClasses: ["annotation-text"],
+    map: "annotations",
+    perPage: "list",
+    record: "annotation",
+    nodeClasses: { "annotation-text": 1, "variable-placeholder": 10 },
+    builtClasses: ["annotation-text"],
     clipboard: { type: "annotation", selectedAfterPaste: true },
     defaults: Object.freeze({
-      width: 200, height: 24, fontSize: 16, color: "#000000", fontFamily: "helvetica",
-      fontWeight: "normal", fontStyle: "normal", textDecoration: "none",
+      width: 200,
+      height: 24,
+      fontSize: 16,
+      color: "#000000",
+      fontFamily: "helvetica",
+      fontWeight: "normal",
+      fontStyle: "normal",
+      textDecoration: "none",
     }),
     // 50 px wide, 1.5 lines of its font high (also the height it is made with).
     minimum: Object.freeze({ width: 50, lines: 1.5 }),
-    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "text boxes",
+    storesRotation: true,
+    pageBoxList: true,
+    automationSync: true,
+    drawWords: "text boxes",
     order: { rebuild: 1, snapshot: 1, draw: 1, publish: 1, pageDeletion: 1 },
   }),
   row({
-    map: "inputBoxes", perPage: "list", record: "inputBox",
-    nodeClasses: { "box-preview": 2 }, builtClasses: ["box-preview"],
+    map: "inputBoxes",
+    perPage: "list",
+    record: "inputBox",
+    nodeClasses: { "box-preview": 2 },
+    builtClasses: ["box-preview"],
     clipboard: { type: "inputBox", selectedAfterPaste: true },
-    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "form fields",
+    storesRotation: true,
+    pageBoxList: true,
+    automationSync: true,
+    drawWords: "form fields",
     order: { rebuild: 2, snapshot: 2, draw: 2, publish: 2, pageDeletion: 2 },
   }),
   row({
-    map: "signatures", perPage: "list", record: "signature",
-    nodeClasses: { "signature-image": 3, "freehand-image": 4 }, builtClasses: ["signature-image", "freehand-image"],
+    map: "signatures",
+    perPage: "list",
+    record: "signature",
+    nodeClasses: { "signature-image": 3, "freehand-image": 4 },
+    builtClasses: ["signature-image", "freehand-image"],
     clipboard: { type: "signature", selectedAfterPaste: true },
-    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "signatures",
+    storesRotation: true,
+    pageBoxList: true,
+    automationSync: true,
+    drawWords: "signatures",
     order: { rebuild: 3, snapshot: 3, draw: 3, publish: 3, pageDeletion: 3 },
   }),
   row({
-    map: "images", perPage: "list", record: "image",
-    nodeClasses: { "pdf-image": 5 }, builtClasses: ["pdf-image"],
+    map: "images",
+    perPage: "list",
+    record: "image",
+    nodeClasses: { "pdf-image": 5 },
+    builtClasses: ["pdf-image"],
     clipboard: { type: "image", selectedAfterPaste: true },
     defaults: Object.freeze({ width: 200 }),
-    storesRotation: true, pageBoxList: true, automationSync: true, drawWords: "images",
+    storesRotation: true,
+    pageBoxList: true,
+    automationSync: true,
+    drawWords: "images",
     order: { rebuild: 4, snapshot: 4, draw: 4, publish: 4, pageDeletion: 4 },
   }),
   row({
     // Not drawn by the page composition: the redaction engine removes
     // what lies under a redaction box and fills its area.
-    map: "blackBoxes", perPage: "list", record: "blackBox",
-    nodeClasses: { "black-box": 6 }, builtClasses: ["black-box"],
+    map: "blackBoxes",
+    perPage: "list",
+    record: "blackBox",
+    nodeClasses: { "black-box": 6 },
+    builtClasses: ["black-box"],
     clipboard: { type: "blackBox", selectedAfterPaste: true },
-    storesRotation: true, pageBoxList: true, automationSync: true,
+    storesRotation: true,
+    pageBoxList: true,
+    automationSync: true,
     order: { rebuild: 5, snapshot: 5, publish: 8, pageDeletion: 5 },
   }),
   row({
     // Markup is outside the node rule: its nodes go through its own delete path.
-    map: "highlights", perPage: "list", record: "highlightData",
+    map: "highlights",
+    perPage: "list",
+    record: "highlightData",
     builtClasses: ["text-highlight", "text-strikethrough", "text-underline"],
-    automationSync: true, drawWords: "text markup",
+    automationSync: true,
+    drawWords: "text markup",
     order: { rebuild: 6, snapshot: 6, draw: 5, publish: 6, pageDeletion: 6 },
   }),
   row({
-    map: "drawings", perPage: "list", record: "drawingData",
-    nodeClasses: { "drawing-element": 11 }, builtClasses: ["draw-canvas", "drawing-element"],
+    map: "drawings",
+    perPage: "list",
+    record: "drawingData",
+    nodeClasses: { "drawing-element": 11 },
+    builtClasses: ["draw-canvas", "drawing-element"],
     drawWords: "drawings",
     order: { rebuild: 7, snapshot: 7, draw: 6, pageDeletion: 9 },
   }),
   row({
-    map: "tables", perPage: "list", record: "tableData",
-    nodeClasses: { "pdf-table": 7 }, builtClasses: ["pdf-table"], companionClasses: ["table-resize-handle"],
+    map: "tables",
+    perPage: "list",
+    record: "tableData",
+    nodeClasses: { "pdf-table": 7 },
+    builtClasses: ["pdf-table"],
+    companionClasses: ["table-resize-handle"],
     clipboard: { type: "table", selectedAfterPaste: true },
-    automationSync: true, drawWords: "tables",
+    automationSync: true,
+    drawWords: "tables",
     order: { rebuild: 8, snapshot: 8, draw: 8, publish: 7, pageDeletion: 7 },
   }),
   row({
-    map: "shapes", perPage: "list", record: "shapeData",
-    nodeClasses: { "pdf-shape": 8 }, builtClasses: ["pdf-shape"],
+    map: "shapes",
+    perPage: "list",
+    record: "shapeData",
+    nodeClasses: { "pdf-shape": 8 },
+    builtClasses: ["pdf-shape"],
     clipboard: { type: "shape", selectedAfterPaste: false },
-    automationSync: true, drawWords: "shapes",
+    automationSync: true,
+    drawWords: "shapes",
     order: { rebuild: 9, snapshot: 9, draw: 7, publish: 5, pageDeletion: 8 },
   }),
   row({
-    map: "whitedOutSpans", perPage: "list", record: "spanData", alsoPublishedAs: "whiteOutSpans",
+    map: "whitedOutSpans",
+    perPage: "list",
+    record: "spanData",
+    alsoPublishedAs: "whiteOutSpans",
     order: { snapshot: 10, publish: 11, pageDeletion: 13 },
   }),
   row({
     // Drawn with the document-level additions, after all pages.
-    map: "comments", perPage: "list", record: "comment",
-    nodeClasses: { "comment-indicator": 9 }, marker: true, idData: "commentId", automationSync: true,
+    map: "comments",
+    perPage: "list",
+    record: "comment",
+    nodeClasses: { "comment-indicator": 9 },
+    marker: true,
+    idData: "commentId",
+    automationSync: true,
     order: { publish: 9, pageDeletion: 10 },
   }),
   row({ map: "linkAnnotations", perPage: "list", record: "linkAnnotation", order: { pageDeletion: 11 } }),
   row({ map: "cropSettings", perPage: "one", record: "cropMargins", order: { pageDeletion: 12 } }),
   row({
     // Undo snapshots hold the rotations as [page, degrees] pairs, apart from the maps.
-    map: "pageRotations", perPage: "one", record: "degrees",
+    map: "pageRotations",
+    perPage: "one",
+    record: "degrees",
     order: { publish: 10, pageDeletion: 14 },
   }),
   // A deleted page keeps its recognised text: no output page reads it any more.
@@ -149,8 +227,7 @@ export function elementKind(mapName) {
 
 /** The rows that are in ordered list `list`, in that list's order. */
 export function kindsInOrder(list) {
-  return ELEMENT_KINDS.filter((kind) => kind.order[list] !== undefined)
-    .sort((a, b) => a.order[list] - b.order[list]);
+  return ELEMENT_KINDS.filter((kind) => kind.order[list] !== undefined).sort((a, b) => a.order[list] - b.order[list]);
 }
 
 const namesOf = (kinds) => Object.freeze(kinds.map((kind) => kind.map));
@@ -168,49 +245,65 @@ export const SNAPSHOT_MAP_NAMES = namesOf(kindsInOrder("snapshot"));
 /** Maps published again for automation after undo or redo replaced them. */
 export const AUTOMATION_MAP_NAMES = namesOf(ELEMENT_KINDS.filter((kind) => kind.automationSync));
 /** Every map name published on window, second names right after their map's first. */
-export const PUBLISHED_MAP_NAMES = Object.freeze(kindsInOrder("publish")
-  .flatMap((kind) => (kind.alsoPublishedAs ? [kind.map, kind.alsoPublishedAs] : [kind.map])));
+export const PUBLISHED_MAP_NAMES = Object.freeze(
+  kindsInOrder("publish").flatMap((kind) => (kind.alsoPublishedAs ? [kind.map, kind.alsoPublishedAs] : [kind.map])),
+);
 /** [map name, refusal words] of the kinds drawn on each output page, in drawing order. */
-export const DRAWN_PAGE_KINDS = Object.freeze(kindsInOrder("draw").map((kind) => Object.freeze([kind.map, kind.drawWords])));
+export const DRAWN_PAGE_KINDS = Object.freeze(
+  kindsInOrder("draw").map((kind) => Object.freeze([kind.map, kind.drawWords])),
+);
 
 /** [node class, map name] of the rule that finds a node's map, in rule order (first match wins). */
-export const MAP_BY_NODE_CLASS = Object.freeze(ELEMENT_KINDS
-  .flatMap((kind) => Object.entries(kind.nodeClasses).map(([className, place]) => [place, className, kind.map]))
-  .sort((a, b) => a[0] - b[0])
-  .map(([, className, map]) => Object.freeze([className, map])));
+export const MAP_BY_NODE_CLASS = Object.freeze(
+  ELEMENT_KINDS.flatMap((kind) =>
+    Object.entries(kind.nodeClasses).map(([className, place]) => [place, className, kind.map]),
+  )
+    .sort((a, b) => a[0] - b[0])
+    .map(([, className, map]) => Object.freeze([className, map])),
+);
 
 /** Classes of the element nodes (markers apart), in rule order: they snap, and pans and deselection skip them. */
-export const ELEMENT_NODE_CLASSES = Object.freeze(MAP_BY_NODE_CLASS
-  .filter(([, map]) => !elementKind(map).marker).map(([className]) => className));
+export const ELEMENT_NODE_CLASSES = Object.freeze(
+  MAP_BY_NODE_CLASS.filter(([, map]) => !elementKind(map).marker).map(([className]) => className),
+);
 
 /** Classes of every node a full rebuild removes: the built nodes and their companions. */
 export const REBUILT_NODE_CLASSES = Object.freeze([
-  ...ELEMENT_KINDS.flatMap((kind) => [...kind.builtClasses, ...kind.companionClasses]), ...COMPANION_CLASSES,
+  ...ELEMENT_KINDS.flatMap((kind) => [...kind.builtClasses, ...kind.companionClasses]),
+  ...COMPANION_CLASSES,
 ]);
 
 /** [node class, map name] of the built nodes of kinds outside the node rule (markup), which have their own delete path. */
-export const OWN_DELETE_MAP_BY_CLASS = Object.freeze(ELEMENT_KINDS
-  .filter((kind) => Object.keys(kind.nodeClasses).length === 0)
-  .flatMap((kind) => kind.builtClasses.map((className) => Object.freeze([className, kind.map]))));
+export const OWN_DELETE_MAP_BY_CLASS = Object.freeze(
+  ELEMENT_KINDS.filter((kind) => Object.keys(kind.nodeClasses).length === 0).flatMap((kind) =>
+    kind.builtClasses.map((className) => Object.freeze([className, kind.map])),
+  ),
+);
 
 /** [node class, clipboard type] of the nodes that can be copied (the built nodes of copyable kinds). */
-export const CLIPBOARD_TYPE_BY_CLASS = Object.freeze(ELEMENT_KINDS.filter((kind) => kind.clipboard)
-  .flatMap((kind) => kind.builtClasses.map((className) => Object.freeze([className, kind.clipboard.type]))));
+export const CLIPBOARD_TYPE_BY_CLASS = Object.freeze(
+  ELEMENT_KINDS.filter((kind) => kind.clipboard).flatMap((kind) =>
+    kind.builtClasses.map((className) => Object.freeze([className, kind.clipboard.type])),
+  ),
+);
 
 /** Clipboard type → the map holding its records. */
-export const MAP_BY_CLIPBOARD_TYPE = Object.freeze(Object.fromEntries(ELEMENT_KINDS.filter((kind) => kind.clipboard)
-  .map((kind) => [kind.clipboard.type, kind.map])));
+export const MAP_BY_CLIPBOARD_TYPE = Object.freeze(
+  Object.fromEntries(ELEMENT_KINDS.filter((kind) => kind.clipboard).map((kind) => [kind.clipboard.type, kind.map])),
+);
 
 /** Classes of the copyable element nodes: a press on one clears any selection of page text, so a copy copies it. */
 export const COPYABLE_NODE_CLASSES = Object.freeze(CLIPBOARD_TYPE_BY_CLASS.map(([className]) => className));
 
 /** Classes of the built nodes whose record keeps the angle the rotation handle sets (drawings turn on screen only). */
-export const ROTATION_STORED_CLASSES = Object.freeze(ELEMENT_KINDS.filter((kind) => kind.storesRotation)
-  .flatMap((kind) => kind.builtClasses));
+export const ROTATION_STORED_CLASSES = Object.freeze(
+  ELEMENT_KINDS.filter((kind) => kind.storesRotation).flatMap((kind) => kind.builtClasses),
+);
 
 /** The clipboard types whose pasted node is selected. */
-export const SELECTED_AFTER_PASTE = Object.freeze(ELEMENT_KINDS.filter((kind) => kind.clipboard?.selectedAfterPaste)
-  .map((kind) => kind.clipboard.type));
+export const SELECTED_AFTER_PASTE = Object.freeze(
+  ELEMENT_KINDS.filter((kind) => kind.clipboard?.selectedAfterPaste).map((kind) => kind.clipboard.type),
+);
 
 /** The value of the first [class, value] pair of `pairs` whose class `node` carries, or null. */
 export function firstClassMatch(pairs, node) {

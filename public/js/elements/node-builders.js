@@ -15,7 +15,10 @@ import { elementKind } from "./kinds.js";
 
 const PARTS = Object.freeze(["buildNode", "drawOnPage", "deleteNode", "placeHandles"]);
 const PART_WORDS = Object.freeze({
-  buildNode: "node builder", drawOnPage: "export drawer", deleteNode: "delete path", placeHandles: "handle placer",
+  buildNode: "node builder",
+  drawOnPage: "export drawer",
+  deleteNode: "delete path",
+  placeHandles: "handle placer",
 });
 
 const tools = new Map();

@@ -5,9 +5,7 @@
 
 import { deepCloneMap, elementMaps, formFields } from "./element-maps.js";
 import { findAutomationStepIdForElement } from "./element-kind.js";
-import {
-  getHasUnsavedChanges, getSelectedElement, setHasUnsavedChanges, setSelectedElement,
-} from "./editor-state.js";
+import { getHasUnsavedChanges, getSelectedElement, setHasUnsavedChanges, setSelectedElement } from "./editor-state.js";
 import { generateId } from "./ids.js";
 import { AUTOMATION_MAP_NAMES, PUBLISHED_MAP_NAMES } from "./kinds.js";
 
@@ -16,7 +14,10 @@ export { AUTOMATION_MAP_NAMES, PUBLISHED_MAP_NAMES };
 
 /** The element model's functions on window. */
 export const PUBLISHED_MODEL_FUNCTIONS = Object.freeze({
-  generateId, deepCloneMap, findAutomationStepIdForElement, syncAutomationMapsToWindow,
+  generateId,
+  deepCloneMap,
+  findAutomationStepIdForElement,
+  syncAutomationMapsToWindow,
 });
 
 /** The element model's live properties on window (getter and setter bound to the module's variable). */
@@ -54,5 +55,6 @@ export function publishElementModel(target = globalThis) {
   publishEditedSpanMap(target);
   target.formFields = formFields;
   Object.assign(target, PUBLISHED_MODEL_FUNCTIONS);
-  for (const [name, [get, set]] of Object.entries(PUBLISHED_LIVE_PROPERTIES)) defineLiveProperty(target, name, get, set);
+  for (const [name, [get, set]] of Object.entries(PUBLISHED_LIVE_PROPERTIES))
+    defineLiveProperty(target, name, get, set);
 }

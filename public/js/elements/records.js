@@ -57,13 +57,36 @@ function withOwner(record, automationStepId) {
 
 /** A text box. Width 200 and height fontSize × 1.5 until it is fitted to its content. */
 export function createAnnotationRecord({
-  x, y, text = ANNOTATION_DEFAULT_TEXT, fontSize = ANNOTATION_DEFAULT_FONT_SIZE, color = "#000000",
-  fontFamily = "helvetica", fontWeight = "normal", fontStyle = "normal", textDecoration = "none", automationStepId,
+  x,
+  y,
+  text = ANNOTATION_DEFAULT_TEXT,
+  fontSize = ANNOTATION_DEFAULT_FONT_SIZE,
+  color = "#000000",
+  fontFamily = "helvetica",
+  fontWeight = "normal",
+  fontStyle = "normal",
+  textDecoration = "none",
+  automationStepId,
 }) {
-  return withOwner({
-    id: generateId(), x, y, text, fontSize, color, fontFamily, fontWeight, fontStyle, textDecoration,
-    width: ANNOTATION_WIDTH, height: fontSize * ANNOTATION_LINE_HEIGHT, rotation: 0, manuallyResized: false,
-  }, automationStepId);
+  return withOwner(
+    {
+      id: generateId(),
+      x,
+      y,
+      text,
+      fontSize,
+      color,
+      fontFamily,
+      fontWeight,
+      fontStyle,
+      textDecoration,
+      width: ANNOTATION_WIDTH,
+      height: fontSize * ANNOTATION_LINE_HEIGHT,
+      rotation: 0,
+      manuallyResized: false,
+    },
+    automationStepId,
+  );
 }
 
 /** `record` with every absent text-box field filled from the read defaults. */
@@ -80,7 +103,13 @@ export function createInputBoxRecord({ x, y, type = "text", width, height, group
   const size = INPUT_BOX_SIZES[type];
   if (!size) throw new Error(`Unknown form field type "${type}"`);
   const record = {
-    id: generateId(), x, y, width: width ?? size.width, height: height ?? size.height, type, rotation: 0,
+    id: generateId(),
+    x,
+    y,
+    width: width ?? size.width,
+    height: height ?? size.height,
+    type,
+    rotation: 0,
   };
   if (GROUP_LABELS[type]) {
     record.group = group ?? `group_${generateId()}`;
@@ -92,8 +121,13 @@ export function createInputBoxRecord({ x, y, type = "text", width, height, group
 /** A drawn signature (PNG data URL); 150 × 50 when the pad gives no size. */
 export function createSignatureRecord({ x, y, data, width, height, isFreehand = false, automationStepId }) {
   const record = {
-    id: generateId(), x, y, width: width ?? SIGNATURE_SIZE.width, height: height ?? SIGNATURE_SIZE.height,
-    data, rotation: 0,
+    id: generateId(),
+    x,
+    y,
+    width: width ?? SIGNATURE_SIZE.width,
+    height: height ?? SIGNATURE_SIZE.height,
+    data,
+    rotation: 0,
   };
   if (isFreehand) record.isFreehand = true;
   return withOwner(record, automationStepId);
@@ -142,7 +176,8 @@ export function createDrawingRecord({ paths, color = "#000000", strokeWidth = DR
 /** A table of `rows` × `cols` empty cells, 80 × 28 base px each. */
 export function createTableRecord({ x, y, rows, cols, automationStepId }) {
   const cells = Array.from({ length: rows }, () =>
-    Array.from({ length: cols }, () => ({ text: "", width: TABLE_CELL.width, height: TABLE_CELL.height })));
+    Array.from({ length: cols }, () => ({ text: "", width: TABLE_CELL.width, height: TABLE_CELL.height })),
+  );
   return withOwner({ id: generateId(), x, y, rows, cols, cells, rotation: 0, ...TABLE_STYLE }, automationStepId);
 }
 
@@ -154,11 +189,26 @@ export function createShapeRecord({ type, x, y, width, height, automationStepId 
   const box = LINE_SHAPES.has(type) ? LINE_BOX : SHAPE_BOX;
   const w = width ?? box.width;
   const h = height ?? box.height;
-  return withOwner({
-    id: generateId(), type, x, y, width: w, height: h,
-    startX: x, startY: y + h / 2, endX: x + w, endY: y + h / 2,
-    borderColor: SHAPE_DEFAULT_COLOR, fillColor: SHAPE_DEFAULT_COLOR, hasBorder: true, hasFill: false, strokeWidth: 2,
-  }, automationStepId);
+  return withOwner(
+    {
+      id: generateId(),
+      type,
+      x,
+      y,
+      width: w,
+      height: h,
+      startX: x,
+      startY: y + h / 2,
+      endX: x + w,
+      endY: y + h / 2,
+      borderColor: SHAPE_DEFAULT_COLOR,
+      fillColor: SHAPE_DEFAULT_COLOR,
+      hasBorder: true,
+      hasFill: false,
+      strokeWidth: 2,
+    },
+    automationStepId,
+  );
 }
 
 /** The border colour of a shape; older records carry it as `color`. */
@@ -187,7 +237,9 @@ export function createSpanRecord({ id, text, rect }) {
 export function createCropMargins({ top = 0, right = 0, bottom = 0, left = 0 }, baseWidth, baseHeight) {
   const clamp = (value, limit) => Math.min(Math.max(0, value), limit / 2);
   return {
-    top: clamp(top, baseHeight), right: clamp(right, baseWidth),
-    bottom: clamp(bottom, baseHeight), left: clamp(left, baseWidth),
+    top: clamp(top, baseHeight),
+    right: clamp(right, baseWidth),
+    bottom: clamp(bottom, baseHeight),
+    left: clamp(left, baseWidth),
   };
 }

@@ -11,7 +11,8 @@ import { getUneditedSourcePdfBytes } from "./unedited-source.js";
  * given by the caller) or the menu's selected level; see `runCompressionStep`.
  */
 export async function compressionForExport(generated, { compression, flatten, root = globalThis }) {
-  const level = typeof compression === "string" && compression !== "" ? compression : selectedCompressionLevel(root.document);
+  const level =
+    typeof compression === "string" && compression !== "" ? compression : selectedCompressionLevel(root.document);
   const baseline = await getUneditedSourcePdfBytes({ flatten }, { root });
   return runCompressionStep(generated, { level, baseline, alertFailure: (message) => root.alert(message) });
 }

@@ -71,7 +71,8 @@ function readObjectUrl(url) {
 }
 
 function startCompressionWorker() {
-  const url = globalThis.isDesktopApp === true ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
+  const url =
+    globalThis.isDesktopApp === true ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
   return new Worker(url, { type: "module" });
 }
 
@@ -82,10 +83,17 @@ function startCompressionWorker() {
  * message, or "Failed to load compressed PDF data"; and at once while the
  * optimizer is not part of this build.
  */
-export async function compressPDF(pdfBlob, level, {
-  availability = ENGINE_AVAILABILITY, createWorker = startCompressionWorker, readResult = readObjectUrl,
-  engineMode = getRequestedEngineMode("optimize"), storeReport = storeEngineReport,
-} = {}) {
+export async function compressPDF(
+  pdfBlob,
+  level,
+  {
+    availability = ENGINE_AVAILABILITY,
+    createWorker = startCompressionWorker,
+    readResult = readObjectUrl,
+    engineMode = getRequestedEngineMode("optimize"),
+    storeReport = storeEngineReport,
+  } = {},
+) {
   if (level === "none") return pdfBlob;
   if (!availability.optimize) throw new Error(MISSING_ENGINE_MESSAGES.optimize);
   const input = URL.createObjectURL(new Blob([await pdfBlob.arrayBuffer()], { type: PDF_TYPE }));
@@ -139,7 +147,11 @@ export async function runCompressionStep(generated, { level, baseline, compress 
     alertFailure(`Failed to compress PDF: ${error?.message ?? error}`);
   }
   lastCompressionSummary = {
-    level, beforeBytes: base.size, afterBytes: best.size, keptOriginal: best === base, ...(failed ? { failed } : {}),
+    level,
+    beforeBytes: base.size,
+    afterBytes: best.size,
+    keptOriginal: best === base,
+    ...(failed ? { failed } : {}),
   };
   return best;
 }

@@ -12,10 +12,19 @@ import { ExportRefusal } from "./engine-seams.js";
 export const MAX_CHECKED_CONTENT_BYTES = 64 * 1024 * 1024;
 
 const CODE = (text) => text.charCodeAt(0);
-const [PERCENT, LPAREN, RPAREN, BACKSLASH, LESS, GREATER, LBRACKET, RBRACKET] =
-  ["%", "(", ")", "\\", "<", ">", "[", "]"].map(CODE);
-const DELIMITERS = new Set([...'()<>[]{}/%'].map(CODE));
-const isSpace = (code) => code === 0x20 || code === 0x0a || code === 0x0d || code === 0x09 || code === 0x0c || code === 0x00;
+const [PERCENT, LPAREN, RPAREN, BACKSLASH, LESS, GREATER, LBRACKET, RBRACKET] = [
+  "%",
+  "(",
+  ")",
+  "\\",
+  "<",
+  ">",
+  "[",
+  "]",
+].map(CODE);
+const DELIMITERS = new Set([..."()<>[]{}/%"].map(CODE));
+const isSpace = (code) =>
+  code === 0x20 || code === 0x0a || code === 0x0d || code === 0x09 || code === 0x0c || code === 0x00;
 const isRegular = (code) => !isSpace(code) && !DELIMITERS.has(code);
 
 // Where the data of an inline image that starts at `from` ends: after the
@@ -151,7 +160,9 @@ export function keepDamagedContentApart(page, before, { PDFLib, outputPage }) {
   // own XObject dictionary (a copy) gets the form's name.
   const formResources = resources.clone(context);
   const formEntries = {
-    Type: "XObject", Subtype: "Form", BBox: [mediaBox.x, mediaBox.y, mediaBox.x + mediaBox.width, mediaBox.y + mediaBox.height],
+    Type: "XObject",
+    Subtype: "Form",
+    BBox: [mediaBox.x, mediaBox.y, mediaBox.x + mediaBox.width, mediaBox.y + mediaBox.height],
   };
   let form;
   if (joined) form = context.flateStream(joined, formEntries);
@@ -160,7 +171,9 @@ export function keepDamagedContentApart(page, before, { PDFLib, outputPage }) {
     for (const [key, value] of Object.entries(formEntries)) dict.set(PDFLib.PDFName.of(key), context.obj(value));
     form = PDFLib.PDFRawStream.of(dict, streams[0].contents);
   } else {
-    throw new ExportRefusal(`The content of page ${outputPage} cannot be read, so what was added to it would not show. Open the file in another reader and save a repaired copy first.`);
+    throw new ExportRefusal(
+      `The content of page ${outputPage} cannot be read, so what was added to it would not show. Open the file in another reader and save a repaired copy first.`,
+    );
   }
   form.dict.set(PDFLib.PDFName.of("Resources"), formResources);
   const stored = resources.lookup(xObjectKey);

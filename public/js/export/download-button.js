@@ -19,8 +19,13 @@ function spinner(document) {
   const node = document.createElement("span");
   node.className = "save-spinner";
   Object.assign(node.style, {
-    display: "inline-block", width: `${SPINNER_SIZE_PX}px`, height: `${SPINNER_SIZE_PX}px`, boxSizing: "border-box",
-    border: "2px solid rgba(255, 255, 255, 0.4)", borderTopColor: "#ffffff", borderRadius: "50%",
+    display: "inline-block",
+    width: `${SPINNER_SIZE_PX}px`,
+    height: `${SPINNER_SIZE_PX}px`,
+    boxSizing: "border-box",
+    border: "2px solid rgba(255, 255, 255, 0.4)",
+    borderTopColor: "#ffffff",
+    borderRadius: "50%",
     animation: "spinner-turn 1s linear infinite",
   });
   node.setAttribute("aria-hidden", "true");

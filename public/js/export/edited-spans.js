@@ -65,16 +65,30 @@ export async function processEditedSpans(pdf, { root = globalThis } = {}) {
       const start = item.start + (item.text.length - item.text.trimStart().length);
       const { occurrence, total } = occurrenceStartingAt(model, text, start);
       if (occurrence === 0) {
-        throw new ExportRefusal(`Edited text on page ${pageNum} overlaps an earlier occurrence of the same words, so it cannot be removed on its own; nothing was exported.`);
+        throw new ExportRefusal(
+          `Edited text on page ${pageNum} overlaps an earlier occurrence of the same words, so it cannot be removed on its own; nothing was exported.`,
+        );
       }
-      list.push({ spanId: span.dataset.spanId, text, pageNum, occurrence, totalOccurrences: total, replacement: "", start });
+      list.push({
+        spanId: span.dataset.spanId,
+        text,
+        pageNum,
+        occurrence,
+        totalOccurrences: total,
+        replacement: "",
+        start,
+      });
     });
   }
   if (isTextRedactionDebugOn(root)) {
     console.log("[TEXT-REDACTION-DEBUG] processEditedSpans", {
       fullText: model.text,
       items: list.map((item) => ({
-        ...item, context: model.text.slice(Math.max(0, item.start - CONTEXT_CHARS), item.start + item.text.length + CONTEXT_CHARS),
+        ...item,
+        context: model.text.slice(
+          Math.max(0, item.start - CONTEXT_CHARS),
+          item.start + item.text.length + CONTEXT_CHARS,
+        ),
       })),
     });
   }

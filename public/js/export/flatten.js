@@ -12,10 +12,13 @@ export const XFA_RASTER_FLATTEN = "editor-xfa-raster-flatten";
 const NO_FIELDS_AFTER_REPAIR = "Flatten requested but no usable AcroForm fields were available after widget repair.";
 const NOTHING_TO_FLATTEN = "Flatten requested but no AcroForm fields or widget annotations were present.";
 const XFA_RASTER_WARNING = "XFA/hybrid flatten rasterized rendered pages into a static PDF in the editor.";
-const XFA_FLATTEN_MISSING = "Flattening an XFA form is not available yet: the form helpers are not part of this version.";
+const XFA_FLATTEN_MISSING =
+  "Flattening an XFA form is not available yet: the form helpers are not part of this version.";
 
 function widgetRefsOf(pdfDoc, fields) {
-  const refs = fields.flatMap((field) => field.acroField.getWidgets().map((widget) => pdfDoc.context.getObjectRef(widget.dict)));
+  const refs = fields.flatMap((field) =>
+    field.acroField.getWidgets().map((widget) => pdfDoc.context.getObjectRef(widget.dict)),
+  );
   return new Set(refs.filter(Boolean));
 }
 
@@ -46,7 +49,9 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, roo
   if (fields.length === 0 && widgetCount > 0) {
     const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL, root);
     if (repair.repaired) {
-      warnings.push(`Recovered ${repair.recoveredFieldCount} top-level AcroForm field entries from widget annotations before flattening.`);
+      warnings.push(
+        `Recovered ${repair.recoveredFieldCount} top-level AcroForm field entries from widget annotations before flattening.`,
+      );
       ({ form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root }));
     }
   }

@@ -52,7 +52,8 @@ export function inspectFormFields(pdfDoc, label, { PDFLib, root = globalThis }) 
  * helpers when the page publishes them; answers {repaired, recoveredFieldCount}.
  */
 export function repairFieldsFromWidgets(pdfDoc, label, root = globalThis) {
-  if (typeof root.repairPdfLibAcroFormFieldsFromWidgets !== "function") return { repaired: false, recoveredFieldCount: 0 };
+  if (typeof root.repairPdfLibAcroFormFieldsFromWidgets !== "function")
+    return { repaired: false, recoveredFieldCount: 0 };
   return root.repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, label);
 }
 

@@ -51,13 +51,21 @@ async function removeRequestedContent(currentPdf, root) {
   const removals = await collectTextRemovals(currentPdf, { root });
   let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
   if (removals.length > 0) {
-    input = await rewriteText(root.getPdfWorker(), input, removals, { engineMode: engineMode(root, "textRewrite"), root });
+    input = await rewriteText(root.getPdfWorker(), input, removals, {
+      engineMode: engineMode(root, "textRewrite"),
+      root,
+    });
   }
   const pages = await collectRedactionPages({
-    blackBoxes: elementMaps.blackBoxes, pageRotations: elementMaps.pageRotations, currentPdf, document: root.document,
+    blackBoxes: elementMaps.blackBoxes,
+    pageRotations: elementMaps.pageRotations,
+    currentPdf,
+    document: root.document,
   });
   if (pages.length > 0) {
-    input = await redactRectangles(() => root.getRedactionWorker(), input, pages, { engineMode: engineMode(root, "rectRedact") });
+    input = await redactRectangles(() => root.getRedactionWorker(), input, pages, {
+      engineMode: engineMode(root, "rectRedact"),
+    });
   }
   return input;
 }
@@ -127,8 +135,14 @@ async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLi
     page.setRotation(PDFLib.degrees(rotation));
     const stored = contentEntries(page, PDFLib);
     await composeOutputPage({
-      pdfDoc, page, outputPage: index + 1, originalPage, pageBox: pageBoxByOriginal(originalPage, root.document),
-      totalRotation: rotation, ensureUniqueFieldName, root,
+      pdfDoc,
+      page,
+      outputPage: index + 1,
+      originalPage,
+      pageBox: pageBoxByOriginal(originalPage, root.document),
+      totalRotation: rotation,
+      ensureUniqueFieldName,
+      root,
     });
     keepDamagedContentApart(page, stored, { PDFLib, outputPage: index + 1 });
   }
@@ -148,18 +162,28 @@ async function flattenStep(pdfDoc, state, { PDFLib, root }) {
 // form when flattening, and report the flattening.
 async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, PDFLib, root }) {
   if (!state.formStructureError) await drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib });
-  let bytes = await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: !state.formStructureError, PDFLib });
+  let bytes = await saveWithoutUnreachableObjects(pdfDoc, {
+    updateFieldAppearances: !state.formStructureError,
+    PDFLib,
+  });
   let report = flattenReport;
-  if (flatten && state.hasXfa) ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
+  if (flatten && state.hasXfa)
+    ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
   if (flatten && report) {
     const requestedMode = engineMode(root, "flatten");
     const fallbackReason = flattenFallbackReason(report.engineUsed, requestedMode);
     root.emitEditorEngineReport?.({
-      operation: "flatten", requestedMode, engineUsed: report.engineUsed,
+      operation: "flatten",
+      requestedMode,
+      engineUsed: report.engineUsed,
       ...(fallbackReason ? { fallbackReason } : {}),
-      durationMs: Math.round(performance.now() - flattenStarted), outputBytes: bytes.length,
-      pageCount: pdfDoc.getPageCount(), flattenedFieldCount: report.flattenedFieldCount,
-      widgetCount: report.widgetCount, warnings: report.warnings, status: "ok",
+      durationMs: Math.round(performance.now() - flattenStarted),
+      outputBytes: bytes.length,
+      pageCount: pdfDoc.getPageCount(),
+      flattenedFieldCount: report.flattenedFieldCount,
+      widgetCount: report.widgetCount,
+      warnings: report.warnings,
+      status: "ok",
     });
   }
   return bytes;
@@ -202,7 +226,10 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   applyDocumentData(pdfDoc, state, env);
   const order = outputPageOrder(previewItemsInViewOrder(root));
   if (order.length === 0) throw new ExportRefusal(NO_PAGE_ORDER);
-  const pages = rebuildPagesInOrder(pdfDoc, order, { blankPageSize: (original) => blankPageSize(original, root), PDFLib });
+  const pages = rebuildPagesInOrder(pdfDoc, order, {
+    blankPageSize: (original) => blankPageSize(original, root),
+    PDFLib,
+  });
   const ensureUniqueFieldName = createFieldNameRegistry(takenFieldNames(pdfDoc, state, env));
   await composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
 
@@ -214,9 +241,15 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   const password = skipPassword ? null : exportPassword(root.document);
   if (password) {
     const plain = new Uint8Array(await pdfBlob.arrayBuffer());
-    const encrypted = await applyPasswordProtectionToBytes(plain, password, {
-      updateFieldAppearances: !state.formStructureError, debugLabel: "editor-download",
-    }, { PDFLib, root });
+    const encrypted = await applyPasswordProtectionToBytes(
+      plain,
+      password,
+      {
+        updateFieldAppearances: !state.formStructureError,
+        debugLabel: "editor-download",
+      },
+      { PDFLib, root },
+    );
     pdfBlob = new Blob([encrypted], { type: PDF_TYPE });
   }
   return { pdfBlob, flattenNeedsExternalFallback: false };

@@ -34,8 +34,13 @@ export async function generatePdfForSigning() {
 
 /** The export's functions on window. */
 export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
-  generatePDF, hasPendingRedactions, generatePdfForSigning, nativeSaveOrDownload, bytesToBase64,
-  applyPasswordProtectionToBytes, processEditedSpans: (pdf) => processEditedSpans(pdf),
+  generatePDF,
+  hasPendingRedactions,
+  generatePdfForSigning,
+  nativeSaveOrDownload,
+  bytesToBase64,
+  applyPasswordProtectionToBytes,
+  processEditedSpans: (pdf) => processEditedSpans(pdf),
   buildPendingPiiAnnotationTextOverrides: () => buildPendingPiiAnnotationTextOverrides(),
 });
 

@@ -6,7 +6,13 @@ import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.j
 import { getCurrentPdf, getPdfDoc } from "./document-access.js";
 import { generatePDF } from "./generate-pdf.js";
 import {
-  JPG_QUALITY, PDF_TO_JPG_DPI, imageBaseName, jpgArchiveName, jpgImageName, jpgPixelSize, savedJpgMessage,
+  JPG_QUALITY,
+  PDF_TO_JPG_DPI,
+  imageBaseName,
+  jpgArchiveName,
+  jpgImageName,
+  jpgPixelSize,
+  savedJpgMessage,
   savedUneditedJpgMessage,
 } from "./jpg-names.js";
 import { nativeSaveOrDownload } from "./native-save.js";
@@ -19,10 +25,14 @@ const ANNOTATIONS_WITH_STORAGE = 3;
 
 function encodeJpeg(canvas) {
   return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => {
-      if (blob) resolve(blob);
-      else reject(new Error("JPEG encoding failed"));
-    }, "image/jpeg", JPG_QUALITY);
+    canvas.toBlob(
+      (blob) => {
+        if (blob) resolve(blob);
+        else reject(new Error("JPEG encoding failed"));
+      },
+      "image/jpeg",
+      JPG_QUALITY,
+    );
   });
 }
 
@@ -49,7 +59,9 @@ async function renderPageCanvas(pdf, n, canvas, lib) {
     // in memory rather than on the GPU (as the library asks for its own).
     canvas.getContext("2d", { alpha: false, willReadFrequently: true });
     await page.render({
-      canvas, viewport, background: "#ffffff",
+      canvas,
+      viewport,
+      background: "#ffffff",
       annotationMode: lib?.AnnotationMode?.ENABLE_STORAGE ?? ANNOTATIONS_WITH_STORAGE,
     }).promise;
     return canvas;
@@ -92,7 +104,10 @@ export const JPG_PAGES_IN_FLIGHT = 2;
  * no further page starts, the other lane's page settles and the first
  * error is passed on; every canvas is emptied in all cases.
  */
-export async function renderPagesAsJpegs(pdf, { document = globalThis.document, lib = getPdfjsLib(), beforePage = (_pageNum) => {} } = {}) {
+export async function renderPagesAsJpegs(
+  pdf,
+  { document = globalThis.document, lib = getPdfjsLib(), beforePage = (_pageNum) => {} } = {},
+) {
   const images = new Array(pdf.numPages);
   let next = 1;
   let failure = null;
@@ -130,14 +145,17 @@ function renderAll({ pdf, unedited }, root) {
 }
 
 async function saveImages(images, base, root) {
-  if (images.length === 1) return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"], { root });
+  if (images.length === 1)
+    return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"], { root });
   if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
   // JSZip reads Blob entries one by one through a FileReader; their bytes
   // are handed over at once instead. JPEG data does not shrink further, so
   // the entries are stored.
   const entries = await Promise.all(images.map(async (image) => new Uint8Array(await image.arrayBuffer())));
   const zip = new root.JSZip();
-  entries.forEach((bytes, index) => zip.file(jpgImageName(base, index + 1), bytes, { binary: true, createFolders: false }));
+  entries.forEach((bytes, index) =>
+    zip.file(jpgImageName(base, index + 1), bytes, { binary: true, createFolders: false }),
+  );
   const archive = await zip.generateAsync({ type: "blob", mimeType: "application/zip", compression: "STORE" });
   return nativeSaveOrDownload(archive, jpgArchiveName(base), "ZIP Files", ["zip"], { root });
 }

@@ -55,7 +55,8 @@ const hasRecords = (name, original) => recordsOnPage(name, original).length > 0;
  * export cannot draw refuses the export instead of being dropped.
  */
 export function undrawnKindsOnPage(original, kinds = DRAWN_PAGE_KINDS) {
-  return kinds.filter(([name]) => !registeredToolPart(name, "drawOnPage") && hasRecords(name, original))
+  return kinds
+    .filter(([name]) => !registeredToolPart(name, "drawOnPage") && hasRecords(name, original))
     .map(([, words]) => words);
 }
 
@@ -70,7 +71,9 @@ function pdfLibOf(root) {
 }
 
 function textOverrides(root) {
-  return typeof root.buildPendingPiiAnnotationTextOverrides === "function" ? root.buildPendingPiiAnnotationTextOverrides() : null;
+  return typeof root.buildPendingPiiAnnotationTextOverrides === "function"
+    ? root.buildPendingPiiAnnotationTextOverrides()
+    : null;
 }
 
 const zoomOf = (root) => (Number(root.currentZoom) > 0 ? Number(root.currentZoom) : 1);
@@ -81,9 +84,19 @@ function pageContext(job, root) {
   const placed = pageBox ? placementOfPage(page, pageBox, totalRotation, zoom) : null;
   if (!placed) return null;
   return {
-    pdfDoc, page, PDFLib: pdfLibOf(root), placement: placed.placement, baseWidth: placed.base.width,
-    baseHeight: placed.base.height, pageBox, zoom, outputPage, ensureUniqueFieldName, log: root.console ?? console,
-    overrides: textOverrides(root), ...stateOf(pdfDoc),
+    pdfDoc,
+    page,
+    PDFLib: pdfLibOf(root),
+    placement: placed.placement,
+    baseWidth: placed.base.width,
+    baseHeight: placed.base.height,
+    pageBox,
+    zoom,
+    outputPage,
+    ensureUniqueFieldName,
+    log: root.console ?? console,
+    overrides: textOverrides(root),
+    ...stateOf(pdfDoc),
   };
 }
 
@@ -104,10 +117,15 @@ export async function composeOutputPage(job) {
   if (!pageHasElements(originalPage) && !wantsWatermark) return;
   const undrawn = undrawnKindsOnPage(originalPage);
   if (undrawn.length > 0) {
-    throw new ExportRefusal(`Page ${outputPage} cannot be exported: ${undrawn.join(", ")} cannot be drawn into the PDF yet.`);
+    throw new ExportRefusal(
+      `Page ${outputPage} cannot be exported: ${undrawn.join(", ")} cannot be drawn into the PDF yet.`,
+    );
   }
   const context = pageContext(job, root);
-  if (!context) throw new ExportRefusal(`Page ${outputPage} cannot be exported: its elements have no page in the editor to be placed from.`);
+  if (!context)
+    throw new ExportRefusal(
+      `Page ${outputPage} cannot be exported: its elements have no page in the editor to be placed from.`,
+    );
   for (const [name] of DRAWN_PAGE_KINDS) {
     const records = recordsOnPage(name, originalPage);
     if (records.length > 0) await registeredToolPart(name, "drawOnPage")(records, context);
@@ -123,8 +141,15 @@ function additionContext(pdfDoc, page, original, outputPage, root) {
   const placed = pageBox ? placementOfPage(page, pageBox, rotation, zoomOf(root)) : null;
   if (!placed) return null;
   return {
-    pdfDoc, page, PDFLib: pdfLibOf(root), placement: placed.placement, base: placed.base, rotation, outputPage,
-    log: root.console ?? console, fonts: stateOf(pdfDoc).fonts,
+    pdfDoc,
+    page,
+    PDFLib: pdfLibOf(root),
+    placement: placed.placement,
+    base: placed.base,
+    rotation,
+    outputPage,
+    log: root.console ?? console,
+    fonts: stateOf(pdfDoc).fonts,
   };
 }
 
@@ -161,7 +186,8 @@ export async function addDocumentLevelContent({ order, pdfDoc, root = globalThis
   const pages = pdfDoc.getPages();
   const log = root.console ?? console;
   const settings = root.pageNumberSettings;
-  if (settings?.enabled) await drawPageNumbers(pages, settings, { PDFLib, fonts: stateOf(pdfDoc).fonts, visibleBoxOf: visibleBoxOfPage });
+  if (settings?.enabled)
+    await drawPageNumbers(pages, settings, { PDFLib, fonts: stateOf(pdfDoc).fonts, visibleBoxOf: visibleBoxOfPage });
   for (const [index, original] of order.entries()) {
     const context = additionContext(pdfDoc, pages[index], original, index + 1, root);
     if (!context) continue;

@@ -22,7 +22,8 @@ export function materializeInheritedAttributes(page, PDFLib) {
     if (node.has(name)) continue;
     const inherited = node.getInheritableAttribute(name);
     if (inherited === undefined) continue;
-    const copy = inherited instanceof PDFDict || inherited instanceof PDFArray ? inherited.clone(node.context) : inherited;
+    const copy =
+      inherited instanceof PDFDict || inherited instanceof PDFArray ? inherited.clone(node.context) : inherited;
     node.set(name, copy);
   }
 }

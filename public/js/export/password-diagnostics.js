@@ -64,9 +64,17 @@ async function openAndRender(bytes, password, root) {
 async function checkStage(stage, bytes, password, debugLabel, root) {
   const summary = summarizePdfBytes(bytes);
   console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}:${stage}`, summary);
-  keepArtifact(ARTIFACT_LIST, {
-    label: `${debugLabel}:${stage}`, size: bytes.length, url: pdfObjectUrl(bytes), createdAt: new Date().toISOString(), summary,
-  }, root);
+  keepArtifact(
+    ARTIFACT_LIST,
+    {
+      label: `${debugLabel}:${stage}`,
+      size: bytes.length,
+      url: pdfObjectUrl(bytes),
+      createdAt: new Date().toISOString(),
+      summary,
+    },
+    root,
+  );
   try {
     console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}:${stage} render`, await openAndRender(bytes, password, root));
   } catch (error) {

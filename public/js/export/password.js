@@ -23,8 +23,13 @@ const ADOBE_EXTENSION_LEVEL = 8;
 const CORE_URL = "/core/index.js";
 
 const ALL_PERMISSIONS = Object.freeze({
-  printing: "highResolution", modifying: true, copying: true, annotating: true,
-  fillingForms: true, contentAccessibility: true, documentAssembly: true,
+  printing: "highResolution",
+  modifying: true,
+  copying: true,
+  annotating: true,
+  fillingForms: true,
+  contentAccessibility: true,
+  documentAssembly: true,
 });
 
 // Readers learn from /Extensions that the file needs AES-256 with revision 6.
@@ -42,7 +47,10 @@ function declareAes256Extension(pdfDoc, PDFLib) {
 function fileKeyBytes(pdfDoc) {
   const key = pdfDoc._security?.encryptionKey;
   if (!key || key.sigBytes !== 32) throw new Error("The PDF library did not set up an AES-256 file key");
-  return Uint8Array.from({ length: key.sigBytes }, (_, index) => (key.words[index >>> 2] >>> (24 - (index % 4) * 8)) & 0xff);
+  return Uint8Array.from(
+    { length: key.sigBytes },
+    (_, index) => (key.words[index >>> 2] >>> (24 - (index % 4) * 8)) & 0xff,
+  );
 }
 
 const hexOf = (bytes) => Array.from(bytes, (byte) => byte.toString(16).padStart(2, "0")).join("");
@@ -82,9 +90,12 @@ async function encryptWithAes256(pdfDoc, password, PDFLib, revision6Entries) {
  * a PDF, and on bytes that are already encrypted (encrypting them again
  * would mix two encryptions in one file).
  */
-export async function applyPasswordProtectionToBytes(pdfBytes, password, options = {}, {
-  PDFLib = globalThis.PDFLib, root = globalThis, revision6Entries = null,
-} = {}) {
+export async function applyPasswordProtectionToBytes(
+  pdfBytes,
+  password,
+  options = {},
+  { PDFLib = globalThis.PDFLib, root = globalThis, revision6Entries = null } = {},
+) {
   const { updateFieldAppearances = true, debugLabel = "password-protect" } = options;
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
   const seal = revision6Entries ?? (await import(CORE_URL)).revision6Entries;
@@ -98,6 +109,7 @@ export async function applyPasswordProtectionToBytes(pdfBytes, password, options
   await encryptWithAes256(pdfDoc, password, PDFLib, seal);
   encryptDocumentStrings(pdfDoc, PDFLib);
   const encrypted = await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });
-  if (isPasswordDebugOn(root)) await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel, root });
+  if (isPasswordDebugOn(root))
+    await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel, root });
   return encrypted;
 }

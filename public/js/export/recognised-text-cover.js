@@ -29,13 +29,17 @@ export function maskArea(mask, base) {
 
 function blockArea(block) {
   const bounds = block?.bounds;
-  const [x, y, width, height] = (Array.isArray(bounds) ? bounds : [bounds?.x, bounds?.y, bounds?.width, bounds?.height]).map(Number);
+  const [x, y, width, height] = (
+    Array.isArray(bounds) ? bounds : [bounds?.x, bounds?.y, bounds?.width, bounds?.height]
+  ).map(Number);
   return [x, y, width, height].every(Number.isFinite) ? [x, y, x + width, y + height] : null;
 }
 
 function overlaps(first, second) {
-  return Math.min(first[2], second[2]) > Math.max(first[0], second[0])
-    && Math.min(first[3], second[3]) > Math.max(first[1], second[1]);
+  return (
+    Math.min(first[2], second[2]) > Math.max(first[0], second[0]) &&
+    Math.min(first[3], second[3]) > Math.max(first[1], second[1])
+  );
 }
 
 /**
@@ -61,7 +65,9 @@ export function coveredAreasOfPage(original, { document = globalThis.document, m
   if (boxes.length === 0 && pageMasks.length === 0) return [];
   const base = pageBoxBaseSize(pageBoxByOriginal(original, document));
   if (!base || !(base.width > 0) || !(base.height > 0)) {
-    throw new ExportRefusal(`The recognised text of page ${original} lies near redaction boxes whose place could not be measured; the export is stopped so no covered text is drawn.`);
+    throw new ExportRefusal(
+      `The recognised text of page ${original} lies near redaction boxes whose place could not be measured; the export is stopped so no covered text is drawn.`,
+    );
   }
   return [...boxes.map((box) => redactionBoxArea(box, base)), ...pageMasks.map((mask) => maskArea(mask, base))];
 }

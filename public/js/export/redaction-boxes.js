@@ -18,7 +18,12 @@ export function turnedBoxCorners(box) {
   const angle = (Number(box.rotation) || 0) * DEGREES_TO_RADIANS;
   const cos = Math.cos(angle);
   const sin = Math.sin(angle);
-  return [[-1, -1], [1, -1], [1, 1], [-1, 1]].map(([sx, sy]) => {
+  return [
+    [-1, -1],
+    [1, -1],
+    [1, 1],
+    [-1, 1],
+  ].map(([sx, sy]) => {
     const dx = (sx * box.width) / 2;
     const dy = (sy * box.height) / 2;
     return [cx + dx * cos - dy * sin, cy + dx * sin + dy * cos];
@@ -65,8 +70,11 @@ export async function collectRedactionPages({ blackBoxes, pageRotations, current
     const viewport = page.getViewport({ scale: 1, rotation });
     const base = pageBoxBaseSize(pageBox);
     const geometry = {
-      viewport, kx: viewport.width / base.width, ky: viewport.height / base.height,
-      pageHeight: viewport.viewBox[3] - viewport.viewBox[1], pageRotation: rotation,
+      viewport,
+      kx: viewport.width / base.width,
+      ky: viewport.height / base.height,
+      pageHeight: viewport.viewBox[3] - viewport.viewBox[1],
+      pageRotation: rotation,
     };
     const rects = boxes.map((box) => boxToRedactionRect(box, geometry));
     if (rects.length > 0) pages.push({ pageNum: key, pageHeight: geometry.pageHeight, rects });

@@ -38,7 +38,9 @@ export function buildPendingPiiAnnotationTextOverrides(root = globalThis) {
       for (const item of [...items].sort((a, b) => b.startIndex - a.startIndex)) {
         const slice = text.slice(item.startIndex, item.startIndex + item.length);
         if (slice.toLowerCase() !== String(item.text).toLowerCase()) {
-          throw new ExportRefusal(`The text box ${record.id} changed after personal data in it was queued for removal; scan it again before exporting.`);
+          throw new ExportRefusal(
+            `The text box ${record.id} changed after personal data in it was queued for removal; scan it again before exporting.`,
+          );
         }
         text = text.slice(0, item.startIndex) + (item.replacement ?? "") + text.slice(item.startIndex + item.length);
       }
@@ -97,12 +99,17 @@ function settleTextRewrite(data) {
 
 function debugArtifact(stage, bytes, request) {
   const artifact = {
-    label: `generatePDF:${stage}`, size: bytes.byteLength, url: pdfObjectUrl(bytes),
-    createdAt: new Date().toISOString(), stage, flow: "generatePDF",
+    label: `generatePDF:${stage}`,
+    size: bytes.byteLength,
+    url: pdfObjectUrl(bytes),
+    createdAt: new Date().toISOString(),
+    stage,
+    flow: "generatePDF",
   };
   if (request) {
     Object.assign(artifact, {
-      textsToRedact: request.textsToRedact, replacementTexts: request.replacementTexts,
+      textsToRedact: request.textsToRedact,
+      replacementTexts: request.replacementTexts,
       nthOccurrences: request.nthOccurrences,
     });
   }
@@ -120,7 +127,9 @@ export async function rewriteText(worker, input, removals, { engineMode, root = 
   const debug = isTextRedactionDebugOn(root);
   if (debug) {
     console.log("[TEXT-REDACTION-DEBUG] generatePDF payload", {
-      textsToRedact: request.textsToRedact, replacementTexts: request.replacementTexts, nthOccurrences: request.nthOccurrences,
+      textsToRedact: request.textsToRedact,
+      replacementTexts: request.replacementTexts,
+      nthOccurrences: request.nthOccurrences,
     });
     keepArtifact(ARTIFACT_LIST, debugArtifact("before-worker-redaction", input, request), root);
   }

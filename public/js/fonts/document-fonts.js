@@ -8,9 +8,27 @@ import { FALLBACK_FAMILY } from "./manifest.js";
 // normalised name wins, so DejaVuSansMono is dejavusans and a name holding
 // both "arial" and another key takes the other one.
 const MATCH_ORDER = Object.freeze([
-  "antiqua", "calibri", "cambria", "centurygothic", "courier", "dejavusans", "dejavuserif", "futura",
-  "garamond", "georgia", "gillsans", "helvetica", "lato", "myriad", "opensans", "roboto", "sourcesans",
-  "timesnewroman", "trebuchet", "verdana", "arial",
+  "antiqua",
+  "calibri",
+  "cambria",
+  "centurygothic",
+  "courier",
+  "dejavusans",
+  "dejavuserif",
+  "futura",
+  "garamond",
+  "georgia",
+  "gillsans",
+  "helvetica",
+  "lato",
+  "myriad",
+  "opensans",
+  "roboto",
+  "sourcesans",
+  "timesnewroman",
+  "trebuchet",
+  "verdana",
+  "arial",
 ]);
 
 // Times-Roman, TimesNewRomanPS, Times New Roman: every Times is the one family.
@@ -84,7 +102,10 @@ export function documentFontCandidates({ internalName, style, fontObject } = {})
  * slant word is bolditalic.
  */
 export function documentFontVariant(internalName, candidates) {
-  const joined = [internalName, ...candidates].filter((name) => typeof name === "string").join(" ").toLowerCase();
+  const joined = [internalName, ...candidates]
+    .filter((name) => typeof name === "string")
+    .join(" ")
+    .toLowerCase();
   const bold = joined.includes("bold");
   const slanted = joined.includes("italic") || joined.includes("oblique");
   if (bold && (slanted || BOLD_ITALIC_SHORT.test(joined))) return "bolditalic";

@@ -9,7 +9,10 @@ import { FALLBACK_FAMILY, faceUrl } from "./manifest.js";
 /** The face every failed choice ends with. */
 export const LAST_RESORT_FONT = "/fonts/ARIAL.TTF";
 
-const noto = (script) => ({ regular: `/fonts/NotoSans${script}-Regular.ttf`, bold: `/fonts/NotoSans${script}-Bold.ttf` });
+const noto = (script) => ({
+  regular: `/fonts/NotoSans${script}-Regular.ttf`,
+  bold: `/fonts/NotoSans${script}-Bold.ttf`,
+});
 
 // Tried in this order; the first script with a character in the text wins.
 const SCRIPT_FACES = Object.freeze([
@@ -21,13 +24,23 @@ const SCRIPT_FACES = Object.freeze([
   { script: "Hebrew", pattern: /[\u0590-\u05ff]/u, files: noto("Hebrew") },
   { script: "Thai", pattern: /[\u0e00-\u0e7f]/u, files: noto("Thai") },
   {
-    script: "Greek", pattern: /[\u0370-\u03ff\u1f00-\u1fff]/u,
-    files: { regular: "/fonts/ARIAL.TTF", bold: "/fonts/ARIALBD.TTF", italic: "/fonts/ARIALI.TTF", bolditalic: "/fonts/ARIALBI.TTF" },
+    script: "Greek",
+    pattern: /[\u0370-\u03ff\u1f00-\u1fff]/u,
+    files: {
+      regular: "/fonts/ARIAL.TTF",
+      bold: "/fonts/ARIALBD.TTF",
+      italic: "/fonts/ARIALI.TTF",
+      bolditalic: "/fonts/ARIALBI.TTF",
+    },
   },
 ]);
 
 const GENERIC_FAMILIES = Object.freeze({
-  serif: "timesnewroman", "sans-serif": "helvetica", monospace: "courier", cursive: "helvetica", fantasy: "helvetica",
+  serif: "timesnewroman",
+  "sans-serif": "helvetica",
+  monospace: "courier",
+  cursive: "helvetica",
+  fantasy: "helvetica",
 });
 
 /** "bolditalic", "bold", "italic" or "regular" from a CSS weight and style. */
@@ -41,7 +54,9 @@ export function fontVariant(fontWeight = "normal", fontStyle = "normal") {
 
 /** A family name lower-cased, a generic CSS family mapped to its font key. */
 export function normalizeFamily(fontFamily) {
-  const family = String(fontFamily ?? FALLBACK_FAMILY).trim().toLowerCase();
+  const family = String(fontFamily ?? FALLBACK_FAMILY)
+    .trim()
+    .toLowerCase();
   return Object.hasOwn(GENERIC_FAMILIES, family) ? GENERIC_FAMILIES[family] : family;
 }
 

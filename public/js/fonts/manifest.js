@@ -113,7 +113,8 @@ export function manifestFaces() {
   const faces = [];
   for (const [family, styles] of Object.entries(FONT_MANIFEST)) {
     for (const style of FONT_STYLES) {
-      if (Object.hasOwn(styles, style)) faces.push({ family, style, format: styles[style], url: faceUrl(family, style) });
+      if (Object.hasOwn(styles, style))
+        faces.push({ family, style, format: styles[style], url: faceUrl(family, style) });
     }
   }
   return faces;

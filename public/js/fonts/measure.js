@@ -22,7 +22,14 @@ function finite(value) {
  * where the context reports none) × the number of lines, rounded up, plus 4.
  * An empty text is one empty line. Throws only what the context throws.
  */
-export function measureTextMetricsWith(context, text, fontFamily, fontSize, fontWeight = "normal", fontStyle = "normal") {
+export function measureTextMetricsWith(
+  context,
+  text,
+  fontFamily,
+  fontSize,
+  fontWeight = "normal",
+  fontStyle = "normal",
+) {
   context.font = `${fontStyle} ${fontWeight} ${fontSize}px ${fontFamily}`;
   const lines = String(text ?? "").split(LINE_BREAK);
   const widest = Math.max(...lines.map((line) => finite(context.measureText(line).width) ?? 0));

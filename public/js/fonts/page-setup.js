@@ -36,10 +36,12 @@ export function fillFontMenus(doc) {
  */
 export function runWhenIdle(win, task) {
   const schedule = () => {
-    if (typeof win.requestIdleCallback === "function") win.requestIdleCallback(() => task(), { timeout: IDLE_TIMEOUT_MS });
+    if (typeof win.requestIdleCallback === "function")
+      win.requestIdleCallback(() => task(), { timeout: IDLE_TIMEOUT_MS });
     else win.setTimeout(() => task(), NO_IDLE_DELAY_MS);
   };
-  if (win.document.readyState === "loading") win.document.addEventListener("DOMContentLoaded", schedule, { once: true });
+  if (win.document.readyState === "loading")
+    win.document.addEventListener("DOMContentLoaded", schedule, { once: true });
   else schedule();
 }
 
@@ -49,7 +51,11 @@ export function runWhenIdle(win, task) {
  * faces can change the metrics of a text layer already shown). A failure of
  * `afterRegistration` is logged.
  */
-export function scheduleFaceRegistration(win, registerAllFontFaces, { afterRegistration = () => {}, log = console } = {}) {
+export function scheduleFaceRegistration(
+  win,
+  registerAllFontFaces,
+  { afterRegistration = () => {}, log = console } = {},
+) {
   runWhenIdle(win, () => {
     registerAllFontFaces();
     Promise.resolve()

@@ -4,25 +4,37 @@
 
 import { withXfaKept } from "../export/form-access.js";
 
-const XFA_KEPT_WARNING = "XFA data was preserved. This editor surface exposes AcroForm fields only; "
-  + "use the Quillspan SDK for XFA dataset inspection or filling.";
+const XFA_KEPT_WARNING =
+  "XFA data was preserved. This editor surface exposes AcroForm fields only; " +
+  "use the Quillspan SDK for XFA dataset inspection or filling.";
 
 // pdf-lib's classes by the kind names the form report and the imported
 // values carry. The minified library renames its classes, so a field's
 // kind is found by `instanceof`, never by its constructor's name.
 const FIELD_KINDS = Object.freeze([
-  "PDFTextField", "PDFCheckBox", "PDFDropdown", "PDFOptionList", "PDFRadioGroup", "PDFButton", "PDFSignature",
+  "PDFTextField",
+  "PDFCheckBox",
+  "PDFDropdown",
+  "PDFOptionList",
+  "PDFRadioGroup",
+  "PDFButton",
+  "PDFSignature",
 ]);
 const UNKNOWN_KIND = "PDFField";
 
 /** The form kind name of `field` ("PDFTextField", … or "PDFField" when none matches). */
 export function fieldKindName(field, PDFLib) {
-  return FIELD_KINDS.find((kind) => typeof PDFLib[kind] === "function" && field instanceof PDFLib[kind]) ?? UNKNOWN_KIND;
+  return (
+    FIELD_KINDS.find((kind) => typeof PDFLib[kind] === "function" && field instanceof PDFLib[kind]) ?? UNKNOWN_KIND
+  );
 }
 
 /** "text", "checkbox", … : the kind name without "PDF" and "Field", lower-cased; "unknown" when nothing is left. */
 export function reportKindOf(kindName) {
-  const bare = kindName.replace(/^PDF/, "").replace(/Field$/, "").toLowerCase();
+  const bare = kindName
+    .replace(/^PDF/, "")
+    .replace(/Field$/, "")
+    .toLowerCase();
   return bare === "" ? "unknown" : bare;
 }
 
@@ -117,7 +129,12 @@ export function buildFormReport(pdfDoc, { PDFLib, log = console } = {}) {
   if (error) throw error;
   const rows = fields.map((field) => reportRow(field, PDFLib));
   return {
-    technology: technologyOf(hasXfa, rows.length), hasXfa, fieldCount: rows.length, acroFieldCount: rows.length,
-    xfaFieldCount: 0, fields: rows, warnings: hasXfa ? [XFA_KEPT_WARNING] : [],
+    technology: technologyOf(hasXfa, rows.length),
+    hasXfa,
+    fieldCount: rows.length,
+    acroFieldCount: rows.length,
+    xfaFieldCount: 0,
+    fields: rows,
+    warnings: hasXfa ? [XFA_KEPT_WARNING] : [],
   };
 }

@@ -121,7 +121,12 @@ function markWidgetlessFields(pdfDoc, refs, PDFLib) {
   return marked;
 }
 
-const NOT_REPAIRED = Object.freeze({ repaired: false, invalidEntryCount: 0, existingFieldCount: 0, recoveredFieldCount: 0 });
+const NOT_REPAIRED = Object.freeze({
+  repaired: false,
+  invalidEntryCount: 0,
+  existingFieldCount: 0,
+  recoveredFieldCount: 0,
+});
 
 /**
  * Rebuilds /Fields of the document's AcroForm: the valid existing entries
@@ -132,7 +137,10 @@ const NOT_REPAIRED = Object.freeze({ repaired: false, invalidEntryCount: 0, exis
  * invalidEntryCount, existingFieldCount, recoveredFieldCount}; a list that
  * needs no change is left as it is (repaired false).
  */
-export function repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib, contextLabel = "form repair", log = console } = {}) {
+export function repairPdfLibAcroFormFieldsFromWidgets(
+  pdfDoc,
+  { PDFLib, contextLabel = "form repair", log = console } = {},
+) {
   const { PDFName, PDFArray, PDFDict } = PDFLib;
   if (!pdfDoc?.catalog || !pdfDoc.context) return { ...NOT_REPAIRED };
   withXfaKept(pdfDoc, PDFLib, () => {
@@ -152,7 +160,8 @@ export function repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib, contextL
   const existing = existingFields(pdfDoc, fieldsArray, PDFLib);
   const widgets = widgetFields(pdfDoc, PDFLib);
   const marked = markWidgetlessFields(pdfDoc, existing.refs.values(), PDFLib);
-  if (marked > 0) log.info(`${LOG_PREFIX} ${contextLabel}: ${marked} listed fields without widgets kept without widgets`);
+  if (marked > 0)
+    log.info(`${LOG_PREFIX} ${contextLabel}: ${marked} listed fields without widgets kept without widgets`);
   const added = [...widgets.keys()].filter((key) => !existing.refs.has(key));
   const counts = { invalidEntryCount: existing.invalid, existingFieldCount: existing.refs.size };
   const unchanged = existing.invalid === 0 && existing.repeated === 0 && !existing.direct && added.length === 0;
@@ -160,7 +169,9 @@ export function repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib, contextL
   if (unchanged || rebuilt.length === 0) return { repaired: false, ...counts, recoveredFieldCount: 0 };
   acroForm.set(PDFName.of("Fields"), pdfDoc.context.obj(rebuilt));
   log.info(`${LOG_PREFIX} ${contextLabel}: rebuilt AcroForm Fields from widget annotations`, {
-    ...counts, widgetFieldCount: widgets.size, recoveredFieldCount: rebuilt.length,
+    ...counts,
+    widgetFieldCount: widgets.size,
+    recoveredFieldCount: rebuilt.length,
   });
   return { repaired: true, ...counts, recoveredFieldCount: rebuilt.length };
 }

@@ -46,13 +46,19 @@ export function formHelperFunctions(win = window) {
       const pdfjsLib = getPdfjsLib();
       if (!pdfjsLib) throw new Error("The rendering library (pdf.js) is not loaded");
       return flattenXfaPdf(sourcePdfDoc, pdfBytes, {
-        PDFLib: pdfLibOf(win), pdfjsLib, createCanvas: createCanvas(win), documentOptions: createPdfJsDocumentOptions(),
+        PDFLib: pdfLibOf(win),
+        pdfjsLib,
+        createCanvas: createCanvas(win),
+        documentOptions: createPdfJsDocumentOptions(),
       });
     },
     inspectEditorFormData: () => buildFormReport(openDocument(), { PDFLib: pdfLibOf(win) }),
-    importEditorFormValues: (values) => importFormValues(openDocument(), values, {
-      PDFLib: pdfLibOf(win), formFields, onChanged: markDocumentChanged,
-    }),
+    importEditorFormValues: (values) =>
+      importFormValues(openDocument(), values, {
+        PDFLib: pdfLibOf(win),
+        formFields,
+        onChanged: markDocumentChanged,
+      }),
   };
 }
 

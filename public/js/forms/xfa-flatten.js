@@ -10,8 +10,9 @@ export const NO_BYTES = "XFA flatten requires PDF bytes.";
 export const NO_CONTEXT = "Unable to create a 2D canvas context for XFA flattening.";
 export const NO_PNG_BLOB = "Failed to serialize canvas to PNG.";
 export const NO_PNG_PAYLOAD = "Canvas PNG data URL did not include a base64 payload.";
-export const DYNAMIC_XFA = "This form is a dynamic XFA form: its pages exist only in its XFA data, which this editor "
-  + "cannot draw, so it cannot be flattened. Export it without flattening, or flatten it in an XFA-capable application.";
+export const DYNAMIC_XFA =
+  "This form is a dynamic XFA form: its pages exist only in its XFA data, which this editor " +
+  "cannot draw, so it cannot be flattened. Export it without flattening, or flatten it in an XFA-capable application.";
 const RENDER_SCALE = 2;
 const PNG_TYPE = "image/png";
 const DATA_URL_PAYLOAD = /^data:image\/png;base64,(.+)$/;
@@ -23,7 +24,10 @@ function keywordsOf(source) {
   const keywords = source.getKeywords();
   if (Array.isArray(keywords)) return keywords;
   if (typeof keywords !== "string") return null;
-  const list = keywords.split(",").map((word) => word.trim()).filter(Boolean);
+  const list = keywords
+    .split(",")
+    .map((word) => word.trim())
+    .filter(Boolean);
   return list.length > 0 ? list : null;
 }
 
@@ -35,8 +39,13 @@ function keywordsOf(source) {
  */
 export function copyPdfDocumentMetadata(source, target) {
   const copies = [
-    ["getTitle", "setTitle"], ["getAuthor", "setAuthor"], ["getSubject", "setSubject"], ["getProducer", "setProducer"],
-    ["getCreator", "setCreator"], ["getCreationDate", "setCreationDate"], ["getModificationDate", "setModificationDate"],
+    ["getTitle", "setTitle"],
+    ["getAuthor", "setAuthor"],
+    ["getSubject", "setSubject"],
+    ["getProducer", "setProducer"],
+    ["getCreator", "setCreator"],
+    ["getCreationDate", "setCreationDate"],
+    ["getModificationDate", "setModificationDate"],
   ];
   for (const [read, write] of copies) {
     const value = source[read]();
@@ -111,7 +120,10 @@ async function rasterisePage(page, { pdfjsLib, createCanvas }) {
   // The annotation storage mode draws the form widgets, with their values,
   // into the canvas; the default mode leaves them to an HTML layer.
   await page.render({
-    canvas, canvasContext: context, viewport, annotationMode: pdfjsLib.AnnotationMode.ENABLE_STORAGE,
+    canvas,
+    canvasContext: context,
+    viewport,
+    annotationMode: pdfjsLib.AnnotationMode.ENABLE_STORAGE,
   }).promise;
   return canvasToPngBytes(canvas);
 }
@@ -132,7 +144,10 @@ export async function flattenXfaPdf(sourcePdfDoc, pdfBytes, { PDFLib, pdfjsLib, 
   if (sourcePdfDoc) copyPdfDocumentMetadata(sourcePdfDoc, output);
   // pdf.js takes the buffer it is given over; the caller's bytes stay whole.
   const task = pdfjsLib.getDocument({
-    ...documentOptions, data: new Uint8Array(pdfBytes).slice(), enableXfa: true, enableAnnotationStorage: true,
+    ...documentOptions,
+    data: new Uint8Array(pdfBytes).slice(),
+    enableXfa: true,
+    enableAnnotationStorage: true,
   });
   try {
     const document = await task.promise;

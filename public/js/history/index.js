@@ -17,8 +17,15 @@ function reportFailure(action) {
 /** Publishes undo and re-render, provides their hooks and binds the Undo and Redo buttons. */
 export function installHistory() {
   Object.assign(window, {
-    saveUndoState, getCurrentState, undo, redo, restoreState, restoreDeletedPages, rerenderAnnotations,
-    buildPageElementNodes, clearUndoHistory,
+    saveUndoState,
+    getCurrentState,
+    undo,
+    redo,
+    restoreState,
+    restoreDeletedPages,
+    rerenderAnnotations,
+    buildPageElementNodes,
+    clearUndoHistory,
   });
   for (const [name, get] of Object.entries({
     isUndoRedoInProgress: getIsUndoRedoInProgress,

@@ -7,7 +7,11 @@ import { elementMaps, ensurePageEntries } from "../elements/element-maps.js";
 import { clonePdfByteArray } from "../elements/pdf-bytes.js";
 import { createPreviewForPage } from "../pages/thumbnails.js";
 import {
-  CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
+  CSS_UNITS,
+  devicePixelRatio,
+  pageCanvasRenderParams,
+  renderPdfPageOnCanvas,
+  sizeCanvasBitmap,
 } from "../render/canvas-render.js";
 import { isPageFailed } from "../render/failed-pages.js";
 import { getLoadFontTableState } from "../render/font-table.js";
@@ -23,9 +27,10 @@ import { laterParts } from "../wiring/later-parts.js";
 
 const FULL_TURN = 360;
 const COPY_DESTROY_WAIT_MS = 2000;
-const delay = (ms) => new Promise((resolve) => {
-  setTimeout(resolve, ms);
-});
+const delay = (ms) =>
+  new Promise((resolve) => {
+    setTimeout(resolve, ms);
+  });
 
 // The copy opened by the last restore. Its thumbnails render after the
 // restore returns, so it is released only when the next restore opens
@@ -52,7 +57,10 @@ async function buildRestoredPageBox(pdf, page, originalPage) {
   const cssViewport = page.getViewport({ scale: CSS_UNITS, rotation });
   const bitmapViewport = page.getViewport({ scale: CSS_UNITS * devicePixelRatio(), rotation });
   const parts = createPageBox({
-    pageNumber: originalPage, cssViewport, modeClass: pageModeClass(activeToolButtonId()), scaleFactor: CSS_UNITS,
+    pageNumber: originalPage,
+    cssViewport,
+    modeClass: pageModeClass(activeToolButtonId()),
+    scaleFactor: CSS_UNITS,
   });
   parts.box.style.maxWidth = "none";
   for (const layer of [parts.textLayer, parts.annotationLayer]) layer.dataset.mainRotation = "0";
@@ -69,8 +77,13 @@ async function buildRestoredPageBox(pdf, page, originalPage) {
   await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport));
   await buildTextLayer(page, await page.getTextContent(), cssViewport, parts.textLayer, getLoadFontTableState());
   const storage = getCurrentPdf()?.annotationStorage ?? pdf.annotationStorage;
-  await buildAnnotationLayer(page, await page.getAnnotations({ intent: "display" }), cssViewport,
-    parts.annotationLayer, storage);
+  await buildAnnotationLayer(
+    page,
+    await page.getAnnotations({ intent: "display" }),
+    cssViewport,
+    parts.annotationLayer,
+    storage,
+  );
   return { box: parts.box, rotation };
 }
 

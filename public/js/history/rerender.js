@@ -28,9 +28,12 @@ export function removeElementNode(node) {
 // A builder that waits for something (an image load) answers a promise of
 // its node; when the state moved on meanwhile, the late node is dropped.
 function settleLateNode(result, version, mapName) {
-  Promise.resolve(result).then((node) => {
-    if (node && version !== getStateVersion()) removeElementNode(node);
-  }, (error) => console.error(`Could not rebuild a node of "${mapName}":`, error));
+  Promise.resolve(result).then(
+    (node) => {
+      if (node && version !== getStateVersion()) removeElementNode(node);
+    },
+    (error) => console.error(`Could not rebuild a node of "${mapName}":`, error),
+  );
 }
 
 // The nodes of one page; answers the maps whose records had no builder.
@@ -62,7 +65,8 @@ function buildPageNodes(pageBox, originalPage) {
 
 function failOnUnbuilt(unbuilt) {
   const names = [...new Set(unbuilt)];
-  if (names.length > 0) throw new Error(`No node builder is registered for the records of ${names.map((name) => `"${name}"`).join(", ")}.`);
+  if (names.length > 0)
+    throw new Error(`No node builder is registered for the records of ${names.map((name) => `"${name}"`).join(", ")}.`);
 }
 
 /**

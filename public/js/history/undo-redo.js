@@ -52,10 +52,16 @@ async function step(canStep, take) {
  * restore fails; the run is over then as well.
  */
 export function undo() {
-  return step(() => undoStacks.canUndo, (current) => undoStacks.takeUndo(current));
+  return step(
+    () => undoStacks.canUndo,
+    (current) => undoStacks.takeUndo(current),
+  );
 }
 
 /** Goes forward one step; the mirror of `undo`. */
 export function redo() {
-  return step(() => undoStacks.canRedo, (current) => undoStacks.takeRedo(current));
+  return step(
+    () => undoStacks.canRedo,
+    (current) => undoStacks.takeRedo(current),
+  );
 }

@@ -11,13 +11,23 @@ import { nativeSaveOrDownload } from "../export/native-save.js";
 import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes, signatureVerdict } from "./reports.js";
 
 const QR_POSITION = 36;
-const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#166534"], warning: ["#fef3c7", "#92400e"] };
+const STATUS_COLOURS = {
+  error: ["#fee2e2", "#991b1b"],
+  success: ["#dcfce7", "#166534"],
+  warning: ["#fef3c7", "#92400e"],
+};
 // The signature verdict's look and the status kind that shows it.
 const VERDICT_STATUS = { valid: "success", partial: "warning", invalid: "error", none: "error" };
 const ACTIONS = [
-  ["qr", "Add QR Code"], ["barcode", "Add Barcode"], ["scan-codes", "Scan Codes"], ["forms", "Inspect Forms"],
-  ["form-values", "Export Values"], ["form-schema", "Export Schema"], ["form-import", "Import Values"],
-  ["verify-signatures", "Verify Signatures"], ["ocr-blocks", "Review OCR Blocks"],
+  ["qr", "Add QR Code"],
+  ["barcode", "Add Barcode"],
+  ["scan-codes", "Scan Codes"],
+  ["forms", "Inspect Forms"],
+  ["form-values", "Export Values"],
+  ["form-schema", "Export Schema"],
+  ["form-import", "Import Values"],
+  ["verify-signatures", "Verify Signatures"],
+  ["ocr-blocks", "Review OCR Blocks"],
 ];
 
 const byId = (id) => document.getElementById(id);
@@ -52,14 +62,27 @@ function buildBody(modal) {
   const output = element("pre", { id: "document-tools-output", class: "document-tools-output" });
   output.hidden = true;
   Object.assign(output.style, { maxHeight: "40vh", overflow: "auto", whiteSpace: "pre-wrap", wordBreak: "break-word" });
-  const download = element("button", { type: "button", id: "document-tools-download", class: "btn-secondary" }, "Download JSON");
+  const download = element(
+    "button",
+    { type: "button", id: "document-tools-download", class: "btn-secondary" },
+    "Download JSON",
+  );
   download.hidden = true;
   const done = element("button", { type: "button", id: "document-tools-close", class: "btn-primary" }, "Done");
   const buttons = element("div", { class: "modal-buttons" });
   buttons.append(download, done);
-  body.append(element("p", { class: "modal-lead" },
-    "Shared Quillspan operations for document data, signatures, QR codes, barcodes, and OCR results."),
-  actions, input, status, output, buttons);
+  body.append(
+    element(
+      "p",
+      { class: "modal-lead" },
+      "Shared Quillspan operations for document data, signatures, QR codes, barcodes, and OCR results.",
+    ),
+    actions,
+    input,
+    status,
+    output,
+    buttons,
+  );
 }
 
 function showStatus(message, type = "info") {
@@ -67,7 +90,14 @@ function showStatus(message, type = "info") {
   const [background, color] = STATUS_COLOURS[type] ?? ["var(--bg-secondary, #f1f5f9)", "var(--text-primary, #0f172a)"];
   status.textContent = String(message);
   delete status.dataset.verdict;
-  Object.assign(status.style, { background, color, padding: "8px 12px", borderRadius: "6px", margin: "12px 0", whiteSpace: "pre-line" });
+  Object.assign(status.style, {
+    background,
+    color,
+    padding: "8px 12px",
+    borderRadius: "6px",
+    margin: "12px 0",
+    whiteSpace: "pre-line",
+  });
   status.hidden = false;
 }
 
@@ -133,7 +163,8 @@ async function importChosenFile() {
   if (!file) return;
   try {
     const values = JSON.parse(await file.text());
-    if (typeof window.importEditorFormValues !== "function") throw new Error("The form inspection bridge is unavailable.");
+    if (typeof window.importEditorFormValues !== "function")
+      throw new Error("The form inspection bridge is unavailable.");
     const answer = await window.importEditorFormValues(values);
     showResult(answer, null);
     showStatus(`Updated ${counted(answer.updated.length, "field")}. Save the PDF to persist them.`, "success");
@@ -155,10 +186,21 @@ async function sourceBytes() {
 }
 
 const RUNNERS = {
-  qr: () => insertCode(async (value) => (await codes()).generateQrCodeDataUrl(value.trim(), { width: 512, margin: 2, errorCorrectionLevel: "M" }),
-    "Text or URL for the QR code:", "QR code value is required.", "QR code added to the current page."),
-  barcode: () => insertCode(async (value) => (await codes()).generateBarcodeDataUrl(value.trim()),
-    "Value for the CODE128 barcode:", "Barcode value is required.", "Barcode added to the current page."),
+  qr: () =>
+    insertCode(
+      async (value) =>
+        (await codes()).generateQrCodeDataUrl(value.trim(), { width: 512, margin: 2, errorCorrectionLevel: "M" }),
+      "Text or URL for the QR code:",
+      "QR code value is required.",
+      "QR code added to the current page.",
+    ),
+  barcode: () =>
+    insertCode(
+      async (value) => (await codes()).generateBarcodeDataUrl(value.trim()),
+      "Value for the CODE128 barcode:",
+      "Barcode value is required.",
+      "Barcode added to the current page.",
+    ),
   "scan-codes": async () => {
     const report = await window.QuillspanEditorBridge.scanCodes();
     showResult(report, "quillspan-codes.json");
@@ -182,7 +224,9 @@ const RUNNERS = {
     const bytes = await sourceBytes();
     const report = await window.QuillspanEditorBridge.verifyPdfSignatures(bytes);
     showResult(report, "quillspan-signature-report.json");
-    const verdict = signatureVerdict(report, (entry) => describeAddedAfter(new Uint8Array(bytes), entry.byteRange[2] + entry.byteRange[3]));
+    const verdict = signatureVerdict(report, (entry) =>
+      describeAddedAfter(new Uint8Array(bytes), entry.byteRange[2] + entry.byteRange[3]),
+    );
     showStatus([verdict.title, ...verdict.lines].join("\n"), VERDICT_STATUS[verdict.look]);
     byId("document-tools-status").dataset.verdict = verdict.look;
   },
@@ -208,7 +252,12 @@ async function handleAction(button) {
 async function downloadRemembered() {
   if (!remembered?.filename) return;
   const text = `${JSON.stringify(remembered.value, null, 2)}\n`;
-  await nativeSaveOrDownload(new Blob([text], { type: "application/json;charset=utf-8" }), remembered.filename, "JSON", ["json"]);
+  await nativeSaveOrDownload(
+    new Blob([text], { type: "application/json;charset=utf-8" }),
+    remembered.filename,
+    "JSON",
+    ["json"],
+  );
 }
 
 function hide() {
@@ -243,7 +292,13 @@ function pageSurface(box) {
   const scaleY = canvas.height / base.height;
   for (const node of layers) {
     const rect = node.getBoundingClientRect();
-    context.drawImage(node, (rect.left - base.left) * scaleX, (rect.top - base.top) * scaleY, rect.width * scaleX, rect.height * scaleY);
+    context.drawImage(
+      node,
+      (rect.left - base.left) * scaleX,
+      (rect.top - base.top) * scaleY,
+      rect.width * scaleX,
+      rect.height * scaleY,
+    );
   }
   return surface;
 }

@@ -39,11 +39,21 @@ export function formSchemaOf(report) {
   const required = [];
   for (const field of report?.fields ?? []) {
     // A field named like an object member must not reach the prototype.
-    Object.defineProperty(properties, field.name, { value: propertyOf(field), enumerable: true, writable: true, configurable: true });
+    Object.defineProperty(properties, field.name, {
+      value: propertyOf(field),
+      enumerable: true,
+      writable: true,
+      configurable: true,
+    });
     if (field.required) required.push(field.name);
   }
   return {
-    $schema: SCHEMA_DRAFT, title: "Quillspan Form Values", type: "object", additionalProperties: false, properties, required,
+    $schema: SCHEMA_DRAFT,
+    title: "Quillspan Form Values",
+    type: "object",
+    additionalProperties: false,
+    properties,
+    required,
   };
 }
 

@@ -8,12 +8,17 @@ import { getElementMap } from "../elements/element-kind.js";
 import { getSelectedElement, markDocumentChanged } from "../elements/editor-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { placeControlBarOf, showControlBarFor } from "./control-bars.js";
+import { CLICK_SUPPRESSION_MS, DRAG_OPACITY, DRAG_Z_INDEX, clampToPage, pressTravel } from "./drag-rules.js";
 import {
-  CLICK_SUPPRESSION_MS, DRAG_OPACITY, DRAG_Z_INDEX, clampToPage, pressTravel,
-} from "./drag-rules.js";
-import {
-  HANDLE_SELECTOR, applyBox, companionsOf, findElementRecord, pageBoxOf, pageKeyOf, refreshAutomationList,
-  styleBox, takeUndoSnapshot,
+  HANDLE_SELECTOR,
+  applyBox,
+  companionsOf,
+  findElementRecord,
+  pageBoxOf,
+  pageKeyOf,
+  refreshAutomationList,
+  styleBox,
+  takeUndoSnapshot,
 } from "./element-dom.js";
 import { gesture, selectedElements } from "./gesture-state.js";
 import { clearAlignmentGuides, otherElementBoxes, showAlignmentGuides } from "./guides.js";
@@ -162,7 +167,9 @@ function enterEditing(node) {
 
 function endDrag(node) {
   gesture.wasDragging = true;
-  setTimeout(() => { gesture.wasDragging = false; }, CLICK_SUPPRESSION_MS);
+  setTimeout(() => {
+    gesture.wasDragging = false;
+  }, CLICK_SUPPRESSION_MS);
   updateElementPosition(node);
   for (const member of gesture.multiSelectInitialPositions.keys()) placeHandlesOf(member);
   refreshAutomationList();
@@ -183,7 +190,13 @@ function onUp() {
   const { node } = press;
   if (gesture.isDragging) endDrag(node);
   else if (press.keepsGroup && !press.moved) selectElementWithShift(node, false);
-  else if (isTextArea(node) && !press.moved && press.wasSelected && !node.classList.contains("editing") && !isReadOnly(node)) {
+  else if (
+    isTextArea(node) &&
+    !press.moved &&
+    press.wasSelected &&
+    !node.classList.contains("editing") &&
+    !isReadOnly(node)
+  ) {
     enterEditing(node);
   }
   gesture.isDragging = false;
@@ -205,8 +218,15 @@ function onPress(event, node) {
   event.preventDefault();
   const { left, top } = styleBox(node);
   press = {
-    node, startX: event.clientX, startY: event.clientY, startLeft: left, startTop: top, moved: false,
-    wasSelected: node.classList.contains("selected"), zIndex: node.style.zIndex, opacity: node.style.opacity,
+    node,
+    startX: event.clientX,
+    startY: event.clientY,
+    startLeft: left,
+    startTop: top,
+    moved: false,
+    wasSelected: node.classList.contains("selected"),
+    zIndex: node.style.zIndex,
+    opacity: node.style.opacity,
   };
   node.style.cursor = "move";
   // A member of a multiple selection stays in it while pressed, so that a

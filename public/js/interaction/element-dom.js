@@ -11,7 +11,8 @@ import { rotationOfTransform } from "./geometry.js";
 export const ELEMENT_SELECTOR = ELEMENT_NODE_CLASSES.map((name) => `.${name}`).join(", ");
 /** Every element node a press can select, comment indicators and automation nodes included. */
 export const PRESSABLE_SELECTOR = `${ELEMENT_SELECTOR}, .draggable-element, .comment-indicator`;
-export const HANDLE_SELECTOR = ".resize-handle, .rotation-handle, .table-resize-handle, .col-resize-handle, .row-resize-handle";
+export const HANDLE_SELECTOR =
+  ".resize-handle, .rotation-handle, .table-resize-handle, .col-resize-handle, .row-resize-handle";
 
 /** The zoom in force. */
 export function currentZoom() {
@@ -73,7 +74,8 @@ export function findElementRecord(node) {
   const pageNum = pageKeyOf(node);
   const list = map && pageNum !== null ? map.get(pageNum) : null;
   const id = recordIdOf(node);
-  const record = Array.isArray(list) && id != null ? list.find((entry) => String(entry.id) === String(id)) ?? null : null;
+  const record =
+    Array.isArray(list) && id != null ? (list.find((entry) => String(entry.id) === String(id)) ?? null) : null;
   return { map, pageNum, list: Array.isArray(list) ? list : null, record };
 }
 

@@ -23,7 +23,10 @@ export const DELETE_BUTTON_OFFSET = 10;
 
 /** Corner handles and side bars every rotatable kind has, with their offsets from the centre in half sizes. */
 export const CORNER_POSITIONS = Object.freeze({
-  "top-left": [-1, -1], "top-right": [1, -1], "bottom-left": [-1, 1], "bottom-right": [1, 1],
+  "top-left": [-1, -1],
+  "top-right": [1, -1],
+  "bottom-left": [-1, 1],
+  "bottom-right": [1, 1],
 });
 export const SIDE_POSITIONS = Object.freeze({ "middle-left": [-1, 0], "middle-right": [1, 0] });
 export const TOP_BOTTOM_POSITIONS = Object.freeze({ "top-middle": [0, -1], "bottom-middle": [0, 1] });

@@ -8,8 +8,14 @@ import { elementMapNameOf } from "../elements/element-kind.js";
 import { TEXT_BOX_DEFAULTS } from "../elements/kinds.js";
 import { registerElementTool, registeredToolPart } from "../elements/node-builders.js";
 import {
-  CORNER_POSITIONS, INPUT_BOX_SIDE_BAR_OFFSETS, SIDE_BAR_OFFSETS, SIDE_POSITIONS, TOP_BOTTOM_POSITIONS,
-  deleteButtonPosition, handlePositions, rotationHandlePosition,
+  CORNER_POSITIONS,
+  INPUT_BOX_SIDE_BAR_OFFSETS,
+  SIDE_BAR_OFFSETS,
+  SIDE_POSITIONS,
+  TOP_BOTTOM_POSITIONS,
+  deleteButtonPosition,
+  handlePositions,
+  rotationHandlePosition,
 } from "./geometry.js";
 import { nodeAngle, pageBoxOf, styleBox } from "./element-dom.js";
 
@@ -60,8 +66,12 @@ export function createHandleSet(node, names, { extraClass = "", onPress }) {
 export function touchAsMouse(event) {
   const touch = event.touches?.[0] ?? event.changedTouches?.[0];
   return {
-    button: 0, clientX: touch?.clientX ?? 0, clientY: touch?.clientY ?? 0, target: event.target,
-    preventDefault: () => event.preventDefault(), stopPropagation: () => event.stopPropagation(),
+    button: 0,
+    clientX: touch?.clientX ?? 0,
+    clientY: touch?.clientY ?? 0,
+    target: event.target,
+    preventDefault: () => event.preventDefault(),
+    stopPropagation: () => event.stopPropagation(),
     isTouch: true,
   };
 }
@@ -83,7 +93,10 @@ function placeAt(element, { left, top }) {
  * box (`fallback` when it has no size) and angle; side bars are turned
  * with the element. Ends by placing the delete button, when it has one.
  */
-export function placeHandles(node, { fallback = FALLBACK_SIZES.picture, sideBars = SIDE_BAR_OFFSETS, withTopBottom = false, rotate = true } = {}) {
+export function placeHandles(
+  node,
+  { fallback = FALLBACK_SIZES.picture, sideBars = SIDE_BAR_OFFSETS, withTopBottom = false, rotate = true } = {},
+) {
   if (!node) return;
   const box = styleBox(node, fallback);
   const angle = rotate ? nodeAngle(node) : 0;
@@ -161,9 +174,13 @@ export function setupHoverEvents(node, deleteButton) {
     clearTimeout(timer);
     deleteButton.style.opacity = "1";
   };
-  const hide = () => { deleteButton.style.opacity = "0"; };
+  const hide = () => {
+    deleteButton.style.opacity = "0";
+  };
   node.addEventListener("mouseenter", show);
   deleteButton.addEventListener("mouseenter", show);
-  node.addEventListener("mouseleave", () => { timer = setTimeout(hide, HOVER_HIDE_DELAY_MS); });
+  node.addEventListener("mouseleave", () => {
+    timer = setTimeout(hide, HOVER_HIDE_DELAY_MS);
+  });
   deleteButton.addEventListener("mouseleave", hide);
 }

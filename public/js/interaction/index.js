@@ -7,14 +7,23 @@ import { placeControlBarOf, registerControlBar, showControlBarFor } from "./cont
 import { getSelectedElement } from "../elements/editor-state.js";
 import { makeElementDraggable, wasDraggingRecently } from "./drag.js";
 import {
-  createDeleteButton, placeHandlesOf, setupHoverEvents, updateBlackBoxHandles, updateDeleteButtonPosition, updateHandles,
+  createDeleteButton,
+  placeHandlesOf,
+  setupHoverEvents,
+  updateBlackBoxHandles,
+  updateDeleteButtonPosition,
+  updateHandles,
   updateInputBoxHandles,
 } from "./handles.js";
 import { clearAlignmentGuides, showAlignmentGuides } from "./guides.js";
 import { createBlackBoxResizeHandles, createInputBoxResizeHandles, createResizeHandles } from "./resize.js";
 import { createRotationHandle } from "./rotate.js";
 import {
-  clearMultiSelection, installDeselection, selectAllElementsOnPage, selectElement, selectElementWithShift,
+  clearMultiSelection,
+  installDeselection,
+  selectAllElementsOnPage,
+  selectElement,
+  selectElementWithShift,
 } from "./selection.js";
 import { applySnap, calculateSnapPositions } from "./snapping.js";
 import { installTextSelectionGuard } from "./text-selection-guard.js";
@@ -23,16 +32,36 @@ import { updateElementPosition } from "./write-back.js";
 import { provideHooks } from "../wiring/hooks.js";
 
 export {
-  makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, clearMultiSelection,
-  createResizeHandles, createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle,
-  updateHandles, updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents,
-  updateElementPosition, registerControlBar, placeHandlesOf, createDeleteButton,
+  makeElementDraggable,
+  selectElement,
+  selectElementWithShift,
+  selectAllElementsOnPage,
+  clearMultiSelection,
+  createResizeHandles,
+  createBlackBoxResizeHandles,
+  createInputBoxResizeHandles,
+  createRotationHandle,
+  updateHandles,
+  updateBlackBoxHandles,
+  updateInputBoxHandles,
+  updateDeleteButtonPosition,
+  setupHoverEvents,
+  updateElementPosition,
+  registerControlBar,
+  placeHandlesOf,
+  createDeleteButton,
 };
 
 function intersectsPageArea(node) {
   const area = document.getElementById("pdf-container")?.getBoundingClientRect();
   const rect = node.getBoundingClientRect();
-  return Boolean(area) && rect.bottom > area.top && rect.top < area.bottom && rect.right > area.left && rect.left < area.right;
+  return (
+    Boolean(area) &&
+    rect.bottom > area.top &&
+    rect.top < area.bottom &&
+    rect.right > area.left &&
+    rect.left < area.right
+  );
 }
 
 // Scrolling keeps the bar with its element, and shows it only while the
@@ -58,10 +87,25 @@ export function installInteraction() {
   else setupTouchSupport();
 
   Object.assign(window, {
-    makeElementDraggable, selectElement, selectElementWithShift, selectAllElementsOnPage, createResizeHandles,
-    createBlackBoxResizeHandles, createInputBoxResizeHandles, createRotationHandle, updateHandles,
-    updateBlackBoxHandles, updateInputBoxHandles, updateDeleteButtonPosition, setupHoverEvents, updateElementPosition,
-    calculateSnapPositions, applySnap, showAlignmentGuides, clearAlignmentGuides, setupTouchSupport,
+    makeElementDraggable,
+    selectElement,
+    selectElementWithShift,
+    selectAllElementsOnPage,
+    createResizeHandles,
+    createBlackBoxResizeHandles,
+    createInputBoxResizeHandles,
+    createRotationHandle,
+    updateHandles,
+    updateBlackBoxHandles,
+    updateInputBoxHandles,
+    updateDeleteButtonPosition,
+    setupHoverEvents,
+    updateElementPosition,
+    calculateSnapPositions,
+    applySnap,
+    showAlignmentGuides,
+    clearAlignmentGuides,
+    setupTouchSupport,
     wasDraggingRecently,
   });
 }

@@ -85,7 +85,7 @@ function cornerSign(handle, dx, dy, strict) {
 export function cornerScaleFactor(start, handle, dx, dy, { strict = true } = {}) {
   const diagonal = Math.hypot(start.width, start.height);
   if (!(diagonal > 0)) return 1;
-  return 1 + cornerSign(handle, dx, dy, strict) * Math.hypot(dx, dy) / diagonal;
+  return 1 + (cornerSign(handle, dx, dy, strict) * Math.hypot(dx, dy)) / diagonal;
 }
 
 /**
@@ -121,7 +121,7 @@ export function resizeTextBox(start, handle, dx, dy, startFont) {
   }
   const factor = cornerScaleFactor(start, handle, dx, dy, { strict: false });
   const width = Math.max(start.width * factor, TEXT_MIN_WIDTH);
-  const scaled = startFont * width / start.width;
+  const scaled = (startFont * width) / start.width;
   const fontSize = Math.min(TEXT_FONT_LIMITS.max, Math.max(TEXT_FONT_LIMITS.min, scaled));
   const height = Math.max(start.height * factor, fontSize * TEXT_MIN_HEIGHT_RATIO);
   return { ...anchored(start, handle, width, height), fontSize };

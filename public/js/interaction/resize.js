@@ -5,7 +5,12 @@
 import { REDACT_MIN_BASE_SIZE } from "../elements/records.js";
 import { applyBox, currentZoom, styleBox } from "./element-dom.js";
 import {
-  EIGHT_HANDLES, SIX_HANDLES, createHandleSet, updateBlackBoxHandles, updateHandles, updateInputBoxHandles,
+  EIGHT_HANDLES,
+  SIX_HANDLES,
+  createHandleSet,
+  updateBlackBoxHandles,
+  updateHandles,
+  updateInputBoxHandles,
 } from "./handles.js";
 import { resizeBlackBox, resizeInputBox, resizeKeepingAspect } from "./resize-rules.js";
 import { runResizeGesture } from "./resize-gesture.js";
@@ -65,7 +70,10 @@ export function createResizeHandles(node) {
 
 /** The eight handles of a redaction box (class `redact-resize-handle` too); no side below 8 base px. */
 export function createBlackBoxResizeHandles(node) {
-  const handles = createHandleSet(node, EIGHT_HANDLES, { extraClass: "redact-resize-handle", onPress: pressWith(BLACK_BOX_KIND) });
+  const handles = createHandleSet(node, EIGHT_HANDLES, {
+    extraClass: "redact-resize-handle",
+    onPress: pressWith(BLACK_BOX_KIND),
+  });
   updateBlackBoxHandles(node);
   return handles;
 }

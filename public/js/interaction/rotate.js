@@ -57,8 +57,11 @@ function startRotating(event, node, handle) {
   const onMove = (moveEvent) => {
     const point = moveEvent.touches ? touchAsMouse(moveEvent) : moveEvent;
     if (moveEvent.touches) moveEvent.preventDefault();
-    const angle = rotatedAngle(gesture.initialRotation, gesture.initialAngle,
-      pointerAngle(centre, { x: point.clientX, y: point.clientY }));
+    const angle = rotatedAngle(
+      gesture.initialRotation,
+      gesture.initialAngle,
+      pointerAngle(centre, { x: point.clientX, y: point.clientY }),
+    );
     node.style.transform = `rotate(${angle}deg)`;
     placeHandlesOf(node);
     showIndicator(handle, angle);
@@ -72,8 +75,15 @@ function startRotating(event, node, handle) {
     storeRotation(node);
     markDocumentChanged();
   };
-  const listeners = [["mousemove", onMove], ["mouseup", onUp], ["touchmove", onMove], ["touchend", onUp], ["touchcancel", onUp]];
-  for (const [type, listener] of listeners) document.addEventListener(type, listener, { passive: type !== "touchmove" });
+  const listeners = [
+    ["mousemove", onMove],
+    ["mouseup", onUp],
+    ["touchmove", onMove],
+    ["touchend", onUp],
+    ["touchcancel", onUp],
+  ];
+  for (const [type, listener] of listeners)
+    document.addEventListener(type, listener, { passive: type !== "touchmove" });
 }
 
 /**

@@ -121,7 +121,13 @@ export function selectAllElementsOnPage() {
 // Presses that keep the selection: elements, their companions, links,
 // tables and their cells, shapes and their handles, the shape bar.
 const KEEPS_SELECTION = [
-  PRESSABLE_SELECTOR, HANDLE_SELECTOR, ".delete-button", "a", ".pdf-table", ".shape-resize-handle", "#shape-controls",
+  PRESSABLE_SELECTOR,
+  HANDLE_SELECTOR,
+  ".delete-button",
+  "a",
+  ".pdf-table",
+  ".shape-resize-handle",
+  "#shape-controls",
 ].join(", ");
 
 // Whether a box drawing or a pan was under way when the press came, taken
@@ -145,4 +151,3 @@ export function installDeselection() {
   area?.addEventListener("mousedown", notePress, { capture: true });
   area?.addEventListener("mousedown", onPageAreaPress);
 }
-

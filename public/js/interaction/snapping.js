@@ -10,10 +10,18 @@ export const GUIDE_MERGE_DISTANCE = 1;
 // The five checks of each axis, in the order they are tried: the dragged
 // box's edge, and the other box's edge it is compared with.
 const VERTICAL_CHECKS = Object.freeze([
-  ["top", "top"], ["bottom", "bottom"], ["top", "bottom"], ["bottom", "top"], ["centre", "centre"],
+  ["top", "top"],
+  ["bottom", "bottom"],
+  ["top", "bottom"],
+  ["bottom", "top"],
+  ["centre", "centre"],
 ]);
 const HORIZONTAL_CHECKS = Object.freeze([
-  ["left", "left"], ["right", "right"], ["left", "right"], ["right", "left"], ["centre", "centre"],
+  ["left", "left"],
+  ["right", "right"],
+  ["left", "right"],
+  ["right", "left"],
+  ["centre", "centre"],
 ]);
 
 function verticalEdges({ top, height }) {

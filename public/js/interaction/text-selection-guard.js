@@ -11,7 +11,8 @@ function onPressCapture(event) {
   if (event.target.closest(EDITABLE)) {
     // A text box is itself editable: only its own selection may stay.
     const selection = window.getSelection();
-    if (selection && selection.rangeCount > 0 && !event.target.contains(selection.anchorNode)) selection.removeAllRanges();
+    if (selection && selection.rangeCount > 0 && !event.target.contains(selection.anchorNode))
+      selection.removeAllRanges();
     return;
   }
   window.getSelection()?.removeAllRanges();

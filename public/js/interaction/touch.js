@@ -9,17 +9,42 @@ export const TOUCH_MOVE_THRESHOLD = 5;
 
 // What a touch inside the page area is turned into mouse events for.
 const INTERACTIVE_SELECTOR = [
-  HANDLE_SELECTOR, ".delete-button", ".draggable-element", ".annotation-text", ".box-preview", ".pdf-table",
-  ".pdf-shape", ".black-box", ".signature-image", ".freehand-image", ".pdf-image", ".comment-indicator",
-  ".crop-handle", ".shape-resize-handle",
+  HANDLE_SELECTOR,
+  ".delete-button",
+  ".draggable-element",
+  ".annotation-text",
+  ".box-preview",
+  ".pdf-table",
+  ".pdf-shape",
+  ".black-box",
+  ".signature-image",
+  ".freehand-image",
+  ".pdf-image",
+  ".comment-indicator",
+  ".crop-handle",
+  ".shape-resize-handle",
 ].join(", ");
 // The nearest element node receives the press.
 const ELEMENT_NODE_SELECTOR = [
-  ".pdf-table", ".annotation-text", ".box-preview", ".pdf-shape", ".black-box", ".signature-image",
-  ".freehand-image", ".pdf-image", ".comment-indicator",
+  ".pdf-table",
+  ".annotation-text",
+  ".box-preview",
+  ".pdf-shape",
+  ".black-box",
+  ".signature-image",
+  ".freehand-image",
+  ".pdf-image",
+  ".comment-indicator",
 ].join(", ");
 // Tool modes in which the whole page area takes touches as mouse gestures.
-const MODE_FLAGS = ["isDrawingMode", "isDrawMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "placementMode"];
+const MODE_FLAGS = [
+  "isDrawingMode",
+  "isDrawMode",
+  "isHighlightMode",
+  "isStrikethroughMode",
+  "isUnderlineMode",
+  "placementMode",
+];
 
 function modeActive() {
   return MODE_FLAGS.some((flag) => Boolean(globalThis[flag]));
@@ -35,8 +60,16 @@ export function isInteractiveTouchTarget(target) {
 
 function mouse(type, touch, extra = {}) {
   return new MouseEvent(type, {
-    bubbles: true, cancelable: true, view: window, button: 0, buttons: type === "mouseup" ? 0 : 1,
-    clientX: touch.clientX, clientY: touch.clientY, screenX: touch.screenX, screenY: touch.screenY, ...extra,
+    bubbles: true,
+    cancelable: true,
+    view: window,
+    button: 0,
+    buttons: type === "mouseup" ? 0 : 1,
+    clientX: touch.clientX,
+    clientY: touch.clientY,
+    screenX: touch.screenX,
+    screenY: touch.screenY,
+    ...extra,
   });
 }
 
@@ -47,25 +80,34 @@ export function setupTouchSupport() {
   if (installed) return;
   installed = true;
   let active = null;
-  document.addEventListener("touchstart", (event) => {
-    if (event.touches.length !== 1 || !isInteractiveTouchTarget(event.target)) return;
-    // Handles answer touch themselves.
-    if (event.target.closest(HANDLE_SELECTOR)) return;
-    const touch = event.touches[0];
-    const receiver = event.target.closest(ELEMENT_NODE_SELECTOR) ?? event.target;
-    active = { target: event.target, startX: touch.clientX, startY: touch.clientY, moved: false, last: touch };
-    event.preventDefault();
-    receiver.dispatchEvent(mouse("mousedown", touch));
-  }, { passive: false });
-  document.addEventListener("touchmove", (event) => {
-    if (!active) return;
-    const touch = event.touches[0];
-    active.last = touch;
-    if (Math.hypot(touch.clientX - active.startX, touch.clientY - active.startY) > TOUCH_MOVE_THRESHOLD) active.moved = true;
-    event.preventDefault();
-    document.getElementById("pdf-container")?.dispatchEvent(mouse("mousemove", touch));
-    document.dispatchEvent(mouse("mousemove", touch));
-  }, { passive: false });
+  document.addEventListener(
+    "touchstart",
+    (event) => {
+      if (event.touches.length !== 1 || !isInteractiveTouchTarget(event.target)) return;
+      // Handles answer touch themselves.
+      if (event.target.closest(HANDLE_SELECTOR)) return;
+      const touch = event.touches[0];
+      const receiver = event.target.closest(ELEMENT_NODE_SELECTOR) ?? event.target;
+      active = { target: event.target, startX: touch.clientX, startY: touch.clientY, moved: false, last: touch };
+      event.preventDefault();
+      receiver.dispatchEvent(mouse("mousedown", touch));
+    },
+    { passive: false },
+  );
+  document.addEventListener(
+    "touchmove",
+    (event) => {
+      if (!active) return;
+      const touch = event.touches[0];
+      active.last = touch;
+      if (Math.hypot(touch.clientX - active.startX, touch.clientY - active.startY) > TOUCH_MOVE_THRESHOLD)
+        active.moved = true;
+      event.preventDefault();
+      document.getElementById("pdf-container")?.dispatchEvent(mouse("mousemove", touch));
+      document.dispatchEvent(mouse("mousemove", touch));
+    },
+    { passive: false },
+  );
   const finish = (click) => {
     if (!active) return;
     const { target, last, moved } = active;

@@ -46,7 +46,10 @@ function updateOwningStep(node, pageNum, zoom) {
   step.config ??= {};
   const box = styleBox(node);
   Object.assign(step.config, {
-    page: pageNum, x: toBasePx(box.left, zoom), y: toBasePx(box.top, zoom), ...renderedSize(node, zoom),
+    page: pageNum,
+    x: toBasePx(box.left, zoom),
+    y: toBasePx(box.top, zoom),
+    ...renderedSize(node, zoom),
   });
 }
 

@@ -78,8 +78,10 @@ function blankPageBox(original, visible, [widthPoints, heightPoints]) {
   const width = widthPoints * CSS_UNITS;
   const height = heightPoints * CSS_UNITS;
   const parts = createPageBox({
-    pageNumber: visible, cssViewport: { width, height },
-    modeClass: pageModeClass(activeToolButtonId()), scaleFactor: CSS_UNITS,
+    pageNumber: visible,
+    cssViewport: { width, height },
+    modeClass: pageModeClass(activeToolButtonId()),
+    scaleFactor: CSS_UNITS,
   });
   const { box, canvas, textLayer, annotationLayer } = parts;
   box.dataset.originalPage = String(original);
@@ -115,7 +117,8 @@ function addBlankThumbnail(original, visible, size) {
 }
 
 function saveInBackground(doc) {
-  pendingSave = doc.save()
+  pendingSave = doc
+    .save()
     .then((bytes) => {
       if (getPdfDoc() === doc || documentOfLoadedBytes === doc) setDecryptedPdfDataValue(bytes);
     })

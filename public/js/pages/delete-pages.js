@@ -44,7 +44,10 @@ function settleFocus(keepPreviewFocus) {
  * screen. Answers true when a page was deleted, false when there is no
  * such page or the user kept the last page.
  */
-export function deletePageDirectly(pageNum, { keepPreviewFocus = false, suppressSelection = false, confirmed = false } = {}) {
+export function deletePageDirectly(
+  pageNum,
+  { keepPreviewFocus = false, suppressSelection = false, confirmed = false } = {},
+) {
   const item = thumbnailByVisible(Number(pageNum));
   if (!item) return false;
   const isLast = pane.previewItems.length === 1;
@@ -77,7 +80,9 @@ export function deletePageDirectly(pageNum, { keepPreviewFocus = false, suppress
  */
 export function deleteSelectedPreviewPages() {
   const selected = [...pane.selected].map((item) => Number(item.dataset.pageNum));
-  const lastClicked = pane.lastClickedPreviewItem?.isConnected ? Number(pane.lastClickedPreviewItem.dataset.pageNum) : null;
+  const lastClicked = pane.lastClickedPreviewItem?.isConnected
+    ? Number(pane.lastClickedPreviewItem.dataset.pageNum)
+    : null;
   const pages = pagesToDelete(selected, lastClicked);
   if (pages.length === 0) return 0;
   const closesDocument = pages.length >= pane.previewItems.length;

@@ -12,11 +12,20 @@ import { rerenderPageWithRotation } from "./page-rerender.js";
 import { pane, setPreviewItems } from "./pane-state.js";
 import { bindPaneVisibility, setPreviewPanePinned } from "./pane-visibility.js";
 import {
-  applyStoredRotations, bindRotationButtons, rotateAllPages, rotateCurrentPage, setPageRotation,
-  updatePreviewThumbnailWithRotation, whenPageRotationsIdle,
+  applyStoredRotations,
+  bindRotationButtons,
+  rotateAllPages,
+  rotateCurrentPage,
+  setPageRotation,
+  updatePreviewThumbnailWithRotation,
+  whenPageRotationsIdle,
 } from "./rotation.js";
 import {
-  bindPageAreaFocus, focusPageArea, handlePreviewItemClick, selectPreviewItem, selectPreviewPageByNum,
+  bindPageAreaFocus,
+  focusPageArea,
+  handlePreviewItemClick,
+  selectPreviewItem,
+  selectPreviewPageByNum,
   setActiveThumbnail,
 } from "./selection.js";
 import { createPreviewThumbnails } from "./pane-build.js";
@@ -24,19 +33,46 @@ import { createPreviewForPage, createPreviewItem } from "./thumbnails.js";
 
 function publish() {
   Object.assign(window, {
-    createPreviewThumbnails, createPreviewForPage, createPreviewItem, setActiveThumbnail, selectPreviewItem,
-    selectPreviewPageByNum, handlePreviewItemClick, setPreviewPanePinned, focusPageArea, deletePageDirectly,
-    deleteSelectedPreviewPages, reorderPages, updatePageNumbering, addBlankPage, rotateCurrentPage,
-    rotateAllPages, setPageRotation, applyStoredRotations, rerenderPageWithRotation,
-    updatePreviewThumbnailWithRotation, whenPageRotationsIdle, waitForPendingPageSave,
+    createPreviewThumbnails,
+    createPreviewForPage,
+    createPreviewItem,
+    setActiveThumbnail,
+    selectPreviewItem,
+    selectPreviewPageByNum,
+    handlePreviewItemClick,
+    setPreviewPanePinned,
+    focusPageArea,
+    deletePageDirectly,
+    deleteSelectedPreviewPages,
+    reorderPages,
+    updatePageNumbering,
+    addBlankPage,
+    rotateCurrentPage,
+    rotateAllPages,
+    setPageRotation,
+    applyStoredRotations,
+    rerenderPageWithRotation,
+    updatePreviewThumbnailWithRotation,
+    whenPageRotationsIdle,
+    waitForPendingPageSave,
   });
   if (!Object.hasOwn(window, "previewItems")) {
     defineLiveProperty(window, "previewItems", () => pane.previewItems, setPreviewItems);
   }
-  defineLiveProperty(window, "lastFocusArea", () => pane.lastFocusArea, (value) => {
-    pane.lastFocusArea = value === "preview" ? "preview" : "canvas";
-  });
-  defineLiveProperty(window, "isDraggingPages", () => pane.isDraggingPages, () => {});
+  defineLiveProperty(
+    window,
+    "lastFocusArea",
+    () => pane.lastFocusArea,
+    (value) => {
+      pane.lastFocusArea = value === "preview" ? "preview" : "canvas";
+    },
+  );
+  defineLiveProperty(
+    window,
+    "isDraggingPages",
+    () => pane.isDraggingPages,
+    () => {},
+  );
   defineLiveProperty(window, "pageRotationQueue", whenPageRotationsIdle, () => {});
 }
 

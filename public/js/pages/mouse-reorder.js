@@ -3,12 +3,17 @@
 // it will land, the pane scrolls near its edges, and on drop the thumbnail
 // moves there; the page boxes follow when the drag ends.
 
-import { addPageButton, insertionIndicator, pane, paneNode, syncPreviewItems, thumbnailByVisible } from "./pane-state.js";
+import {
+  addPageButton,
+  insertionIndicator,
+  pane,
+  paneNode,
+  syncPreviewItems,
+  thumbnailByVisible,
+} from "./pane-state.js";
 import { setDraggingPages } from "./pane-visibility.js";
 import { numberThumbnails, reorderPages } from "./page-order.js";
-import {
-  INDICATOR_MOVE_THRESHOLD, clampScroll, mouseAutoScrollSpeed, mouseInsertionIndex,
-} from "./reorder-math.js";
+import { INDICATOR_MOVE_THRESHOLD, clampScroll, mouseAutoScrollSpeed, mouseInsertionIndex } from "./reorder-math.js";
 
 const DRAG_TYPE = "text/plain";
 const drag = { item: null, lastIndicatorY: null, pointerY: null, frame: 0 };
@@ -30,10 +35,12 @@ export function hideIndicator() {
 
 /** The thumbnails other than `dragged`, in view order, with their on-screen rectangles. */
 export function otherThumbnails(dragged) {
-  return pane.previewItems.filter((item) => item !== dragged).map((item) => {
-    const { top, bottom } = item.getBoundingClientRect();
-    return { item, top, bottom };
-  });
+  return pane.previewItems
+    .filter((item) => item !== dragged)
+    .map((item) => {
+      const { top, bottom } = item.getBoundingClientRect();
+      return { item, top, bottom };
+    });
 }
 
 function updateIndicator(pointerY) {

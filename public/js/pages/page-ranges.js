@@ -7,7 +7,11 @@ const ALL_PAGES = "all";
 const EMPTY_SPECIFICATION = "(empty)";
 
 function isAllPages(spec) {
-  return String(spec ?? "").trim().toLowerCase() === ALL_PAGES;
+  return (
+    String(spec ?? "")
+      .trim()
+      .toLowerCase() === ALL_PAGES
+  );
 }
 
 function isBlank(spec) {
@@ -25,7 +29,10 @@ function everyPage(total) {
 
 // The trimmed, non-empty parts between the commas.
 function specificationParts(spec) {
-  return String(spec ?? "").split(",").map((part) => part.trim()).filter((part) => part !== "");
+  return String(spec ?? "")
+    .split(",")
+    .map((part) => part.trim())
+    .filter((part) => part !== "");
 }
 
 // A part read as {first, last} page numbers (ordered), or null when it is

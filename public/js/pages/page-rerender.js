@@ -5,7 +5,11 @@
 
 import { getCurrentPdf } from "../state/loaded-state.js";
 import {
-  CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
+  CSS_UNITS,
+  devicePixelRatio,
+  pageCanvasRenderParams,
+  renderPdfPageOnCanvas,
+  sizeCanvasBitmap,
 } from "../render/canvas-render.js";
 import { markRenderState } from "../render/lazy-canvas.js";
 import { setCssSize, setTotalScaleFactor } from "../render/page-box.js";

@@ -149,7 +149,8 @@ async function reapplyOne(original, degrees) {
   if (!box || isBlankPageBox(box)) return;
   const page = await getCurrentPdf().getPage(original);
   const total = totalRotation(page.rotate, degrees);
-  if (Number(box.querySelector(".textLayer")?.dataset.mainRotation) !== total) await rerenderPageWithRotation(box, total);
+  if (Number(box.querySelector(".textLayer")?.dataset.mainRotation) !== total)
+    await rerenderPageWithRotation(box, total);
   await updatePreviewThumbnailWithRotation(original, degrees);
 }
 

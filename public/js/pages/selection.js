@@ -44,7 +44,6 @@ export function setActiveThumbnail(pageNum, { scrollPreview = true, scrollBehavi
   if (active && scrollPreview) scrollIntoPane(active, scrollBehavior);
 }
 
-
 /** Selects only `item` and makes it the anchor. */
 export function selectPreviewItem(item) {
   pane.selected = new Set(item ? [item] : []);

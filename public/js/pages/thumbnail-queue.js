@@ -18,7 +18,8 @@ const queue = { items: [], queued: new Set(), rendered: new WeakSet(), running: 
 
 function nextIdle() {
   return new Promise((resolve) => {
-    if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(() => resolve(), { timeout: IDLE_DEADLINE_MS });
+    if (typeof window.requestIdleCallback === "function")
+      window.requestIdleCallback(() => resolve(), { timeout: IDLE_DEADLINE_MS });
     else setTimeout(resolve, 0);
   });
 }
@@ -81,9 +82,12 @@ function observeLazily(items) {
     items.forEach(enqueueThumbnailRender);
     return;
   }
-  queue.observer = new IntersectionObserver((entries) => {
-    for (const entry of entries) if (entry.isIntersecting) enqueueThumbnailRender(entry.target);
-  }, { root: paneNode(), rootMargin: LAZY_THUMBNAIL_ROOT_MARGIN, threshold: 0 });
+  queue.observer = new IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) if (entry.isIntersecting) enqueueThumbnailRender(entry.target);
+    },
+    { root: paneNode(), rootMargin: LAZY_THUMBNAIL_ROOT_MARGIN, threshold: 0 },
+  );
   for (const item of items) queue.observer.observe(item);
 }
 

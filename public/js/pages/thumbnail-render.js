@@ -24,8 +24,12 @@ export function drawPlaceholder(canvas) {
   context.fillStyle = PAGE_COLOR;
   context.fillRect(0, 0, PLACEHOLDER_WIDTH, PLACEHOLDER_HEIGHT);
   context.fillStyle = PLACEHOLDER_COLOR;
-  context.fillRect(PLACEHOLDER_INSET, PLACEHOLDER_INSET,
-    PLACEHOLDER_WIDTH - 2 * PLACEHOLDER_INSET, PLACEHOLDER_HEIGHT - 2 * PLACEHOLDER_INSET);
+  context.fillRect(
+    PLACEHOLDER_INSET,
+    PLACEHOLDER_INSET,
+    PLACEHOLDER_WIDTH - 2 * PLACEHOLDER_INSET,
+    PLACEHOLDER_HEIGHT - 2 * PLACEHOLDER_INSET,
+  );
 }
 
 /** Sizes `canvas` to a blank page of `widthPoints` x `heightPoints` at thumbnail scale and fills it white. */
@@ -51,5 +55,7 @@ export async function renderThumbnail(pdf, original, canvas, { userRotation, isS
   if (isStale()) return false;
   const turn = userRotation ?? elementMaps.pageRotations.get(original) ?? 0;
   const viewport = page.getViewport({ scale: THUMBNAIL_SCALE, rotation: totalRotation(page.rotate, turn) });
-  return renderPdfPageOnCanvas(page, canvas, pageCanvasRenderParams(viewport), () => sizeCanvasBitmap(canvas, viewport));
+  return renderPdfPageOnCanvas(page, canvas, pageCanvasRenderParams(viewport), () =>
+    sizeCanvasBitmap(canvas, viewport),
+  );
 }

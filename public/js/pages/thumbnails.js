@@ -5,7 +5,13 @@ import { deletePageDirectly } from "./delete-pages.js";
 import { attachMouseReorder, installPaneDropHandlers } from "./mouse-reorder.js";
 import { attachTouchReorder } from "./touch-reorder.js";
 import {
-  addPageButton, clearSelection, pane, paneNode, setPreviewItems, syncPreviewItems, thumbnailsInPane,
+  addPageButton,
+  clearSelection,
+  pane,
+  paneNode,
+  setPreviewItems,
+  syncPreviewItems,
+  thumbnailsInPane,
 } from "./pane-state.js";
 import { collapsePane, setPreviewPanePinned } from "./pane-visibility.js";
 import { currentPageNumber, handlePreviewItemClick, setActiveThumbnail } from "./selection.js";

@@ -95,7 +95,8 @@ function onTouchMove(event) {
   const dx = Math.abs(point.clientX - touch.startX);
   const dy = Math.abs(point.clientY - touch.startY);
   if (dx > TAP_TOLERANCE || dy > TAP_TOLERANCE) touch.moved = true;
-  if (!touch.dragging && Date.now() - touch.startedAt > HOLD_MS && dy > DRAG_START_DISTANCE) startDrag(touch.item, point);
+  if (!touch.dragging && Date.now() - touch.startedAt > HOLD_MS && dy > DRAG_START_DISTANCE)
+    startDrag(touch.item, point);
   if (!touch.dragging) return;
   event.preventDefault();
   dragTo(point);

@@ -57,7 +57,8 @@ export const DETERMINISTIC_PII_CATEGORIES = Object.freeze({
     patterns: [
       { regex: /(?<![\w*•])(?:\d{3}|\*{3}|[Xx]{3}|•{3})-(?:\d{2}|\*{2}|[Xx]{2}|•{2})-\d{4}\b/g },
       {
-        regex: /\b(?:SSN|TIN|Social\s+Security(?:\s+(?:Number|No\.?|#))?|Taxpayer\s+ID(?:entification)?(?:\s+(?:Number|No\.?))?)\s*[:#]?\s*((?:\d|\*|X|•){3}[- ]?(?:\d|\*|X|•){2}[- ]?\d{4})\b/gi,
+        regex:
+          /\b(?:SSN|TIN|Social\s+Security(?:\s+(?:Number|No\.?|#))?|Taxpayer\s+ID(?:entification)?(?:\s+(?:Number|No\.?))?)\s*[:#]?\s*((?:\d|\*|X|•){3}[- ]?(?:\d|\*|X|•){2}[- ]?\d{4})\b/gi,
         group: 1,
       },
     ],
@@ -76,7 +77,8 @@ export const DETERMINISTIC_PII_CATEGORIES = Object.freeze({
     patterns: [
       { regex: /\b(?:[A-Z]\d{2}-\d{6}(?:-\d)?|\d{3}-\d{6})\b/g },
       {
-        regex: /\b(?:Account|Acct|Policy|Member|Loan)\.?\s*(?:Number|Num\.?|No\.?|#|ID)?\s*[:#]?\s*(?:ending\s+in\s+)?((?=[A-Z0-9*•-]*\d)[A-Z0-9*•][A-Z0-9*•-]{2,22}[A-Z0-9])\b/gi,
+        regex:
+          /\b(?:Account|Acct|Policy|Member|Loan)\.?\s*(?:Number|Num\.?|No\.?|#|ID)?\s*[:#]?\s*(?:ending\s+in\s+)?((?=[A-Z0-9*•-]*\d)[A-Z0-9*•][A-Z0-9*•-]{2,22}[A-Z0-9])\b/gi,
         group: 1,
       },
     ],
@@ -88,7 +90,8 @@ export const DETERMINISTIC_PII_CATEGORIES = Object.freeze({
   },
   date: {
     label: "Date",
-    regex: /\b(?:\d{1,2}[\/\-]\d{1,2}[\/\-]\d{2,4}|\d{4}-\d{2}-\d{2}|(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec|January|February|March|April|June|July|August|September|October|November|December)\s+\d{1,2},\s+\d{4})\b/gi,
+    regex:
+      /\b(?:\d{1,2}[\/\-]\d{1,2}[\/\-]\d{2,4}|\d{4}-\d{2}-\d{2}|(?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec|January|February|March|April|June|July|August|September|October|November|December)\s+\d{1,2},\s+\d{4})\b/gi,
   },
 });
 

@@ -76,7 +76,9 @@ export function renderPiiRedactionResults() {
   renderButtons(results);
   const list = byId("pii-redact-results");
   if (results.length === 0) {
-    list.replaceChildren(Object.assign(document.createElement("div"), { textContent: "Run a scan to review matches." }));
+    list.replaceChildren(
+      Object.assign(document.createElement("div"), { textContent: "Run a scan to review matches." }),
+    );
     return;
   }
   results.sort((a, b) => a.pageNum - b.pageNum || a.globalStartIndex - b.globalStartIndex);
@@ -101,7 +103,8 @@ export function scrollToPiiResult(id) {
 
 function checkedCategoryIds() {
   return [...byId("pii-redact-category-grid").querySelectorAll("input[type=checkbox][data-pii-category]")]
-    .filter((box) => box.checked).map((box) => box.dataset.piiCategory);
+    .filter((box) => box.checked)
+    .map((box) => box.dataset.piiCategory);
 }
 
 /** The dialog's scan: wait for the pages, scan the chosen categories and list the results. */
@@ -136,9 +139,15 @@ export async function runPiiRedactionScan() {
   piiState.piiScanResults = results;
   renderPiiRedactionResults();
   if (notReady.length > 0) {
-    setPiiRedactStatus(`Pages ${notReady.join(", ")} hadn't finished loading and were not scanned. Wait a moment and scan again.`, "warning");
+    setPiiRedactStatus(
+      `Pages ${notReady.join(", ")} hadn't finished loading and were not scanned. Wait a moment and scan again.`,
+      "warning",
+    );
   } else if (overlapped > 0) {
-    setPiiRedactStatus(`Found ${results.length} PII matches. ${overlapped} more overlap an earlier occurrence of the same text and cannot be removed on their own.`, "warning");
+    setPiiRedactStatus(
+      `Found ${results.length} PII matches. ${overlapped} more overlap an earlier occurrence of the same text and cannot be removed on their own.`,
+      "warning",
+    );
   } else if (results.length > 0) {
     setPiiRedactStatus(`Found ${results.length} PII matches. Review them before queueing redaction.`, "success");
   } else {
@@ -167,7 +176,10 @@ function onApply() {
   piiState.piiRedactionAppliedInModal = true;
   renderPiiRedactionResults();
   if (taken > 0) {
-    setPiiRedactStatus(`${queuedCount()} PII redactions queued. Selected text is now masked in the editor and will be removed on export.`, "success");
+    setPiiRedactStatus(
+      `${queuedCount()} PII redactions queued. Selected text is now masked in the editor and will be removed on export.`,
+      "success",
+    );
   } else {
     setPiiRedactStatus("No confirmed PII removals selected.", "warning");
   }

@@ -24,10 +24,12 @@ export function buildDocumentTextModel(pageContents, text) {
     const placed = all.slice(first);
     // The text layer attaches no span for an item with empty text, so a
     // span's index counts only the items with text.
-    const items = rendererItems.filter((item) => item.str.length > 0).map((item, divIdx) => {
-      const source = placed[divIdx];
-      return { divIdx, text: source.text, start: source.start, end: source.end };
-    });
+    const items = rendererItems
+      .filter((item) => item.str.length > 0)
+      .map((item, divIdx) => {
+        const source = placed[divIdx];
+        return { divIdx, text: source.text, start: source.start, end: source.end };
+      });
     pages.set(pageNum, items);
   }
   const documentText = text.buildPageTextFromSourceItems(all);
@@ -43,8 +45,9 @@ export function buildDocumentTextModel(pageContents, text) {
     /** Finds the occurrences of many needles at once, in one pass; later `occurrencesOf` calls answer from it. */
     prepareOccurrences(needles) {
       if (folded === null) return;
-      const fresh = [...new Set(needles.filter((needle) => needle && ASCII_ONLY.test(needle)).map((needle) => needle.toLowerCase()))]
-        .filter((needle) => !found.has(needle));
+      const fresh = [
+        ...new Set(needles.filter((needle) => needle && ASCII_ONLY.test(needle)).map((needle) => needle.toLowerCase())),
+      ].filter((needle) => !found.has(needle));
       for (const [needle, ranges] of findAllOccurrences(folded, fresh)) found.set(needle, ranges);
     },
     /** Offsets of the non-overlapping case-insensitive occurrences of `needle`, from the left. */

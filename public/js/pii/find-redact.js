@@ -31,7 +31,12 @@ export async function redactSearchMatches(all, root = globalThis) {
     if (!Array.isArray(root.searchResults) || root.searchResults.length === 0) return;
   }
   const current = root.searchResults[root.currentSearchIndex];
-  const { results } = collectPiiResults(await scanModels(getCurrentPdf(), root), [], buildCustomPiiCategory([query], "Find"), "find");
+  const { results } = collectPiiResults(
+    await scanModels(getCurrentPdf(), root),
+    [],
+    buildCustomPiiCategory([query], "Find"),
+    "find",
+  );
   const kept = results.filter((result) => result.sourceType === "pdf-text" && (all || sameStart(result, current)));
   if (kept.length === 0) {
     toast(root, "Could not redact this match. Try the PII Redaction Scan instead.", "error");

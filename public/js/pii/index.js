@@ -25,9 +25,12 @@ export function installPii(root = globalThis) {
   registerLaterPart("clearPiiRedactionState", clearPiiRedactionState);
   for (const name of LIVE_STATE) {
     Object.defineProperty(root, name, {
-      configurable: true, enumerable: true,
+      configurable: true,
+      enumerable: true,
       get: () => piiState[name],
-      set: (value) => { piiState[name] = value; },
+      set: (value) => {
+        piiState[name] = value;
+      },
     });
   }
   Object.assign(root, { redactSearchMatches, waitForAllTextLayers, clearPiiRedactionState });

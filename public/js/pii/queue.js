@@ -12,7 +12,8 @@ import { piiState } from "./state.js";
 // Where no earlier occurrence is known: the rank among results of the same text.
 function rankAmongEqualTexts(result, results) {
   const lower = result.matchedText.toLowerCase();
-  const same = results.filter((other) => other.sourceType === "pdf-text" && other.matchedText.toLowerCase() === lower)
+  const same = results
+    .filter((other) => other.sourceType === "pdf-text" && other.matchedText.toLowerCase() === lower)
     .sort((a, b) => a.globalStartIndex - b.globalStartIndex);
   return same.indexOf(result) + 1;
 }
@@ -41,11 +42,20 @@ export function queuePiiRedactions(results) {
   const boxes = [];
   for (const result of approved) {
     const common = {
-      id: result.id, text: result.matchedText, pageNum: result.pageNum, replacement: "",
-      categoryId: result.categoryId, categoryLabel: result.categoryLabel,
+      id: result.id,
+      text: result.matchedText,
+      pageNum: result.pageNum,
+      replacement: "",
+      categoryId: result.categoryId,
+      categoryLabel: result.categoryLabel,
     };
     if (result.sourceType === "annotation") {
-      boxes.push({ ...common, annotationId: result.annotationId, startIndex: result.annotationStartIndex, length: result.annotationLength });
+      boxes.push({
+        ...common,
+        annotationId: result.annotationId,
+        startIndex: result.annotationStartIndex,
+        length: result.annotationLength,
+      });
       continue;
     }
     const occurrence = Number.isInteger(result.occurrence) ? result.occurrence : rankAmongEqualTexts(result, results);
@@ -59,8 +69,14 @@ export function queuePiiRedactions(results) {
 }
 
 function positiveRects(rects, origin) {
-  return [...rects].filter((rect) => rect.width > 0 && rect.height > 0)
-    .map((rect) => [rect.left - origin.left, rect.top - origin.top, rect.right - origin.left, rect.bottom - origin.top]);
+  return [...rects]
+    .filter((rect) => rect.width > 0 && rect.height > 0)
+    .map((rect) => [
+      rect.left - origin.left,
+      rect.top - origin.top,
+      rect.right - origin.left,
+      rect.bottom - origin.top,
+    ]);
 }
 
 // The on-screen rectangles of characters [from, to) of a span, relative to

@@ -37,8 +37,13 @@ export function buildPiiScanTextModel(documentText, { root = globalThis, annotat
     const textItems = documentText.pages.get(pageNum).map((item) => {
       const element = spans[item.divIdx] ?? null;
       return {
-        divIdx: item.divIdx, element, text: item.text, edited: element?.getAttribute("data-edited") === "true",
-        pageNum, pageContainer, separatorAfter: " ".repeat(Math.max(0, nextStart.get(item) - item.end)),
+        divIdx: item.divIdx,
+        element,
+        text: item.text,
+        edited: element?.getAttribute("data-edited") === "true",
+        pageNum,
+        pageContainer,
+        separatorAfter: " ".repeat(Math.max(0, nextStart.get(item) - item.end)),
       };
     });
     const annotationItems = (annotationsOf(pageNum) ?? [])
@@ -46,7 +51,10 @@ export function buildPiiScanTextModel(documentText, { root = globalThis, annotat
       .map((record) => ({ annotationId: record.id, text: record.text, pageNum, pageContainer, annotation: record }));
     const first = documentText.pages.get(pageNum)[0];
     models.push({
-      pageNum, pageContainer, textItems, annotationItems,
+      pageNum,
+      pageContainer,
+      textItems,
+      annotationItems,
       pageText: textItems.map((item) => item.text + item.separatorAfter).join(""),
       globalStartIndex: first ? first.start : 0,
     });
@@ -77,7 +85,10 @@ export function spansOfMatch(items, start, length) {
 // are stepped over; with a group, the group's text at its last place
 // inside the whole match.
 function patternMatches(pattern, text, validate) {
-  const regex = new RegExp(pattern.regex.source, pattern.regex.flags.includes("g") ? pattern.regex.flags : `${pattern.regex.flags}g`);
+  const regex = new RegExp(
+    pattern.regex.source,
+    pattern.regex.flags.includes("g") ? pattern.regex.flags : `${pattern.regex.flags}g`,
+  );
   const found = [];
   for (let match = regex.exec(text); match; match = regex.exec(text)) {
     if (match[0].length === 0) {
@@ -100,8 +111,14 @@ function patternMatches(pattern, text, validate) {
 
 function baseResult(category, categoryId, model, text) {
   return {
-    id: generateId(), categoryId, categoryLabel: category.label, matchedText: text, pageNum: model.pageNum,
-    pageContainer: model.pageContainer, replacement: "", approved: true,
+    id: generateId(),
+    categoryId,
+    categoryLabel: category.label,
+    matchedText: text,
+    pageNum: model.pageNum,
+    pageContainer: model.pageContainer,
+    replacement: "",
+    approved: true,
   };
 }
 
@@ -118,7 +135,8 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
         const touched = model.textItems.slice(spans.startSpanIndex, spans.endSpanIndex + 1);
         if (touched.some((item) => item.edited)) continue;
         results.push({
-          ...baseResult(category, categoryId, model, match.text), sourceType: "pdf-text",
+          ...baseResult(category, categoryId, model, match.text),
+          sourceType: "pdf-text",
           begin: { divIdx: model.textItems[spans.startSpanIndex].divIdx, offset: spans.startOffset },
           end: { divIdx: model.textItems[spans.endSpanIndex].divIdx, offset: spans.endOffset },
           globalStartIndex: model.globalStartIndex + match.index,
@@ -127,8 +145,11 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
       for (const item of model.annotationItems) {
         for (const match of patternMatches(pattern, item.text, category.validate)) {
           results.push({
-            ...baseResult(category, categoryId, model, match.text), sourceType: "annotation",
-            annotationId: item.annotationId, annotationStartIndex: match.index, annotationLength: match.text.length,
+            ...baseResult(category, categoryId, model, match.text),
+            sourceType: "annotation",
+            annotationId: item.annotationId,
+            annotationStartIndex: match.index,
+            annotationLength: match.text.length,
             globalStartIndex: ANNOTATION_INDEX_BASE - (model.pageNum * ANNOTATION_PAGE_STRIDE + match.index),
           });
         }
@@ -146,7 +167,9 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
  * swallows it: no occurrence number can name it.
  */
 export function assignPiiDocumentOccurrences(results, documentText) {
-  documentText.prepareOccurrences?.(results.filter((result) => result.sourceType === "pdf-text").map((result) => result.matchedText));
+  documentText.prepareOccurrences?.(
+    results.filter((result) => result.sourceType === "pdf-text").map((result) => result.matchedText),
+  );
   for (const result of results) {
     if (result.sourceType !== "pdf-text") continue;
     result.occurrence = occurrenceStartingAt(documentText, result.matchedText, result.globalStartIndex).occurrence;
@@ -175,10 +198,13 @@ export function dedupePiiResults(results) {
 /** The results not yet in the queues. */
 export function withoutQueuedPiiRedactions(results, { pendingText = [], pendingAnnotations = [] } = {}) {
   const text = new Set(pendingText.map((item) => `${item.occurrence}|${item.text.toLowerCase()}`));
-  const boxes = new Set(pendingAnnotations.map((item) => `${item.annotationId}|${item.startIndex}|${item.text.toLowerCase()}`));
+  const boxes = new Set(
+    pendingAnnotations.map((item) => `${item.annotationId}|${item.startIndex}|${item.text.toLowerCase()}`),
+  );
   return results.filter((result) => {
     const lower = result.matchedText.toLowerCase();
-    if (result.sourceType === "annotation") return !boxes.has(`${result.annotationId}|${result.annotationStartIndex}|${lower}`);
+    if (result.sourceType === "annotation")
+      return !boxes.has(`${result.annotationId}|${result.annotationStartIndex}|${lower}`);
     return !text.has(`${result.occurrence}|${lower}`);
   });
 }

@@ -7,7 +7,10 @@ import { allPageBoxes } from "../render/page-lookup.js";
 import { DETERMINISTIC_PII_CATEGORIES } from "./categories.js";
 import { documentTextModel } from "./document-text.js";
 import {
-  assignPiiDocumentOccurrences, buildPiiScanTextModel, dedupePiiResults, findPiiMatchesForCategory,
+  assignPiiDocumentOccurrences,
+  buildPiiScanTextModel,
+  dedupePiiResults,
+  findPiiMatchesForCategory,
   withoutQueuedPiiRedactions,
 } from "./scan-model.js";
 import { piiState } from "./state.js";
@@ -41,7 +44,8 @@ export async function waitForAllTextLayers(timeoutMs = 20000, root = globalThis)
 export async function scanModels(pdf, root = globalThis) {
   const documentText = await documentTextModel(pdf);
   const models = buildPiiScanTextModel(documentText, {
-    root, annotationsOf: (pageNum) => elementMaps.annotations.get(pageNum) ?? [],
+    root,
+    annotationsOf: (pageNum) => elementMaps.annotations.get(pageNum) ?? [],
   });
   return { documentText, models };
 }
@@ -62,7 +66,8 @@ export function collectPiiResults({ documentText, models }, categoryIds, custom 
   const numbered = assignPiiDocumentOccurrences(dedupePiiResults(found), documentText);
   const locatable = numbered.filter((result) => result.sourceType !== "pdf-text" || result.occurrence >= 1);
   const results = withoutQueuedPiiRedactions(locatable, {
-    pendingText: piiState.pendingPiiRedactions, pendingAnnotations: piiState.pendingPiiAnnotationRedactions,
+    pendingText: piiState.pendingPiiRedactions,
+    pendingAnnotations: piiState.pendingPiiAnnotationRedactions,
   });
   return { results, overlapped: numbered.length - locatable.length };
 }

@@ -60,7 +60,9 @@ export async function applyOcrToPdfDoc(pdfDoc, config = {}) {
         if (blocks.length === 0) continue;
         const page = pages[index];
         const placement = createPagePlacement({
-          box: visibleBoxOfPage(page), baseWidth: canvas.width, baseHeight: canvas.height,
+          box: visibleBoxOfPage(page),
+          baseWidth: canvas.width,
+          baseHeight: canvas.height,
           rotation: page.getRotation().angle,
         });
         await drawRecognisedText(blocks, { page, PDFLib: window.PDFLib, placement, fonts });

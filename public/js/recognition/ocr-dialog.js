@@ -40,7 +40,10 @@ function buildDialogBody(modal) {
   const lead = labelled("p", "Extract text from scanned pages or images using native OCR.", { class: "modal-lead" });
   const pagesLabel = labelled("label", "Pages to Process", { for: "ocr-pages" });
   const pages = labelled("select", undefined, { id: "ocr-pages" });
-  pages.append(labelled("option", "Current Page", { value: "current" }), labelled("option", "All Pages", { value: "all" }));
+  pages.append(
+    labelled("option", "Current Page", { value: "current" }),
+    labelled("option", "All Pages", { value: "all" }),
+  );
   const status = labelled("div", undefined, { id: "ocr-status", class: "ocr-status" });
   status.hidden = true;
   const progress = labelled("div", undefined, { id: "ocr-progress", class: "ocr-progress" });
@@ -52,10 +55,20 @@ function buildDialogBody(modal) {
   track.append(bar);
   progress.append(track, labelled("div", "Processing...", { id: "ocr-progress-text" }));
   const buttons = labelled("div", undefined, { class: "modal-buttons" });
-  buttons.append(labelled("button", "Cancel", { type: "button", id: "ocr-cancel", class: "btn-secondary" }),
-    labelled("button", "Start OCR", { type: "button", id: "ocr-start", class: "btn-primary" }));
-  body.append(lead, pagesLabel, pages, checkbox("ocr-add-layer", "Add searchable text layer to PDF", true),
-    checkbox("ocr-copy-text", "Copy extracted text to clipboard", false), status, progress, buttons);
+  buttons.append(
+    labelled("button", "Cancel", { type: "button", id: "ocr-cancel", class: "btn-secondary" }),
+    labelled("button", "Start OCR", { type: "button", id: "ocr-start", class: "btn-primary" }),
+  );
+  body.append(
+    lead,
+    pagesLabel,
+    pages,
+    checkbox("ocr-add-layer", "Add searchable text layer to PDF", true),
+    checkbox("ocr-copy-text", "Copy extracted text to clipboard", false),
+    status,
+    progress,
+    buttons,
+  );
 }
 
 /** Shows `message` as plain text in the status box, coloured by `type`. */

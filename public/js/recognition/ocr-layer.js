@@ -35,12 +35,20 @@ function lineSpan(block, width, height) {
   span.textContent = String(block.text ?? "");
   const lineHeight = h * height;
   Object.assign(span.style, {
-    position: "absolute", left: `${x * width}px`, top: `${y * height}px`, height: `${lineHeight}px`,
-    lineHeight: `${lineHeight}px`, fontSize: `${FONT_SIZE_SHARE * lineHeight}px`,
-    fontFamily: "Arial, Helvetica, sans-serif", whiteSpace: "nowrap",
+    position: "absolute",
+    left: `${x * width}px`,
+    top: `${y * height}px`,
+    height: `${lineHeight}px`,
+    lineHeight: `${lineHeight}px`,
+    fontSize: `${FONT_SIZE_SHARE * lineHeight}px`,
+    fontFamily: "Arial, Helvetica, sans-serif",
+    whiteSpace: "nowrap",
     color: OCR_DEBUG_VISIBLE ? "rgba(255, 0, 0, 0.6)" : "transparent",
     background: OCR_DEBUG_VISIBLE ? "rgba(255, 255, 0, 0.25)" : "transparent",
-    userSelect: "text", cursor: "text", pointerEvents: "auto", transformOrigin: "0 0",
+    userSelect: "text",
+    cursor: "text",
+    pointerEvents: "auto",
+    transformOrigin: "0 0",
   });
   // Selecting text must not start the page's own gestures (panning, placing).
   for (const type of ["mousedown", "touchstart"]) span.addEventListener(type, (event) => event.stopPropagation());
@@ -66,8 +74,15 @@ export function addOcrTextLayer(pageContainer, textBlocks, _canvasWidth, _canvas
   const layer = document.createElement("div");
   layer.className = LAYER_CLASS;
   Object.assign(layer.style, {
-    position: "absolute", left: "0", top: "0", width: `${width}px`, height: `${height}px`, zIndex: "2",
-    pointerEvents: "none", overflow: "visible", touchAction: "none",
+    position: "absolute",
+    left: "0",
+    top: "0",
+    width: `${width}px`,
+    height: `${height}px`,
+    zIndex: "2",
+    pointerEvents: "none",
+    overflow: "visible",
+    touchAction: "none",
   });
   ensureSelectionStyle();
   for (const block of textBlocks ?? []) {

@@ -75,10 +75,14 @@ function onTextRewriteMessage(event) {
 function startEngineWorker(path, onMessage, forget) {
   const worker = new Worker(engineWorkerUrl(path));
   worker.addEventListener("message", onMessage);
-  worker.addEventListener("error", () => {
-    forget(worker);
-    worker.terminate();
-  }, { once: true });
+  worker.addEventListener(
+    "error",
+    () => {
+      forget(worker);
+      worker.terminate();
+    },
+    { once: true },
+  );
   return worker;
 }
 

@@ -9,7 +9,11 @@ import { getCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { backgroundRendersAllowed } from "./background-renders.js";
 import {
-  CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
+  CSS_UNITS,
+  devicePixelRatio,
+  pageCanvasRenderParams,
+  renderPdfPageOnCanvas,
+  sizeCanvasBitmap,
 } from "./canvas-render.js";
 import { setCssSize } from "./page-box.js";
 import { PageTimeout, withinPageLimit } from "./page-limit.js";
@@ -53,9 +57,12 @@ function ensureObserver() {
   if (lazy.observer) return lazy.observer;
   const narrow = window.matchMedia?.(NARROW_LAYOUT).matches === true;
   const root = narrow ? null : document.getElementById("pdf-container");
-  lazy.observer = new IntersectionObserver((entries) => {
-    for (const entry of entries) if (entry.isIntersecting) enqueueLazyPdfCanvasRender(entry.target);
-  }, { root, rootMargin: LAZY_PDF_CANVAS_ROOT_MARGIN, threshold: 0 });
+  lazy.observer = new IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) if (entry.isIntersecting) enqueueLazyPdfCanvasRender(entry.target);
+    },
+    { root, rootMargin: LAZY_PDF_CANVAS_ROOT_MARGIN, threshold: 0 },
+  );
   return lazy.observer;
 }
 

@@ -105,7 +105,7 @@ export function setTotalScaleFactor(box, page, rotation) {
   const canvas = box.querySelector("canvas");
   if (!canvas || !page) return;
   const widthPoints = page.getViewport({ scale: 1, rotation }).width;
-  const cssWidth = Number(canvas.dataset.baseWidth) || parseFloat(canvas.style.width) ||
-    canvas.getBoundingClientRect().width;
+  const cssWidth =
+    Number(canvas.dataset.baseWidth) || parseFloat(canvas.style.width) || canvas.getBoundingClientRect().width;
   if (widthPoints > 0 && cssWidth > 0) box.style.setProperty("--total-scale-factor", String(cssWidth / widthPoints));
 }

@@ -5,11 +5,18 @@
 import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
 import {
-  CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
+  CSS_UNITS,
+  devicePixelRatio,
+  pageCanvasRenderParams,
+  renderPdfPageOnCanvas,
+  sizeCanvasBitmap,
 } from "./canvas-render.js";
 import { preloadTableFonts } from "./font-table.js";
 import {
-  LARGE_PDF_EAGER_CANVAS_PAGES, LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD, markRenderState, observeLazyPdfCanvasPage,
+  LARGE_PDF_EAGER_CANVAS_PAGES,
+  LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD,
+  markRenderState,
+  observeLazyPdfCanvasPage,
 } from "./lazy-canvas.js";
 import { buildAnnotationLayer, createPageBox, setTotalScaleFactor } from "./page-box.js";
 import { buildTextLayer } from "./text-layer.js";
@@ -35,9 +42,15 @@ export function rendersAtLoad(pageNumber, pageCount) {
 export async function renderNow(page, parts, bitmapViewport) {
   try {
     // The load's build bounds its renders itself.
-    const rendered = await renderPdfPageOnCanvas(page, parts.canvas, pageCanvasRenderParams(bitmapViewport), undefined, {
-      limited: false,
-    });
+    const rendered = await renderPdfPageOnCanvas(
+      page,
+      parts.canvas,
+      pageCanvasRenderParams(bitmapViewport),
+      undefined,
+      {
+        limited: false,
+      },
+    );
     if (rendered) markRenderState(parts.box, "rendered");
     return rendered;
   } catch (error) {
@@ -114,7 +127,10 @@ export function startPageBox(source, pageCount, modeTool, track = untracked) {
   const { page } = source;
   const { cssViewport, bitmapViewport } = pageViewports(page);
   const parts = createPageBox({
-    pageNumber: page.pageNumber, cssViewport, modeClass: pageModeClass(modeTool), scaleFactor: CSS_UNITS,
+    pageNumber: page.pageNumber,
+    cssViewport,
+    modeClass: pageModeClass(modeTool),
+    scaleFactor: CSS_UNITS,
   });
   parts.eager = rendersAtLoad(page.pageNumber, pageCount);
   if (parts.eager) {
@@ -172,7 +188,10 @@ export async function completePageBox(source, parts, { fontTable, annotationStor
  */
 export function failedPageBox(pageNumber, { cssViewport, fallbackSize, modeTool }) {
   const parts = createPageBox({
-    pageNumber, cssViewport: cssViewport ?? fallbackSize, modeClass: pageModeClass(modeTool), scaleFactor: CSS_UNITS,
+    pageNumber,
+    cssViewport: cssViewport ?? fallbackSize,
+    modeClass: pageModeClass(modeTool),
+    scaleFactor: CSS_UNITS,
   });
   parts.canvas.width = 1;
   parts.canvas.height = 1;

@@ -52,7 +52,9 @@ function styleOf(span, pageBox, fontData) {
   const computed = getComputedStyle(span);
   const { fontName, variant } = resolveExistingTextEditFont(fontData, computed);
   return {
-    computed, fontName, variant,
+    computed,
+    fontName,
+    variant,
     fontSize: Number.parseFloat(computed.fontSize) / totalScaleFactor(pageBox, CSS_PER_POINT),
   };
 }
@@ -81,9 +83,14 @@ export async function editSpan(pageBox, span) {
   syncEditedTextMasksForPage(pageBox);
   const font = await loadedFont(fontName, variant);
   const { node } = createSpanTextBox(pageBox, originalPage, {
-    left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, baseline: spanBaselineOnPage(span, pageBox),
+    left: rect.left,
+    top: rect.top - BOX_TOP_OFFSET,
+    text,
+    baseline: spanBaselineOnPage(span, pageBox),
     style: {
-      fontSize, fontFamily: font.family, color: sourceTextColor,
+      fontSize,
+      fontFamily: font.family,
+      color: sourceTextColor,
       fontWeight: font.variant.includes("bold") ? "bold" : "normal",
       fontStyle: font.variant.includes("italic") ? "italic" : "normal",
     },

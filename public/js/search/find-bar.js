@@ -16,8 +16,11 @@ const byId = (id) => document.getElementById(id);
 /** The find bar's elements. */
 export function findBarElements() {
   return {
-    searchModal: byId("search-modal"), searchInput: byId("search-input"), replaceInput: byId("replace-input"),
-    replaceBar: byId("replace-bar"), toggleReplaceBtn: byId("toggle-replace"),
+    searchModal: byId("search-modal"),
+    searchInput: byId("search-input"),
+    replaceInput: byId("replace-input"),
+    replaceBar: byId("replace-bar"),
+    toggleReplaceBtn: byId("toggle-replace"),
   };
 }
 
@@ -41,7 +44,11 @@ export function updateReplaceButtonStates() {
 export function updateSearchUI() {
   const count = byId("search-results-count");
   if (count) {
-    count.textContent = resultCountLabel(findState.searchQuery, findState.currentSearchIndex, findState.searchResults.length);
+    count.textContent = resultCountLabel(
+      findState.searchQuery,
+      findState.currentSearchIndex,
+      findState.searchResults.length,
+    );
   }
   const none = findState.searchResults.length === 0;
   setDisabled("search-prev", none);
@@ -84,7 +91,8 @@ export function performSearch(query, { caseSensitive = false } = {}) {
       findState.searchResults.push(...searchPageBox(pageBox, findState.searchQuery, { caseSensitive }));
     }
   }
-  if (globalThis.__marramPagesLoading === true && findState.searchQuery !== "") searchAgainWhenLoaded({ caseSensitive });
+  if (globalThis.__marramPagesLoading === true && findState.searchQuery !== "")
+    searchAgainWhenLoaded({ caseSensitive });
   if (findState.searchResults.length > 0) {
     findState.currentSearchIndex = 0;
     highlightSearchResults();
@@ -208,9 +216,14 @@ export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
   byId("replace-current")?.addEventListener("click", replaceCurrent);
   byId("replace-all")?.addEventListener("click", replaceAll);
   // Redact queues the matches for removal from the document at export.
-  for (const [id, all] of [["search-redact", false], ["search-redact-all", true]]) {
+  for (const [id, all] of [
+    ["search-redact", false],
+    ["search-redact-all", true],
+  ]) {
     byId(id)?.addEventListener("click", () => {
-      redactSearchMatches(all).then(updateSearchUI).catch((error) => console.error("Redact failed:", error));
+      redactSearchMatches(all)
+        .then(updateSearchUI)
+        .catch((error) => console.error("Redact failed:", error));
     });
   }
   byId("search-mode")?.addEventListener("click", () => {

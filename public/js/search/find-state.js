@@ -23,9 +23,12 @@ export function resetFindResults() {
 export function publishFindState(win) {
   for (const name of Object.keys(findState)) {
     Object.defineProperty(win, name, {
-      configurable: true, enumerable: true,
+      configurable: true,
+      enumerable: true,
       get: () => findState[name],
-      set: (value) => { findState[name] = value; },
+      set: (value) => {
+        findState[name] = value;
+      },
     });
   }
 }

@@ -91,8 +91,11 @@ function scrollerOf(node) {
   for (let parent = node.parentElement; parent; parent = parent.parentElement) {
     const style = getComputedStyle(parent);
     const scrolls = (axis) => /(auto|scroll)/u.test(style[`overflow${axis}`]);
-    if ((scrolls("Y") && parent.scrollHeight > parent.clientHeight)
-      || (scrolls("X") && parent.scrollWidth > parent.clientWidth)) return parent;
+    if (
+      (scrolls("Y") && parent.scrollHeight > parent.clientHeight) ||
+      (scrolls("X") && parent.scrollWidth > parent.clientWidth)
+    )
+      return parent;
   }
   return document.scrollingElement ?? document.documentElement;
 }
@@ -103,7 +106,8 @@ function visibleBox(scroller) {
   }
   const rect = scroller.getBoundingClientRect();
   return {
-    top: rect.top + scroller.clientTop, left: rect.left + scroller.clientLeft,
+    top: rect.top + scroller.clientTop,
+    left: rect.left + scroller.clientLeft,
     bottom: rect.top + scroller.clientTop + scroller.clientHeight,
     right: rect.left + scroller.clientLeft + scroller.clientWidth,
   };

@@ -35,7 +35,8 @@ function armEditText() {
 // Any other tool button turns Edit Text off.
 function onToolbarClick(event) {
   const button = event.target.closest?.("button[id]");
-  if (button && button.id !== EDIT_TEXT_ID && button.closest(".toolbar") && button.id.endsWith("-mode")) leaveEditText();
+  if (button && button.id !== EDIT_TEXT_ID && button.closest(".toolbar") && button.id.endsWith("-mode"))
+    leaveEditText();
 }
 
 /** Registers the page points, binds the find bar and the Edit Text button, and publishes the names. */
@@ -56,8 +57,13 @@ export function installSearch({ win = window } = {}) {
 
   publishFindState(win);
   Object.assign(win, findBarElements(), {
-    performSearch, replaceMatch: (index) => replaceMatch(index, { updateUI: updateSearchUI }),
+    performSearch,
+    replaceMatch: (index) => replaceMatch(index, { updateUI: updateSearchUI }),
     replaceAllMatches: () => replaceAllMatches({ updateUI: updateSearchUI }),
-    clearSearchHighlights, highlightSearchResults, scrollToResult, updateSearchUI, syncAllEditedTextMasks,
+    clearSearchHighlights,
+    highlightSearchResults,
+    scrollToResult,
+    updateSearchUI,
+    syncAllEditedTextMasks,
   });
 }

@@ -5,7 +5,12 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { pageMaskRects } from "./match-map.js";
 import {
-  editedIdsOfPage, ensureSpanId, getTextLayerSpans, markSpanEdited, originalPageOfBox, zoomInForce,
+  editedIdsOfPage,
+  ensureSpanId,
+  getTextLayerSpans,
+  markSpanEdited,
+  originalPageOfBox,
+  zoomInForce,
 } from "./text-layer-model.js";
 
 const LAYER_CLASS = "edited-text-masks";
@@ -38,14 +43,19 @@ export function syncEditedTextMasksForPage(pageBox) {
     layer.className = LAYER_CLASS;
     pageBox.appendChild(layer);
   }
-  layer.replaceChildren(...rects.map(([left, top, right, bottom]) => {
-    const mask = document.createElement("div");
-    mask.className = MASK_CLASS;
-    Object.assign(mask.style, {
-      left: `${left}px`, top: `${top}px`, width: `${right - left}px`, height: `${bottom - top}px`,
-    });
-    return mask;
-  }));
+  layer.replaceChildren(
+    ...rects.map(([left, top, right, bottom]) => {
+      const mask = document.createElement("div");
+      mask.className = MASK_CLASS;
+      Object.assign(mask.style, {
+        left: `${left}px`,
+        top: `${top}px`,
+        width: `${right - left}px`,
+        height: `${bottom - top}px`,
+      });
+      return mask;
+    }),
+  );
 }
 
 /** Redraws the masks of every page box. */

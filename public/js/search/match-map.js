@@ -68,13 +68,17 @@ export function replaceRangesInText(spanText, ranges, replacement) {
 /** The smallest rectangle {left, top, right, bottom} holding every rectangle of `rects`. */
 export function unionRect(rects) {
   return rects.reduce((union, rect) => ({
-    left: Math.min(union.left, rect.left), top: Math.min(union.top, rect.top),
-    right: Math.max(union.right, rect.right), bottom: Math.max(union.bottom, rect.bottom),
+    left: Math.min(union.left, rect.left),
+    top: Math.min(union.top, rect.top),
+    right: Math.max(union.right, rect.right),
+    bottom: Math.max(union.bottom, rect.bottom),
   }));
 }
 
 function isDrawable(rect) {
-  return Array.isArray(rect) && rect.length === 4 && rect.every(Number.isFinite) && rect[2] > rect[0] && rect[3] > rect[1];
+  return (
+    Array.isArray(rect) && rect.length === 4 && rect.every(Number.isFinite) && rect[2] > rect[0] && rect[3] > rect[1]
+  );
 }
 
 /**

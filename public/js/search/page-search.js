@@ -23,8 +23,15 @@ function lineGeometry(span, text) {
   const width = Number.isFinite(item?.width) ? item.width : 0;
   const fontSize = Math.max(Math.hypot(a, b), Math.hypot(c, d), Math.abs(d));
   return {
-    text, page: 1, x: Number(x) || 0, y: Number(y) || 0, fontSize, directionX, directionY,
-    endX: (Number(x) || 0) + directionX * width, endY: (Number(y) || 0) + directionY * width,
+    text,
+    page: 1,
+    x: Number(x) || 0,
+    y: Number(y) || 0,
+    fontSize,
+    directionX,
+    directionY,
+    endX: (Number(x) || 0) + directionX * width,
+    endY: (Number(y) || 0) + directionY * width,
   };
 }
 
@@ -67,7 +74,9 @@ export function searchPageBox(pageBox, query, { caseSensitive = false } = {}) {
     const mapped = findSpansForMatch(items, start, end - start);
     if (!mapped) continue;
     results.push({
-      pageNum, pageContainer: pageBox, query,
+      pageNum,
+      pageContainer: pageBox,
+      query,
       begin: { divIdx: mapped.startSpanIndex, offset: mapped.startOffset },
       end: { divIdx: mapped.endSpanIndex, offset: mapped.endOffset },
     });

@@ -12,7 +12,11 @@ import { replaceRangesInText, unionRect } from "./match-map.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
 import { createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
 import {
-  getTextLayerSpans, markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage,
+  getTextLayerSpans,
+  markSpanEdited,
+  originalPageOfBox,
+  recordEditedSpan,
+  rectOnPage,
 } from "./text-layer-model.js";
 
 const BOX_TOP_OFFSET = 3;
@@ -47,10 +51,17 @@ function replaceSpans(pageBox, spans, text) {
   const { sourceTextColor } = resolveEditedTextSourceColor(pageBox, first, computed);
   const style = {
     fontSize: Number.parseFloat(computed.fontSize) / totalScaleFactor(pageBox),
-    fontFamily: firstFamily(computed), fontWeight: "normal", fontStyle: "normal", color: sourceTextColor,
+    fontFamily: firstFamily(computed),
+    fontWeight: "normal",
+    fontStyle: "normal",
+    color: sourceTextColor,
   };
   return createSpanTextBox(pageBox, originalPage, {
-    left: rect.left, top: rect.top - BOX_TOP_OFFSET, text, style, baseline: spanBaselineOnPage(first, pageBox),
+    left: rect.left,
+    top: rect.top - BOX_TOP_OFFSET,
+    text,
+    style,
+    baseline: spanBaselineOnPage(first, pageBox),
   });
 }
 
@@ -94,8 +105,12 @@ export function replaceMatch(index, { updateUI = () => {} } = {}) {
 // The results that lie inside the same one span as `result`.
 function sameSpanResults(result, results) {
   if (result.begin.divIdx !== result.end.divIdx) return [result];
-  return results.filter((other) => other.pageContainer === result.pageContainer
-    && other.begin.divIdx === result.begin.divIdx && other.end.divIdx === result.begin.divIdx);
+  return results.filter(
+    (other) =>
+      other.pageContainer === result.pageContainer &&
+      other.begin.divIdx === result.begin.divIdx &&
+      other.end.divIdx === result.begin.divIdx,
+  );
 }
 
 const pause = () => new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
@@ -116,10 +131,14 @@ export async function replaceAllMatches({ updateUI = () => {} } = {}) {
     snapshotUnlessBatch();
     clearSearchHighlights();
     if (spans.length > 0) {
-      const text = group.length > 1
-        ? replaceRangesInText(spans[0].textContent,
-          group.map((other) => ({ start: other.begin.offset, end: other.end.offset })), replacement)
-        : replacedText(spans, result, replacement);
+      const text =
+        group.length > 1
+          ? replaceRangesInText(
+              spans[0].textContent,
+              group.map((other) => ({ start: other.begin.offset, end: other.end.offset })),
+              replacement,
+            )
+          : replacedText(spans, result, replacement);
       replaceSpans(result.pageContainer, spans, text);
     }
     afterReplacement(group);

@@ -60,7 +60,8 @@ export function inferSpanTextColorFromCanvas(pageContainer, span) {
 /** The colour for a text box replacing `span`: {sourceTextColor, sampledCanvasColor, source}. */
 export function resolveEditedTextSourceColor(pageContainer, span, computedStyle) {
   const computed = computedStyle?.color;
-  if (isVisibleColor(computed)) return { sourceTextColor: computed, sampledCanvasColor: null, source: "computed-style" };
+  if (isVisibleColor(computed))
+    return { sourceTextColor: computed, sampledCanvasColor: null, source: "computed-style" };
   const sampled = inferSpanTextColorFromCanvas(pageContainer, span);
   if (sampled) {
     const color = `rgb(${sampled[0]}, ${sampled[1]}, ${sampled[2]})`;

@@ -13,8 +13,10 @@ const DEFAULT_TOTAL_SCALE = 1;
 
 /** The page box's `--total-scale-factor`, or `fallback` when absent. */
 export function totalScaleFactor(pageBox, fallback = DEFAULT_TOTAL_SCALE) {
-  const value = Number.parseFloat(pageBox.style.getPropertyValue("--total-scale-factor")
-    || getComputedStyle(pageBox).getPropertyValue("--total-scale-factor"));
+  const value = Number.parseFloat(
+    pageBox.style.getPropertyValue("--total-scale-factor") ||
+      getComputedStyle(pageBox).getPropertyValue("--total-scale-factor"),
+  );
   return Number.isFinite(value) && value > 0 ? value : fallback;
 }
 
@@ -36,7 +38,10 @@ export function spanBaselineOnPage(span, pageBox) {
   const computed = getComputedStyle(span);
   const transform = computed.transform;
   if (transform && transform !== "none") {
-    const [, b, c] = transform.replace(/^matrix\(|\)$/gu, "").split(",").map(Number);
+    const [, b, c] = transform
+      .replace(/^matrix\(|\)$/gu, "")
+      .split(",")
+      .map(Number);
     if (Math.abs(b) > 1e-6 || Math.abs(c) > 1e-6) return null;
   }
   const size = Number.parseFloat(computed.fontSize);
@@ -67,8 +72,15 @@ function firstBaselineOffset(node) {
 export function createSpanTextBox(pageBox, originalPage, { left, top, text, style, baseline = null }) {
   const zoom = zoomInForce();
   const record = createAnnotationRecord({
-    x: left / zoom, y: top / zoom, text, fontSize: style.fontSize, color: style.color,
-    fontFamily: style.fontFamily, fontWeight: style.fontWeight, fontStyle: style.fontStyle, textDecoration: "none",
+    x: left / zoom,
+    y: top / zoom,
+    text,
+    fontSize: style.fontSize,
+    color: style.color,
+    fontFamily: style.fontFamily,
+    fontWeight: style.fontWeight,
+    fontStyle: style.fontStyle,
+    textDecoration: "none",
   });
   if (!Array.isArray(elementMaps.annotations.get(originalPage))) elementMaps.annotations.set(originalPage, []);
   elementMaps.annotations.get(originalPage).push(record);

@@ -49,7 +49,10 @@ export function rectOnPage(node, pageBox) {
   const box = pageBox.getBoundingClientRect();
   const rect = node.getBoundingClientRect();
   return {
-    left: rect.left - box.left, top: rect.top - box.top, right: rect.right - box.left, bottom: rect.bottom - box.top,
+    left: rect.left - box.left,
+    top: rect.top - box.top,
+    right: rect.right - box.left,
+    bottom: rect.bottom - box.top,
   };
 }
 
@@ -72,9 +75,13 @@ export function recordEditedSpan(span, originalPage, rect) {
   const list = map.get(originalPage);
   if (list.some((record) => String(record.id) === id)) return false;
   const zoom = zoomInForce();
-  list.push(createSpanRecord({
-    id, text: span.textContent, rect: [rect.left / zoom, rect.top / zoom, rect.right / zoom, rect.bottom / zoom],
-  }));
+  list.push(
+    createSpanRecord({
+      id,
+      text: span.textContent,
+      rect: [rect.left / zoom, rect.top / zoom, rect.right / zoom, rect.bottom / zoom],
+    }),
+  );
   markDocumentChanged();
   return true;
 }

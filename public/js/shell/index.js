@@ -50,7 +50,8 @@ const IDLE_WAIT_LIMIT_MS = 2000;
 function scheduleUpdateCheck() {
   if (!window.__QUILLSPAN_HOST__) return;
   // A page that never idles still asks, at most two seconds later.
-  const whenIdle = (run) => (window.requestIdleCallback ? window.requestIdleCallback(run, { timeout: IDLE_WAIT_LIMIT_MS }) : setTimeout(run));
+  const whenIdle = (run) =>
+    window.requestIdleCallback ? window.requestIdleCallback(run, { timeout: IDLE_WAIT_LIMIT_MS }) : setTimeout(run);
   const later = () => setTimeout(() => whenIdle(() => offerHostUpdate()), UPDATE_CHECK_DELAY_MS);
   if (document.readyState === "complete") later();
   else window.addEventListener("load", later, { once: true });

@@ -7,12 +7,21 @@ const PANEL_GAP_PX = 10;
 // Items whose handlers open a picker first; closing the menu at once would
 // swallow the picker's opening click.
 const PICKER_ITEM_IDS = new Set([
-  "highlight-mode", "strikethrough-mode", "underline-mode", "draw-mode", "box-mode", "table-mode",
+  "highlight-mode",
+  "strikethrough-mode",
+  "underline-mode",
+  "draw-mode",
+  "box-mode",
+  "table-mode",
 ]);
 const PICKER_CLOSE_DELAY_MS = 150;
 const OUTSIDE_EXEMPT_SELECTOR = [
-  ".toolbar-dropdown", ".toolbar-dropdown-content",
-  "#table-size-picker", "#highlight-color-picker", "#line-color-picker", "#draw-picker",
+  ".toolbar-dropdown",
+  ".toolbar-dropdown-content",
+  "#table-size-picker",
+  "#highlight-color-picker",
+  "#line-color-picker",
+  "#draw-picker",
 ].join(", ");
 
 const menus = [];

@@ -37,23 +37,48 @@ function versionText(version) {
 export function showReleaseNotesModal(version, notes) {
   document.getElementById(NOTES_ID)?.remove();
   const overlay = element("div", {
-    position: "fixed", inset: "0", zIndex: "100002", background: "rgba(0, 0, 0, 0.5)",
-    display: "flex", alignItems: "center", justifyContent: "center",
+    position: "fixed",
+    inset: "0",
+    zIndex: "100002",
+    background: "rgba(0, 0, 0, 0.5)",
+    display: "flex",
+    alignItems: "center",
+    justifyContent: "center",
   });
   overlay.id = NOTES_ID;
   const card = element("div", {
-    background: "#fff", borderRadius: "12px", padding: "32px", maxWidth: "min(500px, 90%)",
-    maxHeight: "70vh", overflowY: "auto", position: "relative", boxSizing: "border-box",
+    background: "#fff",
+    borderRadius: "12px",
+    padding: "32px",
+    maxWidth: "min(500px, 90%)",
+    maxHeight: "70vh",
+    overflowY: "auto",
+    position: "relative",
+    boxSizing: "border-box",
   });
   const heading = element("h3", { margin: "0 0 16px" }, `Quillspan ${versionText(version)}`);
-  const close = element("button", {
-    position: "absolute", top: "12px", right: "12px", border: "none", background: "none",
-    fontSize: "20px", cursor: "pointer",
-  }, "×");
+  const close = element(
+    "button",
+    {
+      position: "absolute",
+      top: "12px",
+      right: "12px",
+      border: "none",
+      background: "none",
+      fontSize: "20px",
+      cursor: "pointer",
+    },
+    "×",
+  );
   close.type = "button";
   close.addEventListener("click", () => overlay.remove());
-  const text = notes === undefined || notes === null || String(notes) === "" ? "No release notes available." : String(notes);
-  const body = element("div", { color: "#475569", fontSize: "0.9rem", lineHeight: "1.6", whiteSpace: "pre-wrap" }, text);
+  const text =
+    notes === undefined || notes === null || String(notes) === "" ? "No release notes available." : String(notes);
+  const body = element(
+    "div",
+    { color: "#475569", fontSize: "0.9rem", lineHeight: "1.6", whiteSpace: "pre-wrap" },
+    text,
+  );
   card.append(heading, close, body);
   overlay.append(card);
   overlay.addEventListener("click", (event) => {
@@ -70,7 +95,9 @@ function restartButtonAfterInstall(button, status, restart) {
   button.onclick = () => {
     button.disabled = true;
     status.textContent = "Installing... Restarting app...";
-    Promise.resolve().then(restart).catch((error) => restartFailed(button, status, error, restart));
+    Promise.resolve()
+      .then(restart)
+      .catch((error) => restartFailed(button, status, error, restart));
   };
 }
 
@@ -120,33 +147,69 @@ async function runUpdate(button, status, restart) {
 export function showUpdateBar(version, notes, { restart = restartApplication } = {}) {
   document.getElementById(BAR_ID)?.remove();
   const bar = element("div", {
-    position: "fixed", top: "40px", left: "0", right: "0", zIndex: "99999", background: ACCENT, color: "#fff",
-    fontSize: "13px", fontFamily: "system-ui, -apple-system, sans-serif", padding: "8px 16px",
-    boxShadow: "0 2px 6px rgba(0, 0, 0, 0.12)", display: "flex", alignItems: "center",
-    justifyContent: "space-between", boxSizing: "border-box",
+    position: "fixed",
+    top: "40px",
+    left: "0",
+    right: "0",
+    zIndex: "99999",
+    background: ACCENT,
+    color: "#fff",
+    fontSize: "13px",
+    fontFamily: "system-ui, -apple-system, sans-serif",
+    padding: "8px 16px",
+    boxShadow: "0 2px 6px rgba(0, 0, 0, 0.12)",
+    display: "flex",
+    alignItems: "center",
+    justifyContent: "space-between",
+    boxSizing: "border-box",
   });
   bar.id = BAR_ID;
   const status = element("span", {}, `Update available: Quillspan ${versionText(version)}`);
   const actions = element("div", { display: "flex", alignItems: "center", gap: "12px" });
   // A link in looks only: it has no address, so it never navigates.
-  const notesLink = element("a", {
-    textDecoration: "underline", fontSize: "12px", color: "rgba(255, 255, 255, 0.85)", cursor: "pointer",
-  }, "Release Notes");
+  const notesLink = element(
+    "a",
+    {
+      textDecoration: "underline",
+      fontSize: "12px",
+      color: "rgba(255, 255, 255, 0.85)",
+      cursor: "pointer",
+    },
+    "Release Notes",
+  );
   notesLink.setAttribute("role", "button");
   notesLink.tabIndex = 0;
   notesLink.addEventListener("click", (event) => {
     event.preventDefault();
     showReleaseNotesModal(version, notes);
   });
-  const updateButton = element("button", {
-    background: "#fff", color: ACCENT, fontWeight: "bold", fontSize: "12px", border: "none",
-    borderRadius: "4px", padding: "4px 10px", cursor: "pointer",
-  }, "Update Now");
+  const updateButton = element(
+    "button",
+    {
+      background: "#fff",
+      color: ACCENT,
+      fontWeight: "bold",
+      fontSize: "12px",
+      border: "none",
+      borderRadius: "4px",
+      padding: "4px 10px",
+      cursor: "pointer",
+    },
+    "Update Now",
+  );
   updateButton.type = "button";
   updateButton.onclick = () => runUpdate(updateButton, status, restart);
-  const close = element("button", {
-    background: "none", border: "none", color: "rgba(255, 255, 255, 0.5)", fontSize: "16px", cursor: "pointer",
-  }, "×");
+  const close = element(
+    "button",
+    {
+      background: "none",
+      border: "none",
+      color: "rgba(255, 255, 255, 0.5)",
+      fontSize: "16px",
+      cursor: "pointer",
+    },
+    "×",
+  );
   close.type = "button";
   close.addEventListener("click", () => bar.remove());
   actions.append(notesLink, updateButton, close);

@@ -6,7 +6,7 @@ const DOWNLOAD_AND_INSTALL_COMMAND = "plugin:updater|download_and_install";
 const RESTART_COMMAND = "plugin:process|restart";
 
 function hostObject() {
-  return typeof window === "undefined" ? null : window.__QUILLSPAN_HOST__ ?? null;
+  return typeof window === "undefined" ? null : (window.__QUILLSPAN_HOST__ ?? null);
 }
 
 /**
@@ -24,7 +24,12 @@ export async function checkForHostUpdate(host = hostObject()) {
   if (!metadata) return null;
   const { rid, currentVersion, version, date, body, rawJson } = metadata;
   return {
-    rid, currentVersion, version, date, body, rawJson,
+    rid,
+    currentVersion,
+    version,
+    date,
+    body,
+    rawJson,
     downloadAndInstall(onEvent) {
       const channel = new Channel((message) => onEvent?.(message));
       return invoke(DOWNLOAD_AND_INSTALL_COMMAND, { rid, onEvent: channel });
@@ -57,9 +62,10 @@ export function foldDownloadEvent(progress, message) {
     }
     case "Progress": {
       const downloaded = progress.downloaded + byteCount(data.chunk_length ?? data.chunkLength);
-      const text = progress.total > 0
-        ? `Downloading... ${Math.min(100, Math.round((downloaded / progress.total) * 100))}%`
-        : progress.text;
+      const text =
+        progress.total > 0
+          ? `Downloading... ${Math.min(100, Math.round((downloaded / progress.total) * 100))}%`
+          : progress.text;
       return { ...progress, downloaded, text };
     }
     case "Finished":
@@ -72,7 +78,9 @@ export function foldDownloadEvent(progress, message) {
 /** The text after "Update failed: " for a rejection: its message, else the value as text, else "Unknown error". */
 export function describeUpdateFailure(reason) {
   if (reason instanceof Error && reason.message) return reason.message;
-  if (reason && typeof reason === "object" && typeof reason.message === "string" && reason.message) return reason.message;
-  if (reason !== undefined && reason !== null && String(reason) !== "" && typeof reason !== "object") return String(reason);
+  if (reason && typeof reason === "object" && typeof reason.message === "string" && reason.message)
+    return reason.message;
+  if (reason !== undefined && reason !== null && String(reason) !== "" && typeof reason !== "object")
+    return String(reason);
   return "Unknown error";
 }

@@ -12,7 +12,9 @@ const DEFAULT_REASON = "Signed with Quillspan";
  */
 export async function applyDigitalSignature(pdfDoc, config = {}) {
   if (config.certType === "custom" && config.certData) {
-    console.warn("Custom certificates are not supported by the automation's signing step; the document stays unsigned.");
+    console.warn(
+      "Custom certificates are not supported by the automation's signing step; the document stays unsigned.",
+    );
     return pdfDoc;
   }
   try {

@@ -49,10 +49,14 @@ function buildBody(modal) {
     element("button", { type: "button", id: "digital-sign-apply", class: "btn-primary", disabled: "" }, APPLY_TEXT),
   );
   body.append(
-    field("signer-name", "Your Name", "e.g., John Smith", { required: true, hint: "A self-signed certificate will be generated with this name" }),
+    field("signer-name", "Your Name", "e.g., John Smith", {
+      required: true,
+      hint: "A self-signed certificate will be generated with this name",
+    }),
     field("sign-reason", "Reason (optional)", "e.g., Document approval"),
     field("sign-location", "Location (optional)", "e.g., New York, USA"),
-    status, buttons,
+    status,
+    buttons,
   );
 }
 
@@ -67,7 +71,14 @@ export function showSignStatus(message, type) {
   if (!status) return;
   const [background, color] = STATUS_COLOURS[type] ?? INFO_COLOURS;
   status.textContent = String(message);
-  Object.assign(status.style, { background, color, padding: "8px 12px", borderRadius: "6px", margin: "12px 0", whiteSpace: "pre-line" });
+  Object.assign(status.style, {
+    background,
+    color,
+    padding: "8px 12px",
+    borderRadius: "6px",
+    margin: "12px 0",
+    whiteSpace: "pre-line",
+  });
   status.hidden = false;
 }
 
@@ -140,10 +151,17 @@ async function signFromDialog() {
     const base64 = typeof window.generatePdfForSigning === "function" ? await window.generatePdfForSigning() : null;
     if (!base64) throw new Error("Failed to generate PDF");
     showSignStatus("Signing PDF with digital signature...", "info");
-    const signed = await signDocument(base64ToBytes(base64), name, byId("sign-reason").value, byId("sign-location").value);
+    const signed = await signDocument(
+      base64ToBytes(base64),
+      name,
+      byId("sign-reason").value,
+      byId("sign-location").value,
+    );
     showSignStatus("PDF signed successfully! Downloading...", "success");
     const [message, type, done] = await saveSigned(signed.bytes, signedFileName(window.originalPDFFilename));
-    const notes = done ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}${usageRightsNote(signed.usageRightsRemoved)}` : "";
+    const notes = done
+      ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}${usageRightsNote(signed.usageRightsRemoved)}`
+      : "";
     showSignStatus(`${message}${notes}`, type);
     setTimeout(hideDialog, CLOSE_DELAY_MS);
   } catch (error) {

@@ -8,7 +8,13 @@ import { loadSigningCredentials, removeStrayKeyEntry, storeSigningCredentials } 
 import { resetSigningModal, setupDigitalSigningUI, showSignStatus } from "./dialog.js";
 import { loadSigningPrivateKey, openSigningKeyDb, saveSigningPrivateKey } from "./key-store.js";
 import { pageLibraries } from "./libraries.js";
-import { createPkcs7Signature, formatPdfDate, generateSelfSignedCertificate, generateSigningKeyPair, signPdfPureJs } from "./sign.js";
+import {
+  createPkcs7Signature,
+  formatPdfDate,
+  generateSelfSignedCertificate,
+  generateSigningKeyPair,
+  signPdfPureJs,
+} from "./sign.js";
 
 /** Installs signing; the dialog itself is wired by the recognition start-up through `setupDigitalSigningUI`. */
 export function installSigning() {
@@ -18,8 +24,19 @@ export function installSigning() {
     return verifyPdfSignatures(new Uint8Array(bytes), { pkijs, asn1js, crypto });
   });
   Object.assign(window, {
-    setupDigitalSigningUI, resetSigningModal, showSignStatus, signPdfPureJs, applyDigitalSignature,
-    generateSigningKeyPair, generateSelfSignedCertificate, createPkcs7Signature, formatPdfDate,
-    loadSigningCredentials, storeSigningCredentials, openSigningKeyDb, saveSigningPrivateKey, loadSigningPrivateKey,
+    setupDigitalSigningUI,
+    resetSigningModal,
+    showSignStatus,
+    signPdfPureJs,
+    applyDigitalSignature,
+    generateSigningKeyPair,
+    generateSelfSignedCertificate,
+    createPkcs7Signature,
+    formatPdfDate,
+    loadSigningCredentials,
+    storeSigningCredentials,
+    openSigningKeyDb,
+    saveSigningPrivateKey,
+    loadSigningPrivateKey,
   });
 }

@@ -17,7 +17,8 @@ export function openSigningKeyDb() {
     const request = indexedDB.open(SIGNING_KEY_DB_NAME, DB_VERSION);
     request.onupgradeneeded = () => {
       const db = request.result;
-      if (!db.objectStoreNames.contains(SIGNING_KEY_STORE_NAME)) db.createObjectStore(SIGNING_KEY_STORE_NAME, { keyPath: "id" });
+      if (!db.objectStoreNames.contains(SIGNING_KEY_STORE_NAME))
+        db.createObjectStore(SIGNING_KEY_STORE_NAME, { keyPath: "id" });
     };
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error ?? new Error("Failed to open signing key database"));
@@ -52,7 +53,11 @@ async function withStore(mode, operate, failure) {
 
 /** Stores `privateKey` as the one signing key. */
 export async function saveSigningPrivateKey(privateKey) {
-  await withStore("readwrite", (store) => store.put({ id: SIGNING_KEY_ID, key: privateKey }), "Failed to store signing key");
+  await withStore(
+    "readwrite",
+    (store) => store.put({ id: SIGNING_KEY_ID, key: privateKey }),
+    "Failed to store signing key",
+  );
 }
 
 /** The stored signing key, or null when there is none. */

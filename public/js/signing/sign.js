@@ -41,7 +41,11 @@ export async function signDocument(pdfBytes, signerName, reason, location) {
   if (!libs.pdfLib) throw new Error("The PDF library is not loaded");
   const { privateKey, certificate } = await credentialsFor(signerName);
   return core.signPdfBytes(libs, new Uint8Array(pdfBytes), {
-    signerName, reason: reason ?? "", location: location ?? "", privateKey, certificate,
+    signerName,
+    reason: reason ?? "",
+    location: location ?? "",
+    privateKey,
+    certificate,
   });
 }
 

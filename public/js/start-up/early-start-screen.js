@@ -25,34 +25,52 @@ export function holdStartScreen(isInstalled) {
     if (!isInstalled()) handler(event);
   };
 
-  document.getElementById("upload-button")?.addEventListener("click", early((event) => {
-    event.stopPropagation();
-    pending.push({ warm: true });
-    input?.click();
-  }));
-  input?.addEventListener("change", early(() => {
-    // Copied before the input is cleared, so the same file can be chosen again.
-    const files = Array.from(input.files ?? []);
-    input.value = "";
-    if (files.length > 0) pending.push({ files });
-  }));
-  document.getElementById("blank-button")?.addEventListener("click", early((event) => {
-    event.stopPropagation();
-    pending.push({ warm: true, blank: true });
-  }));
-  zone?.addEventListener("dragover", early((event) => {
-    event.preventDefault();
-    zone.classList.add(DRAGOVER_CLASS);
-  }));
-  zone?.addEventListener("dragleave", early(() => zone.classList.remove(DRAGOVER_CLASS)));
-  zone?.addEventListener("drop", early((event) => {
-    event.preventDefault();
-    zone.classList.remove(DRAGOVER_CLASS);
-    const files = Array.from(event.dataTransfer?.files ?? []);
-    if (files.length === 0) return;
-    pending.push({ files });
-    if (input) input.value = "";
-  }));
+  document.getElementById("upload-button")?.addEventListener(
+    "click",
+    early((event) => {
+      event.stopPropagation();
+      pending.push({ warm: true });
+      input?.click();
+    }),
+  );
+  input?.addEventListener(
+    "change",
+    early(() => {
+      // Copied before the input is cleared, so the same file can be chosen again.
+      const files = Array.from(input.files ?? []);
+      input.value = "";
+      if (files.length > 0) pending.push({ files });
+    }),
+  );
+  document.getElementById("blank-button")?.addEventListener(
+    "click",
+    early((event) => {
+      event.stopPropagation();
+      pending.push({ warm: true, blank: true });
+    }),
+  );
+  zone?.addEventListener(
+    "dragover",
+    early((event) => {
+      event.preventDefault();
+      zone.classList.add(DRAGOVER_CLASS);
+    }),
+  );
+  zone?.addEventListener(
+    "dragleave",
+    early(() => zone.classList.remove(DRAGOVER_CLASS)),
+  );
+  zone?.addEventListener(
+    "drop",
+    early((event) => {
+      event.preventDefault();
+      zone.classList.remove(DRAGOVER_CLASS);
+      const files = Array.from(event.dataTransfer?.files ?? []);
+      if (files.length === 0) return;
+      pending.push({ files });
+      if (input) input.value = "";
+    }),
+  );
 
   // One open after the other, as the loading overlay would have made them.
   return async function replay(target) {

@@ -34,7 +34,10 @@ function buildBody(modal) {
   if (!body || byId("table-extract-loading")) return;
   modal.querySelector(".modal-header .close-btn")?.setAttribute("id", "close-table-extract");
   const loading = element("div", { id: "table-extract-loading", class: "table-extract-loading" });
-  loading.append(element("h4", {}, "Extracting Tables"), element("p", {}, "Analyzing PDF content and identifying tables..."));
+  loading.append(
+    element("h4", {}, "Extracting Tables"),
+    element("p", {}, "Analyzing PDF content and identifying tables..."),
+  );
   const results = element("div", { id: "table-extract-results", class: "table-extract-results" });
   results.hidden = true;
   const container = element("div", { id: "table-extract-tables-container", class: "table-extract-tables-container" });
@@ -42,7 +45,10 @@ function buildBody(modal) {
   const buttons = element("div", { class: "modal-buttons" });
   const download = element("button", { type: "button", id: "download-csv-data", class: "insert-btn" }, "Download CSV");
   download.disabled = true;
-  buttons.append(element("button", { type: "button", id: "close-table-results", class: "clear-btn" }, "Close"), download);
+  buttons.append(
+    element("button", { type: "button", id: "close-table-results", class: "clear-btn" }, "Close"),
+    download,
+  );
   results.append(element("p", { id: "tables-found-count" }), container, buttons);
   body.append(loading, results);
 }
@@ -105,7 +111,12 @@ async function runExtraction(extract) {
 
 async function downloadCsv() {
   if (!lastResult?.csvData) return;
-  await nativeSaveOrDownload(new Blob([lastResult.csvData], { type: "text/csv;charset=utf-8;" }), CSV_NAME, "CSV Files", ["csv"]);
+  await nativeSaveOrDownload(
+    new Blob([lastResult.csvData], { type: "text/csv;charset=utf-8;" }),
+    CSV_NAME,
+    "CSV Files",
+    ["csv"],
+  );
 }
 
 /** Builds the dialog's body and wires the toolbar item, the buttons and the backdrop. */

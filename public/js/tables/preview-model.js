@@ -11,7 +11,9 @@ export function counted(n, word) {
 
 /** The non-blank blocks of `csv`, split at every empty line. */
 export function csvBlocks(csv) {
-  return String(csv).split("\n\n").filter((block) => block.trim() !== "");
+  return String(csv)
+    .split("\n\n")
+    .filter((block) => block.trim() !== "");
 }
 
 /**
@@ -79,7 +81,10 @@ export function headerRowCount(rows) {
 export function previewTables(csv) {
   const tables = [];
   for (const block of csvBlocks(csv)) {
-    const lines = block.split("\n").map((line) => line.trim()).filter((line) => line !== "");
+    const lines = block
+      .split("\n")
+      .map((line) => line.trim())
+      .filter((line) => line !== "");
     if (lines.length < 2) continue;
     const [title, ...rest] = lines;
     const rows = parseCsvRows(rest.join("\n"));

@@ -5,9 +5,7 @@
 import { getSelectedElement } from "../elements/editor-state.js";
 import { laterParts } from "../wiring/later-parts.js";
 import { scaleUserElements } from "./element-scaling.js";
-import {
-  isNarrowLayout, pageArea, pageBoxes, pageCanvas, pageLayers, px, windowRect,
-} from "./page-area.js";
+import { isNarrowLayout, pageArea, pageBoxes, pageCanvas, pageLayers, px, windowRect } from "./page-area.js";
 import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
 import { intersectRects } from "./visible-area.js";
 import { showZoomIndicator } from "./zoom-indicator.js";

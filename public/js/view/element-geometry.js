@@ -18,7 +18,8 @@ export const COMMENT_MARKER_SIZE = 24;
 
 const LINE_SHAPES = new Set(["line", "arrow"]);
 
-const number = (value, fallback) => (Number.isFinite(Number(value)) && value !== null && value !== "" ? Number(value) : fallback);
+const number = (value, fallback) =>
+  Number.isFinite(Number(value)) && value !== null && value !== "" ? Number(value) : fallback;
 const has = (value) => value !== undefined && value !== null && Number.isFinite(Number(value));
 
 /** Position of a record at `zoom`: {left, top}. */
@@ -41,7 +42,11 @@ export function textBoxGeometry(record, zoom) {
 
 /** Form-field box and redaction box: position and size at `zoom`. */
 export function boxGeometry(record, zoom) {
-  return { ...positionAt(record, zoom), width: number(record.width, 0) * zoom, height: number(record.height, 0) * zoom };
+  return {
+    ...positionAt(record, zoom),
+    width: number(record.width, 0) * zoom,
+    height: number(record.height, 0) * zoom,
+  };
 }
 
 /** Signature: position; width and height only when the record stores them. */
@@ -77,8 +82,10 @@ function strokeBounds(paths) {
 export function drawingGeometry(record, zoom) {
   const bounds = strokeBounds(record.paths);
   const box = {
-    x: number(record.x, bounds.x), y: number(record.y, bounds.y),
-    width: number(record.width, bounds.width), height: number(record.height, bounds.height),
+    x: number(record.x, bounds.x),
+    y: number(record.y, bounds.y),
+    width: number(record.width, bounds.width),
+    height: number(record.height, bounds.height),
   };
   return {
     left: (box.x - DRAWING_MARGIN) * zoom,
@@ -119,10 +126,12 @@ export function markupRectGeometry(rect, zoom) {
  */
 export function tableGeometry(record, zoom) {
   const rows = Array.isArray(record.cells) ? record.cells : [];
-  const cells = rows.map((row) => (Array.isArray(row) ? row : []).map((cell) => ({
-    width: number(cell?.width, 0) * zoom,
-    height: number(cell?.height, 0) * zoom,
-  })));
+  const cells = rows.map((row) =>
+    (Array.isArray(row) ? row : []).map((cell) => ({
+      width: number(cell?.width, 0) * zoom,
+      height: number(cell?.height, 0) * zoom,
+    })),
+  );
   const rowHeights = cells.map((row) => row[0]?.height ?? 0);
   return {
     ...positionAt(record, zoom),

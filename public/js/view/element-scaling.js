@@ -9,8 +9,15 @@ import { ELEMENT_KINDS } from "../elements/kinds.js";
 import { hooks } from "../wiring/hooks.js";
 import { CSS_UNITS, devicePixelRatio } from "../render/canvas-render.js";
 import {
-  boxGeometry, commentGeometry, drawingGeometry, imageGeometry, markupRectGeometry, shapeGeometry,
-  signatureGeometry, tableGeometry, textBoxGeometry,
+  boxGeometry,
+  commentGeometry,
+  drawingGeometry,
+  imageGeometry,
+  markupRectGeometry,
+  shapeGeometry,
+  signatureGeometry,
+  tableGeometry,
+  textBoxGeometry,
 } from "./element-geometry.js";
 import { originalPageOf, pageBoxes, px } from "./page-area.js";
 import { getCurrentZoom } from "../state/view-state.js";
@@ -78,13 +85,19 @@ const APPLY_BY_MAP = Object.freeze({
 // The kinds whose element nodes follow the zoom (markers and markup are
 // placed on their own below), each with the classes of its nodes. A kind
 // without a geometry here stops the module from loading.
-const KINDS = Object.freeze(ELEMENT_KINDS
-  .filter((kind) => !kind.marker && Object.keys(kind.nodeClasses).length > 0)
-  .map((kind) => {
+const KINDS = Object.freeze(
+  ELEMENT_KINDS.filter((kind) => !kind.marker && Object.keys(kind.nodeClasses).length > 0).map((kind) => {
     const apply = APPLY_BY_MAP[kind.map];
     if (!apply) throw new Error(`No zoom geometry is known for the nodes of "${kind.map}".`);
-    return { map: kind.map, classes: Object.keys(kind.nodeClasses).map((name) => `.${name}`).join(", "), apply };
-  }));
+    return {
+      map: kind.map,
+      classes: Object.keys(kind.nodeClasses)
+        .map((name) => `.${name}`)
+        .join(", "),
+      apply,
+    };
+  }),
+);
 
 const byId = (attribute, id) => `[${attribute}="${CSS.escape(String(id))}"]`;
 

@@ -6,9 +6,7 @@
 import { defineLiveProperty } from "../elements/publish.js";
 import { getCurrentPageNum, getCurrentZoom, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
 import { provideHooks } from "../wiring/hooks.js";
-import {
-  keepSelectedElementVisibleAfterZoom, updateZoom, zoomIn, zoomOut, zoomReset,
-} from "./apply-zoom.js";
+import { keepSelectedElementVisibleAfterZoom, updateZoom, zoomIn, zoomOut, zoomReset } from "./apply-zoom.js";
 import { getMostVisibleEditorPage, observePageVisibility, scrollToPage } from "./current-page.js";
 import { scaleUserElements } from "./element-scaling.js";
 import { installPanning } from "./pan.js";
@@ -19,10 +17,23 @@ import { showZoomIndicator } from "./zoom-indicator.js";
 
 function publish() {
   Object.assign(window, {
-    updateZoom, zoomIn, zoomOut, zoomReset, calculateZoomScale, getRotationTransform,
-    scheduleRerenderPagesAtZoom, rerenderPagesAtZoom, scrollToPage, observePageVisibility,
-    getMostVisibleEditorPage, scaleUserElements, keepSelectedElementVisibleAfterZoom, showZoomIndicator,
-    minZoom: MIN_ZOOM, maxZoom: MAX_ZOOM, zoomStep: ZOOM_STEP,
+    updateZoom,
+    zoomIn,
+    zoomOut,
+    zoomReset,
+    calculateZoomScale,
+    getRotationTransform,
+    scheduleRerenderPagesAtZoom,
+    rerenderPagesAtZoom,
+    scrollToPage,
+    observePageVisibility,
+    getMostVisibleEditorPage,
+    scaleUserElements,
+    keepSelectedElementVisibleAfterZoom,
+    showZoomIndicator,
+    minZoom: MIN_ZOOM,
+    maxZoom: MAX_ZOOM,
+    zoomStep: ZOOM_STEP,
   });
   defineLiveProperty(window, "currentZoom", getCurrentZoom, setCurrentZoom);
   defineLiveProperty(window, "currentPageNum", getCurrentPageNum, setCurrentPageNum);

@@ -9,9 +9,20 @@ import { pageArea } from "./page-area.js";
 const PRIMARY_BUTTON = 0;
 // Presses on these belong to the element tools, the text layer or the form layer.
 const NOT_PANNABLE = [
-  ".annotation-text", ".signature-image", ".freehand-image", ".drawing-element", ".pdf-image", ".box-preview",
-  ".black-box", ".pdf-table", ".resize-handle", ".table-resize-handle", ".rotation-handle", ".delete-button",
-  ".annotationLayer", ".textLayer",
+  ".annotation-text",
+  ".signature-image",
+  ".freehand-image",
+  ".drawing-element",
+  ".pdf-image",
+  ".box-preview",
+  ".black-box",
+  ".pdf-table",
+  ".resize-handle",
+  ".table-resize-handle",
+  ".rotation-handle",
+  ".delete-button",
+  ".annotationLayer",
+  ".textLayer",
 ].join(", ");
 
 const start = { x: 0, y: 0 };

@@ -56,9 +56,12 @@ export function calculateZoomScale(value, containerSize, contentSize, isLandscap
   const widthFactor = (Number(containerSize?.width) - SCROLLBAR_ALLOWANCE) / contentWidth;
   const heightFactor = (Number(containerSize?.height) - SCROLLBAR_ALLOWANCE) / contentHeight;
   switch (value) {
-    case "page-width": return widthFactor;
-    case "page-height": return heightFactor;
-    case "page-fit": return Math.min(widthFactor, heightFactor);
+    case "page-width":
+      return widthFactor;
+    case "page-height":
+      return heightFactor;
+    case "page-fit":
+      return Math.min(widthFactor, heightFactor);
     default:
       return isLandscape ? Math.min(widthFactor, heightFactor) : Math.min(widthFactor, AUTO_MAX_PORTRAIT_ZOOM);
   }

@@ -5,7 +5,11 @@
 
 import { getCurrentPdf } from "../state/loaded-state.js";
 import {
-  CSS_UNITS, devicePixelRatio, pageCanvasRenderParams, renderPdfPageOnCanvas, sizeCanvasBitmap,
+  CSS_UNITS,
+  devicePixelRatio,
+  pageCanvasRenderParams,
+  renderPdfPageOnCanvas,
+  sizeCanvasBitmap,
 } from "../render/canvas-render.js";
 import { enqueueLazyPdfCanvasRender } from "../render/lazy-canvas.js";
 import { setCssSize } from "../render/page-box.js";
@@ -65,7 +69,11 @@ async function rerenderPage(pdf, box, zoom, generation) {
       // The zoom may have moved on while this render waited its turn; the
       // page keeps the size of the zoom in force and shows this bitmap stretched.
       const shown = getCurrentZoom();
-      setCssSize([canvas, box, box.querySelector(".canvasWrapper")], (css.width / zoom) * shown, (css.height / zoom) * shown);
+      setCssSize(
+        [canvas, box, box.querySelector(".canvasWrapper")],
+        (css.width / zoom) * shown,
+        (css.height / zoom) * shown,
+      );
     });
   } catch (error) {
     console.error(`Failed to re-render page ${box.dataset.pageNum}`, error);

@@ -70,8 +70,15 @@ export function isHookProvided(name) {
 }
 
 /** The hooks by name; each call throws when no module provided it. */
-export const hooks = Object.freeze(Object.fromEntries(Object.keys(HOOK_PROVIDERS).map((name) => [name, (...args) => {
-  const fn = provided.get(name);
-  if (!fn) throw new Error(`Hook "${name}" is not provided (${HOOK_PROVIDERS[name]} provides it at start-up)`);
-  return fn(...args);
-}])));
+export const hooks = Object.freeze(
+  Object.fromEntries(
+    Object.keys(HOOK_PROVIDERS).map((name) => [
+      name,
+      (...args) => {
+        const fn = provided.get(name);
+        if (!fn) throw new Error(`Hook "${name}" is not provided (${HOOK_PROVIDERS[name]} provides it at start-up)`);
+        return fn(...args);
+      },
+    ]),
+  ),
+);

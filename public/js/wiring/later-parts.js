@@ -34,6 +34,13 @@ export function laterPartCount(name) {
 }
 
 /** The points by name; each call runs the registered handlers with its arguments. */
-export const laterParts = Object.freeze(Object.fromEntries([...handlers].map(([name, list]) => [name, (...args) => {
-  for (const handler of list) handler(...args);
-}])));
+export const laterParts = Object.freeze(
+  Object.fromEntries(
+    [...handlers].map(([name, list]) => [
+      name,
+      (...args) => {
+        for (const handler of list) handler(...args);
+      },
+    ]),
+  ),
+);

@@ -29,31 +29,59 @@ const MAPS = "elements/element-maps.js:elementMaps";
 // Classic scripts: their top-level declarations are window properties.
 add("value", "desktop-bridge.js", "contract", ["isDesktopApp", "DesktopAPI"]);
 add("value", "page-globals.js", "contract", [
-  "originalPDFFilename", "automationWorkflow", "automationMode", "automationCSVData", "placementMode",
-  "automationMarkupStepId", "automationMarkupType", "isGeneratingBatch",
+  "originalPDFFilename",
+  "automationWorkflow",
+  "automationMode",
+  "automationCSVData",
+  "placementMode",
+  "automationMarkupStepId",
+  "automationMarkupType",
+  "isGeneratingBatch",
 ]);
-add("function", "notifications.js", "contract", ["showToast", "showLoadingOverlay", "hideLoadingOverlay", "closeModal"]);
+add("function", "notifications.js", "contract", [
+  "showToast",
+  "showLoadingOverlay",
+  "hideLoadingOverlay",
+  "closeModal",
+]);
 add("function", "notifications.js", "unread", ["toastContainer", "buildToastHeader", "buildToastFooter"]);
 add("function", "dialog-backdrops.js", "unread", ["clearSignatureCanvas"]);
 add("function", "theme-boot.js", "unread", ["querySelector", "querySelectorAll"]);
 
 // The element model and the editor state held with it.
 add("value", "elements/publish.js", "contract", [
-  ...["annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes", "comments",
-    "pageRotations", "whitedOutSpans", "ocrTextBlocks"].map((name) => [name, `${MAPS}.${name}`]),
+  ...[
+    "annotations",
+    "inputBoxes",
+    "signatures",
+    "images",
+    "shapes",
+    "highlights",
+    "tables",
+    "blackBoxes",
+    "comments",
+    "pageRotations",
+    "whitedOutSpans",
+    "ocrTextBlocks",
+  ].map((name) => [name, `${MAPS}.${name}`]),
   ["whiteOutSpans", `${MAPS}.whitedOutSpans`],
 ]);
 add("value", "elements/publish.js", "test", [["formFields", "elements/element-maps.js:formFields"]]);
 add("function", "elements/publish.js", "contract", [
-  "generateId", "deepCloneMap", "findAutomationStepIdForElement", "syncAutomationMapsToWindow",
+  "generateId",
+  "deepCloneMap",
+  "findAutomationStepIdForElement",
+  "syncAutomationMapsToWindow",
 ]);
 add("live", "elements/publish.js", "contract", [
   ["hasUnsavedChanges", "elements/editor-state.js:getHasUnsavedChanges()"],
   ["selectedElement", "elements/editor-state.js:getSelectedElement()"],
 ]);
 add("value", "state/loaded-state.js", "contract", [
-  ["currentPdf", "state/loaded-state.js:getCurrentPdf()"], ["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"],
-  "docxExportSourcePdfData", "originalDocxExportSourcePdfData",
+  ["currentPdf", "state/loaded-state.js:getCurrentPdf()"],
+  ["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"],
+  "docxExportSourcePdfData",
+  "originalDocxExportSourcePdfData",
 ]);
 
 // Shell.
@@ -67,24 +95,52 @@ add("value", "render/engine-reports.js", "contract", ["__QUILLSPAN_ENGINE_MODE"]
 add("value", "render/engine-reports.js", "contract", ["__QUILLSPAN_LAST_ENGINE_REPORTS"], { lazy: true });
 add("function", "document/index.js", "contract", ["createPdfJsDocumentOptions", "docxDebugLog"]);
 add("function", "document/index.js", "test", [
-  "appendMultiplePdfs", "loadPdf", "ensurePdfJsWorkerWarm", "getRedactionWorker", "getPdfWorker", "updateScaleFactors",
+  "appendMultiplePdfs",
+  "loadPdf",
+  "ensurePdfJsWorkerWarm",
+  "getRedactionWorker",
+  "getPdfWorker",
+  "updateScaleFactors",
 ]);
 add("function", "document/index.js", "unread", [
-  "processSelectedFiles", "mergePdfs", "createBlankPdf", "restorePageLayoutAfterReload", "readPdfFileBytesForEditing",
-  "decodeImageForPdfImport", "promptForPdfOpenPassword", "loadPdfDecryptEngine", "normalizeMergeFileType",
-  "PdfPasswordCancelledError", "setDecryptedPdfDataValue", "updateDocxExportSourcePdfData",
-  "setOriginalDocxExportSourcePdfData", "renderPdfPageOnCanvas", "schedulePdfJsWorkerWarmup",
-  "resetLazyPdfCanvasRendering", "observeLazyPdfCanvasPage", "enqueueLazyPdfCanvasRender",
-  "scheduleRedactionWorkerWarmup", "storeEngineReport", "emitEditorEngineReport", "getRequestedEngineMode",
+  "processSelectedFiles",
+  "mergePdfs",
+  "createBlankPdf",
+  "restorePageLayoutAfterReload",
+  "readPdfFileBytesForEditing",
+  "decodeImageForPdfImport",
+  "promptForPdfOpenPassword",
+  "loadPdfDecryptEngine",
+  "normalizeMergeFileType",
+  "PdfPasswordCancelledError",
+  "setDecryptedPdfDataValue",
+  "updateDocxExportSourcePdfData",
+  "setOriginalDocxExportSourcePdfData",
+  "renderPdfPageOnCanvas",
+  "schedulePdfJsWorkerWarmup",
+  "resetLazyPdfCanvasRendering",
+  "observeLazyPdfCanvasPage",
+  "enqueueLazyPdfCanvasRender",
+  "scheduleRedactionWorkerWarmup",
+  "storeEngineReport",
+  "emitEditorEngineReport",
+  "getRequestedEngineMode",
   "SimpleLinkService",
 ]);
 add("value", "document/index.js", "unread", ["IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS"]);
 
 // Export.
-add("function", "export/index.js", "contract", ["generatePDF", "hasPendingRedactions", "generatePdfForSigning", "nativeSaveOrDownload"]);
+add("function", "export/index.js", "contract", [
+  "generatePDF",
+  "hasPendingRedactions",
+  "generatePdfForSigning",
+  "nativeSaveOrDownload",
+]);
 add("function", "export/index.js", "test", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
 add("function", "export/split/index.js", "contract", ["executeSplit"]);
-add("live", "export/index.js", "contract", [["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"]]);
+add("live", "export/index.js", "contract", [
+  ["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"],
+]);
 
 // Personal data and the edited-span removals.
 add("function", "export/index.js", "contract", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
@@ -106,58 +162,114 @@ add("live", "view/index.js", "test", [["currentPageNum", "state/view-state.js:ge
 add("function", "view/index.js", "contract", ["getMostVisibleEditorPage"]);
 add("function", "view/index.js", "test", ["updateZoom", "scrollToPage"]);
 add("function", "view/index.js", "unread", [
-  "zoomIn", "zoomOut", "zoomReset", "calculateZoomScale", "getRotationTransform", "scheduleRerenderPagesAtZoom",
-  "rerenderPagesAtZoom", "observePageVisibility", "scaleUserElements", "keepSelectedElementVisibleAfterZoom",
+  "zoomIn",
+  "zoomOut",
+  "zoomReset",
+  "calculateZoomScale",
+  "getRotationTransform",
+  "scheduleRerenderPagesAtZoom",
+  "rerenderPagesAtZoom",
+  "observePageVisibility",
+  "scaleUserElements",
+  "keepSelectedElementVisibleAfterZoom",
   "showZoomIndicator",
 ]);
 add("value", "view/index.js", "unread", [
-  ["minZoom", "view/zoom-math.js:MIN_ZOOM"], ["maxZoom", "view/zoom-math.js:MAX_ZOOM"], ["zoomStep", "view/zoom-math.js:ZOOM_STEP"],
+  ["minZoom", "view/zoom-math.js:MIN_ZOOM"],
+  ["maxZoom", "view/zoom-math.js:MAX_ZOOM"],
+  ["zoomStep", "view/zoom-math.js:ZOOM_STEP"],
 ]);
 
 // Thumbnails and page operations.
 add("live", "pages/index.js", "contract", [["previewItems", "pages/pane-state.js:pane.previewItems"]]);
 add("live", "pages/index.js", "test", [["lastFocusArea", "pages/pane-state.js:pane.lastFocusArea"]]);
 add("live", "pages/index.js", "unread", [
-  ["isDraggingPages", "pages/pane-state.js:pane.isDraggingPages"], ["pageRotationQueue", "pages/rotation.js:whenPageRotationsIdle()"],
+  ["isDraggingPages", "pages/pane-state.js:pane.isDraggingPages"],
+  ["pageRotationQueue", "pages/rotation.js:whenPageRotationsIdle()"],
 ]);
 add("function", "pages/index.js", "contract", ["deletePageDirectly", "addBlankPage"]);
 add("function", "pages/index.js", "test", [
-  "createPreviewThumbnails", "deleteSelectedPreviewPages", "reorderPages", "setPageRotation", "whenPageRotationsIdle",
+  "createPreviewThumbnails",
+  "deleteSelectedPreviewPages",
+  "reorderPages",
+  "setPageRotation",
+  "whenPageRotationsIdle",
   "waitForPendingPageSave",
 ]);
 add("function", "pages/index.js", "unread", [
-  "createPreviewForPage", "createPreviewItem", "setActiveThumbnail", "selectPreviewItem", "selectPreviewPageByNum",
-  "handlePreviewItemClick", "setPreviewPanePinned", "focusPageArea", "updatePageNumbering", "rotateCurrentPage",
-  "rotateAllPages", "applyStoredRotations", "rerenderPageWithRotation", "updatePreviewThumbnailWithRotation",
+  "createPreviewForPage",
+  "createPreviewItem",
+  "setActiveThumbnail",
+  "selectPreviewItem",
+  "selectPreviewPageByNum",
+  "handlePreviewItemClick",
+  "setPreviewPanePinned",
+  "focusPageArea",
+  "updatePageNumbering",
+  "rotateCurrentPage",
+  "rotateAllPages",
+  "applyStoredRotations",
+  "rerenderPageWithRotation",
+  "updatePreviewThumbnailWithRotation",
 ]);
 
 // Undo and re-render.
 add("function", "history/index.js", "contract", ["saveUndoState"]);
 add("function", "history/index.js", "test", ["undo", "redo", "rerenderAnnotations"]);
 add("function", "history/index.js", "unread", [
-  "getCurrentState", "restoreState", "restoreDeletedPages", "buildPageElementNodes", "clearUndoHistory",
+  "getCurrentState",
+  "restoreState",
+  "restoreDeletedPages",
+  "buildPageElementNodes",
+  "clearUndoHistory",
 ]);
 add("live", "history/index.js", "test", [["isUndoRedoInProgress", "history/undo-redo.js:getIsUndoRedoInProgress()"]]);
 add("live", "history/index.js", "unread", [["stateVersion", "history/version.js:getStateVersion()"]]);
 
 // Selection, dragging and handles.
 add("function", "interaction/index.js", "contract", [
-  "makeElementDraggable", "updateHandles", "updateInputBoxHandles", "createRotationHandle", "createResizeHandles",
-  "selectElement", "createInputBoxResizeHandles", "setupHoverEvents", "updateDeleteButtonPosition",
-  "createBlackBoxResizeHandles", "updateBlackBoxHandles",
+  "makeElementDraggable",
+  "updateHandles",
+  "updateInputBoxHandles",
+  "createRotationHandle",
+  "createResizeHandles",
+  "selectElement",
+  "createInputBoxResizeHandles",
+  "setupHoverEvents",
+  "updateDeleteButtonPosition",
+  "createBlackBoxResizeHandles",
+  "updateBlackBoxHandles",
 ]);
 add("function", "interaction/index.js", "test", ["selectAllElementsOnPage"]);
 add("function", "interaction/index.js", "unread", [
-  "selectElementWithShift", "updateElementPosition", "calculateSnapPositions", "applySnap", "showAlignmentGuides",
-  "clearAlignmentGuides", "setupTouchSupport", "wasDraggingRecently",
+  "selectElementWithShift",
+  "updateElementPosition",
+  "calculateSnapPositions",
+  "applySnap",
+  "showAlignmentGuides",
+  "clearAlignmentGuides",
+  "setupTouchSupport",
+  "wasDraggingRecently",
 ]);
 
 // The text-box tool.
-add("function", "tools/text-box/index.js", "contract", ["createTextResizeHandles", "addDeleteButtonToAnnotation", "adjustTextareaSize"]);
-add("function", "tools/text-box/index.js", "unread", ["insertTextboxInViewport", "updateTextHandles", "updateToolbarVariableButton"]);
+add("function", "tools/text-box/index.js", "contract", [
+  "createTextResizeHandles",
+  "addDeleteButtonToAnnotation",
+  "adjustTextareaSize",
+]);
+add("function", "tools/text-box/index.js", "unread", [
+  "insertTextboxInViewport",
+  "updateTextHandles",
+  "updateToolbarVariableButton",
+]);
 
 // The table tool.
-add("function", "tools/table/index.js", "contract", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
+add("function", "tools/table/index.js", "contract", [
+  "createTableElement",
+  "setupTableDeleteButton",
+  "createTableResizeHandles",
+]);
 add("function", "tools/table/index.js", "unread", ["updateTableHandles"]);
 add("function", "tools/form-field/index.js", "contract", ["getFormFieldTypeIcon"]);
 
@@ -173,39 +285,73 @@ add("function", "tools/markup/index.js", "contract", ["deleteHighlight"]);
 add("function", "tools/shapes/index.js", "contract", ["insertShape", "makeShapeResizable"]);
 
 // The tool modes.
-add("live", "tools/modes/index.js", "contract", [
-  "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
-  "isCommentMode", "isCropMode",
-].map((name) => [name, `tools/modes/flags.js:modeFlags().${name}`]));
+add(
+  "live",
+  "tools/modes/index.js",
+  "contract",
+  [
+    "isDrawingMode",
+    "isEditTextMode",
+    "isHighlightMode",
+    "isStrikethroughMode",
+    "isUnderlineMode",
+    "isDrawMode",
+    "isCommentMode",
+    "isCropMode",
+  ].map((name) => [name, `tools/modes/flags.js:modeFlags().${name}`]),
+);
 add("function", "tools/modes/index.js", "contract", ["resetModes"]);
 add("function", "tools/modes/index.js", "test", ["toggleTextSelection"]);
 
 // Find and replace, Edit Text and the edited-text masks.
 add("live", "search/index.js", "contract", [
-  ["searchQuery", "search/find-state.js:findState.searchQuery"], ["searchResults", "search/find-state.js:findState.searchResults"],
-  ["currentSearchIndex", "search/find-state.js:findState.currentSearchIndex"], ["replaceMode", "search/find-state.js:findState.replaceMode"],
+  ["searchQuery", "search/find-state.js:findState.searchQuery"],
+  ["searchResults", "search/find-state.js:findState.searchResults"],
+  ["currentSearchIndex", "search/find-state.js:findState.currentSearchIndex"],
+  ["replaceMode", "search/find-state.js:findState.replaceMode"],
 ]);
-add("value", "search/index.js", "contract", ["searchInput", "replaceInput", "searchModal", "replaceBar", "toggleReplaceBtn"]);
+add("value", "search/index.js", "contract", [
+  "searchInput",
+  "replaceInput",
+  "searchModal",
+  "replaceBar",
+  "toggleReplaceBtn",
+]);
 add("function", "search/index.js", "contract", [
-  ["performSearch", "search/find-bar.js:performSearch"], "replaceMatch", "replaceAllMatches",
+  ["performSearch", "search/find-bar.js:performSearch"],
+  "replaceMatch",
+  "replaceAllMatches",
   ["clearSearchHighlights", "search/highlights.js:clearSearchHighlights"],
-  ["highlightSearchResults", "search/highlights.js:highlightSearchResults"], ["scrollToResult", "search/highlights.js:scrollToResult"],
-  ["updateSearchUI", "search/find-bar.js:updateSearchUI"], ["syncAllEditedTextMasks", "search/masks.js:syncAllEditedTextMasks"],
+  ["highlightSearchResults", "search/highlights.js:highlightSearchResults"],
+  ["scrollToResult", "search/highlights.js:scrollToResult"],
+  ["updateSearchUI", "search/find-bar.js:updateSearchUI"],
+  ["syncAllEditedTextMasks", "search/masks.js:syncAllEditedTextMasks"],
 ]);
 
 // Clipboard, context menu, delete and shortcuts.
 add("function", "editing/index.js", "contract", ["createDeleteButton", "attachDeleteButtonListener"]);
 add("function", "editing/index.js", "test", ["getMostVisiblePage"]);
 add("function", "editing/index.js", "unread", [
-  "copySelectedElement", "pasteElement", "duplicateSelectedElement", "registerAutomationPaste", "showElementContextMenu",
-  "closeContextMenu", "deleteSelectedElement", "deleteSelectedElements", "handleEditorShortcut", "isTextEditingContext",
+  "copySelectedElement",
+  "pasteElement",
+  "duplicateSelectedElement",
+  "registerAutomationPaste",
+  "showElementContextMenu",
+  "closeContextMenu",
+  "deleteSelectedElement",
+  "deleteSelectedElements",
+  "handleEditorShortcut",
+  "isTextEditingContext",
   "hasUserTextSelection",
 ]);
 add("live", "editing/index.js", "test", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
 
 // The form helpers: the export's form seams, the inspection bridge and automation.
 add("function", "forms/index.js", "contract", [
-  "inspectPdfLibFormFields", "repairPdfLibAcroFormFieldsFromWidgets", "flattenXfaPdfInBrowser", "inspectEditorFormData",
+  "inspectPdfLibFormFields",
+  "repairPdfLibAcroFormFieldsFromWidgets",
+  "flattenXfaPdfInBrowser",
+  "inspectEditorFormData",
   "importEditorFormValues",
 ]);
 
@@ -214,14 +360,31 @@ add("function", "recognition/index.js", "contract", ["applyOcrToPdfDoc"]);
 add("function", "recognition/index.js", "unread", ["initSigningAndOcrUI", "addOcrTextLayer"]);
 
 // Digital signing: the dialog's set-up (called by the recognition start-up), automation's step and the credentials.
-add("function", "signing/index.js", "contract", ["setupDigitalSigningUI", "signPdfPureJs", "loadSigningCredentials", "applyDigitalSignature"]);
+add("function", "signing/index.js", "contract", [
+  "setupDigitalSigningUI",
+  "signPdfPureJs",
+  "loadSigningCredentials",
+  "applyDigitalSignature",
+]);
 add("function", "signing/index.js", "unread", [
-  "resetSigningModal", "showSignStatus", "generateSigningKeyPair", "generateSelfSignedCertificate", "createPkcs7Signature",
-  "formatPdfDate", "storeSigningCredentials", "openSigningKeyDb", "saveSigningPrivateKey", "loadSigningPrivateKey",
+  "resetSigningModal",
+  "showSignStatus",
+  "generateSigningKeyPair",
+  "generateSelfSignedCertificate",
+  "createPkcs7Signature",
+  "formatPdfDate",
+  "storeSigningCredentials",
+  "openSigningKeyDb",
+  "saveSigningPrivateKey",
+  "loadSigningPrivateKey",
 ]);
 
 // Image extraction: the core and the encoder (the page's scripts and automation), and the wrappers.
-add("function", "conversions/index.js", "contract", ["extractDecodedPdfImages", "createImageBlobFromRef", "extractImagesFromPdfBytes"]);
+add("function", "conversions/index.js", "contract", [
+  "extractDecodedPdfImages",
+  "createImageBlobFromRef",
+  "extractImagesFromPdfBytes",
+]);
 add("function", "conversions/index.js", "unread", ["extractImagesFromPdfDocument"]);
 
 // The Inspect & Codes dialog's editor bridge.
@@ -232,72 +395,157 @@ add("value", "tools/page-settings/index.js", "contract", [
   ["watermarkSettings", "tools/page-settings/settings.js:watermarkSettings"],
   ["pageNumberSettings", "tools/page-settings/settings.js:pageNumberSettings"],
 ]);
-add("live", "tools/page-settings/index.js", "contract", [["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"]]);
+add("live", "tools/page-settings/index.js", "contract", [
+  ["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"],
+]);
 add("function", "tools/page-settings/index.js", "unread", ["renderWatermarkPreview"]);
 add("function", "tools/page-tools/index.js", "contract", ["createCommentIndicator"]);
 
 // Table extraction: the extractor and its default options, for automation's table step.
 add("function", "tables/index.js", "contract", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
-add("value", "tables/index.js", "contract", [["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]]);
+add("value", "tables/index.js", "contract", [
+  ["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"],
+]);
 
 // Automation: placing step elements (the sidebar's buttons, the markup, comment and signature tools).
 const PLACEMENT = "automation/placement/index.js";
-add("function", PLACEMENT, "contract", [
-  "startStepPlacement", "handlePlacement", "enterPlacementMode", "exitPlacementMode", "setupPageDropZones",
-  "enterAutomationMarkupMode", "exitAutomationMarkupMode", "enterCommentPlacementMode", "exitCommentPlacementMode",
-  "handleAutomationCommentClick", "cancelPendingAction", "openSignatureForStep", "openFreehandForStep",
-  "uploadSignatureForStep", "uploadImageForStep", "clearSignatureForStep", "clearImageForStep", "clearFreehandForStep",
-  "takeSignaturePadForStep", "updateStepElements", "removeStepElement", "removeStepElements", "markStepElementsSelected",
-  "updateStepBadges",
-].map((name) => [name, `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`]));
-add("function", PLACEMENT, "unread", [
-  "showPlacementBanner", "hidePlacementBanner", "updateAutomationElementContent",
-].map((name) => [name, `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`]));
+add(
+  "function",
+  PLACEMENT,
+  "contract",
+  [
+    "startStepPlacement",
+    "handlePlacement",
+    "enterPlacementMode",
+    "exitPlacementMode",
+    "setupPageDropZones",
+    "enterAutomationMarkupMode",
+    "exitAutomationMarkupMode",
+    "enterCommentPlacementMode",
+    "exitCommentPlacementMode",
+    "handleAutomationCommentClick",
+    "cancelPendingAction",
+    "openSignatureForStep",
+    "openFreehandForStep",
+    "uploadSignatureForStep",
+    "uploadImageForStep",
+    "clearSignatureForStep",
+    "clearImageForStep",
+    "clearFreehandForStep",
+    "takeSignaturePadForStep",
+    "updateStepElements",
+    "removeStepElement",
+    "removeStepElements",
+    "markStepElementsSelected",
+    "updateStepBadges",
+  ].map((name) => [name, `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`]),
+);
+add(
+  "function",
+  PLACEMENT,
+  "unread",
+  ["showPlacementBanner", "hidePlacementBanner", "updateAutomationElementContent"].map((name) => [
+    name,
+    `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`,
+  ]),
+);
 add("value", PLACEMENT, "contract", [
-  "automationCommentStepId", "pendingAutomationComment", "currentSignatureStepId", "currentFreehandStepId",
+  "automationCommentStepId",
+  "pendingAutomationComment",
+  "currentSignatureStepId",
+  "currentFreehandStepId",
 ]);
 
 // Automation: the CSV data's page side (the sidebar's Variables step and preview controls).
 const DATA = "automation/data/index.js";
-add("function", DATA, "contract", [
-  "handleStepCSVInput", "handleStepCSVUpload", "updateAllPlaceholders", "updatePreviewNavigator", "togglePreviewMode",
-  "previewPrevRow", "previewNextRow", "insertReplaceVariable", "handleVariableMouseDown", "resetAutomationCSVData",
-].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
-add("function", DATA, "unread", [
-  "createVariableStep", "placeVariableAtDrop", "insertVariableIntoCell", "getCSVStatus", "showCSVStatus",
-].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]));
+add(
+  "function",
+  DATA,
+  "contract",
+  [
+    "handleStepCSVInput",
+    "handleStepCSVUpload",
+    "updateAllPlaceholders",
+    "updatePreviewNavigator",
+    "togglePreviewMode",
+    "previewPrevRow",
+    "previewNextRow",
+    "insertReplaceVariable",
+    "handleVariableMouseDown",
+    "resetAutomationCSVData",
+  ].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]),
+);
+add(
+  "function",
+  DATA,
+  "unread",
+  ["createVariableStep", "placeVariableAtDrop", "insertVariableIntoCell", "getCSVStatus", "showCSVStatus"].map(
+    (name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`],
+  ),
+);
 add("value", DATA, "contract", ["previewActive", "previewRowIndex"]);
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", "contract", [
-  "renderWorkflowList", "debouncedWorkflowListUpdate", "toggleAutomationMode", "addStep", "removeStep",
-  "confirmRemoveStep", "updateStep", "selectStep", "toggleStepConfig", "updateGenerateButton", "updateFilenameTemplate",
+  "renderWorkflowList",
+  "debouncedWorkflowListUpdate",
+  "toggleAutomationMode",
+  "addStep",
+  "removeStep",
+  "confirmRemoveStep",
+  "updateStep",
+  "selectStep",
+  "toggleStepConfig",
+  "updateGenerateButton",
+  "updateFilenameTemplate",
 ]);
 add("function", "automation/sidebar/index.js", "test", ["updateDeletePageMarkers", "updateRotationPreview"]);
 add("function", "automation/sidebar/index.js", "unread", [
-  "updateStepValidationIndicator", "attachPreviewSection", "getStepSummary", "renderStepConfigPanel", "renderConditionControls", "toggleStepCondition", "updateStepCondition",
-  "createAutomationPages", "handleMergeFilesUpload", "moveMergeFile", "removeMergeFile", "clearMergeFiles",
+  "updateStepValidationIndicator",
+  "attachPreviewSection",
+  "getStepSummary",
+  "renderStepConfigPanel",
+  "renderConditionControls",
+  "toggleStepCondition",
+  "updateStepCondition",
+  "createAutomationPages",
+  "handleMergeFilesUpload",
+  "moveMergeFile",
+  "removeMergeFile",
+  "clearMergeFiles",
 ]);
-add("live", "automation/sidebar/index.js", "contract", [["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"]]);
+add("live", "automation/sidebar/index.js", "contract", [
+  ["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"],
+]);
 add("value", "automation/sidebar/index.js", "contract", ["__qsLastAutoFilenameTemplate"], { lazy: true });
 
 // Batch generation of automation: the run, one document, file names, downloads and the progress overlay.
 add("function", "automation/batch/index.js", "contract", ["generateBatchPDFs"]);
 add("function", "automation/batch/index.js", "unread", [
-  "generateSinglePDF", "collectExtractionOutputs", "generateFilename", "stripPdfExtension", "downloadBlob",
-  "showProgressOverlay", "updateProgress", "hideProgressOverlay", "applyAutomationSettings", "restoreOriginalSettings",
-  "snapshotAutomationMaps", "captureSearchReplaceState",
+  "generateSinglePDF",
+  "collectExtractionOutputs",
+  "generateFilename",
+  "stripPdfExtension",
+  "downloadBlob",
+  "showProgressOverlay",
+  "updateProgress",
+  "hideProgressOverlay",
+  "applyAutomationSettings",
+  "restoreOriginalSettings",
+  "snapshotAutomationMaps",
+  "captureSearchReplaceState",
 ]);
 // The automation's output settings and the workflow file's export and import.
 add("function", "automation/workflow-file/index.js", "unread", [
-  "saveSettings", "loadSettings", "exportPortableAutomationWorkflow", "importPortableAutomationWorkflow",
+  "saveSettings",
+  "loadSettings",
+  "exportPortableAutomationWorkflow",
+  "importPortableAutomationWorkflow",
 ]);
 
 // Features not built yet: named here so that they publish under these names.
 add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
-add("function", "later: element tools", "contract", [
-  "cropBoxForVisualMargins",
-]);
+add("function", "later: element tools", "contract", ["cropBoxForVisualMargins"]);
 add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
 add("value", "later: text recognition", "contract", ["lastOcrText"]);
 

@@ -39,7 +39,9 @@ AssetResponse serve(std::string_view url) {
   return serve_asset_request(fixture_asset_table(), url, kOrigin, kPolicy);
 }
 
-std::string at(std::string_view path) { return std::string(kOrigin) + std::string(path); }
+std::string at(std::string_view path) {
+  return std::string(kOrigin) + std::string(path);
+}
 
 TEST(FixtureTable, EveryFileComesBackByteIdentical) {
   const auto files = testing::read_folder(QUILLSPAN_ASSET_FIXTURE_DIR);
@@ -49,9 +51,9 @@ TEST(FixtureTable, EveryFileComesBackByteIdentical) {
 }
 
 TEST(FixtureTable, NearMissesMiss) {
-  for (const char* path : {"/Index.html", "/INDEX.HTML", "/index.html/", "/index.html.html", "/index.htm",
-                           "/index", "/css/Viewer.css", "/css/", "/css", "/fonts/x.TTF", "/pdf_worker.js?v=1",
-                           "/pdf_worker", "/web/cmaps/UniJIS-UTF16-V.bcmap", "/ep.html ", " /ep.html"})
+  for (const char* path : {"/Index.html", "/INDEX.HTML", "/index.html/", "/index.html.html", "/index.htm", "/index",
+                           "/css/Viewer.css", "/css/", "/css", "/fonts/x.TTF", "/pdf_worker.js?v=1", "/pdf_worker",
+                           "/web/cmaps/UniJIS-UTF16-V.bcmap", "/ep.html ", " /ep.html"})
     EXPECT_EQ(lookup_asset(fixture_asset_table(), path), std::nullopt) << path;
 }
 
@@ -195,8 +197,8 @@ TEST(Request, NothingFoundIsStatus500) {
 }
 
 TEST(Request, CorruptStreamIsNotServed) {
-  const auto t = testing::make_table({{"/index.html", testing::bytes_of("<p>page</p>")},
-                                      {"/bad.js", testing::bytes_of("let x = 1; let y = 2;")}});
+  const auto t = testing::make_table(
+      {{"/index.html", testing::bytes_of("<p>page</p>")}, {"/bad.js", testing::bytes_of("let x = 1; let y = 2;")}});
   std::vector<AssetEntry> entries = t->entries;
   const std::vector<std::uint8_t> garbage(8, 0xff);
   for (AssetEntry& e : entries)
@@ -208,5 +210,5 @@ TEST(Request, CorruptStreamIsNotServed) {
   EXPECT_EQ(r.content_type, "text/javascript");
 }
 
-} // namespace
-} // namespace quillspan::assets
+}  // namespace
+}  // namespace quillspan::assets

@@ -65,7 +65,9 @@ CorruptedTable corrupt(std::string_view path, std::vector<std::uint8_t> (*damage
   return t;
 }
 
-std::vector<std::uint8_t> original(const AssetEntry& e) { return {e.data, e.data + e.size}; }
+std::vector<std::uint8_t> original(const AssetEntry& e) {
+  return {e.data, e.data + e.size};
+}
 
 TEST(AssetLookup, CorruptStreamIsAMissWithNoBytes) {
   const auto garbage = [](const AssetEntry& e) {
@@ -100,5 +102,5 @@ TEST(AssetLookup, EmptyStreamIsAMiss) {
   EXPECT_EQ(lookup_asset(corrupt("/bad.js", +empty).table(), "/bad.js"), std::nullopt);
 }
 
-} // namespace
-} // namespace quillspan::assets
+}  // namespace
+}  // namespace quillspan::assets

@@ -18,4 +18,4 @@ inline int declared_window_bits(const std::uint8_t* data, std::size_t size) {
   return m == 0 ? 17 : 8 + static_cast<int>(m);
 }
 
-} // namespace quillspan::assets::testing
+}  // namespace quillspan::assets::testing

@@ -16,7 +16,9 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
   return out;
 }
 
-std::vector<std::uint8_t> text(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> text(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 struct ExtensionCase {
   const char* path;
@@ -45,9 +47,9 @@ TEST(ContentType, ExtensionTable) {
       {"web/cmaps/UniJIS-UTF16-H.bcmap", "text/html"},
       {"web/standard_fonts/FoxitSerif.pfb", "text/html"},
       {"web/wasm/openjpeg.wasm", "text/html"},
-      {"PDF_WORKER.JS", "text/html"},       // compared case-sensitively
-      {"folder.d/file", "text/html"},       // the last dot of the whole path
-      {"trailing.", "text/html"},           // an empty extension is not in the table
+      {"PDF_WORKER.JS", "text/html"},  // compared case-sensitively
+      {"folder.d/file", "text/html"},  // the last dot of the whole path
+      {"trailing.", "text/html"},      // an empty extension is not in the table
   };
   for (const ExtensionCase& c : cases) EXPECT_EQ(content_type_from_extension(c.path), c.type) << c.path;
 }
@@ -66,8 +68,7 @@ TEST(ContentType, SignaturesWin) {
   EXPECT_EQ(content_type_for("a.zip", bytes({'P', 'K', 3, 4, 20})), "application/zip");
   EXPECT_EQ(content_type_for("a.gz", bytes({0x1f, 0x8b, 8, 0})), "application/gzip");
   EXPECT_EQ(content_type_for("a.pdf", text("%PDF-1.7\n")), "application/pdf");
-  EXPECT_EQ(content_type_for("web/wasm/openjpeg.wasm", bytes({0, 'a', 's', 'm', 1, 0, 0, 0})),
-            "application/wasm");
+  EXPECT_EQ(content_type_for("web/wasm/openjpeg.wasm", bytes({0, 'a', 's', 'm', 1, 0, 0, 0})), "application/wasm");
   EXPECT_EQ(content_type_for("clip", bytes({0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'm', 'p', '4', '2'})), "video/mp4");
   EXPECT_EQ(content_type_for("a", text("OggS\0"sv)), "audio/ogg");
   EXPECT_EQ(content_type_for("a", text("fLaC\0"sv)), "audio/x-flac");
@@ -81,13 +82,12 @@ TEST(ContentType, SvgIsNeverSniffed) {
 TEST(ContentType, TextAndNearMissesFallToTheExtension) {
   EXPECT_EQ(content_type_for("index.html", text("<!DOCTYPE html><html>")), "text/html");
   EXPECT_EQ(content_type_for("a.css", text("BM { color: red }")), "text/css");  // "BM" alone is no bitmap
-  EXPECT_EQ(content_type_for("a.js", text("GIF")), "text/javascript");           // too short for a signature
+  EXPECT_EQ(content_type_for("a.js", text("GIF")), "text/javascript");          // too short for a signature
   EXPECT_EQ(content_type_for("a.json", {}), "application/json");
   // pdf.js binary CMaps start with their header byte, no signature.
-  EXPECT_EQ(content_type_for("web/cmaps/UniJIS-UTF16-H.bcmap", bytes({0x02, 0xe0, 'R', 'C', 'o', 'p'})),
-            "text/html");
+  EXPECT_EQ(content_type_for("web/cmaps/UniJIS-UTF16-H.bcmap", bytes({0x02, 0xe0, 'R', 'C', 'o', 'p'})), "text/html");
   EXPECT_EQ(content_type_for("web/cmaps/Adobe-Japan1-UCS2.bcmap", bytes({0xe0, 0x01, 0x00})), "text/html");
 }
 
-} // namespace
-} // namespace quillspan::assets
+}  // namespace
+}  // namespace quillspan::assets

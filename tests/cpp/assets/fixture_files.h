@@ -24,4 +24,4 @@ inline std::vector<std::pair<std::string, std::vector<std::uint8_t>>> read_folde
   return files;
 }
 
-} // namespace quillspan::assets::testing
+}  // namespace quillspan::assets::testing

@@ -38,6 +38,8 @@ inline std::unique_ptr<InMemoryTable> make_table(const std::vector<packer::Input
   return result;
 }
 
-inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
-} // namespace quillspan::assets::testing
+}  // namespace quillspan::assets::testing

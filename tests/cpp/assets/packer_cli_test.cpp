@@ -45,10 +45,10 @@ std::string shell_quoted(const std::string& text) {
 }
 
 PackerRun run_packer(const TempFolder& t, const std::string& extra = "") {
-  const std::string command = shell_quoted(QUILLSPAN_ASSET_PACKER) + " --staged " + shell_quoted((t.root / "in").string()) +
-                              " --blob " + shell_quoted((t.root / "out/a.blob").string()) + " --assembly " +
-                              shell_quoted((t.root / "out/a.s").string()) + " --source " +
-                              shell_quoted((t.root / "out/a.cpp").string()) + " " + extra + " 2>&1";
+  const std::string command =
+      shell_quoted(QUILLSPAN_ASSET_PACKER) + " --staged " + shell_quoted((t.root / "in").string()) + " --blob " +
+      shell_quoted((t.root / "out/a.blob").string()) + " --assembly " + shell_quoted((t.root / "out/a.s").string()) +
+      " --source " + shell_quoted((t.root / "out/a.cpp").string()) + " " + extra + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, "popen failed"};
   std::string output;
@@ -64,8 +64,9 @@ std::string read(const fs::path& file) {
 }
 
 TEST(PackerCli, RefusesNamesThatNeedPercentEncoding) {
-  for (const std::string& bad : std::initializer_list<std::string>{"bad name.js", "caf\xc3\xa9.css", "100%.txt", "a#b.js", "q?.js", "x:y.js",
-                                "semi;colon.js", "it's.js", "fonts/Noto Sans/regular.ttf"}) {
+  for (const std::string& bad :
+       std::initializer_list<std::string>{"bad name.js", "caf\xc3\xa9.css", "100%.txt", "a#b.js", "q?.js", "x:y.js",
+                                          "semi;colon.js", "it's.js", "fonts/Noto Sans/regular.ttf"}) {
     TempFolder t;
     t.add("index.html");
     t.add(bad);
@@ -199,4 +200,4 @@ TEST(PackerCli, MissingFolderIsAnError) {
   EXPECT_NE(run.output.find("not a folder"), std::string::npos) << run.output;
 }
 
-} // namespace
+}  // namespace

@@ -124,5 +124,5 @@ TEST(PackAssets, EmptyFileRoundTrips) {
   EXPECT_EQ(assets::lookup_asset(table->table(), "/empty.txt"), std::vector<std::uint8_t>{});
 }
 
-} // namespace
-} // namespace quillspan::packer
+}  // namespace
+}  // namespace quillspan::packer

@@ -32,7 +32,9 @@ std::string hex_le(std::uint64_t word) {
   return out;
 }
 
-std::string hex(const SipHash128& h) { return hex_le(h.h1) + hex_le(h.h2); }
+std::string hex(const SipHash128& h) {
+  return hex_le(h.h1) + hex_le(h.h2);
+}
 
 TEST(SipHash, OneThree128MatchesIndependentVectors) {
   for (std::size_t n = 0; n < 64; ++n)
@@ -78,5 +80,5 @@ TEST(PathHash, DisplaceWrapsInThirtyTwoBits) {
   EXPECT_EQ(displace(3, 4, 5, 6), 6u + 15u + 4u);
 }
 
-} // namespace
-} // namespace quillspan::assets
+}  // namespace
+}  // namespace quillspan::assets

@@ -44,9 +44,10 @@ TEST(StagedTable, AbsentPathsMiss) {
   std::size_t checked = 0;
   for (const std::string& path : present) {
     std::string swapped = path;
-    for (char& c : swapped) c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
-    for (const std::string& miss : {swapped, path + "/", path + ".html", path.substr(0, path.size() - 1),
-                                    "/missing" + path}) {
+    for (char& c : swapped)
+      c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+    for (const std::string& miss :
+         {swapped, path + "/", path + ".html", path.substr(0, path.size() - 1), "/missing" + path}) {
       if (present.count(miss)) continue;
       EXPECT_EQ(find_asset(table, miss), nullptr) << miss;
       ++checked;
@@ -73,7 +74,8 @@ TEST(StagedTable, TheEditorPageIsServedWithItsPolicy) {
   const AssetTable& table = embedded_asset_table();
   const std::optional<std::vector<std::uint8_t>> page = lookup_asset(table, "/index.html");
   ASSERT_TRUE(page);
-  for (const std::string& url : {std::string(kOrigin), std::string(kOrigin) + "/", std::string(kOrigin) + "/index.html"}) {
+  for (const std::string& url :
+       {std::string(kOrigin), std::string(kOrigin) + "/", std::string(kOrigin) + "/index.html"}) {
     const AssetResponse r = serve_asset_request(table, url, kOrigin, kPolicy);
     EXPECT_EQ(r.status, 200) << url;
     EXPECT_EQ(r.content_type, "text/html") << url;
@@ -98,5 +100,5 @@ TEST(StagedTable, PdfJsFilesHaveTheirTypes) {
   EXPECT_GT(cmaps, 0u);
 }
 
-} // namespace
-} // namespace quillspan::assets
+}  // namespace
+}  // namespace quillspan::assets

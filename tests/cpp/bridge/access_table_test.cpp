@@ -22,10 +22,13 @@ TEST(AccessTable, GrantsNinetyEightCommandsToTheMainWindowOnly) {
   }
   EXPECT_EQ(table.entries().size(), 98u);
   EXPECT_EQ(names.size(), 98u) << "no command is listed twice";
-  const std::map<std::string, int> expected{{"app", 7},  {"clipboard-manager", 2}, {"dialog", 1}, {"event", 4},
-                                            {"image", 5}, {"menu", 22},            {"path", 8},   {"process", 2},
-                                            {"resources", 1}, {"shell", 1},         {"tray", 11},  {"updater", 4},
-                                            {"webview", 4}, {"window", 26}};
+  const std::map<std::string, int> expected{{"app", 7},       {"clipboard-manager", 2},
+                                            {"dialog", 1},    {"event", 4},
+                                            {"image", 5},     {"menu", 22},
+                                            {"path", 8},      {"process", 2},
+                                            {"resources", 1}, {"shell", 1},
+                                            {"tray", 11},     {"updater", 4},
+                                            {"webview", 4},   {"window", 26}};
   EXPECT_EQ(families, expected);
 }
 
@@ -33,15 +36,24 @@ TEST(AccessTable, RefusesWhatItDoesNotGrant) {
   const AccessTable table = AccessTable::application_default();
   const json none = json::object();
   const std::pair<const char*, bool> cases[] = {
-      {"plugin:clipboard-manager|read_text", true},  {"plugin:clipboard-manager|write_text", true},
-      {"plugin:dialog|message", true},               {"plugin:process|restart", true},
-      {"plugin:updater|download_and_install", true}, {"plugin:window|inner_size", true},
-      {"plugin:clipboard-manager|read_image", false}, {"plugin:dialog|open", false},
-      {"plugin:dialog|save", false},                 {"plugin:dialog|confirm", false},
-      {"plugin:fs|read_file", false},                {"plugin:fs|write_file", false},
-      {"plugin:shell|execute", false},               {"plugin:webview|print", false},
-      {"plugin:process|Exit", false},                {"plugin:process|exit ", false},
-      {"plugin:app", false},                         {"save_file_dialog", false},
+      {"plugin:clipboard-manager|read_text", true},
+      {"plugin:clipboard-manager|write_text", true},
+      {"plugin:dialog|message", true},
+      {"plugin:process|restart", true},
+      {"plugin:updater|download_and_install", true},
+      {"plugin:window|inner_size", true},
+      {"plugin:clipboard-manager|read_image", false},
+      {"plugin:dialog|open", false},
+      {"plugin:dialog|save", false},
+      {"plugin:dialog|confirm", false},
+      {"plugin:fs|read_file", false},
+      {"plugin:fs|write_file", false},
+      {"plugin:shell|execute", false},
+      {"plugin:webview|print", false},
+      {"plugin:process|Exit", false},
+      {"plugin:process|exit ", false},
+      {"plugin:app", false},
+      {"save_file_dialog", false},
   };
   for (const auto& [command, granted] : cases) {
     EXPECT_EQ(table.allows(command, "main", none), granted) << command;
@@ -69,5 +81,5 @@ TEST(AccessTable, ShellOpenIsLimitedToWebMailAndPhoneAddresses) {
     EXPECT_EQ(table.allows("plugin:shell|open", "main", args), allowed) << args.dump();
 }
 
-} // namespace
-} // namespace quillspan::bridge
+}  // namespace
+}  // namespace quillspan::bridge

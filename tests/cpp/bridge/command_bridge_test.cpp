@@ -111,7 +111,8 @@ TEST(CommandBridge, OtherWindowsAreRefusedGrantedCommands) {
   h.send(call(1, "plugin:app|version"));
   h.drain();
   EXPECT_TRUE(h.host_runs.empty());
-  EXPECT_EQ(h.scripts.at(0), R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:app|version not allowed by ACL");)");
+  EXPECT_EQ(h.scripts.at(0),
+            R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:app|version not allowed by ACL");)");
 }
 
 TEST(CommandBridge, AnswerScriptsKeepFieldOrderAndSurviveBadText) {
@@ -133,5 +134,5 @@ TEST(CommandBridge, InvokeKeysAreFreshHexText) {
   EXPECT_NE(a, generate_invoke_key());
 }
 
-} // namespace
-} // namespace quillspan::bridge
+}  // namespace
+}  // namespace quillspan::bridge

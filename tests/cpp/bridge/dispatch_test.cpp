@@ -72,8 +72,8 @@ TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommand) {
   };
   Dispatcher dispatcher;
   for (const auto& [expected, args] : missing_then_mismatch) {
-    const std::string name = expected.substr(expected.find("command `") + 9,
-                                             expected.find("`:") - expected.find("command `") - 9);
+    const std::string name =
+        expected.substr(expected.find("command `") + 9, expected.find("`:") - expected.find("command `") - 9);
     EXPECT_EQ(dispatcher.error_of(name, args), expected);
   }
   EXPECT_TRUE(dispatcher.dialogs.panels.empty()) << "no panel may open for bad arguments";
@@ -85,17 +85,17 @@ TEST(Dispatch, OnlyExactNamesAreTaken) {
                                  "is_ocr_available ", "", "plugin:fs|read_file"})
     EXPECT_FALSE(dispatcher.call(name, json::object())) << name;
   EXPECT_FALSE(dispatcher.call(std::string("open_pdf_dialog\0", 16), json::object()));
-  for (const char* name : {"open_pdf_dialog", "open_image_dialog", "open_certificate_dialog", "open_files_dialog",
-                           "save_pdf_dialog", "save_file_dialog", "is_ocr_available", "perform_ocr", "sign_pdf",
-                           "verify_signature"})
+  for (const char* name :
+       {"open_pdf_dialog", "open_image_dialog", "open_certificate_dialog", "open_files_dialog", "save_pdf_dialog",
+        "save_file_dialog", "is_ocr_available", "perform_ocr", "sign_pdf", "verify_signature"})
     EXPECT_TRUE(dispatcher.call(name, json::object())) << name;
 }
 
 TEST(Dispatch, NullOptionalKeysReadAsMissingAndExtraKeysAreIgnored) {
   Dispatcher dispatcher;
   dispatcher.dialogs.save_answers = {std::nullopt, std::nullopt};
-  auto result = dispatcher.call("save_file_dialog", {{"data", ""}, {"suggestedName", "t.csv"}, {"filterName", nullptr},
-                                                     {"extensions", nullptr}});
+  auto result = dispatcher.call(
+      "save_file_dialog", {{"data", ""}, {"suggestedName", "t.csv"}, {"filterName", nullptr}, {"extensions", nullptr}});
   ASSERT_TRUE(result && result->ok()) << result->error();
   EXPECT_EQ(result->value().dump(), R"({"success":false,"path":""})");
   EXPECT_EQ(dispatcher.dialogs.panels.at(0).filter.label, "Files");
@@ -145,7 +145,7 @@ TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
   const std::string folder = mkdtemp(folder_pattern);
   const std::string log = folder + "/log";
   std::ofstream(folder + "/tesseract") << "#!/bin/sh\necho start >> " << log << "\nsleep 0.4\necho end >> " << log
-                                        << "\nexit 1\n";
+                                       << "\nexit 1\n";
   std::filesystem::permissions(folder + "/tesseract", std::filesystem::perms::owner_all);
   const std::string old_path = std::getenv("PATH");
   setenv("PATH", (folder + ":" + old_path).c_str(), 1);
@@ -168,7 +168,8 @@ TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
   };
   const json png = {{"imageData", "iVBORw0KGgo="}};  // the PNG signature alone
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(dispatch_command({"perform_ocr", png, record("ocr")}, context));
-  ASSERT_TRUE(dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
+  ASSERT_TRUE(
+      dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
   all.wait();
   setenv("PATH", old_path.c_str(), 1);
 
@@ -187,7 +188,7 @@ TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
 
 // A panel that blocks until released, to show that dispatch does not wait.
 class BlockingDialogs final : public commands::FileDialogs {
-public:
+ public:
   std::latch release{1};
   std::vector<commands::ChosenLocation> choose_open(const commands::FileFilter&, bool) override {
     release.wait();
@@ -217,7 +218,8 @@ TEST(Dispatch, TasksRunWithoutBeingWaitedForAndAnswerInFinishingOrder) {
     };
   };
   ASSERT_TRUE(dispatch_command({"open_pdf_dialog", json::object(), record("blocked open")}, context));
-  ASSERT_TRUE(dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
+  ASSERT_TRUE(
+      dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
   // The save answers while the open is still held in its dialog.
   saved.wait();
   {
@@ -229,5 +231,5 @@ TEST(Dispatch, TasksRunWithoutBeingWaitedForAndAnswerInFinishingOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"save", "blocked open"}));
 }
 
-} // namespace
-} // namespace quillspan::bridge
+}  // namespace
+}  // namespace quillspan::bridge

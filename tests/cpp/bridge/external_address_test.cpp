@@ -29,5 +29,5 @@ TEST(ExternalAddress, OtherAddressesAreHandedOnAsTheyAre) {
     EXPECT_EQ(clean_external_address(address), address);
 }
 
-} // namespace
-} // namespace quillspan::bridge
+}  // namespace
+}  // namespace quillspan::bridge

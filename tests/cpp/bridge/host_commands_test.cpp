@@ -59,7 +59,8 @@ TEST(EventCommands, EmitsReachTheListenersOfThatEventUntilTheyUnlisten) {
   const ChannelSender send = [&](std::uint64_t channel, nlohmann::ordered_json message) {
     delivered.push_back(std::to_string(channel) + " " + message.dump());
   };
-  const auto id = run(registry, "plugin:event|listen", {{"event", "saved"}, {"handler", {{"__quillspanChannel", 4}}}}, send);
+  const auto id =
+      run(registry, "plugin:event|listen", {{"event", "saved"}, {"handler", {{"__quillspanChannel", 4}}}}, send);
   ASSERT_TRUE(id.ok()) << id.error();
   run(registry, "plugin:event|listen", {{"event", "other"}, {"handler", {{"__quillspanChannel", 5}}}}, send);
   run(registry, "plugin:event|emit", {{"event", "saved"}, {"payload", {{"n", 1}}}});
@@ -88,8 +89,9 @@ TEST(AppCommands, ProductFactsAndUnavailableFamilies) {
   EXPECT_EQ(run(registry, "plugin:tray|new", {}).error(), "plugin:tray|new is not available on this platform");
   const std::uint64_t rid = resources.add(42);
   EXPECT_TRUE(run(registry, "plugin:resources|close", {{"rid", rid}}).ok());
-  EXPECT_EQ(run(registry, "plugin:resources|close", {{"rid", rid}}).error(), "No resource with rid " + std::to_string(rid));
+  EXPECT_EQ(run(registry, "plugin:resources|close", {{"rid", rid}}).error(),
+            "No resource with rid " + std::to_string(rid));
 }
 
-} // namespace
-} // namespace quillspan::bridge
+}  // namespace
+}  // namespace quillspan::bridge

@@ -28,5 +28,5 @@ TEST(NewWindowPolicy, AllowListOfAddresses) {
   for (const auto& [uri, verdict] : cases) EXPECT_EQ(judge_new_window(uri, origin), verdict) << uri;
 }
 
-} // namespace
-} // namespace quillspan::bridge
+}  // namespace
+}  // namespace quillspan::bridge

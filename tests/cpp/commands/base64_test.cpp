@@ -15,26 +15,27 @@ struct DecodeCase {
   bool ok;
 };
 
-const DecodeCase k_cases[] = {DecodeCase{"", "", true}, DecodeCase{"Zg==", "f", true}, DecodeCase{"Zm8=", "fo", true},
-                      DecodeCase{"Zm9v", "foo", true}, DecodeCase{"+/+/", "\xfb\xff\xbf", true},
-                      // missing padding
-                      DecodeCase{"Zg", "invalid length 2 (not a multiple of 4)", false},
-                      DecodeCase{"Zm9vYg", "invalid length 6 (not a multiple of 4)", false},
-                      // white space, even where the length still fits
-                      DecodeCase{"Zm9v\n", "invalid length 5 (not a multiple of 4)", false},
-                      DecodeCase{"Zm\n9v", "invalid length 5 (not a multiple of 4)", false},
-                      DecodeCase{"Zm 9vYmF", "invalid symbol byte 0x20 at offset 2", false},
-                      DecodeCase{"Zg=\n", "misplaced padding at offset 2", false},
-                      DecodeCase{"Zm9\n", "invalid symbol byte 0x0A at offset 3", false},
-                      // leftover bits in the last symbol
-                      DecodeCase{"Zh==", "invalid last symbol 'h' at offset 1 (leftover bits are not zero)", false},
-                      DecodeCase{"Zm9=", "invalid last symbol '9' at offset 2 (leftover bits are not zero)", false},
-                      // padding out of place, alphabets that are not standard
-                      DecodeCase{"Z===", "misplaced padding at offset 1", false},
-                      DecodeCase{"=Zg=", "misplaced padding at offset 0", false},
-                      DecodeCase{"Zg==Zg==", "misplaced padding at offset 2", false},
-                      DecodeCase{"Zm9-", "invalid symbol '-' at offset 3", false},
-                      DecodeCase{"Zm9_", "invalid symbol '_' at offset 3", false}};
+const DecodeCase k_cases[] = {
+    DecodeCase{"", "", true}, DecodeCase{"Zg==", "f", true}, DecodeCase{"Zm8=", "fo", true},
+    DecodeCase{"Zm9v", "foo", true}, DecodeCase{"+/+/", "\xfb\xff\xbf", true},
+    // missing padding
+    DecodeCase{"Zg", "invalid length 2 (not a multiple of 4)", false},
+    DecodeCase{"Zm9vYg", "invalid length 6 (not a multiple of 4)", false},
+    // white space, even where the length still fits
+    DecodeCase{"Zm9v\n", "invalid length 5 (not a multiple of 4)", false},
+    DecodeCase{"Zm\n9v", "invalid length 5 (not a multiple of 4)", false},
+    DecodeCase{"Zm 9vYmF", "invalid symbol byte 0x20 at offset 2", false},
+    DecodeCase{"Zg=\n", "misplaced padding at offset 2", false},
+    DecodeCase{"Zm9\n", "invalid symbol byte 0x0A at offset 3", false},
+    // leftover bits in the last symbol
+    DecodeCase{"Zh==", "invalid last symbol 'h' at offset 1 (leftover bits are not zero)", false},
+    DecodeCase{"Zm9=", "invalid last symbol '9' at offset 2 (leftover bits are not zero)", false},
+    // padding out of place, alphabets that are not standard
+    DecodeCase{"Z===", "misplaced padding at offset 1", false},
+    DecodeCase{"=Zg=", "misplaced padding at offset 0", false},
+    DecodeCase{"Zg==Zg==", "misplaced padding at offset 2", false},
+    DecodeCase{"Zm9-", "invalid symbol '-' at offset 3", false},
+    DecodeCase{"Zm9_", "invalid symbol '_' at offset 3", false}};
 
 TEST(Base64, DecodesOnlyCanonicalText) {
   for (const DecodeCase& c : k_cases) {
@@ -70,5 +71,5 @@ TEST(Base64, EncodingMatchesCoreutilsAndDecodesBack) {
   }
 }
 
-} // namespace
-} // namespace quillspan::commands
+}  // namespace
+}  // namespace quillspan::commands

@@ -73,5 +73,5 @@ TEST(ChildProcess, ProgramsAreFoundOnlyInAbsoluteFoldersOfThePath) {
   std::filesystem::current_path(cwd);
 }
 
-} // namespace
-} // namespace quillspan::commands
+}  // namespace
+}  // namespace quillspan::commands

@@ -41,5 +41,5 @@ TEST(DownloadName, UniquePathCountsUpInsteadOfOverwriting) {
   EXPECT_EQ(unique_path_in("/d", "notes", exists), "/d/notes (1)");
 }
 
-} // namespace
-} // namespace quillspan::commands
+}  // namespace
+}  // namespace quillspan::commands

@@ -15,7 +15,7 @@ struct PanelRecord {
 };
 
 class FakeFileDialogs final : public FileDialogs {
-public:
+ public:
   std::deque<std::vector<ChosenLocation>> open_answers;
   std::deque<std::optional<ChosenLocation>> save_answers;
   std::vector<PanelRecord> panels;
@@ -35,4 +35,4 @@ public:
   }
 };
 
-} // namespace quillspan::commands::testing
+}  // namespace quillspan::commands::testing

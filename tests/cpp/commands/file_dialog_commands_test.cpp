@@ -15,7 +15,9 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
-ChosenLocation at(const std::string& path) { return ChosenLocation{path}; }
+ChosenLocation at(const std::string& path) {
+  return ChosenLocation{path};
+}
 
 TEST(SaveFileFilter, DerivesTheExtensionFromTheSuggestedName) {
   struct Case {
@@ -123,7 +125,8 @@ TEST(OpenCommands, AnswerPathNameAndBase64Data) {
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value().dump(),
             R"({"path":")" + folder.file("scan.png") + R"(","name":"scan.png","data":"iVBORw0KGgo="})");
-  EXPECT_EQ(dialogs.panels[0].filter.extensions, (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "webp", "bmp"}));
+  EXPECT_EQ(dialogs.panels[0].filter.extensions,
+            (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "webp", "bmp"}));
   EXPECT_FALSE(dialogs.panels[0].multiple);
 }
 
@@ -180,5 +183,5 @@ TEST(OpenCommands, NamesThatAreNotUtf8AreReplacedInTheAnswer) {
   EXPECT_EQ(result.value()["name"], "r\xef\xbf\xbdsum\xef\xbf\xbd.pdf");
 }
 
-} // namespace
-} // namespace quillspan::commands
+}  // namespace
+}  // namespace quillspan::commands

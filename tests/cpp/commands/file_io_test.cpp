@@ -131,5 +131,5 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   EXPECT_EQ(result.value(), bytes);
 }
 
-} // namespace
-} // namespace quillspan::commands
+}  // namespace
+}  // namespace quillspan::commands

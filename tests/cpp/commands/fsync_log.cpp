@@ -12,7 +12,7 @@ namespace {
 std::mutex g_mutex;
 std::vector<std::string> g_paths;
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> synced_paths() {
   std::lock_guard lock(g_mutex);
@@ -24,7 +24,7 @@ void clear_synced_paths() {
   g_paths.clear();
 }
 
-} // namespace quillspan::testing
+}  // namespace quillspan::testing
 
 extern "C" int fsync(int fd) {
   char target[PATH_MAX];

@@ -12,4 +12,4 @@ namespace quillspan::testing {
 std::vector<std::string> synced_paths();
 void clear_synced_paths();
 
-} // namespace quillspan::testing
+}  // namespace quillspan::testing

@@ -27,7 +27,8 @@ const ReplyCase k_cases[] = {
     {"whole numbers are numbers", R"({"success":true,"text_blocks":[{"text":"a","confidence":1,"bounds":[0,0,1,1]}]})",
      R"({"success":true,"text_blocks":[{"text":"a","confidence":1.0,"bounds":[0.0,0.0,1.0,1.0]}],"full_text":"",)"
      R"("error":null})"},
-    {"null error", R"({"success":true,"error":null})", R"({"success":true,"text_blocks":[],"full_text":"","error":null})"},
+    {"null error", R"({"success":true,"error":null})",
+     R"({"success":true,"text_blocks":[],"full_text":"","error":null})"},
     {"missing success", R"({"text_blocks":[]})", "", "missing field `success`"},
     {"duplicate top-level key", R"({"success":true,"success":false})", "", "duplicate field `success`"},
     {"duplicate key inside a block",
@@ -48,8 +49,8 @@ const ReplyCase k_cases[] = {
      "`text_blocks[0].bounds`: expected 4 numbers, found 5"},
     {"text in bounds", R"({"success":true,"text_blocks":[{"text":"a","confidence":1,"bounds":[0,"0",1,1]}]})", "",
      "`text_blocks[0].bounds[1]`: expected a number, found a string"},
-    {"confidence as text", R"({"success":true,"text_blocks":[{"text":"a","confidence":"1","bounds":[0,0,1,1]}]})",
-     "", "`text_blocks[0].confidence`: expected a number"},
+    {"confidence as text", R"({"success":true,"text_blocks":[{"text":"a","confidence":"1","bounds":[0,0,1,1]}]})", "",
+     "`text_blocks[0].confidence`: expected a number"},
     {"block without text", R"({"success":true,"text_blocks":[{"confidence":1,"bounds":[0,0,1,1]}]})", "",
      "missing field `text_blocks[0].text`"},
     {"block that is not an object", R"({"success":true,"text_blocks":[[]]})", "",
@@ -79,5 +80,5 @@ TEST(OcrReply, TextsReachTheAnswerUnchanged) {
   EXPECT_EQ(result.value().full_text, "a\nb\"c\\d\te\xC3\xA9");
 }
 
-} // namespace
-} // namespace quillspan::commands::ocr
+}  // namespace
+}  // namespace quillspan::commands::ocr

@@ -18,10 +18,13 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_stub;
 
-constexpr const char* k_header = "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+constexpr const char* k_header =
+    "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
 const std::string k_png_signature = "\x89PNG\r\n\x1a\n";
 
-std::string fixture(const std::string& name) { return read_file(std::string(QUILLSPAN_OCR_FIXTURE_DIR) + "/" + name); }
+std::string fixture(const std::string& name) {
+  return read_file(std::string(QUILLSPAN_OCR_FIXTURE_DIR) + "/" + name);
+}
 
 TEST(TesseractReply, LinesOfTheFixtureInReadingOrder) {
   // three-lines.tsv: Tesseract on a 1275 x 825 rendering of three-lines.pdf.
@@ -71,10 +74,14 @@ TEST(TesseractReply, EmptyLinesAreSkippedAndEachPageHasItsOwnSize) {
 TEST(TesseractReply, MalformedOutputIsRefusedNamingTheRow) {
   const std::pair<std::string, std::string> cases[] = {
       {"hello\n", "Tesseract output row 1: missing the column header"},
-      {std::string(k_header) + "1\t1\t0\t0\t0\t0\t0\t0\t200\t100\t-1\n", "Tesseract output row 2: expected 12 columns, found 11"},
-      {std::string(k_header) + "1\t1\t0\t0\t0\t0\t0\t0\tx\t100\t-1\t\n", "Tesseract output row 2: column 9 is not a whole number"},
-      {std::string(k_header) + "1\t1\t0\t0\t0\t0\t0\t0\t9\t100\tnan%\t\n", "Tesseract output row 2: the confidence is not a number"},
-      {std::string(k_header) + "4\t1\t1\t1\t1\t0\t20\t10\t100\t20\t-1\t\n", "Tesseract output row 2: a line outside a page of known size"},
+      {std::string(k_header) + "1\t1\t0\t0\t0\t0\t0\t0\t200\t100\t-1\n",
+       "Tesseract output row 2: expected 12 columns, found 11"},
+      {std::string(k_header) + "1\t1\t0\t0\t0\t0\t0\t0\tx\t100\t-1\t\n",
+       "Tesseract output row 2: column 9 is not a whole number"},
+      {std::string(k_header) + "1\t1\t0\t0\t0\t0\t0\t0\t9\t100\tnan%\t\n",
+       "Tesseract output row 2: the confidence is not a number"},
+      {std::string(k_header) + "4\t1\t1\t1\t1\t0\t20\t10\t100\t20\t-1\t\n",
+       "Tesseract output row 2: a line outside a page of known size"},
   };
   for (const auto& [tsv, fault] : cases) {
     const auto lines = lines_from_tsv(tsv);
@@ -97,15 +104,17 @@ TEST(TesseractReply, SuccessReplyJoinsTheLinesAndReadsBack) {
 
 // perform_ocr with stand-ins for Tesseract, in a temporary folder of its own.
 class PerformOcr : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* old = std::getenv("TMPDIR");
     if (old) m_old_tmpdir = old;
     setenv("TMPDIR", m_temp.path().c_str(), 1);
   }
   void TearDown() override {
-    if (m_old_tmpdir) setenv("TMPDIR", m_old_tmpdir->c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (m_old_tmpdir)
+      setenv("TMPDIR", m_old_tmpdir->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
   }
 
   RecognitionEngine stub(const std::string& body) {
@@ -143,7 +152,8 @@ TEST_F(PerformOcr, EveryOutcomeOfTheEngineAndNoFileLeftBehind) {
   const Case cases[] = {
       {"recognised lines", "test -f \"$1\" && test \"$2 $3 $4 $5\" = 'stdout -l eng tsv' && cat '" + tsv_path + "'",
        R"({"success":true,"text_blocks":[{"text":"Quarterly report for Harbour Street","confidence":0.96)", true},
-      {"unreadable image", "echo 'Error in pixReadStream: Unknown format' >&2; echo 'Error during processing.' >&2; exit 1",
+      {"unreadable image",
+       "echo 'Error in pixReadStream: Unknown format' >&2; echo 'Error during processing.' >&2; exit 1",
        R"({"success":false,"text_blocks":[],"full_text":"","error":"Error in pixReadStream: Unknown format\nError during processing."})",
        true},
       {"engine failure", "echo 'Failed loading language eng' >&2; exit 1", "OCR failed: Failed loading language eng\n",
@@ -151,7 +161,8 @@ TEST_F(PerformOcr, EveryOutcomeOfTheEngineAndNoFileLeftBehind) {
       {"failure without standard error", "echo 'partial'; exit 3", "OCR failed: partial", false},
       {"only white space", "printf '  \\n\\t'; echo 'nothing found' >&2", "OCR failed: nothing found\n", false},
       // A page without text: only the page's row, whose empty text ends the output with a tab.
-      {"page without text", "printf '" + std::string(k_header) + "1\\t1\\t0\\t0\\t0\\t0\\t0\\t0\\t816\\t528\\t-1\\t\\n'",
+      {"page without text",
+       "printf '" + std::string(k_header) + "1\\t1\\t0\\t0\\t0\\t0\\t0\\t0\\t816\\t528\\t-1\\t\\n'",
        R"({"success":true,"text_blocks":[],"full_text":"","error":null})", true},
       {"unreadable output", "echo 'no table here'",
        "Failed to parse OCR result: Tesseract output row 1: missing the column header - Raw: no table here", false},
@@ -215,5 +226,5 @@ TEST_F(PerformOcr, OverlappingCallsEachReadTheirOwnImage) {
   EXPECT_TRUE(leftovers().empty());
 }
 
-} // namespace
-} // namespace quillspan::commands::ocr
+}  // namespace
+}  // namespace quillspan::commands::ocr

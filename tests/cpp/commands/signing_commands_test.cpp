@@ -85,8 +85,9 @@ TEST(SidecarLocation, TheResourceFolderIsTheProgramsFolder) {
 
 // sign_pdf with a stand-in script, run by `node` as the real one is.
 class SignPdf : public ::testing::Test {
-protected:
-  CommandResult sign_with(const std::string& script, const SigningOptions& options = {"UERG", "Q0VSVA==", "pw", {}, {}}) {
+ protected:
+  CommandResult sign_with(const std::string& script,
+                          const SigningOptions& options = {"UERG", "Q0VSVA==", "pw", {}, {}}) {
     std::filesystem::create_directories(m_resources.file("sidecars/pdf-signer"));
     write_file(m_resources.file(signing::k_sidecar_relative_path), script);
     return sign_pdf_with(options, {m_resources.path(), std::nullopt});
@@ -108,8 +109,9 @@ process.stdin.on("end", () => process.stdout.write(JSON.stringify({ success: fal
 TEST_F(SignPdf, TheRequestReachesTheScriptWithNullsForMissingTexts) {
   const auto result = sign_with(k_echo_request);
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result.value()["error"],
-            R"({"action":"sign","pdfBase64":"UERG","certBase64":"Q0VSVA==","password":"pw","reason":null,"location":null})");
+  EXPECT_EQ(
+      result.value()["error"],
+      R"({"action":"sign","pdfBase64":"UERG","certBase64":"Q0VSVA==","password":"pw","reason":null,"location":null})");
   EXPECT_EQ(result.value()["success"], false);
   EXPECT_EQ(result.value()["data"], nullptr);
 }
@@ -131,7 +133,8 @@ TEST_F(SignPdf, EveryFailureOfTheTable) {
        R"({"success":false,"data":null,"error":"Sidecar failed: broke\n"})"},
       {"nothing printed", "", "error: Failed to parse sidecar response: parse error"},
       {"unreadable answer", R"(process.stdout.write('{"success":"yes"}'))",
-       "error: Failed to parse sidecar response: `success`: expected a boolean, found a string - Raw: {\"success\":\"yes\"}"},
+       "error: Failed to parse sidecar response: `success`: expected a boolean, found a string - Raw: "
+       "{\"success\":\"yes\"}"},
   };
   for (const auto& c : cases) {
     const std::string text = text_of(sign_with(c.script));
@@ -185,15 +188,17 @@ TEST_F(SignPdf, AScriptPastItsTimeLimitIsKilledAndAnswersSuccessFalse) {
   const auto result = sign_pdf_with({"UERG", "", "", {}, {}}, setup);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value()["success"], false);
-  EXPECT_EQ(result.value()["error"], "Signing took longer than 300 ms and was stopped. The certificate file may "
-                                     "demand an unusual amount of work to open.");
+  EXPECT_EQ(result.value()["error"],
+            "Signing took longer than 300 ms and was stopped. The certificate file may "
+            "demand an unusual amount of work to open.");
 }
 
 TEST(VerifySignature, FixedAnswerForAnyInput) {
   for (const std::string input : {"", "JVBERi0=", "not base64"})
-    EXPECT_EQ(verify_signature(input).value().dump(),
-              R"({"valid":false,"signer":null,"signed_at":null,"error":"Signature verification not yet implemented."})");
+    EXPECT_EQ(
+        verify_signature(input).value().dump(),
+        R"({"valid":false,"signer":null,"signed_at":null,"error":"Signature verification not yet implemented."})");
 }
 
-} // namespace
-} // namespace quillspan::commands
+}  // namespace
+}  // namespace quillspan::commands

@@ -18,4 +18,4 @@ inline std::string write_stub(const TempFolder& folder, const std::string& name,
   return path;
 }
 
-} // namespace quillspan::commands::testing
+}  // namespace quillspan::commands::testing

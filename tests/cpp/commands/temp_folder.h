@@ -10,7 +10,7 @@
 namespace quillspan::commands::testing {
 
 class TempFolder {
-public:
+ public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillspan-test-XXXXXX").string();
     m_path = mkdtemp(pattern.data());
@@ -22,7 +22,7 @@ public:
   std::string file(const std::string& name) const { return m_path + "/" + name; }
   const std::string& path() const { return m_path; }
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -35,4 +35,4 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-} // namespace quillspan::commands::testing
+}  // namespace quillspan::commands::testing

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class GpuProbe : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "quillspan-dri-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -41,5 +41,5 @@ TEST_F(GpuProbe, AMissingFolderMeansNoGpu) {
   EXPECT_FALSE(has_gpu_render_node(""));
 }
 
-} // namespace
-} // namespace quillspan::host
+}  // namespace
+}  // namespace quillspan::host

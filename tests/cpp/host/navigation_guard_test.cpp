@@ -28,5 +28,5 @@ TEST(NavigationGuard, OnlyTheApplicationOriginLoadsInAWindow) {
   for (const Case& c : cases) EXPECT_EQ(judge_navigation(c.uri), c.verdict) << c.uri;
 }
 
-} // namespace
-} // namespace quillspan::host
+}  // namespace
+}  // namespace quillspan::host

@@ -11,7 +11,9 @@
 namespace quillspan::host {
 namespace {
 
-std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 TEST(PrintLayout, OnlyAPdfTypeWithAPdfHeaderIsPrintedAsPdf) {
   const auto pdf = bytes("%PDF-1.7\n%...");
@@ -66,5 +68,5 @@ TEST(PrintLayout, OrientationFollowsThePageAsShown) {
   EXPECT_FALSE(is_landscape_page(0, -3));
 }
 
-} // namespace
-} // namespace quillspan::host
+}  // namespace
+}  // namespace quillspan::host

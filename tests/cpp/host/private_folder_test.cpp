@@ -20,7 +20,7 @@ mode_t mode_of(const fs::path& path) {
 }
 
 class PrivateFolder : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "quillspan-private-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -61,5 +61,5 @@ TEST_F(PrivateFolder, RefusesAFileOrALinkInPlaceOfTheFolder) {
   EXPECT_EQ(make_private_folder(""), "no folder given");
 }
 
-} // namespace
-} // namespace quillspan::host
+}  // namespace
+}  // namespace quillspan::host

@@ -69,5 +69,5 @@ TEST(AppConfig, BrokenConfigurationsNameWhatIsWrong) {
   }
 }
 
-} // namespace
-} // namespace quillspan::shell
+}  // namespace
+}  // namespace quillspan::shell

@@ -50,5 +50,5 @@ TEST(ContextThread, RunsTheBuildOnALargeStackAndReportsAFailedBuild) {
   EXPECT_EQ(failed.error, ContextThreadError::failed);
 }
 
-} // namespace
-} // namespace quillspan::shell
+}  // namespace
+}  // namespace quillspan::shell

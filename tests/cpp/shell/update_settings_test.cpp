@@ -23,7 +23,8 @@ TEST(UpdateSettings, BuiltInSettingsTrustOnlyTheSystemCas) {
 TEST(UpdateSettings, AFileNamedByTheEnvironmentReplacesTheKeysItNames) {
   UpdaterConfig updater{{"https://built.in/{{target}}"}, "built-in key", "", "", {}};
   const std::string path = testing::TempDir() + "update-settings.json";
-  std::ofstream(path) << R"({"endpoints": ["https://127.0.0.1:4443/u"], "caFile": "/tmp/ca.pem", "installDir": "/tmp/app"})";
+  std::ofstream(path)
+      << R"({"endpoints": ["https://127.0.0.1:4443/u"], "caFile": "/tmp/ca.pem", "installDir": "/tmp/app"})";
   ASSERT_EQ(setenv(k_update_settings_variable, path.c_str(), 1), 0);
   apply_update_settings_from_environment(updater);
   EXPECT_EQ(updater.endpoints, std::vector<std::string>{"https://127.0.0.1:4443/u"});
@@ -74,5 +75,5 @@ TEST(UpdateSettings, UnknownKeysAndWrongTypesAreRefusedWithoutAnyChange) {
   EXPECT_EQ(updater.pubkey, "");
 }
 
-} // namespace
-} // namespace quillspan::shell
+}  // namespace
+}  // namespace quillspan::shell

@@ -40,5 +40,5 @@ TEST(DynamicLibrary, AMissingLibraryFindsNothingAndSaysWhy) {
   EXPECT_EQ(library.error().rfind("cannot load libquillspan-no-such-library.so.1: ", 0), 0u) << library.error();
 }
 
-} // namespace
-} // namespace quillspan::system
+}  // namespace
+}  // namespace quillspan::system

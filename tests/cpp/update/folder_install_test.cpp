@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_entry;
 using testing::make_tar;
-using testing::shell_quoted;
 using testing::read_file;
 using testing::same_tree;
 using testing::shell;
+using testing::shell_quoted;
 using testing::TempFolder;
 using testing::write_file;
 
@@ -32,14 +32,14 @@ constexpr const char* k_identifier = "com.quillspan.app";
 // A scratch install folder "<root>/app" holding an old program, with a copy
 // "<root>/before" to compare against, and a new version's folder and package.
 class FolderInstallTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(shell("mkdir -p " + m_app + "/data " + m_new + "/data/more && echo old > " + m_app + "/" + k_program +
-                    " && chmod 755 " + m_app + "/" + k_program + " && echo old > " + m_app + "/data/old.txt && printf " +
-                    "'#!/bin/sh\\n' > " + m_new + "/" + k_program + " && chmod 755 " + m_new + "/" + k_program +
-                    " && echo new > " + m_new + "/data/more/new.txt && echo " + k_identifier + " > " + m_app +
-                    "/APP_ID && echo " + k_identifier + " > " + m_new + "/APP_ID && chmod 750 " + m_app +
-                    " && cp -a " + m_app + " " + m_before),
+                    " && chmod 755 " + m_app + "/" + k_program + " && echo old > " + m_app +
+                    "/data/old.txt && printf " + "'#!/bin/sh\\n' > " + m_new + "/" + k_program + " && chmod 755 " +
+                    m_new + "/" + k_program + " && echo new > " + m_new + "/data/more/new.txt && echo " + k_identifier +
+                    " > " + m_app + "/APP_ID && echo " + k_identifier + " > " + m_new + "/APP_ID && chmod 750 " +
+                    m_app + " && cp -a " + m_app + " " + m_before),
               0);
     testing::pack_folder(m_new, m_root.file("new.tar.gz"));
     m_package = read_file(m_root.file("new.tar.gz"));
@@ -47,8 +47,8 @@ protected:
 
   // Installs the package bytes `package` into `folder` (the scratch install
   // folder by default) through a file outside the root folder.
-  Status install(const std::string& package, const RenameFolder& rename = rename_folder,
-                 const PackageCheck& check = {}, const std::string& folder = "") {
+  Status install(const std::string& package, const RenameFolder& rename = rename_folder, const PackageCheck& check = {},
+                 const std::string& folder = "") {
     write_file(m_files.file("package.tar.gz"), package);
     return install_package(m_files.file("package.tar.gz"), {folder.empty() ? m_app : folder, k_program, k_identifier},
                            check, rename);
@@ -129,8 +129,11 @@ TEST_F(FolderInstallTest, AFailedMoveIntoPlaceMovesTheOldVersionBack) {
   const Case cases[] = {
       {"old folder cannot move", {1}, "Cannot move the installed version aside: Invalid cross-device link", true},
       {"new folder cannot move", {2}, "Cannot move the new version into place: Invalid cross-device link", true},
-      {"neither can move back", {2, 3}, "Cannot move the new version into place (Invalid cross-device link) nor the "
-                                        "previous version back; it is kept in ", false},
+      {"neither can move back",
+       {2, 3},
+       "Cannot move the new version into place (Invalid cross-device link) nor the "
+       "previous version back; it is kept in ",
+       false},
   };
   for (const Case& c : cases) {
     int call = 0;
@@ -202,8 +205,8 @@ TEST_F(FolderInstallTest, OnlyAFolderMarkedAsTheApplicationsOwnIsReplaced) {
                   m_files.file("loose-before")),
             0);
   const std::string refused = install(m_package, rename_folder, {}, loose).error();
-  EXPECT_TRUE(refused.starts_with("Cannot install the update: " + loose + " is not an install folder of " +
-                                  k_identifier))
+  EXPECT_TRUE(
+      refused.starts_with("Cannot install the update: " + loose + " is not an install folder of " + k_identifier))
       << refused;
   EXPECT_TRUE(same_tree(m_files.file("loose-before"), loose));
 
@@ -241,5 +244,5 @@ TEST_F(FolderInstallTest, APackageCheckThatFailsChangesNothing) {
   EXPECT_TRUE(leftovers().empty());
 }
 
-} // namespace
-} // namespace quillspan::update
+}  // namespace
+}  // namespace quillspan::update

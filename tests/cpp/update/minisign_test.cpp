@@ -36,7 +36,7 @@ std::string with_key_id_of(const std::string& pubkey, std::string line) {
 }
 
 class MinisignTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { write_file(m_package, m_contents); }
 
   TempFolder m_folder;
@@ -64,9 +64,8 @@ TEST_F(MinisignTest, AcceptsOnlyTheUntouchedPackageSignedByTheConfiguredKey) {
       {"good package", m_contents, good, ""},
       {"tampered byte", tampered, good, "The update signature does not match the package"},
       {"other key", m_contents, other, "The update signature was made with another key"},
-      {"other key under this key's id", m_contents, edit_line(other, 1, [&](std::string line) {
-         return with_key_id_of(m_key.pubkey_setting(), line);
-       }),
+      {"other key under this key's id", m_contents,
+       edit_line(other, 1, [&](std::string line) { return with_key_id_of(m_key.pubkey_setting(), line); }),
        "The update signature does not match the package"},
       {"legacy algorithm", m_contents, m_key.sign(m_package, true),
        "The update signature uses the legacy minisign algorithm; only prehashed (ED) signatures are accepted"},
@@ -99,7 +98,8 @@ TEST_F(MinisignTest, PublicKeySettingMustBeTheBase64OfAMinisignPublicKeyFile) {
       {"RWQ not base64!", "The update public key is not valid base64"},
       {key_line, "The update public key is not a minisign public key"},
       {base64_encode(key_line + "\n"), "The update public key is not a minisign public key"},
-      {base64_encode("untrusted comment: x\n" + base64_encode("Ed12345678")), "The update public key is not a minisign Ed25519"},
+      {base64_encode("untrusted comment: x\n" + base64_encode("Ed12345678")),
+       "The update public key is not a minisign Ed25519"},
   };
   for (const auto& [setting, error] : cases) {
     const auto key = parse_minisign_public_key(setting);
@@ -112,5 +112,5 @@ TEST_F(MinisignTest, PublicKeySettingMustBeTheBase64OfAMinisignPublicKeyFile) {
   EXPECT_TRUE(parse_minisign_public_key(base64_encode(crlf)).ok());
 }
 
-} // namespace
-} // namespace quillspan::update
+}  // namespace
+}  // namespace quillspan::update

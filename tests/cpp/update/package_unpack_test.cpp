@@ -40,7 +40,8 @@ TEST(PackageUnpack, UnpacksWhatTarPackedWithModesAndLinks) {
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_TRUE(same_tree(source, target));
   EXPECT_EQ(fs::read_symlink(target + "/lib/tool"), "../bin/tool");
-  struct stat tool {}, deep {}, same {}, data {};
+  struct stat tool {
+  }, deep{}, same{}, data{};
   ASSERT_EQ(stat((target + "/bin/tool").c_str(), &tool), 0);
   ASSERT_EQ(stat((target + "/lib/deep").c_str(), &deep), 0);
   EXPECT_EQ(tool.st_mode & 0777, 0755u);
@@ -62,17 +63,26 @@ TEST(PackageUnpack, RefusesEntriesThatLeaveTheFolderAndWritesNothingOutside) {
   };
   const Case cases[] = {
       {"dot-dot name", {first, file_entry("../escape.txt")}, "The update package has an entry that leaves its folder"},
-      {"dot-dot inside a name", {first, file_entry("a/../../escape.txt")}, "The update package has an entry that leaves"},
+      {"dot-dot inside a name",
+       {first, file_entry("a/../../escape.txt")},
+       "The update package has an entry that leaves"},
       {"absolute name", {first, file_entry(absolute)}, "The update package has an entry with an absolute path"},
-      {"absolute link", {first, symlink_entry("l", folder.path())}, "The update package has a link that points outside"},
-      {"link to the parent", {first, symlink_entry("l", "..")}, "The update package has a link that points outside"},
-      {"link climbing too high", {first, directory_entry("sub"), symlink_entry("sub/l", "../../escape.txt")},
+      {"absolute link",
+       {first, symlink_entry("l", folder.path())},
        "The update package has a link that points outside"},
-      {"link climbing after descending", {first, symlink_entry("l", "x/../../escape.txt")},
+      {"link to the parent", {first, symlink_entry("l", "..")}, "The update package has a link that points outside"},
+      {"link climbing too high",
+       {first, directory_entry("sub"), symlink_entry("sub/l", "../../escape.txt")},
+       "The update package has a link that points outside"},
+      {"link climbing after descending",
+       {first, symlink_entry("l", "x/../../escape.txt")},
        "The update package has a link that points outside"},
       {"hard link outside", {first, hardlink_entry("h", "../escape.txt")}, "The update package has a link that points"},
-      {"absolute hard link", {first, hardlink_entry("h", "/etc/hostname")}, "The update package has a link that points"},
-      {"file through a link", {first, directory_entry("sub"), symlink_entry("l", "sub"), file_entry("l/escape.txt")},
+      {"absolute hard link",
+       {first, hardlink_entry("h", "/etc/hostname")},
+       "The update package has a link that points"},
+      {"file through a link",
+       {first, directory_entry("sub"), symlink_entry("l", "sub"), file_entry("l/escape.txt")},
        "The update package cannot be unpacked: writing an entry"},
       {"special file", {first, {"pipe", TarEntry::Type::fifo, ""}}, "The update package has an entry of a kind"},
   };
@@ -113,5 +123,5 @@ TEST(PackageUnpack, RefusesWhatIsNotAWholeGzipTarWithEntries) {
   EXPECT_EQ(read_file(target + "/a.txt"), "data\n");
 }
 
-} // namespace
-} // namespace quillspan::update
+}  // namespace
+}  // namespace quillspan::update

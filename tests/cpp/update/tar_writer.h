@@ -21,7 +21,9 @@ struct TarEntry {
 inline TarEntry file_entry(std::string path, std::string contents = "data\n") {
   return {std::move(path), TarEntry::Type::file, std::move(contents)};
 }
-inline TarEntry directory_entry(std::string path) { return {std::move(path), TarEntry::Type::directory, ""}; }
+inline TarEntry directory_entry(std::string path) {
+  return {std::move(path), TarEntry::Type::directory, ""};
+}
 inline TarEntry symlink_entry(std::string path, std::string target) {
   return {std::move(path), TarEntry::Type::symlink, std::move(target)};
 }
@@ -50,20 +52,24 @@ inline std::string make_tar(const std::vector<TarEntry>& entries, bool gzip = tr
     archive_entry_set_pathname(entry.get(), e.path.c_str());
     archive_entry_set_perm(entry.get(), e.type == TarEntry::Type::directory ? 0755 : 0644);
     switch (e.type) {
-    case TarEntry::Type::file:
-      archive_entry_set_filetype(entry.get(), AE_IFREG);
-      archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.contents.size()));
-      break;
-    case TarEntry::Type::directory: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
-    case TarEntry::Type::symlink:
-      archive_entry_set_filetype(entry.get(), AE_IFLNK);
-      archive_entry_set_symlink(entry.get(), e.contents.c_str());
-      break;
-    case TarEntry::Type::hardlink:
-      archive_entry_set_filetype(entry.get(), AE_IFREG);
-      archive_entry_set_hardlink(entry.get(), e.contents.c_str());
-      break;
-    case TarEntry::Type::fifo: archive_entry_set_filetype(entry.get(), AE_IFIFO); break;
+      case TarEntry::Type::file:
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.contents.size()));
+        break;
+      case TarEntry::Type::directory:
+        archive_entry_set_filetype(entry.get(), AE_IFDIR);
+        break;
+      case TarEntry::Type::symlink:
+        archive_entry_set_filetype(entry.get(), AE_IFLNK);
+        archive_entry_set_symlink(entry.get(), e.contents.c_str());
+        break;
+      case TarEntry::Type::hardlink:
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_hardlink(entry.get(), e.contents.c_str());
+        break;
+      case TarEntry::Type::fifo:
+        archive_entry_set_filetype(entry.get(), AE_IFIFO);
+        break;
     }
     archive_write_header(writer.get(), entry.get());
     if (e.type == TarEntry::Type::file) archive_write_data(writer.get(), e.contents.data(), e.contents.size());
@@ -72,4 +78,4 @@ inline std::string make_tar(const std::vector<TarEntry>& entries, bool gzip = tr
   return bytes;
 }
 
-} // namespace quillspan::update::testing
+}  // namespace quillspan::update::testing

@@ -27,7 +27,7 @@ struct FakeResponse {
 
 // Answers each URL with its canned response and records the requests.
 class FakeHttp final : public HttpClient {
-public:
+ public:
   Outcome<long> get(const HttpRequest& request, const HttpBodyHandler& handler) override {
     requests.push_back(request);
     const auto it = responses.find(request.url);
@@ -45,11 +45,11 @@ public:
 };
 
 class UpdateServiceTest : public ::testing::Test {
-protected:
+ protected:
   UpdateService service(std::vector<std::string> endpoints = {k_endpoint}, TransferLimits limits = {}) {
-    return UpdateService({std::move(endpoints), "", "/tmp/test-ca.pem", "", "1.0.19", "com.quillspan.app",
-                          m_data.path(), limits},
-                         {"/opt/quillspan", "/opt/quillspan/quillspan"}, m_http);
+    return UpdateService(
+        {std::move(endpoints), "", "/tmp/test-ca.pem", "", "1.0.19", "com.quillspan.app", m_data.path(), limits},
+        {"/opt/quillspan", "/opt/quillspan/quillspan"}, m_http);
   }
   void answer(const std::string& url, long status, const std::string& body) {
     m_http.responses[url] = {status, {body}, body.size(), ""};
@@ -81,8 +81,8 @@ TEST_F(UpdateServiceTest, FillsPlainAndPercentEncodedPlaceholders) {
 
 TEST_F(UpdateServiceTest, OffersOnlyNewerVersionsInSemanticOrder) {
   const std::pair<const char*, bool> cases[] = {
-      {"1.0.20", true},   {"1.1.0", true},         {"2.0.0-alpha", true}, {"1.0.19", false},
-      {"1.0.9", false},   {"1.0.19+build.7", false}, {"1.0.20-rc.1", true}, {"1.0.19-rc.1", false},
+      {"1.0.20", true}, {"1.1.0", true},           {"2.0.0-alpha", true}, {"1.0.19", false},
+      {"1.0.9", false}, {"1.0.19+build.7", false}, {"1.0.20-rc.1", true}, {"1.0.19-rc.1", false},
   };
   for (const auto& [version, newer] : cases) {
     manifest({{"version", version}, {"url", k_package_url}, {"signature", "c2ln"}});
@@ -116,15 +116,14 @@ TEST_F(UpdateServiceTest, DescribesTheUpdateWithThePlatformEntryAndTheWholeManif
   ASSERT_TRUE(result.value().has_value());
   EXPECT_EQ(result.value()->url, k_package_url);
   EXPECT_EQ(result.value()->signature, "bGludXg=");
-  EXPECT_EQ(updates.describe(7, *result.value()).dump(),
-            ordered_json({{"rid", 7},
-                          {"available", true},
-                          {"currentVersion", "1.0.19"},
-                          {"version", "1.0.20"},
-                          {"date", "2026-12-01T10:00:00Z"},
-                          {"body", "Faster export"},
-                          {"rawJson", body}})
-                .dump());
+  EXPECT_EQ(updates.describe(7, *result.value()).dump(), ordered_json({{"rid", 7},
+                                                                       {"available", true},
+                                                                       {"currentVersion", "1.0.19"},
+                                                                       {"version", "1.0.20"},
+                                                                       {"date", "2026-12-01T10:00:00Z"},
+                                                                       {"body", "Faster export"},
+                                                                       {"rawJson", body}})
+                                                             .dump());
   manifest({{"version", "1.0.20"}, {"url", k_package_url}, {"signature", "c2ln"}});
   const auto bare = updates.check();
   ASSERT_TRUE(bare.ok() && bare.value().has_value());
@@ -182,10 +181,10 @@ TEST_F(UpdateServiceTest, DownloadReportsStartedProgressAndFinished) {
   EXPECT_EQ(testing::read_file(bytes.value().path()), "abcdefgh");
   EXPECT_EQ(bytes.value().path().parent_path(), std::filesystem::path(m_data.path()) / "updates");
   EXPECT_EQ(m_http.requests.back().accept, "application/octet-stream");
-  EXPECT_EQ(events, (std::vector<std::string>{R"({"event":"Started","data":{"contentLength":8}})",
-                                              R"({"event":"Progress","data":{"chunkLength":3}})",
-                                              R"({"event":"Progress","data":{"chunkLength":5}})",
-                                              R"({"event":"Finished"})"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{R"({"event":"Started","data":{"contentLength":8}})",
+                                      R"({"event":"Progress","data":{"chunkLength":3}})",
+                                      R"({"event":"Progress","data":{"chunkLength":5}})", R"({"event":"Finished"})"}));
 
   events.clear();
   m_http.responses[k_package_url] = {200, {"x"}, std::nullopt, ""};
@@ -244,12 +243,21 @@ TEST(PackageVersionRules, TheSignedVersionMustBeTheOfferedOneAndNewerThanAnyBefo
   const Case cases[] = {
       {"1.0.20", "1.0.20", {"1.0.19", std::nullopt}, ""},
       {"1.0.20", "1.0.20", {"1.0.19", "1.0.19"}, ""},
-      {"1.0.3", "99.0.0", {"1.0.19", std::nullopt}, "The update package is version 1.0.3, not the offered version 99.0.0"},
-      {"1.0.18", "1.0.18", {"1.0.19", std::nullopt},
+      {"1.0.3",
+       "99.0.0",
+       {"1.0.19", std::nullopt},
+       "The update package is version 1.0.3, not the offered version 99.0.0"},
+      {"1.0.18",
+       "1.0.18",
+       {"1.0.19", std::nullopt},
        "The update package's version 1.0.18 is not newer than the running version 1.0.19"},
-      {"1.0.19", "1.0.19", {"1.0.19", std::nullopt},
+      {"1.0.19",
+       "1.0.19",
+       {"1.0.19", std::nullopt},
        "The update package's version 1.0.19 is not newer than the running version 1.0.19"},
-      {"1.0.20", "1.0.20", {"1.0.19", "1.0.21"},
+      {"1.0.20",
+       "1.0.20",
+       {"1.0.19", "1.0.21"},
        "The update package's version 1.0.20 is not newer than version 1.0.21, installed before"},
   };
   for (const Case& c : cases) {
@@ -285,11 +293,11 @@ TEST(PackageVersionRules, TheInstalledRecordOnlyRises) {
 // Installs through the whole service: signature, trusted comment, the
 // package's own VERSION and the record of what was installed before.
 class SignedInstallTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    ASSERT_EQ(testing::shell("mkdir -p " + m_app + " && printf '#!/bin/sh\\n' > " + m_app +
-                             "/quillspan && chmod 755 " + m_app + "/quillspan && echo 1.0.19 > " + m_app +
-                             "/VERSION && echo com.quillspan.app > " + m_app + "/APP_ID"),
+    ASSERT_EQ(testing::shell("mkdir -p " + m_app + " && printf '#!/bin/sh\\n' > " + m_app + "/quillspan && chmod 755 " +
+                             m_app + "/quillspan && echo 1.0.19 > " + m_app + "/VERSION && echo com.quillspan.app > " +
+                             m_app + "/APP_ID"),
               0);
   }
 
@@ -297,10 +305,10 @@ protected:
   // default when empty); answers the release offering it as `offered`.
   ReleaseManifest release(const std::string& version, const std::string& offered, const std::string& comment = "") {
     const std::string folder = m_files.file("release-" + version);
-    EXPECT_EQ(testing::shell("mkdir -p " + folder + " && printf '#!/bin/sh\\n' > " + folder +
-                             "/quillspan && chmod 755 " + folder + "/quillspan && echo " + version + " > " + folder +
-                             "/VERSION"),
-              0);
+    EXPECT_EQ(
+        testing::shell("mkdir -p " + folder + " && printf '#!/bin/sh\\n' > " + folder + "/quillspan && chmod 755 " +
+                       folder + "/quillspan && echo " + version + " > " + folder + "/VERSION"),
+        0);
     const std::string package = m_files.file(version + "-" + std::to_string(++m_count) + ".tar.gz");
     testing::pack_folder(folder, package);
     ReleaseManifest offer;
@@ -365,5 +373,5 @@ TEST_F(SignedInstallTest, RefusesRollbacksBeforeAnythingIsSwapped) {
   EXPECT_EQ(testing::read_file(m_app + "/APP_ID"), "com.quillspan.app\n");
 }
 
-} // namespace
-} // namespace quillspan::update
+}  // namespace
+}  // namespace quillspan::update

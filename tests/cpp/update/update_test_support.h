@@ -38,10 +38,11 @@ inline bool same_tree(const std::string& a, const std::string& b) {
 
 // A minisign key pair without a password, made by `minisign -G` in `folder`.
 class MinisignKey {
-public:
+ public:
   MinisignKey(const TempFolder& folder, const std::string& name)
       : m_public(folder.file(name + ".pub")), m_secret(folder.file(name + ".key")) {
-    const int status = shell("minisign -G -W -p " + shell_quoted(m_public) + " -s " + shell_quoted(m_secret) + " >/dev/null");
+    const int status =
+        shell("minisign -G -W -p " + shell_quoted(m_public) + " -s " + shell_quoted(m_secret) + " >/dev/null");
     EXPECT_EQ(status, 0) << "minisign -G failed";
   }
 
@@ -54,14 +55,14 @@ public:
   std::string sign(const std::string& file, bool legacy = false, const std::string& trusted_comment = "") const {
     const std::string signature = file + ".minisig";
     const std::string comment = trusted_comment.empty() ? "" : "-t " + shell_quoted(trusted_comment) + " ";
-    const int status = shell("minisign -S " + std::string(legacy ? "-l " : "") + comment + "-s " +
-                             shell_quoted(m_secret) + " -m " + shell_quoted(file) + " -x " + shell_quoted(signature) +
-                             " >/dev/null");
+    const int status =
+        shell("minisign -S " + std::string(legacy ? "-l " : "") + comment + "-s " + shell_quoted(m_secret) + " -m " +
+              shell_quoted(file) + " -x " + shell_quoted(signature) + " >/dev/null");
     EXPECT_EQ(status, 0) << "minisign -S failed";
     return commands::base64_encode(read_file(signature));
   }
 
-private:
+ private:
   std::string m_public;
   std::string m_secret;
 };
@@ -71,4 +72,4 @@ inline void pack_folder(const std::string& folder, const std::string& package) {
   ASSERT_EQ(shell("tar -czf " + shell_quoted(package) + " -C " + shell_quoted(folder) + " ."), 0);
 }
 
-} // namespace quillspan::update::testing
+}  // namespace quillspan::update::testing

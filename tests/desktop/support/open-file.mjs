@@ -12,7 +12,9 @@ export async function openFile(session, path, { pages, selector = "#pdf-containe
   if (!Number.isInteger(pages)) throw new TypeError(`openFile needs the number of pages, got ${pages}`);
   await session.execute('document.getElementById("new-file-btn").click()');
   await session.command("POST", `/element/${await element(session, "#file-input")}/value`, { text: path });
-  await session.waitFor(`return document.querySelectorAll(${JSON.stringify(selector)}).length === ${pages} &&
+  await session.waitFor(
+    `return document.querySelectorAll(${JSON.stringify(selector)}).length === ${pages} &&
     getComputedStyle(document.getElementById("loading-overlay")).display === "none"${also ? ` && (${also})` : ""};`,
-  { timeoutMs });
+    { timeoutMs },
+  );
 }

@@ -24,10 +24,13 @@ const xdotool = (...args) => execFileSync("xdotool", args.map(String), { encodin
  * Throws when nothing matches.
  */
 export async function screenPointOf(session, origin, selector, { fx = 0.5, fy = 0.5 } = {}) {
-  const rect = await session.execute(`const node = document.querySelector(arguments[0]);
+  const rect = await session.execute(
+    `const node = document.querySelector(arguments[0]);
     if (!node) return null;
     const r = node.getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height];`, [selector]);
+    return [r.left, r.top, r.width, r.height];`,
+    [selector],
+  );
   if (!rect) throw new Error(`no node matches ${selector}`);
   return screenPointOfRect(origin, rect, { fx, fy });
 }

@@ -10,7 +10,10 @@ export const TICKS_PER_SECOND = 100;
 function statFields(path) {
   try {
     const text = readFileSync(`/proc/${path}/stat`, "utf8");
-    return { name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")), fields: text.slice(text.lastIndexOf(")") + 2).split(" ") };
+    return {
+      name: text.slice(text.indexOf("(") + 1, text.lastIndexOf(")")),
+      fields: text.slice(text.lastIndexOf(")") + 2).split(" "),
+    };
   } catch {
     return null;
   }
@@ -41,7 +44,11 @@ export function threadTicks(pids) {
   const ticks = new Map();
   for (const pid of pids) {
     let threads = [];
-    try { threads = readdirSync(`/proc/${pid}/task`); } catch { continue; }
+    try {
+      threads = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
     for (const thread of threads) {
       const stat = statFields(`${pid}/task/${thread}`);
       if (stat) ticks.set(stat.name, (ticks.get(stat.name) ?? 0) + Number(stat.fields[11]) + Number(stat.fields[12]));

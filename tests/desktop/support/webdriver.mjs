@@ -156,7 +156,10 @@ export class DesktopDriver {
     const group = this.process.pid;
     const groupAlive = () => liveGroupMembers(group) > 0;
     const exited = new Promise((resolve) =>
-      this.process.exitCode !== null || this.process.signalCode !== null ? resolve() : this.process.once("exit", resolve));
+      this.process.exitCode !== null || this.process.signalCode !== null
+        ? resolve()
+        : this.process.once("exit", resolve),
+    );
     this.process.kill("SIGTERM");
     await exited;
     const deadline = Date.now() + scaled(STOP_GRACE_MS);

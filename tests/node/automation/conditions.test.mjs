@@ -4,22 +4,49 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 
 const {
-  getDefaultConditionConfig, getStepConditionConfig, getConditionOperatorOptions, getConditionSummary,
-  buildAutomationConditionContext, evaluateStepCondition, getActiveAutomationSteps, CONDITION_FIELD_OPTIONS,
-  getTotalPageCount, joinConditionDocumentText,
+  getDefaultConditionConfig,
+  getStepConditionConfig,
+  getConditionOperatorOptions,
+  getConditionSummary,
+  buildAutomationConditionContext,
+  evaluateStepCondition,
+  getActiveAutomationSteps,
+  CONDITION_FIELD_OPTIONS,
+  getTotalPageCount,
+  joinConditionDocumentText,
 } = await import("../../../public/js/automation/conditions.js");
 
 const VARIABLES = { id: "v", type: "add-variables", config: { csvData: "a\n1" }, elementIds: [] };
-const conditioned = (condition, type = "compress") => ({ id: `s_${Math.random()}`, type, config: { condition: { enabled: true, ...condition } }, elementIds: [] });
+const conditioned = (condition, type = "compress") => ({
+  id: `s_${Math.random()}`,
+  type,
+  config: { condition: { enabled: true, ...condition } },
+  elementIds: [],
+});
 const MIB = 1048576;
 
 describe("condition settings", () => {
   test("defaults, overlaid with what a step stores", () => {
-    assert.deepEqual(getDefaultConditionConfig(), { enabled: false, field: "csv", column: "", operator: "equals", value: "", unit: "kb", caseSensitive: false });
+    assert.deepEqual(getDefaultConditionConfig(), {
+      enabled: false,
+      field: "csv",
+      column: "",
+      operator: "equals",
+      value: "",
+      unit: "kb",
+      caseSensitive: false,
+    });
     assert.notEqual(getDefaultConditionConfig(), getDefaultConditionConfig());
     const step = conditioned({ column: "city", value: "Oslo" });
-    assert.deepEqual(getStepConditionConfig(step, [VARIABLES, step]),
-      { enabled: true, field: "csv", column: "city", operator: "equals", value: "Oslo", unit: "kb", caseSensitive: false });
+    assert.deepEqual(getStepConditionConfig(step, [VARIABLES, step]), {
+      enabled: true,
+      field: "csv",
+      column: "city",
+      operator: "equals",
+      value: "Oslo",
+      unit: "kb",
+      caseSensitive: false,
+    });
     assert.equal(getStepConditionConfig({ type: "flatten" }, []).enabled, false);
   });
 
@@ -35,7 +62,10 @@ describe("condition settings", () => {
 
   test("each field lists its operators in order; an unknown field gets the csv list", () => {
     const values = (field) => getConditionOperatorOptions(field).map((option) => `${option.value}:${option.label}`);
-    assert.deepEqual(CONDITION_FIELD_OPTIONS.map((field) => field.label), ["CSV column", "Page count", "File size", "Document text"]);
+    assert.deepEqual(
+      CONDITION_FIELD_OPTIONS.map((field) => field.label),
+      ["CSV column", "Page count", "File size", "Document text"],
+    );
     assert.deepEqual(values("page_count"), ["equals:=", "not_equals:!=", "gt:>", "gte:>=", "lt:<", "lte:<="]);
     assert.deepEqual(values("file_size"), values("page_count"));
     assert.deepEqual(values("text_contains"), ["contains:contains", "not_contains:does not contain"]);
@@ -58,7 +88,7 @@ describe("condition summaries", () => {
     [{ field: "file_size", operator: "gt", value: "2", unit: "mb" }, "if size > 2MB"],
     [{ field: "file_size", operator: "gt", value: "2", unit: "TB" }, "if size > 2KB"],
     [{ field: "file_size", operator: "gt", value: "" }, "if size"],
-    [{ field: "text_contains", operator: "contains", value: "Invoice" }, "if text contains \"Invoice\""],
+    [{ field: "text_contains", operator: "contains", value: "Invoice" }, 'if text contains "Invoice"'],
     [{ field: "text_contains", operator: "not_contains", value: "" }, "if text does not contain"],
   ];
   test("each field's summary text", () => {
@@ -126,16 +156,35 @@ describe("condition evaluation", () => {
 describe("the context and the active steps", () => {
   test("document text is read only when an enabled text condition needs it", () => {
     let reads = 0;
-    const editor = { pageCount: 3, fileSizeBytes: 2048, readDocumentText: () => { reads += 1; return "Hello world"; } };
+    const editor = {
+      pageCount: 3,
+      fileSizeBytes: 2048,
+      readDocumentText: () => {
+        reads += 1;
+        return "Hello world";
+      },
+    };
     const pageStep = conditioned({ field: "page_count", operator: "gt", value: "1" });
-    const disabledText = { type: "flatten", config: { condition: { enabled: false, field: "text_contains", value: "x" } } };
-    assert.deepEqual(buildAutomationConditionContext([pageStep, disabledText], null, editor),
-      { rowData: null, pageCount: 3, fileSizeBytes: 2048, documentText: "" });
+    const disabledText = {
+      type: "flatten",
+      config: { condition: { enabled: false, field: "text_contains", value: "x" } },
+    };
+    assert.deepEqual(buildAutomationConditionContext([pageStep, disabledText], null, editor), {
+      rowData: null,
+      pageCount: 3,
+      fileSizeBytes: 2048,
+      documentText: "",
+    });
     assert.equal(reads, 0);
     const textStep = conditioned({ field: "text_contains", operator: "contains", value: "world" });
     assert.equal(buildAutomationConditionContext([textStep], null, editor).documentText, "Hello world");
     assert.equal(reads, 1);
-    assert.deepEqual(buildAutomationConditionContext([], undefined, {}), { rowData: null, pageCount: 0, fileSizeBytes: 0, documentText: "" });
+    assert.deepEqual(buildAutomationConditionContext([], undefined, {}), {
+      rowData: null,
+      pageCount: 0,
+      fileSizeBytes: 0,
+      documentText: "",
+    });
   });
 
   test("the steps whose conditions hold, in order, per row", () => {
@@ -145,10 +194,19 @@ describe("the context and the active steps", () => {
     const steps = [VARIABLES, always, oslo, long];
     const editor = { pageCount: 4, fileSizeBytes: 100 };
     const forRow = (city) => getActiveAutomationSteps(steps, Object.assign(Object.create(null), { city }), editor);
-    assert.deepEqual(forRow("Oslo").steps.map((step) => step.id), ["v", "always", oslo.id]);
-    assert.deepEqual(forRow("Rome").steps.map((step) => step.id), ["v", "always"]);
+    assert.deepEqual(
+      forRow("Oslo").steps.map((step) => step.id),
+      ["v", "always", oslo.id],
+    );
+    assert.deepEqual(
+      forRow("Rome").steps.map((step) => step.id),
+      ["v", "always"],
+    );
     assert.equal(forRow("Rome").context.pageCount, 4);
-    assert.deepEqual(getActiveAutomationSteps(steps, null, { pageCount: 9 }).steps.map((step) => step.id), ["v", "always", long.id]);
+    assert.deepEqual(
+      getActiveAutomationSteps(steps, null, { pageCount: 9 }).steps.map((step) => step.id),
+      ["v", "always", long.id],
+    );
   });
 });
 
@@ -174,7 +232,9 @@ describe("the editor's figures", () => {
     assert.equal(joinConditionDocumentText(pages), "Invoice No. 42  for  ACME");
     assert.equal(joinConditionDocumentText([]), "");
     const step = conditioned({ field: "text_contains", operator: "contains", value: "old" });
-    const context = buildAutomationConditionContext([step], null, { readDocumentText: () => joinConditionDocumentText(pages) });
+    const context = buildAutomationConditionContext([step], null, {
+      readDocumentText: () => joinConditionDocumentText(pages),
+    });
     assert.equal(evaluateStepCondition(step, context, [step]), false);
   });
 });

@@ -7,7 +7,9 @@ import { placeholderText, referenceOf } from "../../../public/js/automation/data
 import { parseCSV } from "../../../public/js/automation/csv.js";
 
 test("a placeholder shows the row's non-empty value, else its reference", () => {
-  const { rows: [row] } = parseCSV("name,empty,blank,$&,constructor\nAnn,,  ,x$&y,ctor\n", ",");
+  const {
+    rows: [row],
+  } = parseCSV("name,empty,blank,$&,constructor\nAnn,,  ,x$&y,ctor\n", ",");
   const cases = [
     ["name", row, { text: "Ann", preview: true }],
     ["empty", row, { text: "{{empty}}", preview: false }],

@@ -10,30 +10,58 @@ const { AUTOMATION_FONT_OPTIONS, AUTOMATION_FONT_CSS, normalizeAutomationFontFam
 describe("step types", () => {
   test("the 34 types come in menu order with their names, categories and element flags", () => {
     const expected = [
-      ["add-variables", "Variables", "data", false], ["add-text", "Add Text", "insert", true],
-      ["add-field", "Add Field", "insert", true], ["add-table", "Add Table", "insert", true],
-      ["add-image", "Add Image", "insert", true], ["add-signature", "Add Signature", "insert", true],
-      ["add-comment", "Add Comment", "insert", true], ["add-rectangle", "Rectangle", "shape", true],
-      ["add-circle", "Circle", "shape", true], ["add-line", "Line", "shape", true], ["add-arrow", "Arrow", "shape", true],
-      ["add-highlight", "Highlight", "markup", true], ["add-strikethrough", "Strikethrough", "markup", true],
-      ["add-underline", "Underline", "markup", true], ["add-redact", "Redact", "markup", true],
-      ["add-freehand", "Freehand Draw", "markup", true], ["add-watermark", "Add Watermark", "page", false],
-      ["add-page-numbers", "Page Numbers", "page", false], ["rotate-pages", "Rotate Pages", "page", false],
-      ["crop-pages", "Crop Pages", "page", false], ["delete-pages", "Delete Pages", "page", false],
-      ["reorder-pages", "Reorder Pages", "page", false], ["add-page", "Add Page", "page", false],
-      ["flatten", "Flatten PDF", "document", false], ["compress", "Compress", "document", false],
-      ["password", "Password Protect", "document", false], ["metadata", "Set Metadata", "document", false],
-      ["search-replace", "Find & Replace", "document", false], ["split", "Split PDF", "document", false],
-      ["merge-pdfs", "Merge PDFs", "document", false], ["ocr", "OCR (Extract Text)", "document", false],
-      ["digital-sign", "Digital Signature", "document", false], ["extract-tables", "Extract Tables", "extract", false],
+      ["add-variables", "Variables", "data", false],
+      ["add-text", "Add Text", "insert", true],
+      ["add-field", "Add Field", "insert", true],
+      ["add-table", "Add Table", "insert", true],
+      ["add-image", "Add Image", "insert", true],
+      ["add-signature", "Add Signature", "insert", true],
+      ["add-comment", "Add Comment", "insert", true],
+      ["add-rectangle", "Rectangle", "shape", true],
+      ["add-circle", "Circle", "shape", true],
+      ["add-line", "Line", "shape", true],
+      ["add-arrow", "Arrow", "shape", true],
+      ["add-highlight", "Highlight", "markup", true],
+      ["add-strikethrough", "Strikethrough", "markup", true],
+      ["add-underline", "Underline", "markup", true],
+      ["add-redact", "Redact", "markup", true],
+      ["add-freehand", "Freehand Draw", "markup", true],
+      ["add-watermark", "Add Watermark", "page", false],
+      ["add-page-numbers", "Page Numbers", "page", false],
+      ["rotate-pages", "Rotate Pages", "page", false],
+      ["crop-pages", "Crop Pages", "page", false],
+      ["delete-pages", "Delete Pages", "page", false],
+      ["reorder-pages", "Reorder Pages", "page", false],
+      ["add-page", "Add Page", "page", false],
+      ["flatten", "Flatten PDF", "document", false],
+      ["compress", "Compress", "document", false],
+      ["password", "Password Protect", "document", false],
+      ["metadata", "Set Metadata", "document", false],
+      ["search-replace", "Find & Replace", "document", false],
+      ["split", "Split PDF", "document", false],
+      ["merge-pdfs", "Merge PDFs", "document", false],
+      ["ocr", "OCR (Extract Text)", "document", false],
+      ["digital-sign", "Digital Signature", "document", false],
+      ["extract-tables", "Extract Tables", "extract", false],
       ["extract-images", "Extract Images", "extract", false],
     ];
-    assert.deepEqual(Object.entries(STEP_TYPES).map(([key, type]) => [key, type.name, type.category, type.placesElements]),
-      expected);
-    assert.deepEqual(Object.keys(STEP_TYPES).filter((key) => STEP_TYPES[key].desktopOnly), ["ocr"]);
+    assert.deepEqual(
+      Object.entries(STEP_TYPES).map(([key, type]) => [key, type.name, type.category, type.placesElements]),
+      expected,
+    );
+    assert.deepEqual(
+      Object.keys(STEP_TYPES).filter((key) => STEP_TYPES[key].desktopOnly),
+      ["ocr"],
+    );
     // The two combining marks are part of the icons, not lookalike letters.
-    assert.deepEqual([...STEP_TYPES["add-strikethrough"].icon].map((c) => c.codePointAt(0)), [0x53, 0x336]);
-    assert.deepEqual([...STEP_TYPES["add-underline"].icon].map((c) => c.codePointAt(0)), [0x55, 0x332]);
+    assert.deepEqual(
+      [...STEP_TYPES["add-strikethrough"].icon].map((c) => c.codePointAt(0)),
+      [0x53, 0x336],
+    );
+    assert.deepEqual(
+      [...STEP_TYPES["add-underline"].icon].map((c) => c.codePointAt(0)),
+      [0x55, 0x332],
+    );
     assert.ok(Object.isFrozen(STEP_TYPES) && Object.isFrozen(STEP_TYPES.split));
   });
 
@@ -44,7 +72,13 @@ describe("step types", () => {
   });
 
   test("only the table's keys are step types", () => {
-    for (const [value, known] of [["split", true], ["toString", false], ["__proto__", false], ["", false], [null, false]]) {
+    for (const [value, known] of [
+      ["split", true],
+      ["toString", false],
+      ["__proto__", false],
+      ["", false],
+      [null, false],
+    ]) {
       assert.equal(isStepType(value), known, String(value));
     }
   });
@@ -55,7 +89,19 @@ describe("default configurations", () => {
   const base = { page: 1, x: 100, y: 100 };
   const cases = [
     ["add-variables", { csvData: "" }],
-    ["add-text", { ...base, text: "", fontFamily: "helvetica", fontSize: 14, color: "#000000", bold: false, italic: false, underline: false }],
+    [
+      "add-text",
+      {
+        ...base,
+        text: "",
+        fontFamily: "helvetica",
+        fontSize: 14,
+        color: "#000000",
+        bold: false,
+        italic: false,
+        underline: false,
+      },
+    ],
     ["add-field", { ...base, fieldType: "text", width: 150, height: 30, label: "" }],
     ["add-table", { ...base, rows: 3, cols: 3, width: 300, height: 150 }],
     ["add-image", { ...base, width: 200, height: 150, imageData: null }],
@@ -67,8 +113,22 @@ describe("default configurations", () => {
     ["add-underline", { ...base, width: 100, height: 20, color: "#ff0000" }],
     ["add-redact", { ...base, width: 100, height: 20 }],
     ["add-freehand", { ...base, color: "#000000", strokeWidth: 3, paths: [], signatureData: null }],
-    ["add-watermark", { text: "WATERMARK", opacity: 0.3, fontSize: 48, color: "#888888", position: "center", rotation: -45, pages: "all" }],
-    ["add-page-numbers", { format: "Page {n} of {total}", position: "bottom-center", fontSize: 12, startNumber: 1, pages: "all" }],
+    [
+      "add-watermark",
+      {
+        text: "WATERMARK",
+        opacity: 0.3,
+        fontSize: 48,
+        color: "#888888",
+        position: "center",
+        rotation: -45,
+        pages: "all",
+      },
+    ],
+    [
+      "add-page-numbers",
+      { format: "Page {n} of {total}", position: "bottom-center", fontSize: 12, startNumber: 1, pages: "all" },
+    ],
     ["crop-pages", { top: 0, right: 0, bottom: 0, left: 0, pages: "all" }],
     ["delete-pages", { pages: "" }],
     ["flatten", {}],
@@ -114,10 +174,26 @@ describe("step ids", () => {
 describe("automation fonts", () => {
   test("thirteen fonts, each key with its stack", () => {
     assert.equal(AUTOMATION_FONT_OPTIONS.length, 13);
-    assert.deepEqual(AUTOMATION_FONT_OPTIONS.map((font) => font.key), ["helvetica", "arial", "timesnewroman", "courier",
-      "georgia", "verdana", "calibri", "cambria", "garamond", "trebuchet", "lato", "opensans", "roboto"]);
-    assert.equal(AUTOMATION_FONT_CSS.timesnewroman, "\"Times New Roman\", Times, serif");
-    assert.equal(AUTOMATION_FONT_CSS.courier, "\"Courier New\", Courier, monospace");
+    assert.deepEqual(
+      AUTOMATION_FONT_OPTIONS.map((font) => font.key),
+      [
+        "helvetica",
+        "arial",
+        "timesnewroman",
+        "courier",
+        "georgia",
+        "verdana",
+        "calibri",
+        "cambria",
+        "garamond",
+        "trebuchet",
+        "lato",
+        "opensans",
+        "roboto",
+      ],
+    );
+    assert.equal(AUTOMATION_FONT_CSS.timesnewroman, '"Times New Roman", Times, serif');
+    assert.equal(AUTOMATION_FONT_CSS.courier, '"Courier New", Courier, monospace');
   });
 
   test("stored names are read as font keys", () => {
@@ -125,10 +201,10 @@ describe("automation fonts", () => {
     const cases = [
       ["", "helvetica", "Helvetica, Arial, sans-serif"],
       [null, "helvetica", "Helvetica, Arial, sans-serif"],
-      ["Times New Roman", "timesnewroman", "\"Times New Roman\", Times, serif"],
-      ["TIMES", "timesnewroman", "\"Times New Roman\", Times, serif"],
-      ["Courier New", "courier", "\"Courier New\", Courier, monospace"],
-      [" Open\tSans ", "opensans", "\"Open Sans\", sans-serif"],
+      ["Times New Roman", "timesnewroman", '"Times New Roman", Times, serif'],
+      ["TIMES", "timesnewroman", '"Times New Roman", Times, serif'],
+      ["Courier New", "courier", '"Courier New", Courier, monospace'],
+      [" Open\tSans ", "opensans", '"Open Sans", sans-serif'],
       ["roboto", "roboto", "Roboto, sans-serif"],
       ["Comic Sans MS", "comicsansms", "comicsansms"],
     ];

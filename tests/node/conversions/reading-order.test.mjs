@@ -27,11 +27,15 @@ for p in root.iter(W + "p"):
 
 /** The .docx of `bytes`: its paragraphs as document.xml holds them, and the blocks they came from. */
 async function wordParagraphs(bytes, name) {
-  const { docxBlob, extractedData } = await convertPdfDataToDocx({ pdfData: bytes },
-    { pdfjs, docx, documentOptions: { verbosity: 0, isEvalSupported: false } });
+  const { docxBlob, extractedData } = await convertPdfDataToDocx(
+    { pdfData: bytes },
+    { pdfjs, docx, documentOptions: { verbosity: 0, isEvalSupported: false } },
+  );
   const path = join(folder, `${name}.docx`);
   writeFileSync(path, Buffer.from(await docxBlob.arrayBuffer()));
-  const paragraphs = execFileSync("/usr/bin/python3", ["-c", PARAGRAPHS, path], { encoding: "utf8" }).split("\n").filter((line) => line.trim() !== "");
+  const paragraphs = execFileSync("/usr/bin/python3", ["-c", PARAGRAPHS, path], { encoding: "utf8" })
+    .split("\n")
+    .filter((line) => line.trim() !== "");
   return Object.assign(paragraphs, { blocks: extractedData.paragraphs });
 }
 
@@ -75,8 +79,8 @@ test("a single column reads line by line, label and value lines included, as bef
 
 describe("the page layout", () => {
   const line = (x, y, width, text = "word") => ({ text, x, y, width, fontSize: 10 });
-  const rows = (count, ...columns) => Array.from({ length: count }, (_, r) =>
-    columns.map(([x, width]) => line(x, 100 + r * 12, width))).flat();
+  const rows = (count, ...columns) =>
+    Array.from({ length: count }, (_, r) => columns.map(([x, width]) => line(x, 100 + r * 12, width))).flat();
 
   test("gutters need rows on both sides, more open than covered, a font size wide, wide columns and no wider than half a column", () => {
     const CASES = [
@@ -94,14 +98,28 @@ describe("the page layout", () => {
       // Twelve full-width lines over eight two-column lines: more rows cover the strip than leave it open.
       [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 200 }))], 0],
     ];
-    assert.deepEqual(CASES.map(([items]) => pageLayout(items).gutters.length), CASES.map(([, count]) => count));
+    assert.deepEqual(
+      CASES.map(([items]) => pageLayout(items).gutters.length),
+      CASES.map(([, count]) => count),
+    );
   });
 
   test("a line across the gutter starts a spanning band; an image across it does too", () => {
-    const items = [line(50, 80, 430), ...rows(6, [50, 200], [280, 200]), line(100, 200, 300), ...rows(6, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 120 }))];
+    const items = [
+      line(50, 80, 430),
+      ...rows(6, [50, 200], [280, 200]),
+      line(100, 200, 300),
+      ...rows(6, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 120 })),
+    ];
     assert.deepEqual(pageLayout(items).spanning, [true, false, true, false]);
     const withImage = pageLayout(rows(12, [50, 200], [280, 200]), [{ x: 60, y: 150, width: 400 }]);
-    assert.deepEqual([withImage.bandTops, withImage.spanning], [[100, 150, 160], [false, true, false]]);
+    assert.deepEqual(
+      [withImage.bandTops, withImage.spanning],
+      [
+        [100, 150, 160],
+        [false, true, false],
+      ],
+    );
     // A left column's line reaching past the gutter's middle, short of the right column, spans nothing.
     const overflowing = [...rows(12, [50, 200], [280, 200]), line(50, 175, 220)];
     assert.deepEqual(pageLayout(overflowing).spanning, [false]);

@@ -5,7 +5,13 @@ import { test } from "node:test";
 import { docxFileName, ensurePromiseWithResolvers } from "../../../public/js/conversions/word-export.js";
 
 test("a missing or throwing withResolvers is replaced by one that settles its promise", async () => {
-  for (const broken of [undefined, () => { throw new Error("broken"); }, () => ({ promise: null })]) {
+  for (const broken of [
+    undefined,
+    () => {
+      throw new Error("broken");
+    },
+    () => ({ promise: null }),
+  ]) {
     class Local extends Promise {}
     Local.withResolvers = broken;
     ensurePromiseWithResolvers(Local);
@@ -21,7 +27,10 @@ test("a missing or throwing withResolvers is replaced by one that settles its pr
   const own = () => {
     let resolve;
     let reject;
-    const promise = new Working((yes, no) => { resolve = yes; reject = no; });
+    const promise = new Working((yes, no) => {
+      resolve = yes;
+      reject = no;
+    });
     return { promise, resolve, reject };
   };
   Working.withResolvers = own;
@@ -34,8 +43,13 @@ test("the saved name: the Download button's stored name, else the file's, else d
     originalPDFFilename: original,
     document: { getElementById: () => ({ dataset: stored ? { filename: stored } : {} }) },
   });
-  assert.deepEqual([
-    docxFileName(page("report_medium.pdf", "report.pdf")), docxFileName(page(null, "Report.PDF")),
-    docxFileName(page(null, undefined)), docxFileName(page(null, "notes.final")),
-  ], ["report_medium.docx", "Report.docx", "document.docx", "notes.final.docx"]);
+  assert.deepEqual(
+    [
+      docxFileName(page("report_medium.pdf", "report.pdf")),
+      docxFileName(page(null, "Report.PDF")),
+      docxFileName(page(null, undefined)),
+      docxFileName(page(null, "notes.final")),
+    ],
+    ["report_medium.docx", "Report.docx", "document.docx", "notes.final.docx"],
+  );
 });

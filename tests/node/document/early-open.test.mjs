@@ -9,7 +9,14 @@ const opens = [];
 window.pdfjsLib = {
   GlobalWorkerOptions: { workerPort: null },
   getDocument(options) {
-    const task = { options, destroyed: false, promise: new Promise(() => {}), destroy: async () => { task.destroyed = true; } };
+    const task = {
+      options,
+      destroyed: false,
+      promise: new Promise(() => {}),
+      destroy: async () => {
+        task.destroyed = true;
+      },
+    };
     opens.push(task);
     return task;
   },
@@ -24,14 +31,57 @@ function bytesOf(length, seed = 7) {
 // `other(bytes)` answers the bytes a load brings for the early open of `bytes`.
 const cases = [
   { name: "a copy of the same bytes", length: 4099, other: (b) => b.slice(), taken: true },
-  { name: "the same bytes seen through an unaligned view", length: 4099,
-    other: (b) => { const wider = new Uint8Array(b.length + 1); wider.set(b, 1); return wider.subarray(1); }, taken: true },
-  { name: "one byte changed in a middle word", length: 4096, other: (b) => { const c = b.slice(); c[2050] ^= 1; return c; }, taken: false },
-  { name: "one byte changed among the bytes after the last whole word", length: 4099,
-    other: (b) => { const c = b.slice(); c[4098] ^= 0x80; return c; }, taken: false },
-  { name: "one byte changed through an unaligned view", length: 4099,
-    other: (b) => { const wider = new Uint8Array(b.length + 3); wider.set(b, 3); wider[3 + 17] ^= 4; return wider.subarray(3); }, taken: false },
-  { name: "one byte more", length: 4096, other: (b) => { const c = new Uint8Array(b.length + 1); c.set(b); return c; }, taken: false },
+  {
+    name: "the same bytes seen through an unaligned view",
+    length: 4099,
+    other: (b) => {
+      const wider = new Uint8Array(b.length + 1);
+      wider.set(b, 1);
+      return wider.subarray(1);
+    },
+    taken: true,
+  },
+  {
+    name: "one byte changed in a middle word",
+    length: 4096,
+    other: (b) => {
+      const c = b.slice();
+      c[2050] ^= 1;
+      return c;
+    },
+    taken: false,
+  },
+  {
+    name: "one byte changed among the bytes after the last whole word",
+    length: 4099,
+    other: (b) => {
+      const c = b.slice();
+      c[4098] ^= 0x80;
+      return c;
+    },
+    taken: false,
+  },
+  {
+    name: "one byte changed through an unaligned view",
+    length: 4099,
+    other: (b) => {
+      const wider = new Uint8Array(b.length + 3);
+      wider.set(b, 3);
+      wider[3 + 17] ^= 4;
+      return wider.subarray(3);
+    },
+    taken: false,
+  },
+  {
+    name: "one byte more",
+    length: 4096,
+    other: (b) => {
+      const c = new Uint8Array(b.length + 1);
+      c.set(b);
+      return c;
+    },
+    taken: false,
+  },
 ];
 
 test("an early open is taken over by the same bytes only; otherwise it is destroyed", async (t) => {

@@ -54,15 +54,22 @@ test("headers declaring more than 100 megapixels are refused before any decoding
   ];
   for (const [name, header, width, height] of cases) {
     assert.deepEqual(readImageDimensions(header), { width, height }, name);
-    assert.equal(importSizeRefusal(width, height, "bomb.img"),
+    assert.equal(
+      importSizeRefusal(width, height, "bomb.img"),
       `The image bomb.img is ${width} x ${height} pixels (${Math.round((width * height) / 1e6)} megapixels); ` +
-        "images above 100 megapixels cannot be imported.", name);
+        "images above 100 megapixels cannot be imported.",
+      name,
+    );
   }
   assert.equal(importSizeRefusal(10000, 10000, "a.png"), null, "exactly 100 megapixels may be imported");
   assert.notEqual(importSizeRefusal(10001, 10000, "a.png"), null);
   assert.equal(MAX_IMPORT_IMAGE_PIXELS, 100_000_000);
   // Unknown formats and cut headers give no size (the decoded size is then checked).
-  for (const bytes of [new Uint8Array([1, 2, 3]), pngHeader(5, 5).subarray(0, 20), new Uint8Array([0xff, 0xd8, 0xff, 0xe1, 0, 1])]) {
+  for (const bytes of [
+    new Uint8Array([1, 2, 3]),
+    pngHeader(5, 5).subarray(0, 20),
+    new Uint8Array([0xff, 0xd8, 0xff, 0xe1, 0, 1]),
+  ]) {
     assert.equal(readImageDimensions(bytes), null);
   }
 });

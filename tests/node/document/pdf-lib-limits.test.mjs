@@ -6,10 +6,15 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import {
-  MAX_PARSED_STREAM_BYTES, ParsedStreamLimitError, limitPdfLibStreams, limitPdfLibWhenLoaded,
+  MAX_PARSED_STREAM_BYTES,
+  ParsedStreamLimitError,
+  limitPdfLibStreams,
+  limitPdfLibWhenLoaded,
 } from "../../../public/js/document/pdf-lib-limits.js";
 import {
-  badObjectStreamDocument, objectStreamBomb, zerosZlibStream,
+  badObjectStreamDocument,
+  objectStreamBomb,
+  zerosZlibStream,
 } from "../../fixtures/hostile/hostile-documents.mjs";
 
 const require = createRequire(import.meta.url);
@@ -48,11 +53,14 @@ test("an object stream that inflates to 4 GiB is refused in time and memory", as
   const baseline = budgetInflationMs();
   const rssBefore = process.memoryUsage().rss;
   const started = performance.now();
-  await assert.rejects(quietly(() => limited.PDFDocument.load(bytes, { ignoreEncryption: true })), (error) => {
-    assert.ok(error instanceof ParsedStreamLimitError);
-    assert.match(error.message, /inflate to more than 64 MiB/);
-    return true;
-  });
+  await assert.rejects(
+    quietly(() => limited.PDFDocument.load(bytes, { ignoreEncryption: true })),
+    (error) => {
+      assert.ok(error instanceof ParsedStreamLimitError);
+      assert.match(error.message, /inflate to more than 64 MiB/);
+      return true;
+    },
+  );
   const elapsed = performance.now() - started;
   const grown = process.memoryUsage().rss - rssBefore;
   // The refusal inflates no more than the budget, and a 4 GiB inflation
@@ -72,7 +80,11 @@ test("files with object and cross-reference streams read as without the limit", 
     const read = async (lib) => {
       try {
         const doc = await quietly(() => lib.PDFDocument.load(data, { ignoreEncryption: true, updateMetadata: false }));
-        return { pages: doc.getPageCount(), objects: doc.context.enumerateIndirectObjects().length, title: doc.getTitle() ?? null };
+        return {
+          pages: doc.getPageCount(),
+          objects: doc.context.enumerateIndirectObjects().length,
+          title: doc.getTitle() ?? null,
+        };
       } catch (error) {
         return { error: error.message };
       }

@@ -13,10 +13,18 @@ const withClasses = (...names) => ({ classList: { contains: (name) => names.incl
 
 describe("clipboard", () => {
   const typeCases = [
-    [["annotation-text"], "annotation"], [["signature-image"], "signature"], [["freehand-image"], "signature"],
-    [["pdf-image"], "image"], [["black-box"], "blackBox"], [["box-preview"], "inputBox"], [["pdf-table"], "table"],
-    [["pdf-shape", "draggable-element"], "shape"], [["drawing-element"], null], [["comment-indicator"], null],
-    [["text-highlight"], null], [[], null],
+    [["annotation-text"], "annotation"],
+    [["signature-image"], "signature"],
+    [["freehand-image"], "signature"],
+    [["pdf-image"], "image"],
+    [["black-box"], "blackBox"],
+    [["box-preview"], "inputBox"],
+    [["pdf-table"], "table"],
+    [["pdf-shape", "draggable-element"], "shape"],
+    [["drawing-element"], null],
+    [["comment-indicator"], null],
+    [["text-highlight"], null],
+    [[], null],
   ];
   for (const [classes, expected] of typeCases) {
     test(`a node of class ${classes.join(" ") || "(none)"} copies as ${expected}`, () => {
@@ -26,8 +34,13 @@ describe("clipboard", () => {
 
   test("a copied record holds no live node and shares no list or object with its source", () => {
     const source = {
-      id: "t1", x: 5, y: 6, text: "hi", textarea: { nodeType: 1, nodeName: "TEXTAREA" },
-      cells: [[{ text: "a" }]], options: ["A", "B"],
+      id: "t1",
+      x: 5,
+      y: 6,
+      text: "hi",
+      textarea: { nodeType: 1, nodeName: "TEXTAREA" },
+      cells: [[{ text: "a" }]],
+      options: ["A", "B"],
     };
     const entry = clipboard.createClipboardEntry("table", source, { sourcePage: "page-1" });
     assert.equal("textarea" in entry.data, false);
@@ -58,7 +71,12 @@ describe("clipboard", () => {
   ];
   for (const [name, entryFields, ontoSourcePage, expected] of offsetCases) {
     test(`a paste ${name}`, () => {
-      const entry = { type: "blackBox", data: { id: "b", x: 10, y: 20, width: 50, height: 30 }, stepId: null, ...entryFields };
+      const entry = {
+        type: "blackBox",
+        data: { id: "b", x: 10, y: 20, width: 50, height: 30 },
+        stepId: null,
+        ...entryFields,
+      };
       const record = clipboard.pastedRecord(entry, { id: "blackBox-1", ontoSourcePage });
       assert.deepEqual([record.x, record.y, record.id], [...expected, "blackBox-1"]);
     });
@@ -67,13 +85,33 @@ describe("clipboard", () => {
   test("pasting three times from one copy puts each copy 20 px from the source", () => {
     const entry = clipboard.createClipboardEntry("image", { id: "i", x: 100, y: 50 }, { sourcePage: "p" });
     const copies = [1, 2, 3].map((n) => clipboard.pastedRecord(entry, { id: `image-${n}`, ontoSourcePage: true }));
-    assert.deepEqual(copies.map((copy) => [copy.x, copy.y]), [[120, 70], [120, 70], [120, 70]]);
+    assert.deepEqual(
+      copies.map((copy) => [copy.x, copy.y]),
+      [
+        [120, 70],
+        [120, 70],
+        [120, 70],
+      ],
+    );
   });
 
   test("a pasted line's ends follow its new box; a missing position counts as 0", () => {
-    const entry = clipboard.createClipboardEntry("shape", {
-      id: "s", type: "line", x: 10, y: 10, width: 150, height: 2, startX: 10, startY: 11, endX: 160, endY: 11,
-    }, { sourcePage: "p" });
+    const entry = clipboard.createClipboardEntry(
+      "shape",
+      {
+        id: "s",
+        type: "line",
+        x: 10,
+        y: 10,
+        width: 150,
+        height: 2,
+        startX: 10,
+        startY: 11,
+        endX: 160,
+        endY: 11,
+      },
+      { sourcePage: "p" },
+    );
     const line = clipboard.pastedRecord(entry, { id: "shape-1", ontoSourcePage: true });
     assert.deepEqual([line.startX, line.startY, line.endX, line.endY], [30, 31, 180, 31]);
     const bare = clipboard.pastedRecord({ type: "image", data: { id: "i" }, sourcePage: null }, { id: "image-2" });
@@ -115,8 +153,12 @@ describe("shortcut table", () => {
     ["Escape closes an open menu", { key: "Escape" }, { contextMenuOpen: true }, "close-context-menu"],
     ["Escape without a menu is left alone", { key: "Escape" }, {}, null],
     ["Escape closes the open automation sidebar", { key: "Escape" }, { automationOpen: true }, "close-automation"],
-    ["Escape closes the menu before the sidebar", { key: "Escape" }, { automationOpen: true, contextMenuOpen: true },
-      "close-context-menu"],
+    [
+      "Escape closes the menu before the sidebar",
+      { key: "Escape" },
+      { automationOpen: true, contextMenuOpen: true },
+      "close-context-menu",
+    ],
   ];
   for (const [name, event, context, expected] of cases) {
     test(name, () => assert.equal(shortcutAction(event, context), expected));
@@ -129,7 +171,9 @@ describe("shortcut table", () => {
 
 describe("text-editing context", () => {
   const element = (tagName, { editable = false, insideEditable = false } = {}) => ({
-    nodeType: 1, tagName, isContentEditable: editable,
+    nodeType: 1,
+    tagName,
+    isContentEditable: editable,
     closest: (selector) => (insideEditable && selector === '[contenteditable="true"]' ? {} : null),
   });
   const textNodeIn = (parent) => ({ nodeType: 3, parentElement: parent });
@@ -142,8 +186,12 @@ describe("text-editing context", () => {
     ["a text node inside a text area", textNodeIn(element("TEXTAREA")), {}, true],
     ["a plain element with the focus on the body", element("DIV"), { activeElement: body }, false],
     ["a plain target while a text area has the focus", element("DIV"), { activeElement: element("TEXTAREA") }, true],
-    ["a plain target while the selection sits in editable content", element("DIV"),
-      { selectionAnchor: textNodeIn(element("P", { editable: true })) }, true],
+    [
+      "a plain target while the selection sits in editable content",
+      element("DIV"),
+      { selectionAnchor: textNodeIn(element("P", { editable: true })) },
+      true,
+    ],
     ["no target at all", null, { activeElement: null, selectionAnchor: null }, false],
   ];
   for (const [name, target, sources, expected] of cases) {

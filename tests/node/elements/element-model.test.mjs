@@ -60,8 +60,21 @@ describe("maps keyed by original page number", () => {
 
   test("a page deletion clears its fourteen maps and keeps the OCR blocks", () => {
     const all = [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
-      "whitedOutSpans", "comments", "linkAnnotations", "cropSettings", "pageRotations", "ocrTextBlocks",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "drawings",
+      "tables",
+      "shapes",
+      "whitedOutSpans",
+      "comments",
+      "linkAnnotations",
+      "cropSettings",
+      "pageRotations",
+      "ocrTextBlocks",
     ];
     assert.deepEqual(Object.keys(maps.elementMaps), all);
     for (const name of all) maps.elementMaps[name].set(4, name === "pageRotations" ? 90 : [{}]);
@@ -73,10 +86,22 @@ describe("maps keyed by original page number", () => {
 
   test("what counts as an entry", () => {
     const cases = [
-      [[], false], [[[1, []]], false], [[[1, null]], false], [[[1, undefined]], false],
-      [[[1, []], [2, [{}]]], true], [[[1, 90]], true], [[[1, { top: 0, right: 0, bottom: 0, left: 0 }]], true],
+      [[], false],
+      [[[1, []]], false],
+      [[[1, null]], false],
+      [[[1, undefined]], false],
+      [
+        [
+          [1, []],
+          [2, [{}]],
+        ],
+        true,
+      ],
+      [[[1, 90]], true],
+      [[[1, { top: 0, right: 0, bottom: 0, left: 0 }]], true],
     ];
-    for (const [entries, expected] of cases) assert.equal(maps.mapHasEntries(new Map(entries)), expected, JSON.stringify(entries));
+    for (const [entries, expected] of cases)
+      assert.equal(maps.mapHasEntries(new Map(entries)), expected, JSON.stringify(entries));
   });
 
   test("replacing a map is seen through elementMaps and refused for unknown names or non-maps", () => {
@@ -92,7 +117,10 @@ describe("maps keyed by original page number", () => {
 
 describe("deepCloneMap", () => {
   test("copies are independent and keep keys as numbers", () => {
-    const source = new Map([[1, [{ id: "t", cells: [[{ text: "a" }]] }]], [2, 90]]);
+    const source = new Map([
+      [1, [{ id: "t", cells: [[{ text: "a" }]] }]],
+      [2, 90],
+    ]);
     const copy = maps.deepCloneMap(source);
     copy.get(1)[0].cells[0][0].text = "changed";
     assert.equal(source.get(1)[0].cells[0][0].text, "a");
@@ -111,11 +139,20 @@ describe("deepCloneMap", () => {
 describe("from a node to its map, page and owner", () => {
   test("the class rule, first match wins", () => {
     const cases = [
-      [["annotation-text"], "annotations"], [["box-preview"], "inputBoxes"], [["signature-image"], "signatures"],
-      [["freehand-image"], "signatures"], [["pdf-image"], "images"], [["black-box"], "blackBoxes"],
-      [["pdf-table"], "tables"], [["pdf-shape", "draggable-element"], "shapes"], [["comment-indicator"], "comments"],
-      [["variable-placeholder"], "annotations"], [["drawing-element"], "drawings"],
-      [["pdf-image", "signature-image"], "signatures"], [["text-highlight"], null], [[], null],
+      [["annotation-text"], "annotations"],
+      [["box-preview"], "inputBoxes"],
+      [["signature-image"], "signatures"],
+      [["freehand-image"], "signatures"],
+      [["pdf-image"], "images"],
+      [["black-box"], "blackBoxes"],
+      [["pdf-table"], "tables"],
+      [["pdf-shape", "draggable-element"], "shapes"],
+      [["comment-indicator"], "comments"],
+      [["variable-placeholder"], "annotations"],
+      [["drawing-element"], "drawings"],
+      [["pdf-image", "signature-image"], "signatures"],
+      [["text-highlight"], null],
+      [[], null],
     ];
     for (const [classes, expected] of cases) {
       const node = fakeNode(classes);
@@ -126,8 +163,14 @@ describe("from a node to its map, page and owner", () => {
 
   test("comments carry their id in data-comment-id, every other node in data-element-id", () => {
     const data = { commentId: "c1", elementId: "e1" };
-    const cases = [[["comment-indicator"], "c1"], [["pdf-image"], "e1"], [["text-highlight"], "e1"], [[], "e1"]];
-    for (const [classes, expected] of cases) assert.equal(kind.recordIdOf(fakeNode(classes, data)), expected, classes.join(" "));
+    const cases = [
+      [["comment-indicator"], "c1"],
+      [["pdf-image"], "e1"],
+      [["text-highlight"], "e1"],
+      [[], "e1"],
+    ];
+    for (const [classes, expected] of cases)
+      assert.equal(kind.recordIdOf(fakeNode(classes, data)), expected, classes.join(" "));
   });
 
   test("the page key is the page box's original page number", () => {
@@ -137,7 +180,10 @@ describe("from a node to its map, page and owner", () => {
 
   test("the owning automation step, in the order of the three sources", () => {
     maps.elementMaps.images.set(2, [{ id: "element_9", automationStepId: "step-record" }]);
-    const workflow = [{ id: "step-a", elementIds: ["element_1"] }, { id: "step-b", elementIds: ["element_9"] }];
+    const workflow = [
+      { id: "step-a", elementIds: ["element_1"] },
+      { id: "step-b", elementIds: ["element_9"] },
+    ];
     const cases = [
       [fakeNode(["pdf-image"], { elementId: "element_9", automationStepId: "step-node" }), workflow, "step-node"],
       [fakeNode(["pdf-image"], { elementId: "element_9" }), workflow, "step-record"],
@@ -157,24 +203,67 @@ describe("records and their defaults", () => {
 
   test("field order and defaults of each kind", () => {
     const cases = [
-      [records.createAnnotationRecord({ x: 5, y: 6 }),
-        { x: 5, y: 6, text: "Your text here", fontSize: 16, color: "#000000", fontFamily: "helvetica", fontWeight: "normal",
-          fontStyle: "normal", textDecoration: "none", width: 200, height: 24, rotation: 0, manuallyResized: false }],
-      [records.createInputBoxRecord({ x: 1, y: 2, type: "dropdown" }),
-        { x: 1, y: 2, width: 150, height: 30, type: "dropdown", rotation: 0 }],
-      [records.createSignatureRecord({ x: 1, y: 2, data: "data:image/png;base64,AA" }),
-        { x: 1, y: 2, width: 150, height: 50, data: "data:image/png;base64,AA", rotation: 0 }],
-      [records.createImageRecord({ x: 1, y: 2, data: "data:image/jpeg;base64,AA" }),
-        { x: 1, y: 2, data: "data:image/jpeg;base64,AA", format: "jpeg", width: 200, rotation: 0 }],
-      [records.createBlackBoxRecord({ x: 1, y: 2, width: 30, height: 40, automationStepId: "s1" }),
-        { x: 1, y: 2, width: 30, height: 40, automationStepId: "s1" }],
-      [records.createHighlightRecord({ type: "underline", rects: [] }),
-        { type: "underline", color: "#ff0000", rects: [], text: "" }],
-      [records.createShapeRecord({ type: "arrow", x: 10, y: 20 }),
-        { type: "arrow", x: 10, y: 20, width: 150, height: 2, startX: 10, startY: 21, endX: 160, endY: 21,
-          borderColor: "#3498db", fillColor: "#3498db", hasBorder: true, hasFill: false, strokeWidth: 2 }],
-      [records.createCommentRecord({ x: 1, y: 2, author: "  ", text: "Check" }),
-        { x: 1, y: 2, author: "Anonymous", text: "Check", color: [1, 1, 0] }],
+      [
+        records.createAnnotationRecord({ x: 5, y: 6 }),
+        {
+          x: 5,
+          y: 6,
+          text: "Your text here",
+          fontSize: 16,
+          color: "#000000",
+          fontFamily: "helvetica",
+          fontWeight: "normal",
+          fontStyle: "normal",
+          textDecoration: "none",
+          width: 200,
+          height: 24,
+          rotation: 0,
+          manuallyResized: false,
+        },
+      ],
+      [
+        records.createInputBoxRecord({ x: 1, y: 2, type: "dropdown" }),
+        { x: 1, y: 2, width: 150, height: 30, type: "dropdown", rotation: 0 },
+      ],
+      [
+        records.createSignatureRecord({ x: 1, y: 2, data: "data:image/png;base64,AA" }),
+        { x: 1, y: 2, width: 150, height: 50, data: "data:image/png;base64,AA", rotation: 0 },
+      ],
+      [
+        records.createImageRecord({ x: 1, y: 2, data: "data:image/jpeg;base64,AA" }),
+        { x: 1, y: 2, data: "data:image/jpeg;base64,AA", format: "jpeg", width: 200, rotation: 0 },
+      ],
+      [
+        records.createBlackBoxRecord({ x: 1, y: 2, width: 30, height: 40, automationStepId: "s1" }),
+        { x: 1, y: 2, width: 30, height: 40, automationStepId: "s1" },
+      ],
+      [
+        records.createHighlightRecord({ type: "underline", rects: [] }),
+        { type: "underline", color: "#ff0000", rects: [], text: "" },
+      ],
+      [
+        records.createShapeRecord({ type: "arrow", x: 10, y: 20 }),
+        {
+          type: "arrow",
+          x: 10,
+          y: 20,
+          width: 150,
+          height: 2,
+          startX: 10,
+          startY: 21,
+          endX: 160,
+          endY: 21,
+          borderColor: "#3498db",
+          fillColor: "#3498db",
+          hasBorder: true,
+          hasFill: false,
+          strokeWidth: 2,
+        },
+      ],
+      [
+        records.createCommentRecord({ x: 1, y: 2, author: "  ", text: "Check" }),
+        { x: 1, y: 2, author: "Anonymous", text: "Check", color: [1, 1, 0] },
+      ],
     ];
     for (const [record, expected] of cases) {
       assert.match(record.id, /^element_\d+$/);
@@ -186,7 +275,9 @@ describe("records and their defaults", () => {
   test("a text box's height follows its font size; readers fill absent fields", () => {
     assert.equal(records.createAnnotationRecord({ x: 0, y: 0, fontSize: 24 }).height, 36);
     assert.deepEqual(records.withAnnotationDefaults({ id: "a", text: "t", width: null }), {
-      ...records.ANNOTATION_READ_DEFAULTS, id: "a", text: "t",
+      ...records.ANNOTATION_READ_DEFAULTS,
+      id: "a",
+      text: "t",
     });
   });
 
@@ -199,25 +290,42 @@ describe("records and their defaults", () => {
     assert.deepEqual([radio.label, check.label], ["Option", "Check item"]);
     assert.deepEqual([check.width, check.height], [160, 28]);
     assert.equal("group" in records.createInputBoxRecord({ x: 0, y: 0 }), false);
-    assert.throws(() => records.createInputBoxRecord({ x: 0, y: 0, type: "slider" }), /Unknown form field type "slider"/);
+    assert.throws(
+      () => records.createInputBoxRecord({ x: 0, y: 0, type: "slider" }),
+      /Unknown form field type "slider"/,
+    );
   });
 
   test("a pen stroke sits in the bounding box of its points", () => {
-    const stroke = records.createDrawingRecord({ paths: [{ x: 30, y: 50 }, { x: 10, y: 80 }, { x: 45, y: 60 }], strokeWidth: 40 });
+    const stroke = records.createDrawingRecord({
+      paths: [
+        { x: 30, y: 50 },
+        { x: 10, y: 80 },
+        { x: 45, y: 60 },
+      ],
+      strokeWidth: 40,
+    });
     assert.deepEqual([stroke.x, stroke.y, stroke.width, stroke.height, stroke.strokeWidth], [10, 50, 35, 30, 20]);
     assert.throws(() => records.createDrawingRecord({ paths: [{ x: 1, y: 1 }] }), /at least two points/);
   });
 
   test("tables, pictures, comments and crop margins", () => {
     const table = records.createTableRecord({ x: 0, y: 0, rows: 2, cols: 3 });
-    assert.deepEqual(table.cells.map((row) => row.length), [3, 3]);
+    assert.deepEqual(
+      table.cells.map((row) => row.length),
+      [3, 3],
+    );
     table.cells[0][0].text = "own";
     assert.equal(table.cells[1][0].text, "", "cells are separate objects");
     assert.equal(records.imageFormatOf("data:image/png;base64,AA"), "png");
     assert.equal(records.createImageRecord({ x: 0, y: 0, data: "x", height: 120 }).height, 120);
     assert.throws(() => records.createCommentRecord({ x: 0, y: 0, text: " " }), /needs a text/);
-    assert.deepEqual(records.createCropMargins({ top: 900, left: -5, right: 30 }, 816, 1056),
-      { top: 528, right: 30, bottom: 0, left: 0 });
+    assert.deepEqual(records.createCropMargins({ top: 900, left: -5, right: 30 }, 816, 1056), {
+      top: 528,
+      right: 30,
+      bottom: 0,
+      left: 0,
+    });
   });
 });
 
@@ -225,8 +333,21 @@ describe("publication on a window", () => {
   test("maps, functions and live properties; a plain value set earlier is carried over", () => {
     const target = { hasUnsavedChanges: true };
     publish.publishElementModel(target);
-    const published = ["annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes",
-      "comments", "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks"];
+    const published = [
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "shapes",
+      "highlights",
+      "tables",
+      "blackBoxes",
+      "comments",
+      "pageRotations",
+      "whitedOutSpans",
+      "whiteOutSpans",
+      "ocrTextBlocks",
+    ];
     for (const name of published) assert.ok(target[name] instanceof Map, name);
     for (const name of ["drawings", "linkAnnotations", "cropSettings"]) assert.equal(target[name], undefined, name);
     assert.equal(target.whiteOutSpans, target.whitedOutSpans);
@@ -268,9 +389,12 @@ describe("byte helpers", () => {
   test("the PDF header test", () => {
     const header = [0x25, 0x50, 0x44, 0x46, 0x2d];
     const cases = [
-      [new Uint8Array(header), true], [new Uint8Array([...header, 0x31]).buffer, true],
-      [new Uint8Array(header.slice(0, 4)), false], [new Uint8Array([0x25, 0x50, 0x44, 0x46, 0x2e]), false],
-      ["%PDF-1.7", false], [null, false],
+      [new Uint8Array(header), true],
+      [new Uint8Array([...header, 0x31]).buffer, true],
+      [new Uint8Array(header.slice(0, 4)), false],
+      [new Uint8Array([0x25, 0x50, 0x44, 0x46, 0x2e]), false],
+      ["%PDF-1.7", false],
+      [null, false],
     ];
     for (const [value, expected] of cases) assert.equal(bytes.looksLikePdfData(value), expected, String(value));
   });

@@ -5,9 +5,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 
 import * as kinds from "../../../public/js/elements/kinds.js";
-import {
-  registerElementTool, registeredToolPart, requireToolPart,
-} from "../../../public/js/elements/node-builders.js";
+import { registerElementTool, registeredToolPart, requireToolPart } from "../../../public/js/elements/node-builders.js";
 
 const node = (...classes) => ({ classList: { contains: (name) => classes.includes(name) } });
 const sorted = (list) => [...list].sort();
@@ -15,8 +13,21 @@ const sorted = (list) => [...list].sort();
 describe("lists derived from the kind table", () => {
   test("the element maps, and which hold one value per page", () => {
     assert.deepEqual(kinds.ELEMENT_MAP_NAMES, [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
-      "whitedOutSpans", "comments", "linkAnnotations", "cropSettings", "pageRotations", "ocrTextBlocks",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "drawings",
+      "tables",
+      "shapes",
+      "whitedOutSpans",
+      "comments",
+      "linkAnnotations",
+      "cropSettings",
+      "pageRotations",
+      "ocrTextBlocks",
     ]);
     const single = kinds.ELEMENT_KINDS.filter((kind) => kind.perPage === "one").map((kind) => kind.map);
     assert.deepEqual(single, ["cropSettings", "pageRotations"]);
@@ -25,58 +36,145 @@ describe("lists derived from the kind table", () => {
 
   test("publication on window, and what is published again after a restore", () => {
     assert.deepEqual(kinds.PUBLISHED_MAP_NAMES, [
-      "annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes",
-      "comments", "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "shapes",
+      "highlights",
+      "tables",
+      "blackBoxes",
+      "comments",
+      "pageRotations",
+      "whitedOutSpans",
+      "whiteOutSpans",
+      "ocrTextBlocks",
     ]);
     assert.deepEqual(kinds.AUTOMATION_MAP_NAMES, [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "tables", "shapes", "comments",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "tables",
+      "shapes",
+      "comments",
     ]);
   });
 
   test("a page deletion clears fourteen maps and keeps the recognised text", () => {
     assert.deepEqual(kinds.PAGE_DELETION_MAP_NAMES, [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "tables", "shapes",
-      "drawings", "comments", "linkAnnotations", "cropSettings", "whitedOutSpans", "pageRotations",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "tables",
+      "shapes",
+      "drawings",
+      "comments",
+      "linkAnnotations",
+      "cropSettings",
+      "whitedOutSpans",
+      "pageRotations",
     ]);
   });
 
   test("undo snapshots, the rebuild order and the nodes a rebuild removes", () => {
     assert.deepEqual(kinds.SNAPSHOT_MAP_NAMES, [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "drawings",
+      "tables",
+      "shapes",
       "whitedOutSpans",
     ]);
     assert.deepEqual(kinds.REBUILT_MAP_NAMES, [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "drawings",
+      "tables",
+      "shapes",
     ]);
     // A selector: the order does not matter, every class must be there once.
-    assert.deepEqual(sorted(kinds.REBUILT_NODE_CLASSES), sorted([
-      "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box",
-      "text-highlight", "text-strikethrough", "text-underline", "pdf-table", "draw-canvas", "drawing-element",
-      "pdf-shape", "resize-handle", "table-resize-handle", "rotation-handle", "delete-button",
-    ]));
+    assert.deepEqual(
+      sorted(kinds.REBUILT_NODE_CLASSES),
+      sorted([
+        "annotation-text",
+        "box-preview",
+        "signature-image",
+        "freehand-image",
+        "pdf-image",
+        "black-box",
+        "text-highlight",
+        "text-strikethrough",
+        "text-underline",
+        "pdf-table",
+        "draw-canvas",
+        "drawing-element",
+        "pdf-shape",
+        "resize-handle",
+        "table-resize-handle",
+        "rotation-handle",
+        "delete-button",
+      ]),
+    );
   });
 
   test("the kinds drawn on each output page, in drawing order, with the words of a refusal", () => {
     assert.deepEqual(kinds.DRAWN_PAGE_KINDS, [
-      ["annotations", "text boxes"], ["inputBoxes", "form fields"], ["signatures", "signatures"], ["images", "images"],
-      ["highlights", "text markup"], ["drawings", "drawings"], ["shapes", "shapes"], ["tables", "tables"],
+      ["annotations", "text boxes"],
+      ["inputBoxes", "form fields"],
+      ["signatures", "signatures"],
+      ["images", "images"],
+      ["highlights", "text markup"],
+      ["drawings", "drawings"],
+      ["shapes", "shapes"],
+      ["tables", "tables"],
     ]);
   });
 
   test("the rule from a node's class to its map, first match first", () => {
     assert.deepEqual(kinds.MAP_BY_NODE_CLASS, [
-      ["annotation-text", "annotations"], ["box-preview", "inputBoxes"], ["signature-image", "signatures"],
-      ["freehand-image", "signatures"], ["pdf-image", "images"], ["black-box", "blackBoxes"], ["pdf-table", "tables"],
-      ["pdf-shape", "shapes"], ["comment-indicator", "comments"], ["variable-placeholder", "annotations"],
+      ["annotation-text", "annotations"],
+      ["box-preview", "inputBoxes"],
+      ["signature-image", "signatures"],
+      ["freehand-image", "signatures"],
+      ["pdf-image", "images"],
+      ["black-box", "blackBoxes"],
+      ["pdf-table", "tables"],
+      ["pdf-shape", "shapes"],
+      ["comment-indicator", "comments"],
+      ["variable-placeholder", "annotations"],
       ["drawing-element", "drawings"],
     ]);
     assert.deepEqual(kinds.ELEMENT_NODE_CLASSES, [
-      "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box",
-      "pdf-table", "pdf-shape", "variable-placeholder", "drawing-element",
+      "annotation-text",
+      "box-preview",
+      "signature-image",
+      "freehand-image",
+      "pdf-image",
+      "black-box",
+      "pdf-table",
+      "pdf-shape",
+      "variable-placeholder",
+      "drawing-element",
     ]);
     // Markup is outside the rule and goes through its own delete path.
     assert.deepEqual(kinds.OWN_DELETE_MAP_BY_CLASS, [
-      ["text-highlight", "highlights"], ["text-strikethrough", "highlights"], ["text-underline", "highlights"],
+      ["text-highlight", "highlights"],
+      ["text-strikethrough", "highlights"],
+      ["text-underline", "highlights"],
     ]);
     assert.equal(kinds.firstClassMatch(kinds.MAP_BY_NODE_CLASS, node("pdf-table", "variable-placeholder")), "tables");
     assert.equal(kinds.firstClassMatch(kinds.MAP_BY_NODE_CLASS, node("text-highlight")), null);
@@ -85,30 +183,64 @@ describe("lists derived from the kind table", () => {
 
   test("what can be copied, into which map, and which pasted nodes are selected", () => {
     assert.deepEqual(Object.fromEntries(kinds.CLIPBOARD_TYPE_BY_CLASS), {
-      "annotation-text": "annotation", "signature-image": "signature", "freehand-image": "signature",
-      "pdf-image": "image", "black-box": "blackBox", "box-preview": "inputBox", "pdf-table": "table", "pdf-shape": "shape",
+      "annotation-text": "annotation",
+      "signature-image": "signature",
+      "freehand-image": "signature",
+      "pdf-image": "image",
+      "black-box": "blackBox",
+      "box-preview": "inputBox",
+      "pdf-table": "table",
+      "pdf-shape": "shape",
     });
     assert.deepEqual(kinds.MAP_BY_CLIPBOARD_TYPE, {
-      annotation: "annotations", signature: "signatures", image: "images", blackBox: "blackBoxes",
-      inputBox: "inputBoxes", table: "tables", shape: "shapes",
+      annotation: "annotations",
+      signature: "signatures",
+      image: "images",
+      blackBox: "blackBoxes",
+      inputBox: "inputBoxes",
+      table: "tables",
+      shape: "shapes",
     });
-    assert.deepEqual(sorted(kinds.SELECTED_AFTER_PASTE), sorted(["annotation", "signature", "image", "blackBox", "inputBox", "table"]));
+    assert.deepEqual(
+      sorted(kinds.SELECTED_AFTER_PASTE),
+      sorted(["annotation", "signature", "image", "blackBox", "inputBox", "table"]),
+    );
   });
 
   test("the nodes a press clears the page-text selection for, and those whose record keeps their angle", () => {
-    assert.deepEqual(sorted(kinds.COPYABLE_NODE_CLASSES), sorted([
-      "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box", "pdf-table", "pdf-shape",
-    ]));
-    assert.deepEqual(sorted(kinds.ROTATION_STORED_CLASSES), sorted([
-      "annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box",
-    ]));
+    assert.deepEqual(
+      sorted(kinds.COPYABLE_NODE_CLASSES),
+      sorted([
+        "annotation-text",
+        "box-preview",
+        "signature-image",
+        "freehand-image",
+        "pdf-image",
+        "black-box",
+        "pdf-table",
+        "pdf-shape",
+      ]),
+    );
+    assert.deepEqual(
+      sorted(kinds.ROTATION_STORED_CLASSES),
+      sorted(["annotation-text", "box-preview", "signature-image", "freehand-image", "pdf-image", "black-box"]),
+    );
   });
 
   test("record defaults and the unit of base px", () => {
-    assert.deepEqual({ ...kinds.TEXT_BOX_DEFAULTS }, {
-      width: 200, height: 24, fontSize: 16, color: "#000000", fontFamily: "helvetica",
-      fontWeight: "normal", fontStyle: "normal", textDecoration: "none",
-    });
+    assert.deepEqual(
+      { ...kinds.TEXT_BOX_DEFAULTS },
+      {
+        width: 200,
+        height: 24,
+        fontSize: 16,
+        color: "#000000",
+        fontFamily: "helvetica",
+        fontWeight: "normal",
+        fontStyle: "normal",
+        textDecoration: "none",
+      },
+    );
     assert.equal(kinds.elementKind("images").defaults.width, 200);
     assert.deepEqual({ ...kinds.TEXT_BOX_MINIMUM }, { width: 50, lines: 1.5 });
     assert.equal(kinds.BASE_PX_PER_POINT * 72, 96);
@@ -133,8 +265,14 @@ describe("the tool registry", () => {
     assert.throws(() => registerElementTool("stamps", { buildNode: () => null }), /Unknown element kind "stamps"/);
     // A refused call registers none of its parts.
     const build = () => null;
-    assert.throws(() => registerElementTool("shapes", { buildNode: build, render: build }), /"render" is not a part of an element tool/);
-    assert.throws(() => registerElementTool("shapes", { buildNode: build, drawOnPage: "draw" }), /The export drawer for "shapes" is not a function/);
+    assert.throws(
+      () => registerElementTool("shapes", { buildNode: build, render: build }),
+      /"render" is not a part of an element tool/,
+    );
+    assert.throws(
+      () => registerElementTool("shapes", { buildNode: build, drawOnPage: "draw" }),
+      /The export drawer for "shapes" is not a function/,
+    );
     assert.equal(registeredToolPart("shapes", "buildNode"), undefined);
   });
 });

@@ -10,8 +10,16 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { openEncryptedPdf, PdfDecryptionError, isEncryptedPdf } from "../../../packages/core/src/encryption/index.ts";
 import {
-  CREATOR, OWNER_PASSWORD, PAGE_TEXTS, PRODUCER, PROTECTIONS, TITLE, USER_PASSWORD, XMP_MARK,
-  protectWithQpdf, writePlainDocument,
+  CREATOR,
+  OWNER_PASSWORD,
+  PAGE_TEXTS,
+  PRODUCER,
+  PROTECTIONS,
+  TITLE,
+  USER_PASSWORD,
+  XMP_MARK,
+  protectWithQpdf,
+  writePlainDocument,
 } from "../../fixtures/encryption/make-encrypted-fixtures.mjs";
 
 const folder = mkdtempSync(join(tmpdir(), "quillspan-decrypt-"));
@@ -29,7 +37,10 @@ function reading(path) {
   const field = (name) => new RegExp(`^${name}:\\s*(.*)$`, "m").exec(info)?.[1];
   return {
     checkClean: /No syntax or stream encoding errors/.test(check),
-    encrypted: field("Encrypted"), title: field("Title"), producer: field("Producer"), creator: field("Creator"),
+    encrypted: field("Encrypted"),
+    title: field("Title"),
+    producer: field("Producer"),
+    creator: field("Creator"),
     text: text(path).replace(/\s+/g, " ").trim(),
     xmp: run("pdfinfo", ["-meta", path]).includes(XMP_MARK),
   };
@@ -57,7 +68,10 @@ for (const protection of PROTECTIONS) {
     const engine = openEncryptedPdf(protectedBytes);
     assert.equal(engine.revision, protection.revision);
     assert.equal(await engine.unlock("not the password"), null);
-    for (const [who, password] of [["user", USER_PASSWORD], ["owner", OWNER_PASSWORD]]) {
+    for (const [who, password] of [
+      ["user", USER_PASSWORD],
+      ["owner", OWNER_PASSWORD],
+    ]) {
       const bytes = await engine.unlock(password);
       assert.ok(bytes, `the ${who} password opens the file`);
       const path = decryptedCopy(`${protection.name}-${who}`, bytes);
@@ -104,19 +118,52 @@ test("a damaged or unknown /Encrypt dictionary is refused with the reason", () =
   const r6 = { name: "R6 damaged", args: ["256", "--"] };
   const r4 = { name: "R4 damaged", args: ["128", "--use-aes=y", "--"] };
   const cases = [
-    { what: "/U cut short", protection: r6, edit: (s) => s.replace(/\/U <[0-9a-f]{96}>/, "/U <00ff>"), message: /damaged: \/U has 2 bytes/ },
-    { what: "/O missing", protection: r4, edit: (s) => s.replace(/\/O </, "/Xo <"), message: /damaged: \/O is missing/ },
-    { what: "/P missing", protection: r4, edit: (s) => s.replace(/\/P -?\d+/, "/Q 0"), message: /damaged: \/P is missing/ },
-    { what: "unknown revision", protection: r6, edit: (s) => s.replace("/R 6", "/R 9"), message: /revision 9 .* cannot open/ },
-    { what: "another handler", protection: r6, edit: (s) => s.replace("/Filter /Standard", "/Filter /Acme.Lock"), message: /security handler Acme\.Lock/ },
-    { what: "undefined crypt filter", protection: r4, edit: (s) => s.replace("/StmF /StdCF", "/StmF /NoCF"), message: /\/StmF names the crypt filter NoCF/ },
+    {
+      what: "/U cut short",
+      protection: r6,
+      edit: (s) => s.replace(/\/U <[0-9a-f]{96}>/, "/U <00ff>"),
+      message: /damaged: \/U has 2 bytes/,
+    },
+    {
+      what: "/O missing",
+      protection: r4,
+      edit: (s) => s.replace(/\/O </, "/Xo <"),
+      message: /damaged: \/O is missing/,
+    },
+    {
+      what: "/P missing",
+      protection: r4,
+      edit: (s) => s.replace(/\/P -?\d+/, "/Q 0"),
+      message: /damaged: \/P is missing/,
+    },
+    {
+      what: "unknown revision",
+      protection: r6,
+      edit: (s) => s.replace("/R 6", "/R 9"),
+      message: /revision 9 .* cannot open/,
+    },
+    {
+      what: "another handler",
+      protection: r6,
+      edit: (s) => s.replace("/Filter /Standard", "/Filter /Acme.Lock"),
+      message: /security handler Acme\.Lock/,
+    },
+    {
+      what: "undefined crypt filter",
+      protection: r4,
+      edit: (s) => s.replace("/StmF /StdCF", "/StmF /NoCF"),
+      message: /\/StmF names the crypt filter NoCF/,
+    },
   ];
   for (const { what, protection, edit, message } of cases) {
-    assert.throws(() => openEncryptedPdf(withEncryptEdit(protection, edit)), (error) => {
-      assert.ok(error instanceof PdfDecryptionError, what);
-      assert.match(error.message, message, what);
-      return true;
-    });
+    assert.throws(
+      () => openEncryptedPdf(withEncryptEdit(protection, edit)),
+      (error) => {
+        assert.ok(error instanceof PdfDecryptionError, what);
+        assert.match(error.message, message, what);
+        return true;
+      },
+    );
   }
 });
 
@@ -133,26 +180,48 @@ test("a linearized protected file decrypts without its stale linearization hints
   const path = decryptedCopy("linearized", bytes);
   assert.equal(reading(path).checkClean, true);
   const objects = JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", path])).qpdf[1];
-  assert.equal(Object.values(objects).some((object) => object.value && "/Linearized" in object.value), false);
+  assert.equal(
+    Object.values(objects).some((object) => object.value && "/Linearized" in object.value),
+    false,
+  );
   assert.equal(reading(path).text, expectedText);
 });
 
 test("bounds: nesting depth, object count and damaged objects read again and again", async () => {
   const { readPdfFile, PdfReadError } = await import("../../../packages/core/src/encryption/pdf-file-reader.ts");
-  const deep = new Uint8Array(Buffer.from(`%PDF-1.7\n1 0 obj\n${"[".repeat(500)}${"]".repeat(500)}\nendobj\n`, "latin1"));
-  assert.throws(() => readPdfFile(deep), (error) => error instanceof PdfReadError && /nests objects more than 128 deep/.test(error.message));
-  const many = new Uint8Array(Buffer.from(`%PDF-1.7\n${Array.from({ length: 50 }, (_, i) => `${i + 1} 0 obj\nnull\nendobj\n`).join("")}`, "latin1"));
-  assert.throws(() => readPdfFile(many, { maxDepth: 128, maxObjects: 20, maxInflatedBytes: 1024 }), /more than 20 objects/);
+  const deep = new Uint8Array(
+    Buffer.from(`%PDF-1.7\n1 0 obj\n${"[".repeat(500)}${"]".repeat(500)}\nendobj\n`, "latin1"),
+  );
+  assert.throws(
+    () => readPdfFile(deep),
+    (error) => error instanceof PdfReadError && /nests objects more than 128 deep/.test(error.message),
+  );
+  const many = new Uint8Array(
+    Buffer.from(
+      `%PDF-1.7\n${Array.from({ length: 50 }, (_, i) => `${i + 1} 0 obj\nnull\nendobj\n`).join("")}`,
+      "latin1",
+    ),
+  );
+  assert.throws(
+    () => readPdfFile(many, { maxDepth: 128, maxObjects: 20, maxInflatedBytes: 1024 }),
+    /more than 20 objects/,
+  );
   // Every object opens a string that never closes: each read runs to the end of the file.
-  const damaged = new Uint8Array(Buffer.from(`%PDF-1.7\n${Array.from({ length: 40000 }, (_, i) => `${i + 1} 0 obj (`).join("\n")}`, "latin1"));
+  const damaged = new Uint8Array(
+    Buffer.from(`%PDF-1.7\n${Array.from({ length: 40000 }, (_, i) => `${i + 1} 0 obj (`).join("\n")}`, "latin1"),
+  );
   assert.throws(() => readPdfFile(damaged), /too damaged/);
 });
 
 test("an object stream inflates only within the file's budget", async () => {
-  const { decodeObjectStreamData, PdfReadError } = await import("../../../packages/core/src/encryption/pdf-file-reader.ts");
+  const { decodeObjectStreamData, PdfReadError } =
+    await import("../../../packages/core/src/encryption/pdf-file-reader.ts");
   const { deflateSync } = await import("node:zlib");
   const stream = {
-    num: 7, gen: 0, order: 0, compressed: false,
+    num: 7,
+    gen: 0,
+    order: 0,
+    compressed: false,
     value: { kind: "dict", entries: new Map([["Filter", { kind: "name", name: "FlateDecode" }]]) },
   };
   const bomb = deflateSync(Buffer.alloc(64 * 1024 * 1024));

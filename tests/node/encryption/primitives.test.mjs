@@ -6,7 +6,11 @@ import assert from "node:assert/strict";
 import { createCipheriv, createDecipheriv, randomBytes } from "node:crypto";
 import { md5 } from "../../../packages/core/src/encryption/md5.ts";
 import { rc4 } from "../../../packages/core/src/encryption/rc4.ts";
-import { aesCbcDecryptBlocks, aesCbcEncryptBlocks, aesDecryptWithIv } from "../../../packages/core/src/encryption/aes.ts";
+import {
+  aesCbcDecryptBlocks,
+  aesCbcEncryptBlocks,
+  aesDecryptWithIv,
+} from "../../../packages/core/src/encryption/aes.ts";
 
 const hex = (bytes) => Buffer.from(bytes).toString("hex");
 const ascii = (text) => new Uint8Array(Buffer.from(text, "latin1"));
@@ -41,7 +45,9 @@ test("RC4 gives RFC 6229's key streams and undoes itself", () => {
 
 test("unpadded AES-CBC blocks match OpenSSL's, for 128- and 256-bit keys", async () => {
   for (const bits of [128, 256]) {
-    const key = randomBytes(bits / 8), iv = randomBytes(16), data = randomBytes(64);
+    const key = randomBytes(bits / 8),
+      iv = randomBytes(16),
+      data = randomBytes(64);
     const reference = createCipheriv(`aes-${bits}-cbc`, key, iv).setAutoPadding(false);
     const expected = Buffer.concat([reference.update(data), reference.final()]);
     assert.equal(hex(await aesCbcEncryptBlocks(key, iv, data)), hex(expected));
@@ -51,7 +57,8 @@ test("unpadded AES-CBC blocks match OpenSSL's, for 128- and 256-bit keys", async
 });
 
 test("an AES string or stream is the IV then padded cipher text; bad padding is kept, not guessed", async () => {
-  const key = randomBytes(16), iv = randomBytes(16);
+  const key = randomBytes(16),
+    iv = randomBytes(16);
   for (const length of [0, 1, 15, 16, 33]) {
     const plain = randomBytes(length);
     const cipher = createCipheriv("aes-128-cbc", key, iv);

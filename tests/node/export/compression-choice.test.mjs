@@ -3,7 +3,10 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  describeLastCompression, formatCompressionSize, getLastCompressionSummary, runCompressionStep,
+  describeLastCompression,
+  formatCompressionSize,
+  getLastCompressionSummary,
+  runCompressionStep,
 } from "../../../public/js/export/compression.js";
 import { downloadFileName, outputBaseName } from "../../../public/js/export/download-menu.js";
 
@@ -47,31 +50,52 @@ describe("the smaller result wins", () => {
   test("a failed compression is reported and the baseline kept", async () => {
     const alerts = [];
     const output = await runCompressionStep(blobOf(50), {
-      level: "high", baseline: null, compress: async () => { throw new Error("Worker error: Unknown error"); },
+      level: "high",
+      baseline: null,
+      compress: async () => {
+        throw new Error("Worker error: Unknown error");
+      },
       alertFailure: (message) => alerts.push(message),
     });
     assert.equal(output.size, 50);
     assert.deepEqual(alerts, ["Failed to compress PDF: Worker error: Unknown error"]);
-    assert.deepEqual(getLastCompressionSummary(),
-      { level: "high", beforeBytes: 50, afterBytes: 50, keptOriginal: true, failed: true });
+    assert.deepEqual(getLastCompressionSummary(), {
+      level: "high",
+      beforeBytes: 50,
+      afterBytes: 50,
+      keptOriginal: true,
+      failed: true,
+    });
     assert.equal(describeLastCompression(), null, "the failure is the only message");
   });
 });
 
 describe("the messages", () => {
   test("size texts", () => {
-    assert.deepEqual([1048576, 1048575, 100, 0, 5 * 1048576 + 524288].map(formatCompressionSize),
-      ["1.00 MB", "1024 KB", "1 KB", "1 KB", "5.50 MB"]);
+    assert.deepEqual([1048576, 1048575, 100, 0, 5 * 1048576 + 524288].map(formatCompressionSize), [
+      "1.00 MB",
+      "1024 KB",
+      "1 KB",
+      "1 KB",
+      "5.50 MB",
+    ]);
   });
 
   test("summary texts", () => {
     const cases = [
       [null, null],
-      [{ beforeBytes: 1000000, afterBytes: 995000, keptOriginal: false },
-        "This PDF is already well optimized; compression saved under 1% (972 KB)."],
-      [{ beforeBytes: 2048, afterBytes: 2048, keptOriginal: true },
-        "This PDF is already well optimized, so it was kept at 2 KB instead of getting bigger."],
-      [{ beforeBytes: 2097152, afterBytes: 524288, keptOriginal: false }, "Compressed 2.00 MB to 512 KB (75% smaller)."],
+      [
+        { beforeBytes: 1000000, afterBytes: 995000, keptOriginal: false },
+        "This PDF is already well optimized; compression saved under 1% (972 KB).",
+      ],
+      [
+        { beforeBytes: 2048, afterBytes: 2048, keptOriginal: true },
+        "This PDF is already well optimized, so it was kept at 2 KB instead of getting bigger.",
+      ],
+      [
+        { beforeBytes: 2097152, afterBytes: 524288, keptOriginal: false },
+        "Compressed 2.00 MB to 512 KB (75% smaller).",
+      ],
     ];
     for (const [summary, expected] of cases) assert.equal(describeLastCompression(summary), expected);
   });

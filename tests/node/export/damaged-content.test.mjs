@@ -8,7 +8,11 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { contentEndsClosed, contentEntries, keepDamagedContentApart } from "../../../public/js/export/damaged-content.js";
+import {
+  contentEndsClosed,
+  contentEntries,
+  keepDamagedContentApart,
+} from "../../../public/js/export/damaged-content.js";
 import { streamObject, writePdf, zerosZlibStream } from "../../fixtures/hostile/hostile-documents.mjs";
 
 const require = createRequire(import.meta.url);
@@ -18,16 +22,20 @@ const encoder = new TextEncoder();
 // One 612 x 792 page drawing the content stream object `content` (text or bytes) with Helvetica as /F1.
 function onePage(content) {
   return writePdf([
-    "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-    content, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    content,
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   ]).bytes;
 }
 
 const plainStream = (text) => streamObject("", encoder.encode(text));
 
 const FIXTURES = {
-  "content that ends inside a string": onePage(plainStream("BT /F1 24 Tf 40 700 Td (Stored line) Tj ET BT 40 650 Td (never closed")),
+  "content that ends inside a string": onePage(
+    plainStream("BT /F1 24 Tf 40 700 Td (Stored line) Tj ET BT 40 650 Td (never closed"),
+  ),
   "content that ends inside an array": onePage(plainStream("BT /F1 24 Tf 40 700 Td (Stored line) Tj ET [1 2")),
   "content past the inflate limit": onePage(streamObject("/Filter /FlateDecode", zerosZlibStream(80 * 1024 * 1024))),
 };
@@ -90,8 +98,15 @@ test("a page whose content ends closed keeps it as it is", async () => {
 
 test("the end-state check", () => {
   const cases = [
-    ["BT (a) Tj ET", true], ["BT (a\\) Tj ET", false], ["BT (a (b) c) Tj ET", true], ["[1 2", false], ["<< /A 1", false],
-    ["<4142", false], ["BT /F1 1 Tf", false], ["BI /W 1 /H 1 ID \x00\x01 EI Q", true], ["BI /W 1 /H 1 ID \x00\x01", false],
+    ["BT (a) Tj ET", true],
+    ["BT (a\\) Tj ET", false],
+    ["BT (a (b) c) Tj ET", true],
+    ["[1 2", false],
+    ["<< /A 1", false],
+    ["<4142", false],
+    ["BT /F1 1 Tf", false],
+    ["BI /W 1 /H 1 ID \x00\x01 EI Q", true],
+    ["BI /W 1 /H 1 ID \x00\x01", false],
     ["% (open in a comment\nq Q", true],
   ];
   for (const [content, closed] of cases) assert.equal(contentEndsClosed(encoder.encode(content)), closed, content);

@@ -60,11 +60,25 @@ describe("text removals", () => {
     const worker = new FakeWorker([report, { type: "success", redactedPdf: new Uint8Array([9, 8]) }]);
     const output = await rewriteText(worker, input, REMOVALS, { engineMode: "next", root: {} });
     const [{ message, transfer }] = worker.posted;
-    assert.deepEqual(Object.keys(message), ["type", "engineMode", "pdfData", "textsToRedact", "replacementTexts", "nthOccurrences"]);
-    assert.deepEqual({ ...message, pdfData: [...new Uint8Array(message.pdfData)] }, {
-      type: "redact", engineMode: "next", pdfData: [1, 2, 3],
-      textsToRedact: ["Jane Roe", "555-0100"], replacementTexts: ["", "[phone]"], nthOccurrences: ["2", "1"],
-    });
+    assert.deepEqual(Object.keys(message), [
+      "type",
+      "engineMode",
+      "pdfData",
+      "textsToRedact",
+      "replacementTexts",
+      "nthOccurrences",
+    ]);
+    assert.deepEqual(
+      { ...message, pdfData: [...new Uint8Array(message.pdfData)] },
+      {
+        type: "redact",
+        engineMode: "next",
+        pdfData: [1, 2, 3],
+        textsToRedact: ["Jane Roe", "555-0100"],
+        replacementTexts: ["", "[phone]"],
+        nthOccurrences: ["2", "1"],
+      },
+    );
     assert.deepEqual(transfer, [message.pdfData]);
     assert.notEqual(message.pdfData, input, "the pipeline keeps its own buffer");
     assert.deepEqual([...new Uint8Array(output)], [9, 8]);
@@ -73,14 +87,18 @@ describe("text removals", () => {
 
   test("failures carry the worker's words", async () => {
     const cases = [
-      [[report, { type: "error", message: "Error: occurrence 2 of Jane Roe not found" }],
-        "Text redaction error: Error: occurrence 2 of Jane Roe not found"],
+      [
+        [report, { type: "error", message: "Error: occurrence 2 of Jane Roe not found" }],
+        "Text redaction error: Error: occurrence 2 of Jane Roe not found",
+      ],
       [[{ errorEvent: "script failed" }], "pdf_worker error: script failed"],
       [[{ errorEvent: undefined }], "pdf_worker error: Unknown error"],
     ];
     for (const [replies, expected] of cases) {
       const worker = new FakeWorker(replies);
-      await assert.rejects(rewriteText(worker, bytes(1), REMOVALS, { engineMode: "next", root: {} }), { message: expected });
+      await assert.rejects(rewriteText(worker, bytes(1), REMOVALS, { engineMode: "next", root: {} }), {
+        message: expected,
+      });
       assert.equal(worker.listeners, 0);
     }
   });
@@ -96,8 +114,13 @@ describe("text removals", () => {
     } finally {
       console.log = log;
     }
-    assert.deepEqual(root.__textRedactionDebugArtifacts.map((a) => [a.stage, a.size, a.flow]),
-      [["before-worker-redaction", 2, "generatePDF"], ["after-worker-redaction", 1, "generatePDF"]]);
+    assert.deepEqual(
+      root.__textRedactionDebugArtifacts.map((a) => [a.stage, a.size, a.flow]),
+      [
+        ["before-worker-redaction", 2, "generatePDF"],
+        ["after-worker-redaction", 1, "generatePDF"],
+      ],
+    );
     assert.deepEqual(root.__textRedactionDebugArtifacts[0].textsToRedact, ["Jane Roe", "555-0100"]);
     assert.equal(logged.length, 1);
   });
@@ -106,9 +129,14 @@ describe("text removals", () => {
     const root = { location: { search: "?debug_text_redaction=0" } };
     const log = console.log;
     let logged = 0;
-    console.log = () => { logged += 1; };
+    console.log = () => {
+      logged += 1;
+    };
     try {
-      await rewriteText(new FakeWorker([{ type: "success", redactedPdf: bytes(4) }]), bytes(1), REMOVALS, { engineMode: "next", root });
+      await rewriteText(new FakeWorker([{ type: "success", redactedPdf: bytes(4) }]), bytes(1), REMOVALS, {
+        engineMode: "next",
+        root,
+      });
     } finally {
       console.log = log;
     }
@@ -121,9 +149,14 @@ describe("text removals", () => {
     const root = { pendingPiiRedactions: [REMOVALS[0]], processEditedSpans: async () => edited, document: null };
     const list = await collectTextRemovals("pdf", { root, availability: { textRewrite: true } });
     assert.deepEqual(list, [edited[0], REMOVALS[0]]);
-    await assert.rejects(collectTextRemovals("pdf", { root, availability: { textRewrite: false } }),
-      (error) => error instanceof ExportRefusal && error.message === MISSING_ENGINE_MESSAGES.textRewrite);
-    assert.deepEqual(await collectTextRemovals("pdf", { root: { document: null }, availability: { textRewrite: false } }), []);
+    await assert.rejects(
+      collectTextRemovals("pdf", { root, availability: { textRewrite: false } }),
+      (error) => error instanceof ExportRefusal && error.message === MISSING_ENGINE_MESSAGES.textRewrite,
+    );
+    assert.deepEqual(
+      await collectTextRemovals("pdf", { root: { document: null }, availability: { textRewrite: false } }),
+      [],
+    );
   });
 
   test("pending redactions: a box, a queued removal or an edited span", () => {
@@ -145,7 +178,10 @@ describe("redaction boxes", () => {
   test("the request copies the bytes and settles on a buffer, ignoring reports", async () => {
     const input = bytes(7);
     const worker = new FakeWorker([report, { buffer: bytes(5, 5) }]);
-    const output = await redactRectangles(() => worker, input, pages, { engineMode: "next", availability: { rectRedact: true } });
+    const output = await redactRectangles(() => worker, input, pages, {
+      engineMode: "next",
+      availability: { rectRedact: true },
+    });
     const [{ message, transfer }] = worker.posted;
     assert.deepEqual(Object.keys(message), ["fileBuffer", "rectangles", "engineMode", "pageScale"]);
     assert.equal(message.fileBuffer, input);
@@ -156,16 +192,31 @@ describe("redaction boxes", () => {
   });
 
   test("failures and the refusal without the engine", async () => {
-    const run = (replies) => redactRectangles(() => new FakeWorker(replies), bytes(1), pages, {
-      engineMode: "next", availability: { rectRedact: true },
+    const run = (replies) =>
+      redactRectangles(() => new FakeWorker(replies), bytes(1), pages, {
+        engineMode: "next",
+        availability: { rectRedact: true },
+      });
+    await assert.rejects(run([{ error: "page 1: shading not supported" }]), {
+      message: "Redaction Worker Error: page 1: shading not supported",
     });
-    await assert.rejects(run([{ error: "page 1: shading not supported" }]), { message: "Redaction Worker Error: page 1: shading not supported" });
     await assert.rejects(run([{ errorEvent: "boom" }]), { message: "Redaction Worker Failed: boom" });
     await assert.rejects(run([{ errorEvent: undefined }]), { message: "Redaction Worker Failed: Unknown error" });
     let started = false;
-    await assert.rejects(redactRectangles(() => { started = true; }, bytes(1), pages, {
-      engineMode: "next", availability: { rectRedact: false },
-    }), { message: MISSING_ENGINE_MESSAGES.rectRedact });
+    await assert.rejects(
+      redactRectangles(
+        () => {
+          started = true;
+        },
+        bytes(1),
+        pages,
+        {
+          engineMode: "next",
+          availability: { rectRedact: false },
+        },
+      ),
+      { message: MISSING_ENGINE_MESSAGES.rectRedact },
+    );
     assert.equal(started, false, "no worker is started for a missing engine");
   });
 });
@@ -173,20 +224,34 @@ describe("redaction boxes", () => {
 describe("the compression worker", () => {
   const input = new Blob([new Uint8Array(100)]);
   const options = (worker, extra = {}) => ({
-    availability: { optimize: true }, createWorker: () => worker, engineMode: "next",
-    readResult: async (url) => new Blob([`read ${url}`]), storeReport: () => {}, ...extra,
+    availability: { optimize: true },
+    createWorker: () => worker,
+    engineMode: "next",
+    readResult: async (url) => new Blob([`read ${url}`]),
+    storeReport: () => {},
+    ...extra,
   });
 
   test("one request per call, the level mapped, reports stored, the result read before the worker ends", async () => {
     const stored = [];
-    for (const [level, expected] of [["low", "prepress"], ["medium", "printer"], ["high", "ebook"], ["max", "screen"], ["maximum", "screen"]]) {
+    for (const [level, expected] of [
+      ["low", "prepress"],
+      ["medium", "printer"],
+      ["high", "ebook"],
+      ["max", "screen"],
+      ["maximum", "screen"],
+    ]) {
       const worker = new FakeWorker([report, "blob:result"]);
       // Ending a worker revokes the object URLs it made: the read must come first.
       const readResult = async (url) => {
         assert.equal(worker.terminated, false, "the worker was ended before its result was read");
         return new Blob([`read ${url}`]);
       };
-      const output = await compressPDF(input, level, options(worker, { readResult, storeReport: (r) => stored.push(r) }));
+      const output = await compressPDF(
+        input,
+        level,
+        options(worker, { readResult, storeReport: (r) => stored.push(r) }),
+      );
       assert.deepEqual(Object.keys(worker.posted[0].message), ["psDataURL", "engineMode", "compressionLevel"]);
       assert.equal(worker.posted[0].message.compressionLevel, expected);
       assert.equal(await output.text(), "read blob:result");
@@ -197,18 +262,43 @@ describe("the compression worker", () => {
 
   test("level none starts nothing; errors and a missing optimizer reject", async () => {
     let started = false;
-    assert.equal(await compressPDF(input, "none", options(null, { createWorker: () => { started = true; } })), input);
+    assert.equal(
+      await compressPDF(
+        input,
+        "none",
+        options(null, {
+          createWorker: () => {
+            started = true;
+          },
+        }),
+      ),
+      input,
+    );
     assert.equal(started, false);
-    for (const [reply, message] of [[{ error: "too complex" }, "too complex"], [{ errorEvent: "" }, "Worker error: Unknown error"]]) {
+    for (const [reply, message] of [
+      [{ error: "too complex" }, "too complex"],
+      [{ errorEvent: "" }, "Worker error: Unknown error"],
+    ]) {
       const worker = new FakeWorker([reply]);
       await assert.rejects(compressPDF(input, "low", options(worker)), { message });
       assert.equal(worker.terminated, true, message);
     }
     const unreadable = new FakeWorker(["blob:gone"]);
-    await assert.rejects(compressPDF(input, "low", options(unreadable, {
-      readResult: async () => { throw new Error("Failed to load compressed PDF data"); },
-    })), { message: "Failed to load compressed PDF data" });
+    await assert.rejects(
+      compressPDF(
+        input,
+        "low",
+        options(unreadable, {
+          readResult: async () => {
+            throw new Error("Failed to load compressed PDF data");
+          },
+        }),
+      ),
+      { message: "Failed to load compressed PDF data" },
+    );
     assert.equal(unreadable.terminated, true);
-    await assert.rejects(compressPDF(input, "low", { availability: { optimize: false } }), { message: MISSING_ENGINE_MESSAGES.optimize });
+    await assert.rejects(compressPDF(input, "low", { availability: { optimize: false } }), {
+      message: MISSING_ENGINE_MESSAGES.optimize,
+    });
   });
 });

@@ -22,7 +22,8 @@ function answeringWorker(answer) {
 async function redactionFailure(answer) {
   try {
     await redactRectangles(() => answeringWorker(answer), new ArrayBuffer(4), [], {
-      engineMode: "next", availability: { rectRedact: true },
+      engineMode: "next",
+      availability: { rectRedact: true },
     });
   } catch (error) {
     return error;
@@ -33,8 +34,16 @@ async function redactionFailure(answer) {
 // A page with the Download button, its toggle, and recorded alerts and notifications.
 function fakePage() {
   const node = () => ({
-    childNodes: [], dataset: {}, disabled: false, style: {}, replaceChildren() {}, setAttribute() {},
-    append() {}, cloneNode() { return node(); },
+    childNodes: [],
+    dataset: {},
+    disabled: false,
+    style: {},
+    replaceChildren() {},
+    setAttribute() {},
+    append() {},
+    cloneNode() {
+      return node();
+    },
   });
   const elements = { "save-btn": node(), "dropdown-toggle": node() };
   const seen = { alerts: [], toasts: [] };
@@ -52,8 +61,10 @@ test("a marked refusal reaches the page as its sentence; an unmarked failure has
   assert.equal(failureSentence(refused), SENTENCE);
   const crashed = await redactionFailure({ type: "error", error: "TypeError: a.b is not a function" });
   assert.equal(failureSentence(crashed), null);
-  assert.equal(failureSentence(Object.assign(new Error("The document's catalog is damaged."), { name: "PdfEngineError" })),
-    "The document's catalog is damaged.");
+  assert.equal(
+    failureSentence(Object.assign(new Error("The document's catalog is damaged."), { name: "PdfEngineError" })),
+    "The document's catalog is damaged.",
+  );
 });
 
 test("the Download button keeps its alert and shows an engine's sentence beside it, never a JavaScript error", async () => {
@@ -67,7 +78,12 @@ test("the Download button keeps its alert and shows an engine's sentence beside 
     for (const [answer, toasts] of cases) {
       const { root, seen } = fakePage();
       const failure = await redactionFailure(answer);
-      await runDownload({ generatePDF: async () => { throw failure; }, root });
+      await runDownload({
+        generatePDF: async () => {
+          throw failure;
+        },
+        root,
+      });
       assert.deepEqual(seen.alerts, ["Failed to generate PDF. Please try again."]);
       assert.deepEqual(seen.toasts, toasts);
     }

@@ -37,10 +37,14 @@ test("the save and the password protection keep the XFA packet while drawing fie
 
 test("the packet comes back after a use that fails or settles later, and nothing is added without one", async () => {
   const pdfDoc = await PDFLib.PDFDocument.load(HYBRID_BYTES);
-  assert.throws(() => withXfaKept(pdfDoc, PDFLib, () => {
-    pdfDoc.getForm();
-    throw new Error("boom");
-  }), { message: "boom" });
+  assert.throws(
+    () =>
+      withXfaKept(pdfDoc, PDFLib, () => {
+        pdfDoc.getForm();
+        throw new Error("boom");
+      }),
+    { message: "boom" },
+  );
   assert.equal(hasXfa(pdfDoc), true);
   const later = withXfaKept(pdfDoc, PDFLib, async () => {
     await null;

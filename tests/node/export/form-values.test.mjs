@@ -51,38 +51,66 @@ describe("imported values in the exported fields", () => {
       assert.equal(qpdfFieldValues(path)[FORM.agree], "/Off", JSON.stringify(value));
     }
     const { written } = await replayed([
-      entry("no.such.field", "x", "PDFTextField"), ["nameless", { value: "x", type: "PDFTextField" }],
-      entry(FORM.dropdown, "Atlantis", "PDFDropdown"), entry(FORM.text, null, "PDFTextField"),
+      entry("no.such.field", "x", "PDFTextField"),
+      ["nameless", { value: "x", type: "PDFTextField" }],
+      entry(FORM.dropdown, "Atlantis", "PDFDropdown"),
+      entry(FORM.text, null, "PDFTextField"),
     ]);
     assert.equal(written, 2, "the unknown option is logged and skipped; the rest continue");
   });
 
   test("what ticks a check box", () => {
     const cases = [
-      [true, null, true], ["true", null, true], [" Yes ", null, true], ["ON", null, true], ["1", null, true], [1, null, true],
-      ["checked", null, true], ["Accepted", "Accepted", true], ["accepted", "Accepted", false], ["Off", "Off", false],
-      ["Off", null, false], ["false", null, false], ["0", null, false], [0, null, false], ["", null, false],
-      [null, null, false], [undefined, null, false], [{}, null, false], [Number.NaN, null, false],
+      [true, null, true],
+      ["true", null, true],
+      [" Yes ", null, true],
+      ["ON", null, true],
+      ["1", null, true],
+      [1, null, true],
+      ["checked", null, true],
+      ["Accepted", "Accepted", true],
+      ["accepted", "Accepted", false],
+      ["Off", "Off", false],
+      ["Off", null, false],
+      ["false", null, false],
+      ["0", null, false],
+      [0, null, false],
+      ["", null, false],
+      [null, null, false],
+      [undefined, null, false],
+      [{}, null, false],
+      [Number.NaN, null, false],
     ];
-    for (const [value, onValue, expected] of cases) assert.equal(meansChecked(value, onValue), expected, `${JSON.stringify(value)} ${onValue}`);
+    for (const [value, onValue, expected] of cases)
+      assert.equal(meansChecked(value, onValue), expected, `${JSON.stringify(value)} ${onValue}`);
   });
 });
 
 describe("the form preflight and created field names", () => {
   test("widgets are counted; a document without a form is left without one", async () => {
     const form = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
-    assert.deepEqual(preflightForm(form, { PDFLib, root: {} }), { hasXfa: false, widgetCount: 7, formStructureError: false });
+    assert.deepEqual(preflightForm(form, { PDFLib, root: {} }), {
+      hasXfa: false,
+      widgetCount: 7,
+      formStructureError: false,
+    });
     const plain = await PDFLib.PDFDocument.load(exportFixture("inherited-pages.pdf"));
-    assert.deepEqual(preflightForm(plain, { PDFLib, root: {} }), { hasXfa: false, widgetCount: 0, formStructureError: false });
+    assert.deepEqual(preflightForm(plain, { PDFLib, root: {} }), {
+      hasXfa: false,
+      widgetCount: 0,
+      formStructureError: false,
+    });
     assert.equal(plain.catalog.has(PDFLib.PDFName.of("AcroForm")), false);
   });
 
   test("a taken name gets the first free suffix", () => {
     const ensureUniqueFieldName = createFieldNameRegistry(["text_p1_10_20", "text_p1_10_20_1"]);
-    assert.deepEqual(
-      ["text_p1_10_20", "text_p1_10_20", "radio_p2_5_5", "radio_p2_5_5"].map(ensureUniqueFieldName),
-      ["text_p1_10_20_2", "text_p1_10_20_3", "radio_p2_5_5", "radio_p2_5_5_1"],
-    );
+    assert.deepEqual(["text_p1_10_20", "text_p1_10_20", "radio_p2_5_5", "radio_p2_5_5"].map(ensureUniqueFieldName), [
+      "text_p1_10_20_2",
+      "text_p1_10_20_3",
+      "radio_p2_5_5",
+      "radio_p2_5_5_1",
+    ]);
   });
 });
 
@@ -92,19 +120,28 @@ describe("flattening", () => {
     const { form } = inspectFormFields(pdfDoc, "test", { PDFLib, root: {} });
     replayImportedFormValues(form, new Map([entry(FORM.text, "Baked In", "PDFTextField")]), PDFLib);
     const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 7, PDFLib, root: {} });
-    assert.deepEqual(report, { engineUsed: "editor-pdf-lib-flatten", flattenedFieldCount: 6, widgetCount: 7, warnings: [] });
+    assert.deepEqual(report, {
+      engineUsed: "editor-pdf-lib-flatten",
+      flattenedFieldCount: 6,
+      widgetCount: 7,
+      warnings: [],
+    });
     const path = writeScratch(await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: true, PDFLib }));
     assert.equal(qpdfCheck(path).status, 0);
     // qpdf warns (and fails here) about any widget left without its field.
     assert.deepEqual(qpdfFieldValues(path), {});
     const pdf = await pdfjs.getDocument({ data: new Uint8Array(readFileSync(path)), verbosity: 0 }).promise;
-    assert.deepEqual((await (await pdf.getPage(1)).getAnnotations()).map((annotation) => annotation.subtype), []);
+    assert.deepEqual(
+      (await (await pdf.getPage(1)).getAnnotations()).map((annotation) => annotation.subtype),
+      [],
+    );
     assert.match(run("pdftotext", [path, "-"]), /Baked In/);
   });
 
   test("widgets that no field can be recovered from stop the flattening", async () => {
     const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("inherited-pages.pdf"));
-    await assert.rejects(flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 2, PDFLib, root: {} }),
-      { message: "Flatten requested but no usable AcroForm fields were available after widget repair." });
+    await assert.rejects(flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 2, PDFLib, root: {} }), {
+      message: "Flatten requested but no usable AcroForm fields were available after widget repair.",
+    });
   });
 });

@@ -9,7 +9,15 @@ import { rebuildPagesInOrder } from "../../../public/js/export/page-rebuild.js";
 import { saveWithoutUnreachableObjects } from "../../../public/js/export/prune.js";
 import { outputPageOrder } from "../../../public/js/export/page-order.js";
 import {
-  PDFLib, containsText, decompressedBytes, exportFixture, pageTexts, pdfinfoPages, qpdfCheck, qpdfFieldValues, writeScratch,
+  PDFLib,
+  containsText,
+  decompressedBytes,
+  exportFixture,
+  pageTexts,
+  pdfinfoPages,
+  qpdfCheck,
+  qpdfFieldValues,
+  writeScratch,
 } from "./support.mjs";
 
 const noBlank = () => null;
@@ -34,7 +42,10 @@ describe("pages in output order", () => {
 
   test("a deleted page and its form field are gone from the bytes, even with unreferenced objects kept", async () => {
     const sourceBytes = decompressedBytes(writeScratch(exportFixture("markers-3-pages.pdf")));
-    assert.ok(containsText(sourceBytes, MARKERS[1]) && containsText(sourceBytes, SECOND_PAGE_FIELD.value), "the fixture carries both");
+    assert.ok(
+      containsText(sourceBytes, MARKERS[1]) && containsText(sourceBytes, SECOND_PAGE_FIELD.value),
+      "the fixture carries both",
+    );
     const path = await rebuilt("markers-3-pages.pdf", [1, 3]);
     assert.equal(qpdfCheck(path).status, 0);
     const bytes = decompressedBytes(path);
@@ -55,14 +66,26 @@ describe("pages in output order", () => {
     for (const order of [[1, 2, 3], [3, 1, 2], [2]]) {
       const path = await rebuilt("inherited-pages.pdf", order);
       assert.equal(qpdfCheck(path).status, 0, `order ${order}`);
-      assert.deepEqual(pdfinfoPages(path), order.map((original) => source[original - 1]), `order ${order}`);
-      assert.deepEqual(pageTexts(path, order.length), order.map((original) => INHERITED_TEXT[original - 1]));
+      assert.deepEqual(
+        pdfinfoPages(path),
+        order.map((original) => source[original - 1]),
+        `order ${order}`,
+      );
+      assert.deepEqual(
+        pageTexts(path, order.length),
+        order.map((original) => INHERITED_TEXT[original - 1]),
+      );
     }
   });
 
   test("an inserted page becomes an empty page of the size the editor shows", async () => {
-    const path = await rebuilt("markers-3-pages.pdf", [1, 4, 2], { blankPageSize: () => ({ width: 300, height: 400 }) });
-    assert.deepEqual(pdfinfoPages(path).map((page) => page.size), ["612 x 792", "300 x 400", "595.28 x 841.89"]);
+    const path = await rebuilt("markers-3-pages.pdf", [1, 4, 2], {
+      blankPageSize: () => ({ width: 300, height: 400 }),
+    });
+    assert.deepEqual(
+      pdfinfoPages(path).map((page) => page.size),
+      ["612 x 792", "300 x 400", "595.28 x 841.89"],
+    );
     assert.deepEqual(pageTexts(path, 3), [MARKERS[0], "", `${MARKERS[1]}\n\n${SECOND_PAGE_FIELD.value}`]);
     await assert.rejects(rebuilt("markers-3-pages.pdf", [4]), /size of inserted page 4 is unknown/);
   });
@@ -86,7 +109,16 @@ describe("page rotation angles", async () => {
   const { normalizeRotation, totalRotation } = await import("../../../public/js/render/rotation.js");
 
   test("read as the viewer reads /Rotate, then added to the user's turn", () => {
-    const cases = [[-90, 270], [-450, 270], [360, 0], [450, 90], [45, 0], ["90", 90], [undefined, 0], [Number.NaN, 0]];
+    const cases = [
+      [-90, 270],
+      [-450, 270],
+      [360, 0],
+      [450, 90],
+      [45, 0],
+      ["90", 90],
+      [undefined, 0],
+      [Number.NaN, 0],
+    ];
     for (const [value, expected] of cases) assert.equal(normalizeRotation(value), expected, String(value));
     assert.equal(totalRotation(-90, 180), 90);
     assert.equal(totalRotation(270, 270), 180);

@@ -10,11 +10,20 @@ import { MARKERS, SECOND_PAGE_FIELD } from "../../fixtures/export/make-export-fi
 import { applyPasswordProtectionToBytes } from "../../../public/js/export/password.js";
 import { revision6Entries } from "../../../packages/core/src/encryption/index.ts";
 import {
-  DOCUMENT_FIXTURES, PDFLib, attempt, exportFixture, pageTexts, qpdfCheck, qpdfFieldValues, run, writeScratch,
+  DOCUMENT_FIXTURES,
+  PDFLib,
+  attempt,
+  exportFixture,
+  pageTexts,
+  qpdfCheck,
+  qpdfFieldValues,
+  run,
+  writeScratch,
 } from "./support.mjs";
 
 const PASSWORD = "correct horse";
-const protect = (bytes, options = {}) => applyPasswordProtectionToBytes(bytes, PASSWORD, options, { PDFLib, root: {}, revision6Entries });
+const protect = (bytes, options = {}) =>
+  applyPasswordProtectionToBytes(bytes, PASSWORD, options, { PDFLib, root: {}, revision6Entries });
 
 describe("AES-256 protection", async () => {
   const source = exportFixture("markers-3-pages.pdf");
@@ -28,16 +37,25 @@ describe("AES-256 protection", async () => {
     const { parameters, capabilities, ownerpasswordmatched, userpasswordmatched } = json.encrypt;
     assert.deepEqual([parameters.V, parameters.R, parameters.bits, parameters.method], [5, 6, 256, "AESv3"]);
     assert.deepEqual([ownerpasswordmatched, userpasswordmatched], [true, true], "user and owner passwords are equal");
-    assert.ok(Object.values(capabilities).every((allowed) => allowed === true), JSON.stringify(capabilities));
+    assert.ok(
+      Object.values(capabilities).every((allowed) => allowed === true),
+      JSON.stringify(capabilities),
+    );
     assert.equal(qpdfCheck(path, PASSWORD).status, 0);
   });
 
   test("strings and streams decrypt to the original content", () => {
     assert.match(run("pdfinfo", ["-upw", PASSWORD, path]), /Title:\s+Export markers\n/);
     // The document's own producer and creator stay; the PDF library does not sign the file.
-    assert.match(run("pdfinfo", ["-upw", PASSWORD, path]), /Creator:\s+quillspan export fixtures\nProducer:\s+quillspan export fixtures\n/);
+    assert.match(
+      run("pdfinfo", ["-upw", PASSWORD, path]),
+      /Creator:\s+quillspan export fixtures\nProducer:\s+quillspan export fixtures\n/,
+    );
     assert.equal(qpdfFieldValues(path, PASSWORD)[SECOND_PAGE_FIELD.name], SECOND_PAGE_FIELD.value);
-    assert.deepEqual(pageTexts(path, 3, PASSWORD).map((text) => text.split("\n")[0]), MARKERS);
+    assert.deepEqual(
+      pageTexts(path, 3, PASSWORD).map((text) => text.split("\n")[0]),
+      MARKERS,
+    );
   });
 
   test("the header stays 1.7 and the catalog declares the AES-256 extension of revision 6", () => {
@@ -53,8 +71,15 @@ describe("inputs that cannot be protected", () => {
   test("an encrypted file, an empty password", async () => {
     const encrypted = readFileSync(join(DOCUMENT_FIXTURES, "password.pdf"));
     await assert.rejects(protect(encrypted), /already encrypted/);
-    await assert.rejects(applyPasswordProtectionToBytes(exportFixture("markers-3-pages.pdf"), "", {}, { PDFLib, root: {}, revision6Entries }),
-      /A password is needed/);
+    await assert.rejects(
+      applyPasswordProtectionToBytes(
+        exportFixture("markers-3-pages.pdf"),
+        "",
+        {},
+        { PDFLib, root: {}, revision6Entries },
+      ),
+      /A password is needed/,
+    );
   });
 
   test("the diagnostics log sizes and the password's length, never the password", async () => {
@@ -63,13 +88,24 @@ describe("inputs that cannot be protected", () => {
     console.log = (...args) => logged.push(JSON.stringify(args));
     const root = { __QUILLSPAN_DEBUG_PASSWORD_PROTECT: true };
     try {
-      await applyPasswordProtectionToBytes(exportFixture("markers-3-pages.pdf"), PASSWORD, { debugLabel: "test" }, { PDFLib, root, revision6Entries });
+      await applyPasswordProtectionToBytes(
+        exportFixture("markers-3-pages.pdf"),
+        PASSWORD,
+        { debugLabel: "test" },
+        { PDFLib, root, revision6Entries },
+      );
     } finally {
       console.log = log;
     }
-    assert.deepEqual(root.__passwordProtectionDebugArtifacts.map((artifact) => artifact.label), ["test:before-encrypt", "test:after-encrypt"]);
+    assert.deepEqual(
+      root.__passwordProtectionDebugArtifacts.map((artifact) => artifact.label),
+      ["test:before-encrypt", "test:after-encrypt"],
+    );
     assert.equal(root.__passwordProtectionDebugArtifacts[1].summary.hasEncrypt, true);
     assert.ok(logged.some((line) => line.includes(`"passwordLength":${PASSWORD.length}`)));
-    assert.equal(logged.some((line) => line.includes(PASSWORD)), false);
+    assert.equal(
+      logged.some((line) => line.includes(PASSWORD)),
+      false,
+    );
   });
 });

@@ -6,7 +6,10 @@ import assert from "node:assert/strict";
 import { elementMaps } from "../../../public/js/elements/element-maps.js";
 import { ExportRefusal } from "../../../public/js/export/engine-seams.js";
 import {
-  blocksClearOfAreas, coveredAreasOfPage, maskArea, redactionBoxArea,
+  blocksClearOfAreas,
+  coveredAreasOfPage,
+  maskArea,
+  redactionBoxArea,
 } from "../../../public/js/export/recognised-text-cover.js";
 
 const BASE = { width: 600, height: 800 };
@@ -15,8 +18,10 @@ const round = (values) => values.map((value) => Math.round(value * 1e6) / 1e6);
 test("box and mask areas are fractions of the page's base size; a turned box takes its turned bounds", () => {
   assert.deepEqual(round(redactionBoxArea({ x: 60, y: 80, width: 120, height: 40 }, BASE)), [0.1, 0.1, 0.3, 0.15]);
   // Turned 90 degrees about its centre (120, 100): 40 wide and 120 high.
-  assert.deepEqual(round(redactionBoxArea({ x: 60, y: 80, width: 120, height: 40, rotation: 90 }, BASE)),
-    [0.166667, 0.05, 0.233333, 0.2]);
+  assert.deepEqual(
+    round(redactionBoxArea({ x: 60, y: 80, width: 120, height: 40, rotation: 90 }, BASE)),
+    [0.166667, 0.05, 0.233333, 0.2],
+  );
   // A mask measured at zoom 2: its pixels are twice the base.
   assert.deepEqual(round(maskArea({ rect: [120, 160, 240, 200], zoom: 2 }, BASE)), [0.1, 0.1, 0.2, 0.125]);
 });
@@ -30,7 +35,10 @@ test("a recognised line is left out when its bounds meet a cover with area; touc
     { text: "touching", bounds: [0.3, 0.1, 0.2, 0.05] },
     { text: "below", bounds: [0.1, 0.5, 0.2, 0.03] },
   ];
-  assert.deepEqual(blocksClearOfAreas(blocks, [cover]).map((block) => block.text), ["touching", "below"]);
+  assert.deepEqual(
+    blocksClearOfAreas(blocks, [cover]).map((block) => block.text),
+    ["touching", "below"],
+  );
   assert.deepEqual(blocksClearOfAreas(blocks, []).length, 5);
 });
 
@@ -41,7 +49,10 @@ test("a page's covers are its redaction boxes and its queued masks; unmeasurable
   const masks = new Map([[4, [{ rect: [0, 0, 60, 80], zoom: 1 }, { rect: "broken" }]]]);
   elementMaps.blackBoxes.set(4, [{ id: "b1", x: 300, y: 400, width: 60, height: 80 }]);
   try {
-    assert.deepEqual(coveredAreasOfPage(4, { document, masks }).map(round), [[0.5, 0.5, 0.6, 0.6], [0, 0, 0.1, 0.1]]);
+    assert.deepEqual(coveredAreasOfPage(4, { document, masks }).map(round), [
+      [0.5, 0.5, 0.6, 0.6],
+      [0, 0, 0.1, 0.1],
+    ]);
     assert.deepEqual(coveredAreasOfPage(5, { document, masks }), []);
     assert.throws(() => coveredAreasOfPage(4, { document: { querySelector: () => null }, masks }), ExportRefusal);
   } finally {

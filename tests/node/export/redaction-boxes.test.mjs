@@ -39,19 +39,28 @@ function pageBox({ original, visible = original, width, height, blank = false })
   };
 }
 
-const rounded = (rect) => Object.fromEntries(Object.entries(rect).map(([key, value]) => [key, Math.round(value * 1000) / 1000 + 0]));
+const rounded = (rect) =>
+  Object.fromEntries(Object.entries(rect).map(([key, value]) => [key, Math.round(value * 1000) / 1000 + 0]));
 
 describe("a box in PDF user space", () => {
   test("an unturned box on an unturned Letter page", async () => {
     const pdf = await letterDocument(1);
     const pages = await collectRedactionPages({
-      blackBoxes: new Map([[1, [{ x: 100, y: 100, width: 200, height: 50 }]]]), pageRotations: new Map(),
-      currentPdf: pdf, document: fakePageArea([pageBox({ original: 1, width: 816, height: 1056 })]),
+      blackBoxes: new Map([[1, [{ x: 100, y: 100, width: 200, height: 50 }]]]),
+      pageRotations: new Map(),
+      currentPdf: pdf,
+      document: fakePageArea([pageBox({ original: 1, width: 816, height: 1056 })]),
     });
-    assert.deepEqual(pages.map((page) => ({ ...page, rects: page.rects.map(rounded) })), [{
-      pageNum: 1, pageHeight: 792,
-      rects: [{ startX: 75, startY: 75, w: 150, h: 37.5, pageRotation: 0, boxRotation: 0 }],
-    }]);
+    assert.deepEqual(
+      pages.map((page) => ({ ...page, rects: page.rects.map(rounded) })),
+      [
+        {
+          pageNum: 1,
+          pageHeight: 792,
+          rects: [{ startX: 75, startY: 75, w: 150, h: 37.5, pageRotation: 0, boxRotation: 0 }],
+        },
+      ],
+    );
   });
 
   test("a turned box is redacted by the bounds of its turned corners", async () => {
@@ -62,8 +71,11 @@ describe("a box in PDF user space", () => {
     const flat = boxToRedactionRect(box, geometry);
     const quarter = boxToRedactionRect({ ...box, rotation: 90 }, geometry);
     assert.deepEqual(rounded({ w: quarter.w, h: quarter.h }), { w: 37.5, h: 150 });
-    assert.deepEqual(rounded({ x: quarter.startX + quarter.w / 2, y: quarter.startY + quarter.h / 2 }),
-      rounded({ x: flat.startX + flat.w / 2, y: flat.startY + flat.h / 2 }), "turned about its centre");
+    assert.deepEqual(
+      rounded({ x: quarter.startX + quarter.w / 2, y: quarter.startY + quarter.h / 2 }),
+      rounded({ x: flat.startX + flat.w / 2, y: flat.startY + flat.h / 2 }),
+      "turned about its centre",
+    );
     const tilted = boxToRedactionRect({ ...box, rotation: 30 }, geometry);
     assert.ok(tilted.w * tilted.h > flat.w * flat.h, "larger than the box");
     assert.ok(tilted.startY < flat.startY && tilted.startY + tilted.h > flat.startY + flat.h);
@@ -75,16 +87,34 @@ describe("a box in PDF user space", () => {
     const pdf = await openPdf(bytes);
     // Own rotation 90 plus the user's 270: shown upright, portrait (816 x 1056 base px).
     const upright = await collectRedactionPages({
-      blackBoxes: new Map([[1, [{ x: 0, y: 0, width: 96, height: 48 }]]]), pageRotations: new Map([[1, 270]]),
-      currentPdf: pdf, document: fakePageArea([pageBox({ original: 1, width: 816, height: 1056 })]),
+      blackBoxes: new Map([[1, [{ x: 0, y: 0, width: 96, height: 48 }]]]),
+      pageRotations: new Map([[1, 270]]),
+      currentPdf: pdf,
+      document: fakePageArea([pageBox({ original: 1, width: 816, height: 1056 })]),
     });
-    assert.deepEqual(rounded(upright[0].rects[0]), { startX: 0, startY: 0, w: 72, h: 36, pageRotation: 0, boxRotation: 0 });
+    assert.deepEqual(rounded(upright[0].rects[0]), {
+      startX: 0,
+      startY: 0,
+      w: 72,
+      h: 36,
+      pageRotation: 0,
+      boxRotation: 0,
+    });
     // Own rotation only: landscape; the top-left corner shown is the media box's bottom-left.
     const landscape = await collectRedactionPages({
-      blackBoxes: new Map([[1, [{ x: 0, y: 0, width: 96, height: 48 }]]]), pageRotations: new Map(),
-      currentPdf: pdf, document: fakePageArea([pageBox({ original: 1, width: 1056, height: 816 })]),
+      blackBoxes: new Map([[1, [{ x: 0, y: 0, width: 96, height: 48 }]]]),
+      pageRotations: new Map(),
+      currentPdf: pdf,
+      document: fakePageArea([pageBox({ original: 1, width: 1056, height: 816 })]),
     });
-    assert.deepEqual(rounded(landscape[0].rects[0]), { startX: 0, startY: 720, w: 36, h: 72, pageRotation: 90, boxRotation: 0 });
+    assert.deepEqual(rounded(landscape[0].rects[0]), {
+      startX: 0,
+      startY: 720,
+      w: 36,
+      h: 72,
+      pageRotation: 90,
+      boxRotation: 0,
+    });
   });
 });
 
@@ -95,19 +125,37 @@ describe("the pages of the request", () => {
     const pdf = await letterDocument(2);
     const size = { width: 612 * CSS_PER_POINT, height: 792 * CSS_PER_POINT };
     const pages = await collectRedactionPages({
-      blackBoxes: new Map([[2, [box]], [1, []], [3, [box]], [5, [box]]]), pageRotations: new Map(), currentPdf: pdf,
+      blackBoxes: new Map([
+        [2, [box]],
+        [1, []],
+        [3, [box]],
+        [5, [box]],
+      ]),
+      pageRotations: new Map(),
+      currentPdf: pdf,
       document: fakePageArea([
-        pageBox({ original: 2, visible: 1, ...size }), pageBox({ original: 1, visible: 2, ...size }),
-        pageBox({ original: 3, visible: 3, ...size, blank: true }), pageBox({ original: 5, visible: 4, ...size }),
+        pageBox({ original: 2, visible: 1, ...size }),
+        pageBox({ original: 1, visible: 2, ...size }),
+        pageBox({ original: 3, visible: 3, ...size, blank: true }),
+        pageBox({ original: 5, visible: 4, ...size }),
       ]),
     });
-    assert.deepEqual(pages.map((page) => page.pageNum), [2]);
+    assert.deepEqual(
+      pages.map((page) => page.pageNum),
+      [2],
+    );
   });
 
   test("a page with boxes and no page box stops the export", async () => {
     const pdf = await letterDocument(2);
-    await assert.rejects(collectRedactionPages({
-      blackBoxes: new Map([[2, [box]]]), pageRotations: new Map(), currentPdf: pdf, document: fakePageArea([]),
-    }), { message: "Redaction failed: page 2 is not loaded. Please try again." });
+    await assert.rejects(
+      collectRedactionPages({
+        blackBoxes: new Map([[2, [box]]]),
+        pageRotations: new Map(),
+        currentPdf: pdf,
+        document: fakePageArea([]),
+      }),
+      { message: "Redaction failed: page 2 is not loaded. Please try again." },
+    );
   });
 });

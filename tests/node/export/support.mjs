@@ -63,7 +63,8 @@ export function pdfinfoPages(path, password) {
 export function pageTexts(path, count, password) {
   const auth = password ? ["-upw", password] : [];
   return Array.from({ length: count }, (_, index) =>
-    run("pdftotext", [...auth, "-f", String(index + 1), "-l", String(index + 1), path, "-"]).trim());
+    run("pdftotext", [...auth, "-f", String(index + 1), "-l", String(index + 1), path, "-"]).trim(),
+  );
 }
 
 /** The file's bytes after `mutool clean -d` (streams decompressed, unreferenced objects kept). */
@@ -83,10 +84,12 @@ const plainValue = (value) => (typeof value === "string" && value.startsWith("u:
 export function qpdfFieldValues(path, password) {
   const auth = password ? [`--password=${password}`] : [];
   const json = JSON.parse(run("qpdf", [...auth, "--json=2", "--json-key=acroform", path]));
-  return Object.fromEntries(json.acroform.fields.map((field) => {
-    const value = Array.isArray(field.value) ? field.value.map(plainValue) : plainValue(field.value);
-    return [field.fullname, value];
-  }));
+  return Object.fromEntries(
+    json.acroform.fields.map((field) => {
+      const value = Array.isArray(field.value) ? field.value.map(plainValue) : plainValue(field.value);
+      return [field.fullname, value];
+    }),
+  );
 }
 
 const hex = (bytes) => Buffer.from(bytes).toString("hex");

@@ -30,8 +30,21 @@ test("an untouched document gives a copy of its bytes", async () => {
 
 test("an entry in any element map is an edit; empty lists are not", async () => {
   const maps = [
-    "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
-    "whitedOutSpans", "comments", "linkAnnotations", "cropSettings", "pageRotations", "ocrTextBlocks",
+    "annotations",
+    "inputBoxes",
+    "signatures",
+    "images",
+    "blackBoxes",
+    "highlights",
+    "drawings",
+    "tables",
+    "shapes",
+    "whitedOutSpans",
+    "comments",
+    "linkAnnotations",
+    "cropSettings",
+    "pageRotations",
+    "ocrTextBlocks",
   ];
   const single = { cropSettings: { top: 5 }, pageRotations: 90 };
   for (const name of maps) {

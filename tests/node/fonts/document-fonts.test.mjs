@@ -96,7 +96,12 @@ test("a font known only by synthetic and generic names is helvetica regular unde
     variant: "regular",
     fontCandidates: ["g_d0_f7", "sans-serif"],
   });
-  assert.deepEqual(matchDocumentFont({}), { name: "Unknown", matchedFont: "helvetica", variant: "regular", fontCandidates: [] });
+  assert.deepEqual(matchDocumentFont({}), {
+    name: "Unknown",
+    matchedFont: "helvetica",
+    variant: "regular",
+    fontCandidates: [],
+  });
   assert.equal(matchDocumentFont({ internalName: "  " }).name, "Unknown");
 });
 
@@ -119,7 +124,10 @@ test("candidates keep the library's order, once each, without empty or non-text 
 });
 
 test("the style reads every name: a bold internal name and an italic family give bolditalic", () => {
-  const match = matchDocumentFont({ internalName: "Lato-Bold", fontObject: { cssFontInfo: { fontFamily: "Lato Italic" } } });
+  const match = matchDocumentFont({
+    internalName: "Lato-Bold",
+    fontObject: { cssFontInfo: { fontFamily: "Lato Italic" } },
+  });
   assert.deepEqual([match.matchedFont, match.variant], ["lato", "bolditalic"]);
 });
 
@@ -127,10 +135,21 @@ test("name normalisation and the generic test", () => {
   assert.equal(normalizeDocumentFontName("Open_Sans Semi-Bold"), "opensanssemibold");
   assert.equal(normalizeDocumentFontName("TIMES"), "timesnewroman");
   assert.equal(normalizeDocumentFontName(null), "");
-  for (const name of ["", "Unknown", "sans-serif", "Serif", "monospace", "system-ui", "g_d0_f1", "g_d12_sf3", "gd12f3"]) {
+  for (const name of [
+    "",
+    "Unknown",
+    "sans-serif",
+    "Serif",
+    "monospace",
+    "system-ui",
+    "g_d0_f1",
+    "g_d12_sf3",
+    "gd12f3",
+  ]) {
     assert.equal(isGenericFontName(name), true, name);
   }
-  for (const name of ["Georgia", "g_d0", "Gill Sans", "gf", "Goudy"]) assert.equal(isGenericFontName(name), false, name);
+  for (const name of ["Georgia", "g_d0", "Gill Sans", "gf", "Goudy"])
+    assert.equal(isGenericFontName(name), false, name);
 });
 
 test("every matched family is a key of the manifest", () => {

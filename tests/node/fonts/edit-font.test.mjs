@@ -35,11 +35,14 @@ test("the first computed family that is an alias or a manifest key wins", () => 
 });
 
 test("returns the computed family list in every case", () => {
-  assert.deepEqual(resolveExistingTextEditFont(tableEntry("arial"), { fontFamily: '"g_d0_f1", sans-serif' }).computedFamilies, [
-    "g_d0_f1",
-    "sans-serif",
+  assert.deepEqual(
+    resolveExistingTextEditFont(tableEntry("arial"), { fontFamily: '"g_d0_f1", sans-serif' }).computedFamilies,
+    ["g_d0_f1", "sans-serif"],
+  );
+  assert.deepEqual(resolveExistingTextEditFont(null, { fontFamily: "Georgia, serif" }).computedFamilies, [
+    "Georgia",
+    "serif",
   ]);
-  assert.deepEqual(resolveExistingTextEditFont(null, { fontFamily: "Georgia, serif" }).computedFamilies, ["Georgia", "serif"]);
   assert.deepEqual(resolveExistingTextEditFont(null, null), {
     fontName: "helvetica",
     variant: "regular",

@@ -92,7 +92,10 @@ test("faces the registry lacks fall back to helvetica regular", async () => {
 test("an otf face is declared with the opentype format and its descriptors", async () => {
   const { sheet, registry } = setUp();
   assert.equal(await registry.loadFontFace("gillsans", "bolditalic"), "gillsans-bolditalic");
-  assert.match(sheet.cssRules[3], /url\("\/fonts\/gillsans\/bolditalic\.otf"\) format\("opentype"\); font-weight: bold; font-style: italic;/);
+  assert.match(
+    sheet.cssRules[3],
+    /url\("\/fonts\/gillsans\/bolditalic\.otf"\) format\("opentype"\); font-weight: bold; font-style: italic;/,
+  );
 });
 
 test("every face is declared once and loaded once; later calls share the first load", async () => {
@@ -147,6 +150,9 @@ test("preloadFontVariants answers the set of names loaded, fallbacks included", 
     await registry.preloadFontVariants("timesnewroman"),
     new Set(["timesnewroman-regular", "timesnewroman-bold", "timesnewroman-italic", "timesnewroman-bolditalic"]),
   );
-  assert.deepEqual(await registry.preloadFontVariants("DejaVuSans"), new Set(["dejavusans-regular", "dejavusans-bold", "helvetica-regular"]));
+  assert.deepEqual(
+    await registry.preloadFontVariants("DejaVuSans"),
+    new Set(["dejavusans-regular", "dejavusans-bold", "helvetica-regular"]),
+  );
   assert.deepEqual(await registry.preloadFontVariants("verdana", ["bold"]), new Set(["verdana-bold"]));
 });

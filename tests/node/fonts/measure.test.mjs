@@ -43,7 +43,10 @@ test("width is the widest line rounded up plus 10; height the line height times 
 
 test("the size stands in for an unknown ascent and 0.2 × the size for an unknown descent", () => {
   const context = fakeContext({ ascent: null, descent: null });
-  assert.deepEqual(measureTextMetricsWith(context, "x\ny", "serif", 10), { width: 5 + 10, height: Math.ceil(12 * 2) + 4 });
+  assert.deepEqual(measureTextMetricsWith(context, "x\ny", "serif", 10), {
+    width: 5 + 10,
+    height: Math.ceil(12 * 2) + 4,
+  });
 });
 
 test("the context gets style, weight, size and family in the CSS font order", () => {

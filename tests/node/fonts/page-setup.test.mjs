@@ -21,7 +21,8 @@ function fakeWindow({ readyState = "complete", idle = true } = {}) {
     },
     listeners,
   };
-  if (idle) win.requestIdleCallback = (callback, options) => queued.push({ kind: "idle", callback, timeout: options?.timeout });
+  if (idle)
+    win.requestIdleCallback = (callback, options) => queued.push({ kind: "idle", callback, timeout: options?.timeout });
   return win;
 }
 
@@ -31,7 +32,10 @@ test("registers at idle with a 1200 ms limit, then recomputes the scale factors"
   const win = fakeWindow();
   const afterRegistration = () => win.events.push("scale factors");
   scheduleFaceRegistration(win, () => win.events.push("register"), { afterRegistration });
-  assert.deepEqual(win.queued.map(({ kind, timeout }) => [kind, timeout]), [["idle", 1200]]);
+  assert.deepEqual(
+    win.queued.map(({ kind, timeout }) => [kind, timeout]),
+    [["idle", 1200]],
+  );
   assert.deepEqual(win.events, []);
   win.queued[0].callback();
   await flush();
@@ -42,9 +46,15 @@ test("without idle callbacks it waits 200 ms; while the markup loads it waits fo
   const win = fakeWindow({ readyState: "loading", idle: false });
   scheduleFaceRegistration(win, () => win.events.push("register"));
   assert.deepEqual(win.queued, []);
-  assert.deepEqual(win.listeners.map(({ type, options }) => [type, options]), [["DOMContentLoaded", { once: true }]]);
+  assert.deepEqual(
+    win.listeners.map(({ type, options }) => [type, options]),
+    [["DOMContentLoaded", { once: true }]],
+  );
   win.fire("DOMContentLoaded");
-  assert.deepEqual(win.queued.map(({ kind, delay }) => [kind, delay]), [["timeout", 200]]);
+  assert.deepEqual(
+    win.queued.map(({ kind, delay }) => [kind, delay]),
+    [["timeout", 200]],
+  );
   win.queued[0].callback();
   assert.deepEqual(win.events, ["register"]);
 });

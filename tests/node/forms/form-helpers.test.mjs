@@ -9,14 +9,26 @@ import assert from "node:assert/strict";
 import { FORM } from "../../fixtures/export/make-export-fixtures.mjs";
 import { BROKEN, HYBRID } from "../../fixtures/forms/make-form-fixtures.mjs";
 import {
-  buildFormReport, fieldKindName, inspectPdfLibFormFields, readPdfLibFieldValue,
+  buildFormReport,
+  fieldKindName,
+  inspectPdfLibFormFields,
+  readPdfLibFieldValue,
 } from "../../../public/js/forms/field-inspection.js";
 import {
-  getPdfLibTopLevelFieldRefFromWidget, normalizePdfLibFieldLikeStrings, repairPdfLibAcroFormFieldsFromWidgets,
+  getPdfLibTopLevelFieldRefFromWidget,
+  normalizePdfLibFieldLikeStrings,
+  repairPdfLibAcroFormFieldsFromWidgets,
 } from "../../../public/js/forms/field-repair.js";
 import { NOT_AN_OBJECT, importFormValues } from "../../../public/js/forms/value-import.js";
 import {
-  PDFLib, exportFixture, formFixture, mutoolFieldList, qpdfCheck, qpdfFieldValues, quietLog, writeScratch,
+  PDFLib,
+  exportFixture,
+  formFixture,
+  mutoolFieldList,
+  qpdfCheck,
+  qpdfFieldValues,
+  quietLog,
+  writeScratch,
 } from "./support.mjs";
 
 const { PDFDocument, PDFName, PDFHexString, PDFString } = PDFLib;
@@ -32,21 +44,35 @@ describe("inspection of the document's own form", () => {
     assert.equal(error, null);
     assert.ok(form);
     assert.equal(hasXfa, true);
-    assert.deepEqual(fields.map((field) => field.getName()), [HYBRID.field]);
+    assert.deepEqual(
+      fields.map((field) => field.getName()),
+      [HYBRID.field],
+    );
     assert.ok(acroFormOf(pdfDoc).has(PDFName.of("XFA")), "the /XFA entry is back");
     // The saved file still carries the packet, as mutool sees it (pdf-lib's
     // own appearance update at save would drop it again).
     const path = await saved(pdfDoc, { updateFieldAppearances: false });
-    assert.match(await import("node:child_process").then(({ execFileSync }) =>
-      execFileSync("mutool", ["show", path, "Root/AcroForm"], { encoding: "latin1" })), /\/XFA \d+ 0 R/);
+    assert.match(
+      await import("node:child_process").then(({ execFileSync }) =>
+        execFileSync("mutool", ["show", path, "Root/AcroForm"], { encoding: "latin1" }),
+      ),
+      /\/XFA \d+ 0 R/,
+    );
     const report = buildFormReport(pdfDoc, { PDFLib, log });
     assert.equal(report.technology, "hybrid");
     assert.equal(report.fieldCount, 1);
     assert.equal(report.acroFieldCount, 1);
     assert.equal(report.xfaFieldCount, 0);
-    assert.deepEqual(report.fields, [{
-      name: HYBRID.field, kind: "text", value: HYBRID.value, required: false, readOnly: false, source: "acroform",
-    }]);
+    assert.deepEqual(report.fields, [
+      {
+        name: HYBRID.field,
+        kind: "text",
+        value: HYBRID.value,
+        required: false,
+        readOnly: false,
+        source: "acroform",
+      },
+    ]);
     assert.equal(report.warnings.length, 1);
     assert.match(report.warnings[0], /^XFA data was preserved\./);
   });
@@ -74,14 +100,33 @@ describe("inspection of the document's own form", () => {
     const report = buildFormReport(pdfDoc, { PDFLib, log: quietLog() });
     assert.equal(report.technology, "acroform");
     const rows = Object.fromEntries(report.fields.map((row) => [row.name, row]));
-    assert.deepEqual(rows[FORM.text], { name: FORM.text, kind: "text", value: "Grace", required: true, readOnly: false, source: "acroform" });
-    assert.deepEqual([rows[FORM.agree].kind, rows[FORM.agree].value, "options" in rows[FORM.agree]], ["checkbox", true, false]);
+    assert.deepEqual(rows[FORM.text], {
+      name: FORM.text,
+      kind: "text",
+      value: "Grace",
+      required: true,
+      readOnly: false,
+      source: "acroform",
+    });
+    assert.deepEqual(
+      [rows[FORM.agree].kind, rows[FORM.agree].value, "options" in rows[FORM.agree]],
+      ["checkbox", true, false],
+    );
     assert.deepEqual([rows[FORM.accepted].kind, rows[FORM.accepted].value], ["checkbox", false]);
     assert.deepEqual(rows[FORM.dropdown], {
-      name: FORM.dropdown, kind: "dropdown", value: ["Peru"], options: FORM.countries, required: false, readOnly: true, source: "acroform",
+      name: FORM.dropdown,
+      kind: "dropdown",
+      value: ["Peru"],
+      options: FORM.countries,
+      required: false,
+      readOnly: true,
+      source: "acroform",
     });
     assert.deepEqual([rows[FORM.list].kind, rows[FORM.list].value], ["optionlist", ["Red", "Blue"]]);
-    assert.deepEqual([rows[FORM.radio].kind, rows[FORM.radio].value, rows[FORM.radio].options], ["radiogroup", null, FORM.sizes]);
+    assert.deepEqual(
+      [rows[FORM.radio].kind, rows[FORM.radio].value, rows[FORM.radio].options],
+      ["radiogroup", null, FORM.sizes],
+    );
   });
 
   test("a field that cannot be read answers null with the error; unknown kinds are PDFField", async () => {
@@ -103,13 +148,27 @@ describe("import of form values", () => {
     const pdfDoc = await load(exportFixture("form-fields.pdf"));
     const formFields = new Map();
     let changes = 0;
-    const result = importFormValues(pdfDoc, values, { PDFLib, formFields, onChanged: () => { changes += 1; }, log: quietLog() });
+    const result = importFormValues(pdfDoc, values, {
+      PDFLib,
+      formFields,
+      onChanged: () => {
+        changes += 1;
+      },
+      log: quietLog(),
+    });
     return { result, formFields, changes, path: await saved(pdfDoc) };
   }
 
   test("a text, a tick and an unknown name: two fields in the saved file, the third skipped", async () => {
-    const { result, formFields, changes, path } = await imported({ [FORM.text]: "Ada", [FORM.agree]: true, "no.such": "x" });
-    assert.deepEqual(result, { updated: [FORM.text, FORM.agree], skipped: [{ name: "no.such", reason: "unknown_field" }] });
+    const { result, formFields, changes, path } = await imported({
+      [FORM.text]: "Ada",
+      [FORM.agree]: true,
+      "no.such": "x",
+    });
+    assert.deepEqual(result, {
+      updated: [FORM.text, FORM.agree],
+      skipped: [{ name: "no.such", reason: "unknown_field" }],
+    });
     assert.equal(changes, 1);
     assert.deepEqual(formFields.get(FORM.agree), { actualFieldName: FORM.agree, value: true, type: "PDFCheckBox" });
     assert.equal(qpdfCheck(path).status, 0);
@@ -120,8 +179,18 @@ describe("import of form values", () => {
 
   test("only values that mean checked tick a box; the value is recorded unchanged", async () => {
     const cases = [
-      ["false", "/Off"], ["Off", "/Off"], ["0", "/Off"], ["", "/Off"], [0, "/Off"], [false, "/Off"], [null, "/Off"],
-      [{}, "/Off"], ["yes", "/Yes"], ["On", "/Yes"], [1, "/Yes"], ["Yes", "/Yes"],
+      ["false", "/Off"],
+      ["Off", "/Off"],
+      ["0", "/Off"],
+      ["", "/Off"],
+      [0, "/Off"],
+      [false, "/Off"],
+      [null, "/Off"],
+      [{}, "/Off"],
+      ["yes", "/Yes"],
+      ["On", "/Yes"],
+      [1, "/Yes"],
+      ["Yes", "/Yes"],
     ];
     for (const [value, expected] of cases) {
       const { path, formFields } = await imported({ [FORM.agree]: value });
@@ -135,7 +204,10 @@ describe("import of form values", () => {
 
   test("lists, choices and refusals: each field on its own, the others still written", async () => {
     const { result, path, formFields } = await imported({
-      [FORM.text]: ["a", "b"], [FORM.list]: ["Purple"], [FORM.dropdown]: "Peru", [FORM.radio]: "large",
+      [FORM.text]: ["a", "b"],
+      [FORM.list]: ["Purple"],
+      [FORM.dropdown]: "Peru",
+      [FORM.radio]: "large",
     });
     assert.deepEqual(result.updated, [FORM.text, FORM.dropdown, FORM.radio]);
     assert.equal(result.skipped.length, 1);
@@ -154,11 +226,24 @@ describe("import of form values", () => {
     const pdfDoc = await load(exportFixture("form-fields.pdf"));
     pdfDoc.getForm().createButton("press").addToPage("Go", pdfDoc.getPage(0), { x: 300, y: 300 });
     let changes = 0;
-    const result = importFormValues(pdfDoc, { press: "x", other: 1 }, {
-      PDFLib, formFields: new Map(), onChanged: () => { changes += 1; }, log: quietLog(),
-    });
+    const result = importFormValues(
+      pdfDoc,
+      { press: "x", other: 1 },
+      {
+        PDFLib,
+        formFields: new Map(),
+        onChanged: () => {
+          changes += 1;
+        },
+        log: quietLog(),
+      },
+    );
     assert.deepEqual(result, {
-      updated: [], skipped: [{ name: "press", reason: "unsupported_field_type" }, { name: "other", reason: "unknown_field" }],
+      updated: [],
+      skipped: [
+        { name: "press", reason: "unsupported_field_type" },
+        { name: "other", reason: "unknown_field" },
+      ],
     });
     assert.equal(changes, 0);
   });
@@ -179,16 +264,24 @@ describe("repair of the field list from the widgets", () => {
     const log = quietLog();
     const summary = repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib, contextLabel: "test", log });
     assert.deepEqual(summary, { repaired: true, invalidEntryCount: 1, existingFieldCount: 2, recoveredFieldCount: 3 });
-    assert.ok(log.lines.some(([, text]) => text === "[PDF-FORM-REPAIR] test: rebuilt AcroForm Fields from widget annotations"));
+    assert.ok(
+      log.lines.some(([, text]) => text === "[PDF-FORM-REPAIR] test: rebuilt AcroForm Fields from widget annotations"),
+    );
     const path = await saved(pdfDoc);
     assert.equal(qpdfCheck(path).status, 0);
     const listed = mutoolFieldList(path);
     // "visible.name" is the field "name" under the top-level field "visible".
-    assert.deepEqual(listed.map((entry) => entry.name), [BROKEN.hidden, BROKEN.check, BROKEN.text.split(".")[0]]);
+    assert.deepEqual(
+      listed.map((entry) => entry.name),
+      [BROKEN.hidden, BROKEN.check, BROKEN.text.split(".")[0]],
+    );
     assert.equal(listed[0].value, BROKEN.hiddenValue);
     // pdf-lib can now read every field, the hidden one with its value.
     const again = await load(await pdfDoc.save());
-    const names = again.getForm().getFields().map((field) => field.getName());
+    const names = again
+      .getForm()
+      .getFields()
+      .map((field) => field.getName());
     assert.deepEqual(names, [BROKEN.hidden, BROKEN.check, BROKEN.text]);
     assert.equal(again.getForm().getTextField(BROKEN.hidden).getText(), BROKEN.hiddenValue);
   });
@@ -205,14 +298,20 @@ describe("repair of the field list from the widgets", () => {
     const rebuilt = repairPdfLibAcroFormFieldsFromWidgets(missing, { PDFLib, log: quietLog() });
     assert.deepEqual(rebuilt, { repaired: true, invalidEntryCount: 0, existingFieldCount: 0, recoveredFieldCount: 6 });
     const path = await saved(missing);
-    assert.deepEqual(Object.keys(qpdfFieldValues(path)).sort(),
-      [FORM.text, FORM.agree, FORM.accepted, FORM.dropdown, FORM.list, FORM.radio].sort());
+    assert.deepEqual(
+      Object.keys(qpdfFieldValues(path)).sort(),
+      [FORM.text, FORM.agree, FORM.accepted, FORM.dropdown, FORM.list, FORM.radio].sort(),
+    );
   });
 
   test("nothing to repair without a document structure, a form or any field", async () => {
     const log = quietLog();
-    assert.deepEqual(repairPdfLibAcroFormFieldsFromWidgets({}, { PDFLib, log }),
-      { repaired: false, invalidEntryCount: 0, existingFieldCount: 0, recoveredFieldCount: 0 });
+    assert.deepEqual(repairPdfLibAcroFormFieldsFromWidgets({}, { PDFLib, log }), {
+      repaired: false,
+      invalidEntryCount: 0,
+      existingFieldCount: 0,
+      recoveredFieldCount: 0,
+    });
     const blank = await PDFDocument.create();
     blank.addPage();
     assert.equal(repairPdfLibAcroFormFieldsFromWidgets(blank, { PDFLib, log }).repaired, false);

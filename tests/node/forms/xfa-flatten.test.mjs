@@ -9,7 +9,13 @@ import { createRequire } from "node:module";
 import { HYBRID } from "../../fixtures/forms/make-form-fixtures.mjs";
 import { ExportRefusal } from "../../../public/js/export/engine-seams.js";
 import {
-  DYNAMIC_XFA, NO_BYTES, NO_PNG_BLOB, NO_PNG_PAYLOAD, canvasToPngBytes, copyPdfDocumentMetadata, flattenXfaPdf,
+  DYNAMIC_XFA,
+  NO_BYTES,
+  NO_PNG_BLOB,
+  NO_PNG_PAYLOAD,
+  canvasToPngBytes,
+  copyPdfDocumentMetadata,
+  flattenXfaPdf,
   isDynamicXfaOnly,
 } from "../../../public/js/forms/xfa-flatten.js";
 import { PDFLib, attempt, formFixture, run, writeScratch } from "./support.mjs";
@@ -34,8 +40,16 @@ describe("flattening an XFA form to page pictures", () => {
     const out = await flattenXfaPdf(await load(bytes), bytes, env);
     const path = writeScratch(out, "flat.pdf");
     assert.equal(attempt("qpdf", ["--check", path]).status, 0);
-    const images = run("pdfimages", ["-list", path]).trim().split("\n").slice(2).map((line) => line.trim().split(/\s+/));
-    assert.deepEqual(images.map((columns) => columns[0]), ["1", "2"], "one picture on each page");
+    const images = run("pdfimages", ["-list", path])
+      .trim()
+      .split("\n")
+      .slice(2)
+      .map((line) => line.trim().split(/\s+/));
+    assert.deepEqual(
+      images.map((columns) => columns[0]),
+      ["1", "2"],
+      "one picture on each page",
+    );
     const info = run("pdfinfo", ["-f", "1", "-l", "2", path]);
     assert.match(info, /Title:\s+Hybrid XFA form/);
     assert.match(info, /Author:\s+Quillspan tests/);
@@ -58,7 +72,10 @@ describe("flattening an XFA form to page pictures", () => {
     const stripped = await load(bytes);
     stripped.getForm();
     assert.equal(isDynamicXfaOnly(stripped, PDFLib), true);
-    await assert.rejects(flattenXfaPdf(source, bytes, env), (error) => error instanceof ExportRefusal && error.message === DYNAMIC_XFA);
+    await assert.rejects(
+      flattenXfaPdf(source, bytes, env),
+      (error) => error instanceof ExportRefusal && error.message === DYNAMIC_XFA,
+    );
     await assert.rejects(flattenXfaPdf(source, new Uint8Array(0), env), { message: NO_BYTES });
     await assert.rejects(flattenXfaPdf(source, null, env), { message: NO_BYTES });
   });

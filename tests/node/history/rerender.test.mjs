@@ -24,12 +24,21 @@ test("built in rebuild order at the zoom in force; records without a builder thr
   elementMaps.tables.set(3, []);
   const pageBox = {};
   buildPageElementNodes(pageBox, 3);
-  assert.deepEqual(built, [["annotations", "a", 3, 2], ["annotations", "b", 3, 2], ["shapes", "s", 3, 2]]);
+  assert.deepEqual(built, [
+    ["annotations", "a", 3, 2],
+    ["annotations", "b", 3, 2],
+    ["shapes", "s", 3, 2],
+  ]);
 
   built.length = 0;
   elementMaps.drawings.set(3, [{ id: "d" }]);
   elementMaps.images.set(3, [{ id: "i" }]);
-  assert.throws(() => buildPageElementNodes(pageBox, 3),
-    /^Error: No node builder is registered for the records of "images", "drawings"\.$/);
-  assert.deepEqual(built.map(([, id]) => id), ["a", "b", "s"]);
+  assert.throws(
+    () => buildPageElementNodes(pageBox, 3),
+    /^Error: No node builder is registered for the records of "images", "drawings"\.$/,
+  );
+  assert.deepEqual(
+    built.map(([, id]) => id),
+    ["a", "b", "s"],
+  );
 });

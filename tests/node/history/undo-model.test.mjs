@@ -47,13 +47,22 @@ describe("record copies", () => {
   test("a merge step's file passes as the same Blob, its bytes never copied", () => {
     const file = new Blob([new Uint8Array(2 * 1024 * 1024)], { type: "application/pdf" });
     const steps = [{ id: "s", type: "merge-pdfs", config: { files: [{ name: "big.pdf", kind: "pdf", data: file }] } }];
-    const tiny = [{ ...steps[0], config: { files: [{ name: "tiny.pdf", kind: "pdf", data: new Blob([new Uint8Array(1)]) }] } }];
-    assertWithinBaseline(assert, () => cloneRecordData(steps), () => cloneRecordData(tiny),
-      { label: "a 2 MB file against a 1-byte one" });
+    const tiny = [
+      { ...steps[0], config: { files: [{ name: "tiny.pdf", kind: "pdf", data: new Blob([new Uint8Array(1)]) }] } },
+    ];
+    assertWithinBaseline(
+      assert,
+      () => cloneRecordData(steps),
+      () => cloneRecordData(tiny),
+      { label: "a 2 MB file against a 1-byte one" },
+    );
     const copy = cloneRecordData(steps);
     assert.equal(copy[0].config.files[0].data, file);
     assert.notEqual(copy[0].config.files[0], steps[0].config.files[0]);
-    assert.equal(snapshots.buildSnapshot({ maps: {}, automationWorkflow: steps }).automationWorkflow[0].config.files[0].data, file);
+    assert.equal(
+      snapshots.buildSnapshot({ maps: {}, automationWorkflow: steps }).automationWorkflow[0].config.files[0].data,
+      file,
+    );
   });
 
   test("a cyclic record is refused", () => {
@@ -125,14 +134,28 @@ describe("snapshots", () => {
     comments: new Map([[1, [{ id: "c" }]]]),
   };
   const snapshot = snapshots.buildSnapshot({
-    maps, pageOriginalNumbers: [3, 1, 2], pageRotations: new Map([[2, 90]]),
+    maps,
+    pageOriginalNumbers: [3, 1, 2],
+    pageRotations: new Map([[2, 90]]),
     automationWorkflow: [{ id: "s1", elementIds: ["t"] }],
   });
 
   test("holds the snapshot maps only, without nodes, and the page order, rotations and steps", () => {
     assert.deepEqual(Object.keys(snapshot), [
-      "annotations", "inputBoxes", "signatures", "images", "blackBoxes", "highlights", "drawings", "tables", "shapes",
-      "whitedOutSpans", "pageOriginalNumbers", "pageRotations", "automationWorkflow"]);
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "blackBoxes",
+      "highlights",
+      "drawings",
+      "tables",
+      "shapes",
+      "whitedOutSpans",
+      "pageOriginalNumbers",
+      "pageRotations",
+      "automationWorkflow",
+    ]);
     assert.deepEqual(snapshot.annotations.get(1), [{ id: "t", text: "hi" }]);
     assert.equal(snapshot.drawings.size, 0);
     assert.deepEqual(snapshot.pageOriginalNumbers, [3, 1, 2]);
@@ -202,7 +225,10 @@ describe("snapshots", () => {
     const steps = [{ id: "s1", elementIds: ["t", "u"] }, { id: "s2", elementIds: ["v"] }, { id: "s3" }];
     const saved = [{ id: "s1", elementIds: ["t"] }, { id: "s3" }];
     assert.equal(snapshots.restoreStepElementIds(steps, saved), true);
-    assert.deepEqual(steps.map((step) => step.elementIds), [["t"], ["v"], []]);
+    assert.deepEqual(
+      steps.map((step) => step.elementIds),
+      [["t"], ["v"], []],
+    );
     steps[0].elementIds.push("w");
     assert.deepEqual(saved[0].elementIds, ["t"]);
   });

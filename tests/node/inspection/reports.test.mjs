@@ -28,7 +28,10 @@ describe("form answers", () => {
   test("the schema: booleans for check boxes, three ways for options, text or null otherwise", () => {
     const schema = formSchemaOf(REPORT);
     assert.equal(schema.$schema, "https://json-schema.org/draft/2020-12/schema");
-    assert.deepEqual([schema.title, schema.type, schema.additionalProperties], ["Quillspan Form Values", "object", false]);
+    assert.deepEqual(
+      [schema.title, schema.type, schema.additionalProperties],
+      ["Quillspan Form Values", "object", false],
+    );
     assert.deepEqual(Object.keys(schema.properties), ["Name", "Agree", "Colour", "__proto__"]);
     assert.deepEqual(schema.properties.Name, { type: ["string", "null"], description: "acroform text field" });
     assert.deepEqual(schema.properties.Agree, { type: "boolean", description: "acroform checkbox field" });
@@ -44,10 +47,20 @@ describe("form answers", () => {
 
 test("the recognised blocks are reported page by page in the map's order", () => {
   const block = (text) => ({ text, confidence: 0.9, bounds: [0, 0, 1, 0.1] });
-  const report = ocrBlockReport(new Map([[3, [block("a"), block("b")]], [1, [block("c")]]]));
+  const report = ocrBlockReport(
+    new Map([
+      [3, [block("a"), block("b")]],
+      [1, [block("c")]],
+    ]),
+  );
   assert.deepEqual(report, {
-    engine: "native desktop OCR", pageCount: 2, blockCount: 3,
-    pages: [{ page: 3, blocks: [block("a"), block("b")] }, { page: 1, blocks: [block("c")] }],
+    engine: "native desktop OCR",
+    pageCount: 2,
+    blockCount: 3,
+    pages: [
+      { page: 3, blocks: [block("a"), block("b")] },
+      { page: 1, blocks: [block("c")] },
+    ],
   });
   assert.deepEqual(ocrBlockReport(new Map()), { engine: "native desktop OCR", pageCount: 0, blockCount: 0, pages: [] });
 });
@@ -56,10 +69,23 @@ describe("the code scan's page walk", () => {
   const code = (text) => ({ text, format: "QR_CODE", bounds: [0, 0, 0.5, 0.5], points: [] });
 
   test("codes carry their page; a page without a canvas is a warning", () => {
-    const report = scanPagesForCodes([{ number: 1, canvas: "one" }, { number: 2, canvas: null }, { number: 3, canvas: "three" }],
-      (canvas) => (canvas === "one" ? [code("a"), code("b")] : [code("c")]));
+    const report = scanPagesForCodes(
+      [
+        { number: 1, canvas: "one" },
+        { number: 2, canvas: null },
+        { number: 3, canvas: "three" },
+      ],
+      (canvas) => (canvas === "one" ? [code("a"), code("b")] : [code("c")]),
+    );
     assert.equal(report.engine, "ZXing + rendered PDF canvas");
-    assert.deepEqual(report.codes.map(({ page, text }) => [page, text]), [[1, "a"], [1, "b"], [3, "c"]]);
+    assert.deepEqual(
+      report.codes.map(({ page, text }) => [page, text]),
+      [
+        [1, "a"],
+        [1, "b"],
+        [3, "c"],
+      ],
+    );
     assert.deepEqual(report.warnings, [{ page: 2, reason: "page_canvas_missing" }]);
   });
 
@@ -69,13 +95,27 @@ describe("the code scan's page walk", () => {
       error.codes = [code("first")];
       throw error;
     };
-    const report = scanPagesForCodes([{ number: 4, canvas: "x" }, { number: 5, canvas: "y" }],
-      (canvas) => (canvas === "x" ? failing() : [code("later")]));
-    assert.deepEqual(report.codes.map(({ page, text }) => [page, text]), [[4, "first"], [5, "later"]]);
+    const report = scanPagesForCodes(
+      [
+        { number: 4, canvas: "x" },
+        { number: 5, canvas: "y" },
+      ],
+      (canvas) => (canvas === "x" ? failing() : [code("later")]),
+    );
+    assert.deepEqual(
+      report.codes.map(({ page, text }) => [page, text]),
+      [
+        [4, "first"],
+        [5, "later"],
+      ],
+    );
     assert.deepEqual(report.warnings, [{ page: 4, reason: "Checksum failed" }]);
   });
 });
 
 test("counts take the plural unless there is one", () => {
-  assert.deepEqual([counted(0, "code"), counted(1, "code"), counted(2, "form field")], ["0 codes", "1 code", "2 form fields"]);
+  assert.deepEqual(
+    [counted(0, "code"), counted(1, "code"), counted(2, "form field")],
+    ["0 codes", "1 code", "2 form fields"],
+  );
 });

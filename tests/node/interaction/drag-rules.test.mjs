@@ -5,8 +5,17 @@ import assert from "node:assert/strict";
 import { clampToPage, controlBarPosition, pressTravel, toBasePx } from "../../../public/js/interaction/drag-rules.js";
 
 test("a press stays a click up to 3 px, is moved up to 5 px, and drags beyond", () => {
-  const cases = [[0, 0, "still"], [3, 0, "still"], [2, 2, "still"], [3.1, 0, "moved"], [4, 0, "moved"], [3, 4, "moved"],
-    [5, 0, "moved"], [4, 3.1, "drag"], [0, -6, "drag"]];
+  const cases = [
+    [0, 0, "still"],
+    [3, 0, "still"],
+    [2, 2, "still"],
+    [3.1, 0, "moved"],
+    [4, 0, "moved"],
+    [3, 4, "moved"],
+    [5, 0, "moved"],
+    [4, 3.1, "drag"],
+    [0, -6, "drag"],
+  ];
   for (const [dx, dy, expected] of cases) assert.equal(pressTravel(dx, dy), expected, `${dx},${dy}`);
 });
 
@@ -31,8 +40,20 @@ test("screen px become base px with the fraction kept", () => {
 
 test("a control bar goes centred above its element, below it near the top, inside the window", () => {
   const bar = { width: 400, height: 50 };
-  assert.deepEqual(controlBarPosition({ left: 300, top: 300, width: 200, height: 40 }, bar, 1200), { left: 200, top: 240 });
-  assert.deepEqual(controlBarPosition({ left: 300, top: 50, width: 200, height: 40 }, bar, 1200), { left: 200, top: 100 });
-  assert.deepEqual(controlBarPosition({ left: 0, top: 300, width: 100, height: 40 }, bar, 1200), { left: 10, top: 240 });
-  assert.deepEqual(controlBarPosition({ left: 1100, top: 300, width: 100, height: 40 }, bar, 1200), { left: 790, top: 240 });
+  assert.deepEqual(controlBarPosition({ left: 300, top: 300, width: 200, height: 40 }, bar, 1200), {
+    left: 200,
+    top: 240,
+  });
+  assert.deepEqual(controlBarPosition({ left: 300, top: 50, width: 200, height: 40 }, bar, 1200), {
+    left: 200,
+    top: 100,
+  });
+  assert.deepEqual(controlBarPosition({ left: 0, top: 300, width: 100, height: 40 }, bar, 1200), {
+    left: 10,
+    top: 240,
+  });
+  assert.deepEqual(controlBarPosition({ left: 1100, top: 300, width: 100, height: 40 }, bar, 1200), {
+    left: 790,
+    top: 240,
+  });
 });

@@ -4,8 +4,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  INPUT_BOX_SIDE_BAR_OFFSETS, deleteButtonPosition, handlePositions, normalizeAngle, pointerAngle, rotatedAngle,
-  rotationHandlePosition, rotationOfTransform,
+  INPUT_BOX_SIDE_BAR_OFFSETS,
+  deleteButtonPosition,
+  handlePositions,
+  normalizeAngle,
+  pointerAngle,
+  rotatedAngle,
+  rotationHandlePosition,
+  rotationOfTransform,
 } from "../../../public/js/interaction/geometry.js";
 
 const BOX = { left: 100, top: 50, width: 200, height: 100 }; // centre (200, 100)
@@ -41,7 +47,11 @@ test("resize handles sit at the element's turned corners and side centres", () =
   for (const [angle, handle, expected] of HANDLE_CASES) {
     assertNear(handlePositions(BOX, angle)[handle], expected, `${handle} at ${angle}°`);
   }
-  assertNear(handlePositions(BOX, 0, { sideBars: INPUT_BOX_SIDE_BAR_OFFSETS })["middle-left"], { left: 97, top: 90 }, "form field bar");
+  assertNear(
+    handlePositions(BOX, 0, { sideBars: INPUT_BOX_SIDE_BAR_OFFSETS })["middle-left"],
+    { left: 97, top: 90 },
+    "form field bar",
+  );
   const eight = handlePositions(BOX, 0, { withTopBottom: true });
   assertNear(eight["top-middle"], { left: 188, top: 45 }, "top bar");
   assertNear(eight["bottom-middle"], { left: 188, top: 145 }, "bottom bar");
@@ -60,15 +70,31 @@ test("the rotation handle stays on the element's axis below its centre, and the 
 });
 
 test("angles are kept in [0, 360) and read back from transforms", () => {
-  const cases = [[-10, 350], [370, 10], [360, 0], [-360, 0], [720.5, 0.5], [0, 0], [-0, 0], [NaN, 0], ["45", 45]];
+  const cases = [
+    [-10, 350],
+    [370, 10],
+    [360, 0],
+    [-360, 0],
+    [720.5, 0.5],
+    [0, 0],
+    [-0, 0],
+    [NaN, 0],
+    ["45", 45],
+  ];
   for (const [input, expected] of cases) assert.equal(normalizeAngle(input), expected, String(input));
   assert.ok(Object.is(normalizeAngle(-0), 0));
   const transforms = [
-    ["rotate(33deg)", 33], ["rotate(-10deg)", 350], ["none", 0], ["", 0], [undefined, 0],
-    ["matrix(0, 1, -1, 0, 0, 0)", 90], [`matrix(${cos33}, ${sin33}, ${-sin33}, ${cos33}, 0, 0)`, 33],
+    ["rotate(33deg)", 33],
+    ["rotate(-10deg)", 350],
+    ["none", 0],
+    ["", 0],
+    [undefined, 0],
+    ["matrix(0, 1, -1, 0, 0, 0)", 90],
+    [`matrix(${cos33}, ${sin33}, ${-sin33}, ${cos33}, 0, 0)`, 33],
     ["matrix(-1, 0, 0, -1, 0, 0)", 180],
   ];
-  for (const [transform, expected] of transforms) assert.equal(rotationOfTransform(transform), expected, String(transform));
+  for (const [transform, expected] of transforms)
+    assert.equal(rotationOfTransform(transform), expected, String(transform));
 });
 
 test("a rotation gesture adds the pointer's turn to the start rotation, stored modulo 360", () => {

@@ -2,7 +2,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  cornerScaleFactor, resizeBlackBox, resizeInputBox, resizeKeepingAspect, resizeTextBox,
+  cornerScaleFactor,
+  resizeBlackBox,
+  resizeInputBox,
+  resizeKeepingAspect,
+  resizeTextBox,
 } from "../../../public/js/interaction/resize-rules.js";
 
 const START = { left: 100, top: 100, width: 200, height: 100 }; // ratio 2, diagonal √50000
@@ -26,7 +30,8 @@ test("pictures keep their aspect ratio at the corners, side bars change the widt
     ["bottom-right", -170, { left: 100, top: 100, width: 30, height: 20 }],
     ["top-left", 190, { left: 280, top: 180, width: 20, height: 20 }],
   ];
-  for (const [handle, dx, expected] of cases) assertBox(resizeKeepingAspect(START, handle, dx), expected, `${handle} ${dx}`);
+  for (const [handle, dx, expected] of cases)
+    assertBox(resizeKeepingAspect(START, handle, dx), expected, `${handle} ${dx}`);
 });
 
 test("redaction boxes resize by all eight handles and stay at least the minimum per side", () => {
@@ -73,8 +78,16 @@ test("the corner factor grows outward from the opposite corner, with the sign ru
 
 test("form fields scale both sides at the corners, keep the opposite corner, and stay at least 20", () => {
   const f = 1 + Math.hypot(60, 30) / DIAGONAL;
-  assertBox(resizeInputBox(START, "bottom-right", 60, 30), { left: 100, top: 100, width: 200 * f, height: 100 * f }, "grow");
-  assertBox(resizeInputBox(START, "top-left", -60, -30), { left: 300 - 200 * f, top: 200 - 100 * f, width: 200 * f, height: 100 * f }, "top-left");
+  assertBox(
+    resizeInputBox(START, "bottom-right", 60, 30),
+    { left: 100, top: 100, width: 200 * f, height: 100 * f },
+    "grow",
+  );
+  assertBox(
+    resizeInputBox(START, "top-left", -60, -30),
+    { left: 300 - 200 * f, top: 200 - 100 * f, width: 200 * f, height: 100 * f },
+    "top-left",
+  );
   assertBox(resizeInputBox(START, "middle-left", 40, 99), { left: 140, top: 100, width: 160, height: 100 }, "side");
   assertBox(resizeInputBox(START, "bottom-right", -400, -400), { width: 20, height: 20 }, "minimum");
 });

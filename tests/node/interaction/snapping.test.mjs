@@ -19,18 +19,40 @@ const SNAP_CASES = [
   ["top to the other's bottom", box(400, 52), [box(0, 0, 100, 50)], null, { edge: "top", target: 50, delta: -2 }],
   ["bottom to the other's top", box(400, 97), [box(0, 150, 100, 50)], null, { edge: "bottom", target: 150, delta: 3 }],
   // Top–top and top–bottom both 2 px away on the same element: top–top is tried first.
-  ["first of equal checks wins", box(400, 2, 100, 100), [box(0, 0, 100, 4)], null, { edge: "top", target: 0, delta: -2 }],
+  [
+    "first of equal checks wins",
+    box(400, 2, 100, 100),
+    [box(0, 0, 100, 4)],
+    null,
+    { edge: "top", target: 0, delta: -2 },
+  ],
   // Equal distance on two elements: the earlier element wins.
-  ["earlier element wins a tie", box(102, 400), [box(100, 0), box(104, 100)], { edge: "left", target: 100, delta: -2 }, null],
-  ["a closer later candidate wins", box(102, 400), [box(98, 0), box(101, 100)], { edge: "left", target: 101, delta: -1 }, null],
+  [
+    "earlier element wins a tie",
+    box(102, 400),
+    [box(100, 0), box(104, 100)],
+    { edge: "left", target: 100, delta: -2 },
+    null,
+  ],
+  [
+    "a closer later candidate wins",
+    box(102, 400),
+    [box(98, 0), box(101, 100)],
+    { edge: "left", target: 101, delta: -1 },
+    null,
+  ],
 ];
 
 test("the closest check under 5 px wins on each axis, the first of equals kept", () => {
   for (const [label, dragged, others, x, y] of SNAP_CASES) {
     const snap = calculateSnapPositions(dragged, others);
-    for (const [axis, expected] of [["x", x], ["y", y]]) {
+    for (const [axis, expected] of [
+      ["x", x],
+      ["y", y],
+    ]) {
       if (expected === null) assert.equal(snap[axis], null, `${label} ${axis}`);
-      else assert.deepEqual({ ...snap[axis], ...expected }, snap[axis], `${label} ${axis}: ${JSON.stringify(snap[axis])}`);
+      else
+        assert.deepEqual({ ...snap[axis], ...expected }, snap[axis], `${label} ${axis}: ${JSON.stringify(snap[axis])}`);
     }
   }
 });

@@ -7,21 +7,42 @@ import assert from "node:assert/strict";
 
 const PAGES = "../../../public/js/pages/";
 const { selectionAfterClick, pagesToDelete, pageAfterDeletion } = await import(`${PAGES}selection-math.js`);
-const {
-  mouseInsertionIndex, touchInsertionIndex, mouseAutoScrollSpeed, touchAutoScrollStep, clampScroll, moveItem,
-} = await import(`${PAGES}reorder-math.js`);
-const { OriginalPageCounter, nextQuarterTurn, swapsOrientation, normalizeRotation } = await import(`${PAGES}page-numbers.js`);
+const { mouseInsertionIndex, touchInsertionIndex, mouseAutoScrollSpeed, touchAutoScrollStep, clampScroll, moveItem } =
+  await import(`${PAGES}reorder-math.js`);
+const { OriginalPageCounter, nextQuarterTurn, swapsOrientation, normalizeRotation } = await import(
+  `${PAGES}page-numbers.js`
+);
 
 const sorted = (set) => [...set].sort((a, b) => a - b);
 
 describe("selection by click", () => {
   const cases = [
     ["a plain click selects only the clicked one", { selected: [0, 3], anchor: 0, clicked: 2 }, [2], 2],
-    ["Shift selects from the anchor, replacing", { selected: [0], anchor: 4, clicked: 1, shift: true }, [1, 2, 3, 4], 4],
-    ["Shift without an anchor selects the clicked one", { selected: [], anchor: null, clicked: 2, shift: true }, [2], 2],
-    ["Shift with Ctrl adds the range", { selected: [0], anchor: 2, clicked: 3, shift: true, toggle: true }, [0, 2, 3], 2],
+    [
+      "Shift selects from the anchor, replacing",
+      { selected: [0], anchor: 4, clicked: 1, shift: true },
+      [1, 2, 3, 4],
+      4,
+    ],
+    [
+      "Shift without an anchor selects the clicked one",
+      { selected: [], anchor: null, clicked: 2, shift: true },
+      [2],
+      2,
+    ],
+    [
+      "Shift with Ctrl adds the range",
+      { selected: [0], anchor: 2, clicked: 3, shift: true, toggle: true },
+      [0, 2, 3],
+      2,
+    ],
     ["Ctrl adds and anchors", { selected: [1], anchor: 1, clicked: 3, toggle: true }, [1, 3], 3],
-    ["Ctrl removes the anchor; the lowest remaining anchors", { selected: [1, 3, 4], anchor: 3, clicked: 3, toggle: true }, [1, 4], 1],
+    [
+      "Ctrl removes the anchor; the lowest remaining anchors",
+      { selected: [1, 3, 4], anchor: 3, clicked: 3, toggle: true },
+      [1, 4],
+      1,
+    ],
     ["Ctrl removes another; the anchor stays", { selected: [1, 3], anchor: 3, clicked: 1, toggle: true }, [3], 3],
     ["Ctrl removes the last one; no anchor", { selected: [2], anchor: 2, clicked: 2, toggle: true }, [], null],
   ];
@@ -50,7 +71,11 @@ describe("pages a deletion removes and the page selected afterwards", () => {
 
 describe("insertion place of a dragged thumbnail", () => {
   // Three thumbnails 100 px tall with 20 px gaps: 0-100, 120-220, 240-340.
-  const rects = [{ top: 0, bottom: 100 }, { top: 120, bottom: 220 }, { top: 240, bottom: 340 }];
+  const rects = [
+    { top: 0, bottom: 100 },
+    { top: 120, bottom: 220 },
+    { top: 240, bottom: 340 },
+  ];
   const cases = [
     [-30, 0, "above the first: before it"],
     [30, 0, "in the first's upper half: before it"],
@@ -89,13 +114,17 @@ describe("auto-scroll near the pane's edges", () => {
   });
 
   test("a finger scrolls 8 px per move within 60 px of an edge", () => {
-    assert.deepEqual([touchAutoScrollStep(130, 100, 900), touchAutoScrollStep(500, 100, 900), touchAutoScrollStep(860, 100, 900)],
-      [-8, 0, 8]);
+    assert.deepEqual(
+      [touchAutoScrollStep(130, 100, 900), touchAutoScrollStep(500, 100, 900), touchAutoScrollStep(860, 100, 900)],
+      [-8, 0, 8],
+    );
   });
 
   test("scrolling stays within the scroll range", () => {
-    assert.deepEqual([clampScroll(3, -20, 500), clampScroll(495, 20, 500), clampScroll(100, 20, 500), clampScroll(0, 5, -10)],
-      [0, 500, 120, 0]);
+    assert.deepEqual(
+      [clampScroll(3, -20, 500), clampScroll(495, 20, 500), clampScroll(100, 20, 500), clampScroll(0, 5, -10)],
+      [0, 500, 120, 0],
+    );
   });
 });
 
@@ -143,7 +172,14 @@ describe("quarter turns", () => {
 
   test("angles normalise into 0..359; only odd quarter differences swap the orientation", () => {
     assert.deepEqual([-90, 450, 720, 45].map(normalizeRotation), [270, 90, 0, 0]);
-    assert.deepEqual([[0, 90], [90, 270], [0, 180], [270, 0]].map(([a, b]) => swapsOrientation(a, b)),
-      [true, false, false, true]);
+    assert.deepEqual(
+      [
+        [0, 90],
+        [90, 270],
+        [0, 180],
+        [270, 0],
+      ].map(([a, b]) => swapsOrientation(a, b)),
+      [true, false, false, true],
+    );
   });
 });

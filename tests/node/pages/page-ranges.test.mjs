@@ -51,14 +51,19 @@ describe("page specifications", () => {
     assert.deepEqual(parsePageRangeIndices("1-999999999", 4), [0, 1, 2, 3]);
     assert.deepEqual(parsePageRangeIndices("999999990-999999999, 2", 4), [1]);
     assert.deepEqual(findInvalidPages("1-999999999", 4), ["1-999999999"]);
-    assertWithinBaseline(assert, () => {
-      parsePageRangeIndices("1-999999999", 4);
-      parsePageRangeIndices("999999990-999999999, 2", 4);
-      findInvalidPages("1-999999999", 4);
-    }, () => {
-      parsePageRangeIndices("1-4", 4);
-      parsePageRangeIndices("3-4, 2", 4);
-      findInvalidPages("1-4", 4);
-    }, { label: "huge ranges against the document's own" });
+    assertWithinBaseline(
+      assert,
+      () => {
+        parsePageRangeIndices("1-999999999", 4);
+        parsePageRangeIndices("999999990-999999999, 2", 4);
+        findInvalidPages("1-999999999", 4);
+      },
+      () => {
+        parsePageRangeIndices("1-4", 4);
+        parsePageRangeIndices("3-4, 2", 4);
+        findInvalidPages("1-4", 4);
+      },
+      { label: "huge ranges against the document's own" },
+    );
   });
 });

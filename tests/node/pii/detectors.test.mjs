@@ -3,7 +3,11 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  buildCustomPiiCategory, categoryPatterns, DETERMINISTIC_PII_CATEGORIES, MAX_CUSTOM_TERMS, passesLuhnCheck,
+  buildCustomPiiCategory,
+  categoryPatterns,
+  DETERMINISTIC_PII_CATEGORIES,
+  MAX_CUSTOM_TERMS,
+  passesLuhnCheck,
   splitCustomTerms,
 } from "../../../public/js/pii/categories.js";
 import { buildDocumentTextModel, occurrenceStartingAt } from "../../../public/js/pii/document-text-model.js";
@@ -13,9 +17,11 @@ import * as pageText from "../../../packages/core/src/zez-aduz/text/page-text.ts
 // What a category finds in `text`, with its groups and checks.
 function detect(id, text) {
   const category = DETERMINISTIC_PII_CATEGORIES[id];
-  return categoryPatterns(category).flatMap(({ regex, group }) => [...text.matchAll(new RegExp(regex.source, regex.flags))]
-    .map((match) => (group ? match[group] : match[0]))
-    .filter((value) => value && (!category.validate || category.validate(value))));
+  return categoryPatterns(category).flatMap(({ regex, group }) =>
+    [...text.matchAll(new RegExp(regex.source, regex.flags))]
+      .map((match) => (group ? match[group] : match[0]))
+      .filter((value) => value && (!category.validate || category.validate(value))),
+  );
 }
 
 describe("detectors", () => {
@@ -79,15 +85,31 @@ const item = (str, x, y = 700, width = str.length * 6) => ({ str, transform: [12
 
 describe("document text model", () => {
   test("synthetic spaces between lines, pages and wide gaps; none in a tight join", () => {
-    const model = buildDocumentTextModel([
-      { pageNum: 1, content: { items: [item("jane", 10, 700, 24), item("@x.com", 34), item("", 0), item("next", 10, 680)] } },
-      { pageNum: 2, content: { items: [item("Zed", 10), item("Quorum", 40, 700, 36)] } },
-    ], pageText);
+    const model = buildDocumentTextModel(
+      [
+        {
+          pageNum: 1,
+          content: { items: [item("jane", 10, 700, 24), item("@x.com", 34), item("", 0), item("next", 10, 680)] },
+        },
+        { pageNum: 2, content: { items: [item("Zed", 10), item("Quorum", 40, 700, 36)] } },
+      ],
+      pageText,
+    );
     assert.equal(model.text, "jane@x.com next Zed Quorum");
     // The library's text layer attaches no span for an item with empty text
     // (its end-of-line items), so the span after it is the layer's third.
-    assert.deepEqual(model.pages.get(1).map((entry) => entry.divIdx), [0, 1, 2], "span indexes skip the empty item");
-    assert.deepEqual(model.pages.get(2).map((entry) => [entry.start, entry.end]), [[16, 19], [20, 26]]);
+    assert.deepEqual(
+      model.pages.get(1).map((entry) => entry.divIdx),
+      [0, 1, 2],
+      "span indexes skip the empty item",
+    );
+    assert.deepEqual(
+      model.pages.get(2).map((entry) => [entry.start, entry.end]),
+      [
+        [16, 19],
+        [20, 26],
+      ],
+    );
   });
 
   test("occurrences count without overlap; an overlapped start has no number", () => {
@@ -99,21 +121,50 @@ describe("document text model", () => {
 
 describe("scan results", () => {
   test("spans of a match honour separators", () => {
-    const items = [{ text: "abc", separatorAfter: " " }, { text: "de", separatorAfter: "" }, { text: "fg", separatorAfter: "" }];
+    const items = [
+      { text: "abc", separatorAfter: " " },
+      { text: "de", separatorAfter: "" },
+      { text: "fg", separatorAfter: "" },
+    ];
     assert.deepEqual(spansOfMatch(items, 1, 4), { startSpanIndex: 0, startOffset: 1, endSpanIndex: 1, endOffset: 1 });
     assert.deepEqual(spansOfMatch(items, 4, 4), { startSpanIndex: 1, startOffset: 0, endSpanIndex: 2, endOffset: 2 });
     assert.equal(spansOfMatch(items, 6, 3), null);
   });
 
   test("dedupe keeps the first per place and text; queued ones are dropped", () => {
-    const text = (id, globalStartIndex, matchedText, occurrence) => ({ id, sourceType: "pdf-text", pageNum: 1, globalStartIndex, matchedText, occurrence });
-    const box = { id: "b", sourceType: "annotation", annotationId: "t1", annotationStartIndex: 3, matchedText: "X@y.com" };
-    const results = dedupePiiResults([text("a", 5, "123-45-6789", 1), text("b", 5, "123-45-6789", 1), text("c", 9, "123-45-6789", 2), box]);
-    assert.deepEqual(results.map((result) => result.id), ["a", "c", "b"]);
-    const left = withoutQueuedPiiRedactions(results, {
-      pendingText: [{ occurrence: 2, text: "123-45-6789" }], pendingAnnotations: [{ annotationId: "t1", startIndex: 3, text: "x@Y.com" }],
+    const text = (id, globalStartIndex, matchedText, occurrence) => ({
+      id,
+      sourceType: "pdf-text",
+      pageNum: 1,
+      globalStartIndex,
+      matchedText,
+      occurrence,
     });
-    assert.deepEqual(left.map((result) => result.id), ["a"]);
+    const box = {
+      id: "b",
+      sourceType: "annotation",
+      annotationId: "t1",
+      annotationStartIndex: 3,
+      matchedText: "X@y.com",
+    };
+    const results = dedupePiiResults([
+      text("a", 5, "123-45-6789", 1),
+      text("b", 5, "123-45-6789", 1),
+      text("c", 9, "123-45-6789", 2),
+      box,
+    ]);
+    assert.deepEqual(
+      results.map((result) => result.id),
+      ["a", "c", "b"],
+    );
+    const left = withoutQueuedPiiRedactions(results, {
+      pendingText: [{ occurrence: 2, text: "123-45-6789" }],
+      pendingAnnotations: [{ annotationId: "t1", startIndex: 3, text: "x@Y.com" }],
+    });
+    assert.deepEqual(
+      left.map((result) => result.id),
+      ["a"],
+    );
   });
 });
 
@@ -123,7 +174,11 @@ test("the model's folded search answers as the engine's own, ASCII or not", () =
   for (const str of texts) {
     const model = buildDocumentTextModel([{ pageNum: 1, content: { items: [item(str, 10)] } }], pageText);
     for (const needle of needles) {
-      assert.deepEqual(model.occurrencesOf(needle), pageText.findTextOccurrences(str, { text: needle }), `${needle} in ${str}`);
+      assert.deepEqual(
+        model.occurrencesOf(needle),
+        pageText.findTextOccurrences(str, { text: needle }),
+        `${needle} in ${str}`,
+      );
     }
   }
 });
@@ -136,7 +191,9 @@ test("prepared occurrences of many needles equal one search per needle", () => {
   };
   const alphabet = "abAB -";
   const str = Array.from({ length: 4000 }, () => alphabet[random(alphabet.length)]).join("");
-  const needles = Array.from({ length: 300 }, () => Array.from({ length: 1 + random(5) }, () => alphabet[random(alphabet.length)]).join(""));
+  const needles = Array.from({ length: 300 }, () =>
+    Array.from({ length: 1 + random(5) }, () => alphabet[random(alphabet.length)]).join(""),
+  );
   const model = buildDocumentTextModel([{ pageNum: 1, content: { items: [item(str, 10)] } }], pageText);
   model.prepareOccurrences(needles);
   for (const needle of needles) {

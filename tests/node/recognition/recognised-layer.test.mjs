@@ -30,7 +30,10 @@ test("a line narrower than its box is spread by spacing, a wider one squeezed to
     [100, 100, 5, { spacing: 0, scale: 1 }],
     [50, 0, 5, { spacing: 0, scale: 1 }],
   ];
-  assert.deepEqual(CASES.map(([natural, box, count]) => recognisedLineFit(natural, box, count)), CASES.map(([, , , fit]) => fit));
+  assert.deepEqual(
+    CASES.map(([natural, box, count]) => recognisedLineFit(natural, box, count)),
+    CASES.map(([, , , fit]) => fit),
+  );
 });
 
 test("the recognised text of a two-column scan lies over its lines and reads column by column", async () => {
@@ -38,8 +41,18 @@ test("the recognised text of a two-column scan lies over its lines and reads col
   assert.ok(blocks.length >= 20, `${blocks.length} lines recognised`);
   const pdfDoc = await PDFLib.PDFDocument.load(readFileSync(scanPath));
   const page = pdfDoc.getPage(0);
-  const placement = createPagePlacement({ box: visibleBoxOfPage(page), baseWidth: PAGE[0], baseHeight: PAGE[1], rotation: 0 });
-  await drawRecognisedText(blocks, { page, PDFLib, placement, fonts: exportFontsOf(pdfDoc, { PDFLib, log: { warn() {} } }) });
+  const placement = createPagePlacement({
+    box: visibleBoxOfPage(page),
+    baseWidth: PAGE[0],
+    baseHeight: PAGE[1],
+    rotation: 0,
+  });
+  await drawRecognisedText(blocks, {
+    page,
+    PDFLib,
+    placement,
+    fonts: exportFontsOf(pdfDoc, { PDFLib, log: { warn() {} } }),
+  });
   const recognised = join(folder, "recognised.pdf");
   writeFileSync(recognised, await pdfDoc.save());
   assert.deepEqual(recognisedLayerProblems(recognised, blocks), []);

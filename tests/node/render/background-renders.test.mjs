@@ -8,7 +8,9 @@ import { backgroundRendersAllowed, pauseBackgroundRenders } from "../../../publi
 // Whether `promise` has resolved once pending callbacks and timers have run.
 async function settled(promise) {
   let done = false;
-  promise.then(() => { done = true; });
+  promise.then(() => {
+    done = true;
+  });
   await new Promise((resolve) => setTimeout(resolve, 1));
   return done;
 }

@@ -4,7 +4,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  findSpansForMatch, nextResultIndex, pageMaskRects, previousResultIndex, replaceRangesInText, resultCountLabel,
+  findSpansForMatch,
+  nextResultIndex,
+  pageMaskRects,
+  previousResultIndex,
+  replaceRangesInText,
+  resultCountLabel,
 } from "../../../public/js/search/match-map.js";
 
 const items = (...texts) => texts.map((text) => ({ text }));
@@ -37,8 +42,14 @@ test("separators after spans move the next span's offsets", () => {
 });
 
 test("next and previous wrap around; the label reads position / total", () => {
-  assert.deepEqual([0, 1, 2].map((index) => nextResultIndex(index, 3)), [1, 2, 0]);
-  assert.deepEqual([0, -1, 2].map((index) => previousResultIndex(index, 3)), [2, 2, 1]);
+  assert.deepEqual(
+    [0, 1, 2].map((index) => nextResultIndex(index, 3)),
+    [1, 2, 0],
+  );
+  assert.deepEqual(
+    [0, -1, 2].map((index) => previousResultIndex(index, 3)),
+    [2, 2, 1],
+  );
   assert.equal(nextResultIndex(0, 0), -1);
   assert.equal(previousResultIndex(0, 0), -1);
   assert.equal(resultCountLabel("fox", 0, 3), "1 / 3");
@@ -49,17 +60,40 @@ test("next and previous wrap around; the label reads position / total", () => {
 
 test("several replacements in one span combine into one text", () => {
   const text = "red apple and red pear";
-  assert.equal(replaceRangesInText(text, [{ start: 14, end: 17 }, { start: 0, end: 3 }], "green"),
-    "green apple and green pear");
+  assert.equal(
+    replaceRangesInText(
+      text,
+      [
+        { start: 14, end: 17 },
+        { start: 0, end: 3 },
+      ],
+      "green",
+    ),
+    "green apple and green pear",
+  );
   assert.equal(replaceRangesInText(text, [{ start: 0, end: 3 }], ""), " apple and red pear");
   // An overlapping range after one already replaced is passed over.
-  assert.equal(replaceRangesInText("aaa", [{ start: 0, end: 2 }, { start: 1, end: 3 }], "b"), "ba");
+  assert.equal(
+    replaceRangesInText(
+      "aaa",
+      [
+        { start: 0, end: 2 },
+        { start: 1, end: 3 },
+      ],
+      "b",
+    ),
+    "ba",
+  );
 });
 
 test("masks scale edited rects by the zoom and personal-data rects by zoom over their own zoom", () => {
   const spans = [{ rect: [10, 20, 30, 40] }, { rect: [5, 5, 5, 9] }, { rect: [1, 2, Number.NaN, 4] }, { rect: null }];
   const pii = [{ rect: [40, 40, 60, 50], zoom: 2 }, { rect: [0, 0, 10, 10] }];
-  assert.deepEqual(pageMaskRects(spans, pii, 2), [[20, 40, 60, 80], [40, 40, 60, 50], [0, 0, 20, 20]]);
+  assert.deepEqual(pageMaskRects(spans, pii, 2), [
+    [20, 40, 60, 80],
+    [40, 40, 60, 50],
+    [0, 0, 20, 20],
+  ]);
   assert.deepEqual(pageMaskRects(spans, [], 0), [[10, 20, 30, 40]]);
   assert.deepEqual(pageMaskRects([], [], 1), []);
 });

@@ -21,10 +21,32 @@ function makeCertificateFile() {
     const key = join(folder, "key.pem");
     const cert = join(folder, "cert.pem");
     const p12 = join(folder, "cert.p12");
-    execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-      "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=Rounds Test"], { stdio: "ignore" });
-    execFileSync("openssl", ["pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
-      "-passout", `pass:${PASSWORD}`], { stdio: "ignore" });
+    execFileSync(
+      "openssl",
+      [
+        "req",
+        "-x509",
+        "-newkey",
+        "ec",
+        "-pkeyopt",
+        "ec_paramgen_curve:P-256",
+        "-nodes",
+        "-keyout",
+        key,
+        "-out",
+        cert,
+        "-days",
+        "1",
+        "-subj",
+        "/CN=Rounds Test",
+      ],
+      { stdio: "ignore" },
+    );
+    execFileSync(
+      "openssl",
+      ["pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout", `pass:${PASSWORD}`],
+      { stdio: "ignore" },
+    );
     return readFileSync(p12);
   } finally {
     rmSync(folder, { recursive: true, force: true });
@@ -75,7 +97,11 @@ test("certificate files asking for more key-derivation rounds than exporters wri
   ];
   for (const [name, bytes] of cases) {
     // Refused before any derivation: 2^31 rounds would run for hours.
-    await assert.rejects(openPkcs12(bytes, PASSWORD), /key-derivation rounds, more than the 10,000,000 this program accepts/, name);
+    await assert.rejects(
+      openPkcs12(bytes, PASSWORD),
+      /key-derivation rounds, more than the 10,000,000 this program accepts/,
+      name,
+    );
   }
   // At the limit the file is judged by its MAC as usual (the count is
   // allowed; the changed MAC then fails the integrity check).

@@ -32,5 +32,8 @@ export function assertWithinBaseline(assert, work, baseline, { factor = 20, roun
   const floor = 0.001;
   const baseMs = Math.max(median(base), floor);
   const workMs = median(measured);
-  assert.ok(workMs <= factor * baseMs, `${label} took ${workMs} ms, ${factor} times its baseline is ${factor * baseMs} ms`);
+  assert.ok(
+    workMs <= factor * baseMs,
+    `${label} took ${workMs} ms, ${factor} times its baseline is ${factor * baseMs} ms`,
+  );
 }

@@ -17,12 +17,25 @@ import { PAPER_TABLE, READABLE_ROWS, paperDocument } from "../../fixtures/tables
 const folder = mkdtempSync(join(tmpdir(), "quillspan-junk-"));
 after(() => rmSync(folder, { recursive: true, force: true }));
 
-const extract = (bytes) => extractTablesWith(pdfjs, new Blob([bytes], { type: "application/pdf" }),
-  { debugCell: false, combineByHeaders: true, onError: () => {} }, { verbosity: 0, isEvalSupported: false });
+const extract = (bytes) =>
+  extractTablesWith(
+    pdfjs,
+    new Blob([bytes], { type: "application/pdf" }),
+    { debugCell: false, combineByHeaders: true, onError: () => {} },
+    { verbosity: 0, isEvalSupported: false },
+  );
 
 /** The CSV blocks as arrays of cells, without their "Table n" lines. */
-const csvTables = (csv) => csv.split("\n\n").filter((block) => block.trim() !== "").map((block) =>
-  block.split("\n").slice(1).map((line) => [...line.matchAll(/"((?:[^"]|"")*)"/g)].map((match) => match[1].replace(/""/g, '"'))));
+const csvTables = (csv) =>
+  csv
+    .split("\n\n")
+    .filter((block) => block.trim() !== "")
+    .map((block) =>
+      block
+        .split("\n")
+        .slice(1)
+        .map((line) => [...line.matchAll(/"((?:[^"]|"")*)"/g)].map((match) => match[1].replace(/""/g, '"'))),
+    );
 
 test("a cell is junk when mostly symbols, well above the page's own share; numbers and prose never are", () => {
   const CASES = [
@@ -41,7 +54,10 @@ test("a cell is junk when mostly symbols, well above the page's own share; numbe
     ["a[i] = (b + c) * d;", 0.45, false],
     ["a[i] = (b + c) * d;", 0.03, true],
   ];
-  assert.deepEqual(CASES.map(([text, share]) => isJunkCell(text, share)), CASES.map(([, , junk]) => junk));
+  assert.deepEqual(
+    CASES.map(([text, share]) => isJunkCell(text, share)),
+    CASES.map(([, , junk]) => junk),
+  );
 });
 
 test("the paper: the labels in an unmapped font are dropped, the real table stays cell for cell", async () => {

@@ -46,18 +46,34 @@ test("each script takes its own file in the asked variant, Arial behind it", () 
 
 test("other text tries the family's variant, its regular file, then helvetica and Arial", () => {
   assert.deepEqual(fontFileCandidates("Text", "Serif", "bold", "italic"), [
-    "/fonts/timesnewroman/bolditalic.ttf", "/fonts/timesnewroman/regular.ttf", "/fonts/helvetica/regular.ttf", LAST_RESORT_FONT,
+    "/fonts/timesnewroman/bolditalic.ttf",
+    "/fonts/timesnewroman/regular.ttf",
+    "/fonts/helvetica/regular.ttf",
+    LAST_RESORT_FONT,
   ]);
   // dejavusans has no italic file: its regular file comes first.
   assert.deepEqual(fontFileCandidates("Text", "dejavusans", "normal", "italic"), [
-    "/fonts/dejavusans/regular.ttf", "/fonts/helvetica/regular.ttf", LAST_RESORT_FONT,
+    "/fonts/dejavusans/regular.ttf",
+    "/fonts/helvetica/regular.ttf",
+    LAST_RESORT_FONT,
   ]);
-  assert.deepEqual(fontFileCandidates("Text", "gillsans", "bold", "normal").slice(0, 2),
-    ["/fonts/gillsans/bold.otf", "/fonts/gillsans/regular.otf"]);
+  assert.deepEqual(fontFileCandidates("Text", "gillsans", "bold", "normal").slice(0, 2), [
+    "/fonts/gillsans/bold.otf",
+    "/fonts/gillsans/regular.otf",
+  ]);
   // A family from a record never builds an address of its own.
-  assert.deepEqual(fontFileCandidates("Text", "../../secret", "normal", "normal"), ["/fonts/helvetica/regular.ttf", LAST_RESORT_FONT]);
-  const generic = [["serif", "timesnewroman"], ["SANS-SERIF", "helvetica"], ["monospace", "courier"],
-    ["cursive", "helvetica"], ["fantasy", "helvetica"], ["Lato", "lato"]];
+  assert.deepEqual(fontFileCandidates("Text", "../../secret", "normal", "normal"), [
+    "/fonts/helvetica/regular.ttf",
+    LAST_RESORT_FONT,
+  ]);
+  const generic = [
+    ["serif", "timesnewroman"],
+    ["SANS-SERIF", "helvetica"],
+    ["monospace", "courier"],
+    ["cursive", "helvetica"],
+    ["fantasy", "helvetica"],
+    ["Lato", "lato"],
+  ];
   for (const [family, expected] of generic) assert.equal(normalizeFamily(family), expected, family);
 });
 
@@ -68,7 +84,11 @@ function stagedFetch(missing = []) {
     requested.push(url);
     if (missing.includes(url)) return { ok: false, status: 404 };
     const bytes = readFileSync(join(STAGED, url));
-    return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+    return {
+      ok: true,
+      status: 200,
+      arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
+    };
   };
   return { fetchImpl, requested };
 }
@@ -77,7 +97,10 @@ async function fontsFor(missing) {
   const pdfDoc = await PDFLib.PDFDocument.create();
   pdfDoc.registerFontkit(fontkit);
   const fetch = stagedFetch(missing);
-  return { fonts: exportFontsOf(pdfDoc, { fetchImpl: fetch.fetchImpl, PDFLib, log: { warn() {} } }), requested: fetch.requested };
+  return {
+    fonts: exportFontsOf(pdfDoc, { fetchImpl: fetch.fetchImpl, PDFLib, log: { warn() {} } }),
+    requested: fetch.requested,
+  };
 }
 
 test("a script file that cannot be fetched gives way to Arial; without Arial the call fails", async () => {
@@ -87,5 +110,8 @@ test("a script file that cannot be fetched gives way to Arial; without Arial the
   assert.match(font.name, /Liberation/);
 
   const none = await fontsFor(["/fonts/NotoSansKR-Regular.ttf", LAST_RESORT_FONT]);
-  await assert.rejects(none.fonts.fontForText("안녕", "helvetica", "normal", "normal"), /^Error: Unable to load any font$/);
+  await assert.rejects(
+    none.fonts.fontForText("안녕", "helvetica", "normal", "normal"),
+    /^Error: Unable to load any font$/,
+  );
 });

@@ -19,11 +19,19 @@ test("accepted addresses", () => {
 });
 
 test("refused addresses say why", () => {
-  for (const [typed, scheme] of [["javascript:alert(1)", "javascript"], ["JavaScript:void(0)", "javascript"],
-    ["file:///etc/passwd", "file"], ["data:text/html,<b>x</b>", "data"], ["ftp://example.com", "ftp"]]) {
+  for (const [typed, scheme] of [
+    ["javascript:alert(1)", "javascript"],
+    ["JavaScript:void(0)", "javascript"],
+    ["file:///etc/passwd", "file"],
+    ["data:text/html,<b>x</b>", "data"],
+    ["ftp://example.com", "ftp"],
+  ]) {
     const { url, error } = normalizeLinkAddress(typed);
     assert.equal(url, undefined, typed);
-    assert.equal(error, `Links can only open web, e-mail or phone addresses (http, https, mailto or tel), not "${scheme}:" addresses.`);
+    assert.equal(
+      error,
+      `Links can only open web, e-mail or phone addresses (http, https, mailto or tel), not "${scheme}:" addresses.`,
+    );
   }
   assert.deepEqual(normalizeLinkAddress("   "), { error: "Please enter a URL." });
 });

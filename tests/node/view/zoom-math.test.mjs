@@ -4,7 +4,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  calculateZoomScale, layerTransform, MAX_ZOOM, MIN_ZOOM, pinchZoom, stepZoom, zoomPercentText,
+  calculateZoomScale,
+  layerTransform,
+  MAX_ZOOM,
+  MIN_ZOOM,
+  pinchZoom,
+  stepZoom,
+  zoomPercentText,
 } from "../../../public/js/view/zoom-math.js";
 
 const repeat = (zoom, direction, times) => {
@@ -92,5 +98,12 @@ test("layer transforms put the zoom's scale before the rotation", () => {
 });
 
 test("the indicator shows whole percentages", () => {
-  assert.deepEqual([1.2, 0.1, 10, 1.15, 0.07, 1.3].map(zoomPercentText), ["120%", "10%", "1000%", "115%", "7%", "130%"]);
+  assert.deepEqual([1.2, 0.1, 10, 1.15, 0.07, 1.3].map(zoomPercentText), [
+    "120%",
+    "10%",
+    "1000%",
+    "115%",
+    "7%",
+    "130%",
+  ]);
 });

@@ -7,7 +7,10 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { HOOK_PROVIDERS, hooks, isHookProvided, provideHook, provideHooks } from "../../../public/js/wiring/hooks.js";
 import {
-  LATER_PART_POINTS, laterPartCount, laterParts, registerLaterPart,
+  LATER_PART_POINTS,
+  laterPartCount,
+  laterParts,
+  registerLaterPart,
 } from "../../../public/js/wiring/later-parts.js";
 
 test("a hook nobody provided throws and names its provider; once provided it is called with the arguments", () => {
@@ -46,7 +49,10 @@ test("an extension point runs its handlers in registration order, and nothing wh
   registerLaterPart("attachPageToolHandlers", (box, page) => order.push(["fields", box, page]));
   registerLaterPart("attachPageToolHandlers", (box, page) => order.push(["redaction", box, page]));
   laterParts.attachPageToolHandlers("box", 3);
-  assert.deepEqual(order, [["fields", "box", 3], ["redaction", "box", 3]]);
+  assert.deepEqual(order, [
+    ["fields", "box", 3],
+    ["redaction", "box", 3],
+  ]);
   assert.equal(laterPartCount("attachPageToolHandlers"), 2);
   assert.equal(laterPartCount("resetModes"), 0);
 });

@@ -13,7 +13,10 @@ const USES = ["contract", "test", "unread"];
 
 test("each name is listed once, with a known kind and use", () => {
   const names = PUBLISHED_NAMES.map((row) => row.name);
-  assert.deepEqual(names.filter((name, index) => names.indexOf(name) !== index), []);
+  assert.deepEqual(
+    names.filter((name, index) => names.indexOf(name) !== index),
+    [],
+  );
   for (const row of PUBLISHED_NAMES) {
     assert.ok(KINDS.includes(row.kind), `${row.name}: kind ${row.kind}`);
     assert.ok(USES.includes(row.use), `${row.name}: use ${row.use}`);
@@ -38,11 +41,17 @@ test("each source names a module that exports the first step of its path", () =>
     const [path, chain] = source.split(":");
     const exported = chain.split(".")[0].replace(/\(\)$/, "");
     const text = readFileSync(pageJs(path), "utf8");
-    assert.match(text, new RegExp(`export (?:const|let|function|async function|class) ${exported}\\b|export \\{[^}]*\\b${exported}\\b`),
-      `${name}: ${path} does not export ${exported}`);
+    assert.match(
+      text,
+      new RegExp(`export (?:const|let|function|async function|class) ${exported}\\b|export \\{[^}]*\\b${exported}\\b`),
+      `${name}: ${path} does not export ${exported}`,
+    );
   }
   // Every live property says where its variable lives.
-  assert.deepEqual(PUBLISHED_NAMES.filter((row) => row.kind === "live" && !isLater(row) && !row.source).map((row) => row.name), []);
+  assert.deepEqual(
+    PUBLISHED_NAMES.filter((row) => row.kind === "live" && !isLater(row) && !row.source).map((row) => row.name),
+    [],
+  );
 });
 
 // The element model's publication as the model's own description gives it;
@@ -50,28 +59,98 @@ test("each source names a module that exports the first step of its path", () =>
 // it), where the description publishes it as a value.
 const MODEL_PUBLICATION = {
   value: [
-    "annotations", "inputBoxes", "signatures", "images", "shapes", "highlights", "tables", "blackBoxes", "comments",
-    "pageRotations", "whitedOutSpans", "whiteOutSpans", "ocrTextBlocks", "watermarkSettings", "pageNumberSettings",
-    "currentPdf", "decryptedPdfData", "docxExportSourcePdfData", "originalDocxExportSourcePdfData", "signatureCanvas",
-    "signatureCtx", "signatureModal", "boldBtn", "italicBtn", "searchInput", "replaceInput", "searchModal", "replaceBar",
+    "annotations",
+    "inputBoxes",
+    "signatures",
+    "images",
+    "shapes",
+    "highlights",
+    "tables",
+    "blackBoxes",
+    "comments",
+    "pageRotations",
+    "whitedOutSpans",
+    "whiteOutSpans",
+    "ocrTextBlocks",
+    "watermarkSettings",
+    "pageNumberSettings",
+    "currentPdf",
+    "decryptedPdfData",
+    "docxExportSourcePdfData",
+    "originalDocxExportSourcePdfData",
+    "signatureCanvas",
+    "signatureCtx",
+    "signatureModal",
+    "boldBtn",
+    "italicBtn",
+    "searchInput",
+    "replaceInput",
+    "searchModal",
+    "replaceBar",
     "toggleReplaceBtn",
   ],
   live: [
-    "currentZoom", "previewItems", "selectedElement", "hasUnsavedChanges", "searchQuery", "searchResults",
-    "currentSearchIndex", "replaceMode", "isPasswordProtected",
+    "currentZoom",
+    "previewItems",
+    "selectedElement",
+    "hasUnsavedChanges",
+    "searchQuery",
+    "searchResults",
+    "currentSearchIndex",
+    "replaceMode",
+    "isPasswordProtected",
   ],
   function: [
-    "makeElementDraggable", "deepCloneMap", "saveUndoState", "generatePDF", "hasPendingRedactions",
-    "getMostVisibleEditorPage", "syncAllEditedTextMasks", "cropBoxForVisualMargins", "createPdfJsDocumentOptions",
-    "deleteHighlight", "findAutomationStepIdForElement", "updateHandles", "updateInputBoxHandles",
-    "generatePdfForSigning", "insertSignature", "insertImage", "insertShape", "generateId", "createDeleteButton",
-    "attachDeleteButtonListener", "createRotationHandle", "createResizeHandles", "selectElement",
-    "createTextResizeHandles", "addDeleteButtonToAnnotation", "adjustTextareaSize", "getFormFieldTypeIcon",
-    "createInputBoxResizeHandles", "createTableElement", "setupTableDeleteButton", "createTableResizeHandles",
-    "makeShapeResizable", "setupHoverEvents", "updateDeleteButtonPosition", "addBlankPage", "resetModes",
-    "createBlackBoxResizeHandles", "updateBlackBoxHandles", "createCommentIndicator", "deletePageDirectly",
-    "performSearch", "replaceMatch", "replaceAllMatches", "clearSearchHighlights", "highlightSearchResults",
-    "scrollToResult", "updateSearchUI", "loadFontFace", "syncAutomationMapsToWindow", "inspectEditorFormData",
+    "makeElementDraggable",
+    "deepCloneMap",
+    "saveUndoState",
+    "generatePDF",
+    "hasPendingRedactions",
+    "getMostVisibleEditorPage",
+    "syncAllEditedTextMasks",
+    "cropBoxForVisualMargins",
+    "createPdfJsDocumentOptions",
+    "deleteHighlight",
+    "findAutomationStepIdForElement",
+    "updateHandles",
+    "updateInputBoxHandles",
+    "generatePdfForSigning",
+    "insertSignature",
+    "insertImage",
+    "insertShape",
+    "generateId",
+    "createDeleteButton",
+    "attachDeleteButtonListener",
+    "createRotationHandle",
+    "createResizeHandles",
+    "selectElement",
+    "createTextResizeHandles",
+    "addDeleteButtonToAnnotation",
+    "adjustTextareaSize",
+    "getFormFieldTypeIcon",
+    "createInputBoxResizeHandles",
+    "createTableElement",
+    "setupTableDeleteButton",
+    "createTableResizeHandles",
+    "makeShapeResizable",
+    "setupHoverEvents",
+    "updateDeleteButtonPosition",
+    "addBlankPage",
+    "resetModes",
+    "createBlackBoxResizeHandles",
+    "updateBlackBoxHandles",
+    "createCommentIndicator",
+    "deletePageDirectly",
+    "performSearch",
+    "replaceMatch",
+    "replaceAllMatches",
+    "clearSearchHighlights",
+    "highlightSearchResults",
+    "scrollToResult",
+    "updateSearchUI",
+    "loadFontFace",
+    "syncAutomationMapsToWindow",
+    "inspectEditorFormData",
     "importEditorFormValues",
   ],
 };
@@ -82,7 +161,8 @@ test("the element model's publication is in the contract, each name with its kin
   for (const [kind, names] of Object.entries(MODEL_PUBLICATION)) {
     for (const name of names) {
       const row = rows.get(name);
-      if (!row || row.use !== "contract" || row.kind !== kind) wrong.push(`${name}: ${row ? `${row.use} ${row.kind}` : "missing"}`);
+      if (!row || row.use !== "contract" || row.kind !== kind)
+        wrong.push(`${name}: ${row ? `${row.use} ${row.kind}` : "missing"}`);
     }
   }
   assert.deepEqual(wrong, []);

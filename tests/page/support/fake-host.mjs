@@ -4,8 +4,23 @@
 // answers: {name: {result}} resolves, {name: {error}} rejects with the text.
 
 const HOST_MEMBERS = [
-  "app", "dpi", "event", "image", "menu", "mocks", "path", "tray", "webview", "webviewWindow",
-  "window", "clipboardManager", "dialog", "fs", "process", "shell", "updater",
+  "app",
+  "dpi",
+  "event",
+  "image",
+  "menu",
+  "mocks",
+  "path",
+  "tray",
+  "webview",
+  "webviewWindow",
+  "window",
+  "clipboardManager",
+  "dialog",
+  "fs",
+  "process",
+  "shell",
+  "updater",
 ];
 
 function installHost({ answers, members }) {

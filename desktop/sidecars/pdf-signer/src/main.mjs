@@ -7,7 +7,10 @@ import { CertificateFileError, commonName, openPkcs12 } from "./pkcs12.mjs";
 import { createDetachedSignature } from "./cms.mjs";
 import PDFLib from "pdf-lib-plus-encrypt";
 import {
-  PdfSigningError, addSignaturePlaceholder, fixByteRange, insertSignature,
+  PdfSigningError,
+  addSignaturePlaceholder,
+  fixByteRange,
+  insertSignature,
 } from "../../../../packages/core/src/signing/placeholder.ts";
 
 class RequestError extends Error {}

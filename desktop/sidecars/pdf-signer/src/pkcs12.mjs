@@ -52,7 +52,8 @@ function refuseLegacyEncryption(algorithmId) {
   const name = LEGACY_PBE_NAMES[algorithmId.slice(LEGACY_PBE_PREFIX.length)] ?? algorithmId;
   throw new CertificateFileError(
     `The certificate file uses the legacy encryption ${name}, which is not supported; ` +
-      "export it again with PBES2 and AES-256 (the default of OpenSSL 3 without -legacy)");
+      "export it again with PBES2 and AES-256 (the default of OpenSSL 3 without -legacy)",
+  );
 }
 
 function refuseCostlyRounds(rounds) {
@@ -60,7 +61,8 @@ function refuseCostlyRounds(rounds) {
   throw new CertificateFileError(
     `The certificate file asks for ${Number.isSafeInteger(rounds) ? rounds.toLocaleString("en-US") : "an unreadable number of"} ` +
       `key-derivation rounds, more than the ${MAX_KEY_DERIVATION_ROUNDS.toLocaleString("en-US")} this program accepts; ` +
-      "export it again with the usual settings");
+      "export it again with the usual settings",
+  );
 }
 
 // An ASN.1 INTEGER block's value. The parsed objects' own counts come from

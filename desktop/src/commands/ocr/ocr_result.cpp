@@ -42,7 +42,7 @@ OcrResult read_fields(const json& value) {
   return result;
 }
 
-} // namespace
+}  // namespace
 
 Outcome<OcrResult> read_ocr_result(std::string_view reply) {
   auto parsed = parse_strict_json(reply);
@@ -71,4 +71,4 @@ nlohmann::ordered_json ocr_result_json(const OcrResult& result) {
   return answer;
 }
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

@@ -40,4 +40,4 @@ Outcome<OcrResult> read_ocr_result(std::string_view reply);
 // "text", "confidence", "bounds"), "full_text", "error" (null when absent).
 nlohmann::ordered_json ocr_result_json(const OcrResult& result);
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

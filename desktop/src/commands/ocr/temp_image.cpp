@@ -31,7 +31,7 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string temporary_folder() {
   const char* folder = std::getenv("TMPDIR");
@@ -62,7 +62,9 @@ TempImageFile& TempImageFile::operator=(TempImageFile&& other) noexcept {
   return *this;
 }
 
-TempImageFile::~TempImageFile() { remove(); }
+TempImageFile::~TempImageFile() {
+  remove();
+}
 
 void TempImageFile::remove() {
   if (m_path.empty()) return;
@@ -70,4 +72,4 @@ void TempImageFile::remove() {
   m_path.clear();
 }
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

@@ -12,7 +12,7 @@ namespace quillspan::commands::ocr {
 // else /tmp), <n> never used twice by this process. Removed when the object
 // goes (errors of the removal are ignored).
 class TempImageFile {
-public:
+ public:
   // Creates the file new (never opening an existing one), readable by this
   // user only, and writes `bytes` into it. Fails with the system's
   // description of the error; a file that was created is removed again.
@@ -28,7 +28,7 @@ public:
   // Removes the file now.
   void remove();
 
-private:
+ private:
   explicit TempImageFile(std::string path) : m_path(std::move(path)) {}
   std::string m_path;
 };
@@ -36,4 +36,4 @@ private:
 // The folder new temporary files go to.
 std::string temporary_folder();
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

@@ -8,9 +8,9 @@
 namespace quillspan::commands::ocr {
 namespace {
 
-constexpr std::array<const char*, 4> k_data_folders{
-    "/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata",
-    "/usr/local/share/tessdata"};
+constexpr std::array<const char*, 4> k_data_folders{"/usr/share/tesseract-ocr/5/tessdata",
+                                                    "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata",
+                                                    "/usr/local/share/tessdata"};
 constexpr const char* k_data_extension = ".traineddata";
 constexpr std::array<std::string_view, 2> k_unreadable_markers{"Error in pixRead", "cannot be read"};
 
@@ -19,9 +19,11 @@ bool regular_file(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool starts_with(std::string_view bytes, std::string_view signature) { return bytes.rfind(signature, 0) == 0; }
+bool starts_with(std::string_view bytes, std::string_view signature) {
+  return bytes.rfind(signature, 0) == 0;
+}
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> find_language_data(const std::string& language) {
   const std::string file = language + k_data_extension;
@@ -66,4 +68,4 @@ bool has_image_signature(std::string_view bytes) {
          (bytes[2] == ' ' || bytes[2] == '\n' || bytes[2] == '\r' || bytes[2] == '\t');
 }
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

@@ -39,4 +39,4 @@ bool reports_unreadable_image(std::string_view errors);
 // list of image paths to read, so nothing else may reach it.
 bool has_image_signature(std::string_view bytes);
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

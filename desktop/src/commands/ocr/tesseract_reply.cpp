@@ -25,7 +25,7 @@ struct Row {
 };
 
 class TsvError : public std::runtime_error {
-public:
+ public:
   TsvError(std::size_t row, const std::string& what)
       : std::runtime_error("Tesseract output row " + std::to_string(row) + ": " + what) {}
 };
@@ -46,8 +46,8 @@ Row parse_row(std::string_view line_text, std::size_t number) {
     line_text.remove_prefix(tab + 1);
   }
   if (fields.size() != k_column_count)
-    throw TsvError(number, "expected " + std::to_string(k_column_count) + " columns, found " +
-                               std::to_string(fields.size()));
+    throw TsvError(number,
+                   "expected " + std::to_string(k_column_count) + " columns, found " + std::to_string(fields.size()));
   Row row;
   std::copy(fields.begin(), fields.end(), row.fields.begin());
   for (std::size_t i = 0; i < row.numbers.size(); ++i)
@@ -65,7 +65,7 @@ std::string_view trimmed(std::string_view word) {
 
 // Collects the words of one line row until the next row of a line or above.
 class LineBuilder {
-public:
+ public:
   void start(const Row& row, double page_width, double page_height) {
     m_key = key_of(row);
     m_block = OcrTextBlock{};
@@ -93,7 +93,7 @@ public:
     m_open = false;
   }
 
-private:
+ private:
   static std::array<long, 4> key_of(const Row& row) {
     return {row.numbers[page], row.numbers[block], row.numbers[paragraph], row.numbers[line]};
   }
@@ -137,7 +137,7 @@ std::vector<OcrTextBlock> convert(std::string_view tsv) {
   return lines;
 }
 
-} // namespace
+}  // namespace
 
 Outcome<std::vector<OcrTextBlock>> lines_from_tsv(std::string_view tsv) {
   try {
@@ -167,4 +167,4 @@ std::string failure_reply(const std::string& message) {
   return reply.dump();
 }
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

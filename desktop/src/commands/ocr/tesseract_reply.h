@@ -28,4 +28,4 @@ std::string success_reply(const std::vector<OcrTextBlock>& lines);
 // The reply for an image the engine cannot read: {"success":false,"error":...}.
 std::string failure_reply(const std::string& message);
 
-} // namespace quillspan::commands::ocr
+}  // namespace quillspan::commands::ocr

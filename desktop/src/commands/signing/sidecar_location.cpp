@@ -18,7 +18,7 @@ bool regular_file(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 const char* const k_sidecar_relative_path = "sidecars/pdf-signer/bundle.js";
 
@@ -50,4 +50,4 @@ SidecarLookup locate_sidecar(const std::string& resource_folder, const std::opti
   return lookup;
 }
 
-} // namespace quillspan::commands::signing
+}  // namespace quillspan::commands::signing

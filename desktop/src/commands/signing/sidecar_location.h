@@ -30,4 +30,4 @@ struct SidecarLookup {
 };
 SidecarLookup locate_sidecar(const std::string& resource_folder, const std::optional<std::string>& development_folder);
 
-} // namespace quillspan::commands::signing
+}  // namespace quillspan::commands::signing

@@ -9,7 +9,7 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
   return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 Outcome<std::string> sidecar_request(const SigningOptions& options) {
   nlohmann::ordered_json request;
@@ -50,4 +50,4 @@ nlohmann::ordered_json signing_result(bool success, const std::optional<std::str
   return result;
 }
 
-} // namespace quillspan::commands::signing
+}  // namespace quillspan::commands::signing

@@ -35,4 +35,4 @@ Outcome<SidecarResponse> read_sidecar_response(std::string_view output);
 nlohmann::ordered_json signing_result(bool success, const std::optional<std::string>& data,
                                       const std::optional<std::string>& error);
 
-} // namespace quillspan::commands::signing
+}  // namespace quillspan::commands::signing

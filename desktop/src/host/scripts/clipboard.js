@@ -11,7 +11,9 @@
     readText: () => invoke("plugin:clipboard-manager|read_text"),
     writeHtml: (html, altText) => invoke("plugin:clipboard-manager|write_html", { html, altText: altText ?? null }),
     writeImage: (image) =>
-      invoke("plugin:clipboard-manager|write_image", { image: typeof image === "object" && "rid" in image ? image.rid : bytesOf(image) }),
+      invoke("plugin:clipboard-manager|write_image", {
+        image: typeof image === "object" && "rid" in image ? image.rid : bytesOf(image),
+      }),
     readImage: () => invoke("plugin:clipboard-manager|read_image"),
     clear: () => invoke("plugin:clipboard-manager|clear"),
   });

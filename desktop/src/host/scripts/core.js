@@ -139,10 +139,14 @@
   const event = Object.freeze({
     listen,
     async once(name, handler, options) {
-      const unlisten = await listen(name, (message) => {
-        unlisten();
-        handler(message);
-      }, options);
+      const unlisten = await listen(
+        name,
+        (message) => {
+          unlisten();
+          handler(message);
+        },
+        options,
+      );
       return unlisten;
     },
     emit: (name, payload) => invoke("plugin:event|emit", { event: name, payload }),
@@ -206,11 +210,28 @@
   });
 
   const BaseDirectory = Object.freeze({
-    Audio: "Audio", Cache: "Cache", Config: "Config", Data: "Data", LocalData: "LocalData",
-    Desktop: "Desktop", Document: "Document", Download: "Download", Executable: "Executable",
-    Home: "Home", Picture: "Picture", Public: "Public", Runtime: "Runtime", Template: "Template",
-    Video: "Video", Resource: "Resource", Temp: "Temp", AppConfig: "AppConfig", AppData: "AppData",
-    AppLocalData: "AppLocalData", AppCache: "AppCache", AppLog: "AppLog",
+    Audio: "Audio",
+    Cache: "Cache",
+    Config: "Config",
+    Data: "Data",
+    LocalData: "LocalData",
+    Desktop: "Desktop",
+    Document: "Document",
+    Download: "Download",
+    Executable: "Executable",
+    Home: "Home",
+    Picture: "Picture",
+    Public: "Public",
+    Runtime: "Runtime",
+    Template: "Template",
+    Video: "Video",
+    Resource: "Resource",
+    Temp: "Temp",
+    AppConfig: "AppConfig",
+    AppData: "AppData",
+    AppLocalData: "AppLocalData",
+    AppCache: "AppCache",
+    AppLog: "AppLog",
   });
   const directory = (name) => () => invoke("plugin:path|resolve_directory", { directory: name });
   const path = Object.freeze({
@@ -225,8 +246,9 @@
     normalize: (p) => invoke("plugin:path|normalize", { path: p }),
     resolve: (...paths) => invoke("plugin:path|resolve", { paths }),
     resolveResource: (p) => invoke("plugin:path|resolve_directory", { directory: "Resource", path: p }),
-    ...Object.fromEntries(Object.keys(BaseDirectory).map((name) => [
-      name.charAt(0).toLowerCase() + name.slice(1) + "Dir", directory(name)])),
+    ...Object.fromEntries(
+      Object.keys(BaseDirectory).map((name) => [name.charAt(0).toLowerCase() + name.slice(1) + "Dir", directory(name)]),
+    ),
   });
 
   class TrayIcon extends Resource {
@@ -252,28 +274,72 @@
     call(command, args = {}) {
       return invoke(`plugin:window|${command}`, { label: this.label, ...args });
     }
-    async innerSize() { return size(await this.call("inner_size")); }
-    async outerSize() { return size(await this.call("outer_size")); }
-    async innerPosition() { return position(await this.call("inner_position")); }
-    async outerPosition() { return position(await this.call("outer_position")); }
-    scaleFactor() { return this.call("scale_factor"); }
-    title() { return this.call("title"); }
-    theme() { return this.call("theme"); }
-    isAlwaysOnTop() { return this.call("is_always_on_top"); }
-    isClosable() { return this.call("is_closable"); }
-    isDecorated() { return this.call("is_decorated"); }
-    isEnabled() { return this.call("is_enabled"); }
-    isFocused() { return this.call("is_focused"); }
-    isFullscreen() { return this.call("is_fullscreen"); }
-    isMaximizable() { return this.call("is_maximizable"); }
-    isMaximized() { return this.call("is_maximized"); }
-    isMinimizable() { return this.call("is_minimizable"); }
-    isMinimized() { return this.call("is_minimized"); }
-    isResizable() { return this.call("is_resizable"); }
-    isVisible() { return this.call("is_visible"); }
-    toggleMaximize() { return this.call("internal_toggle_maximize"); }
-    listen(name, handler) { return listen(name, handler, { target: this.label }); }
-    emit(name, payload) { return event.emit(name, payload); }
+    async innerSize() {
+      return size(await this.call("inner_size"));
+    }
+    async outerSize() {
+      return size(await this.call("outer_size"));
+    }
+    async innerPosition() {
+      return position(await this.call("inner_position"));
+    }
+    async outerPosition() {
+      return position(await this.call("outer_position"));
+    }
+    scaleFactor() {
+      return this.call("scale_factor");
+    }
+    title() {
+      return this.call("title");
+    }
+    theme() {
+      return this.call("theme");
+    }
+    isAlwaysOnTop() {
+      return this.call("is_always_on_top");
+    }
+    isClosable() {
+      return this.call("is_closable");
+    }
+    isDecorated() {
+      return this.call("is_decorated");
+    }
+    isEnabled() {
+      return this.call("is_enabled");
+    }
+    isFocused() {
+      return this.call("is_focused");
+    }
+    isFullscreen() {
+      return this.call("is_fullscreen");
+    }
+    isMaximizable() {
+      return this.call("is_maximizable");
+    }
+    isMaximized() {
+      return this.call("is_maximized");
+    }
+    isMinimizable() {
+      return this.call("is_minimizable");
+    }
+    isMinimized() {
+      return this.call("is_minimized");
+    }
+    isResizable() {
+      return this.call("is_resizable");
+    }
+    isVisible() {
+      return this.call("is_visible");
+    }
+    toggleMaximize() {
+      return this.call("internal_toggle_maximize");
+    }
+    listen(name, handler) {
+      return listen(name, handler, { target: this.label });
+    }
+    emit(name, payload) {
+      return event.emit(name, payload);
+    }
   }
   const MAIN = "main";
   const windowApi = Object.freeze({
@@ -292,8 +358,12 @@
       this.label = label;
       this.windowLabel = windowLabel;
     }
-    async position() { return position(await invoke("plugin:webview|webview_position", { label: this.label })); }
-    async size() { return size(await invoke("plugin:webview|webview_size", { label: this.label })); }
+    async position() {
+      return position(await invoke("plugin:webview|webview_position", { label: this.label }));
+    }
+    async size() {
+      return size(await invoke("plugin:webview|webview_size", { label: this.label }));
+    }
   }
   const webview = Object.freeze({
     Webview,
@@ -304,8 +374,12 @@
 
   // The main window and its webview as one object.
   class WebviewWindow extends Window {
-    async position() { return position(await invoke("plugin:webview|webview_position", { label: this.label })); }
-    async size() { return size(await invoke("plugin:webview|webview_size", { label: this.label })); }
+    async position() {
+      return position(await invoke("plugin:webview|webview_position", { label: this.label }));
+    }
+    async size() {
+      return size(await invoke("plugin:webview|webview_size", { label: this.label }));
+    }
   }
   const webviewWindow = Object.freeze({
     WebviewWindow,
@@ -313,7 +387,18 @@
   });
 
   const host = {
-    app, core, dpi, event, image, menu, mocks, path, tray, webview, webviewWindow, window: windowApi,
+    app,
+    core,
+    dpi,
+    event,
+    image,
+    menu,
+    mocks,
+    path,
+    tray,
+    webview,
+    webviewWindow,
+    window: windowApi,
   };
   define(window, "__QUILLSPAN_HOST__", host);
 

@@ -6,9 +6,14 @@
   if (!host || host.dialog) return;
   const { invoke } = host.core;
   const withMessage = (message, options) => {
-    const opts = typeof options === "string" ? { title: options } : options ?? {};
-    return { message: String(message), title: opts.title ?? null, kind: opts.kind ?? null, okLabel: opts.okLabel ?? null,
-      cancelLabel: opts.cancelLabel ?? null };
+    const opts = typeof options === "string" ? { title: options } : (options ?? {});
+    return {
+      message: String(message),
+      title: opts.title ?? null,
+      kind: opts.kind ?? null,
+      okLabel: opts.okLabel ?? null,
+      cancelLabel: opts.cancelLabel ?? null,
+    };
   };
   host.dialog = Object.freeze({
     message: (message, options) => invoke("plugin:dialog|message", withMessage(message, options)),

@@ -8,7 +8,7 @@
 namespace quillspan::host {
 
 struct HostScript {
-  std::string_view name;    // "core", "clipboard", ...
+  std::string_view name;  // "core", "clipboard", ...
   std::string_view source;
 };
 
@@ -19,4 +19,4 @@ std::span<const HostScript> host_scripts();
 // The text in the core script that the host replaces with the run's invoke key.
 inline constexpr std::string_view k_invoke_key_placeholder = "@QUILLSPAN_INVOKE_KEY@";
 
-} // namespace quillspan::host
+}  // namespace quillspan::host

@@ -35,7 +35,7 @@ std::optional<std::string> program_folder() {
   return result;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> base_directory(std::string_view name, const std::string& identifier) {
   using Source = std::function<std::optional<std::string>()>;
@@ -72,4 +72,4 @@ std::optional<std::string> base_directory(std::string_view name, const std::stri
   return it == sources.end() ? std::nullopt : it->second();
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -14,4 +14,4 @@ namespace quillspan::host::services {
 // name.
 std::optional<std::string> base_directory(std::string_view name, const std::string& identifier);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

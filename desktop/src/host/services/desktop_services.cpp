@@ -57,7 +57,7 @@ GtkMessageType message_type(const std::optional<std::string>& kind) {
   end_process(k_restart_failed_status);
 }
 
-} // namespace
+}  // namespace
 
 void register_clipboard_commands(bridge::HostCommandRegistry& registry) {
   registry.add("plugin:clipboard-manager|read_text", [](HostCall call) {
@@ -66,8 +66,10 @@ void register_clipboard_commands(bridge::HostCommandRegistry& registry) {
         gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
         [](GtkClipboard*, const gchar* text, gpointer data) {
           std::unique_ptr<bridge::Reply> answer(static_cast<bridge::Reply*>(data));
-          if (text) (*answer)(CommandResult::success(std::string(text)));
-          else (*answer)(CommandResult::failure("The clipboard holds no text"));
+          if (text)
+            (*answer)(CommandResult::success(std::string(text)));
+          else
+            (*answer)(CommandResult::failure("The clipboard holds no text"));
         },
         reply);
   });
@@ -98,12 +100,12 @@ void register_dialog_commands(bridge::HostCommandRegistry& registry, GtkWindow* 
     gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label.c_str(), GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dialog), title.value_or("").c_str());
     auto* reply = new bridge::Reply(std::move(call.reply));
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int, gpointer data) {
-                            (*static_cast<bridge::Reply*>(data))(CommandResult::success(nullptr));
-                            gtk_widget_destroy(GTK_WIDGET(d));
-                          }),
-                          reply, [](gpointer data, GClosure*) { delete static_cast<bridge::Reply*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](GtkDialog* d, int, gpointer data) {
+          (*static_cast<bridge::Reply*>(data))(CommandResult::success(nullptr));
+          gtk_widget_destroy(GTK_WIDGET(d));
+        }),
+        reply, [](gpointer data, GClosure*) { delete static_cast<bridge::Reply*>(data); }, GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialog));
   });
 }
@@ -114,8 +116,8 @@ std::string open_external_address(const std::string& address, GtkWindow* parent)
   if (!bridge::is_external_address(address)) return "Only http, https, mailto and tel addresses can be opened";
   const std::string cleaned = bridge::clean_external_address(address);
   GError* error = nullptr;
-  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(
-      parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default());
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(parent ? gtk_widget_get_display(GTK_WIDGET(parent))
+                                                                           : gdk_display_get_default());
   const gboolean launched = g_app_info_launch_default_for_uri(cleaned.c_str(), G_APP_LAUNCH_CONTEXT(context), &error);
   g_object_unref(context);
   if (launched) return {};
@@ -135,8 +137,7 @@ void register_shell_commands(bridge::HostCommandRegistry& registry, GtkWindow* p
                }));
 }
 
-void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program,
-                               WebKitWebView* view) {
+void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program, WebKitWebView* view) {
   registry.add("plugin:process|exit", bridge::answer_now([](const HostCall& call) -> CommandResult {
                  const double code = ArgumentReader(call.name, call.args).optional_number("code").value_or(0);
                  if (code < k_exit_code_min || code > k_exit_code_max || code != int(code))
@@ -160,4 +161,4 @@ void register_process_commands(bridge::HostCommandRegistry& registry, const std:
   });
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -38,9 +38,8 @@ std::string open_external_address(const std::string& address, GtkWindow* parent)
 // program starts; when it is empty or not executable, restart fails and
 // nothing closes. When the user chooses to stay, restart fails with
 // k_restart_declined and the program keeps running as it was.
-void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program,
-                               WebKitWebView* view);
+void register_process_commands(bridge::HostCommandRegistry& registry, const std::string& program, WebKitWebView* view);
 
 inline constexpr const char* k_restart_declined = "The restart was cancelled to keep your unsaved changes";
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -64,14 +64,13 @@ GtkWidget* new_panel(GtkFileChooserAction action, const char* accept_label, cons
 template <typename Done>
 void present(GtkWidget* dialog, Done done) {
   auto* callback = new std::function<void(GtkDialog*, int)>(std::move(done));
-  g_signal_connect_data(dialog, "response",
-                        G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
-                          (*static_cast<std::function<void(GtkDialog*, int)>*>(data))(d, response);
-                          gtk_widget_destroy(GTK_WIDGET(d));
-                        }),
-                        callback,
-                        [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkDialog*, int)>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
+        (*static_cast<std::function<void(GtkDialog*, int)>*>(data))(d, response);
+        gtk_widget_destroy(GTK_WIDGET(d));
+      }),
+      callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkDialog*, int)>*>(data); },
+      GConnectFlags(0));
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
@@ -83,7 +82,7 @@ std::vector<ChosenLocation> chosen_files(GtkDialog* dialog) {
   return chosen;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ChosenLocation> GtkFileDialogs::choose_open(const FileFilter& filter, bool multiple) {
   std::promise<std::vector<ChosenLocation>> answer;
@@ -121,4 +120,4 @@ std::optional<ChosenLocation> GtkFileDialogs::choose_save(const FileFilter& filt
   return result.get();
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -9,10 +9,10 @@ namespace quillspan::host::services {
 // panels have no title, parent or starting folder; the one filter matches the
 // extensions in any letter case. Must not be called on the main thread.
 class GtkFileDialogs final : public commands::FileDialogs {
-public:
+ public:
   std::vector<commands::ChosenLocation> choose_open(const commands::FileFilter& filter, bool multiple) override;
   std::optional<commands::ChosenLocation> choose_save(const commands::FileFilter& filter,
                                                       const std::string& default_name) override;
 };
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

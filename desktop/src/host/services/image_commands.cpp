@@ -33,7 +33,8 @@ std::vector<std::uint8_t> byte_array(const HostCall& call, const char* key) {
 
 // Copies a decoded pixbuf into tightly packed RGBA.
 RgbaImage from_pixbuf(GdkPixbuf* decoded) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_has_alpha(decoded) ? g_object_ref(decoded) : gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_has_alpha(decoded) ? g_object_ref(decoded) : gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
   RgbaImage image;
   image.width = gdk_pixbuf_get_width(pixbuf);
   image.height = gdk_pixbuf_get_height(pixbuf);
@@ -42,7 +43,8 @@ RgbaImage from_pixbuf(GdkPixbuf* decoded) {
   const std::size_t row = std::size_t(image.width) * k_bytes_per_pixel;
   image.rgba.resize(row * std::size_t(image.height));
   for (int y = 0; y < image.height; ++y)
-    std::copy_n(pixels + std::size_t(y) * std::size_t(stride), row, image.rgba.begin() + std::ptrdiff_t(row * std::size_t(y)));
+    std::copy_n(pixels + std::size_t(y) * std::size_t(stride), row,
+                image.rgba.begin() + std::ptrdiff_t(row * std::size_t(y)));
   g_object_unref(pixbuf);
   return image;
 }
@@ -65,7 +67,7 @@ std::shared_ptr<RgbaImage> image_of(const HostCall& call, bridge::ResourceTable&
   return image ? *image : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void register_image_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources) {
   registry.add("plugin:image|new", bridge::answer_now([&resources](const HostCall& call) {
@@ -117,4 +119,4 @@ void register_image_commands(bridge::HostCommandRegistry& registry, bridge::Reso
                }));
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -22,4 +22,4 @@ struct RgbaImage {
 // and size {"rid"} ({"width", "height"}).
 void register_image_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -73,17 +73,34 @@ void register_services(BridgeState& state, const BridgeConfig& config, const std
   bridge::register_app_commands(registry, {config.product_name, config.version, config.identifier, k_host_version});
   bridge::register_event_commands(registry, state.events);
   register_image_commands(registry, state.resources);
-  bridge::register_path_commands(registry, [identifier = config.identifier](std::string_view name) {
-    return base_directory(name, identifier);
-  });
+  bridge::register_path_commands(
+      registry, [identifier = config.identifier](std::string_view name) { return base_directory(name, identifier); });
   bridge::register_resource_commands(registry, state.resources);
   register_window_commands(registry, label, window, view);
-  bridge::register_unavailable_commands(
-      registry, "menu",
-      {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
-       "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-       "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text", "text"},
-      "is not available on this platform: the application has no native menus");
+  bridge::register_unavailable_commands(registry, "menu",
+                                        {"append",
+                                         "create_default",
+                                         "get",
+                                         "insert",
+                                         "is_checked",
+                                         "is_enabled",
+                                         "items",
+                                         "new",
+                                         "popup",
+                                         "prepend",
+                                         "remove",
+                                         "remove_at",
+                                         "set_accelerator",
+                                         "set_as_app_menu",
+                                         "set_as_help_menu_for_nsapp",
+                                         "set_as_window_menu",
+                                         "set_as_windows_menu_for_nsapp",
+                                         "set_checked",
+                                         "set_enabled",
+                                         "set_icon",
+                                         "set_text",
+                                         "text"},
+                                        "is not available on this platform: the application has no native menus");
   bridge::register_unavailable_commands(
       registry, "tray",
       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
@@ -98,7 +115,7 @@ std::string with_key(std::string_view source, const std::string& key) {
   return script;
 }
 
-} // namespace
+}  // namespace
 
 void install_host_bridge(ScriptHost& window, GtkWindow* gtk_window, WebKitWebView* view, const BridgeConfig& config) {
   auto* state = new BridgeState(config);  // lives until the process ends
@@ -124,4 +141,4 @@ void install_host_bridge(ScriptHost& window, GtkWindow* gtk_window, WebKitWebVie
   install_webview_services(view, gtk_window);
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -31,4 +31,4 @@ struct BridgeConfig {
 // downloads). What it creates lives until the process ends.
 void install_host_bridge(ScriptHost& window, GtkWindow* gtk_window, WebKitWebView* view, const BridgeConfig& config);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

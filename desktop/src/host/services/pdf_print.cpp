@@ -40,7 +40,7 @@ return await new Promise((resolve) => {
 });)JS";
 
 struct PrintRequest {
-  WebKitWebView* view;               // owned reference
+  WebKitWebView* view;              // owned reference
   WebKitPrintOperation* operation;  // owned reference
 };
 
@@ -130,8 +130,8 @@ void on_request_page_setup(GtkPrintOperation*, GtkPrintContext*, gint index, Gtk
   double width = 0;
   double height = 0;
   page_size(*static_cast<const PrintedDocument*>(data), index, &width, &height);
-  gtk_page_setup_set_orientation(setup, is_landscape_page(width, height) ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                         : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_orientation(
+      setup, is_landscape_page(width, height) ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
 }
 
 // Draws one page scaled into the printable area, centred.
@@ -142,8 +142,8 @@ void on_draw_page(GtkPrintOperation*, GtkPrintContext* context, gint index, gpoi
   double width = 0;
   double height = 0;
   printed.poppler->page_get_size(page, &width, &height);
-  const PageFit fit = fit_page_to_area(width, height, gtk_print_context_get_width(context),
-                                       gtk_print_context_get_height(context));
+  const PageFit fit =
+      fit_page_to_area(width, height, gtk_print_context_get_width(context), gtk_print_context_get_height(context));
   if (fit.scale > 0) {
     cairo_t* cr = gtk_print_context_get_cairo_context(context);
     cairo_save(cr);
@@ -174,7 +174,8 @@ void print_document(const PopplerLibrary& poppler, PopplerDocument* document, Gt
   const GtkPrintOperationResult result =
       gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, &error);
   if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
-    show_message(parent, std::string("The document could not be printed: ") + (error ? error->message : "unknown error"));
+    show_message(parent,
+                 std::string("The document could not be printed: ") + (error ? error->message : "unknown error"));
   }
   g_clear_error(&error);
   g_object_unref(operation);
@@ -188,7 +189,9 @@ bool begin_printing(WebKitWebView* view) {
   return true;
 }
 
-void end_printing(WebKitWebView* view) { g_object_set_data(G_OBJECT(view), k_printing_flag, nullptr); }
+void end_printing(WebKitWebView* view) {
+  g_object_set_data(G_OBJECT(view), k_printing_flag, nullptr);
+}
 
 void run_webkit_print(WebKitWebView* view, WebKitPrintOperation* operation) {
   WebKitPrintOperation* own = operation ? nullptr : webkit_print_operation_new(view);
@@ -250,7 +253,7 @@ void arm_document_print(WebKitWebView* view) {
                                                  on_print_requested, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 bool start_pdf_print(WebKitWebView* view, WebKitPrintOperation* operation) {
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
@@ -267,8 +270,9 @@ bool start_pdf_print(WebKitWebView* view, WebKitPrintOperation* operation) {
 
 void install_document_print(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED) arm_document_print(loaded);
-  }), nullptr);
+                     if (event == WEBKIT_LOAD_FINISHED) arm_document_print(loaded);
+                   }),
+                   nullptr);
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -25,4 +25,4 @@ bool start_pdf_print(WebKitWebView* view, WebKitPrintOperation* operation);
 // its opener waits for.
 void install_document_print(WebKitWebView* view);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

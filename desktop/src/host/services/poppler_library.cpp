@@ -28,7 +28,7 @@ Loaded load() {
   return loaded;
 }
 
-} // namespace
+}  // namespace
 
 const PopplerLibrary* poppler_library(std::string* error) {
   static const Loaded loaded = load();
@@ -36,4 +36,4 @@ const PopplerLibrary* poppler_library(std::string* error) {
   return loaded.ok ? &loaded.functions : nullptr;
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -24,4 +24,4 @@ struct PopplerLibrary {
 // given) names what is missing. Main thread only, like the print.
 const PopplerLibrary* poppler_library(std::string* error = nullptr);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -15,7 +15,7 @@ constexpr const char* k_leave_label = "_Leave Page";
 
 struct PendingDialog {
   WebKitScriptDialog* script;
-  GtkWidget* entry;  // the prompt's field; null for confirm
+  GtkWidget* entry;               // the prompt's field; null for confirm
   WebKitWebView* view = nullptr;  // set for the before-unload question only
 };
 
@@ -86,10 +86,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
   return TRUE;
 }
 
-} // namespace
+}  // namespace
 
 void install_script_dialogs(WebKitWebView* view, GtkWindow* parent) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), parent);
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

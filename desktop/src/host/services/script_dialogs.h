@@ -14,4 +14,4 @@ namespace quillspan::host::services {
 // handling.
 void install_script_dialogs(WebKitWebView* view, GtkWindow* parent);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -24,7 +24,9 @@ namespace {
 
 using bridge::NewWindowVerdict;
 
-NewWindowVerdict judge(std::string_view uri) { return bridge::judge_new_window(uri, kAppOrigin); }
+NewWindowVerdict judge(std::string_view uri) {
+  return bridge::judge_new_window(uri, kAppOrigin);
+}
 
 constexpr int k_document_window_width = 900;
 constexpr int k_document_window_height = 700;
@@ -152,17 +154,19 @@ gboolean decide_by_panel(WebKitDownload* download, const std::string& name) {
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     webkit_download_cancel(download);
-    notify_page(download, "info", "Download cancelled", "\"" + name + "\" was not saved: the save panel was cancelled.");
+    notify_page(download, "info", "Download cancelled",
+                "\"" + name + "\" was not saved: the save panel was cancelled.");
     return TRUE;
   }
   g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
-  g_signal_connect_data(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
-                          if (g_object_get_data(G_OBJECT(d), k_download_failed))
-                            notify_page(d, "error", "Download failed",
-                                        "\"" + *static_cast<std::string*>(data) + "\" could not be saved.");
-                        }),
-                        new std::string(file_name_of(*path)),
-                        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
+        if (g_object_get_data(G_OBJECT(d), k_download_failed))
+          notify_page(d, "error", "Download failed",
+                      "\"" + *static_cast<std::string*>(data) + "\" could not be saved.");
+      }),
+      new std::string(file_name_of(*path)), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+      GConnectFlags(0));
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, uri);
   g_free(uri);
@@ -245,21 +249,21 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string address = uri ? uri : "";
   switch (judge(address)) {
-  case NewWindowVerdict::external: {
-    const std::string failure = open_external_address(address, GTK_IS_WINDOW(data) ? GTK_WINDOW(data) : nullptr);
-    if (!failure.empty()) g_warning("%s", failure.c_str());
-    return nullptr;
-  }
-  case NewWindowVerdict::host_window:
-    return open_document_window(view, address);
-  case NewWindowVerdict::refuse:
-    g_message("refused to open a window for %s", address.c_str());
-    return nullptr;
+    case NewWindowVerdict::external: {
+      const std::string failure = open_external_address(address, GTK_IS_WINDOW(data) ? GTK_WINDOW(data) : nullptr);
+      if (!failure.empty()) g_warning("%s", failure.c_str());
+      return nullptr;
+    }
+    case NewWindowVerdict::host_window:
+      return open_document_window(view, address);
+    case NewWindowVerdict::refuse:
+      g_message("refused to open a window for %s", address.c_str());
+      return nullptr;
   }
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void install_webview_services(WebKitWebView* view, GtkWindow* window) {
   install_script_dialogs(view, window);
@@ -271,4 +275,4 @@ void install_webview_services(WebKitWebView* view, GtkWindow* window) {
   }
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

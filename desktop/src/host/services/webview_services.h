@@ -14,4 +14,4 @@ namespace quillspan::host::services {
 // (downloads go to the user's download folder under a plain, unique name).
 void install_webview_services(WebKitWebView* view, GtkWindow* window);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

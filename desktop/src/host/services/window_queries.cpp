@@ -37,7 +37,9 @@ ordered_json monitor_json(GdkMonitor* monitor) {
   return value;
 }
 
-int scale_of(GtkWindow* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window)); }
+int scale_of(GtkWindow* window) {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(window));
+}
 
 bool has_state(GtkWindow* window, GdkWindowState state) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -138,13 +140,15 @@ void add_state_queries(const Family& f) {
     return ordered_json(dark ? "dark" : "light");
   });
   f.add("internal_toggle_maximize", [](GtkWindow* w, WebKitWebView*) {
-    if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
-    else gtk_window_maximize(w);
+    if (gtk_window_is_maximized(w))
+      gtk_window_unmaximize(w);
+    else
+      gtk_window_maximize(w);
     return ordered_json(nullptr);
   });
 }
 
-} // namespace
+}  // namespace
 
 void register_window_commands(bridge::HostCommandRegistry& registry, const std::string& label, GtkWindow* window,
                               WebKitWebView* view) {
@@ -187,9 +191,10 @@ void register_window_commands(bridge::HostCommandRegistry& registry, const std::
     return size_json(area.width * scale_of(w), area.height * scale_of(w));
   });
   registry.add("plugin:webview|internal_toggle_devtools", [](HostCall call) {
-    call.reply(CommandResult::failure("plugin:webview|internal_toggle_devtools is refused: the web inspector is "
-                                      "turned off in this application"));
+    call.reply(
+        CommandResult::failure("plugin:webview|internal_toggle_devtools is refused: the web inspector is "
+                               "turned off in this application"));
   });
 }
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

@@ -19,4 +19,4 @@ namespace quillspan::host::services {
 void register_window_commands(bridge::HostCommandRegistry& registry, const std::string& label, GtkWindow* window,
                               WebKitWebView* view);
 
-} // namespace quillspan::host::services
+}  // namespace quillspan::host::services

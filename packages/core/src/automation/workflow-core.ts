@@ -36,7 +36,10 @@ function jsonCopy<T>(value: T): T {
  * `output`. Everything is a deep copy through JSON text; members are in the
  * file's order: format, version, steps, output.
  */
-export function createQuillspanWorkflow(steps: ReadonlyArray<Record<string, unknown>>, output?: unknown): PortableWorkflow {
+export function createQuillspanWorkflow(
+  steps: ReadonlyArray<Record<string, unknown>>,
+  output?: unknown,
+): PortableWorkflow {
   const reduced = steps.map((step) => ({
     id: step.id,
     type: step.type,
@@ -81,5 +84,8 @@ export function parseQuillspanWorkflow(value: unknown): PortableWorkflow {
   }
   if (!Array.isArray(value.steps)) throw new Error("Workflow steps must be an array.");
   const steps = value.steps.map((step, index) => checkStep(step, index + 1));
-  return createQuillspanWorkflow(steps as unknown as Record<string, unknown>[], isPlainObject(value.output) ? value.output : undefined);
+  return createQuillspanWorkflow(
+    steps as unknown as Record<string, unknown>[],
+    isPlainObject(value.output) ? value.output : undefined,
+  );
 }

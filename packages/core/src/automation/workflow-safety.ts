@@ -39,7 +39,13 @@ const PICTURE_FIELDS = new Set(["imageData", "signatureData"]);
 
 // Fields the sidebar and placement add after a step is made: absent from
 // the default configuration, yet part of a saved step.
-const PLACEMENT_FIELDS: Record<string, Kind> = { page: "number", x: "number", y: "number", width: "number", height: "number" };
+const PLACEMENT_FIELDS: Record<string, Kind> = {
+  page: "number",
+  x: "number",
+  y: "number",
+  width: "number",
+  height: "number",
+};
 const LATER_FIELDS: Record<string, Record<string, Kind>> = {
   "add-text": { isVariable: "boolean", variableName: "string" },
   "add-page": { count: "number", position: "string", afterPage: "number", pageSize: "string" },
@@ -50,7 +56,10 @@ const LATER_FIELDS: Record<string, Record<string, Kind>> = {
 
 // Fields never carried by a file: secrets, and the numbers of pages an Add
 // Page step already added to the document the workflow was made with.
-const SECRET_FIELDS: Record<string, string[]> = { password: ["password"], "digital-sign": ["certData", "certPassword"] };
+const SECRET_FIELDS: Record<string, string[]> = {
+  password: ["password"],
+  "digital-sign": ["certData", "certPassword"],
+};
 const PAGE_BOOKKEEPING = ["addedPages", "pagesCreated"];
 // Fields whose text may name CSV columns that hold passwords.
 const PASSWORD_SOURCES: Record<string, string> = { password: "password", "digital-sign": "certPassword" };
@@ -144,7 +153,8 @@ function sanitizeConfig(type: string, config: WorkflowConfig, table: WorkflowSte
     if (!Object.hasOwn(config, key) || !matches(kind, config[key])) continue;
     const value = withoutUnsafeKeys(config[key]);
     if (PICTURE_FIELDS.has(key)) clean[key] = checkedPicture(value);
-    else if (type === "merge-pdfs" && key === "files") clean[key] = (value as unknown[]).map(checkedMergeFile).filter(Boolean);
+    else if (type === "merge-pdfs" && key === "files")
+      clean[key] = (value as unknown[]).map(checkedMergeFile).filter(Boolean);
     else clean[key] = value;
   }
   const condition = sanitizeCondition(config.condition, table);
@@ -185,7 +195,7 @@ function toBase64(bytes: Uint8Array): string {
 }
 
 function quoteField(field: string, delimiter: string): string {
-  return /["\r\n]/.test(field) || field.includes(delimiter) ? `"${field.replaceAll("\"", "\"\"")}"` : field;
+  return /["\r\n]/.test(field) || field.includes(delimiter) ? `"${field.replaceAll('"', '""')}"` : field;
 }
 
 /**
@@ -240,9 +250,11 @@ export function stepsForExport(
     const type = String(step.type);
     for (const field of [...(SECRET_FIELDS[type] ?? []), ...PAGE_BOOKKEEPING]) delete config[field];
     if (type === "merge-pdfs" && Array.isArray(config.files)) {
-      config.files = config.files.map((file) => (isPlainObject(file) && ArrayBuffer.isView(file.data)
-        ? { ...file, data: toBase64(new Uint8Array(file.data.buffer, file.data.byteOffset, file.data.byteLength)) }
-        : file));
+      config.files = config.files.map((file) =>
+        isPlainObject(file) && ArrayBuffer.isView(file.data)
+          ? { ...file, data: toBase64(new Uint8Array(file.data.buffer, file.data.byteOffset, file.data.byteLength)) }
+          : file,
+      );
     }
     if (type === "add-variables" && typeof config.csvData === "string") {
       const { text, blanked } = blankCsvColumns(config.csvData, columns, csv);

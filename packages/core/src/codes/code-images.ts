@@ -19,8 +19,10 @@ export interface BarcodeOptions {
 const BARCODE_MARGIN = 10;
 
 /** A QR code of `value` as a PNG data URL: 512 px wide, a margin of 2 modules, error correction M. */
-export function generateQrCodeDataUrl(value: string,
-  { width = 512, margin = 2, errorCorrectionLevel = "M" }: QrCodeOptions = {}): Promise<string> {
+export function generateQrCodeDataUrl(
+  value: string,
+  { width = 512, margin = 2, errorCorrectionLevel = "M" }: QrCodeOptions = {},
+): Promise<string> {
   return QRCode.toDataURL(String(value), { width, margin, errorCorrectionLevel, type: "image/png" });
 }
 
@@ -29,13 +31,21 @@ export function generateQrCodeDataUrl(value: string,
  * with bars 2 px wide and 96 px high, the value printed under it, and a
  * margin of 10 px. An encoding the format cannot hold throws.
  */
-export function generateBarcodeDataUrl(value: string,
-  { format = "CODE128", width = 2, height = 96, displayValue = true }: BarcodeOptions = {}): string {
+export function generateBarcodeDataUrl(
+  value: string,
+  { format = "CODE128", width = 2, height = 96, displayValue = true }: BarcodeOptions = {},
+): string {
   const canvas = document.createElement("canvas");
   let valid = true;
   JsBarcode(canvas, String(value), {
-    format, width, height, displayValue, margin: BARCODE_MARGIN,
-    valid: (ok: boolean) => { valid = ok; },
+    format,
+    width,
+    height,
+    displayValue,
+    margin: BARCODE_MARGIN,
+    valid: (ok: boolean) => {
+      valid = ok;
+    },
   });
   if (!valid) throw new Error(`The value cannot be encoded as ${format}.`);
   return canvas.toDataURL("image/png");

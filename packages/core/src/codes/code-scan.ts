@@ -4,8 +4,14 @@
 // again at the same place ends the scan. Pure: pixels in, codes out.
 
 import {
-  BarcodeFormat, BinaryBitmap, DecodeHintType, HybridBinarizer, MultiFormatReader, NotFoundException,
-  RGBLuminanceSource, type Result,
+  BarcodeFormat,
+  BinaryBitmap,
+  DecodeHintType,
+  HybridBinarizer,
+  MultiFormatReader,
+  NotFoundException,
+  RGBLuminanceSource,
+  type Result,
 } from "@zxing/library";
 
 /** Codes looked for in one image unless the caller says otherwise. */
@@ -44,7 +50,11 @@ export interface RgbaImage {
  * before it, so a caller can keep them and report the failure.
  */
 export class CodeScanError extends Error {
-  constructor(message: string, readonly codes: DetectedCode[], options?: { cause?: unknown }) {
+  constructor(
+    message: string,
+    readonly codes: DetectedCode[],
+    options?: { cause?: unknown },
+  ) {
     super(message, options);
     this.name = "CodeScanError";
   }
@@ -73,7 +83,10 @@ function decodeOnce(luminance: Uint8ClampedArray, width: number, height: number)
   const hints = new Map<DecodeHintType, unknown>([[DecodeHintType.TRY_HARDER, true]]);
   reader.setHints(hints);
   try {
-    return reader.decode(new BinaryBitmap(new HybridBinarizer(new RGBLuminanceSource(luminance, width, height))), hints);
+    return reader.decode(
+      new BinaryBitmap(new HybridBinarizer(new RGBLuminanceSource(luminance, width, height))),
+      hints,
+    );
   } catch (error) {
     if (error instanceof NotFoundException) return null;
     throw error;
@@ -96,8 +109,12 @@ function clamp(value: number, low: number, high: number): number {
  * points then span its full height, and blanking removes it whole instead
  * of one stripe at a time.
  */
-export function barRows(luminance: Uint8ClampedArray, width: number, height: number,
-  points: Array<[number, number]>): Array<[number, number]> {
+export function barRows(
+  luminance: Uint8ClampedArray,
+  width: number,
+  height: number,
+  points: Array<[number, number]>,
+): Array<[number, number]> {
   const row = clamp(Math.round(points.reduce((sum, [, y]) => sum + y, 0) / points.length), 0, height - 1);
   const left = clamp(Math.floor(Math.min(...points.map(([x]) => x))), 0, width - 1);
   const right = clamp(Math.ceil(Math.max(...points.map(([x]) => x))), left, width - 1);
@@ -106,7 +123,7 @@ export function barRows(luminance: Uint8ClampedArray, width: number, height: num
     const start = other * width + left;
     let same = 0;
     for (let column = 0; column < reference.length; column += 1) {
-      if ((luminance[start + column] < DARK_BELOW) === (reference[column] < DARK_BELOW)) same += 1;
+      if (luminance[start + column] < DARK_BELOW === reference[column] < DARK_BELOW) same += 1;
     }
     return same >= SAME_BARS_SHARE * reference.length;
   };
@@ -114,14 +131,23 @@ export function barRows(luminance: Uint8ClampedArray, width: number, height: num
   while (top > 0 && sameBars(top - 1)) top -= 1;
   let bottom = row;
   while (bottom < height - 1 && sameBars(bottom + 1)) bottom += 1;
-  return [[left, top], [right, top], [left, bottom + 1], [right, bottom + 1]];
+  return [
+    [left, top],
+    [right, top],
+    [left, bottom + 1],
+    [right, bottom + 1],
+  ];
 }
 
 const isOneRow = (points: Array<[number, number]>) =>
   points.length > 0 && Math.max(...points.map(([, y]) => y)) - Math.min(...points.map(([, y]) => y)) < 1;
 
 /** The code's points' box widened by the padding and clamped to the image, as fractions. */
-export function paddedBounds(points: Array<[number, number]>, width: number, height: number): [number, number, number, number] {
+export function paddedBounds(
+  points: Array<[number, number]>,
+  width: number,
+  height: number,
+): [number, number, number, number] {
   if (points.length === 0) return [0, 0, 1, 1];
   const padding = Math.max(MIN_PADDING_PX, Math.round(PADDING_SHARE * Math.min(width, height)));
   const xs = points.map(([x]) => x);
@@ -141,14 +167,18 @@ function blankBounds(luminance: Uint8ClampedArray, width: number, height: number
   for (let row = top; row < bottom; row += 1) luminance.fill(BLANK, row * width + left, row * width + right);
 }
 
-const codeKey = (code: DetectedCode) => [code.format, code.text, ...code.bounds.map((value) => value.toFixed(4))].join(":");
+const codeKey = (code: DetectedCode) =>
+  [code.format, code.text, ...code.bounds.map((value) => value.toFixed(4))].join(":");
 
 /**
  * The codes in an RGBA image, at most `maxCodes` (16), in the order found.
  * A reader error other than "nothing found" is thrown as a CodeScanError
  * that carries the codes found before it.
  */
-export function scanImageDataForCodes(image: RgbaImage, { maxCodes = DEFAULT_MAX_CODES }: ScanOptions = {}): DetectedCode[] {
+export function scanImageDataForCodes(
+  image: RgbaImage,
+  { maxCodes = DEFAULT_MAX_CODES }: ScanOptions = {},
+): DetectedCode[] {
   const { width, height } = image;
   const luminance = luminanceOf(image);
   const codes: DetectedCode[] = [];
@@ -163,7 +193,8 @@ export function scanImageDataForCodes(image: RgbaImage, { maxCodes = DEFAULT_MAX
       throw new CodeScanError(message, codes, { cause: error });
     }
     if (!result) break;
-    const pixels = (result.getResultPoints() ?? []).filter(Boolean)
+    const pixels = (result.getResultPoints() ?? [])
+      .filter(Boolean)
       .map((point): [number, number] => [point.getX(), point.getY()]);
     const bounds = paddedBounds(isOneRow(pixels) ? barRows(luminance, width, height, pixels) : pixels, width, height);
     const code: DetectedCode = {
@@ -184,7 +215,10 @@ export function scanImageDataForCodes(image: RgbaImage, { maxCodes = DEFAULT_MAX
 interface PixelCanvas {
   width: number;
   height: number;
-  getContext(kind: "2d", options?: { willReadFrequently?: boolean }): {
+  getContext(
+    kind: "2d",
+    options?: { willReadFrequently?: boolean },
+  ): {
     getImageData(x: number, y: number, width: number, height: number): RgbaImage;
   } | null;
 }

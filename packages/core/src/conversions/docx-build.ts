@@ -30,13 +30,17 @@ function halfPoints(size: number): number {
 function runOptions(item: TextItem, text: string): Record<string, unknown> {
   const { weight, style } = parseFontStyle(item.fontName);
   const options: Record<string, unknown> = {
-    text, font: normalizeFontFamily(item.fontName) ?? DEFAULT_FONT, size: halfPoints(item.fontSize), color: "000000",
+    text,
+    font: normalizeFontFamily(item.fontName) ?? DEFAULT_FONT,
+    size: halfPoints(item.fontSize),
+    color: "000000",
   };
   // Normal weight and style are Word's defaults: only bold and italic are written.
   if (weight === "bold") options.bold = true;
   if (style === "italic") options.italics = true;
   const type = item.annotation?.type;
-  if (type === "Highlight") options.highlight = item.annotation?.color ? rgbToHighlight(item.annotation.color) : "yellow";
+  if (type === "Highlight")
+    options.highlight = item.annotation?.color ? rgbToHighlight(item.annotation.color) : "yellow";
   if (type === "Underline") options.underline = { type: "single" };
   if (type === "StrikeOut") options.strike = true;
   return options;
@@ -75,7 +79,13 @@ export function buildRunsForParagraph(block: ParagraphBlock, docx: Pick<DocxName
     if (clean === "") continue;
     const current = { ...item, text: clean };
     if (previous && shouldInsertSpace(previous, current)) {
-      runs.push(new docx.TextRun({ text: " ", font: normalizeFontFamily(previous.fontName) ?? DEFAULT_FONT, size: halfPoints(previous.fontSize) }));
+      runs.push(
+        new docx.TextRun({
+          text: " ",
+          font: normalizeFontFamily(previous.fontName) ?? DEFAULT_FONT,
+          size: halfPoints(previous.fontSize),
+        }),
+      );
     }
     runs.push(new docx.TextRun(runOptions(item, clean)));
     previous = current;
@@ -100,15 +110,20 @@ function position(element: Element): { pageIndex: number; x: number; y: number; 
 function paragraphOf(block: ParagraphBlock, docx: DocxNamespace): unknown | null {
   const children = buildRunsForParagraph(block, docx);
   if (children.length === 0) return null;
-  if (block.type === "paragraph") return new docx.Paragraph({ children, spacing: { before: 120, after: 200, line: 276 } });
-  const list = block.type === "list-item-bullet" ? { bullet: { level: 0 } } : { numbering: { reference: NUMBERING_REFERENCE, level: 0 } };
+  if (block.type === "paragraph")
+    return new docx.Paragraph({ children, spacing: { before: 120, after: 200, line: 276 } });
+  const list =
+    block.type === "list-item-bullet"
+      ? { bullet: { level: 0 } }
+      : { numbering: { reference: NUMBERING_REFERENCE, level: 0 } };
   return new docx.Paragraph({ children, spacing: { before: 60, after: 60, line: 240 }, ...list });
 }
 
 function imageParagraphOf(image: ImageRecord, docx: DocxNamespace): unknown | null {
   try {
     return new docx.Paragraph({
-      alignment: docx.AlignmentType.CENTER, spacing: { before: 240, after: 240 },
+      alignment: docx.AlignmentType.CENTER,
+      spacing: { before: 240, after: 240 },
       children: [new docx.ImageRun({ type: "png", data: image.data, transformation: imagePixelSize(image) })],
     });
   } catch (error) {
@@ -134,15 +149,18 @@ export async function createDocxFromExtractedData(data: ExtractedData, docx: Doc
     const { pageIndex } = position(element);
     if (page !== null && pageIndex !== page) children.push(new docx.Paragraph({ children: [new docx.PageBreak()] }));
     page = pageIndex;
-    const paragraph = element.kind === "block" ? paragraphOf(element.block, docx) : imageParagraphOf(element.image, docx);
+    const paragraph =
+      element.kind === "block" ? paragraphOf(element.block, docx) : imageParagraphOf(element.image, docx);
     if (paragraph) children.push(paragraph);
   }
   const document = new docx.Document({
     numbering: {
-      config: [{
-        reference: NUMBERING_REFERENCE,
-        levels: [{ level: 0, format: docx.LevelFormat.DECIMAL, text: "%1.", alignment: docx.AlignmentType.LEFT }],
-      }],
+      config: [
+        {
+          reference: NUMBERING_REFERENCE,
+          levels: [{ level: 0, format: docx.LevelFormat.DECIMAL, text: "%1.", alignment: docx.AlignmentType.LEFT }],
+        },
+      ],
     },
     sections: [{ properties: {}, children }],
   });

@@ -8,10 +8,20 @@
 // place from top to bottom. Coordinates are PDF points, origin top left.
 
 /** What the layout reads of a text item; y is the baseline. */
-export interface LayoutItem { text: string; x: number; y: number; width: number; fontSize: number }
+export interface LayoutItem {
+  text: string;
+  x: number;
+  y: number;
+  width: number;
+  fontSize: number;
+}
 
 /** An area (an image) placed in the page's order by its top edge. */
-export interface LayoutBox { x: number; y: number; width: number }
+export interface LayoutBox {
+  x: number;
+  y: number;
+  width: number;
+}
 
 export interface PageLayout {
   /** The middles of the page's gutters, left to right; none on a single-column page. */
@@ -42,10 +52,15 @@ export function itemExtent(item: LayoutItem): [number, number] {
   return [item.x, item.x + width];
 }
 
-interface Row { y: number; intervals: Array<[number, number]> }
+interface Row {
+  y: number;
+  intervals: Array<[number, number]>;
+}
 
 function rowsOf(items: readonly LayoutItem[]): Row[] {
-  const sorted = [...items].filter((item) => Number.isFinite(item.x) && Number.isFinite(item.y)).sort((a, b) => a.y - b.y);
+  const sorted = [...items]
+    .filter((item) => Number.isFinite(item.x) && Number.isFinite(item.y))
+    .sort((a, b) => a.y - b.y);
   const rows: Row[] = [];
   for (const item of sorted) {
     const last = rows[rows.length - 1];
@@ -139,7 +154,9 @@ export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutB
   if (gutters.length === 0) return { gutters, bandTops: [], spanning: [] };
   const marks = [
     ...rows.map((row) => ({ y: row.y, spans: row.intervals.some((interval) => crossesGutter(interval, strips)) })),
-    ...boxes.map((box) => ({ y: box.y, spans: crossesGutter([box.x, box.x + box.width], strips) })).filter((mark) => mark.spans),
+    ...boxes
+      .map((box) => ({ y: box.y, spans: crossesGutter([box.x, box.x + box.width], strips) }))
+      .filter((mark) => mark.spans),
   ].sort((a, b) => a.y - b.y);
   const bandTops: number[] = [];
   const spanning: boolean[] = [];

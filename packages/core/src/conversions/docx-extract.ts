@@ -4,7 +4,15 @@
 
 import { multiply, walkOperatorList, type Matrix, type OperatorCodes } from "./operator-walk";
 import { loadPdfImage, type DecodedImage, type ImagePage } from "./image-extraction";
-import { assembleParagraphs, detectLists, matchAnnotations, mergeAdjacentTextItems, type AnnotationRecord, type ParagraphBlock, type TextItem } from "./docx-layout";
+import {
+  assembleParagraphs,
+  detectLists,
+  matchAnnotations,
+  mergeAdjacentTextItems,
+  type AnnotationRecord,
+  type ParagraphBlock,
+  type TextItem,
+} from "./docx-layout";
 import { encodeRgbaPng, rgbaFromImageData } from "./png-encode";
 import { itemExtent, pageLayout, regionRank } from "./docx-columns";
 
@@ -59,45 +67,73 @@ export async function encodeImageDataAsPng(image: DecodedImage): Promise<Uint8Ar
   return rgba ? encodeRgbaPng(width, height, rgba) : null;
 }
 
-interface RawTextItem { str?: unknown; transform?: unknown; width?: unknown; fontName?: unknown; hasEOL?: unknown }
+interface RawTextItem {
+  str?: unknown;
+  transform?: unknown;
+  width?: unknown;
+  fontName?: unknown;
+  hasEOL?: unknown;
+}
 
 /** A text item as the export uses it, or null for a blank or non-text entry. */
-export function textItemOf(raw: RawTextItem, styles: Record<string, { fontFamily?: string }>, pageHeight: number, pageIndex: number): TextItem | null {
+export function textItemOf(
+  raw: RawTextItem,
+  styles: Record<string, { fontFamily?: string }>,
+  pageHeight: number,
+  pageIndex: number,
+): TextItem | null {
   if (typeof raw.str !== "string" || raw.str.trim() === "") return null;
   const t = Array.isArray(raw.transform) ? raw.transform.map(Number) : [];
   const fontSize = t.length >= 4 ? Math.max(Math.hypot(t[0], t[1]), Math.hypot(t[2], t[3]), Math.abs(t[3])) : 0;
   const family = typeof raw.fontName === "string" ? styles[raw.fontName]?.fontFamily : undefined;
   return {
-    text: raw.str, fontName: family || "unknown", fontSize,
-    x: Number(t[4] ?? 0), y: pageHeight - Number(t[5] ?? 0),
-    width: typeof raw.width === "number" ? raw.width : 0, hasEOL: raw.hasEOL === true, pageIndex,
+    text: raw.str,
+    fontName: family || "unknown",
+    fontSize,
+    x: Number(t[4] ?? 0),
+    y: pageHeight - Number(t[5] ?? 0),
+    width: typeof raw.width === "number" ? raw.width : 0,
+    hasEOL: raw.hasEOL === true,
+    pageIndex,
   };
 }
 
 function colourText(colour: unknown): string | null {
-  if (!colour || typeof (colour as ArrayLike<number>).length !== "number" || (colour as ArrayLike<number>).length < 3) return null;
+  if (!colour || typeof (colour as ArrayLike<number>).length !== "number" || (colour as ArrayLike<number>).length < 3)
+    return null;
   const [r, g, b] = Array.from(colour as ArrayLike<number>);
   return `rgb(${r}, ${g}, ${b})`;
 }
 
 /** The page's Link, Highlight, Underline and StrikeOut annotations; none when they cannot be read. */
-export async function pageAnnotations(page: DocxPdfPage, pageHeight: number, pageIndex: number): Promise<AnnotationRecord[]> {
+export async function pageAnnotations(
+  page: DocxPdfPage,
+  pageHeight: number,
+  pageIndex: number,
+): Promise<AnnotationRecord[]> {
   let list: Array<Record<string, unknown>>;
   try {
     list = await page.getAnnotations();
   } catch {
     return [];
   }
-  return list.filter((annotation) => KEPT_ANNOTATIONS.has(String(annotation.subtype))).map((annotation) => {
-    const [x1, y1, x2, y2] = (annotation.rect as number[] | undefined) ?? [0, 0, 0, 0];
-    return {
-      subtype: annotation.subtype as AnnotationRecord["subtype"],
-      rect: { x1: Math.min(x1, x2), y1: pageHeight - Math.max(y1, y2), x2: Math.max(x1, x2), y2: pageHeight - Math.min(y1, y2) },
-      url: typeof annotation.url === "string" ? annotation.url : null,
-      color: colourText(annotation.color),
-      pageIndex,
-    };
-  });
+  return list
+    .filter((annotation) => KEPT_ANNOTATIONS.has(String(annotation.subtype)))
+    .map((annotation) => {
+      const [x1, y1, x2, y2] = (annotation.rect as number[] | undefined) ?? [0, 0, 0, 0];
+      return {
+        subtype: annotation.subtype as AnnotationRecord["subtype"],
+        rect: {
+          x1: Math.min(x1, x2),
+          y1: pageHeight - Math.max(y1, y2),
+          x2: Math.max(x1, x2),
+          y2: pageHeight - Math.min(y1, y2),
+        },
+        url: typeof annotation.url === "string" ? annotation.url : null,
+        color: colourText(annotation.color),
+        pageIndex,
+      };
+    });
 }
 
 /**
@@ -105,12 +141,18 @@ export async function pageAnnotations(page: DocxPdfPage, pageHeight: number, pag
  * its paint (every cm before it, not only the nearest): width and height
  * are the lengths of the unit square's sides, x and y its top left.
  */
-export async function pageImages(page: DocxPdfPage, pageHeight: number, pageIndex: number, options: ExtractOptions): Promise<ImageRecord[]> {
+export async function pageImages(
+  page: DocxPdfPage,
+  pageHeight: number,
+  pageIndex: number,
+  options: ExtractOptions,
+): Promise<ImageRecord[]> {
   const list = await page.getOperatorList();
   const paints: Array<{ id: unknown; matrix: Matrix }> = [];
   walkOperatorList(list, options.ops, {
     onOperation(fn, args, state) {
-      if (fn === options.ops.paintImageXObject) paints.push({ id: (args as unknown[] | null)?.[0], matrix: [...state.matrix] as Matrix });
+      if (fn === options.ops.paintImageXObject)
+        paints.push({ id: (args as unknown[] | null)?.[0], matrix: [...state.matrix] as Matrix });
     },
   });
   const encode = options.encodeImage ?? encodeImageDataAsPng;
@@ -127,7 +169,10 @@ export async function pageImages(page: DocxPdfPage, pageHeight: number, pageInde
       if (!(width > 0) || !(height > 0)) continue;
       records.push({ data, x: e, y: pageHeight - f - height, width, height, pageIndex });
     } catch (error) {
-      console.warn(`The Word export skipped an image on page ${pageIndex}:`, error instanceof Error ? error.message : error);
+      console.warn(
+        `The Word export skipped an image on page ${pageIndex}:`,
+        error instanceof Error ? error.message : error,
+      );
     }
   }
   return records;
@@ -146,7 +191,11 @@ export function placeInColumns(items: TextItem[], images: ImageRecord[]): void {
   for (const image of images) image.region = regionRank(layout, image.x, image.y, image.width);
 }
 
-interface PageRead { items: TextItem[]; annotations: AnnotationRecord[]; images: ImageRecord[] }
+interface PageRead {
+  items: TextItem[];
+  annotations: AnnotationRecord[];
+  images: ImageRecord[];
+}
 
 async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions): Promise<PageRead> {
   const page = await pdf.getPage(n);
@@ -154,7 +203,9 @@ async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions
     const pageHeight = page.view[3] - page.view[1];
     // The three reads are asked for at once, so pdf.js's worker is never idle between them.
     const [content, annotations, images] = await Promise.all([
-      page.getTextContent(), pageAnnotations(page, pageHeight, n), pageImages(page, pageHeight, n, options),
+      page.getTextContent(),
+      pageAnnotations(page, pageHeight, n),
+      pageImages(page, pageHeight, n, options),
     ]);
     const items: TextItem[] = [];
     for (const raw of content.items) {

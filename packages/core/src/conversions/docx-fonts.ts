@@ -78,7 +78,8 @@ export function rgbToHighlight(colour: string | null | undefined): string {
 // Characters XML 1.0 does not allow in a document: C0 controls other than
 // tab, line feed and carriage return, lone surrogates, U+FFFE and U+FFFF.
 /* eslint-disable no-control-regex */
-const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const XML_FORBIDDEN =
+  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 /* eslint-enable no-control-regex */
 
 /** `text` without the characters an XML document cannot hold. */

@@ -81,9 +81,14 @@ export function mergeAdjacentTextItems(items: readonly TextItem[]): TextItem[] {
   const pieces: TextItem[] = [];
   let current: TextItem | null = null;
   for (const item of [...items].sort(compareReadingOrder)) {
-    if (current && current.pageIndex === item.pageIndex && (current.region ?? 0) === (item.region ?? 0) &&
+    if (
+      current &&
+      current.pageIndex === item.pageIndex &&
+      (current.region ?? 0) === (item.region ?? 0) &&
       Math.abs(current.y - item.y) <= MERGE_LINE &&
-      !current.hasEOL && sameStyle(current, item)) {
+      !current.hasEOL &&
+      sameStyle(current, item)
+    ) {
       const gap = item.x - (current.x + current.width);
       if (gap >= 0 && gap <= MERGE_GAP * averageCharWidth(current)) {
         current.text += item.text;
@@ -101,8 +106,14 @@ export function mergeAdjacentTextItems(items: readonly TextItem[]): TextItem[] {
 /** Each piece takes the first annotation of its page whose rectangle holds its (x, y). */
 export function matchAnnotations(pieces: TextItem[], annotations: readonly AnnotationRecord[]): TextItem[] {
   for (const piece of pieces) {
-    const hit = annotations.find(({ pageIndex, rect }) => pageIndex === piece.pageIndex &&
-      piece.x >= rect.x1 && piece.x <= rect.x2 && piece.y >= rect.y1 && piece.y <= rect.y2);
+    const hit = annotations.find(
+      ({ pageIndex, rect }) =>
+        pageIndex === piece.pageIndex &&
+        piece.x >= rect.x1 &&
+        piece.x <= rect.x2 &&
+        piece.y >= rect.y1 &&
+        piece.y <= rect.y2,
+    );
     if (hit) piece.annotation = { type: hit.subtype, url: hit.url, color: hit.color };
   }
   return pieces;
@@ -114,8 +125,16 @@ function lineHeight(a: TextItem, b: TextItem): number {
 
 function blockOf(item: TextItem): ParagraphBlock {
   return {
-    text: item.text, items: [item], style: parseFontStyle(item.fontName), fontSize: item.fontSize,
-    x: item.x, y: item.y, pageIndex: item.pageIndex, type: "paragraph", listPrefixText: "", region: item.region ?? 0,
+    text: item.text,
+    items: [item],
+    style: parseFontStyle(item.fontName),
+    fontSize: item.fontSize,
+    x: item.x,
+    y: item.y,
+    pageIndex: item.pageIndex,
+    type: "paragraph",
+    listPrefixText: "",
+    region: item.region ?? 0,
   };
 }
 
@@ -133,16 +152,21 @@ export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[
     const height = lineHeight(previous, piece);
     const verticalGap = Math.abs(piece.y - previous.y);
     // A column or a spanning band is never continued by the next one.
-    if (piece.pageIndex !== previous.pageIndex || (piece.region ?? 0) !== (previous.region ?? 0) ||
+    if (
+      piece.pageIndex !== previous.pageIndex ||
+      (piece.region ?? 0) !== (previous.region ?? 0) ||
       verticalGap > PARAGRAPH_GAP * height ||
       Math.abs(piece.fontSize - previous.fontSize) > PARAGRAPH_SIZE ||
-      parseFontStyle(piece.fontName).weight !== parseFontStyle(previous.fontName).weight) {
+      parseFontStyle(piece.fontName).weight !== parseFontStyle(previous.fontName).weight
+    ) {
       block = blockOf(piece);
       blocks.push(block);
       continue;
     }
     const horizontalGap = piece.x - (previous.x + previous.width);
-    const spaced = verticalGap > SPACE_FACTOR * height || previous.hasEOL ||
+    const spaced =
+      verticalGap > SPACE_FACTOR * height ||
+      previous.hasEOL ||
       horizontalGap > SPACE_FACTOR * averageCharWidth(previous);
     block.text += spaced ? ` ${piece.text}` : piece.text;
     block.items.push(piece);

@@ -110,7 +110,9 @@ function waitForObject(store: ObjectStore, id: string, timeoutMs: number): Promi
  * Word export.
  */
 export async function loadPdfImage(
-  page: Pick<ImagePage, "objs" | "commonObjs">, argument: unknown, timeoutMs: number = DEFAULT_IMAGE_TIMEOUT_MS,
+  page: Pick<ImagePage, "objs" | "commonObjs">,
+  argument: unknown,
+  timeoutMs: number = DEFAULT_IMAGE_TIMEOUT_MS,
 ): Promise<{ image: DecodedImage | null; id: string | null }> {
   if (argument === undefined || argument === null) return { image: null, id: null };
   if (typeof argument !== "string") return { image: argument as DecodedImage, id: null };
@@ -171,7 +173,9 @@ export async function extractDecodedImages<T = ExtractedImage>(
         if (fingerprint !== null) seen.add(fingerprint);
         counter += 1;
         pageImages.push({
-          pageNum, index: counter, image: loaded.image,
+          pageNum,
+          index: counter,
+          image: loaded.image,
           source: code === ops.paintInlineImageXObject ? "inline" : "xobject",
         });
       }

@@ -41,9 +41,12 @@ const QUADRATIC_COORDINATES = 4;
 /** m × n: the transform n followed by m's (PDF's `cm` order: new = operand × current). */
 export function multiply(m: Readonly<Matrix>, n: Readonly<Matrix>): Matrix {
   return [
-    m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3],
-    m[2] * n[0] + m[3] * n[2], m[2] * n[1] + m[3] * n[3],
-    m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5],
+    m[0] * n[0] + m[1] * n[2],
+    m[0] * n[1] + m[1] * n[3],
+    m[2] * n[0] + m[3] * n[2],
+    m[2] * n[1] + m[3] * n[3],
+    m[4] * n[0] + m[5] * n[2] + n[4],
+    m[4] * n[1] + m[5] * n[3] + n[5],
   ];
 }
 
@@ -134,7 +137,7 @@ export function pathBufferOf(args: unknown): ArrayLike<number> | null {
   if (!Array.isArray(args)) return null;
   const data = args[1];
   const buffer = Array.isArray(data) ? data[0] : null;
-  return buffer && typeof (buffer as ArrayLike<number>).length === "number" ? buffer as ArrayLike<number> : null;
+  return buffer && typeof (buffer as ArrayLike<number>).length === "number" ? (buffer as ArrayLike<number>) : null;
 }
 
 export interface WalkState {

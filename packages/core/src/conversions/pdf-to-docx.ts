@@ -4,7 +4,13 @@
 
 import { boundedPdfJsOptions } from "../zez-aduz/document/pdfjs-opener";
 import { createDocxFromExtractedData, type DocxNamespace } from "./docx-build";
-import { extractPdfData, type DocxPdfDocument, type ExtractedData, type ExtractOptions, type ImageEncoder } from "./docx-extract";
+import {
+  extractPdfData,
+  type DocxPdfDocument,
+  type ExtractedData,
+  type ExtractOptions,
+  type ImageEncoder,
+} from "./docx-extract";
 import type { OperatorCodes } from "./operator-walk";
 
 export { FONT_FAMILY_MAP, normalizeFontFamily, parseFontStyle, rgbToHighlight, dropXmlForbidden } from "./docx-fonts";
@@ -15,7 +21,10 @@ export { encodeImageDataAsPng, extractPdfData } from "./docx-extract";
 /** The part of pdf.js the conversion uses. */
 export interface PdfJsModule {
   OPS: OperatorCodes & { paintImageXObject: number };
-  getDocument(options: Record<string, unknown>): { promise: Promise<DocxPdfDocument & { destroy(): Promise<void> }>; destroy(): Promise<void> };
+  getDocument(options: Record<string, unknown>): {
+    promise: Promise<DocxPdfDocument & { destroy(): Promise<void> }>;
+    destroy(): Promise<void>;
+  };
 }
 
 export interface ConvertRequest {
@@ -46,7 +55,10 @@ function copyOf(data: ArrayBuffer | ArrayLike<number>): Uint8Array {
 }
 
 /** The Word document of a PDF, with what was read of it. */
-export async function convertPdfDataToDocx(request: ConvertRequest, libraries: ConvertLibraries): Promise<ConvertResult> {
+export async function convertPdfDataToDocx(
+  request: ConvertRequest,
+  libraries: ConvertLibraries,
+): Promise<ConvertResult> {
   const { pdfjs, docx } = libraries;
   if (!docx) throw new Error("DOCX library not loaded.");
   const options: ExtractOptions = { ops: pdfjs.OPS, encodeImage: libraries.encodeImage, onStatus: request.onStatus };
@@ -55,7 +67,10 @@ export async function convertPdfDataToDocx(request: ConvertRequest, libraries: C
     extractedData = await extractPdfData(request.pdfDocument, options);
   } else {
     if (!request.pdfData) throw new Error("No PDF data to convert.");
-    const task = pdfjs.getDocument({ ...boundedPdfJsOptions(libraries.documentOptions ?? {}), data: copyOf(request.pdfData) });
+    const task = pdfjs.getDocument({
+      ...boundedPdfJsOptions(libraries.documentOptions ?? {}),
+      data: copyOf(request.pdfData),
+    });
     let pdf: (DocxPdfDocument & { destroy(): Promise<void> }) | null = null;
     try {
       pdf = await task.promise;

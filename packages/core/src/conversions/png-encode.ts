@@ -32,7 +32,13 @@ function chunk(type: string, data: Uint8Array): Uint8Array {
 
 /** The PNG of a width x height image of RGBA bytes (row after row). */
 export function encodeRgbaPng(width: number, height: number, rgba: ArrayLike<number>): Uint8Array {
-  if (!Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0 || rgba.length !== width * height * 4) {
+  if (
+    !Number.isInteger(width) ||
+    !Number.isInteger(height) ||
+    width <= 0 ||
+    height <= 0 ||
+    rgba.length !== width * height * 4
+  ) {
     throw new Error(`No ${width} x ${height} RGBA image in ${rgba.length} bytes.`);
   }
   const rows = new Uint8Array(height * (width * 4 + 1));
@@ -45,7 +51,12 @@ export function encodeRgbaPng(width: number, height: number, rgba: ArrayLike<num
   view.setUint32(0, width);
   view.setUint32(4, height);
   header.set([8, 6, 0, 0, 0], 8);
-  const parts = [Uint8Array.from(SIGNATURE), chunk("IHDR", header), chunk("IDAT", deflate(rows)), chunk("IEND", new Uint8Array(0))];
+  const parts = [
+    Uint8Array.from(SIGNATURE),
+    chunk("IHDR", header),
+    chunk("IDAT", deflate(rows)),
+    chunk("IEND", new Uint8Array(0)),
+  ];
   const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
   let offset = 0;
   for (const part of parts) {

@@ -20,14 +20,22 @@ const refsOf = (entry: { pageNum: number; table: DetectedTable }, from = 0): Tab
  * by column count, or each by itself. A later table joining an earlier one
  * adds its rows without its header; rows keep their own page.
  */
-export function combineTables(tables: Array<{ pageNum: number; table: DetectedTable }>, maps: PageRowMaps,
-  options: Pick<TableExtractOptions, "combineByHeaders" | "combineByColumns">): CombinedTable[] {
+export function combineTables(
+  tables: Array<{ pageNum: number; table: DetectedTable }>,
+  maps: PageRowMaps,
+  options: Pick<TableExtractOptions, "combineByHeaders" | "combineByColumns">,
+): CombinedTable[] {
   const single = (entry: { pageNum: number; table: DetectedTable }): CombinedTable => ({
-    rows: refsOf(entry), headerTextMap: entry.table.headerTextMap, fallbackRows: entry.table.fallbackRows,
+    rows: refsOf(entry),
+    headerTextMap: entry.table.headerTextMap,
+    fallbackRows: entry.table.fallbackRows,
   });
   let signature: ((entry: { pageNum: number; table: DetectedTable }) => string) | null = null;
   if (options.combineByHeaders) {
-    signature = (entry) => headerPieces(entry, maps).map((piece) => piece.item.str.trim()).join("|");
+    signature = (entry) =>
+      headerPieces(entry, maps)
+        .map((piece) => piece.item.str.trim())
+        .join("|");
   } else if (options.combineByColumns) {
     signature = (entry) => String(headerPieces(entry, maps).length);
   }
@@ -49,7 +57,10 @@ export function combineTables(tables: Array<{ pageNum: number; table: DetectedTa
   return combined;
 }
 
-interface PlacedPiece { piece: TextPiece; column: number }
+interface PlacedPiece {
+  piece: TextPiece;
+  column: number;
+}
 
 /**
  * The pieces that start floating columns: going through the rows in order,
@@ -58,7 +69,9 @@ interface PlacedPiece { piece: TextPiece; column: number }
  * sorted by each edge, so a long table is not compared pair by pair.
  */
 function floatingColumns(rows: PlacedPiece[][], tolerances: AlignmentTolerances): TextPiece[] {
-  const loose = rows.flatMap((row, rowIndex) => row.filter(({ column }) => column < 0).map(({ piece }) => ({ piece, rowIndex })));
+  const loose = rows.flatMap((row, rowIndex) =>
+    row.filter(({ column }) => column < 0).map(({ piece }) => ({ piece, rowIndex })),
+  );
   const measures: Array<[(piece: TextPiece) => number, number]> = [
     [(piece) => piece.x, tolerances.leftRightMarginError],
     [(piece) => piece.x + piece.width, tolerances.leftRightMarginError],
@@ -66,18 +79,19 @@ function floatingColumns(rows: PlacedPiece[][], tolerances: AlignmentTolerances)
   ];
   const sorted = measures.map(([measure]) => [...loose].sort((a, b) => measure(a.piece) - measure(b.piece)));
   const position = sorted.map((list) => new Map(list.map((entry, index) => [entry, index])));
-  const sharedWithAnotherRow = (entry: (typeof loose)[number]) => measures.some(([measure, tolerance], m) => {
-    const list = sorted[m];
-    const at = position[m].get(entry) as number;
-    const value = measure(entry.piece);
-    for (const step of [-1, 1]) {
-      for (let index = at + step; index >= 0 && index < list.length; index += step) {
-        if (Math.abs(measure(list[index].piece) - value) > tolerance) break;
-        if (list[index].rowIndex !== entry.rowIndex) return true;
+  const sharedWithAnotherRow = (entry: (typeof loose)[number]) =>
+    measures.some(([measure, tolerance], m) => {
+      const list = sorted[m];
+      const at = position[m].get(entry) as number;
+      const value = measure(entry.piece);
+      for (const step of [-1, 1]) {
+        for (let index = at + step; index >= 0 && index < list.length; index += step) {
+          if (Math.abs(measure(list[index].piece) - value) > tolerance) break;
+          if (list[index].rowIndex !== entry.rowIndex) return true;
+        }
       }
-    }
-    return false;
-  });
+      return false;
+    });
   const floating: TextPiece[] = [];
   for (const entry of loose) {
     if (floating.some((existing) => optionAligned(entry.piece, existing, tolerances))) continue;
@@ -102,7 +116,12 @@ export function formulaSafeCell(text: string): string {
 
 const quoted = (text: string) => `"${formulaSafeCell(text).replace(/"/g, '""')}"`;
 
-interface Column { x: number; text: string; piece: TextPiece; floating: boolean }
+interface Column {
+  x: number;
+  text: string;
+  piece: TextPiece;
+  floating: boolean;
+}
 
 /**
  * Table number `n` as CSV text: "Table n", the header line (or the grid
@@ -110,18 +129,30 @@ interface Column { x: number; text: string; piece: TextPiece; floating: boolean 
  * that fit no header column go to floating columns they share with
  * another row.
  */
-export function formatTableAsCSVString(table: CombinedTable, n: number, maps: PageRowMaps,
-  tolerances: AlignmentTolerances): string {
+export function formatTableAsCSVString(
+  table: CombinedTable,
+  n: number,
+  maps: PageRowMaps,
+  tolerances: AlignmentTolerances,
+): string {
   const [headerRef, ...dataRefs] = table.rows;
   const header = byX(maps[headerRef.pageNum]?.get(headerRef.key) ?? []);
-  const rows: PlacedPiece[][] = dataRefs.map((ref) => byX(maps[ref.pageNum]?.get(ref.key) ?? []).map((piece) => ({
-    piece, column: header.findIndex((column) => optionAligned(piece, column, tolerances)),
-  })));
+  const rows: PlacedPiece[][] = dataRefs.map((ref) =>
+    byX(maps[ref.pageNum]?.get(ref.key) ?? []).map((piece) => ({
+      piece,
+      column: header.findIndex((column) => optionAligned(piece, column, tolerances)),
+    })),
+  );
 
   const floating = floatingColumns(rows, tolerances);
 
   const columns: Column[] = [
-    ...header.map((piece, k) => ({ x: piece.x, text: table.headerTextMap[k] ?? piece.item.str, piece, floating: false })),
+    ...header.map((piece, k) => ({
+      x: piece.x,
+      text: table.headerTextMap[k] ?? piece.item.str,
+      piece,
+      floating: false,
+    })),
     ...floating.map((piece) => ({ x: piece.x, text: "", piece, floating: true })),
   ].sort((a, b) => a.x - b.x || Number(a.floating) - Number(b.floating));
 
@@ -131,9 +162,10 @@ export function formatTableAsCSVString(table: CombinedTable, n: number, maps: Pa
   for (const row of rows) {
     const cells = columns.map(() => "");
     for (const { piece, column } of row) {
-      const target = column >= 0
-        ? columns.findIndex((entry) => !entry.floating && entry.piece === header[column])
-        : columns.findIndex((entry) => entry.floating && optionAligned(piece, entry.piece, tolerances));
+      const target =
+        column >= 0
+          ? columns.findIndex((entry) => !entry.floating && entry.piece === header[column])
+          : columns.findIndex((entry) => entry.floating && optionAligned(piece, entry.piece, tolerances));
       if (target >= 0) cells[target] = piece.item.str;
     }
     lines.push(cells.map(quoted).join(","));

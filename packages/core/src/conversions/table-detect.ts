@@ -84,15 +84,15 @@ async function buildHeader(tableRows: string[], keys: string[], context: DetectC
   const header = byX(rowMap.get(headerKey) ?? []);
   const texts = header.map((piece) => piece.item.str.trim());
 
-  const above = rules.filter((rule) => rule.page === pageNum && rule.start[1] > headerY)
+  const above = rules
+    .filter((rule) => rule.page === pageNum && rule.start[1] > headerY)
     .sort((a, b) => a.start[1] - b.start[1]);
   const near = above[0] ?? null;
   const far = above[1] ?? null;
   const bound = (far ?? near)?.start[1] ?? Infinity;
 
   const limit = options.maxRowGapMultiplier * (headerY - rowY(tableRows[1]));
-  const rowsAbove = keys.filter((key) => rowY(key) > headerY && rowY(key) < bound)
-    .sort((a, b) => rowY(a) - rowY(b));
+  const rowsAbove = keys.filter((key) => rowY(key) > headerY && rowY(key) < bound).sort((a, b) => rowY(a) - rowY(b));
   let previous = headerY;
   for (const key of rowsAbove) {
     if (rowY(key) - previous > limit) break;
@@ -107,18 +107,31 @@ async function buildHeader(tableRows: string[], keys: string[], context: DetectC
     }
   }
 
-  const outcome: HeaderOutcome = { headerTextMap: texts, headerBottom: headerY, fallbackRows: null, originalHeaderKey: null };
+  const outcome: HeaderOutcome = {
+    headerTextMap: texts,
+    headerBottom: headerY,
+    fallbackRows: null,
+    originalHeaderKey: null,
+  };
   if (!near || !far) return outcome;
-  const band = keys.filter((key) => rowY(key) > near.start[1] && rowY(key) < far.start[1])
+  const band = keys
+    .filter((key) => rowY(key) > near.start[1] && rowY(key) < far.start[1])
     .flatMap((row) => (rowMap.get(row) ?? []).map((piece) => ({ piece, row })));
   if (band.length === 0) return outcome;
   const groups = bandGroups(band);
   if (groups.length === header.length) {
-    outcome.headerTextMap = groups.map((group) => [...group].sort((a, b) => rowY(b.row) - rowY(a.row))
-      .map(({ piece }) => piece.item.str.trim()).join(" "));
+    outcome.headerTextMap = groups.map((group) =>
+      [...group]
+        .sort((a, b) => rowY(b.row) - rowY(a.row))
+        .map(({ piece }) => piece.item.str.trim())
+        .join(" "),
+    );
     outcome.headerBottom = Math.min(...band.map(({ row }) => rowY(row)));
     outcome.originalHeaderKey = `${headerKey}${ORIGINAL_HEADER_SUFFIX}`;
-    rowMap.set(outcome.originalHeaderKey, header.map((piece) => ({ ...piece, item: { ...piece.item } })));
+    rowMap.set(
+      outcome.originalHeaderKey,
+      header.map((piece) => ({ ...piece, item: { ...piece.item } })),
+    );
     return outcome;
   }
   if (context.readGrid) {
@@ -145,8 +158,10 @@ export async function detectTables(context: DetectContext): Promise<DetectedTabl
   const tables: DetectedTable[] = [];
   let i = 0;
   while (i < keys.length - 1) {
-    if (!rowsStartTable(rowOf(i), rowOf(i + 1), options.minAlignedColumns)
-      || (i + 2 < keys.length && !rowsStartTable(rowOf(i), rowOf(i + 2), options.minAlignedColumns))) {
+    if (
+      !rowsStartTable(rowOf(i), rowOf(i + 1), options.minAlignedColumns) ||
+      (i + 2 < keys.length && !rowsStartTable(rowOf(i), rowOf(i + 2), options.minAlignedColumns))
+    ) {
       i += 1;
       continue;
     }
@@ -176,8 +191,9 @@ export async function detectTables(context: DetectContext): Promise<DetectedTabl
     if (tableRows.length >= options.minAlignedColumns) {
       const header = await buildHeader(tableRows, keys, context);
       const lastY = rowY(tableRows[tableRows.length - 1]);
-      const ruled = !options.enableHorizontalLineValidation || rules.some((rule) =>
-        rule.page === pageNum && rule.start[1] > lastY && rule.start[1] < header.headerBottom);
+      const ruled =
+        !options.enableHorizontalLineValidation ||
+        rules.some((rule) => rule.page === pageNum && rule.start[1] > lastY && rule.start[1] < header.headerBottom);
       if (ruled) {
         if (header.originalHeaderKey) tableRows.splice(1, 0, header.originalHeaderKey);
         tables.push({ rows: tableRows, headerTextMap: header.headerTextMap, fallbackRows: header.fallbackRows });

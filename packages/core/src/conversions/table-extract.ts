@@ -8,7 +8,12 @@ import { combineTables, formatTableAsCSVString, type PageRowMaps } from "./table
 import { detectTables } from "./table-detect";
 import { isFontJunkTable } from "./table-junk";
 import { fallbackParseTable, generateFallbackCSV, type GridPage } from "./table-grid";
-import { defaultOptions, type DetectedTable, type TableExtractOptions, type TableExtractionResult } from "./table-options";
+import {
+  defaultOptions,
+  type DetectedTable,
+  type TableExtractOptions,
+  type TableExtractionResult,
+} from "./table-options";
 import { deduplicateRules, findHorizontalRules, type HorizontalRule } from "./table-rules";
 import { buildRowMap, mergeOverlappingRows } from "./table-rows";
 
@@ -29,7 +34,10 @@ export interface PdfPageLike extends GridPage {
 }
 
 /** A Blob or File-like input. */
-export interface PdfFileLike { type?: string; arrayBuffer(): Promise<ArrayBuffer> }
+export interface PdfFileLike {
+  type?: string;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
 
 export const INVALID_FILE_MESSAGE = "Please provide a valid PDF file.";
 
@@ -39,8 +47,12 @@ export const INVALID_FILE_MESSAGE = "Please provide a valid PDF file.";
  * passed to `options.onError` and rethrown; the document is destroyed in
  * every case.
  */
-export async function extractTablesWith(pdfjs: PdfjsLike, file: PdfFileLike | null | undefined,
-  options: Partial<TableExtractOptions> = {}, documentOptions: Record<string, unknown> = {}): Promise<TableExtractionResult> {
+export async function extractTablesWith(
+  pdfjs: PdfjsLike,
+  file: PdfFileLike | null | undefined,
+  options: Partial<TableExtractOptions> = {},
+  documentOptions: Record<string, unknown> = {},
+): Promise<TableExtractionResult> {
   const settings: TableExtractOptions = { ...defaultOptions, ...options };
   try {
     if (!file || typeof file.arrayBuffer !== "function" || !String(file.type ?? "").includes("pdf")) {
@@ -62,8 +74,11 @@ export async function extractTablesWith(pdfjs: PdfjsLike, file: PdfFileLike | nu
   }
 }
 
-async function extractFromDocument(OPS: OperatorCodes, document: PdfDocumentLike,
-  options: TableExtractOptions): Promise<TableExtractionResult> {
+async function extractFromDocument(
+  OPS: OperatorCodes,
+  document: PdfDocumentLike,
+  options: TableExtractOptions,
+): Promise<TableExtractionResult> {
   const rules: HorizontalRule[] = [];
   const tables: Array<{ pageNum: number; table: DetectedTable }> = [];
   const groupedItemsByPage: PageRowMaps = {};
@@ -78,7 +93,9 @@ async function extractFromDocument(OPS: OperatorCodes, document: PdfDocumentLike
       const report = mergeOverlappingRows(rowMap, options.cellFusionWidthThreshold);
       if (options.debugCell && report.merged.length > 0) {
         for (const { key, absorbed, pieces, fused } of report.merged) {
-          console.log(`[tables] page ${pageNum}: row at y ${key} absorbed ${absorbed} row(s), ${pieces} piece(s) fused into ${fused}`);
+          console.log(
+            `[tables] page ${pageNum}: row at y ${key} absorbed ${absorbed} row(s), ${pieces} piece(s) fused into ${fused}`,
+          );
         }
       }
     }
@@ -87,20 +104,26 @@ async function extractFromDocument(OPS: OperatorCodes, document: PdfDocumentLike
     // content already read: one text content per page.
     const textPage: GridPage = { getTextContent: async () => content };
     const found = await detectTables({
-      rowMap, rules, pageNum, options,
+      rowMap,
+      rules,
+      pageNum,
+      options,
       readGrid: async (headerY) => generateFallbackCSV(await fallbackParseTable(operatorList, textPage, OPS), headerY),
     });
     for (const table of found) {
       // Rows of unmapped glyph codes line up like a table; they are dropped as no table.
       if (isFontJunkTable(table, rowMap)) {
-        if (options.debug) console.log(`[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is font junk, dropped`);
+        if (options.debug)
+          console.log(`[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is font junk, dropped`);
         continue;
       }
       tables.push({ pageNum, table });
     }
   }
   const combined = combineTables(tables, groupedItemsByPage, options);
-  const csvData = combined.map((table, index) => formatTableAsCSVString(table, index + 1, groupedItemsByPage, options)).join("");
+  const csvData = combined
+    .map((table, index) => formatTableAsCSVString(table, index + 1, groupedItemsByPage, options))
+    .join("");
   return {
     csvData,
     rawData: {

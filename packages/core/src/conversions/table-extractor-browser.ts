@@ -39,8 +39,10 @@ async function library(): Promise<PdfjsLike> {
  * caller's options over `defaultOptions`. Failures reach `onError` and are
  * rethrown.
  */
-export async function extractPDFTables(file: PdfFileLike | null | undefined,
-  options: Partial<TableExtractOptions> = {}): Promise<TableExtractionResult> {
+export async function extractPDFTables(
+  file: PdfFileLike | null | undefined,
+  options: Partial<TableExtractOptions> = {},
+): Promise<TableExtractionResult> {
   let lib: PdfjsLike;
   try {
     lib = await library();

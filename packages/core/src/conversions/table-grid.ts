@@ -7,12 +7,25 @@ import { formulaSafeCell } from "./table-csv";
 import { apply, type OperatorCodes, type OperatorList, walkOperatorList } from "./operator-walk";
 
 /** A thin box in page space. */
-export interface Edge { x: number; y: number; width: number; height: number }
+export interface Edge {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
 
 /** A rule at `at` (x of a vertical rule, y of a horizontal one) with its covered intervals. */
-export interface GridRule { at: number; spans: Array<[number, number]> }
+export interface GridRule {
+  at: number;
+  spans: Array<[number, number]>;
+}
 
-export interface GridMerge { row: number; col: number; width: number; height: number }
+export interface GridMerge {
+  row: number;
+  col: number;
+  width: number;
+  height: number;
+}
 
 export interface GridResult {
   /** Cell texts by row (0 at the top) and column (0 at the left). */
@@ -60,10 +73,14 @@ export function collectEdges(list: OperatorList, OPS: OperatorCodes): Edge[] {
           const half = (lineWidth ?? 0) / 2;
           if (cx === step.x) {
             const y = Math.min(cy, step.y);
-            edges.push(transformEdge(matrix, { x: step.x - half, y, width: lineWidth ?? 0, height: Math.abs(step.y - cy) }));
+            edges.push(
+              transformEdge(matrix, { x: step.x - half, y, width: lineWidth ?? 0, height: Math.abs(step.y - cy) }),
+            );
           } else if (cy === step.y) {
             const x = Math.min(cx, step.x);
-            edges.push(transformEdge(matrix, { x, y: step.y - half, width: Math.abs(step.x - cx), height: lineWidth ?? 0 }));
+            edges.push(
+              transformEdge(matrix, { x, y: step.y - half, width: Math.abs(step.x - cx), height: lineWidth ?? 0 }),
+            );
           }
         }
         current = [step.x, step.y];
@@ -96,8 +113,7 @@ function buildRules(edges: Edge[], vertical: boolean): GridRule[] {
   const along = (e: Edge) => (vertical ? e.y : e.x);
   const thickness = (e: Edge) => (vertical ? e.width : e.height);
   const length = (e: Edge) => (vertical ? e.height : e.width);
-  const sorted = edges.filter((e) => thickness(e) <= THIN)
-    .sort((a, b) => across(a) - across(b) || along(a) - along(b));
+  const sorted = edges.filter((e) => thickness(e) <= THIN).sort((a, b) => across(a) - across(b) || along(a) - along(b));
   const rules: GridRule[] = [];
   let rule: GridRule | null = null;
   let run: [number, number] | null = null;
@@ -167,7 +183,11 @@ const cellKey = (row: number, col: number) => `${row}-${col}`;
  * text content. Throws when the list restores a state it never saved or
  * its ruling makes more than 250,000 cells.
  */
-export async function fallbackParseTable(operatorList: OperatorList, page: GridPage, OPS: OperatorCodes): Promise<GridResult> {
+export async function fallbackParseTable(
+  operatorList: OperatorList,
+  page: GridPage,
+  OPS: OperatorCodes,
+): Promise<GridResult> {
   const copy = { fnArray: Array.from(operatorList.fnArray), argsArray: Array.from(operatorList.argsArray) };
   const edges = collectEdges(copy, OPS);
   const verticals = buildRules(edges, true);
@@ -185,7 +205,9 @@ export async function fallbackParseTable(operatorList: OperatorList, page: GridP
   const rowCount = horizons.length - 1;
   const colCount = xs.length - 1;
   if (rowCount * colCount > MAX_CELLS) {
-    throw new Error(`The page's ruling makes ${rowCount} x ${colCount} cells, more than ${MAX_CELLS} can be read as a grid.`);
+    throw new Error(
+      `The page's ruling makes ${rowCount} x ${colCount} cells, more than ${MAX_CELLS} can be read as a grid.`,
+    );
   }
   // Row r lies between rule (rowCount - r - 1) and rule (rowCount - r) in increasing order.
   const rowBand = (r: number): [number, number] => [horizons[rowCount - r - 1].y, horizons[rowCount - r].y];
@@ -248,10 +270,13 @@ function combineMerges(rowMerges: GridMerge[], colMerges: GridMerge[]): Record<s
     if (merges[key]) merges[key].width = merge.width;
     else merges[key] = { ...merge };
   }
-  const inside = (inner: GridMerge, outer: GridMerge) => inner !== outer
-    && inner.row >= outer.row && inner.row < outer.row + outer.height
-    && inner.col >= outer.col && inner.col < outer.col + outer.width
-    && !(inner.row === outer.row && inner.col === outer.col);
+  const inside = (inner: GridMerge, outer: GridMerge) =>
+    inner !== outer &&
+    inner.row >= outer.row &&
+    inner.row < outer.row + outer.height &&
+    inner.col >= outer.col &&
+    inner.col < outer.col + outer.width &&
+    !(inner.row === outer.row && inner.col === outer.col);
   const all = Object.values(merges);
   for (const [key, merge] of Object.entries(merges)) {
     if (all.some((outer) => inside(merge, outer))) delete merges[key];
@@ -290,14 +315,16 @@ export function generateFallbackCSV(result: GridResult | null | undefined, heade
   }
   if (k < 0) return null;
   const cellText = (row: number, col: number) =>
-    (result.merge_alias[cellKey(row, col)] ? "" : result.tables[row]?.[col] ?? "");
+    result.merge_alias[cellKey(row, col)] ? "" : (result.tables[row]?.[col] ?? "");
   const rows: number[] = [];
   for (let row = 0; row < k; row += 1) {
     if (result.merges[cellKey(row, 0)]?.width === result.width) continue;
     rows.push(row);
   }
-  const columns = Array.from({ length: result.width }, (_, col) => col)
-    .filter((col) => rows.some((row) => cellText(row, col).trim() !== ""));
-  return rows.map((row) => columns.map((col) => minimalCsvCell(cellText(row, col))))
+  const columns = Array.from({ length: result.width }, (_, col) => col).filter((col) =>
+    rows.some((row) => cellText(row, col).trim() !== ""),
+  );
+  return rows
+    .map((row) => columns.map((col) => minimalCsvCell(cellText(row, col))))
     .filter((cells) => cells.some((cell) => cell !== ""));
 }

@@ -20,7 +20,10 @@ const SPACE = /\s/u;
 // Numbers as tables write them: signs, currency, separators, per cent, bracketed negatives.
 const NUMBER = /^[([\-\u2212\u2013+]?[$\u20AC\u00A3\u00A5]?\d[\d.,\s]*%?[)\]]?$/u;
 
-interface Counts { symbols: number; characters: number }
+interface Counts {
+  symbols: number;
+  characters: number;
+}
 
 /** The characters of `text` besides white space, and how many of them are neither letters, marks nor digits. */
 export function symbolCounts(text: string): Counts {

@@ -53,7 +53,10 @@ export interface DetectedTable {
 }
 
 /** A row of a table that may hold rows of several pages. */
-export interface TableRowRef { pageNum: number; key: string }
+export interface TableRowRef {
+  pageNum: number;
+  key: string;
+}
 
 /** A table as the CSV writer takes it: rows keyed by page and row key. */
 export interface CombinedTable {

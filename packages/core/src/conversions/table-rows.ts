@@ -60,8 +60,11 @@ const rightOf = (piece: TextPiece) => piece.x + piece.width;
 const centreOf = (piece: TextPiece) => piece.x + piece.width / 2;
 
 function alignedWithin(a: TextPiece, b: TextPiece, edge: number, centre: number): boolean {
-  return Math.abs(a.x - b.x) <= edge || Math.abs(rightOf(a) - rightOf(b)) <= edge
-    || Math.abs(centreOf(a) - centreOf(b)) <= centre;
+  return (
+    Math.abs(a.x - b.x) <= edge ||
+    Math.abs(rightOf(a) - rightOf(b)) <= edge ||
+    Math.abs(centreOf(a) - centreOf(b)) <= centre
+  );
 }
 
 /** Left edges, right edges or centres within the fixed pair tolerances. */

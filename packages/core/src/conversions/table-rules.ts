@@ -24,8 +24,12 @@ function ruleBetween(page: number, a: [number, number], b: [number, number], wid
  * level once transformed. A rule's width is the line width in force, 1
  * when none was set.
  */
-export function findHorizontalRules(list: OperatorList, OPS: OperatorCodes, page: number,
-  { lineMaxWidth = 2 }: { lineMaxWidth?: number } = {}): HorizontalRule[] {
+export function findHorizontalRules(
+  list: OperatorList,
+  OPS: OperatorCodes,
+  page: number,
+  { lineMaxWidth = 2 }: { lineMaxWidth?: number } = {},
+): HorizontalRule[] {
   const rules: HorizontalRule[] = [];
   walkOperatorList(list, OPS, {
     onPath(steps, { matrix, lineWidth }) {
@@ -35,7 +39,12 @@ export function findHorizontalRules(list: OperatorList, OPS: OperatorCodes, page
         if (step.kind === "rectangle") {
           current = [step.x, step.y];
           if (step.height < lineMaxWidth) {
-            const rule = ruleBetween(page, apply(matrix, step.x, step.y), apply(matrix, step.x + step.width, step.y), width);
+            const rule = ruleBetween(
+              page,
+              apply(matrix, step.x, step.y),
+              apply(matrix, step.x + step.width, step.y),
+              width,
+            );
             if (rule) rules.push(rule);
           }
         } else if (step.kind === "move") {
@@ -68,11 +77,15 @@ export function deduplicateRules(rules: HorizontalRule[], yMargin = 0.5): Horizo
   const reported: HorizontalRule[] = [];
   for (const rule of rules) {
     if (seen.has(keyOf(rule))) continue;
-    const near = rules.filter((other) => other.page === rule.page && Math.abs(other.start[1] - rule.start[1]) <= yMargin);
+    const near = rules.filter(
+      (other) => other.page === rule.page && Math.abs(other.start[1] - rule.start[1]) <= yMargin,
+    );
     for (const other of near) seen.add(keyOf(other));
     const xs = near.flatMap((other) => [other.start[0], other.end[0]]);
     reported.push({
-      page: rule.page, start: [Math.min(...xs), rule.start[1]], end: [Math.max(...xs), rule.start[1]],
+      page: rule.page,
+      start: [Math.min(...xs), rule.start[1]],
+      end: [Math.max(...xs), rule.start[1]],
       width: Math.max(...near.map((other) => other.width)),
     });
   }

@@ -5,7 +5,14 @@
 // cross-reference streams are replaced by one classic table.
 
 import { aesDecryptWithIv } from "./aes";
-import { DEFAULT_READ_LIMITS, PdfReadError, decodeObjectStreamData, readPdfFile, type PdfObject, type ReadLimits } from "./pdf-file-reader";
+import {
+  DEFAULT_READ_LIMITS,
+  PdfReadError,
+  decodeObjectStreamData,
+  readPdfFile,
+  type PdfObject,
+  type ReadLimits,
+} from "./pdf-file-reader";
 import { entryOf, type PdfDict, type PdfValue } from "./pdf-syntax";
 import { writePdfFile, type WrittenObject } from "./pdf-writer";
 import { fileKeyForPassword, objectKey, type StandardSecurity } from "./security-handler";
@@ -64,7 +71,10 @@ function cryptFilters(dict: PdfDict, objects: Map<number, PdfObject>, version: n
     else if (method === "V2") filters.set(name, "rc4");
     else if (method === "AESV2") filters.set(name, "aes128");
     else if (method === "AESV3" && version >= 5) filters.set(name, "aes256");
-    else throw new PdfDecryptionError(`The PDF uses the crypt filter method ${method}, which this program cannot decrypt.`);
+    else
+      throw new PdfDecryptionError(
+        `The PDF uses the crypt filter method ${method}, which this program cannot decrypt.`,
+      );
   }
   return filters;
 }
@@ -94,20 +104,28 @@ function readHandler(file: ReturnType<typeof readPdfFile>, reference: PdfValue):
   if (dict?.kind !== "dict") throw damaged("/Encrypt does not lead to a dictionary");
   const filter = entryOf(dict, "Filter", "name")?.name;
   if (filter !== "Standard") {
-    throw new PdfDecryptionError(`The PDF is protected by the security handler ${filter ?? "(none named)"}, which this program cannot open.`);
+    throw new PdfDecryptionError(
+      `The PDF is protected by the security handler ${filter ?? "(none named)"}, which this program cannot open.`,
+    );
   }
   const version = number(dict, "V") ?? 0;
   const revision = number(dict, "R");
   const permissions = number(dict, "P");
   if (revision === undefined || !Number.isInteger(revision)) throw damaged("/R is missing");
-  if (revision < 2 || revision > 6) throw new PdfDecryptionError(`The PDF uses revision ${revision} of the standard security handler, which this program cannot open.`);
-  if (![1, 2, 4, 5].includes(version)) throw new PdfDecryptionError(`The PDF uses encryption version ${version}, which this program cannot open.`);
+  if (revision < 2 || revision > 6)
+    throw new PdfDecryptionError(
+      `The PDF uses revision ${revision} of the standard security handler, which this program cannot open.`,
+    );
+  if (![1, 2, 4, 5].includes(version))
+    throw new PdfDecryptionError(`The PDF uses encryption version ${version}, which this program cannot open.`);
   if (permissions === undefined || !Number.isInteger(permissions)) throw damaged("/P is missing");
   const modern = revision >= 5;
-  const lengthBits = version === 1 ? 40 : number(dict, "Length") ?? 40;
+  const lengthBits = version === 1 ? 40 : (number(dict, "Length") ?? 40);
   let keyLength = modern ? 32 : lengthBits / 8;
-  if (!modern && (!Number.isInteger(keyLength) || keyLength < 5 || keyLength > 16)) throw damaged(`/Length ${lengthBits} is not a key length`);
-  const filters = version >= 4 ? cryptFilters(dict, objects, version) : new Map<string, CryptMethod>([["Identity", "identity"]]);
+  if (!modern && (!Number.isInteger(keyLength) || keyLength < 5 || keyLength > 16))
+    throw damaged(`/Length ${lengthBits} is not a key length`);
+  const filters =
+    version >= 4 ? cryptFilters(dict, objects, version) : new Map<string, CryptMethod>([["Identity", "identity"]]);
   const named = (key: string): CryptMethod => {
     const name = entryOf(dict, key, "name")?.name ?? "Identity";
     const method = filters.get(name);
@@ -121,7 +139,11 @@ function readHandler(file: ReturnType<typeof readPdfFile>, reference: PdfValue):
   const firstId = id?.kind === "array" && id.items[0]?.kind === "string" ? id.items[0].bytes : new Uint8Array(0);
   const encryptMetadata = entryOf(dict, "EncryptMetadata", "keyword")?.text !== "false";
   const security: StandardSecurity = {
-    revision, keyLength, permissions, encryptMetadata, fileId: firstId,
+    revision,
+    keyLength,
+    permissions,
+    encryptMetadata,
+    fileId: firstId,
     owner: requiredString(dict, "O", modern ? 48 : 32),
     user: requiredString(dict, "U", modern ? 48 : 32),
     ownerKey: modern ? requiredString(dict, "OE", 32) : undefined,
@@ -131,7 +153,10 @@ function readHandler(file: ReturnType<typeof readPdfFile>, reference: PdfValue):
 }
 
 class Decryptor {
-  constructor(private readonly handler: Handler, private readonly fileKey: Bytes) {}
+  constructor(
+    private readonly handler: Handler,
+    private readonly fileKey: Bytes,
+  ) {}
 
   async bytes(method: CryptMethod, num: number, gen: number, data: Bytes): Promise<Bytes> {
     if (method === "identity") return data;
@@ -142,7 +167,8 @@ class Decryptor {
   // Every string inside `value`, deciphered with the object's key. The
   // /Contents of a signature dictionary is stored plain (ISO 32000-2 7.6.2).
   async value(value: PdfValue, num: number, gen: number): Promise<PdfValue> {
-    if (value.kind === "string") return { kind: "string", bytes: await this.bytes(this.handler.strings, num, gen, value.bytes) };
+    if (value.kind === "string")
+      return { kind: "string", bytes: await this.bytes(this.handler.strings, num, gen, value.bytes) };
     if (value.kind === "array") {
       const items: PdfValue[] = [];
       for (const item of value.items) items.push(await this.value(item, num, gen));
@@ -152,7 +178,8 @@ class Decryptor {
     const type = entryOf(value, "Type", "name")?.name;
     const signature = (type === "Sig" || type === "DocTimeStamp") && value.entries.has("ByteRange");
     const entries = new Map<string, PdfValue>();
-    for (const [key, item] of value.entries) entries.set(key, signature && key === "Contents" ? item : await this.value(item, num, gen));
+    for (const [key, item] of value.entries)
+      entries.set(key, signature && key === "Contents" ? item : await this.value(item, num, gen));
     return { kind: "dict", entries };
   }
 
@@ -181,16 +208,23 @@ function ownCryptFilter(dict: PdfDict): { name: string; dict: PdfDict } | null {
   const parmsValue = dict.entries.get("DecodeParms");
   const parmsList = parmsValue?.kind === "array" ? parmsValue.items : parmsValue ? [parmsValue] : [];
   const first = parmsList[0];
-  const name = first?.kind === "dict" ? entryOf(first, "Name", "name")?.name ?? "Identity" : "Identity";
+  const name = first?.kind === "dict" ? (entryOf(first, "Name", "name")?.name ?? "Identity") : "Identity";
   const entries = new Map(dict.entries);
   const restFilters = filters.slice(1);
   const restParms = parmsList.slice(1);
-  if (restFilters.length === 0) entries.delete("Filter"); else entries.set("Filter", { kind: "array", items: restFilters });
-  if (restParms.length === 0) entries.delete("DecodeParms"); else entries.set("DecodeParms", { kind: "array", items: restParms });
+  if (restFilters.length === 0) entries.delete("Filter");
+  else entries.set("Filter", { kind: "array", items: restFilters });
+  if (restParms.length === 0) entries.delete("DecodeParms");
+  else entries.set("DecodeParms", { kind: "array", items: restParms });
   return { name, dict: { kind: "dict", entries } };
 }
 
-async function decryptFile(file: ReturnType<typeof readPdfFile>, handler: Handler, fileKey: Bytes, limits: ReadLimits): Promise<Bytes> {
+async function decryptFile(
+  file: ReturnType<typeof readPdfFile>,
+  handler: Handler,
+  fileKey: Bytes,
+  limits: ReadLimits,
+): Promise<Bytes> {
   const decryptor = new Decryptor(handler, fileKey);
   const budget = { left: limits.maxInflatedBytes };
   for (const stream of file.objectStreams) {
@@ -200,8 +234,12 @@ async function decryptFile(file: ReturnType<typeof readPdfFile>, handler: Handle
   const written: WrittenObject[] = [];
   for (const object of file.objects.values()) {
     // The linearization hints describe the old file's layout, not this one.
-    if (object.num === handler.encryptRef || (object.value.kind === "dict" && object.value.entries.has("Linearized"))) continue;
-    if (object.compressed) { written.push(object); continue; }
+    if (object.num === handler.encryptRef || (object.value.kind === "dict" && object.value.entries.has("Linearized")))
+      continue;
+    if (object.compressed) {
+      written.push(object);
+      continue;
+    }
     const value = await decryptor.value(object.value, object.num, object.gen);
     if (object.stream && value.kind === "dict") {
       const { dict, data } = await decryptor.stream(object, value);

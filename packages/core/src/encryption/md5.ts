@@ -22,24 +22,44 @@ function padded(message: Uint8Array): Uint8Array {
 export function md5(message: Uint8Array): Uint8Array {
   const data = padded(message);
   const view = new DataView(data.buffer);
-  let a0 = 0x67452301, b0 = 0xefcdab89, c0 = 0x98badcfe, d0 = 0x10325476;
+  let a0 = 0x67452301,
+    b0 = 0xefcdab89,
+    c0 = 0x98badcfe,
+    d0 = 0x10325476;
   const words = new Uint32Array(16);
   for (let block = 0; block < data.length; block += BLOCK_BYTES) {
     for (let index = 0; index < 16; index++) words[index] = view.getUint32(block + index * 4, true);
-    let a = a0, b = b0, c = c0, d = d0;
+    let a = a0,
+      b = b0,
+      c = c0,
+      d = d0;
     for (let step = 0; step < 64; step++) {
       const round = step >> 4;
       let f: number, g: number;
-      if (round === 0) { f = (b & c) | (~b & d); g = step; }
-      else if (round === 1) { f = (d & b) | (~d & c); g = (5 * step + 1) & 15; }
-      else if (round === 2) { f = b ^ c ^ d; g = (3 * step + 5) & 15; }
-      else { f = c ^ (b | ~d); g = (7 * step) & 15; }
+      if (round === 0) {
+        f = (b & c) | (~b & d);
+        g = step;
+      } else if (round === 1) {
+        f = (d & b) | (~d & c);
+        g = (5 * step + 1) & 15;
+      } else if (round === 2) {
+        f = b ^ c ^ d;
+        g = (3 * step + 5) & 15;
+      } else {
+        f = c ^ (b | ~d);
+        g = (7 * step) & 15;
+      }
       const sum = (a + f + CONSTANTS[step] + words[g]) >>> 0;
       const shift = SHIFTS[round * 4 + (step & 3)];
-      a = d; d = c; c = b;
+      a = d;
+      d = c;
+      c = b;
       b = (b + ((sum << shift) | (sum >>> (32 - shift)))) >>> 0;
     }
-    a0 = (a0 + a) >>> 0; b0 = (b0 + b) >>> 0; c0 = (c0 + c) >>> 0; d0 = (d0 + d) >>> 0;
+    a0 = (a0 + a) >>> 0;
+    b0 = (b0 + b) >>> 0;
+    c0 = (c0 + c) >>> 0;
+    d0 = (d0 + d) >>> 0;
   }
   const digest = new Uint8Array(16);
   const out = new DataView(digest.buffer);

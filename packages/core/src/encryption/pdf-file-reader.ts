@@ -5,7 +5,17 @@
 // cross-reference tables read the same. Streams keep their raw bytes.
 
 import { Inflate } from "pako";
-import { PdfLexer, PdfSyntaxError, entryOf, indexOfWord, isDigit, isWhitespace, latin1, type PdfDict, type PdfValue } from "./pdf-syntax";
+import {
+  PdfLexer,
+  PdfSyntaxError,
+  entryOf,
+  indexOfWord,
+  isDigit,
+  isWhitespace,
+  latin1,
+  type PdfDict,
+  type PdfValue,
+} from "./pdf-syntax";
 
 /** Bounds on what one file may make the reader do. */
 export interface ReadLimits {
@@ -51,9 +61,11 @@ export class PdfReadError extends Error {
 }
 
 const MAX_OBJECT_NUMBER = 8_388_607;
-const CR = 0x0d, LF = 0x0a;
+const CR = 0x0d,
+  LF = 0x0a;
 
-const typeOf = (dict: PdfValue): string | undefined => (dict.kind === "dict" ? entryOf(dict, "Type", "name")?.name : undefined);
+const typeOf = (dict: PdfValue): string | undefined =>
+  dict.kind === "dict" ? entryOf(dict, "Type", "name")?.name : undefined;
 
 function headerVersion(bytes: Uint8Array): string {
   const head = latin1(bytes, 0, Math.min(bytes.length, 1024));
@@ -67,7 +79,8 @@ function streamExtent(bytes: Uint8Array, dict: PdfDict, start: number): { end: n
   const length = entryOf(dict, "Length", "number");
   if (length) {
     const end = start + Number(length.text);
-    if (Number.isInteger(end) && end >= start && endstreamAt(bytes, end) >= 0) return { end, next: endstreamAt(bytes, end) };
+    if (Number.isInteger(end) && end >= start && endstreamAt(bytes, end) >= 0)
+      return { end, next: endstreamAt(bytes, end) };
   }
   const found = indexOfWord(bytes, "endstream", start);
   if (found < 0) throw new PdfSyntaxError("A stream has no endstream", start);
@@ -94,7 +107,10 @@ class FileScanner {
   private wasted = 0;
   private readonly lexer: PdfLexer;
 
-  constructor(private readonly bytes: Uint8Array, private readonly limits: ReadLimits) {
+  constructor(
+    private readonly bytes: Uint8Array,
+    private readonly limits: ReadLimits,
+  ) {
     this.lexer = new PdfLexer(bytes, 0, limits.maxDepth);
   }
 
@@ -106,7 +122,10 @@ class FileScanner {
       const start = lexer.pos;
       if (isDigit(bytes[start])) {
         const header = lexer.readObjectHeader();
-        if (header) { this.readObject(header.num, header.gen, start); continue; }
+        if (header) {
+          this.readObject(header.num, header.gen, start);
+          continue;
+        }
       }
       const word = lexer.peekWord();
       if (word === "trailer") {
@@ -139,7 +158,8 @@ class FileScanner {
 
   private readObject(num: number, gen: number, start: number): void {
     const { lexer, bytes } = this;
-    if (++this.count > this.limits.maxObjects) throw new PdfReadError(`The file has more than ${this.limits.maxObjects} objects; it is not read.`);
+    if (++this.count > this.limits.maxObjects)
+      throw new PdfReadError(`The file has more than ${this.limits.maxObjects} objects; it is not read.`);
     try {
       const value = lexer.readValue();
       lexer.skipSpace();
@@ -167,8 +187,14 @@ class FileScanner {
   private store(object: PdfObject): void {
     if (object.num > MAX_OBJECT_NUMBER) return;
     const type = typeOf(object.value);
-    if (object.stream && type === "XRef") { this.trailers.push(object.value as PdfDict); return; }
-    if (object.stream && type === "ObjStm") { this.objectStreams.push(object); return; }
+    if (object.stream && type === "XRef") {
+      this.trailers.push(object.value as PdfDict);
+      return;
+    }
+    if (object.stream && type === "ObjStm") {
+      this.objectStreams.push(object);
+      return;
+    }
     const known = this.objects.get(object.num);
     if (!known || known.order <= object.order) this.objects.set(object.num, object);
   }
@@ -202,10 +228,12 @@ class FileScanner {
       const num = Number(lexer.readWord());
       lexer.skipSpace();
       const offset = Number(lexer.readWord());
-      if (!Number.isInteger(num) || !Number.isInteger(offset)) throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} has a damaged index`);
+      if (!Number.isInteger(num) || !Number.isInteger(offset))
+        throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} has a damaged index`);
       offsets.push([num, offset]);
     }
-    if ((this.count += count) > this.limits.maxObjects) throw new PdfReadError(`The file has more than ${this.limits.maxObjects} objects; it is not read.`);
+    if ((this.count += count) > this.limits.maxObjects)
+      throw new PdfReadError(`The file has more than ${this.limits.maxObjects} objects; it is not read.`);
     for (const [num, offset] of offsets) {
       lexer.pos = first + offset;
       try {
@@ -228,13 +256,19 @@ class FileScanner {
  * for the caller to decrypt and hand back to `expandObjectStreams`.
  * Throws a PdfReadError when a bound is passed.
  */
-export function readPdfFile(bytes: Uint8Array, limits: ReadLimits = DEFAULT_READ_LIMITS): PdfFile & { scanner: FileScanner } {
+export function readPdfFile(
+  bytes: Uint8Array,
+  limits: ReadLimits = DEFAULT_READ_LIMITS,
+): PdfFile & { scanner: FileScanner } {
   const scanner = new FileScanner(bytes, limits);
   scanner.scan();
   scanner.fixIndirectLengths();
   return {
-    version: headerVersion(bytes), objects: scanner.objects, objectStreams: scanner.objectStreams,
-    trailer: scanner.mergedTrailer(), scanner,
+    version: headerVersion(bytes),
+    objects: scanner.objects,
+    objectStreams: scanner.objectStreams,
+    trailer: scanner.mergedTrailer(),
+    scanner,
   };
 }
 
@@ -251,7 +285,9 @@ export function decodeObjectStreamData(stream: PdfObject, data: Uint8Array, budg
   const parms = dict.entries.get("DecodeParms");
   const predictor = parms?.kind === "dict" ? entryOf(parms, "Predictor", "number") : undefined;
   if (names.length !== 1 || names[0] !== "FlateDecode" || (predictor && predictor.text !== "1")) {
-    throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} uses filters that cannot be read here (${names.join(", ")})`);
+    throw new PdfReadError(
+      `The object stream ${stream.num} ${stream.gen} uses filters that cannot be read here (${names.join(", ")})`,
+    );
   }
   const chunks: Uint8Array[] = [];
   let total = 0;
@@ -266,12 +302,16 @@ export function decodeObjectStreamData(stream: PdfObject, data: Uint8Array, budg
   const SLICE = 64 * 1024;
   for (let offset = 0; offset < data.length && !over && !inflate.ended; offset += SLICE) {
     inflate.push(data.subarray(offset, offset + SLICE), offset + SLICE >= data.length);
-    if (inflate.err) throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} cannot be inflated: ${inflate.msg}`);
+    if (inflate.err)
+      throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} cannot be inflated: ${inflate.msg}`);
   }
   if (over) throw new PdfReadError("The file's object streams inflate to more than the reader allows; it is not read.");
   budget.left -= total;
   const out = new Uint8Array(total);
   let offset = 0;
-  for (const chunk of chunks) { out.set(chunk, offset); offset += chunk.length; }
+  for (const chunk of chunks) {
+    out.set(chunk, offset);
+    offset += chunk.length;
+  }
   return out;
 }

@@ -15,7 +15,10 @@ export type PdfDict = Extract<PdfValue, { kind: "dict" }>;
 
 /** A malformed construct, with the byte offset where it was found. */
 export class PdfSyntaxError extends Error {
-  constructor(message: string, readonly offset: number) {
+  constructor(
+    message: string,
+    readonly offset: number,
+  ) {
     super(`${message} at byte ${offset}`);
     this.name = "PdfSyntaxError";
   }
@@ -23,10 +26,26 @@ export class PdfSyntaxError extends Error {
 
 const WHITESPACE = new Set([0x00, 0x09, 0x0a, 0x0c, 0x0d, 0x20]);
 const DELIMITERS = new Set([0x28, 0x29, 0x3c, 0x3e, 0x5b, 0x5d, 0x7b, 0x7d, 0x2f, 0x25]);
-const PERCENT = 0x25, SLASH = 0x2f, LT = 0x3c, GT = 0x3e, LBRACKET = 0x5b, RBRACKET = 0x5d;
+const PERCENT = 0x25,
+  SLASH = 0x2f,
+  LT = 0x3c,
+  GT = 0x3e,
+  LBRACKET = 0x5b,
+  RBRACKET = 0x5d;
 // \n \r \t \b \f in a literal string.
-const STRING_ESCAPES = new Map([[0x6e, 0x0a], [0x72, 0x0d], [0x74, 0x09], [0x62, 0x08], [0x66, 0x0c]]);
-const LPAREN = 0x28, RPAREN = 0x29, BACKSLASH = 0x5c, HASH = 0x23, CR = 0x0d, LF = 0x0a;
+const STRING_ESCAPES = new Map([
+  [0x6e, 0x0a],
+  [0x72, 0x0d],
+  [0x74, 0x09],
+  [0x62, 0x08],
+  [0x66, 0x0c],
+]);
+const LPAREN = 0x28,
+  RPAREN = 0x29,
+  BACKSLASH = 0x5c,
+  HASH = 0x23,
+  CR = 0x0d,
+  LF = 0x0a;
 
 export const isWhitespace = (byte: number): boolean => WHITESPACE.has(byte);
 const isRegular = (byte: number): boolean => !WHITESPACE.has(byte) && !DELIMITERS.has(byte);
@@ -41,7 +60,11 @@ function hexValue(byte: number): number {
 
 /** Reads objects from `bytes`, starting at `pos`. */
 export class PdfLexer {
-  constructor(readonly bytes: Uint8Array, public pos = 0, private readonly maxDepth = 128) {}
+  constructor(
+    readonly bytes: Uint8Array,
+    public pos = 0,
+    private readonly maxDepth = 128,
+  ) {}
 
   skipSpace(): void {
     const { bytes } = this;
@@ -75,7 +98,8 @@ export class PdfLexer {
     const gen = this.readWord();
     this.skipSpace();
     const keyword = this.readWord();
-    if (/^\d{1,10}$/.test(num) && /^\d{1,5}$/.test(gen) && keyword === "obj") return { num: Number(num), gen: Number(gen) };
+    if (/^\d{1,10}$/.test(num) && /^\d{1,5}$/.test(gen) && keyword === "obj")
+      return { num: Number(num), gen: Number(gen) };
     this.pos = start;
     return null;
   }
@@ -123,7 +147,10 @@ export class PdfLexer {
     for (;;) {
       this.skipSpace();
       if (this.pos >= this.bytes.length) throw new PdfSyntaxError("Unterminated array", this.pos);
-      if (this.bytes[this.pos] === RBRACKET) { this.pos++; return { kind: "array", items }; }
+      if (this.bytes[this.pos] === RBRACKET) {
+        this.pos++;
+        return { kind: "array", items };
+      }
       items.push(this.readValue(depth + 1));
     }
   }
@@ -134,7 +161,10 @@ export class PdfLexer {
     for (;;) {
       this.skipSpace();
       if (this.pos >= this.bytes.length) throw new PdfSyntaxError("Unterminated dictionary", this.pos);
-      if (this.bytes[this.pos] === GT && this.bytes[this.pos + 1] === GT) { this.pos += 2; return { kind: "dict", entries }; }
+      if (this.bytes[this.pos] === GT && this.bytes[this.pos + 1] === GT) {
+        this.pos += 2;
+        return { kind: "dict", entries };
+      }
       const key = this.readValue(depth + 1);
       if (key.kind !== "name") throw new PdfSyntaxError("A dictionary key is not a name", this.pos);
       const value = this.readValue(depth + 1);
@@ -147,9 +177,15 @@ export class PdfLexer {
     let name = "";
     while (this.pos < this.bytes.length && isRegular(this.bytes[this.pos])) {
       const byte = this.bytes[this.pos];
-      const high = hexValue(this.bytes[this.pos + 1] ?? 0), low = hexValue(this.bytes[this.pos + 2] ?? 0);
-      if (byte === HASH && high >= 0 && low >= 0) { name += String.fromCharCode(high * 16 + low); this.pos += 3; }
-      else { name += String.fromCharCode(byte); this.pos++; }
+      const high = hexValue(this.bytes[this.pos + 1] ?? 0),
+        low = hexValue(this.bytes[this.pos + 2] ?? 0);
+      if (byte === HASH && high >= 0 && low >= 0) {
+        name += String.fromCharCode(high * 16 + low);
+        this.pos += 3;
+      } else {
+        name += String.fromCharCode(byte);
+        this.pos++;
+      }
     }
     return { kind: "name", name };
   }
@@ -163,8 +199,15 @@ export class PdfLexer {
       const byte = this.bytes[this.pos++];
       if (byte === GT) break;
       const value = hexValue(byte);
-      if (value < 0) { if (WHITESPACE.has(byte)) continue; throw new PdfSyntaxError("Bad hex string", this.pos - 1); }
-      if (high < 0) high = value; else { out.push(high * 16 + value); high = -1; }
+      if (value < 0) {
+        if (WHITESPACE.has(byte)) continue;
+        throw new PdfSyntaxError("Bad hex string", this.pos - 1);
+      }
+      if (high < 0) high = value;
+      else {
+        out.push(high * 16 + value);
+        high = -1;
+      }
     }
     if (high >= 0) out.push(high * 16);
     return { kind: "string", bytes: Uint8Array.from(out) };
@@ -180,15 +223,20 @@ export class PdfLexer {
       const byte = bytes[this.pos++];
       if (byte === LPAREN) nesting++;
       else if (byte === RPAREN && --nesting === 0) break;
-      if (byte !== BACKSLASH) { out.push(byte); continue; }
+      if (byte !== BACKSLASH) {
+        out.push(byte);
+        continue;
+      }
       const next = bytes[this.pos++];
       const escaped = STRING_ESCAPES.get(next);
       if (escaped !== undefined) out.push(escaped);
-      else if (next === CR) { if (bytes[this.pos] === LF) this.pos++; }
-      else if (next === LF) continue;
+      else if (next === CR) {
+        if (bytes[this.pos] === LF) this.pos++;
+      } else if (next === LF) continue;
       else if (next >= 0x30 && next <= 0x37) {
         let value = next - 0x30;
-        for (let count = 1; count < 3 && bytes[this.pos] >= 0x30 && bytes[this.pos] <= 0x37; count++) value = value * 8 + bytes[this.pos++] - 0x30;
+        for (let count = 1; count < 3 && bytes[this.pos] >= 0x30 && bytes[this.pos] <= 0x37; count++)
+          value = value * 8 + bytes[this.pos++] - 0x30;
         out.push(value & 0xff);
       } else if (next !== undefined) out.push(next);
     }
@@ -209,7 +257,8 @@ export function latin1(bytes: Uint8Array, start = 0, end = bytes.length): string
 export function indexOfWord(bytes: Uint8Array, word: string, from: number): number {
   const first = word.charCodeAt(0);
   outer: for (let index = bytes.indexOf(first, from); index >= 0; index = bytes.indexOf(first, index + 1)) {
-    for (let offset = 1; offset < word.length; offset++) if (bytes[index + offset] !== word.charCodeAt(offset)) continue outer;
+    for (let offset = 1; offset < word.length; offset++)
+      if (bytes[index + offset] !== word.charCodeAt(offset)) continue outer;
     return index;
   }
   return -1;
@@ -218,7 +267,11 @@ export function indexOfWord(bytes: Uint8Array, word: string, from: number): numb
 export { isDigit };
 
 /** The value of `key` in `dict` when it has the given kind. */
-export function entryOf<K extends PdfValue["kind"]>(dict: PdfDict | undefined, key: string, kind: K): Extract<PdfValue, { kind: K }> | undefined {
+export function entryOf<K extends PdfValue["kind"]>(
+  dict: PdfDict | undefined,
+  key: string,
+  kind: K,
+): Extract<PdfValue, { kind: K }> | undefined {
   const value = dict?.entries.get(key);
   return value?.kind === kind ? (value as Extract<PdfValue, { kind: K }>) : undefined;
 }

@@ -44,7 +44,10 @@ class ByteSink {
     this.flushText();
     const out = new Uint8Array(this.length);
     let offset = 0;
-    for (const chunk of this.chunks) { out.set(chunk, offset); offset += chunk.length; }
+    for (const chunk of this.chunks) {
+      out.set(chunk, offset);
+      offset += chunk.length;
+    }
     return out;
   }
 }
@@ -53,7 +56,8 @@ function nameText(name: string): string {
   let text = "/";
   for (let index = 0; index < name.length; index++) {
     const code = name.charCodeAt(index) & 0xff;
-    text += code < 0x21 || code > 0x7e || NAME_DELIMITERS.has(code) ? `#${HEX[code >> 4]}${HEX[code & 15]}` : name[index];
+    text +=
+      code < 0x21 || code > 0x7e || NAME_DELIMITERS.has(code) ? `#${HEX[code >> 4]}${HEX[code & 15]}` : name[index];
   }
   return text;
 }
@@ -67,11 +71,17 @@ function hexText(bytes: Uint8Array): string {
 /** The PDF syntax of `value`. */
 export function valueText(value: PdfValue): string {
   switch (value.kind) {
-    case "number": case "keyword": return value.text;
-    case "string": return hexText(value.bytes);
-    case "name": return nameText(value.name);
-    case "ref": return `${value.num} ${value.gen} R`;
-    case "array": return `[${value.items.map(valueText).join(" ")}]`;
+    case "number":
+    case "keyword":
+      return value.text;
+    case "string":
+      return hexText(value.bytes);
+    case "name":
+      return nameText(value.name);
+    case "ref":
+      return `${value.num} ${value.gen} R`;
+    case "array":
+      return `[${value.items.map(valueText).join(" ")}]`;
     case "dict": {
       let text = "<<";
       for (const [key, item] of value.entries) text += `${nameText(key)} ${valueText(item)}\n`;
@@ -110,8 +120,12 @@ export function writePdfFile(version: string, objects: WrittenObject[], trailer:
   // Free entries chain from 0 through every unused number.
   for (let num = size - 1; num >= 0; num--) {
     const entry = offsets.get(num);
-    if (entry && num > 0) lines.push(`${String(entry.offset).padStart(10, "0")} ${String(entry.gen).padStart(5, "0")} n\r\n`);
-    else { lines.push(`${String(nextFree).padStart(10, "0")} ${num === 0 ? "65535" : "00000"} f\r\n`); nextFree = num; }
+    if (entry && num > 0)
+      lines.push(`${String(entry.offset).padStart(10, "0")} ${String(entry.gen).padStart(5, "0")} n\r\n`);
+    else {
+      lines.push(`${String(nextFree).padStart(10, "0")} ${num === 0 ? "65535" : "00000"} f\r\n`);
+      nextFree = num;
+    }
   }
   for (let index = lines.length - 1; index >= 0; index--) sink.write(lines[index]);
   const entries = new Map(trailer);

@@ -11,8 +11,8 @@ type Bytes = Uint8Array;
 
 /** The password padding of revisions 2 to 4 (7.6.4.3.2, step a). */
 export const PASSWORD_PADDING = Uint8Array.from([
-  0x28, 0xbf, 0x4e, 0x5e, 0x4e, 0x75, 0x8a, 0x41, 0x64, 0x00, 0x4e, 0x56, 0xff, 0xfa, 0x01, 0x08,
-  0x2e, 0x2e, 0x00, 0xb6, 0xd0, 0x68, 0x3e, 0x80, 0x2f, 0x0c, 0xa9, 0xfe, 0x64, 0x53, 0x69, 0x7a,
+  0x28, 0xbf, 0x4e, 0x5e, 0x4e, 0x75, 0x8a, 0x41, 0x64, 0x00, 0x4e, 0x56, 0xff, 0xfa, 0x01, 0x08, 0x2e, 0x2e, 0x00,
+  0xb6, 0xd0, 0x68, 0x3e, 0x80, 0x2f, 0x0c, 0xa9, 0xfe, 0x64, 0x53, 0x69, 0x7a,
 ]);
 
 const MAX_UTF8_PASSWORD = 127;
@@ -40,11 +40,15 @@ export interface StandardSecurity {
 const concat = (...parts: Bytes[]): Bytes => {
   const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
   let offset = 0;
-  for (const part of parts) { out.set(part, offset); offset += part.length; }
+  for (const part of parts) {
+    out.set(part, offset);
+    offset += part.length;
+  }
   return out;
 };
 
-const equalBytes = (a: Bytes, b: Bytes): boolean => a.length === b.length && a.every((byte, index) => byte === b[index]);
+const equalBytes = (a: Bytes, b: Bytes): boolean =>
+  a.length === b.length && a.every((byte, index) => byte === b[index]);
 
 const littleEndian32 = (value: number): Bytes => {
   const out = new Uint8Array(4);
@@ -65,8 +69,17 @@ export function utf8Password(password: string): Bytes {
 
 // Algorithm 2: the file key of revisions 2 to 4 from a padded password.
 function legacyFileKey(security: StandardSecurity, padded: Bytes): Bytes {
-  const metadataMark = security.revision >= 4 && !security.encryptMetadata ? Uint8Array.of(0xff, 0xff, 0xff, 0xff) : new Uint8Array(0);
-  let hash = md5(concat(padded, security.owner.subarray(0, HASH), littleEndian32(security.permissions), security.fileId, metadataMark));
+  const metadataMark =
+    security.revision >= 4 && !security.encryptMetadata ? Uint8Array.of(0xff, 0xff, 0xff, 0xff) : new Uint8Array(0);
+  let hash = md5(
+    concat(
+      padded,
+      security.owner.subarray(0, HASH),
+      littleEndian32(security.permissions),
+      security.fileId,
+      metadataMark,
+    ),
+  );
   const length = security.revision === 2 ? 5 : security.keyLength;
   if (security.revision >= 3) for (let round = 0; round < 50; round++) hash = md5(hash.subarray(0, length));
   return hash.slice(0, length);
@@ -129,7 +142,12 @@ async function modernKey(security: StandardSecurity, password: string, asOwner: 
   const userData = asOwner ? security.user.subarray(0, HASH + 2 * SALT) : new Uint8Array(0);
   const check = await passwordHash(security.revision, bytes, entry.subarray(HASH, HASH + SALT), userData);
   if (!equalBytes(check, entry.subarray(0, HASH))) return null;
-  const intermediate = await passwordHash(security.revision, bytes, entry.subarray(HASH + SALT, HASH + 2 * SALT), userData);
+  const intermediate = await passwordHash(
+    security.revision,
+    bytes,
+    entry.subarray(HASH + SALT, HASH + 2 * SALT),
+    userData,
+  );
   return aesCbcDecryptBlocks(intermediate, ZERO_IV, sealed.subarray(0, HASH));
 }
 
@@ -157,7 +175,12 @@ export function objectKey(fileKey: Bytes, num: number, gen: number, aes: boolean
 }
 
 /** The /U, /UE, /O and /OE entries of revision 6 for `fileKey` (32 bytes). */
-export interface Revision6Entries { U: Bytes; UE: Bytes; O: Bytes; OE: Bytes }
+export interface Revision6Entries {
+  U: Bytes;
+  UE: Bytes;
+  O: Bytes;
+  OE: Bytes;
+}
 
 /**
  * Algorithms 8 and 9 with the hash of revision 6: the password entries that
@@ -165,14 +188,21 @@ export interface Revision6Entries { U: Bytes; UE: Bytes; O: Bytes; OE: Bytes }
  * answers n fresh random bytes (the salts).
  */
 export async function revision6Entries(
-  fileKey: Bytes, userPassword: string, ownerPassword: string, random: (count: number) => Bytes,
+  fileKey: Bytes,
+  userPassword: string,
+  ownerPassword: string,
+  random: (count: number) => Bytes,
 ): Promise<Revision6Entries> {
   if (fileKey.length !== HASH) throw new RangeError("An AES-256 file key has 32 bytes");
   const user = utf8Password(userPassword);
   const owner = utf8Password(ownerPassword);
   const userSalts = random(2 * SALT);
   const U = concat(await passwordHash(6, user, userSalts.subarray(0, SALT), new Uint8Array(0)), userSalts);
-  const UE = await aesCbcEncryptBlocks(await passwordHash(6, user, userSalts.subarray(SALT), new Uint8Array(0)), ZERO_IV, fileKey);
+  const UE = await aesCbcEncryptBlocks(
+    await passwordHash(6, user, userSalts.subarray(SALT), new Uint8Array(0)),
+    ZERO_IV,
+    fileKey,
+  );
   const ownerSalts = random(2 * SALT);
   const O = concat(await passwordHash(6, owner, ownerSalts.subarray(0, SALT), U), ownerSalts);
   const OE = await aesCbcEncryptBlocks(await passwordHash(6, owner, ownerSalts.subarray(SALT), U), ZERO_IV, fileKey);

@@ -66,6 +66,7 @@ export function describeAddedAfter(bytes: Uint8Array, end: number): string {
   const head = `Added after it: ${plural(added.updateCount, "update")} (${plural(added.byteCount, "byte")})`;
   if (added.objects.length === 0) return `${head}.`;
   const named = added.objects.slice(0, MAX_NAMED).map(({ number, kind }) => `${kind} (object ${number})`);
-  const more = added.objects.length > MAX_NAMED ? ` and ${plural(added.objects.length - MAX_NAMED, "more object")}` : "";
+  const more =
+    added.objects.length > MAX_NAMED ? ` and ${plural(added.objects.length - MAX_NAMED, "more object")}` : "";
   return `${head} changing ${named.join(", ")}${more}.`;
 }

@@ -56,8 +56,12 @@ export function serialNumberBytes(crypto: Crypto): Uint8Array {
 function signerName(libs: CryptoLibraries, commonName: string) {
   const { pkijs, asn1js } = libs;
   const attribute = (type: string, value: string) =>
-    new asn1js.Set({ value: [new pkijs.AttributeTypeAndValue({ type, value: new asn1js.Utf8String({ value }) }).toSchema()] });
-  const sequence = new asn1js.Sequence({ value: [attribute(OID.commonName, commonName), attribute(OID.organisation, ORGANISATION)] });
+    new asn1js.Set({
+      value: [new pkijs.AttributeTypeAndValue({ type, value: new asn1js.Utf8String({ value }) }).toSchema()],
+    });
+  const sequence = new asn1js.Sequence({
+    value: [attribute(OID.commonName, commonName), attribute(OID.organisation, ORGANISATION)],
+  });
   const parsed = asn1js.fromBER(sequence.toBER(false));
   return new pkijs.RelativeDistinguishedNames({ schema: parsed.result });
 }
@@ -67,8 +71,11 @@ function signerName(libs: CryptoLibraries, commonName: string) {
  * itself, valid from now for one calendar year, with one critical key usage
  * (digitalSignature), signed with the pair's private key and SHA-256.
  */
-export async function generateSelfSignedCertificate(libs: CryptoLibraries, commonName: string, keyPair: CryptoKeyPair):
-  Promise<PkijsNamespace.Certificate> {
+export async function generateSelfSignedCertificate(
+  libs: CryptoLibraries,
+  commonName: string,
+  keyPair: CryptoKeyPair,
+): Promise<PkijsNamespace.Certificate> {
   const { pkijs, asn1js } = libs;
   const engine = engineOf(libs);
   const certificate = new pkijs.Certificate();
@@ -82,9 +89,14 @@ export async function generateSelfSignedCertificate(libs: CryptoLibraries, commo
   certificate.notBefore.value = now;
   certificate.notAfter.value = later;
   const usage = new asn1js.BitString({ valueHex: new Uint8Array([DIGITAL_SIGNATURE_BIT]), unusedBits: UNUSED_BITS });
-  certificate.extensions = [new pkijs.Extension({
-    extnID: OID.keyUsage, critical: true, extnValue: usage.toBER(false), parsedValue: usage,
-  })];
+  certificate.extensions = [
+    new pkijs.Extension({
+      extnID: OID.keyUsage,
+      critical: true,
+      extnValue: usage.toBER(false),
+      parsedValue: usage,
+    }),
+  ];
   await certificate.subjectPublicKeyInfo.importKey(keyPair.publicKey, engine);
   await certificate.sign(keyPair.privateKey, HASH, engine);
   return certificate;
@@ -96,16 +108,22 @@ export async function generateSelfSignedCertificate(libs: CryptoLibraries, commo
  * serial number, no signed attributes, SHA-256 over `data`; the certificate
  * included.
  */
-export async function createPkcs7Signature(libs: CryptoLibraries, data: Uint8Array, privateKey: CryptoKey,
-  certificate: PkijsNamespace.Certificate): Promise<Uint8Array> {
+export async function createPkcs7Signature(
+  libs: CryptoLibraries,
+  data: Uint8Array,
+  privateKey: CryptoKey,
+  certificate: PkijsNamespace.Certificate,
+): Promise<Uint8Array> {
   const { pkijs } = libs;
   const signedData = new pkijs.SignedData({
     version: 1,
     encapContentInfo: new pkijs.EncapsulatedContentInfo({ eContentType: OID.data }),
-    signerInfos: [new pkijs.SignerInfo({
-      version: 1,
-      sid: new pkijs.IssuerAndSerialNumber({ issuer: certificate.issuer, serialNumber: certificate.serialNumber }),
-    })],
+    signerInfos: [
+      new pkijs.SignerInfo({
+        version: 1,
+        sid: new pkijs.IssuerAndSerialNumber({ issuer: certificate.issuer, serialNumber: certificate.serialNumber }),
+      }),
+    ],
     certificates: [certificate],
   });
   await signedData.sign(privateKey, 0, HASH, data as Uint8Array<ArrayBuffer>, engineOf(libs));
@@ -114,10 +132,16 @@ export async function createPkcs7Signature(libs: CryptoLibraries, data: Uint8Arr
 }
 
 /** True when `privateKey` makes signatures that the certificate's public key accepts. */
-export async function keyMatchesCertificate(libs: CryptoLibraries, privateKey: CryptoKey,
-  certificate: PkijsNamespace.Certificate): Promise<boolean> {
+export async function keyMatchesCertificate(
+  libs: CryptoLibraries,
+  privateKey: CryptoKey,
+  certificate: PkijsNamespace.Certificate,
+): Promise<boolean> {
   const probe = libs.crypto.getRandomValues(new Uint8Array(32));
   const signature = await libs.crypto.subtle.sign(KEY_ALGORITHM.name, privateKey, probe);
-  const publicKey = await certificate.getPublicKey({ algorithm: { algorithm: KEY_ALGORITHM, usages: ["verify"] } }, engineOf(libs));
+  const publicKey = await certificate.getPublicKey(
+    { algorithm: { algorithm: KEY_ALGORITHM, usages: ["verify"] } },
+    engineOf(libs),
+  );
   return libs.crypto.subtle.verify(KEY_ALGORITHM.name, publicKey, signature, probe);
 }

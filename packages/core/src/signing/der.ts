@@ -122,7 +122,8 @@ function checkedSequence(bytes: Uint8Array): Parsed {
  * that passes the end or nests too deep fails too).
  */
 export function trimDerPadding(bytes: Uint8Array): Uint8Array {
-  if (bytes.length >= 2 && bytes[0] === SEQUENCE && bytes[1] === LONG_FORM) return bytes.subarray(0, checkedSequence(bytes).end);
+  if (bytes.length >= 2 && bytes[0] === SEQUENCE && bytes[1] === LONG_FORM)
+    return bytes.subarray(0, checkedSequence(bytes).end);
   // A definite length is cut by itself; the parser reads what it holds.
   if (bytes.length < 2 || bytes[0] !== SEQUENCE) throw new Error(NOT_SEQUENCE);
   let length = bytes[1];

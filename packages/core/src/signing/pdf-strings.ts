@@ -11,9 +11,11 @@ export function formatPdfDate(date: Date): string {
   const offset = -date.getTimezoneOffset();
   const sign = offset >= 0 ? "+" : "-";
   const magnitude = Math.abs(offset);
-  return `D:${String(date.getFullYear()).padStart(4, "0")}${two(date.getMonth() + 1)}${two(date.getDate())}`
-    + `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`
-    + `${sign}${two(Math.floor(magnitude / 60))}'${two(magnitude % 60)}'`;
+  return (
+    `D:${String(date.getFullYear()).padStart(4, "0")}${two(date.getMonth() + 1)}${two(date.getDate())}` +
+    `${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}` +
+    `${sign}${two(Math.floor(magnitude / 60))}'${two(magnitude % 60)}'`
+  );
 }
 
 const BACKSLASH = 0x5c;

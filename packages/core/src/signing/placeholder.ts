@@ -104,8 +104,12 @@ function removeUsageRights(lib: PdfLib, doc: PdfLibNamespace.PDFDocument, fields
   const { PDFName, PDFDict, PDFRef } = lib;
   const perms = doc.catalog.lookup(PDFName.of("Perms"));
   if (!(perms instanceof PDFDict)) return false;
-  const heldByFields = new Set(fields.map((field) => field.get(PDFName.of("V"))).filter((value) => value instanceof PDFRef)
-    .map((ref) => String(ref)));
+  const heldByFields = new Set(
+    fields
+      .map((field) => field.get(PDFName.of("V")))
+      .filter((value) => value instanceof PDFRef)
+      .map((ref) => String(ref)),
+  );
   let removed = false;
   for (const key of ["UR3", "UR"]) {
     const value = perms.get(PDFName.of(key));
@@ -128,7 +132,11 @@ function removeUsageRights(lib: PdfLib, doc: PdfLibNamespace.PDFDocument, fields
  * PdfSigningError on a file pdf-lib cannot read, without pages, or whose
  * form's /Fields is not an array.
  */
-export async function addSignaturePlaceholder(lib: PdfLib, pdfBytes: Uint8Array, options: PlaceholderOptions): Promise<PreparedDocument> {
+export async function addSignaturePlaceholder(
+  lib: PdfLib,
+  pdfBytes: Uint8Array,
+  options: PlaceholderOptions,
+): Promise<PreparedDocument> {
   let doc: PdfLibNamespace.PDFDocument;
   try {
     doc = await lib.PDFDocument.load(pdfBytes, { updateMetadata: false });
@@ -144,17 +152,19 @@ export async function addSignaturePlaceholder(lib: PdfLib, pdfBytes: Uint8Array,
   for (let i = 0; i < 3; i += 1) byteRange.push(PDFName.of(BYTE_RANGE_MARK));
 
   const form = options.stringForm;
-  const signature = context.register(context.obj({
-    Type: "Sig",
-    Filter: "Adobe.PPKLite",
-    SubFilter: "adbe.pkcs7.detached",
-    ByteRange: byteRange,
-    Contents: PDFHexString.of("0".repeat(SIGNATURE_LENGTH * 2)),
-    Reason: textObject(lib, options.reason || DEFAULT_REASON, form),
-    Location: textObject(lib, options.location || "", form),
-    M: PDFString.of(options.signingDate),
-    Name: textObject(lib, options.signerName, form),
-  }));
+  const signature = context.register(
+    context.obj({
+      Type: "Sig",
+      Filter: "Adobe.PPKLite",
+      SubFilter: "adbe.pkcs7.detached",
+      ByteRange: byteRange,
+      Contents: PDFHexString.of("0".repeat(SIGNATURE_LENGTH * 2)),
+      Reason: textObject(lib, options.reason || DEFAULT_REASON, form),
+      Location: textObject(lib, options.location || "", form),
+      M: PDFString.of(options.signingDate),
+      Name: textObject(lib, options.signerName, form),
+    }),
+  );
   const acroForm = doc.catalog.lookup(PDFName.of("AcroForm"));
   const formDict = acroForm instanceof lib.PDFDict ? acroForm : undefined;
   const fields = fieldDicts(lib, formDict);
@@ -164,16 +174,18 @@ export async function addSignaturePlaceholder(lib: PdfLib, pdfBytes: Uint8Array,
     .map((field) => fieldName(lib, field) ?? "(unnamed)");
   const usageRightsRemoved = removeUsageRights(lib, doc, fields);
   const name = freeFieldName(taken);
-  const widget = context.register(context.obj({
-    Type: "Annot",
-    Subtype: "Widget",
-    FT: "Sig",
-    Rect: [0, 0, 0, 0],
-    V: signature,
-    T: PDFString.of(name),
-    F: WIDGET_FLAGS,
-    P: pages[0].ref,
-  }));
+  const widget = context.register(
+    context.obj({
+      Type: "Annot",
+      Subtype: "Widget",
+      FT: "Sig",
+      Rect: [0, 0, 0, 0],
+      V: signature,
+      T: PDFString.of(name),
+      F: WIDGET_FLAGS,
+      P: pages[0].ref,
+    }),
+  );
   addToPageAnnotations(lib, pages[0], widget);
   addToForm(lib, doc, formDict, widget);
   const bytes = await doc.save({ useObjectStreams: false });
@@ -199,7 +211,8 @@ export function fixByteRange(bytes: Uint8Array): FixedRange {
   // The Contents string must be the entry right after the ByteRange, not a
   // string of zeros elsewhere in the file.
   const between = start < 0 ? "" : text.slice(rangeAt + RANGE_PLACEHOLDER.length, start);
-  if (start < 0 || !/^\s*\/Contents\s*$/.test(between)) throw new PdfSigningError("Could not find signature Contents placeholder");
+  if (start < 0 || !/^\s*\/Contents\s*$/.test(between))
+    throw new PdfSigningError("Could not find signature Contents placeholder");
   const end = start + CONTENTS_PLACEHOLDER.length;
   const byteRange: [number, number, number, number] = [0, start, end, bytes.length - end];
   bytes.set(latin1Bytes(`[${byteRange.join(" ")}]`.padEnd(RANGE_PLACEHOLDER.length, " ")), rangeAt);
@@ -216,7 +229,9 @@ export function fixByteRange(bytes: Uint8Array): FixedRange {
  */
 export function insertSignature(bytes: Uint8Array, byteRange: readonly number[], signature: Uint8Array): Uint8Array {
   if (signature.length > SIGNATURE_LENGTH)
-    throw new PdfSigningError(`The signature (${signature.length} bytes) does not fit the ${SIGNATURE_LENGTH} bytes reserved`);
+    throw new PdfSigningError(
+      `The signature (${signature.length} bytes) does not fit the ${SIGNATURE_LENGTH} bytes reserved`,
+    );
   bytes.set(latin1Bytes(hexOf(signature).padEnd(SIGNATURE_LENGTH * 2, "0")), byteRange[1] + 1);
   return bytes;
 }

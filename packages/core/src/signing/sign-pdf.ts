@@ -35,7 +35,11 @@ export interface SignedDocument {
  * the file cannot be prepared, the CMS does not fit, or the new signature
  * does not verify over the whole file.
  */
-export async function signPdfBytes(libs: SigningLibraries, pdfBytes: Uint8Array, request: SigningRequest): Promise<SignedDocument> {
+export async function signPdfBytes(
+  libs: SigningLibraries,
+  pdfBytes: Uint8Array,
+  request: SigningRequest,
+): Promise<SignedDocument> {
   const prepared = await addSignaturePlaceholder(libs.pdfLib, pdfBytes, {
     signerName: request.signerName,
     reason: request.reason,
@@ -53,7 +57,9 @@ export async function signPdfBytes(libs: SigningLibraries, pdfBytes: Uint8Array,
     throw new PdfSigningError(`The signature did not verify: ${reason}`);
   }
   return {
-    bytes, fieldName: prepared.fieldName, earlierSignatures: prepared.earlierSignatures,
+    bytes,
+    fieldName: prepared.fieldName,
+    earlierSignatures: prepared.earlierSignatures,
     usageRightsRemoved: prepared.usageRightsRemoved,
   };
 }

@@ -40,7 +40,8 @@ export interface SignatureReport {
 
 export const ENGINE_NAME = "quillspan-editor";
 const NO_SIGNATURES = "No PDF signatures were found in the input document.";
-const TRUST_WARNING = "Integrity was checked locally; certificate trust was not established without an explicit trust store.";
+const TRUST_WARNING =
+  "Integrity was checked locally; certificate trust was not established without an explicit trust store.";
 const NOT_WHOLE = "The signature does not cover the whole document: bytes were added after the signed range.";
 const MISMATCH = "The signature value does not match the signed bytes.";
 const SIGNED_DATA = "1.2.840.113549.1.7.2";
@@ -117,8 +118,13 @@ interface VerifyOutcome {
   message?: string;
 }
 
-async function checkEntry(libs: VerifierLibraries, engine: PkijsNamespace.ICryptoEngine, bytes: Uint8Array,
-  text: string, entry: SignatureEntry): Promise<void> {
+async function checkEntry(
+  libs: VerifierLibraries,
+  engine: PkijsNamespace.ICryptoEngine,
+  bytes: Uint8Array,
+  text: string,
+  entry: SignatureEntry,
+): Promise<void> {
   const [a, b, c] = entry.byteRange;
   // BER (indefinite lengths) is read too; the parser then sees DER only.
   const der = berToDer(contentsOf(text, a + b, c));
@@ -130,9 +136,16 @@ async function checkEntry(libs: VerifierLibraries, engine: PkijsNamespace.ICrypt
   let outcome: VerifyOutcome;
   let thrownError = false;
   try {
-    outcome = await signedData.verify({
-      signer: 0, data: rangesOf(bytes, entry.byteRange).buffer as ArrayBuffer, trustedCerts: [], checkChain: false, extendedMode: true,
-    }, engine);
+    outcome = await signedData.verify(
+      {
+        signer: 0,
+        data: rangesOf(bytes, entry.byteRange).buffer as ArrayBuffer,
+        trustedCerts: [],
+        checkChain: false,
+        extendedMode: true,
+      },
+      engine,
+    );
   } catch (thrown) {
     outcome = (thrown && typeof thrown === "object" ? thrown : { message: String(thrown) }) as VerifyOutcome;
     entry.errors.push(outcome.message ?? String(thrown));
@@ -149,9 +162,13 @@ async function checkEntry(libs: VerifierLibraries, engine: PkijsNamespace.ICrypt
  * its errors and whether it covers the whole file (an error on the last
  * signature when it does not). Fails only when a library is missing.
  */
-export async function verifyPdfSignatures(bytes: Uint8Array, libs: Partial<VerifierLibraries>): Promise<SignatureReport> {
+export async function verifyPdfSignatures(
+  bytes: Uint8Array,
+  libs: Partial<VerifierLibraries>,
+): Promise<SignatureReport> {
   const { pkijs, asn1js, crypto } = libs;
-  if (!pkijs || !asn1js || !crypto?.subtle) throw new Error("PKI.js and WebCrypto are required for signature verification.");
+  if (!pkijs || !asn1js || !crypto?.subtle)
+    throw new Error("PKI.js and WebCrypto are required for signature verification.");
   const engine = new pkijs.CryptoEngine({ name: ENGINE_NAME, crypto });
   pkijs.setEngine(ENGINE_NAME, engine);
   const full = { pkijs, asn1js, crypto };
@@ -160,19 +177,25 @@ export async function verifyPdfSignatures(bytes: Uint8Array, libs: Partial<Verif
   const matches = [...text.matchAll(BYTE_RANGE)];
   for (const [position, match] of matches.entries()) {
     const entry: SignatureEntry = {
-      index: signatures.length + 1, byteRange: match.slice(1, 5).map(Number), integrityValid: false, trusted: null,
-      errors: [], coversWholeDocument: false,
+      index: signatures.length + 1,
+      byteRange: match.slice(1, 5).map(Number),
+      integrityValid: false,
+      trusted: null,
+      errors: [],
+      coversWholeDocument: false,
     };
     signatures.push(entry);
     try {
       const [a, b, c, d] = entry.byteRange;
-      if (!(a === 0 && b >= 0 && c >= b && d >= 0 && c + d <= bytes.length)) throw new EntryError("Invalid PDF ByteRange.");
+      if (!(a === 0 && b >= 0 && c >= b && d >= 0 && c + d <= bytes.length))
+        throw new EntryError("Invalid PDF ByteRange.");
       // Whole: nothing but white space after the ranges, and nothing but the
       // Contents string between them.
       const reachesEnd = TRAILING_SPACE.test(text.slice(c + d));
       entry.coversWholeDocument = reachesEnd && WHOLE_GAP.test(text.slice(a + b, c));
       if (!reachesEnd && position === matches.length - 1) entry.errors.push(NOT_WHOLE);
-      if (entry.index > MAX_SIGNATURES) throw new EntryError(`Only the first ${MAX_SIGNATURES} signatures are checked.`);
+      if (entry.index > MAX_SIGNATURES)
+        throw new EntryError(`Only the first ${MAX_SIGNATURES} signatures are checked.`);
       await checkEntry(full, engine, bytes, text, entry);
     } catch (error) {
       entry.integrityValid = false;
@@ -180,8 +203,17 @@ export async function verifyPdfSignatures(bytes: Uint8Array, libs: Partial<Verif
     }
   }
   // The report's field order: the certificate, when known, before the errors.
-  const ordered = signatures.map(({ index, byteRange, integrityValid, trusted, certificate, errors, coversWholeDocument }) =>
-    ({ index, byteRange, integrityValid, trusted, ...(certificate ? { certificate } : {}), errors, coversWholeDocument }));
+  const ordered = signatures.map(
+    ({ index, byteRange, integrityValid, trusted, certificate, errors, coversWholeDocument }) => ({
+      index,
+      byteRange,
+      integrityValid,
+      trusted,
+      ...(certificate ? { certificate } : {}),
+      errors,
+      coversWholeDocument,
+    }),
+  );
   return {
     signatures: ordered,
     allValid: ordered.length > 0 && ordered.every((entry) => entry.integrityValid),

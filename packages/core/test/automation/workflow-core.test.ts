@@ -11,11 +11,18 @@ import {
 } from "../../src/automation/workflow-core";
 
 const validStep = { id: "step_1", type: "add-text", config: { text: "Hello" } };
-const file = (fields: Record<string, unknown>) => ({ format: "quillspan-workflow", version: 1, steps: [validStep], ...fields });
+const file = (fields: Record<string, unknown>) => ({
+  format: "quillspan-workflow",
+  version: 1,
+  steps: [validStep],
+  ...fields,
+});
 
 describe("createQuillspanWorkflow", () => {
   test("writes format, version, steps, output in that order, two-space indented, one final line feed", () => {
-    const text = serializeQuillspanWorkflow(createQuillspanWorkflow([validStep], { filenameTemplate: "a.pdf", mode: "combined" }));
+    const text = serializeQuillspanWorkflow(
+      createQuillspanWorkflow([validStep], { filenameTemplate: "a.pdf", mode: "combined" }),
+    );
     assert.deepEqual(Object.keys(JSON.parse(text)), ["format", "version", "steps", "output"]);
     assert.ok(text.endsWith("}\n") && !text.endsWith("\n\n"), "exactly one final line feed");
     assert.match(text, /^\{\n {2}"format": "quillspan-workflow",\n {2}"version": 1,\n/);
@@ -26,10 +33,17 @@ describe("createQuillspanWorkflow", () => {
     const config = { text: "x", nested: { list: [1] } };
     const step = { id: "s", type: "add-text", config, elementIds: ["el_1"], extra: true };
     const workflow = createQuillspanWorkflow([step, { id: "t", type: "flatten", config: null }]);
-    assert.deepEqual(workflow.steps, [{ id: "s", type: "add-text", config }, { id: "t", type: "flatten", config: {} }]);
+    assert.deepEqual(workflow.steps, [
+      { id: "s", type: "add-text", config },
+      { id: "t", type: "flatten", config: {} },
+    ]);
     assert.equal("output" in workflow, false);
     config.nested.list.push(2);
-    assert.deepEqual((workflow.steps[0].config as typeof config).nested, { list: [1] }, "later edits do not reach the file");
+    assert.deepEqual(
+      (workflow.steps[0].config as typeof config).nested,
+      { list: [1] },
+      "later edits do not reach the file",
+    );
   });
 });
 
@@ -50,7 +64,11 @@ describe("parseQuillspanWorkflow refusals", () => {
     ["step 1 null", file({ steps: [null] }), "Workflow step 1 must be an object."],
     ["type blank", file({ steps: [validStep, { type: "  ", config: {} }] }), "Workflow step 2 is missing its type."],
     ["type a number", file({ steps: [{ type: 3, config: {} }] }), "Workflow step 1 is missing its type."],
-    ["config null on step 2", file({ steps: [validStep, { type: "flatten", config: null }] }), "Workflow step 2 has an invalid config."],
+    [
+      "config null on step 2",
+      file({ steps: [validStep, { type: "flatten", config: null }] }),
+      "Workflow step 2 has an invalid config.",
+    ],
     ["config an array", file({ steps: [{ type: "flatten", config: [] }] }), "Workflow step 1 has an invalid config."],
     ["config missing", file({ steps: [{ type: "flatten" }] }), "Workflow step 1 has an invalid config."],
     ["first failing step wins", file({ steps: [{ config: {} }, null] }), "Workflow step 1 is missing its type."],
@@ -62,11 +80,13 @@ describe("parseQuillspanWorkflow refusals", () => {
 
 describe("parseQuillspanWorkflow results", () => {
   test("keeps text ids only, drops unknown members and a non-object output", () => {
-    const parsed = parseQuillspanWorkflow(file({
-      steps: [validStep, { id: 7, type: "flatten", config: {} }],
-      output: "combined",
-      comment: "dropped",
-    }));
+    const parsed = parseQuillspanWorkflow(
+      file({
+        steps: [validStep, { id: 7, type: "flatten", config: {} }],
+        output: "combined",
+        comment: "dropped",
+      }),
+    );
     assert.deepEqual(parsed, {
       format: "quillspan-workflow",
       version: 1,

@@ -4,7 +4,11 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import pdfLib from "pdf-lib-plus-encrypt";
-import { createQuillspanWorkflow, parseQuillspanWorkflow, serializeQuillspanWorkflow } from "../../src/automation/workflow-core";
+import {
+  createQuillspanWorkflow,
+  parseQuillspanWorkflow,
+  serializeQuillspanWorkflow,
+} from "../../src/automation/workflow-core";
 import {
   decodeStrictBase64,
   sanitizeImportedSteps,
@@ -20,7 +24,8 @@ const { detectDelimiter, parseCSV, parseCSVLine, parseCSVLines } = await pageMod
 
 const table: WorkflowStepTable = {
   isStepType,
-  placesElements: (type: string) => Boolean((STEP_TYPES as Record<string, { placesElements: boolean }>)[type]?.placesElements),
+  placesElements: (type: string) =>
+    Boolean((STEP_TYPES as Record<string, { placesElements: boolean }>)[type]?.placesElements),
   defaultConfig: getDefaultConfig,
   defaultCondition: getDefaultConditionConfig,
 };
@@ -41,29 +46,53 @@ function importSteps(steps: unknown[]) {
 describe("step types", () => {
   test("an unknown type refuses the file, naming the step", () => {
     assert.throws(
-      () => importSteps([{ type: "flatten", config: {} }, { type: "run-shell", config: {} }]),
+      () =>
+        importSteps([
+          { type: "flatten", config: {} },
+          { type: "run-shell", config: {} },
+        ]),
       { message: "Workflow step 2 has an unknown type." },
     );
-    assert.throws(() => importSteps([{ type: "toString", config: {} }]), { message: "Workflow step 1 has an unknown type." });
+    assert.throws(() => importSteps([{ type: "toString", config: {} }]), {
+      message: "Workflow step 1 has an unknown type.",
+    });
   });
 });
 
 describe("configuration fields", () => {
   test("keeps known fields of the default's JSON type and drops the rest", () => {
-    const [step] = importSteps([{
-      type: "add-text",
-      config: { text: 42, fontSize: 20, bold: "yes", color: "#ff0000", onload: "alert(1)", page: 2, x: "5", variableName: "name" },
-    }]);
+    const [step] = importSteps([
+      {
+        type: "add-text",
+        config: {
+          text: 42,
+          fontSize: 20,
+          bold: "yes",
+          color: "#ff0000",
+          onload: "alert(1)",
+          page: 2,
+          x: "5",
+          variableName: "name",
+        },
+      },
+    ]);
     assert.deepEqual(step.config, { fontSize: 20, color: "#ff0000", page: 2, variableName: "name" });
   });
 
   test("keeps the fields an Add Page step gains later, never its page bookkeeping", () => {
-    const [step] = importSteps([{ type: "add-page", config: { count: 2, position: "after", afterPage: 3, addedPages: [4, 5], pagesCreated: 2 } }]);
+    const [step] = importSteps([
+      { type: "add-page", config: { count: 2, position: "after", afterPage: 3, addedPages: [4, 5], pagesCreated: 2 } },
+    ]);
     assert.deepEqual(step.config, { count: 2, position: "after", afterPage: 3 });
   });
 
   test("a condition keeps only its known fields", () => {
-    const [step] = importSteps([{ type: "flatten", config: { condition: { enabled: true, field: "page_count", value: "3", operator: 1, script: "x" } } }]);
+    const [step] = importSteps([
+      {
+        type: "flatten",
+        config: { condition: { enabled: true, field: "page_count", value: "3", operator: 1, script: "x" } },
+      },
+    ]);
     assert.deepEqual(step.config, { condition: { enabled: true, field: "page_count", value: "3" } });
   });
 
@@ -85,7 +114,9 @@ describe("configuration fields", () => {
   test("nesting deeper than the bound is refused", () => {
     let deep: unknown = [];
     for (let level = 0; level < 100; level += 1) deep = [deep];
-    assert.throws(() => importSteps([{ type: "add-freehand", config: { paths: deep } }]), { message: "Workflow file is nested too deeply." });
+    assert.throws(() => importSteps([{ type: "add-freehand", config: { paths: deep } }]), {
+      message: "Workflow file is nested too deeply.",
+    });
   });
 });
 
@@ -97,7 +128,7 @@ describe("step ids", () => {
     ["empty", "", false],
     ["a blank", "step 1", false],
     ["markup", "<img src=x onerror=alert(1)>", false],
-    ["a quote", "a\"b", false],
+    ["a quote", 'a"b', false],
     ["non-ASCII letters", "schritt_ä", false],
   ];
   for (const [name, id, kept] of cases) {
@@ -108,8 +139,14 @@ describe("step ids", () => {
   }
 
   test("of two equal ids only the first is kept", () => {
-    const steps = importSteps([{ id: "dup", type: "flatten", config: {} }, { id: "dup", type: "compress", config: {} }]);
-    assert.deepEqual(steps.map((step) => step.id), ["dup", undefined]);
+    const steps = importSteps([
+      { id: "dup", type: "flatten", config: {} },
+      { id: "dup", type: "compress", config: {} },
+    ]);
+    assert.deepEqual(
+      steps.map((step) => step.id),
+      ["dup", undefined],
+    );
   });
 });
 
@@ -122,7 +159,11 @@ describe("pictures", () => {
     ["JPEG bytes labelled PNG", `data:image/png;base64,${b64(JPEG_BYTES)}`, false],
     ["a web address", "https://example.invalid/a.png", false],
     ["a script address", "javascript:alert(1)", false],
-    ["base64 with a line break", `data:image/png;base64,${b64(PNG_BYTES).slice(0, 8)}\n${b64(PNG_BYTES).slice(8)}`, false],
+    [
+      "base64 with a line break",
+      `data:image/png;base64,${b64(PNG_BYTES).slice(0, 8)}\n${b64(PNG_BYTES).slice(8)}`,
+      false,
+    ],
     ["none", null, true],
   ];
   for (const [name, value, kept] of cases) {
@@ -164,9 +205,19 @@ describe("merge files", () => {
     const doc = await pdfLib.PDFDocument.create();
     doc.addPage([200, 100]);
     const bytes = await doc.save();
-    const { steps } = stepsForExport([{ id: "m", type: "merge-pdfs", config: { ...getDefaultConfig("merge-pdfs"), files: [
-      { name: "a.pdf", type: "application/pdf", kind: "pdf", data: bytes },
-    ] } }], csv);
+    const { steps } = stepsForExport(
+      [
+        {
+          id: "m",
+          type: "merge-pdfs",
+          config: {
+            ...getDefaultConfig("merge-pdfs"),
+            files: [{ name: "a.pdf", type: "application/pdf", kind: "pdf", data: bytes }],
+          },
+        },
+      ],
+      csv,
+    );
     const text = serializeQuillspanWorkflow(createQuillspanWorkflow(steps));
     const [step] = importText(text);
     const [file] = step.config.files as Array<{ data: Uint8Array; name: string }>;
@@ -187,52 +238,83 @@ describe("merge files", () => {
       { name: "wrong-kind.pdf", type: "application/pdf", kind: "image", data: pdf },
     ];
     const [step] = importSteps([{ type: "merge-pdfs", config: { files } }]);
-    assert.deepEqual((step.config.files as Array<{ name: string }>).map((file) => file.name), ["ok.pdf", "ok.png"]);
+    assert.deepEqual(
+      (step.config.files as Array<{ name: string }>).map((file) => file.name),
+      ["ok.pdf", "ok.png"],
+    );
   });
 });
 
 describe("export", () => {
   test("leaves out secrets, page bookkeeping and placed elements", () => {
-    const { steps } = stepsForExport([
-      { id: "p", type: "password", config: { password: "hunter2" }, elementIds: [] } as never,
-      { id: "d", type: "digital-sign", config: { certType: "custom", certData: "MIIB", certPassword: "pw", reason: "ok" } },
-      { id: "a", type: "add-page", config: { count: 1, addedPages: [3], pagesCreated: 1 } },
-    ], csv);
+    const { steps } = stepsForExport(
+      [
+        { id: "p", type: "password", config: { password: "hunter2" }, elementIds: [] } as never,
+        {
+          id: "d",
+          type: "digital-sign",
+          config: { certType: "custom", certData: "MIIB", certPassword: "pw", reason: "ok" },
+        },
+        { id: "a", type: "add-page", config: { count: 1, addedPages: [3], pagesCreated: 1 } },
+      ],
+      csv,
+    );
     const text = serializeQuillspanWorkflow(createQuillspanWorkflow(steps));
-    for (const secret of ["hunter2", "MIIB", "\"pw\"", "addedPages", "pagesCreated", "elementIds"]) {
+    for (const secret of ["hunter2", "MIIB", '"pw"', "addedPages", "pagesCreated", "elementIds"]) {
       assert.equal(text.includes(secret), false, `${secret} stays out of the file`);
     }
     assert.deepEqual(JSON.parse(text).steps[1].config, { certType: "custom", reason: "ok" });
   });
 
   const passwordCases: Array<[string, string, string, Record<string, string>[]]> = [
-    ["comma separated, quoted values", "password",
-      "name,pass,city\nAnn,s3cret,Oslo\n\"Bo, Jr\",\"p,\"\"w\",\"Rome\nnorth\"\n",
-      [{ name: "Ann", pass: "", city: "Oslo" }, { name: "Bo, Jr", pass: "", city: "Rome\nnorth" }]],
-    ["semicolon separated, certificate password", "digital-sign",
+    [
+      "comma separated, quoted values",
+      "password",
+      'name,pass,city\nAnn,s3cret,Oslo\n"Bo, Jr","p,""w","Rome\nnorth"\n',
+      [
+        { name: "Ann", pass: "", city: "Oslo" },
+        { name: "Bo, Jr", pass: "", city: "Rome\nnorth" },
+      ],
+    ],
+    [
+      "semicolon separated, certificate password",
+      "digital-sign",
       "name;pass;city\nAnn;s3cret;Oslo\nBo;p;w;Rome\n",
-      [{ name: "Ann", pass: "", city: "Oslo" }, { name: "Bo", pass: "", city: "w" }]],
+      [
+        { name: "Ann", pass: "", city: "Oslo" },
+        { name: "Bo", pass: "", city: "w" },
+      ],
+    ],
   ];
   for (const [name, type, csvData, rows] of passwordCases) {
     test(`a column that feeds a password is blanked, its header kept: ${name}`, () => {
       const field = type === "password" ? "password" : "certPassword";
-      const { steps, blankedColumns } = stepsForExport([
-        { id: "v", type: "add-variables", config: { csvData } },
-        { id: "s", type, config: { [field]: "x{{pass}}" } },
-      ], csv);
+      const { steps, blankedColumns } = stepsForExport(
+        [
+          { id: "v", type: "add-variables", config: { csvData } },
+          { id: "s", type, config: { [field]: "x{{pass}}" } },
+        ],
+        csv,
+      );
       const exported = steps[0].config as { csvData: string };
       assert.deepEqual(blankedColumns, ["pass"]);
-      assert.deepEqual(parseCSV(exported.csvData), { headers: ["name", "pass", "city"], rows: rows.map((row) => Object.assign(Object.create(null), row)) });
+      assert.deepEqual(parseCSV(exported.csvData), {
+        headers: ["name", "pass", "city"],
+        rows: rows.map((row) => Object.assign(Object.create(null), row)),
+      });
       assert.equal(serializeQuillspanWorkflow(createQuillspanWorkflow(steps)).includes("s3cret"), false);
     });
   }
 
   test("without a password reference the CSV text is written as it is", () => {
     const csvData = "name,pass\nAnn,s3cret";
-    const { steps, blankedColumns } = stepsForExport([
-      { id: "v", type: "add-variables", config: { csvData } },
-      { id: "s", type: "password", config: { password: "fixed" } },
-    ], csv);
+    const { steps, blankedColumns } = stepsForExport(
+      [
+        { id: "v", type: "add-variables", config: { csvData } },
+        { id: "s", type: "password", config: { password: "fixed" } },
+      ],
+      csv,
+    );
     assert.equal((steps[0].config as { csvData: string }).csvData, csvData);
     assert.deepEqual(blankedColumns, []);
   });

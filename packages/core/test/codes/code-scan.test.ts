@@ -39,7 +39,14 @@ function drawQr(image: ReturnType<typeof blankImage>, text: string, x: number, y
   return modules.size * scale;
 }
 
-function drawCode128(image: ReturnType<typeof blankImage>, text: string, x: number, y: number, bar: number, height: number) {
+function drawCode128(
+  image: ReturnType<typeof blankImage>,
+  text: string,
+  x: number,
+  y: number,
+  bar: number,
+  height: number,
+) {
   const target: { encodings?: Array<{ data: string }> } = {};
   JsBarcode(target, text, { format: "CODE128" });
   const bits = target.encodings!.map((encoding) => encoding.data).join("");
@@ -61,8 +68,11 @@ function zbarTexts(image: ReturnType<typeof blankImage>): string[] {
     }
     const file = join(folder, "codes.ppm");
     writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${image.width} ${image.height}\n255\n`, "latin1"), rgb]));
-    const out = execFileSync("zbarimg", ["--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", "-Scode128.enable", file],
-      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+    const out = execFileSync(
+      "zbarimg",
+      ["--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", "-Scode128.enable", file],
+      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] },
+    );
     return out.split("\n").filter((line) => line !== "");
   } finally {
     rmSync(folder, { recursive: true, force: true });
@@ -87,10 +97,16 @@ describe("scanning an image for codes", () => {
     const image = pageImage();
     const codes = scanImageDataForCodes(image);
     assert.deepEqual(codes.map((code) => code.text).sort(), zbarTexts(image).sort());
-    assert.deepEqual(codes.map((code) => `${code.format} ${code.text}`).sort(),
-      [`CODE_128 ${BAR_TEXT}`, `QR_CODE ${QR_TEXT}`, `QR_CODE ${QR_TEXT}`]);
+    assert.deepEqual(codes.map((code) => `${code.format} ${code.text}`).sort(), [
+      `CODE_128 ${BAR_TEXT}`,
+      `QR_CODE ${QR_TEXT}`,
+      `QR_CODE ${QR_TEXT}`,
+    ]);
     // The two QR codes are found at their own places, and the barcode's bounds cover its bars' full height.
-    const qrLefts = codes.filter((code) => code.format === "QR_CODE").map((code) => code.bounds[0]).sort();
+    const qrLefts = codes
+      .filter((code) => code.format === "QR_CODE")
+      .map((code) => code.bounds[0])
+      .sort();
     assert.ok(qrLefts[0] < 0.3 && qrLefts[1] > 0.5, JSON.stringify(qrLefts));
     const [, barTop, , barHeight] = codes.find((code) => code.format === "CODE_128")!.bounds;
     assert.ok(barTop * 700 <= 540 && (barTop + barHeight) * 700 >= 660, JSON.stringify({ barTop, barHeight }));
@@ -107,22 +123,52 @@ describe("scanning an image for codes", () => {
   });
 
   test("luminance weighs red, green and blue 306, 601 and 117 over 1024", () => {
-    const image = { width: 3, height: 1, data: new Uint8ClampedArray([255, 0, 0, 255, 0, 255, 0, 255, 10, 20, 30, 255]) };
-    assert.deepEqual([...luminanceOf(image)], [(306 * 255) >> 10, (601 * 255) >> 10, (306 * 10 + 601 * 20 + 117 * 30) >> 10]);
+    const image = {
+      width: 3,
+      height: 1,
+      data: new Uint8ClampedArray([255, 0, 0, 255, 0, 255, 0, 255, 10, 20, 30, 255]),
+    };
+    assert.deepEqual(
+      [...luminanceOf(image)],
+      [(306 * 255) >> 10, (601 * 255) >> 10, (306 * 10 + 601 * 20 + 117 * 30) >> 10],
+    );
   });
 
   test("bounds are the points' box widened by the padding and clamped to the image", () => {
     // 1000 x 500: padding max(6, round(0.02 x 500)) = 10 px.
-    assert.deepEqual(paddedBounds([[100, 100], [200, 50], [150, 200]], 1000, 500), [90 / 1000, 40 / 500, 120 / 1000, 170 / 500]);
+    assert.deepEqual(
+      paddedBounds(
+        [
+          [100, 100],
+          [200, 50],
+          [150, 200],
+        ],
+        1000,
+        500,
+      ),
+      [90 / 1000, 40 / 500, 120 / 1000, 170 / 500],
+    );
     // 200 x 100: padding 6 px; clamped at the top left.
-    assert.deepEqual(paddedBounds([[2, 3], [20, 30]], 200, 100), [0, 0, 26 / 200, 36 / 100]);
+    assert.deepEqual(
+      paddedBounds(
+        [
+          [2, 3],
+          [20, 30],
+        ],
+        200,
+        100,
+      ),
+      [0, 0, 26 / 200, 36 / 100],
+    );
     assert.deepEqual(paddedBounds([], 200, 100), [0, 0, 1, 1]);
   });
 
   test("images without pixels, with short data or beyond the size limit are refused before any work", () => {
     assert.throws(() => scanImageDataForCodes({ width: 0, height: 10, data: new Uint8ClampedArray(0) }), /no pixels/);
     assert.throws(() => scanImageDataForCodes({ width: 10, height: 10, data: new Uint8ClampedArray(10) }), /shorter/);
-    assert.throws(() => scanImageDataForCodes({ width: 100_000, height: 100_000, data: new Uint8ClampedArray(4) }), /too large/);
+    assert.throws(
+      () => scanImageDataForCodes({ width: 100_000, height: 100_000, data: new Uint8ClampedArray(4) }),
+      /too large/,
+    );
   });
-
 });

@@ -10,7 +10,11 @@ import { join } from "node:path";
 import { after, describe, test } from "node:test";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import {
-  extractDecodedImages, hashBytes, imageFingerprint, type ImageOperatorCodes, type ImagePage,
+  extractDecodedImages,
+  hashBytes,
+  imageFingerprint,
+  type ImageOperatorCodes,
+  type ImagePage,
 } from "../../src/conversions/image-extraction";
 // @ts-expect-error: a plain script module of the test fixtures
 import { imageDocument } from "../../../../tests/fixtures/conversions/image-documents.mjs";
@@ -39,25 +43,43 @@ async function withDocument<T>(bytes: Uint8Array, run: (document: pdfjs.PDFDocum
   }
 }
 
-interface ListedImage { page: number; type: string; width: number; height: number; object: string }
+interface ListedImage {
+  page: number;
+  type: string;
+  width: number;
+  height: number;
+  object: string;
+}
 
 function pdfimagesList(path: string): ListedImage[] {
   const text = execFileSync("pdfimages", ["-list", path], { encoding: "utf8" });
-  return text.split("\n").slice(2).filter((line) => line.trim() !== "").map((line) => {
-    const cells = line.trim().split(/\s+/);
-    return { page: Number(cells[0]), type: cells[2], width: Number(cells[3]), height: Number(cells[4]), object: cells[10] };
-  });
+  return text
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim() !== "")
+    .map((line) => {
+      const cells = line.trim().split(/\s+/);
+      return {
+        page: Number(cells[0]),
+        type: cells[2],
+        width: Number(cells[3]),
+        height: Number(cells[4]),
+        object: cells[10],
+      };
+    });
 }
 
 // pdfimages -png output in order, decoded to RGBA (gray widened).
 function pdfimagesPixels(path: string): Array<{ width: number; height: number; rgba: Uint8Array; gray: boolean }> {
   const out = mkdtempSync(join(folder, "png-"));
   execFileSync("pdfimages", ["-png", path, join(out, "img")]);
-  return readdirSync(out).sort().map((name) => {
-    const bytes = readFileSync(join(out, name));
-    const png = PNG.sync.read(bytes);
-    return { width: png.width, height: png.height, rgba: new Uint8Array(png.data), gray: bytes[25] === 0 };
-  });
+  return readdirSync(out)
+    .sort()
+    .map((name) => {
+      const bytes = readFileSync(join(out, name));
+      const png = PNG.sync.read(bytes);
+      return { width: png.width, height: png.height, rgba: new Uint8Array(png.data), gray: bytes[25] === 0 };
+    });
 }
 
 // The decoded image's pixels as RGBA (3 or 4 bytes per pixel).
@@ -88,7 +110,10 @@ describe("fingerprints", () => {
   });
 
   test("pixels, else an object id for a bitmap, else none", () => {
-    assert.equal(imageFingerprint({ width: 2, height: 1, data: [1, 2, 3, 4, 5, 6] }, "img_1"), "pixels:2x1:6:" + hashBytes([1, 2, 3, 4, 5, 6]).split(":")[1]);
+    assert.equal(
+      imageFingerprint({ width: 2, height: 1, data: [1, 2, 3, 4, 5, 6] }, "img_1"),
+      "pixels:2x1:6:" + hashBytes([1, 2, 3, 4, 5, 6]).split(":")[1],
+    );
     assert.equal(imageFingerprint({ width: 2, height: 1, bitmap: {} }, "img_1"), "object:img_1");
     assert.equal(imageFingerprint({ width: 2, height: 1, bitmap: {} }, null), null);
   });
@@ -99,18 +124,31 @@ describe("extraction from pdf.js pages", () => {
     const bytes = await fixtureBytes();
     const listed = pdfimagesList(join(folder, "images.pdf")).filter((row) => row.type === "image");
     const result = await withDocument(bytes, (document) =>
-      extractDecodedImages((n) => document.getPage(n) as unknown as Promise<ImagePage>, [1, 2, 3], OPS));
+      extractDecodedImages((n) => document.getPage(n) as unknown as Promise<ImagePage>, [1, 2, 3], OPS),
+    );
     assert.equal(result.found, listed.length);
     assert.equal(result.duplicates, 2);
     assert.equal(result.skipped, 0, result.warnings.join("\n"));
-    assert.deepEqual(result.images.map(({ pageNum, index, source, image }) => [pageNum, index, source, image.width, image.height]), [
-      [1, 1, "xobject", 40, 30], [1, 2, "xobject", 20, 20], [1, 3, "xobject", 64, 48],
-      [2, 1, "xobject", 8, 8], [2, 2, "inline", 4, 2],
-    ]);
+    assert.deepEqual(
+      result.images.map(({ pageNum, index, source, image }) => [pageNum, index, source, image.width, image.height]),
+      [
+        [1, 1, "xobject", 40, 30],
+        [1, 2, "xobject", 20, 20],
+        [1, 3, "xobject", 64, 48],
+        [2, 1, "xobject", 8, 8],
+        [2, 2, "inline", 4, 2],
+      ],
+    );
     // Without de-duplication every occurrence is kept and indices run on.
     const all = await withDocument(bytes, (document) =>
-      extractDecodedImages((n) => document.getPage(n) as unknown as Promise<ImagePage>, [1], OPS, { deduplicate: false }));
-    assert.deepEqual(all.images.map((entry) => entry.index), [1, 2, 3, 4, 5]);
+      extractDecodedImages((n) => document.getPage(n) as unknown as Promise<ImagePage>, [1], OPS, {
+        deduplicate: false,
+      }),
+    );
+    assert.deepEqual(
+      all.images.map((entry) => entry.index),
+      [1, 2, 3, 4, 5],
+    );
     assert.equal(all.duplicates, 0);
   });
 
@@ -120,32 +158,47 @@ describe("extraction from pdf.js pages", () => {
     // pdfimages order: 3 x opaque PNG, alpha PNG colour, its soft mask, JPEG, ...
     const [opaque, , , alphaColour, alphaMask, photo] = theirs;
     const result = await withDocument(bytes, (document) =>
-      extractDecodedImages((n) => document.getPage(n) as unknown as Promise<ImagePage>, [1], OPS));
+      extractDecodedImages((n) => document.getPage(n) as unknown as Promise<ImagePage>, [1], OPS),
+    );
     const [mine, withAlpha, jpeg] = result.images.map((entry) => decodedRgba(entry.image));
     assert.deepEqual(mine, opaque.rgba);
     for (let i = 0; i < withAlpha.length; i += 4) {
       assert.equal(withAlpha[i + 3], alphaMask.rgba[i], `alpha of pixel ${i / 4}`);
-      if (withAlpha[i + 3] === 255) assert.deepEqual([...withAlpha.slice(i, i + 3)], [...alphaColour.rgba.slice(i, i + 3)]);
+      if (withAlpha[i + 3] === 255)
+        assert.deepEqual([...withAlpha.slice(i, i + 3)], [...alphaColour.rgba.slice(i, i + 3)]);
     }
     let differing = 0;
-    for (let i = 0; i < jpeg.length; i++) if ((i & 3) !== 3 && Math.abs(jpeg[i] - photo.rgba[i]) > 0.02 * 255) differing++;
-    assert.ok(differing <= 0.02 * (jpeg.length * 3 / 4), `${differing} JPEG samples differ by more than 2 %`);
+    for (let i = 0; i < jpeg.length; i++)
+      if ((i & 3) !== 3 && Math.abs(jpeg[i] - photo.rgba[i]) > 0.02 * 255) differing++;
+    assert.ok(differing <= 0.02 * ((jpeg.length * 3) / 4), `${differing} JPEG samples differ by more than 2 %`);
   });
 
   test("each page's images are handed over before the next page is read, and the page is cleaned up", async () => {
     const bytes = await fixtureBytes();
     const events: string[] = [];
-    const result = await withDocument(bytes, (document) => extractDecodedImages(async (n) => {
-      events.push(`read ${n}`);
-      const page = await document.getPage(n);
-      const cleanup = page.cleanup.bind(page);
-      return Object.assign(page, { cleanup: () => { events.push(`cleanup ${n}`); return cleanup(); } }) as unknown as ImagePage;
-    }, [1, 2], OPS, {
-      afterPage: async (images) => {
-        events.push(`encode ${images.length}`);
-        return images.map((entry) => `${entry.pageNum}/${entry.index}`);
-      },
-    }));
+    const result = await withDocument(bytes, (document) =>
+      extractDecodedImages(
+        async (n) => {
+          events.push(`read ${n}`);
+          const page = await document.getPage(n);
+          const cleanup = page.cleanup.bind(page);
+          return Object.assign(page, {
+            cleanup: () => {
+              events.push(`cleanup ${n}`);
+              return cleanup();
+            },
+          }) as unknown as ImagePage;
+        },
+        [1, 2],
+        OPS,
+        {
+          afterPage: async (images) => {
+            events.push(`encode ${images.length}`);
+            return images.map((entry) => `${entry.pageNum}/${entry.index}`);
+          },
+        },
+      ),
+    );
     assert.deepEqual(events, ["read 1", "encode 3", "cleanup 1", "read 2", "encode 2", "cleanup 2"]);
     assert.deepEqual(result.images, ["1/1", "1/2", "1/3", "2/1", "2/2"]);
   });
@@ -158,13 +211,20 @@ describe("objects that fail or never arrive", () => {
     return {
       async getOperatorList() {
         return {
-          fnArray: [OPS.paintImageXObject, OPS.paintImageXObject, OPS.paintImageXObject, OPS.paintImageXObject, OPS.paintImageXObject],
+          fnArray: [
+            OPS.paintImageXObject,
+            OPS.paintImageXObject,
+            OPS.paintImageXObject,
+            OPS.paintImageXObject,
+            OPS.paintImageXObject,
+          ],
           argsArray: [["img_late"], ["img_never"], ["img_empty"], ["g_shared"], []],
         };
       },
       objs: {
         get(id: string, callback?: (value: unknown) => void) {
-          if (id === "img_late") setTimeout(() => callback?.({ width: 1, height: 1, data: new Uint8Array([1, 2, 3, 255]) }), 30);
+          if (id === "img_late")
+            setTimeout(() => callback?.({ width: 1, height: 1, data: new Uint8Array([1, 2, 3, 255]) }), 30);
           if (id === "img_empty") callback?.({ width: 0, height: 3 });
           if (id === "g_shared") throw new Error("looked up in the page's objects");
           return undefined;
@@ -192,8 +252,13 @@ describe("objects that fail or never arrive", () => {
       "Skipped image 10 on page 2: PDF.js returned no usable image data.",
     ]);
     // Page 2's late and global images repeat page 1's pixels: one set of fingerprints per call.
-    assert.deepEqual(result.images.map((entry) => [entry.pageNum, entry.index, Array.from(entry.image.data!)]),
-      [[1, 1, [1, 2, 3, 255]], [1, 2, [9, 9, 9, 255]]]);
+    assert.deepEqual(
+      result.images.map((entry) => [entry.pageNum, entry.index, Array.from(entry.image.data!)]),
+      [
+        [1, 1, [1, 2, 3, 255]],
+        [1, 2, [9, 9, 9, 255]],
+      ],
+    );
     assert.equal(result.duplicates, 2);
     assert.equal(result.skipped, 6);
   });

@@ -10,7 +10,8 @@ const MODULE = fileURLToPath(new URL("../../src/signing/pdf-strings.ts", import.
 function dateIn(zone: string, iso: string): string {
   const script = `import { formatPdfDate } from ${JSON.stringify(MODULE)}; console.log(formatPdfDate(new Date(${JSON.stringify(iso)})));`;
   const run = spawnSync(process.execPath, ["--import", "tsx", "--input-type=module", "-e", script], {
-    encoding: "utf8", env: { ...process.env, TZ: zone },
+    encoding: "utf8",
+    env: { ...process.env, TZ: zone },
   });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim();

@@ -3,10 +3,26 @@
 // CMS over the ranges and for the certificate.
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
-import { fixByteRange, insertSignature, PdfSigningError, SIGNATURE_LENGTH, addSignaturePlaceholder } from "../../src/signing/index";
+import {
+  fixByteRange,
+  insertSignature,
+  PdfSigningError,
+  SIGNATURE_LENGTH,
+  addSignaturePlaceholder,
+} from "../../src/signing/index";
 import { serialNumberBytes } from "../../src/signing/credentials";
 import {
-  credentialsFor, crypto, documentBytes, pdfLib, pdfsigOf, qpdfObjects, rangesAndSignature, run, scratch, signAs, tool,
+  credentialsFor,
+  crypto,
+  documentBytes,
+  pdfLib,
+  pdfsigOf,
+  qpdfObjects,
+  rangesAndSignature,
+  run,
+  scratch,
+  signAs,
+  tool,
 } from "./support";
 
 const files = scratch();
@@ -27,7 +43,10 @@ describe("a document signed as Jane Doe", () => {
     const check = tool("qpdf", ["--check", path]);
     assert.equal(check.status, 0, check.out);
     assert.doesNotMatch(check.out, /WARNING/);
-    assert.equal(run("pdftotext", [path, "-"]), run("pdftotext", [files.write("source.pdf", documentBytes("form-text-field.pdf")), "-"]));
+    assert.equal(
+      run("pdftotext", [path, "-"]),
+      run("pdftotext", [files.write("source.pdf", documentBytes("form-text-field.pdf")), "-"]),
+    );
   });
 
   test("openssl verifies the CMS over the ranges; the ranges are everything but the Contents string", async () => {
@@ -42,7 +61,20 @@ describe("a document signed as Jane Doe", () => {
     const { ranges, der } = rangesAndSignature(bytes, files.folder);
     const sig = files.write("sig.der", der);
     const content = files.write("ranges.bin", ranges);
-    const verified = tool("openssl", ["cms", "-verify", "-binary", "-inform", "DER", "-in", sig, "-content", content, "-noverify", "-out", "/dev/null"]);
+    const verified = tool("openssl", [
+      "cms",
+      "-verify",
+      "-binary",
+      "-inform",
+      "DER",
+      "-in",
+      sig,
+      "-content",
+      content,
+      "-noverify",
+      "-out",
+      "/dev/null",
+    ]);
     assert.equal(verified.status, 0, verified.out);
     assert.match(verified.out, /Verification successful/);
     // No signed attributes: the signature is over the ranges themselves.
@@ -51,8 +83,20 @@ describe("a document signed as Jane Doe", () => {
     assert.match(dump, /eContent: <ABSENT>/);
     // Tampering with the content makes openssl refuse it.
     ranges[ranges.length - 10] ^= 1;
-    const tampered = tool("openssl", ["cms", "-verify", "-binary", "-inform", "DER", "-in", sig,
-      "-content", files.write("tampered.bin", ranges), "-noverify", "-out", "/dev/null"]);
+    const tampered = tool("openssl", [
+      "cms",
+      "-verify",
+      "-binary",
+      "-inform",
+      "DER",
+      "-in",
+      sig,
+      "-content",
+      files.write("tampered.bin", ranges),
+      "-noverify",
+      "-out",
+      "/dev/null",
+    ]);
     assert.notEqual(tampered.status, 0);
   });
 
@@ -65,8 +109,14 @@ describe("a document signed as Jane Doe", () => {
     assert.match(textOf, /Exponent: 65537 \(0x10001\)/);
     assert.match(textOf, /X509v3 Key Usage: critical\n\s+Digital Signature\n/);
     assert.equal((textOf.match(/X509v3 (?!extensions)/g) ?? []).length, 1, "one extension only");
-    assert.equal(run("openssl", ["x509", "-inform", "DER", "-in", path, "-noout", "-subject"]).trim(), "subject=CN = Jane Doe, O = Quillspan");
-    assert.equal(run("openssl", ["x509", "-inform", "DER", "-in", path, "-noout", "-issuer"]).trim(), "issuer=CN = Jane Doe, O = Quillspan");
+    assert.equal(
+      run("openssl", ["x509", "-inform", "DER", "-in", path, "-noout", "-subject"]).trim(),
+      "subject=CN = Jane Doe, O = Quillspan",
+    );
+    assert.equal(
+      run("openssl", ["x509", "-inform", "DER", "-in", path, "-noout", "-issuer"]).trim(),
+      "issuer=CN = Jane Doe, O = Quillspan",
+    );
     const dates = run("openssl", ["x509", "-inform", "DER", "-in", path, "-noout", "-startdate", "-enddate"]);
     const [start, end] = [...dates.matchAll(/=(.*)$/gm)].map((m) => new Date(m[1]));
     const year = new Date(start);
@@ -79,7 +129,8 @@ describe("a document signed as Jane Doe", () => {
     const jane = await credentialsFor("Jane Doe");
     await assert.rejects(crypto.subtle.exportKey("pkcs8", jane.privateKey));
     const other = await credentialsFor("John Roe");
-    const spki = (c: typeof jane) => Buffer.from(c.certificate.subjectPublicKeyInfo.toSchema().toBER(false)).toString("hex");
+    const spki = (c: typeof jane) =>
+      Buffer.from(c.certificate.subjectPublicKeyInfo.toSchema().toBER(false)).toString("hex");
     assert.notEqual(spki(jane), spki(other));
   });
 });
@@ -100,7 +151,12 @@ describe("texts of the signature dictionary", () => {
     { name: "ASCII with delimiters", signer: "Jane Doe", reason: "approve :)", location: "C:\\new" },
     { name: "non-ASCII name", signer: "Łukasz 张伟", reason: "(ok) \\ ) (", location: "Zürich\r\nline" },
     // U+0D0A and ")" give the UTF-16BE bytes 0D 0A and 00 29: both escaped.
-    { name: "UTF-16BE bytes that look like CR LF and a parenthesis", signer: "Łukasz ഊ)", reason: "ഊ", location: "(张)" },
+    {
+      name: "UTF-16BE bytes that look like CR LF and a parenthesis",
+      signer: "Łukasz ഊ)",
+      reason: "ഊ",
+      location: "(张)",
+    },
   ];
   for (const { name, signer, reason, location } of cases) {
     test(`${name}: qpdf reads the file without warnings and the texts back as typed`, async () => {
@@ -110,7 +166,10 @@ describe("texts of the signature dictionary", () => {
       assert.equal(check.status, 0, check.out);
       assert.doesNotMatch(check.out, /WARNING/);
       const sig = sigDictOf(path);
-      assert.deepEqual([sig["/Name"], sig["/Reason"], sig["/Location"]], [`u:${signer}`, `u:${reason}`, `u:${location}`]);
+      assert.deepEqual(
+        [sig["/Name"], sig["/Reason"], sig["/Location"]],
+        [`u:${signer}`, `u:${reason}`, `u:${location}`],
+      );
       assert.ok(pdfsigOf(path).valid);
     });
   }
@@ -157,9 +216,14 @@ describe("where the field goes", () => {
   test("a document with hexadecimal comment contents gets the signature in its own /Contents", async () => {
     const doc = await pdfLib.PDFDocument.create();
     const page = doc.addPage();
-    const note = doc.context.register(doc.context.obj({
-      Type: "Annot", Subtype: "Text", Rect: [10, 10, 30, 30], Contents: pdfLib.PDFHexString.of("0".repeat(SIGNATURE_LENGTH * 2)),
-    }));
+    const note = doc.context.register(
+      doc.context.obj({
+        Type: "Annot",
+        Subtype: "Text",
+        Rect: [10, 10, 30, 30],
+        Contents: pdfLib.PDFHexString.of("0".repeat(SIGNATURE_LENGTH * 2)),
+      }),
+    );
     page.node.set(pdfLib.PDFName.of("Annots"), doc.context.obj([note]));
     const { bytes } = await signAs(await doc.save({ useObjectStreams: false }), "Jane Doe");
     const judged = pdfsigOf(files.write("comment.pdf", bytes));
@@ -169,12 +233,18 @@ describe("where the field goes", () => {
 
 test("a CMS longer than the reserved bytes fails and leaves the prepared file untouched", async () => {
   const prepared = await addSignaturePlaceholder(pdfLib, documentBytes("text-2-pages.pdf"), {
-    signerName: "Jane Doe", reason: "", location: "", signingDate: "D:20260101000000+00'00'", stringForm: "literal",
+    signerName: "Jane Doe",
+    reason: "",
+    location: "",
+    signingDate: "D:20260101000000+00'00'",
+    stringForm: "literal",
   });
   const { byteRange } = fixByteRange(prepared.bytes);
   const before = Buffer.from(prepared.bytes);
-  assert.throws(() => insertSignature(prepared.bytes, byteRange, new Uint8Array(SIGNATURE_LENGTH + 1)),
-    (error: Error) => error instanceof PdfSigningError && /does not fit/.test(error.message));
+  assert.throws(
+    () => insertSignature(prepared.bytes, byteRange, new Uint8Array(SIGNATURE_LENGTH + 1)),
+    (error: Error) => error instanceof PdfSigningError && /does not fit/.test(error.message),
+  );
   assert.ok(before.equals(Buffer.from(prepared.bytes)));
   // One that fits exactly ends right before ">".
   insertSignature(prepared.bytes, byteRange, new Uint8Array(SIGNATURE_LENGTH).fill(0xab));

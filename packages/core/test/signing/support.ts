@@ -27,10 +27,13 @@ const made = new Map<string, Promise<{ privateKey: CryptoKey; certificate: pkijs
 /** One key pair and certificate per name for the whole test file. */
 export function credentialsFor(name: string) {
   if (!made.has(name)) {
-    made.set(name, (async () => {
-      const keys = await generateSigningKeyPair(crypto);
-      return { privateKey: keys.privateKey, certificate: await generateSelfSignedCertificate(libs, name, keys) };
-    })());
+    made.set(
+      name,
+      (async () => {
+        const keys = await generateSigningKeyPair(crypto);
+        return { privateKey: keys.privateKey, certificate: await generateSelfSignedCertificate(libs, name, keys) };
+      })(),
+    );
   }
   return made.get(name)!;
 }
@@ -78,7 +81,9 @@ export function pdfsigOf(path: string, index = 1) {
 /** The objects of `path` as qpdf's JSON shows them (strings decoded, prefixed "u:"). */
 export function qpdfObjects(path: string): Record<string, unknown>[] {
   const json = JSON.parse(run("qpdf", ["--json=2", "--json-key=qpdf", path]));
-  return Object.values(json.qpdf[1] as Record<string, { value?: Record<string, unknown> }>).map((entry) => entry.value ?? {});
+  return Object.values(json.qpdf[1] as Record<string, { value?: Record<string, unknown> }>).map(
+    (entry) => entry.value ?? {},
+  );
 }
 
 /** The ByteRange [a, b, c, d] written in the last signature of `bytes`. */
@@ -98,7 +103,9 @@ export function rangesAndSignature(bytes: Uint8Array, folder: string) {
   const padded = Buffer.from(Buffer.from(bytes.subarray(a + b + 1, c - 1)).toString("latin1"), "hex");
   const path = join(folder, "padded.der");
   writeFileSync(path, padded);
-  const head = /^\s*0:d=0\s+hl=(\d+)\s+l=\s*(\d+)/.exec(tool("openssl", ["asn1parse", "-inform", "DER", "-in", path]).out);
+  const head = /^\s*0:d=0\s+hl=(\d+)\s+l=\s*(\d+)/.exec(
+    tool("openssl", ["asn1parse", "-inform", "DER", "-in", path]).out,
+  );
   if (!head) throw new Error("openssl cannot read the signature's DER");
   return { ranges, der: padded.subarray(0, Number(head[1]) + Number(head[2])) };
 }

@@ -8,7 +8,13 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import {
-  addSignaturePlaceholder, berToDer, createPkcs7Signature, fixByteRange, insertSignature, trimDerPadding, verifyPdfSignatures,
+  addSignaturePlaceholder,
+  berToDer,
+  createPkcs7Signature,
+  fixByteRange,
+  insertSignature,
+  trimDerPadding,
+  verifyPdfSignatures,
 } from "../../src/signing/index";
 import { latin1Bytes } from "../../src/signing/latin1";
 import { credentialsFor, documentBytes, lastByteRange, libs, pdfLib, pdfsigOf, run, scratch, signAs } from "./support";
@@ -27,8 +33,13 @@ async function withChangedLine(signed: Uint8Array): Promise<Uint8Array> {
   const doc = await pdfLib.PDFDocument.load(signed);
   const page = doc.getPages()[0].node;
   const contents = page.get(pdfLib.PDFName.of("Contents"));
-  const contentsRef = (contents instanceof pdfLib.PDFArray ? contents.get(0) : contents) as import("pdf-lib-plus-encrypt").PDFRef;
-  const font = (page.lookup(pdfLib.PDFName.of("Resources"), pdfLib.PDFDict).lookup(pdfLib.PDFName.of("Font"), pdfLib.PDFDict)).keys()[0];
+  const contentsRef = (
+    contents instanceof pdfLib.PDFArray ? contents.get(0) : contents
+  ) as import("pdf-lib-plus-encrypt").PDFRef;
+  const font = page
+    .lookup(pdfLib.PDFName.of("Resources"), pdfLib.PDFDict)
+    .lookup(pdfLib.PDFName.of("Font"), pdfLib.PDFDict)
+    .keys()[0];
   const text = latin1(signed);
   const previous = Number(/startxref\s+(\d+)\s+%%EOF\s*$/.exec(text)![1]);
   const stream = `BT ${font} 24 Tf 72 700 Td (Pay 1,000,000 to Mallory) Tj ET`;
@@ -36,8 +47,9 @@ async function withChangedLine(signed: Uint8Array): Promise<Uint8Array> {
   const at = signed.length + 1;
   const xref = at + object.length;
   const size = doc.context.largestObjectNumber + 1;
-  const update = `\n${object}xref\n${contentsRef.objectNumber} 1\n${String(at).padStart(10, "0")} 00000 n \n`
-    + `trailer\n<< /Size ${size} /Root ${doc.context.trailerInfo.Root} /Prev ${previous} >>\nstartxref\n${xref}\n%%EOF\n`;
+  const update =
+    `\n${object}xref\n${contentsRef.objectNumber} 1\n${String(at).padStart(10, "0")} 00000 n \n` +
+    `trailer\n<< /Size ${size} /Root ${doc.context.trailerInfo.Root} /Prev ${previous} >>\nstartxref\n${xref}\n%%EOF\n`;
   return Buffer.concat([Buffer.from(signed), Buffer.from(update, "latin1")]);
 }
 
@@ -48,15 +60,34 @@ function withEncapsulatedContent(key: string, cert: string): Promise<Uint8Array>
     const other = join(files.folder, "other.bin");
     const der = join(files.folder, "attached.der");
     run("sh", ["-c", `printf 'something else' > ${other}`]);
-    run("openssl", ["cms", "-sign", "-nodetach", "-binary", "-noattr", "-outform", "DER", "-in", other, "-signer", cert,
-      "-inkey", key, "-out", der]);
+    run("openssl", [
+      "cms",
+      "-sign",
+      "-nodetach",
+      "-binary",
+      "-noattr",
+      "-outform",
+      "DER",
+      "-in",
+      other,
+      "-signer",
+      cert,
+      "-inkey",
+      key,
+      "-out",
+      der,
+    ]);
     return new Uint8Array(readFileSync(der));
   });
 }
 
 async function signWith(makeSignature: (signed: Uint8Array) => Promise<Uint8Array>, widenGap = 0): Promise<Uint8Array> {
   const prepared = await addSignaturePlaceholder(pdfLib, documentBytes("text-2-pages.pdf"), {
-    signerName: "Jane Doe", reason: "Approved", location: "", signingDate: "D:20260101000000+00'00'", stringForm: "literal",
+    signerName: "Jane Doe",
+    reason: "Approved",
+    location: "",
+    signingDate: "D:20260101000000+00'00'",
+    stringForm: "literal",
   });
   const { byteRange } = fixByteRange(prepared.bytes);
   let range = byteRange;
@@ -74,15 +105,35 @@ async function signWith(makeSignature: (signed: Uint8Array) => Promise<Uint8Arra
 }
 
 describe("verification agrees with pdfsig", () => {
-  const cases: { name: string; bytes: () => Promise<Uint8Array>; valid: boolean; pdfsigValid?: boolean; whole: boolean; errors: (string | RegExp)[] }[] = [];
+  const cases: {
+    name: string;
+    bytes: () => Promise<Uint8Array>;
+    valid: boolean;
+    pdfsigValid?: boolean;
+    whole: boolean;
+    errors: (string | RegExp)[];
+  }[] = [];
   let key = "";
   let cert = "";
 
   before(() => {
     key = join(files.folder, "key.pem");
     cert = join(files.folder, "cert.pem");
-    run("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
-      "-subj", "/CN=Script Signer/O=Quillspan Tests"]);
+    run("openssl", [
+      "req",
+      "-x509",
+      "-newkey",
+      "rsa:2048",
+      "-nodes",
+      "-keyout",
+      key,
+      "-out",
+      cert,
+      "-days",
+      "2",
+      "-subj",
+      "/CN=Script Signer/O=Quillspan Tests",
+    ]);
   });
 
   const own = () => signAs(documentBytes("text-2-pages.pdf"), "Jane Doe").then((signed) => signed.bytes);
@@ -94,7 +145,9 @@ describe("verification agrees with pdfsig", () => {
       assert.match(run("pdftotext", ["-l", "1", files.write("changed.pdf", changed), "-"]), /Pay 1,000,000 to Mallory/);
       return changed;
     },
-    valid: true, whole: false, errors: [NOT_WHOLE],
+    valid: true,
+    whole: false,
+    errors: [NOT_WHOLE],
   });
   cases.push({
     name: "one byte flipped inside the first range",
@@ -104,20 +157,31 @@ describe("verification agrees with pdfsig", () => {
       bytes[at + 7] ^= 0x20; // "/Page" becomes "/page"
       return bytes;
     },
-    valid: false, whole: true, errors: ["The signature value does not match the signed bytes."],
+    valid: false,
+    whole: true,
+    errors: ["The signature value does not match the signed bytes."],
   });
   cases.push({
-    name: "a CMS with encapsulated content", bytes: () => withEncapsulatedContent(key, cert),
-    valid: false, whole: true, errors: ["The CMS signature holds its own content instead of signing the document's bytes."],
+    name: "a CMS with encapsulated content",
+    bytes: () => withEncapsulatedContent(key, cert),
+    valid: false,
+    whole: true,
+    errors: ["The CMS signature holds its own content instead of signing the document's bytes."],
   });
   cases.push({
     name: "a gap holding other bytes beside the Contents",
     bytes: async () => {
       const { privateKey, certificate } = await credentialsFor("Jane Doe");
-      return signWith((covered) => createPkcs7Signature(libs, covered, privateKey, certificate), "\n/Reason (Approved)".length);
+      return signWith(
+        (covered) => createPkcs7Signature(libs, covered, privateKey, certificate),
+        "\n/Reason (Approved)".length,
+      );
     },
     // pdfsig calls it valid but not total; the verifier calls it invalid.
-    valid: false, pdfsigValid: true, whole: false, errors: ["The ByteRange gap holds bytes other than the signature Contents."],
+    valid: false,
+    pdfsigValid: true,
+    whole: false,
+    errors: ["The ByteRange gap holds bytes other than the signature Contents."],
   });
   cases.push({
     name: "a file signed by the signing script, with signed attributes",
@@ -125,15 +189,21 @@ describe("verification agrees with pdfsig", () => {
       const p12 = join(files.folder, "signer.p12");
       run("openssl", ["pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout", "pass:pw"]);
       const request = JSON.stringify({
-        action: "sign", pdfBase64: Buffer.from(documentBytes("form-text-field.pdf")).toString("base64"),
-        certBase64: readFileSync(p12).toString("base64"), password: "pw", reason: "Łódź (ok)", location: null,
+        action: "sign",
+        pdfBase64: Buffer.from(documentBytes("form-text-field.pdf")).toString("base64"),
+        certBase64: readFileSync(p12).toString("base64"),
+        password: "pw",
+        reason: "Łódź (ok)",
+        location: null,
       });
       const answer = spawnSync(process.execPath, ["--import", "tsx", SIDECAR], { input: request, encoding: "utf8" });
       const parsed = JSON.parse(answer.stdout);
       assert.equal(parsed.success, true, parsed.error ?? answer.stderr);
       return new Uint8Array(Buffer.from(parsed.pdfBase64, "base64"));
     },
-    valid: true, whole: true, errors: [],
+    valid: true,
+    whole: true,
+    errors: [],
   });
 
   for (const entry of cases) {
@@ -148,7 +218,12 @@ describe("verification agrees with pdfsig", () => {
       assert.equal(signature.integrityValid, entry.valid, JSON.stringify(signature));
       assert.equal(signature.coversWholeDocument, judged.whole);
       assert.equal(signature.errors.length, entry.errors.length, JSON.stringify(signature.errors));
-      entry.errors.forEach((expected, i) => assert.match(signature.errors[i], typeof expected === "string" ? new RegExp(`^${expected.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`) : expected));
+      entry.errors.forEach((expected, i) =>
+        assert.match(
+          signature.errors[i],
+          typeof expected === "string" ? new RegExp(`^${expected.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`) : expected,
+        ),
+      );
       assert.deepEqual(signature.byteRange, lastByteRange(bytes));
       assert.equal(report.allValid, entry.valid);
       assert.deepEqual(report.warnings, [TRUST]);
@@ -159,7 +234,15 @@ describe("verification agrees with pdfsig", () => {
 test("the own signature's entry: fields in order, the certificate's names and dates", async () => {
   const { bytes } = await signAs(documentBytes("text-2-pages.pdf"), "Jane Doe");
   const [entry] = (await verifyPdfSignatures(bytes, libs)).signatures;
-  assert.deepEqual(Object.keys(entry), ["index", "byteRange", "integrityValid", "trusted", "certificate", "errors", "coversWholeDocument"]);
+  assert.deepEqual(Object.keys(entry), [
+    "index",
+    "byteRange",
+    "integrityValid",
+    "trusted",
+    "certificate",
+    "errors",
+    "coversWholeDocument",
+  ]);
   assert.equal(entry.trusted, null);
   assert.equal(entry.certificate!.subject, "2.5.4.3=Jane Doe, 2.5.4.10=Quillspan");
   assert.equal(entry.certificate!.issuer, entry.certificate!.subject);
@@ -171,10 +254,18 @@ test("the own signature's entry: fields in order, the certificate's names and da
 
 test("a document without signatures, and no libraries", async () => {
   const report = await verifyPdfSignatures(documentBytes("text-2-pages.pdf"), libs);
-  assert.deepEqual(report, { signatures: [], allValid: false, warnings: ["No PDF signatures were found in the input document."] });
-  assert.match(pdfsigOf(files.write("unsigned.pdf", documentBytes("text-2-pages.pdf"))).out, /does not contain any signatures/);
-  await assert.rejects(verifyPdfSignatures(new Uint8Array(), { ...libs, pkijs: undefined }),
-    { message: "PKI.js and WebCrypto are required for signature verification." });
+  assert.deepEqual(report, {
+    signatures: [],
+    allValid: false,
+    warnings: ["No PDF signatures were found in the input document."],
+  });
+  assert.match(
+    pdfsigOf(files.write("unsigned.pdf", documentBytes("text-2-pages.pdf"))).out,
+    /does not contain any signatures/,
+  );
+  await assert.rejects(verifyPdfSignatures(new Uint8Array(), { ...libs, pkijs: undefined }), {
+    message: "PKI.js and WebCrypto are required for signature verification.",
+  });
 });
 
 describe("hostile ranges and Contents", () => {
@@ -188,8 +279,12 @@ describe("hostile ranges and Contents", () => {
     ["five length bytes", null, padded("3085ffffffffff", 4), "CMS signature data has an invalid DER length."],
     ["a length past the end", null, padded("30820fff0000", 0), "CMS signature data is truncated."],
     ["not a ContentInfo", null, padded("3003020101", 6), "Unable to parse CMS signature data."],
-    ["nesting a thousand deep", null, padded("3082" + (2000).toString(16).padStart(4, "0") + "3080".repeat(1000), 0),
-      "Unable to parse CMS signature data."],
+    [
+      "nesting a thousand deep",
+      null,
+      padded("3082" + (2000).toString(16).padStart(4, "0") + "3080".repeat(1000), 0),
+      "Unable to parse CMS signature data.",
+    ],
   ] as const;
   for (const [name, fixedRange, gap, message] of cases) {
     test(name, async () => {
@@ -199,7 +294,9 @@ describe("hostile ranges and Contents", () => {
       const start = probe.length + (name === "a gap starting after the <" ? 1 : 0);
       const end = probe.length + gap.length;
       const total = end + "\ntrailer".length;
-      const range = fixedRange ?? `[0 ${String(start).padStart(10, "0")} ${String(end).padStart(10, "0")} ${String(total - end).padStart(10, "0")}]`;
+      const range =
+        fixedRange ??
+        `[0 ${String(start).padStart(10, "0")} ${String(end).padStart(10, "0")} ${String(total - end).padStart(10, "0")}]`;
       const bytes = fileWith(range.padEnd(36, " "), gap);
       const report = await verifyPdfSignatures(bytes, libs);
       assert.equal(report.signatures.length, 1);
@@ -213,12 +310,23 @@ test("trimDerPadding keeps exactly the outer sequence", () => {
   assert.deepEqual([...trimDerPadding(Uint8Array.from([0x30, 0x02, 0x05, 0x00, 0, 0, 0]))], [0x30, 0x02, 0x05, 0x00]);
   assert.deepEqual(trimDerPadding(Uint8Array.from([0x30, 0x81, 0x01, 0x07, 0])).length, 4);
   // Indefinite lengths (BER) end at their end-of-contents, nested too.
-  assert.deepEqual([...trimDerPadding(Uint8Array.from([0x30, 0x80, 0x30, 0x80, 0, 0, 0, 0, 0, 0]))], [0x30, 0x80, 0x30, 0x80, 0, 0, 0, 0]);
-  assert.deepEqual([...berToDer(Uint8Array.from([0x30, 0x80, 0x24, 0x80, 0x04, 0x01, 0xaa, 0x04, 0x01, 0xbb, 0, 0, 0, 0, 0]))],
-    [0x30, 0x04, 0x04, 0x02, 0xaa, 0xbb]);
-  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0x02, 0x80, 0, 0])), { message: "CMS signature data has an invalid DER length." });
-  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0x05, 0x00])), { message: "CMS signature data is truncated." });
-  assert.throws(() => berToDer(Uint8Array.from([0x30, 0x03, 0x30, 0x80, 0x00])), { message: "CMS signature data is truncated." });
+  assert.deepEqual(
+    [...trimDerPadding(Uint8Array.from([0x30, 0x80, 0x30, 0x80, 0, 0, 0, 0, 0, 0]))],
+    [0x30, 0x80, 0x30, 0x80, 0, 0, 0, 0],
+  );
+  assert.deepEqual(
+    [...berToDer(Uint8Array.from([0x30, 0x80, 0x24, 0x80, 0x04, 0x01, 0xaa, 0x04, 0x01, 0xbb, 0, 0, 0, 0, 0]))],
+    [0x30, 0x04, 0x04, 0x02, 0xaa, 0xbb],
+  );
+  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0x02, 0x80, 0, 0])), {
+    message: "CMS signature data has an invalid DER length.",
+  });
+  assert.throws(() => trimDerPadding(Uint8Array.from([0x30, 0x80, 0x05, 0x00])), {
+    message: "CMS signature data is truncated.",
+  });
+  assert.throws(() => berToDer(Uint8Array.from([0x30, 0x03, 0x30, 0x80, 0x00])), {
+    message: "CMS signature data is truncated.",
+  });
 });
 
 test("at most 64 signatures are checked; the rest are reported unchecked", async () => {

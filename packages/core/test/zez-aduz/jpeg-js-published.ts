@@ -34,10 +34,14 @@ export function installedJpegJsFile(name: "encoder" | "decoder"): string {
 export function rebuildPublishedJpegJs(): { path: (name: "encoder" | "decoder") => string; dispose: () => void } {
   const folder = mkdtempSync(join(tmpdir(), "quillspan-jpeg-js-"));
   mkdirSync(join(folder, "lib"));
-  for (const name of ["encoder", "decoder"] as const) copyFileSync(installedJpegJsFile(name), join(folder, "lib", `${name}.js`));
+  for (const name of ["encoder", "decoder"] as const)
+    copyFileSync(installedJpegJsFile(name), join(folder, "lib", `${name}.js`));
   // patch-package writes paths as a/node_modules/jpeg-js/lib/<name>.js.
   execFileSync("patch", ["--reverse", "--batch", "--silent", "-p3", "-d", folder, "-i", PATCH]);
-  return { path: (name) => join(folder, "lib", `${name}.js`), dispose: () => rmSync(folder, { recursive: true, force: true }) };
+  return {
+    path: (name) => join(folder, "lib", `${name}.js`),
+    dispose: () => rmSync(folder, { recursive: true, force: true }),
+  };
 }
 
 /** True when the file at `path` is jpeg-js's `name` as published. */

@@ -76,7 +76,8 @@ function layerViolation(from: string, specifier: string): string | undefined {
   const toRank = rankOf(toLayer);
   if (toRank === undefined) return `${where}, a folder with no rank`;
   if (fromRank === undefined) return `${relative(ENGINE_ROOT, from)} lies in a folder with no rank`;
-  if (toRank > fromRank) return `${where}, which points up from ${fromLayer || "the entries"} to ${toLayer || "an entry"}`;
+  if (toRank > fromRank)
+    return `${where}, which points up from ${fromLayer || "the entries"} to ${toLayer || "an entry"}`;
   if (toRank === fromRank) return `${where}, a sibling layer of the same rank`;
   return undefined;
 }
@@ -91,9 +92,11 @@ test("every engine file lies in a ranked layer folder or is a bundle entry at th
 test("no engine import points up a layer, sideways to a sibling driver, or into an entry", () => {
   const files = listTypeScriptFiles(ENGINE_ROOT);
   assert.ok(files.length >= 18, `found only ${files.length} engine files`);
-  const violations = files.flatMap((path) => importSpecifiers(readFileSync(path, "utf8"))
-    .map((specifier) => layerViolation(path, specifier))
-    .filter((violation): violation is string => violation !== undefined));
+  const violations = files.flatMap((path) =>
+    importSpecifiers(readFileSync(path, "utf8"))
+      .map((specifier) => layerViolation(path, specifier))
+      .filter((violation): violation is string => violation !== undefined),
+  );
   assert.deepEqual(violations, []);
 });
 
@@ -106,8 +109,14 @@ test("the rule reads every import form and judges each direction", () => {
     'const d = await import("../rewrite/driver");',
     'import "pako";',
   ].join("\n");
-  assert.deepEqual(importSpecifiers(source),
-    ["../syntax/tokenizer", "../text/collect", "./sibling", "../fonts/codec", "../rewrite/driver", "pako"]);
+  assert.deepEqual(importSpecifiers(source), [
+    "../syntax/tokenizer",
+    "../text/collect",
+    "./sibling",
+    "../fonts/codec",
+    "../rewrite/driver",
+    "pako",
+  ]);
   const cases: [string, string, boolean][] = [
     ["fonts/codec.ts", "../syntax/tokenizer", true],
     ["fonts/codec.ts", "./cmap", true],

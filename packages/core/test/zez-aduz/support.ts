@@ -21,8 +21,10 @@ export function readFilterFixture(name: string): Uint8Array {
  * entries `dict`, saved and loaded again so that the stream is read from
  * the file like any stored stream. Answers the loaded document and the ref.
  */
-export async function storedStream(contents: Uint8Array, dict: Record<string, unknown>):
-  Promise<{ pdfDoc: PDFDocument; stream: PDFRawStream; ref: PDFRef }> {
+export async function storedStream(
+  contents: Uint8Array,
+  dict: Record<string, unknown>,
+): Promise<{ pdfDoc: PDFDocument; stream: PDFRawStream; ref: PDFRef }> {
   const source = await PDFDocument.create();
   source.addPage();
   const ref = source.context.register(source.context.stream(contents, dict as never));
@@ -33,7 +35,11 @@ export async function storedStream(contents: Uint8Array, dict: Record<string, un
 
 /** Runs a command-line tool; answers its standard output, or throws with its error output. */
 export function runTool(command: string, args: string[]): string {
-  return execFileSync(command, args, { encoding: "latin1", stdio: ["ignore", "pipe", "pipe"], maxBuffer: TOOL_OUTPUT_LIMIT });
+  return execFileSync(command, args, {
+    encoding: "latin1",
+    stdio: ["ignore", "pipe", "pipe"],
+    maxBuffer: TOOL_OUTPUT_LIMIT,
+  });
 }
 
 /** Calls `use` with the bytes written to a temporary file, removed afterwards. */

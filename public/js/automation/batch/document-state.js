@@ -26,8 +26,14 @@ export function snapshotAutomationMaps(root = globalThis) {
 // their handles are bound to these objects, so the restore puts the same
 // objects back with the snapshot's values.
 function recordObjects() {
-  return Object.fromEntries(AUTOMATION_MAP_NAMES.map((name) => [name, new Map([...elementMaps[name]]
-    .map(([page, list]) => [page, { list, records: Array.isArray(list) ? [...list] : null }]))]));
+  return Object.fromEntries(
+    AUTOMATION_MAP_NAMES.map((name) => [
+      name,
+      new Map(
+        [...elementMaps[name]].map(([page, list]) => [page, { list, records: Array.isArray(list) ? [...list] : null }]),
+      ),
+    ]),
+  );
 }
 
 const isLiveNode = (value) => typeof value?.nodeType === "number" && typeof value?.nodeName === "string";
@@ -99,8 +105,11 @@ function restoreSearchReplaceState(saved) {
 }
 
 function editedSpanIds() {
-  return new Set([...document.querySelectorAll(EDITED_SPANS)].filter((span) => span.dataset.edited === "true")
-    .map((span) => span.dataset.spanId));
+  return new Set(
+    [...document.querySelectorAll(EDITED_SPANS)]
+      .filter((span) => span.dataset.edited === "true")
+      .map((span) => span.dataset.spanId),
+  );
 }
 
 /** Everything a document's build may change, taken before it changes anything. */
@@ -141,16 +150,22 @@ function unmarkSpansEditedSince(before) {
 export function restoreDocumentState(state, { restoreSettings = () => {}, root = globalThis } = {}) {
   const items = [];
   if (state.searchRan) {
-    items.push(["edited spans", () => {
-      replaceInPlace(elementMaps.whitedOutSpans, state.whitedOutSpans);
-      unmarkSpansEditedSince(state.editedSpanIds);
-    }]);
+    items.push([
+      "edited spans",
+      () => {
+        replaceInPlace(elementMaps.whitedOutSpans, state.whitedOutSpans);
+        unmarkSpansEditedSince(state.editedSpanIds);
+      },
+    ]);
     items.push(["find bar", () => restoreSearchReplaceState(state.search)]);
   }
-  items.push(["element maps", () => {
-    restoreMapsInPlace(state.maps, state.records);
-    syncAutomationMapsToWindow(root);
-  }]);
+  items.push([
+    "element maps",
+    () => {
+      restoreMapsInPlace(state.maps, state.records);
+      syncAutomationMapsToWindow(root);
+    },
+  ]);
   items.push(["settings", restoreSettings]);
   items.push(["placeholders", () => root.updateAllPlaceholders?.()]);
   items.push(["unsaved changes", () => setHasUnsavedChanges(state.unsavedChanges)]);

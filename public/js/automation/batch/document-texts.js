@@ -52,19 +52,33 @@ export async function applyWatermarkToPdfDoc(pdfDoc, settings, pages, root = glo
     const { width: W, height: H } = page.getSize();
     const x = W / 2 - (width / 2) * Math.cos(radians) + (height / 2) * Math.sin(radians);
     const y = H / 2 - (width / 2) * Math.sin(radians) - (height / 2) * Math.cos(radians);
-    drawTextRuns(page, font.runsOf(text), { x, y, size, color: PDFLib.rgb(r, g, b), opacity, rotate: PDFLib.degrees(angle), PDFLib });
+    drawTextRuns(page, font.runsOf(text), {
+      x,
+      y,
+      size,
+      color: PDFLib.rgb(r, g, b),
+      opacity,
+      rotate: PDFLib.degrees(angle),
+      PDFLib,
+    });
   }
 }
 
 function pageNumberOrigin(position, W, H, width) {
   const m = PAGE_NUMBER_MARGIN;
   switch (position) {
-    case "bottom-left": return { x: m, y: m };
-    case "bottom-right": return { x: W - width - m, y: m };
-    case "top-center": return { x: (W - width) / 2, y: H - m };
-    case "top-left": return { x: m, y: H - m };
-    case "top-right": return { x: W - width - m, y: H - m };
-    default: return { x: (W - width) / 2, y: m };
+    case "bottom-left":
+      return { x: m, y: m };
+    case "bottom-right":
+      return { x: W - width - m, y: m };
+    case "top-center":
+      return { x: (W - width) / 2, y: H - m };
+    case "top-left":
+      return { x: m, y: H - m };
+    case "top-right":
+      return { x: W - width - m, y: H - m };
+    default:
+      return { x: (W - width) / 2, y: m };
   }
 }
 
@@ -99,5 +113,10 @@ export function applyMetadata(pdfDoc, config = {}, row = null) {
   if (config.title) pdfDoc.setTitle(fill(config.title));
   if (config.author) pdfDoc.setAuthor(fill(config.author));
   if (config.subject) pdfDoc.setSubject(fill(config.subject));
-  if (config.keywords) pdfDoc.setKeywords(fill(config.keywords).split(",").map((word) => word.trim()));
+  if (config.keywords)
+    pdfDoc.setKeywords(
+      fill(config.keywords)
+        .split(",")
+        .map((word) => word.trim()),
+    );
 }

@@ -17,7 +17,9 @@ async function imageOutputs(bytes, step, baseName, root) {
   const result = await root.extractImagesFromPdfBytes(bytes, step.config?.pages || "all", format);
   for (const warning of result?.warnings ?? []) console.warn("[automation]", warning);
   return (result?.images ?? []).map((image) => ({
-    name: `${baseName}_image_p${image.pageNum}_${image.index}.${format}`, blob: image.blob, type: "image",
+    name: `${baseName}_image_p${image.pageNum}_${image.index}.${format}`,
+    blob: image.blob,
+    type: "image",
   }));
 }
 
@@ -43,15 +45,21 @@ async function tableOutputs(bytes, step, baseName, root) {
   }
   const source = await buildFilteredPdfBlob(bytes, step.config?.pages, root);
   const result = await root.extractPDFTables(source, {
-    combineByHeaders: true, combineByColumns: false, onError: (error) => console.error("[automation] table extraction:", error),
+    combineByHeaders: true,
+    combineByColumns: false,
+    onError: (error) => console.error("[automation] table extraction:", error),
   });
   if (step.config?.format === "json") {
     return (result?.rawData?.tables ?? []).map((table, index) => ({
-      name: `${baseName}_table${index + 1}.json`, blob: new Blob([JSON.stringify(table, null, 2)], { type: JSON_TYPE }), type: "table",
+      name: `${baseName}_table${index + 1}.json`,
+      blob: new Blob([JSON.stringify(table, null, 2)], { type: JSON_TYPE }),
+      type: "table",
     }));
   }
   const csv = String(result?.csvData ?? "");
-  return csv === "" ? [] : [{ name: `${baseName}_tables.csv`, blob: new Blob([csv], { type: CSV_TYPE }), type: "table" }];
+  return csv === ""
+    ? []
+    : [{ name: `${baseName}_tables.csv`, blob: new Blob([csv], { type: CSV_TYPE }), type: "table" }];
 }
 
 /**
@@ -59,7 +67,13 @@ async function tableOutputs(bytes, step, baseName, root) {
  * (the steps computed for the row unless `activeSteps` is given) from the
  * document `pdfBlob`, named after `baseName`.
  */
-export async function collectExtractionOutputs(pdfBlob, baseName, row, activeSteps, { root = globalThis, activeStepsFor } = {}) {
+export async function collectExtractionOutputs(
+  pdfBlob,
+  baseName,
+  row,
+  activeSteps,
+  { root = globalThis, activeStepsFor } = {},
+) {
   const steps = activeSteps ?? activeStepsFor(row).steps;
   const images = firstOfType(steps, "extract-images");
   const tables = firstOfType(steps, "extract-tables");
@@ -68,14 +82,14 @@ export async function collectExtractionOutputs(pdfBlob, baseName, row, activeSte
   const outputs = [];
   if (images) {
     try {
-      outputs.push(...await imageOutputs(bytes.slice(), images, baseName, root));
+      outputs.push(...(await imageOutputs(bytes.slice(), images, baseName, root)));
     } catch (error) {
       throw new Error(`The images could not be extracted: ${error?.message ?? error}`);
     }
   }
   if (tables) {
     try {
-      outputs.push(...await tableOutputs(bytes.slice(), tables, baseName, root));
+      outputs.push(...(await tableOutputs(bytes.slice(), tables, baseName, root)));
     } catch (error) {
       console.error("[automation] The tables could not be extracted:", error);
     }

@@ -14,13 +14,20 @@ import { captureSearchReplaceState, snapshotAutomationMaps } from "./document-st
 export const PUBLISHED_BATCH_FUNCTIONS = Object.freeze({
   generateBatchPDFs: ({ userStarted = false } = {}) => generateBatchPDFs({ userStarted: userStarted === true }),
   generateSinglePDF: (row, rowIndex, options) => generateSinglePDF(row, rowIndex, options),
-  collectExtractionOutputs: (pdfBlob, baseName, row, activeSteps) => collectExtractionOutputs(pdfBlob, baseName, row, activeSteps,
-    { activeStepsFor: (candidate) => activeStepsFor(candidate) }),
-  generateFilename, stripPdfExtension, downloadBlob,
-  showProgressOverlay, updateProgress, hideProgressOverlay,
+  collectExtractionOutputs: (pdfBlob, baseName, row, activeSteps) =>
+    collectExtractionOutputs(pdfBlob, baseName, row, activeSteps, {
+      activeStepsFor: (candidate) => activeStepsFor(candidate),
+    }),
+  generateFilename,
+  stripPdfExtension,
+  downloadBlob,
+  showProgressOverlay,
+  updateProgress,
+  hideProgressOverlay,
   applyAutomationSettings: (steps, row) => applyAutomationSettings(steps ?? activeStepsFor(row).steps, row),
   restoreOriginalSettings: (snapshot) => restoreOriginalSettings(snapshot),
-  snapshotAutomationMaps: () => snapshotAutomationMaps(), captureSearchReplaceState,
+  snapshotAutomationMaps: () => snapshotAutomationMaps(),
+  captureSearchReplaceState,
 });
 
 /** Publishes batch generation. */

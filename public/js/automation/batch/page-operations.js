@@ -24,7 +24,9 @@ export function applyRotateSteps(pdfDoc, steps, builtOriginals, originalCount, P
   const pages = pdfDoc.getPages();
   for (const step of steps) {
     const degrees = Number(orDefault(step.config?.degrees, DEFAULT_ROTATION));
-    const chosen = new Set(resolvePageSpecIndices(step.config?.pages ?? "all", originalCount).map((index) => index + 1));
+    const chosen = new Set(
+      resolvePageSpecIndices(step.config?.pages ?? "all", originalCount).map((index) => index + 1),
+    );
     pages.forEach((page, index) => {
       const original = builtOriginals[index];
       if (original === null || original === undefined || !chosen.has(original)) return;
@@ -36,7 +38,8 @@ export function applyRotateSteps(pdfDoc, steps, builtOriginals, originalCount, P
 function insertionIndex(config, pageCount) {
   const position = orDefault(config.position, ADD_PAGE_DEFAULTS.position);
   if (position === "start") return 0;
-  if (position === "after") return Math.min(Math.max(0, Number(orDefault(config.afterPage, ADD_PAGE_DEFAULTS.afterPage)) || 0), pageCount);
+  if (position === "after")
+    return Math.min(Math.max(0, Number(orDefault(config.afterPage, ADD_PAGE_DEFAULTS.afterPage)) || 0), pageCount);
   return pageCount;
 }
 
@@ -73,7 +76,13 @@ function kindOf(file) {
   return null;
 }
 
-const isPng = (file) => String(file.type ?? "").toLowerCase().includes("png") || String(file.name ?? "").toLowerCase().endsWith(".png");
+const isPng = (file) =>
+  String(file.type ?? "")
+    .toLowerCase()
+    .includes("png") ||
+  String(file.name ?? "")
+    .toLowerCase()
+    .endsWith(".png");
 
 /**
  * Inserts the step's files at its place: every page of a PDF, one page per
@@ -129,8 +138,15 @@ export function applyCropPages(pdfDoc, config = {}) {
   for (const index of resolvePageSpecIndices(config.pages ?? "all", pages.length)) {
     const page = pages[index];
     const media = page.getMediaBox();
-    const box = cropBoxForVisualMargins(media.width, media.height, config.left ?? 0, config.right ?? 0,
-      config.top ?? 0, config.bottom ?? 0, normalizeRotation(page.getRotation().angle));
+    const box = cropBoxForVisualMargins(
+      media.width,
+      media.height,
+      config.left ?? 0,
+      config.right ?? 0,
+      config.top ?? 0,
+      config.bottom ?? 0,
+      normalizeRotation(page.getRotation().angle),
+    );
     page.setCropBox(media.x + box.x, media.y + box.y, box.width, box.height);
   }
 }
@@ -142,7 +158,9 @@ export function applyCropPages(pdfDoc, config = {}) {
  */
 export async function applyReorderPages(pdfDoc, config = {}, PDFLib) {
   const count = pdfDoc.getPageCount();
-  const order = String(config.newOrder ?? "").split(",").map((part) => Number.parseInt(part.trim(), 10) - 1)
+  const order = String(config.newOrder ?? "")
+    .split(",")
+    .map((part) => Number.parseInt(part.trim(), 10) - 1)
     .filter((index) => Number.isInteger(index) && index >= 0 && index < count);
   if (order.length === 0) return pdfDoc;
   const reordered = await PDFLib.PDFDocument.create();

@@ -21,8 +21,10 @@ function workflowReferences(workflow, root) {
   const names = new Set();
   const ids = new Set();
   for (const step of workflow) {
-    for (const field of TEXT_FIELDS) if (typeof step.config?.[field] === "string") referencesOf(step.config[field], names);
-    if (step.type === "add-text" && !step.config?.isVariable) for (const id of step.elementIds ?? []) ids.add(String(id));
+    for (const field of TEXT_FIELDS)
+      if (typeof step.config?.[field] === "string") referencesOf(step.config[field], names);
+    if (step.type === "add-text" && !step.config?.isVariable)
+      for (const id of step.elementIds ?? []) ids.add(String(id));
   }
   for (const records of root.annotations?.values?.() ?? []) {
     for (const record of records ?? []) if (ids.has(String(record?.id))) referencesOf(record.text, names);
@@ -33,7 +35,8 @@ function workflowReferences(workflow, root) {
 /** The references of the workflow and of `pattern` that name no column of `headers`, each once. */
 export function missingColumnReferences(workflow, headers, pattern, root = globalThis) {
   const names = workflowReferences(workflow, root);
-  for (const match of String(pattern ?? "").matchAll(/\{\{([A-Za-z0-9_]+)\}\}/g)) if (match[1] !== "row") names.add(match[1]);
+  for (const match of String(pattern ?? "").matchAll(/\{\{([A-Za-z0-9_]+)\}\}/g))
+    if (match[1] !== "row") names.add(match[1]);
   const known = new Set(headers ?? []);
   return [...names].filter((name) => !known.has(name));
 }
@@ -55,28 +58,38 @@ export function preflightRun({ rows, mode, pattern, headers }, root = globalThis
   const warnings = [];
   const perRow = (rows.length > 0 ? rows : [null]).map((row) => activeStepsFor(row, root).steps);
   const splitPath = rows.length === 0 && has(perRow[0], "split");
-  if (rows.length > 0 && has(workflow, "split")) warnings.push("The Split PDF step takes no part while CSV data is loaded.");
+  if (rows.length > 0 && has(workflow, "split"))
+    warnings.push("The Split PDF step takes no part while CSV data is loaded.");
   if (splitPath && perRow[0].some((step) => EXTRACTION_TYPES.has(step.type))) {
     warnings.push("Extraction steps take no part when the document is split.");
   }
   if (splitPath && has(perRow[0], "digital-sign")) {
-    throw new Error("A Digital Signature step cannot run together with a Split PDF step: the parts would not carry the signature.");
+    throw new Error(
+      "A Digital Signature step cannot run together with a Split PDF step: the parts would not carry the signature.",
+    );
   }
-  const protects = (steps) => steps.some((step) => step.type === "password" && String(step.config?.password ?? "") !== "");
+  const protects = (steps) =>
+    steps.some((step) => step.type === "password" && String(step.config?.password ?? "") !== "");
   if (perRow.some((steps) => has(steps, "digital-sign") && protects(steps))) {
-    throw new Error("A Password step and a Digital Signature step cannot run on the same document: encrypting the file would break its signature.");
+    throw new Error(
+      "A Password step and a Digital Signature step cannot run on the same document: encrypting the file would break its signature.",
+    );
   }
   const passwords = perRow.map((steps, index) => resolveRowPassword(steps, rows.length > 0 ? rows[index] : null));
   let mergedPassword = null;
   if (mode === "combined" && rows.length > 0) {
     if (new Set(passwords).size > 1) {
-      throw new Error("Merged output has one password, but the rows give different passwords. Use separate output or one password for every row.");
+      throw new Error(
+        "Merged output has one password, but the rows give different passwords. Use separate output or one password for every row.",
+      );
     }
     mergedPassword = passwords[0];
   }
   const missing = missingColumnReferences(workflow, headers, rows.length > 0 ? pattern : "", root);
   if (missing.length > 0) {
-    warnings.push(`These references name no CSV column and are written as they are: ${missing.map((name) => `{{${name}}}`).join(", ")}.`);
+    warnings.push(
+      `These references name no CSV column and are written as they are: ${missing.map((name) => `{{${name}}}`).join(", ")}.`,
+    );
   }
   let signerName = "";
   if (!splitPath && perRow.some((steps) => has(steps, "digital-sign"))) {

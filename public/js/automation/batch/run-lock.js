@@ -4,7 +4,14 @@
 // thumbnail pane and the sidebar are made inert, and every key is stopped
 // before the editor's shortcuts see it.
 
-const LOCKED_SELECTORS = Object.freeze([".toolbar", ".container", "#preview-pane", "#toggle-preview", "#template-sidebar", "#search-modal"]);
+const LOCKED_SELECTORS = Object.freeze([
+  ".toolbar",
+  ".container",
+  "#preview-pane",
+  "#toggle-preview",
+  "#template-sidebar",
+  "#search-modal",
+]);
 const BLOCKED_EVENTS = Object.freeze(["keydown", "keypress", "keyup", "paste", "cut", "copy", "beforeinput"]);
 
 function stopEvent(event) {

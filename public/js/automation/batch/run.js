@@ -9,7 +9,13 @@ import { applyPasswordProtectionToBytes } from "../../export/password.js";
 import { formatValidationAlert, getAutomationValidationErrors } from "../validation.js";
 import { validationFacts } from "./editor-facts.js";
 import { collectExtractionOutputs } from "./extraction.js";
-import { assertZipFits, createNameRegistry, generateFilename, MAX_ZIP_ENTRIES, stripPdfExtension } from "./file-names.js";
+import {
+  assertZipFits,
+  createNameRegistry,
+  generateFilename,
+  MAX_ZIP_ENTRIES,
+  stripPdfExtension,
+} from "./file-names.js";
 import { downloadBlob } from "./download.js";
 import { adoptRowFields } from "./merged-forms.js";
 import { preflightRun } from "./preflight.js";
@@ -44,7 +50,10 @@ function warn(root, message) {
 
 /** A ZIP of `entries` ([{name, blob}]), refused before packing when it cannot be written without ZIP64. */
 async function packZip(entries, root) {
-  assertZipFits(entries.length, entries.reduce((sum, entry) => sum + entry.blob.size, 0));
+  assertZipFits(
+    entries.length,
+    entries.reduce((sum, entry) => sum + entry.blob.size, 0),
+  );
   if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
   const zip = new root.JSZip();
   for (const { name, blob } of entries) zip.file(name, blob);
@@ -58,8 +67,14 @@ async function runSplit(step, root) {
   const blob = await generateSinglePDF(null, 0, options, { root });
   const config = step.config ?? {};
   const method = SPLIT_METHODS[config.method] ?? config.method ?? "single";
-  const produced = await executeSplit(method, config.ranges ?? "", Number(config.interval ?? 1) || 1, config.filenamePattern,
-    { baseBlob: blob, password: options.deferredPassword ?? "" }, { root });
+  const produced = await executeSplit(
+    method,
+    config.ranges ?? "",
+    Number(config.interval ?? 1) || 1,
+    config.filenamePattern,
+    { baseBlob: blob, password: options.deferredPassword ?? "" },
+    { root },
+  );
   return produced > 0;
 }
 
@@ -70,20 +85,30 @@ async function runWithoutRows(pattern, context, root) {
   const plain = await generateSinglePDF(null, 0, options, { root });
   const name = generateFilename(pattern, null, 0, { useRowToken: false });
   const base = stripPdfExtension(name);
-  const outputs = await collectExtractionOutputs(plain, base, null, undefined, { root, activeStepsFor: (row) => activeStepsFor(row, root) });
+  const outputs = await collectExtractionOutputs(plain, base, null, undefined, {
+    root,
+    activeStepsFor: (row) => activeStepsFor(row, root),
+  });
   const pdf = await protect(plain, options.deferredPassword, root);
   if (outputs.length === 0) {
     downloadBlob(pdf, name, { ask: context.ask });
     return;
   }
-  const entries = [{ name, blob: pdf }, ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob }))];
+  const entries = [
+    { name, blob: pdf },
+    ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob })),
+  ];
   downloadBlob(await packZip(entries, root), `${base}_output.zip`, { ask: context.ask });
 }
 
 async function protect(blob, password, root) {
   if (!password) return blob;
-  const bytes = await applyPasswordProtectionToBytes(new Uint8Array(await blob.arrayBuffer()), password,
-    { updateFieldAppearances: true, debugLabel: "automation-export" }, { PDFLib: root.PDFLib, root });
+  const bytes = await applyPasswordProtectionToBytes(
+    new Uint8Array(await blob.arrayBuffer()),
+    password,
+    { updateFieldAppearances: true, debugLabel: "automation-export" },
+    { PDFLib: root.PDFLib, root },
+  );
   return new Blob([bytes], { type: PDF_TYPE });
 }
 
@@ -99,8 +124,10 @@ async function runSeparate(rows, pattern, context, root) {
     const plain = await generateSinglePDF(row, index, options, { root });
     const name = names.claim(generateFilename(pattern, row, index, { useRowToken: total > 1 }));
     // Extraction reads the plain bytes; the row's password protects the PDF afterwards.
-    const outputs = await collectExtractionOutputs(plain, stripPdfExtension(name), row, undefined,
-      { root, activeStepsFor: (candidate) => activeStepsFor(candidate, root) });
+    const outputs = await collectExtractionOutputs(plain, stripPdfExtension(name), row, undefined, {
+      root,
+      activeStepsFor: (candidate) => activeStepsFor(candidate, root),
+    });
     entries.push({ name, blob: await protect(plain, options.deferredPassword, root) });
     for (const output of outputs) entries.push({ name: folderOf(output) + output.name, blob: output.blob });
     assertZipFits(entries.length, 0);
@@ -133,20 +160,30 @@ async function runCombined(rows, context, root) {
   if (signStep) {
     const config = signStep.config ?? {};
     try {
-      bytes = await root.signPdfPureJs(bytes, context.signerName, config.reason || "Signed with Quillspan", config.location || "");
+      bytes = await root.signPdfPureJs(
+        bytes,
+        context.signerName,
+        config.reason || "Signed with Quillspan",
+        config.location || "",
+      );
     } catch (error) {
       throw new Error(`The merged document could not be signed: ${error?.message ?? error}`);
     }
   }
   const plain = new Blob([bytes], { type: PDF_TYPE });
-  const outputs = await collectExtractionOutputs(plain, "combined_output", null, undefined,
-    { root, activeStepsFor: (row) => activeStepsFor(row, root) });
+  const outputs = await collectExtractionOutputs(plain, "combined_output", null, undefined, {
+    root,
+    activeStepsFor: (row) => activeStepsFor(row, root),
+  });
   const pdf = await protect(plain, context.mergedPassword, root);
   if (outputs.length === 0) {
     downloadBlob(pdf, "combined_output.pdf", { ask: context.ask });
     return;
   }
-  const entries = [{ name: "combined_output.pdf", blob: pdf }, ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob }))];
+  const entries = [
+    { name: "combined_output.pdf", blob: pdf },
+    ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob })),
+  ];
   downloadBlob(await packZip(entries, root), "combined_output.zip", { ask: context.ask });
 }
 
@@ -163,7 +200,9 @@ export async function generateBatchPDFs({ root = globalThis, userStarted = false
   const ask = userStarted === true;
   const { mode, pattern } = readOutputChoice(root);
   const rows = csvRows(root);
-  const refusal = formatValidationAlert(getAutomationValidationErrors(root.automationWorkflow ?? [], validationFacts(root)));
+  const refusal = formatValidationAlert(
+    getAutomationValidationErrors(root.automationWorkflow ?? [], validationFacts(root)),
+  );
   if (refusal) {
     root.alert(refusal);
     return false;
@@ -172,7 +211,10 @@ export async function generateBatchPDFs({ root = globalThis, userStarted = false
   let unlock = () => {};
   const failures = [];
   try {
-    const { warnings, signerName, mergedPassword } = preflightRun({ rows, mode, pattern, headers: root.automationCSVData?.headers }, root);
+    const { warnings, signerName, mergedPassword } = preflightRun(
+      { rows, mode, pattern, headers: root.automationCSVData?.headers },
+      root,
+    );
     for (const message of warnings) warn(root, message);
     unlock = lockEditorForRun(root.document);
     const context = { signerName, mergedPassword, ask, report: (message) => failures.push(message) };
@@ -181,7 +223,8 @@ export async function generateBatchPDFs({ root = globalThis, userStarted = false
     if (rows.length === 0) await runWithoutRows(pattern, context, root);
     else if (mode === "combined") await runCombined(rows, context, root);
     else await runSeparate(rows, pattern, context, root);
-    if (failures.length > 0) warn(root, `Some steps did not complete and were left out: ${[...new Set(failures)].join("; ")}`);
+    if (failures.length > 0)
+      warn(root, `Some steps did not complete and were left out: ${[...new Set(failures)].join("; ")}`);
     return true;
   } catch (error) {
     hideProgressOverlay();

@@ -19,7 +19,12 @@ import { captureDocumentState, restoreDocumentState } from "./document-state.js"
 import { applyMetadata, applyPageNumbersToPdfDoc, applyWatermarkToPdfDoc } from "./document-texts.js";
 import { conditionFacts } from "./editor-facts.js";
 import {
-  applyAddPages, applyCropPages, applyDeletePages, applyMergePdfsStep, applyReorderPages, applyRotateSteps,
+  applyAddPages,
+  applyCropPages,
+  applyDeletePages,
+  applyMergePdfsStep,
+  applyReorderPages,
+  applyRotateSteps,
 } from "./page-operations.js";
 import { applyAutomationSettings, restoreOriginalSettings } from "./settings-steps.js";
 
@@ -118,8 +123,12 @@ async function runFindReplace(activeSteps, row, state, root) {
 // The original page of each built page (null for pages the editor added
 // for Add Page steps): rotate steps turn pages by their original number.
 function builtOriginalPages(root) {
-  const added = new Set((root.automationWorkflow ?? []).filter((step) => step.type === "add-page")
-    .flatMap((step) => (Array.isArray(step.config?.addedPages) ? step.config.addedPages : [])).map(Number));
+  const added = new Set(
+    (root.automationWorkflow ?? [])
+      .filter((step) => step.type === "add-page")
+      .flatMap((step) => (Array.isArray(step.config?.addedPages) ? step.config.addedPages : []))
+      .map(Number),
+  );
   return outputPageOrder(previewItemsInViewOrder(root)).map((original) => (added.has(original) ? null : original));
 }
 
@@ -143,7 +152,8 @@ async function postProcess(pdfDoc, activeSteps, kept, { builtOriginals, PDFLib, 
     await attempt("Rotate pages", () => applyRotateSteps(pdfDoc, rotations, builtOriginals, count, PDFLib), report);
   }
   const addPage = firstOfType(activeSteps, "add-page");
-  if (addPage && !(Number(addPage.config?.pagesCreated) >= 1)) await attempt("Add pages", () => applyAddPages(pdfDoc, addPage.config), report);
+  if (addPage && !(Number(addPage.config?.pagesCreated) >= 1))
+    await attempt("Add pages", () => applyAddPages(pdfDoc, addPage.config), report);
   const merge = firstOfType(activeSteps, "merge-pdfs");
   if (merge && Array.isArray(merge.config?.files) && merge.config.files.length > 0) {
     await attempt("Merge files", () => applyMergePdfsStep(pdfDoc, merge.config, PDFLib), report);
@@ -162,20 +172,32 @@ async function postProcess(pdfDoc, activeSteps, kept, { builtOriginals, PDFLib, 
   let document = pdfDoc;
   const reorder = firstOfType(activeSteps, "reorder-pages");
   if (reorder && String(reorder.config?.newOrder ?? "").trim() !== "") {
-    document = (await attempt("Reorder pages", () => applyReorderPages(pdfDoc, reorder.config, PDFLib), report)) ?? pdfDoc;
+    document =
+      (await attempt("Reorder pages", () => applyReorderPages(pdfDoc, reorder.config, PDFLib), report)) ?? pdfDoc;
   }
   if (kept.watermark) {
-    await attempt("Watermark", () => applyWatermarkToPdfDoc(document, kept.watermark, kept.watermarkPages, root), report);
+    await attempt(
+      "Watermark",
+      () => applyWatermarkToPdfDoc(document, kept.watermark, kept.watermarkPages, root),
+      report,
+    );
   }
   if (kept.pageNumbers) {
-    await attempt("Page numbers", () => applyPageNumbersToPdfDoc(document, kept.pageNumbers, kept.pageNumberPages, root), report);
+    await attempt(
+      "Page numbers",
+      () => applyPageNumbersToPdfDoc(document, kept.pageNumbers, kept.pageNumberPages, root),
+      report,
+    );
   }
   return document;
 }
 
 async function signBytes(bytes, step, options, root) {
   const config = step.config ?? {};
-  if (config.certType === "custom") throw new Error("The Digital Signature step's custom certificate cannot be used for signing; choose the built-in certificate.");
+  if (config.certType === "custom")
+    throw new Error(
+      "The Digital Signature step's custom certificate cannot be used for signing; choose the built-in certificate.",
+    );
   const signer = String(options.signerName ?? "").trim();
   if (signer === "") throw new Error("The Digital Signature step needs a signer name.");
   if (typeof root.signPdfPureJs !== "function") throw new Error("Digital signing is not available.");
@@ -239,8 +261,12 @@ export async function generateSinglePDF(row, rowIndex, options = {}, { root = gl
   if (signStep) bytes = await signBytes(bytes, signStep, options, root);
   if (options.deferPassword) options.deferredPassword = password ?? "";
   else if (password) {
-    bytes = await applyPasswordProtectionToBytes(bytes, password, { updateFieldAppearances: true, debugLabel: "automation-export" },
-      { PDFLib: root.PDFLib, root });
+    bytes = await applyPasswordProtectionToBytes(
+      bytes,
+      password,
+      { updateFieldAppearances: true, debugLabel: "automation-export" },
+      { PDFLib: root.PDFLib, root },
+    );
   }
   return new Blob([bytes], { type: PDF_TYPE });
 }

@@ -28,7 +28,8 @@ function steps() {
 export function createVariableStep(column) {
   const name = String(column);
   const step = {
-    id: generateStepId(), type: "add-text",
+    id: generateStepId(),
+    type: "add-text",
     config: { ...getDefaultConfig("add-text"), text: referenceOf(name), isVariable: true, variableName: name },
     elementIds: [],
   };
@@ -87,8 +88,17 @@ function makePill(column, event) {
   pill.className = "variable-drag-pill";
   pill.textContent = referenceOf(column);
   Object.assign(pill.style, {
-    position: "fixed", left: "0", top: "0", zIndex: "2147483647", pointerEvents: "none", padding: "2px 8px",
-    borderRadius: "10px", background: "#3b82f6", color: "#ffffff", fontSize: "11px", whiteSpace: "nowrap",
+    position: "fixed",
+    left: "0",
+    top: "0",
+    zIndex: "2147483647",
+    pointerEvents: "none",
+    padding: "2px 8px",
+    borderRadius: "10px",
+    background: "#3b82f6",
+    color: "#ffffff",
+    fontSize: "11px",
+    whiteSpace: "nowrap",
     transform: "translate(-50%, -50%)",
   });
   document.body.appendChild(pill);
@@ -159,6 +169,10 @@ function dropAtFirstPageCentre(column) {
   const [first] = allPageBoxes();
   if (!first) return null;
   const rect = first.getBoundingClientRect();
-  return placeVariableAtDrop(first, rect.left + first.clientLeft + first.clientWidth / 2,
-    rect.top + first.clientTop + first.clientHeight / 2, column);
+  return placeVariableAtDrop(
+    first,
+    rect.left + first.clientLeft + first.clientWidth / 2,
+    rect.top + first.clientTop + first.clientHeight / 2,
+    column,
+  );
 }

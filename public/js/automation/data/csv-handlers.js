@@ -115,8 +115,9 @@ function readFileText(file) {
 }
 
 function showTextInPanel(stepId, text) {
-  const area = document.getElementById(`csv-input-${stepId}`)
-    ?? document.getElementById(`config-${stepId}`)?.querySelector("textarea");
+  const area =
+    document.getElementById(`csv-input-${stepId}`) ??
+    document.getElementById(`config-${stepId}`)?.querySelector("textarea");
   if (area instanceof HTMLTextAreaElement) area.value = text;
 }
 

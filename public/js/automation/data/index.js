@@ -5,18 +5,38 @@
 
 import { getCSVStatus, handleStepCSVInput, handleStepCSVUpload, showCSVStatus } from "./csv-handlers.js";
 import {
-  createVariableStep, handleVariableMouseDown, insertReplaceVariable, insertVariableIntoCell, placeVariableAtDrop,
+  createVariableStep,
+  handleVariableMouseDown,
+  insertReplaceVariable,
+  insertVariableIntoCell,
+  placeVariableAtDrop,
 } from "./columns.js";
 import {
-  previewNextRow, previewPrevRow, resetAutomationCSVData, togglePreviewMode, updateAllPlaceholders,
+  previewNextRow,
+  previewPrevRow,
+  resetAutomationCSVData,
+  togglePreviewMode,
+  updateAllPlaceholders,
   updatePreviewNavigator,
 } from "./preview.js";
 
 /** The functions this module publishes on window, by name. */
 export const DATA_FUNCTIONS = Object.freeze({
-  handleStepCSVInput, handleStepCSVUpload, getCSVStatus, showCSVStatus, updateAllPlaceholders,
-  updatePreviewNavigator, togglePreviewMode, previewPrevRow, previewNextRow, createVariableStep,
-  handleVariableMouseDown, placeVariableAtDrop, insertVariableIntoCell, insertReplaceVariable, resetAutomationCSVData,
+  handleStepCSVInput,
+  handleStepCSVUpload,
+  getCSVStatus,
+  showCSVStatus,
+  updateAllPlaceholders,
+  updatePreviewNavigator,
+  togglePreviewMode,
+  previewPrevRow,
+  previewNextRow,
+  createVariableStep,
+  handleVariableMouseDown,
+  placeVariableAtDrop,
+  insertVariableIntoCell,
+  insertReplaceVariable,
+  resetAutomationCSVData,
 });
 
 function swallowPlaceholderDoubleClick(event) {

@@ -56,7 +56,7 @@ export function updateAutomationElementContent(stepId) {
 }
 
 function storeAndPlace(step, fields) {
-  Object.assign(step.config ??= {}, fields);
+  Object.assign((step.config ??= {}), fields);
   updateAutomationElementContent(step.id);
   startStepPlacement(step.id, step.type);
 }
@@ -109,7 +109,7 @@ export function uploadImageForStep(stepId, fileInput) {
 function clearField(stepId, fields) {
   const step = findStep(stepId);
   if (!step) return;
-  Object.assign(step.config ??= {}, fields);
+  Object.assign((step.config ??= {}), fields);
   redrawWorkflowList();
 }
 

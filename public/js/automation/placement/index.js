@@ -9,16 +9,31 @@ import { provideHooks } from "../../wiring/hooks.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
 import {
-  cancelPendingAction, enterAutomationMarkupMode, enterCommentPlacementMode, exitAutomationMarkupMode,
+  cancelPendingAction,
+  enterAutomationMarkupMode,
+  enterCommentPlacementMode,
+  exitAutomationMarkupMode,
   exitCommentPlacementMode,
 } from "./capture-modes.js";
 import {
-  clearFreehandForStep, clearImageForStep, clearSignatureForStep, forgetPadStep, openFreehandForStep,
-  openSignatureForStep, takeSignaturePadForStep, updateAutomationElementContent, uploadImageForStep,
+  clearFreehandForStep,
+  clearImageForStep,
+  clearSignatureForStep,
+  forgetPadStep,
+  openFreehandForStep,
+  openSignatureForStep,
+  takeSignaturePadForStep,
+  updateAutomationElementContent,
+  uploadImageForStep,
   uploadSignatureForStep,
 } from "./captured-content.js";
 import {
-  addPageDropZone, enterPlacementMode, exitPlacementMode, handlePlacement, setupPageDropZones, startStepPlacement,
+  addPageDropZone,
+  enterPlacementMode,
+  exitPlacementMode,
+  handlePlacement,
+  setupPageDropZones,
+  startStepPlacement,
 } from "./place.js";
 import { markStepElementsSelected, removeStepElement, removeStepElements, updateStepBadges } from "./remove.js";
 import { restoreStepNodeMarks } from "./rebuilt-nodes.js";
@@ -28,12 +43,33 @@ import { followStepTextBoxes } from "./text-follow.js";
 
 /** The functions this module publishes on window, by name. */
 export const PLACEMENT_FUNCTIONS = Object.freeze({
-  startStepPlacement, handlePlacement, enterPlacementMode, exitPlacementMode, setupPageDropZones,
-  enterAutomationMarkupMode, exitAutomationMarkupMode, enterCommentPlacementMode, exitCommentPlacementMode,
-  handleAutomationCommentClick, showPlacementBanner, hidePlacementBanner, cancelPendingAction,
-  openSignatureForStep, openFreehandForStep, uploadSignatureForStep, uploadImageForStep, clearSignatureForStep,
-  clearImageForStep, clearFreehandForStep, updateAutomationElementContent, takeSignaturePadForStep,
-  updateStepElements, removeStepElement, removeStepElements, markStepElementsSelected, updateStepBadges,
+  startStepPlacement,
+  handlePlacement,
+  enterPlacementMode,
+  exitPlacementMode,
+  setupPageDropZones,
+  enterAutomationMarkupMode,
+  exitAutomationMarkupMode,
+  enterCommentPlacementMode,
+  exitCommentPlacementMode,
+  handleAutomationCommentClick,
+  showPlacementBanner,
+  hidePlacementBanner,
+  cancelPendingAction,
+  openSignatureForStep,
+  openFreehandForStep,
+  uploadSignatureForStep,
+  uploadImageForStep,
+  clearSignatureForStep,
+  clearImageForStep,
+  clearFreehandForStep,
+  updateAutomationElementContent,
+  takeSignaturePadForStep,
+  updateStepElements,
+  removeStepElement,
+  removeStepElements,
+  markStepElementsSelected,
+  updateStepBadges,
 });
 
 let installed = false;

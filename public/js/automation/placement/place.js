@@ -15,7 +15,11 @@ import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { getMostVisibleEditorPage } from "../../view/current-page.js";
 import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
 import {
-  buildStepRecord, defaultPlacementPoint, isMarkupStep, placementBannerText, placesElements,
+  buildStepRecord,
+  defaultPlacementPoint,
+  isMarkupStep,
+  placementBannerText,
+  placesElements,
 } from "./step-records.js";
 import { elementIdsOf, findStep, redrawWorkflowList, redrawWorkflowListSoon } from "./workflow-access.js";
 
@@ -166,13 +170,16 @@ export function handlePlacement(stepId, type, page, x, y, pageBox = null) {
     throw error;
   }
   if (typeof result?.then === "function") {
-    result.then((node) => afterNodeBuilt(node, built.mapName, built.record, step, zoom), (error) => {
-      // A picture that cannot be shown is not kept, so that no export meets it.
-      withdrawRecord(built.mapName, page, built.record, step);
-      console.error("The step's element could not be shown:", error);
-      globalThis.showToast?.("The step's picture could not be shown.", "error");
-      redrawWorkflowList();
-    });
+    result.then(
+      (node) => afterNodeBuilt(node, built.mapName, built.record, step, zoom),
+      (error) => {
+        // A picture that cannot be shown is not kept, so that no export meets it.
+        withdrawRecord(built.mapName, page, built.record, step);
+        console.error("The step's element could not be shown:", error);
+        globalThis.showToast?.("The step's picture could not be shown.", "error");
+        redrawWorkflowList();
+      },
+    );
   } else {
     afterNodeBuilt(result, built.mapName, built.record, step, zoom);
   }
@@ -217,7 +224,14 @@ function onPageClick(event, box) {
     event.preventDefault();
     event.stopPropagation();
     const point = pointInPageBox(box, event);
-    handlePlacement(pending.stepId, pending.type, originalPageOfBox(box), Math.round(point.x), Math.round(point.y), box);
+    handlePlacement(
+      pending.stepId,
+      pending.type,
+      originalPageOfBox(box),
+      Math.round(point.x),
+      Math.round(point.y),
+      box,
+    );
     return;
   }
   if (globalThis.automationCommentStepId && typeof globalThis.handleAutomationCommentClick === "function") {

@@ -103,7 +103,8 @@ function removeAddedPages(step) {
     .map((box) => Number(box.dataset.pageNum))
     .filter(Number.isInteger)
     .sort((a, b) => b - a);
-  for (const position of positions) globalThis.deletePageDirectly(position, { suppressSelection: true, confirmed: true });
+  for (const position of positions)
+    globalThis.deletePageDirectly(position, { suppressSelection: true, confirmed: true });
 }
 
 /**

@@ -58,7 +58,15 @@ export function handleAutomationCommentClick(page, x, y) {
   exitCommentPlacementMode();
   if (!findStep(stepId)) return false;
   takeUndoSnapshot();
-  const comment = { id: generateId(), x, y, author: "", text: PENDING_TEXT, color: [1, 1, 0], automationStepId: stepId };
+  const comment = {
+    id: generateId(),
+    x,
+    y,
+    author: "",
+    text: PENDING_TEXT,
+    color: [1, 1, 0],
+    automationStepId: stepId,
+  };
   commentList(page).push(comment);
   const indicator = createCommentIndicator(page, comment) ?? null;
   if (indicator) {

@@ -3,8 +3,14 @@
 // the placement point of a new element and the banner wording. No DOM.
 
 import {
-  createAnnotationRecord, createBlackBoxRecord, createImageRecord, createInputBoxRecord, createShapeRecord,
-  createSignatureRecord, createTableRecord, INPUT_BOX_SIZES,
+  createAnnotationRecord,
+  createBlackBoxRecord,
+  createImageRecord,
+  createInputBoxRecord,
+  createShapeRecord,
+  createSignatureRecord,
+  createTableRecord,
+  INPUT_BOX_SIZES,
 } from "../../elements/records.js";
 import { generateId } from "../../elements/ids.js";
 import { normalizeAutomationFontFamily } from "../automation-fonts.js";
@@ -37,7 +43,10 @@ export const MARKUP_STEPS = Object.freeze({
 });
 
 const SHAPE_KINDS = Object.freeze({
-  "add-rectangle": "rectangle", "add-circle": "circle", "add-line": "line", "add-arrow": "arrow",
+  "add-rectangle": "rectangle",
+  "add-circle": "circle",
+  "add-line": "line",
+  "add-arrow": "arrow",
 });
 const LINE_KINDS = new Set(["line", "arrow"]);
 
@@ -134,9 +143,13 @@ export function defaultPlacementPoint(width, height, existing = 0) {
 function textRecord(config, at) {
   const fontSize = positive(config.fontSize, TEXT_FALLBACK.fontSize);
   const record = createAnnotationRecord({
-    ...at, text: isSet(config.text) ? String(config.text) : TEXT_FALLBACK.text, fontSize,
-    color: config.color || "#000000", fontFamily: normalizeAutomationFontFamily(config.fontFamily),
-    fontWeight: config.bold ? "bold" : "normal", fontStyle: config.italic ? "italic" : "normal",
+    ...at,
+    text: isSet(config.text) ? String(config.text) : TEXT_FALLBACK.text,
+    fontSize,
+    color: config.color || "#000000",
+    fontFamily: normalizeAutomationFontFamily(config.fontFamily),
+    fontWeight: config.bold ? "bold" : "normal",
+    fontStyle: config.italic ? "italic" : "normal",
     textDecoration: config.underline ? "underline" : "none",
   });
   record.width = positive(config.width, TEXT_FALLBACK.width);
@@ -148,7 +161,10 @@ function fieldRecord(config, at) {
   const type = Object.hasOwn(INPUT_BOX_SIZES, config.fieldType) ? config.fieldType : "text";
   const size = INPUT_BOX_SIZES[type];
   const record = createInputBoxRecord({
-    ...at, type, width: positive(config.width, size.width), height: positive(config.height, size.height),
+    ...at,
+    type,
+    width: positive(config.width, size.width),
+    height: positive(config.height, size.height),
     label: isSet(config.label) ? String(config.label) : FIELD_LABELS[type],
   });
   if (record.label === undefined) record.label = "";
@@ -157,7 +173,8 @@ function fieldRecord(config, at) {
 
 function tableRecord(config, at) {
   const record = createTableRecord({
-    ...at, rows: heldTo(config.rows, TABLE_LIMITS.rows, TABLE_DEFAULTS.rows),
+    ...at,
+    rows: heldTo(config.rows, TABLE_LIMITS.rows, TABLE_DEFAULTS.rows),
     cols: heldTo(config.cols, TABLE_LIMITS.cols, TABLE_DEFAULTS.cols),
   });
   record.fontFamily = config.fontFamily || TABLE_DEFAULTS.fontFamily;
@@ -180,8 +197,11 @@ function signatureRecord(config, at, type) {
   const size = ELEMENT_DEFAULT_SIZES[type];
   const freehand = type === "add-freehand";
   const record = createSignatureRecord({
-    ...at, data: config.signatureData, width: positive(config.width, size.width),
-    height: positive(config.height, size.height), isFreehand: freehand,
+    ...at,
+    data: config.signatureData,
+    width: positive(config.width, size.width),
+    height: positive(config.height, size.height),
+    isFreehand: freehand,
   });
   if (!freehand) record.format = pictureFormat(config.signatureData);
   return record;
@@ -189,8 +209,11 @@ function signatureRecord(config, at, type) {
 
 function commentRecord(config, at) {
   return {
-    id: generateId(), ...at, author: isSet(config.author) ? String(config.author) : COMMENT_AUTHOR,
-    text: isSet(config.text) ? String(config.text) : "", color: [1, 1, 0],
+    id: generateId(),
+    ...at,
+    author: isSet(config.author) ? String(config.author) : COMMENT_AUTHOR,
+    text: isSet(config.text) ? String(config.text) : "",
+    color: [1, 1, 0],
   };
 }
 
@@ -202,8 +225,13 @@ export function shapeFieldsOf(kind, config, record = {}) {
   const height = line ? strokeWidth : positive(config.height, record.height ?? 100);
   const fillColor = isSet(config.fillColor) ? config.fillColor : (record.fillColor ?? null);
   return {
-    width, height, strokeWidth, borderColor: stepStrokeColor(config, record.borderColor ?? SHAPE_DEFAULTS.color),
-    fillColor, hasBorder: strokeWidth > 0, hasFill: !line && isSet(config.fillColor),
+    width,
+    height,
+    strokeWidth,
+    borderColor: stepStrokeColor(config, record.borderColor ?? SHAPE_DEFAULTS.color),
+    fillColor,
+    hasBorder: strokeWidth > 0,
+    hasFill: !line && isSet(config.fillColor),
   };
 }
 
@@ -222,7 +250,9 @@ function shapeRecord(config, at, type) {
 function redactRecord(config, at) {
   const size = ELEMENT_DEFAULT_SIZES["add-redact"];
   return createBlackBoxRecord({
-    ...at, width: positive(config.width, size.width), height: positive(config.height, size.height),
+    ...at,
+    width: positive(config.width, size.width),
+    height: positive(config.height, size.height),
   });
 }
 

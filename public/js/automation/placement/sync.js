@@ -50,7 +50,10 @@ function placeCompanions(node) {
 
 function setBox(node, record, zoom) {
   Object.assign(node.style, {
-    left: px(record.x * zoom), top: px(record.y * zoom), width: px(record.width * zoom), height: px(record.height * zoom),
+    left: px(record.x * zoom),
+    top: px(record.y * zoom),
+    width: px(record.width * zoom),
+    height: px(record.height * zoom),
   });
 }
 
@@ -61,8 +64,12 @@ function syncText(step, changes, record, node, zoom) {
   const text = String(config.text ?? "");
   const fontSize = Number(config.fontSize) > 0 ? Number(config.fontSize) : record.fontSize;
   Object.assign(record, {
-    text, fontSize, color: config.color || record.color, fontFamily: family,
-    fontWeight: config.bold ? "bold" : "normal", fontStyle: config.italic ? "italic" : "normal",
+    text,
+    fontSize,
+    color: config.color || record.color,
+    fontFamily: family,
+    fontWeight: config.bold ? "bold" : "normal",
+    fontStyle: config.italic ? "italic" : "normal",
     textDecoration: config.underline ? "underline" : "none",
   });
   if (!node) return;
@@ -70,7 +77,10 @@ function syncText(step, changes, record, node, zoom) {
   node.style.fontFamily = automationFontCss(family);
   setNodeFontSize(node, fontSize, zoom);
   Object.assign(node.style, {
-    color: record.color, fontWeight: record.fontWeight, fontStyle: record.fontStyle, textDecoration: record.textDecoration,
+    color: record.color,
+    fontWeight: record.fontWeight,
+    fontStyle: record.fontStyle,
+    textDecoration: record.textDecoration,
   });
   adjustTextareaSize(node, record);
 }
@@ -171,12 +181,20 @@ function syncOne(step, changes, mapName, page, record, nodes, zoom) {
   if (mapName === "highlights") return syncMarkup(step, changes, record, nodes);
   if (!node) return undefined;
   switch (step.type) {
-    case "add-text": return syncText(step, changes, record, node, zoom);
-    case "add-redact": return syncRedaction(step, changes, record, node, zoom);
-    case "add-comment": return syncComment(step, record, node, zoom);
-    case "add-field": return syncField(step, changes, record, node, page, zoom);
-    case "add-image": case "add-signature": case "add-freehand": return syncPicture(step, changes, record, node, zoom);
-    default: return shapeKindOf(step.type) ? syncShape(step, changes, record, node) : undefined;
+    case "add-text":
+      return syncText(step, changes, record, node, zoom);
+    case "add-redact":
+      return syncRedaction(step, changes, record, node, zoom);
+    case "add-comment":
+      return syncComment(step, record, node, zoom);
+    case "add-field":
+      return syncField(step, changes, record, node, page, zoom);
+    case "add-image":
+    case "add-signature":
+    case "add-freehand":
+      return syncPicture(step, changes, record, node, zoom);
+    default:
+      return shapeKindOf(step.type) ? syncShape(step, changes, record, node) : undefined;
   }
 }
 

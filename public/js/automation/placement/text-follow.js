@@ -6,8 +6,13 @@ import { findAutomationStepIdForElement, originalPageOf } from "../../elements/e
 import { findStep, redrawWorkflowListQuietly } from "./workflow-access.js";
 
 function isFollowedBox(node) {
-  return node instanceof HTMLTextAreaElement && node.classList.contains("annotation-text")
-    && !node.classList.contains("variable-placeholder") && !node.readOnly && node.dataset.readonly !== "true";
+  return (
+    node instanceof HTMLTextAreaElement &&
+    node.classList.contains("annotation-text") &&
+    !node.classList.contains("variable-placeholder") &&
+    !node.readOnly &&
+    node.dataset.readonly !== "true"
+  );
 }
 
 function onInput(event) {

@@ -3,8 +3,13 @@
 // the step's condition. The block is drawn again after every change,
 // giving the focus back to the control that had it.
 
-import { CONDITION_FIELD_OPTIONS, FILE_SIZE_UNIT_DIVISORS, getConditionOperatorOptions, getStepConditionConfig,
-  isValuelessOperator } from "../conditions.js";
+import {
+  CONDITION_FIELD_OPTIONS,
+  FILE_SIZE_UNIT_DIVISORS,
+  getConditionOperatorOptions,
+  getStepConditionConfig,
+  isValuelessOperator,
+} from "../conditions.js";
 import { applyConditionChange } from "./condition-changes.js";
 import { h } from "./dom.js";
 import { findStep, getWorkflow, hasVariablesStep } from "./workflow.js";
@@ -13,16 +18,29 @@ import { updateStep } from "./steps.js";
 const BLOCK_CLASS = "condition-block";
 
 function select(key, options, value, onChange) {
-  const node = h("select", { className: "config-select condition-select", dataset: { conditionKey: key },
-    on: { change: (event) => onChange(event.target.value) } },
-  options.map(([optionValue, label]) => h("option", { value: optionValue, text: label })));
+  const node = h(
+    "select",
+    {
+      className: "config-select condition-select",
+      dataset: { conditionKey: key },
+      on: { change: (event) => onChange(event.target.value) },
+    },
+    options.map(([optionValue, label]) => h("option", { value: optionValue, text: label })),
+  );
   node.value = value;
   return node;
 }
 
 function input(key, type, value, placeholder, onInput, disabled = false) {
-  return h("input", { type, className: "config-input condition-input", value, disabled, dataset: { conditionKey: key },
-    attrs: { placeholder, spellcheck: "false" }, on: { input: (event) => onInput(event.target.value) } });
+  return h("input", {
+    type,
+    className: "config-input condition-input",
+    value,
+    disabled,
+    dataset: { conditionKey: key },
+    attrs: { placeholder, spellcheck: "false" },
+    on: { input: (event) => onInput(event.target.value) },
+  });
 }
 
 function valueControls(step, condition) {
@@ -31,20 +49,38 @@ function valueControls(step, condition) {
   switch (condition.field) {
     case "csv": {
       const headers = window.automationCSVData?.headers ?? [];
-      const column = headers.length > 0
-        ? select("column", [["", "Select column"], ...headers.map((name) => [name, name])], condition.column ?? "",
-          (chosen) => change({ column: chosen }))
-        : input("column", "text", condition.column ?? "", "Column name", (text) => change({ column: text }));
-      return [column, input("value", "text", value, "Value", (text) => change({ value: text }),
-        isValuelessOperator(condition.operator))];
+      const column =
+        headers.length > 0
+          ? select(
+              "column",
+              [["", "Select column"], ...headers.map((name) => [name, name])],
+              condition.column ?? "",
+              (chosen) => change({ column: chosen }),
+            )
+          : input("column", "text", condition.column ?? "", "Column name", (text) => change({ column: text }));
+      return [
+        column,
+        input(
+          "value",
+          "text",
+          value,
+          "Value",
+          (text) => change({ value: text }),
+          isValuelessOperator(condition.operator),
+        ),
+      ];
     }
     case "page_count":
       return [input("value", "number", value, "Pages", (text) => change({ value: text }))];
     case "file_size":
       return [
         input("value", "number", value, "Size", (text) => change({ value: text })),
-        select("unit", Object.entries(FILE_SIZE_UNIT_DIVISORS).map(([key, unit]) => [key, unit.label]),
-          String(condition.unit ?? "kb").toLowerCase(), (unit) => change({ unit })),
+        select(
+          "unit",
+          Object.entries(FILE_SIZE_UNIT_DIVISORS).map(([key, unit]) => [key, unit.label]),
+          String(condition.unit ?? "kb").toLowerCase(),
+          (unit) => change({ unit }),
+        ),
       ];
     case "text_contains":
       return [input("value", "text", value, "Text to find", (text) => change({ value: text }))];
@@ -55,8 +91,11 @@ function valueControls(step, condition) {
 
 function caseControl(step, condition) {
   if (condition.field !== "csv" && condition.field !== "text_contains") return null;
-  const box = h("input", { type: "checkbox", dataset: { conditionKey: "caseSensitive" },
-    on: { change: (event) => updateStepCondition(step.id, { caseSensitive: event.target.checked }) } });
+  const box = h("input", {
+    type: "checkbox",
+    dataset: { conditionKey: "caseSensitive" },
+    on: { change: (event) => updateStepCondition(step.id, { caseSensitive: event.target.checked }) },
+  });
   box.checked = condition.caseSensitive === true;
   return h("label", { className: "config-check" }, [box, h("span", { text: "Case sensitive" })]);
 }
@@ -64,8 +103,11 @@ function caseControl(step, condition) {
 /** The "Run When" block of `step`. */
 export function renderConditionControls(step) {
   const condition = getStepConditionConfig(step, getWorkflow());
-  const enable = h("input", { type: "checkbox", dataset: { conditionKey: "enabled" },
-    on: { change: (event) => toggleStepCondition(step.id, event.target.checked) } });
+  const enable = h("input", {
+    type: "checkbox",
+    dataset: { conditionKey: "enabled" },
+    on: { change: (event) => toggleStepCondition(step.id, event.target.checked) },
+  });
   enable.checked = condition.enabled === true;
   const block = h("div", { className: BLOCK_CLASS, dataset: { stepId: step.id } }, [
     h("div", { className: "config-label", text: "Run When" }),
@@ -74,26 +116,41 @@ export function renderConditionControls(step) {
   if (!condition.enabled) return block;
   const fields = CONDITION_FIELD_OPTIONS.filter((option) => option.value !== "csv" || hasVariablesStep());
   const operators = getConditionOperatorOptions(condition.field);
-  block.append(h("div", { className: "condition-controls" }, [
-    select("field", fields.map((option) => [option.value, option.label]), condition.field,
-      (field) => updateStepCondition(step.id, { field })),
-    select("operator", operators.map((option) => [option.value, option.label]), condition.operator,
-      (operator) => updateStepCondition(step.id, { operator })),
-    valueControls(step, condition),
-    caseControl(step, condition),
-  ]));
+  block.append(
+    h("div", { className: "condition-controls" }, [
+      select(
+        "field",
+        fields.map((option) => [option.value, option.label]),
+        condition.field,
+        (field) => updateStepCondition(step.id, { field }),
+      ),
+      select(
+        "operator",
+        operators.map((option) => [option.value, option.label]),
+        condition.operator,
+        (operator) => updateStepCondition(step.id, { operator }),
+      ),
+      valueControls(step, condition),
+      caseControl(step, condition),
+    ]),
+  );
   return block;
 }
 
 function redrawBlock(step) {
-  const old = [...document.querySelectorAll(`#step-list .${BLOCK_CLASS}`)].find((node) => node.dataset.stepId === step.id);
+  const old = [...document.querySelectorAll(`#step-list .${BLOCK_CLASS}`)].find(
+    (node) => node.dataset.stepId === step.id,
+  );
   if (!old) return;
   const active = document.activeElement;
   const key = old.contains(active) ? active.dataset.conditionKey : null;
-  const selection = key && typeof active.selectionStart === "number" ? [active.selectionStart, active.selectionEnd] : null;
+  const selection =
+    key && typeof active.selectionStart === "number" ? [active.selectionStart, active.selectionEnd] : null;
   const block = renderConditionControls(step);
   old.replaceWith(block);
-  const again = key ? [...block.querySelectorAll("[data-condition-key]")].find((node) => node.dataset.conditionKey === key) : null;
+  const again = key
+    ? [...block.querySelectorAll("[data-condition-key]")].find((node) => node.dataset.conditionKey === key)
+    : null;
   if (!again) return;
   again.focus();
   if (selection) {

@@ -21,7 +21,8 @@ export function h(tag, props = {}, children = [], doc = document) {
   if (hidden) node.hidden = true;
   if (disabled) node.disabled = true;
   for (const [name, attr] of Object.entries(attrs ?? {})) {
-    if (attr !== undefined && attr !== null && attr !== false) node.setAttribute(name, attr === true ? "" : String(attr));
+    if (attr !== undefined && attr !== null && attr !== false)
+      node.setAttribute(name, attr === true ? "" : String(attr));
   }
   for (const [key, data] of Object.entries(dataset ?? {})) node.dataset[key] = String(data);
   for (const [event, listener] of Object.entries(on ?? {})) node.addEventListener(event, listener);

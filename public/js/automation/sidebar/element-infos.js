@@ -6,10 +6,20 @@ import { elementMaps } from "../../elements/element-maps.js";
 
 /** The element map that holds each element step's records. */
 export const STEP_ELEMENT_MAPS = Object.freeze({
-  "add-text": "annotations", "add-field": "inputBoxes", "add-table": "tables", "add-image": "images",
-  "add-signature": "signatures", "add-freehand": "signatures", "add-comment": "comments",
-  "add-rectangle": "shapes", "add-circle": "shapes", "add-line": "shapes", "add-arrow": "shapes",
-  "add-redact": "blackBoxes", "add-highlight": "highlights", "add-strikethrough": "highlights",
+  "add-text": "annotations",
+  "add-field": "inputBoxes",
+  "add-table": "tables",
+  "add-image": "images",
+  "add-signature": "signatures",
+  "add-freehand": "signatures",
+  "add-comment": "comments",
+  "add-rectangle": "shapes",
+  "add-circle": "shapes",
+  "add-line": "shapes",
+  "add-arrow": "shapes",
+  "add-redact": "blackBoxes",
+  "add-highlight": "highlights",
+  "add-strikethrough": "highlights",
   "add-underline": "highlights",
 });
 
@@ -25,11 +35,23 @@ function cut(text, length) {
 // {kind: "shape", color, label} for shapes, else {kind: "text", label}.
 function previewOf(type, record) {
   switch (type) {
-    case "add-image": case "add-signature": case "add-freehand":
+    case "add-image":
+    case "add-signature":
+    case "add-freehand":
       if (typeof record.data === "string" && record.data !== "") return { kind: "image", data: record.data };
-      return { kind: "text", label: type === "add-freehand" ? "Drawing" : type === "add-signature" ? "Signature" : "Image" };
-    case "add-rectangle": case "add-circle": case "add-line": case "add-arrow":
-      return { kind: "shape", color: String(record.borderColor ?? record.fillColor ?? ""), label: String(record.type ?? "") };
+      return {
+        kind: "text",
+        label: type === "add-freehand" ? "Drawing" : type === "add-signature" ? "Signature" : "Image",
+      };
+    case "add-rectangle":
+    case "add-circle":
+    case "add-line":
+    case "add-arrow":
+      return {
+        kind: "shape",
+        color: String(record.borderColor ?? record.fillColor ?? ""),
+        label: String(record.type ?? ""),
+      };
     case "add-text":
       return { kind: "text", label: cut(record.text, TEXT_PREVIEW_LENGTH) };
     case "add-comment":
@@ -48,8 +70,9 @@ function previewOf(type, record) {
 // The 1-based place in the view of the page box that shows element `id`, or null.
 function shownPagePosition(id) {
   const boxes = [...document.querySelectorAll("#pdf-container .page")];
-  const index = boxes.findIndex((box) => [...box.querySelectorAll("[data-element-id]")]
-    .some((node) => node.dataset.elementId === String(id)));
+  const index = boxes.findIndex((box) =>
+    [...box.querySelectorAll("[data-element-id]")].some((node) => node.dataset.elementId === String(id)),
+  );
   return index === -1 ? null : index + 1;
 }
 

@@ -7,7 +7,12 @@ import { provideHooks } from "../../wiring/hooks.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { defineLiveProperty } from "../../elements/publish.js";
 import { buildSidebar } from "./markup.js";
-import { attachPreviewSection, debouncedWorkflowListUpdate, renderWorkflowList, updateStepValidationIndicator } from "./list.js";
+import {
+  attachPreviewSection,
+  debouncedWorkflowListUpdate,
+  renderWorkflowList,
+  updateStepValidationIndicator,
+} from "./list.js";
 import { addStep, confirmRemoveStep, removeStep, selectStep, updateStep } from "./steps.js";
 import { toggleStepConfig } from "./panel-host.js";
 import { renderStepConfigPanel } from "./panels/index.js";
@@ -22,19 +27,46 @@ import { generateBatchPDFs } from "../batch/run.js";
 import { previewNextRow, previewPrevRow, togglePreviewMode } from "../data/preview.js";
 
 export {
-  addStep, removeStep, confirmRemoveStep, updateStep, selectStep, toggleStepConfig, renderWorkflowList,
-  updateGenerateButton, updateFilenameTemplate, toggleAutomationMode, getStepSummary,
+  addStep,
+  removeStep,
+  confirmRemoveStep,
+  updateStep,
+  selectStep,
+  toggleStepConfig,
+  renderWorkflowList,
+  updateGenerateButton,
+  updateFilenameTemplate,
+  toggleAutomationMode,
+  getStepSummary,
 };
 
 /** The functions the sidebar publishes on window, by name. */
 export const SIDEBAR_FUNCTIONS = Object.freeze({
-  toggleAutomationMode, addStep, removeStep, confirmRemoveStep, updateStep, selectStep, toggleStepConfig,
-  renderWorkflowList, updateGenerateButton, updateFilenameTemplate, debouncedWorkflowListUpdate,
-  updateStepValidationIndicator, attachPreviewSection,
+  toggleAutomationMode,
+  addStep,
+  removeStep,
+  confirmRemoveStep,
+  updateStep,
+  selectStep,
+  toggleStepConfig,
+  renderWorkflowList,
+  updateGenerateButton,
+  updateFilenameTemplate,
+  debouncedWorkflowListUpdate,
+  updateStepValidationIndicator,
+  attachPreviewSection,
   getStepSummary: (step) => getStepSummary(step, getWorkflow()),
-  renderStepConfigPanel, renderConditionControls, toggleStepCondition, updateStepCondition,
-  updateDeletePageMarkers, updateRotationPreview, createAutomationPages,
-  handleMergeFilesUpload, moveMergeFile, removeMergeFile, clearMergeFiles,
+  renderStepConfigPanel,
+  renderConditionControls,
+  toggleStepCondition,
+  updateStepCondition,
+  updateDeletePageMarkers,
+  updateRotationPreview,
+  createAutomationPages,
+  handleMergeFilesUpload,
+  moveMergeFile,
+  removeMergeFile,
+  clearMergeFiles,
 });
 
 function bindFooterAndPreview() {

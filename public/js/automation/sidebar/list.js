@@ -49,14 +49,26 @@ function buildCard(step, index) {
       h("div", { className: "step-summary", text: getStepSummary(step, getWorkflow()) }),
     ]),
     h("span", { className: "step-warning", text: "⚠", title: messages.join(" • "), hidden: messages.length === 0 }),
-    button("⚙", { className: "step-config-btn", title: "Configure", on: { click: (event) => {
-      event.stopPropagation();
-      toggleStepConfig(step.id);
-    } } }),
-    button("×", { className: "step-delete-btn", title: "Delete", on: { click: (event) => {
-      event.stopPropagation();
-      confirmRemoveStep(step.id);
-    } } }),
+    button("⚙", {
+      className: "step-config-btn",
+      title: "Configure",
+      on: {
+        click: (event) => {
+          event.stopPropagation();
+          toggleStepConfig(step.id);
+        },
+      },
+    }),
+    button("×", {
+      className: "step-delete-btn",
+      title: "Delete",
+      on: {
+        click: (event) => {
+          event.stopPropagation();
+          confirmRemoveStep(step.id);
+        },
+      },
+    }),
   ]);
   const panel = h("div", { className: "step-config-panel", hidden: true });
   panel.id = `${PANEL_ID_PREFIX}${step.id}`;

@@ -25,7 +25,8 @@ export function mergeFileEntry(file, kind) {
 /** `files` with the entry at `index` moved one place up (direction -1) or down (+1), not past the ends. */
 export function movedFiles(files, index, direction) {
   const target = index + (direction < 0 ? -1 : 1);
-  if (!Number.isInteger(index) || index < 0 || index >= files.length || target < 0 || target >= files.length) return files;
+  if (!Number.isInteger(index) || index < 0 || index >= files.length || target < 0 || target >= files.length)
+    return files;
   const moved = [...files];
   [moved[index], moved[target]] = [moved[target], moved[index]];
   return moved;
@@ -73,7 +74,10 @@ export function removeMergeFile(id, index) {
   const step = findStep(id);
   const files = filesOf(step);
   if (!step || index < 0 || index >= files.length) return;
-  setFiles(id, files.filter((_, position) => position !== index));
+  setFiles(
+    id,
+    files.filter((_, position) => position !== index),
+  );
 }
 
 /** Removes every file of the step. */

@@ -14,7 +14,12 @@ const VISIBLE = "visible";
 const BODY_CLASS = "template-mode-active";
 const TOOLBAR_BUTTON_ID = "template-mode";
 const INTERACTIVE = "input, button, select, textarea, label, .variable-column-btn";
-const PENDING_NAMES = ["placementMode", "automationMarkupStepId", "automationCommentStepId", "pendingAutomationComment"];
+const PENDING_NAMES = [
+  "placementMode",
+  "automationMarkupStepId",
+  "automationCommentStepId",
+  "pendingAutomationComment",
+];
 
 function sidebar() {
   return document.getElementById(SIDEBAR_ID);
@@ -102,7 +107,8 @@ function onDocumentClick(event) {
   const node = menu();
   if (!node || node.hidden) return;
   const target = event.target;
-  if (target instanceof Node && (node.contains(target) || document.getElementById("add-step-btn")?.contains(target))) return;
+  if (target instanceof Node && (node.contains(target) || document.getElementById("add-step-btn")?.contains(target)))
+    return;
   hideAddStepMenu();
 }
 

@@ -1,7 +1,12 @@
 // The run button's label, the CSV notice and the proposed file-name
 // pattern. Pure: the counts and names come in as arguments.
 
-const STOCK_TEMPLATES = new Set(["output.pdf", "output_{{row}}.pdf", "quillspan_output.pdf", "quillspan_output_{{row}}.pdf"]);
+const STOCK_TEMPLATES = new Set([
+  "output.pdf",
+  "output_{{row}}.pdf",
+  "quillspan_output.pdf",
+  "quillspan_output_{{row}}.pdf",
+]);
 const FALLBACK_BASE = "quillspan_output";
 
 /**

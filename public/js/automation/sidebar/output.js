@@ -3,7 +3,12 @@
 
 import { show } from "./dom.js";
 import { getWorkflow, hasVariablesStep } from "./workflow.js";
-import { csvNoticeText, generateButtonLabel, mayReplaceFilenameTemplate, proposedFilenameTemplate } from "./output-texts.js";
+import {
+  csvNoticeText,
+  generateButtonLabel,
+  mayReplaceFilenameTemplate,
+  proposedFilenameTemplate,
+} from "./output-texts.js";
 
 const LAST_PROPOSAL = "__qsLastAutoFilenameTemplate";
 

@@ -26,10 +26,12 @@ function removeMarks(list) {
 /** The card before which a card dropped at `clientY` lands, or null for the end. */
 function cardAfter(list, clientY) {
   const others = [...list.querySelectorAll(".step-card:not(.dragging)")];
-  return others.find((card) => {
-    const box = card.getBoundingClientRect();
-    return clientY < box.top + box.height / 2;
-  }) ?? null;
+  return (
+    others.find((card) => {
+      const box = card.getBoundingClientRect();
+      return clientY < box.top + box.height / 2;
+    }) ?? null
+  );
 }
 
 function onDragOver(event) {

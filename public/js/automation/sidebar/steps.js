@@ -3,8 +3,15 @@
 
 import { normalizeAutomationFontFamily } from "../automation-fonts.js";
 import { STEP_TYPES, generateStepId, getDefaultConfig, isStepType } from "../step-types.js";
-import { findStep, getSelectedStepId, getWorkflow, hasVariablesStep, openPanels, setSelectedStepId, setWorkflow }
-  from "./workflow.js";
+import {
+  findStep,
+  getSelectedStepId,
+  getWorkflow,
+  hasVariablesStep,
+  openPanels,
+  setSelectedStepId,
+  setWorkflow,
+} from "./workflow.js";
 import { cardOf, renderWorkflowList, updateCardSummary, updateStepValidationIndicator } from "./list.js";
 import { showStepConfig } from "./panel-host.js";
 import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
@@ -73,7 +80,9 @@ export function selectStep(id) {
 
 function hasContent(step) {
   const config = step.config ?? {};
-  return Boolean(String(config.text ?? "") !== "" || config.imageData || config.signatureData || (step.elementIds ?? []).length > 0);
+  return Boolean(
+    String(config.text ?? "") !== "" || config.imageData || config.signatureData || (step.elementIds ?? []).length > 0,
+  );
 }
 
 /** Deletes the step, asking first when it holds text, an image, a signature or placed elements. */
@@ -96,9 +105,12 @@ export function confirmRemoveStep(id) {
 export function removeStep(id) {
   const step = findStep(id);
   if (!step) return;
-  const doomed = step.type === "add-variables"
-    ? getWorkflow().filter((entry) => entry === step || (entry.type === "add-text" && entry.config?.isVariable === true))
-    : [step];
+  const doomed =
+    step.type === "add-variables"
+      ? getWorkflow().filter(
+          (entry) => entry === step || (entry.type === "add-text" && entry.config?.isVariable === true),
+        )
+      : [step];
   for (const entry of doomed) removeStepElements(entry.id);
   const gone = new Set(doomed);
   setWorkflow(getWorkflow().filter((entry) => !gone.has(entry)));

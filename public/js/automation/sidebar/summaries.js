@@ -5,7 +5,14 @@ import { ADD_PAGE_DEFAULTS } from "../step-types.js";
 import { getConditionSummary } from "../conditions.js";
 
 const TEXT_SUMMARY_LENGTH = 20;
-const MARKUP_TYPES = new Set(["add-line", "add-arrow", "add-highlight", "add-strikethrough", "add-underline", "add-redact"]);
+const MARKUP_TYPES = new Set([
+  "add-line",
+  "add-arrow",
+  "add-highlight",
+  "add-strikethrough",
+  "add-underline",
+  "add-redact",
+]);
 
 const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
 const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
@@ -63,7 +70,7 @@ const SUMMARIES = {
   "extract-tables": (c) => `From ${c.pages} pages`,
   "extract-images": (c) => `From ${c.pages} pages`,
   ocr: ocrSummary,
-  "digital-sign": (c) => (c.certType === "custom" ? (c.certFilename || "Custom cert") : "Quillspan cert"),
+  "digital-sign": (c) => (c.certType === "custom" ? c.certFilename || "Custom cert" : "Quillspan cert"),
   "add-variables": () => "",
 };
 

@@ -13,13 +13,19 @@ export const CSV_READER = Object.freeze({ detectDelimiter, parseCSVLines, parseC
 
 // Merge files are kept as Blobs; the file carries their bytes.
 async function withMergeBytes(steps) {
-  return Promise.all(steps.map(async (step) => {
-    if (step?.type !== "merge-pdfs" || !Array.isArray(step.config?.files)) return step;
-    const files = await Promise.all(step.config.files.map(async (file) => (file?.data instanceof Blob
-      ? { name: file.name, type: file.type, kind: file.kind, data: new Uint8Array(await file.data.arrayBuffer()) }
-      : file)));
-    return { ...step, config: { ...step.config, files } };
-  }));
+  return Promise.all(
+    steps.map(async (step) => {
+      if (step?.type !== "merge-pdfs" || !Array.isArray(step.config?.files)) return step;
+      const files = await Promise.all(
+        step.config.files.map(async (file) =>
+          file?.data instanceof Blob
+            ? { name: file.name, type: file.type, kind: file.kind, data: new Uint8Array(await file.data.arrayBuffer()) }
+            : file,
+        ),
+      );
+      return { ...step, config: { ...step.config, files } };
+    }),
+  );
 }
 
 function outputSettings(doc) {
@@ -34,7 +40,10 @@ function outputSettings(doc) {
 /** The file's text and the CSV columns whose values were blanked. */
 export async function buildWorkflowFileText(root = globalThis) {
   const core = await loadWorkflowCore();
-  const { steps, blankedColumns } = core.stepsForExport(await withMergeBytes(root.automationWorkflow ?? []), CSV_READER);
+  const { steps, blankedColumns } = core.stepsForExport(
+    await withMergeBytes(root.automationWorkflow ?? []),
+    CSV_READER,
+  );
   const workflow = core.createQuillspanWorkflow(steps, outputSettings(root.document));
   return { text: core.serializeQuillspanWorkflow(workflow), blankedColumns };
 }
@@ -43,10 +52,19 @@ export async function buildWorkflowFileText(root = globalThis) {
 export async function exportPortableAutomationWorkflow(root = globalThis) {
   try {
     const { text, blankedColumns } = await buildWorkflowFileText(root);
-    const result = await nativeSaveOrDownload(new Blob([text], { type: FILE_TYPE }), FILE_NAME, "Quillspan Workflow", ["json"], { root });
+    const result = await nativeSaveOrDownload(
+      new Blob([text], { type: FILE_TYPE }),
+      FILE_NAME,
+      "Quillspan Workflow",
+      ["json"],
+      { root },
+    );
     if (result?.saved && blankedColumns.length > 0) {
       const names = blankedColumns.map((name) => `"${name}"`).join(", ");
-      root.showToast?.(`The values of the CSV column${blankedColumns.length === 1 ? "" : "s"} ${names} were left out of the file: they feed a password.`, "warning");
+      root.showToast?.(
+        `The values of the CSV column${blankedColumns.length === 1 ? "" : "s"} ${names} were left out of the file: they feed a password.`,
+        "warning",
+      );
     }
     return result?.saved === true;
   } catch (error) {

@@ -48,8 +48,11 @@ function adoptCsvTable(steps, root) {
 function adoptOutput(output, doc) {
   if (!output) return;
   const field = doc.getElementById("filename-template");
-  if (field && typeof output.filenameTemplate === "string" && output.filenameTemplate !== "") field.value = output.filenameTemplate;
-  const radio = [...doc.querySelectorAll('input[name="output-mode"]')].find((candidate) => candidate.value === output.mode);
+  if (field && typeof output.filenameTemplate === "string" && output.filenameTemplate !== "")
+    field.value = output.filenameTemplate;
+  const radio = [...doc.querySelectorAll('input[name="output-mode"]')].find(
+    (candidate) => candidate.value === output.mode,
+  );
   if (radio) radio.checked = true;
 }
 

@@ -9,13 +9,15 @@ import { bindSettings, loadSettings, saveSettings } from "./settings.js";
 
 /** The workflow-file functions on window. */
 export const PUBLISHED_WORKFLOW_FILE_FUNCTIONS = Object.freeze({
-  saveSettings: () => saveSettings(), loadSettings: () => loadSettings(),
+  saveSettings: () => saveSettings(),
+  loadSettings: () => loadSettings(),
   exportPortableAutomationWorkflow: () => exportPortableAutomationWorkflow(),
   importPortableAutomationWorkflow: (file) => importPortableAutomationWorkflow(file),
 });
 
 function onClick(event) {
-  const target = event.target instanceof Element ? event.target.closest("#workflow-import-btn, #workflow-export-btn") : null;
+  const target =
+    event.target instanceof Element ? event.target.closest("#workflow-import-btn, #workflow-export-btn") : null;
   if (target?.id === "workflow-export-btn") exportPortableAutomationWorkflow();
   if (target?.id === "workflow-import-btn") {
     const input = document.getElementById("workflow-import-input");

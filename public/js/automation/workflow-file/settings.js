@@ -33,7 +33,8 @@ export function loadSettings(root = globalThis) {
   const radio = radios(root.document).find((candidate) => candidate.value === record.outputMode);
   if (radio) radio.checked = true;
   const field = root.document.getElementById("filename-template");
-  if (field && typeof record.filenameTemplate === "string" && record.filenameTemplate !== "") field.value = record.filenameTemplate;
+  if (field && typeof record.filenameTemplate === "string" && record.filenameTemplate !== "")
+    field.value = record.filenameTemplate;
 }
 
 /** Stores the settings on every user change of an output radio or the file-name field. */

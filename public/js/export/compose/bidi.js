@@ -24,27 +24,97 @@ const TAB = 0x09;
 
 // Characters whose class the ranges below do not tell apart.
 const SINGLE_CLASSES = new Map([
-  [0x2b, ES], [0x2d, ES], [0x2212, ES], [0xfb29, ES], [0xfe62, ES], [0xfe63, ES], [0xff0b, ES], [0xff0d, ES],
-  [0x2c, CS], [0x2e, CS], [0x2f, CS], [0x3a, CS], [0xa0, CS], [0x060c, CS], [0x202f, CS], [0x2044, CS],
-  [0xfe50, CS], [0xfe52, CS], [0xfe55, CS], [0xff0c, CS], [0xff0e, CS], [0xff0f, CS], [0xff1a, CS],
-  [0x23, ET], [0x24, ET], [0x25, ET], [0xb0, ET], [0xb1, ET], [0x066a, ET], [0x2030, ET], [0x2031, ET], [0x2032, ET],
-  [0x2033, ET], [0x2034, ET], [0x212e, ET], [0x2213, ET], [0xfe5f, ET], [0xfe69, ET], [0xfe6a, ET], [0xff03, ET],
-  [0xff04, ET], [0xff05, ET], [0xffe0, ET], [0xffe1, ET], [0xffe5, ET], [0xffe6, ET],
-  [0xb2, EN], [0xb3, EN], [0xb9, EN], [0x2070, EN], [0x2488, EN],
-  [0x066b, AN], [0x066c, AN], [0x06dd, AN], [0x08e2, AN],
-  [LEFT_MARK, L], [RIGHT_MARK, R], [ARABIC_MARK, AL], [TAB, S],
+  [0x2b, ES],
+  [0x2d, ES],
+  [0x2212, ES],
+  [0xfb29, ES],
+  [0xfe62, ES],
+  [0xfe63, ES],
+  [0xff0b, ES],
+  [0xff0d, ES],
+  [0x2c, CS],
+  [0x2e, CS],
+  [0x2f, CS],
+  [0x3a, CS],
+  [0xa0, CS],
+  [0x060c, CS],
+  [0x202f, CS],
+  [0x2044, CS],
+  [0xfe50, CS],
+  [0xfe52, CS],
+  [0xfe55, CS],
+  [0xff0c, CS],
+  [0xff0e, CS],
+  [0xff0f, CS],
+  [0xff1a, CS],
+  [0x23, ET],
+  [0x24, ET],
+  [0x25, ET],
+  [0xb0, ET],
+  [0xb1, ET],
+  [0x066a, ET],
+  [0x2030, ET],
+  [0x2031, ET],
+  [0x2032, ET],
+  [0x2033, ET],
+  [0x2034, ET],
+  [0x212e, ET],
+  [0x2213, ET],
+  [0xfe5f, ET],
+  [0xfe69, ET],
+  [0xfe6a, ET],
+  [0xff03, ET],
+  [0xff04, ET],
+  [0xff05, ET],
+  [0xffe0, ET],
+  [0xffe1, ET],
+  [0xffe5, ET],
+  [0xffe6, ET],
+  [0xb2, EN],
+  [0xb3, EN],
+  [0xb9, EN],
+  [0x2070, EN],
+  [0x2488, EN],
+  [0x066b, AN],
+  [0x066c, AN],
+  [0x06dd, AN],
+  [0x08e2, AN],
+  [LEFT_MARK, L],
+  [RIGHT_MARK, R],
+  [ARABIC_MARK, AL],
+  [TAB, S],
 ]);
 
 // [first, last, class], checked in order after the single characters.
 const RANGES = [
-  [0x30, 0x39, EN], [0x06f0, 0x06f9, EN], [0x2074, 0x2079, EN], [0x2080, 0x2089, EN], [0xff10, 0xff19, EN],
+  [0x30, 0x39, EN],
+  [0x06f0, 0x06f9, EN],
+  [0x2074, 0x2079, EN],
+  [0x2080, 0x2089, EN],
+  [0xff10, 0xff19, EN],
   [0x1d7ce, 0x1d7ff, EN],
-  [0xa2, 0xa5, ET], [0x20a0, 0x20cf, ET],
-  [0x0600, 0x0605, AN], [0x0660, 0x0669, AN], [0x10d30, 0x10d39, AN], [0x10e60, 0x10e7e, AN],
-  [0x0590, 0x05ff, R], [0x07c0, 0x085f, R], [0xfb1d, 0xfb4f, R], [0x10800, 0x10cff, R], [0x10d40, 0x10fff, R],
-  [0x1e800, 0x1ecff, R], [0x1ed50, 0x1edff, R], [0x1ef00, 0x1efff, R],
-  [0x0600, 0x07bf, AL], [0x0860, 0x08ff, AL], [0xfb50, 0xfdff, AL], [0xfe70, 0xfeff, AL], [0x10d00, 0x10d3f, AL],
-  [0x1ec70, 0x1ecbf, AL], [0x1ed00, 0x1ed4f, AL], [0x1ee00, 0x1eeff, AL],
+  [0xa2, 0xa5, ET],
+  [0x20a0, 0x20cf, ET],
+  [0x0600, 0x0605, AN],
+  [0x0660, 0x0669, AN],
+  [0x10d30, 0x10d39, AN],
+  [0x10e60, 0x10e7e, AN],
+  [0x0590, 0x05ff, R],
+  [0x07c0, 0x085f, R],
+  [0xfb1d, 0xfb4f, R],
+  [0x10800, 0x10cff, R],
+  [0x10d40, 0x10fff, R],
+  [0x1e800, 0x1ecff, R],
+  [0x1ed50, 0x1edff, R],
+  [0x1ef00, 0x1efff, R],
+  [0x0600, 0x07bf, AL],
+  [0x0860, 0x08ff, AL],
+  [0xfb50, 0xfdff, AL],
+  [0xfe70, 0xfeff, AL],
+  [0x10d00, 0x10d3f, AL],
+  [0x1ec70, 0x1ecbf, AL],
+  [0x1ed00, 0x1ed4f, AL],
+  [0x1ee00, 0x1eeff, AL],
 ];
 
 const NON_SPACING = /[\p{Mn}\p{Me}]/u;
@@ -53,10 +123,44 @@ const NEUTRAL_SYMBOL = /[\p{P}\p{S}\p{Cf}\p{Zl}\p{Zp}\p{Cc}]/u;
 
 // Pairs of mirrored brackets and signs, drawn swapped on a right-to-left level.
 const MIRROR_PAIRS = [
-  "()", "[]", "{}", "<>", "«»", "‹›", "⁅⁆", "⁽⁾", "₍₎", "≤≥", "∈∋", "⊂⊃", "⊆⊇", "〈〉", "《》", "「」", "『』",
-  "【】", "〔〕", "〖〗", "〘〙", "〚〛", "（）", "［］", "｛｝", "＜＞", "｢｣", "⟨⟩", "⟪⟫", "⦃⦄", "⦅⦆",
+  "()",
+  "[]",
+  "{}",
+  "<>",
+  "«»",
+  "‹›",
+  "⁅⁆",
+  "⁽⁾",
+  "₍₎",
+  "≤≥",
+  "∈∋",
+  "⊂⊃",
+  "⊆⊇",
+  "〈〉",
+  "《》",
+  "「」",
+  "『』",
+  "【】",
+  "〔〕",
+  "〖〗",
+  "〘〙",
+  "〚〛",
+  "（）",
+  "［］",
+  "｛｝",
+  "＜＞",
+  "｢｣",
+  "⟨⟩",
+  "⟪⟫",
+  "⦃⦄",
+  "⦅⦆",
 ];
-const MIRRORS = new Map(MIRROR_PAIRS.flatMap(([open, close]) => [[open, close], [close, open]]));
+const MIRRORS = new Map(
+  MIRROR_PAIRS.flatMap(([open, close]) => [
+    [open, close],
+    [close, open],
+  ]),
+);
 
 /** The bidirectional class of a code point (the classes the implicit rules use). */
 export function bidiClassOf(codePoint) {
@@ -168,7 +272,10 @@ export function reorderByLevels(items) {
   if (order.length === 0) return order;
   // Reduced rather than spread: a long line would overflow the argument list.
   const highest = order.reduce((max, item) => Math.max(max, item.level), 0);
-  const lowestOdd = order.reduce((min, item) => Math.min(min, item.level % 2 === 1 ? item.level : item.level + 1), Infinity);
+  const lowestOdd = order.reduce(
+    (min, item) => Math.min(min, item.level % 2 === 1 ? item.level : item.level + 1),
+    Infinity,
+  );
   for (let level = highest; level >= lowestOdd; level--) {
     for (let i = 0; i < order.length; i++) {
       if (order[i].level < level) continue;
@@ -190,6 +297,11 @@ export function mirroredCharacter(character) {
 /** True for the invisible marks that only steer the order (LRM, RLM, ALM, embeddings, isolates). */
 export function isBidiControl(character) {
   const codePoint = character.codePointAt(0);
-  return codePoint === LEFT_MARK || codePoint === RIGHT_MARK || codePoint === ARABIC_MARK
-    || (codePoint >= 0x202a && codePoint <= 0x202e) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+  return (
+    codePoint === LEFT_MARK ||
+    codePoint === RIGHT_MARK ||
+    codePoint === ARABIC_MARK ||
+    (codePoint >= 0x202a && codePoint <= 0x202e) ||
+    (codePoint >= 0x2066 && codePoint <= 0x2069)
+  );
 }

@@ -64,7 +64,10 @@ export function padGlyphsToEvenLength(subset) {
     if (data && data.length % 2 === 1) {
       const padded = new Uint8Array(data.length + 1);
       padded.set(data);
-      this.glyf[index] = typeof data.constructor.from === "function" && data.constructor !== Uint8Array ? data.constructor.from(padded) : padded;
+      this.glyf[index] =
+        typeof data.constructor.from === "function" && data.constructor !== Uint8Array
+          ? data.constructor.from(padded)
+          : padded;
       this.offset += 1;
     }
     return index;
@@ -72,7 +75,9 @@ export function padGlyphsToEvenLength(subset) {
 }
 
 function refusal(text, missing) {
-  return new ExportRefusal(`The text "${text}" cannot be drawn: no font of this editor has the characters ${missing.join(" ")}.`);
+  return new ExportRefusal(
+    `The text "${text}" cannot be drawn: no font of this editor has the characters ${missing.join(" ")}.`,
+  );
 }
 
 function canEncode(font, text) {
@@ -173,7 +178,10 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
       const { faces, pending, missing } = assignFaces(characters, { candidatesOf, lookup });
       if (missing.length > 0) throw refusal(text, missing);
       if (pending.size > 0) throw new Error(`The line "${line}" is not part of the text its fonts were chosen for`);
-      return visualRuns(characters, faces, direction).map(({ face, text: drawn }) => ({ font: face.font, text: drawn }));
+      return visualRuns(characters, faces, direction).map(({ face, text: drawn }) => ({
+        font: face.font,
+        text: drawn,
+      }));
     }
     const widthOfTextAtSize = (line, size) =>
       runsOf(line).reduce((sum, run) => sum + run.font.widthOfTextAtSize(run.text, size), 0);
@@ -218,9 +226,13 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
       const face = await settle(url);
       if (face && characters.every((character) => face.covers(character.codePointAt(0)))) return face.font;
     }
-    const missing = await prepare([...whole], (character) => characterFontCandidates(character, whole, "helvetica", "normal", "normal"));
+    const missing = await prepare([...whole], (character) =>
+      characterFontCandidates(character, whole, "helvetica", "normal", "normal"),
+    );
     if (missing.length > 0) throw refusal(whole, missing);
-    throw new ExportRefusal(`The text "${whole}" cannot be drawn in one form field: no font of this editor has all of its characters.`);
+    throw new ExportRefusal(
+      `The text "${whole}" cannot be drawn in one form field: no font of this editor has all of its characters.`,
+    );
   }
 
   return { fontForText, textLayout, plainTextLayout, singleFontFor, embeddedFaceCount: () => byContent.size };
@@ -247,7 +259,10 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
  * all rejects with "Unable to load any font". The document must have
  * fontkit registered.
  */
-export function exportFontsOf(pdfDoc, { fetchImpl = globalThis.fetch?.bind(globalThis), PDFLib = globalThis.PDFLib, log = console } = {}) {
+export function exportFontsOf(
+  pdfDoc,
+  { fetchImpl = globalThis.fetch?.bind(globalThis), PDFLib = globalThis.PDFLib, log = console } = {},
+) {
   if (!cachesByDocument.has(pdfDoc)) cachesByDocument.set(pdfDoc, createCache(pdfDoc, { fetchImpl, PDFLib, log }));
   return cachesByDocument.get(pdfDoc);
 }

@@ -30,11 +30,15 @@ export function fieldTexts(field, PDFLib) {
  * whose characters no single face has. Without a form, does nothing; an
  * XFA packet stays.
  */
-export async function drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib, everyField = false, fonts = exportFontsOf(pdfDoc, { PDFLib }) }) {
+export async function drawFieldAppearancesInTheirFaces(
+  pdfDoc,
+  { PDFLib, everyField = false, fonts = exportFontsOf(pdfDoc, { PDFLib }) },
+) {
   if (!pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict)) return;
   await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
-      if (!everyField && !(typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate())) continue;
+      if (!everyField && !(typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate()))
+        continue;
       const values = fieldTexts(field, PDFLib);
       if (values.length === 0) continue;
       const font = await fonts.singleFontFor(values.join(" "));

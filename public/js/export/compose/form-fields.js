@@ -21,7 +21,15 @@ const SIGNATURE_BACKGROUND = 0.98;
 
 function fieldName(record, box, context) {
   const kind = record.type || "text";
-  const t = transformCoordinatesForRotation(box.x, box.y, box.width, box.height, context.baseWidth, context.baseHeight, context.placement.rotation);
+  const t = transformCoordinatesForRotation(
+    box.x,
+    box.y,
+    box.width,
+    box.height,
+    context.baseWidth,
+    context.baseHeight,
+    context.placement.rotation,
+  );
   return `${kind}_p${context.outputPage}_${Math.round(t.x)}_${Math.round(t.y)}`;
 }
 
@@ -36,8 +44,13 @@ function shownBox(box, placement) {
 
 function widgetOptions(rect, PDFLib, { background = 1, border = BORDER_GREY } = {}) {
   return {
-    x: rect.x, y: rect.y, width: rect.width, height: rect.height, borderWidth: 1,
-    borderColor: PDFLib.grayscale(border), backgroundColor: PDFLib.grayscale(background),
+    x: rect.x,
+    y: rect.y,
+    width: rect.width,
+    height: rect.height,
+    borderWidth: 1,
+    borderColor: PDFLib.grayscale(border),
+    backgroundColor: PDFLib.grayscale(background),
   };
 }
 
@@ -55,7 +68,13 @@ async function addSquareField(shown, record, context, addToPage) {
   const square = context.placement.rectPoints(shown.left, shown.bottom - side, side, side);
   addToPage(widgetOptions(square, context.PDFLib));
   if (record.label) {
-    await drawShownText(String(record.label), shown.left + side + LABEL.gap, shown.bottom - side / 2 + LABEL.rise, LABEL, context);
+    await drawShownText(
+      String(record.label),
+      shown.left + side + LABEL.gap,
+      shown.bottom - side / 2 + LABEL.rise,
+      LABEL,
+      context,
+    );
   }
 }
 
@@ -77,8 +96,10 @@ function radioGroupFor(record, rect, context) {
 async function addField(record, context) {
   const { page, PDFLib, placement, form, ensureUniqueFieldName } = context;
   const box = {
-    x: Number(record.x) || 0, y: Number(record.y) || 0,
-    width: (Number(record.width) || 0) + BORDER_GROWTH, height: (Number(record.height) || 0) + BORDER_GROWTH,
+    x: Number(record.x) || 0,
+    y: Number(record.y) || 0,
+    width: (Number(record.width) || 0) + BORDER_GROWTH,
+    height: (Number(record.height) || 0) + BORDER_GROWTH,
   };
   const name = fieldName(record, box, context);
   const shown = shownBox(box, placement);
@@ -91,7 +112,8 @@ async function addField(record, context) {
     }
     case "dropdown": {
       const field = form.createDropdown(ensureUniqueFieldName(name));
-      const options = Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS;
+      const options =
+        Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS;
       field.setOptions(options.map(String));
       field.addToPage(page, widgetOptions(rect, PDFLib));
       // Drawn again at the save, in a face that has its options (field-fonts.js).
@@ -101,7 +123,13 @@ async function addField(record, context) {
     case "signature": {
       const field = form.createTextField(ensureUniqueFieldName(`${name}_sig`));
       field.addToPage(page, widgetOptions(rect, PDFLib, { background: SIGNATURE_BACKGROUND, border: SIGN_HERE.grey }));
-      await drawShownText(SIGN_HERE.text, shown.left + SIGN_HERE.inset, shown.bottom - shown.height / 2 + SIGN_HERE.rise, SIGN_HERE, context);
+      await drawShownText(
+        SIGN_HERE.text,
+        shown.left + SIGN_HERE.inset,
+        shown.bottom - shown.height / 2 + SIGN_HERE.rise,
+        SIGN_HERE,
+        context,
+      );
       break;
     }
     case "radio": {
@@ -128,7 +156,10 @@ export async function drawFormFields(records, context) {
   try {
     form = context.pdfDoc.getForm();
   } catch (error) {
-    context.log.error(`The form of page ${context.outputPage} could not be opened; its ${records.length} new fields are left out.`, error);
+    context.log.error(
+      `The form of page ${context.outputPage} could not be opened; its ${records.length} new fields are left out.`,
+      error,
+    );
     return;
   }
   const fieldContext = { ...context, form };

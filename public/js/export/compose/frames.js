@@ -82,9 +82,15 @@ export function drawTextRuns(page, runs, { x = 0, y = 0, characterSpacing = 0, h
   let offset = 0;
   for (const run of runs) {
     if (run.text !== "") {
-      drawTextRun(page, run.text, { ...options, font: run.font, x: x + offset * Math.cos(radians), y: y + offset * Math.sin(radians) });
+      drawTextRun(page, run.text, {
+        ...options,
+        font: run.font,
+        x: x + offset * Math.cos(radians),
+        y: y + offset * Math.sin(radians),
+      });
     }
-    offset += (run.font.widthOfTextAtSize(run.text, options.size) + characterSpacing * [...run.text].length) * horizontalScale;
+    offset +=
+      (run.font.widthOfTextAtSize(run.text, options.size) + characterSpacing * [...run.text].length) * horizontalScale;
   }
   return offset;
 }

@@ -41,7 +41,8 @@ export function markPlacements(font, text) {
     const { xOffset, yOffset } = positions[index];
     const placed = {
       code: hex.slice(index * HEX_DIGITS_PER_GLYPH, (index + 1) * HEX_DIGITS_PER_GLYPH),
-      x: (pen + xOffset) / face.unitsPerEm, y: yOffset / face.unitsPerEm,
+      x: (pen + xOffset) / face.unitsPerEm,
+      y: yOffset / face.unitsPerEm,
     };
     pen += glyph.advanceWidth;
     if (glyph.codePoints.length === 1 && glyph.codePoints[0] === SPACE) {
@@ -64,7 +65,10 @@ function showGlyphs(PDFLib, glyphs, size, from) {
   let previous = from;
   for (const glyph of glyphs) {
     const at = { x: glyph.x * size, y: glyph.y * size };
-    operators.push(PDFLib.moveText(at.x - previous.x, at.y - previous.y), PDFLib.showText(PDFLib.PDFHexString.of(glyph.code)));
+    operators.push(
+      PDFLib.moveText(at.x - previous.x, at.y - previous.y),
+      PDFLib.showText(PDFLib.PDFHexString.of(glyph.code)),
+    );
     previous = at;
   }
   return { operators, at: previous };
@@ -81,7 +85,11 @@ export function drawPlacements(page, PDFLib, parts, { x, y, size, angle = 0, col
   const state = opacity === undefined ? undefined : page.maybeEmbedGraphicsState({ opacity });
   if (state) operators.push(PDFLib.setGraphicsState(state));
   if (color) operators.push(PDFLib.setFillingColor(color));
-  operators.push(PDFLib.beginText(), PDFLib.setFontAndSize(page.fontKey, size), PDFLib.rotateAndSkewTextRadiansAndTranslate(angle, 0, 0, x, y));
+  operators.push(
+    PDFLib.beginText(),
+    PDFLib.setFontAndSize(page.fontKey, size),
+    PDFLib.rotateAndSkewTextRadiansAndTranslate(angle, 0, 0, x, y),
+  );
   let at = { x: 0, y: 0 };
   for (const part of parts) {
     const shown = showGlyphs(PDFLib, part.glyphs, size, at);
@@ -89,7 +97,12 @@ export function drawPlacements(page, PDFLib, parts, { x, y, size, angle = 0, col
       operators.push(...shown.operators);
     } else {
       const actualText = page.doc.context.obj({ ActualText: PDFLib.PDFHexString.fromText(part.text) });
-      operators.push(PDFLib.PDFOperator.of(PDFLib.PDFOperatorNames.BeginMarkedContentSequence, [PDFLib.PDFName.of("Span"), actualText]));
+      operators.push(
+        PDFLib.PDFOperator.of(PDFLib.PDFOperatorNames.BeginMarkedContentSequence, [
+          PDFLib.PDFName.of("Span"),
+          actualText,
+        ]),
+      );
       operators.push(...shown.operators, PDFLib.endMarkedContent());
     }
     at = shown.at;

@@ -59,11 +59,24 @@ export function addLinks(links, context) {
   const { PDFHexString } = PDFLib;
   for (const link of links) {
     try {
-      const rect = placement.rect(Number(link.x) || 0, Number(link.y) || 0, Number(link.width) || 0, Number(link.height) || 0);
-      addAnnotation(page, {
-        Type: "Annot", Subtype: "Link", Rect: rectArray(rect), Border: [0, 0, 0],
-        A: { Type: "Action", S: "URI", URI: PDFHexString.of(hexOfAscii(asciiUri(link.url))) },
-      }, "link", context);
+      const rect = placement.rect(
+        Number(link.x) || 0,
+        Number(link.y) || 0,
+        Number(link.width) || 0,
+        Number(link.height) || 0,
+      );
+      addAnnotation(
+        page,
+        {
+          Type: "Annot",
+          Subtype: "Link",
+          Rect: rectArray(rect),
+          Border: [0, 0, 0],
+          A: { Type: "Action", S: "URI", URI: PDFHexString.of(hexOfAscii(asciiUri(link.url))) },
+        },
+        "link",
+        context,
+      );
     } catch (error) {
       log.error(`A link on page ${outputPage} could not be added.`, error);
     }
@@ -81,13 +94,27 @@ export function addComments(comments, context) {
   const side = COMMENT_ICON * placement.sx;
   for (const comment of comments) {
     try {
-      const rect = placement.rectPoints((Number(comment.x) || 0) * placement.sx, (Number(comment.y) || 0) * placement.sy, side, side);
-      addAnnotation(page, {
-        Type: "Annot", Subtype: "Text", Rect: rectArray(rect),
-        Contents: PDFHexString.fromText(String(comment.text || comment.content || "")),
-        Name: "Comment", Open: false, C: [...COMMENT_COLOR],
-        T: PDFHexString.fromText(String(comment.author || DEFAULT_AUTHOR)),
-      }, "comment", context);
+      const rect = placement.rectPoints(
+        (Number(comment.x) || 0) * placement.sx,
+        (Number(comment.y) || 0) * placement.sy,
+        side,
+        side,
+      );
+      addAnnotation(
+        page,
+        {
+          Type: "Annot",
+          Subtype: "Text",
+          Rect: rectArray(rect),
+          Contents: PDFHexString.fromText(String(comment.text || comment.content || "")),
+          Name: "Comment",
+          Open: false,
+          C: [...COMMENT_COLOR],
+          T: PDFHexString.fromText(String(comment.author || DEFAULT_AUTHOR)),
+        },
+        "comment",
+        context,
+      );
     } catch (error) {
       log.error(`A comment on page ${outputPage} could not be added.`, error);
     }

@@ -29,7 +29,12 @@ export function placementOfPage(page, pageBox, rotation, zoom) {
   if (!base || !(base.width > 0 && base.height > 0)) return null;
   return {
     base,
-    placement: createPagePlacement({ box: visibleBoxOfPage(page), baseWidth: base.width, baseHeight: base.height, rotation }),
+    placement: createPagePlacement({
+      box: visibleBoxOfPage(page),
+      baseWidth: base.width,
+      baseHeight: base.height,
+      rotation,
+    }),
   };
 }
 
@@ -50,7 +55,13 @@ export function applyCropMargins(page, margins, base, rotation) {
   const down = rh / base.height;
   const margin = (side, scale) => (Number(margins[side]) || 0) * scale;
   const crop = cropBoxForVisualMargins(
-    box.width, box.height, margin("left", across), margin("right", across), margin("top", down), margin("bottom", down), rotation,
+    box.width,
+    box.height,
+    margin("left", across),
+    margin("right", across),
+    margin("top", down),
+    margin("bottom", down),
+    rotation,
   );
   page.setCropBox(box.x + crop.x, box.y + crop.y, crop.width, crop.height);
 }

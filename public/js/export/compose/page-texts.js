@@ -29,9 +29,16 @@ export async function drawWatermark(settings, context) {
     const { r, g, b } = hexToRgb01(settings.color, "#888888");
     const turn = rotationAbout(-(Number(settings.rotation) || 0), 0, 0);
     const centre = placement.frame(placement.width / 2, placement.height / 2);
-    drawInFrame(page, PDFLib, [centre, turn], () => drawTextRuns(page, font.runsOf(text), {
-      x: -width / 2, y: -HALF_CAP_HEIGHT * size, size, color: PDFLib.rgb(r, g, b), opacity: Number(settings.opacity), PDFLib,
-    }));
+    drawInFrame(page, PDFLib, [centre, turn], () =>
+      drawTextRuns(page, font.runsOf(text), {
+        x: -width / 2,
+        y: -HALF_CAP_HEIGHT * size,
+        size,
+        color: PDFLib.rgb(r, g, b),
+        opacity: Number(settings.opacity),
+        PDFLib,
+      }),
+    );
   } catch (error) {
     if (error instanceof ExportRefusal) throw error;
     log.error(`The watermark of page ${outputPage} could not be drawn.`, error);
@@ -40,7 +47,9 @@ export async function drawWatermark(settings, context) {
 
 /** The page-number text of page `number` of `total`: the first "{n}", then the first "{total}" replaced. */
 export function pageNumberText(format, number, total) {
-  return String(format ?? "{n}").replace("{n}", () => String(number)).replace("{total}", () => String(total));
+  return String(format ?? "{n}")
+    .replace("{n}", () => String(number))
+    .replace("{total}", () => String(total));
 }
 
 function pageNumberOrigin(position, box, width) {
@@ -51,12 +60,18 @@ function pageNumberOrigin(position, box, width) {
   const bottom = box.y + m;
   const top = box.y + box.height - m;
   switch (position) {
-    case "bottom-left": return { x: left, y: bottom };
-    case "bottom-right": return { x: right, y: bottom };
-    case "top-center": return { x: centre, y: top };
-    case "top-left": return { x: left, y: top };
-    case "top-right": return { x: right, y: top };
-    default: return { x: centre, y: bottom };
+    case "bottom-left":
+      return { x: left, y: bottom };
+    case "bottom-right":
+      return { x: right, y: bottom };
+    case "top-center":
+      return { x: centre, y: top };
+    case "top-left":
+      return { x: left, y: top };
+    case "top-right":
+      return { x: right, y: top };
+    default:
+      return { x: centre, y: bottom };
   }
 }
 
@@ -118,8 +133,21 @@ export async function drawRecognisedText(blocks, { page, PDFLib, placement, font
     const origin = placement.frame(nx * placement.width, (ny + nh) * placement.height);
     const state = [PDFLib.setCharacterSpacing(spacing)];
     if (scale !== 1) state.push(PDFLib.setCharacterSqueeze(scale * PERCENT));
-    drawInFrame(page, PDFLib, [origin], () => drawTextRuns(page, font.runsOf(text), {
-      x: 0, y: 0, size, color: PDFLib.rgb(0, 0, 0), opacity: 0, characterSpacing: spacing, horizontalScale: scale,
-    }), state);
+    drawInFrame(
+      page,
+      PDFLib,
+      [origin],
+      () =>
+        drawTextRuns(page, font.runsOf(text), {
+          x: 0,
+          y: 0,
+          size,
+          color: PDFLib.rgb(0, 0, 0),
+          opacity: 0,
+          characterSpacing: spacing,
+          horizontalScale: scale,
+        }),
+      state,
+    );
   }
 }

@@ -29,10 +29,14 @@ const isTurned = (rotation) => rotation === QUARTER || rotation === THREE_QUARTE
  */
 export function transformCoordinatesForRotation(x, y, width, height, pageWidth, pageHeight, rotation) {
   switch (rotation) {
-    case QUARTER: return { x: y, y: pageWidth - x - width, width: height, height: width };
-    case HALF: return { x: pageWidth - x - width, y: pageHeight - y - height, width, height };
-    case THREE_QUARTERS: return { x: pageHeight - y - height, y: x, width: height, height: width };
-    default: return { x, y, width, height };
+    case QUARTER:
+      return { x: y, y: pageWidth - x - width, width: height, height: width };
+    case HALF:
+      return { x: pageWidth - x - width, y: pageHeight - y - height, width, height };
+    case THREE_QUARTERS:
+      return { x: pageHeight - y - height, y: x, width: height, height: width };
+    default:
+      return { x, y, width, height };
   }
 }
 
@@ -81,10 +85,14 @@ export function createPagePlacement({ box, baseWidth, baseHeight, rotation }) {
 
   function toPdf(X, Y) {
     switch (turn) {
-      case QUARTER: return { x: box.x + Y, y: box.y + X };
-      case HALF: return { x: box.x + box.width - X, y: box.y + Y };
-      case THREE_QUARTERS: return { x: box.x + box.width - Y, y: box.y + box.height - X };
-      default: return { x: box.x + X, y: box.y + box.height - Y };
+      case QUARTER:
+        return { x: box.x + Y, y: box.y + X };
+      case HALF:
+        return { x: box.x + box.width - X, y: box.y + Y };
+      case THREE_QUARTERS:
+        return { x: box.x + box.width - Y, y: box.y + box.height - X };
+      default:
+        return { x: box.x + X, y: box.y + box.height - Y };
     }
   }
 
@@ -106,7 +114,18 @@ export function createPagePlacement({ box, baseWidth, baseHeight, rotation }) {
   }
 
   return {
-    rotation: turn, angle: turn, sx, sy, scale: Math.min(sx, sy), width, height, toPdf, point, rect, rectPoints, frame,
+    rotation: turn,
+    angle: turn,
+    sx,
+    sy,
+    scale: Math.min(sx, sy),
+    width,
+    height,
+    toPdf,
+    point,
+    rect,
+    rectPoints,
+    frame,
   };
 }
 
@@ -129,7 +148,8 @@ export function cropBoxForVisualMargins(pageWidth, pageHeight, left, right, top,
   const x = Math.min(Math.max(0, unturned.x), pageWidth);
   const y = Math.min(Math.max(0, unturned.y), pageHeight);
   return {
-    x, y,
+    x,
+    y,
     width: Math.max(1, Math.min(pageWidth - x, unturned.width)),
     height: Math.max(1, Math.min(pageHeight - y, unturned.height)),
   };
@@ -137,9 +157,13 @@ export function cropBoxForVisualMargins(pageWidth, pageHeight, left, right, top,
 
 function unturnCropBox({ x, y, width, height }, pageWidth, pageHeight, turn) {
   switch (turn) {
-    case QUARTER: return { x: pageWidth - y - height, y: x, width: height, height: width };
-    case HALF: return { x: pageWidth - x - width, y: pageHeight - y - height, width, height };
-    case THREE_QUARTERS: return { x: y, y: pageHeight - x - width, width: height, height: width };
-    default: return { x, y, width, height };
+    case QUARTER:
+      return { x: pageWidth - y - height, y: x, width: height, height: width };
+    case HALF:
+      return { x: pageWidth - x - width, y: pageHeight - y - height, width, height };
+    case THREE_QUARTERS:
+      return { x: y, y: pageHeight - x - width, width: height, height: width };
+    default:
+      return { x, y, width, height };
   }
 }

@@ -18,7 +18,12 @@ function drawBox(record, style, context) {
   const { page, placement } = context;
   // Neither border nor fill shows nothing (the library would paint it black).
   if (!style.border && !style.fill) return;
-  const box = placement.rect(Number(record.x) || 0, Number(record.y) || 0, Number(record.width) || 0, Number(record.height) || 0);
+  const box = placement.rect(
+    Number(record.x) || 0,
+    Number(record.y) || 0,
+    Number(record.width) || 0,
+    Number(record.height) || 0,
+  );
   const inset = style.border ? style.thickness : 0;
   const paint = {
     borderWidth: style.border ? style.thickness : 0,
@@ -27,14 +32,20 @@ function drawBox(record, style, context) {
   };
   if (record.type === "circle") {
     page.drawEllipse({
-      x: box.x + box.width / 2, y: box.y + box.height / 2,
-      xScale: Math.max(0, (box.width - inset) / 2), yScale: Math.max(0, (box.height - inset) / 2), ...paint,
+      x: box.x + box.width / 2,
+      y: box.y + box.height / 2,
+      xScale: Math.max(0, (box.width - inset) / 2),
+      yScale: Math.max(0, (box.height - inset) / 2),
+      ...paint,
     });
     return;
   }
   page.drawRectangle({
-    x: box.x + inset / 2, y: box.y + inset / 2,
-    width: Math.max(0, box.width - inset), height: Math.max(0, box.height - inset), ...paint,
+    x: box.x + inset / 2,
+    y: box.y + inset / 2,
+    width: Math.max(0, box.width - inset),
+    height: Math.max(0, box.height - inset),
+    ...paint,
   });
 }
 

@@ -25,7 +25,10 @@ function drawMarkupRect(rect, type, style, context) {
   }
   const lineY = type === "strikethrough" ? y + h / 2 : y + h;
   page.drawLine({
-    start: placement.point(x, lineY), end: placement.point(x + w, lineY), thickness: style.thickness, color: style.color,
+    start: placement.point(x, lineY),
+    end: placement.point(x + w, lineY),
+    thickness: style.thickness,
+    color: style.color,
   });
 }
 
@@ -81,7 +84,13 @@ export function drawStrokes(records, context) {
     const thickness = (Number(record.strokeWidth) || DEFAULT_STROKE) * placement.scale;
     const points = placedStrokePoints(record).map((p) => placement.point(p.x, p.y));
     for (let index = 1; index < points.length; index++) {
-      page.drawLine({ start: points[index - 1], end: points[index], thickness, color, lineCap: PDFLib.LineCapStyle.Round });
+      page.drawLine({
+        start: points[index - 1],
+        end: points[index],
+        thickness,
+        color,
+        lineCap: PDFLib.LineCapStyle.Round,
+      });
     }
   }
 }

@@ -19,7 +19,9 @@ const HEX = /^#?[0-9a-f]{6}$/i;
 
 function tableNode(record, pageBox) {
   const id = String(record.id ?? "");
-  return pageBox?.querySelector(`.pdf-table[data-element-id="${globalThis.CSS?.escape ? CSS.escape(id) : id}"]`) ?? null;
+  return (
+    pageBox?.querySelector(`.pdf-table[data-element-id="${globalThis.CSS?.escape ? CSS.escape(id) : id}"]`) ?? null
+  );
 }
 
 // The shown size of every cell (÷ zoom) goes into the record.
@@ -65,11 +67,13 @@ async function drawTable(record, context) {
   const node = tableNode(record, pageBox);
   if (node) refreshCellSizes(record, node, zoom);
   const style = {
-    fontFamily: record.fontFamily || DEFAULTS.fontFamily, fontSize: Number(record.fontSize) || DEFAULTS.fontSize,
+    fontFamily: record.fontFamily || DEFAULTS.fontFamily,
+    fontSize: Number(record.fontSize) || DEFAULTS.fontSize,
     borderWidth: Number(record.borderWidth) || DEFAULTS.borderWidth,
   };
   const border = HEX.test(String(record.borderColor ?? DEFAULTS.borderColor).trim())
-    ? hexToRgb01(record.borderColor ?? DEFAULTS.borderColor) : UNREADABLE_BORDER;
+    ? hexToRgb01(record.borderColor ?? DEFAULTS.borderColor)
+    : UNREADABLE_BORDER;
   const borderColor = PDFLib.rgb(border.r, border.g, border.b);
   let top = Number(record.y) || 0;
   for (const [row, cells] of (record.cells ?? []).entries()) {

@@ -51,7 +51,13 @@ function layoutFromNode(node, text, font, size, { placement, zoom }, copyShown) 
       return { baseline, lines, advance, direction, width: maxWidth };
     }
   }
-  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE, direction, width: maxWidth };
+  return {
+    baseline,
+    lines: splitTextIntoLines(text, font, size, maxWidth),
+    advance: size * LINE_ADVANCE,
+    direction,
+    width: maxWidth,
+  };
 }
 
 // Without a node: the stored top plus the font's ascent, the stored width.
@@ -59,7 +65,13 @@ function layoutFromRecord(record, text, font, size, { placement }) {
   const baseline = ((Number(record.y) || 0) + BORDER_PX) * placement.sy + ascentAtSize(font.primaryFont, size);
   const width = Number(record.width) > 0 ? Number(record.width) : DEFAULT_BOX_WIDTH;
   const maxWidth = (width - WRAP_ALLOWANCE_PX) * placement.sx;
-  return { baseline, lines: splitTextIntoLines(text, font, size, maxWidth), advance: size * LINE_ADVANCE, direction: "ltr", width: maxWidth };
+  return {
+    baseline,
+    lines: splitTextIntoLines(text, font, size, maxWidth),
+    advance: size * LINE_ADVANCE,
+    direction: "ltr",
+    width: maxWidth,
+  };
 }
 
 // Lines start at the left edge; a right-to-left box's at its right edge.
@@ -72,7 +84,10 @@ function drawLines(page, lines, { font, size, color, advance, underline, directi
     if (underline && line.width > 0) {
       const lineY = y - UNDERLINE_OFFSET * size;
       page.drawLine({
-        start: { x, y: lineY }, end: { x: x + line.width, y: lineY }, thickness: UNDERLINE_THICKNESS * size, color: rgb,
+        start: { x, y: lineY },
+        end: { x: x + line.width, y: lineY },
+        thickness: UNDERLINE_THICKNESS * size,
+        color: rgb,
       });
     }
   });
@@ -83,7 +98,12 @@ async function drawTextBox(record, context) {
   const override = overrideFor(overrides, record.id);
   const text = override ?? record.text;
   if (typeof text !== "string" || text.trim() === "") return;
-  const font = await fonts.textLayout(text, record.fontFamily || "helvetica", record.fontWeight || "normal", record.fontStyle || "normal");
+  const font = await fonts.textLayout(
+    text,
+    record.fontFamily || "helvetica",
+    record.fontWeight || "normal",
+    record.fontStyle || "normal",
+  );
   const size = Number(record.fontSize) > 0 ? Number(record.fontSize) : DEFAULT_FONT_SIZE;
   const node = textBoxNode(record, pageBox);
   const layout = node
@@ -97,10 +117,18 @@ async function drawTextBox(record, context) {
     const cy = -(layout.lines.length * layout.advance) / 2 + ascentAtSize(font.primaryFont, size);
     matrices.push(rotationAbout(-rotation, widest / 2, cy));
   }
-  drawInFrame(page, PDFLib, matrices, () => drawLines(page, layout.lines, {
-    font, size, color: textColor01(record.color), advance: layout.advance,
-    underline: record.textDecoration === "underline", direction: layout.direction, width: layout.width, PDFLib,
-  }));
+  drawInFrame(page, PDFLib, matrices, () =>
+    drawLines(page, layout.lines, {
+      font,
+      size,
+      color: textColor01(record.color),
+      advance: layout.advance,
+      underline: record.textDecoration === "underline",
+      direction: layout.direction,
+      width: layout.width,
+      PDFLib,
+    }),
+  );
 }
 
 /**

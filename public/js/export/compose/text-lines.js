@@ -6,8 +6,16 @@
 // A character whose top lies this many px below the previous one starts a line.
 const NEW_LINE_STEP_PX = 2;
 const COPIED_STYLES = [
-  "whiteSpace", "wordWrap", "overflowWrap", "wordBreak", "fontFamily", "fontSize", "fontWeight", "fontStyle",
-  "letterSpacing", "lineHeight",
+  "whiteSpace",
+  "wordWrap",
+  "overflowWrap",
+  "wordBreak",
+  "fontFamily",
+  "fontSize",
+  "fontWeight",
+  "fontStyle",
+  "letterSpacing",
+  "lineHeight",
 ];
 
 function measuringCopy(area, text) {
@@ -16,8 +24,14 @@ function measuringCopy(area, text) {
   const copy = doc.createElement("div");
   for (const name of COPIED_STYLES) copy.style[name] = style[name];
   Object.assign(copy.style, {
-    position: "absolute", visibility: "hidden", left: "-100000px", top: "0", padding: "0", border: "0",
-    boxSizing: "content-box", width: `${area.clientWidth}px`,
+    position: "absolute",
+    visibility: "hidden",
+    left: "-100000px",
+    top: "0",
+    padding: "0",
+    border: "0",
+    boxSizing: "content-box",
+    width: `${area.clientWidth}px`,
   });
   copy.textContent = text;
   doc.body.appendChild(copy);

@@ -13,7 +13,8 @@ const IGNORABLE = /\p{Default_Ignorable_Code_Point}/u;
 const WHITE_SPACE = /\s/u;
 // Scripts that the font library lays out right to left by itself: it
 // reverses the glyphs of a run whose first character of a script is one of these.
-const SELF_REVERSED = /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}]/u;
+const SELF_REVERSED =
+  /[\p{Script=Arabic}\p{Script=Hebrew}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}]/u;
 const SCRIPTED = /[^\p{Script=Common}\p{Script=Inherited}\p{Script=Unknown}]/u;
 
 /** What a face lookup answers for a file not fetched yet. */

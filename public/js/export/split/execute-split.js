@@ -7,7 +7,11 @@ import { nativeSaveOrDownload } from "../native-save.js";
 import { exportPassword } from "../password-dialog.js";
 import { buildSplitParts, packSplitArchive } from "./split-parts.js";
 import {
-  buildSplits, describeSplitRangeProblem, parseSplitRangeSpec, safeEntryName, splitArchiveName,
+  buildSplits,
+  describeSplitRangeProblem,
+  parseSplitRangeSpec,
+  safeEntryName,
+  splitArchiveName,
 } from "./split-ranges.js";
 
 const PDF_TYPE = "application/pdf";
@@ -30,7 +34,14 @@ async function sourceBytes(extra) {
  * document or when no part results (then the range problem is alerted).
  * Rejects when the export, a part or the archive fails; nothing is saved then.
  */
-export async function executeSplit(splitType, rangeStr, interval, filenamePattern, extra = {}, { root = globalThis } = {}) {
+export async function executeSplit(
+  splitType,
+  rangeStr,
+  interval,
+  filenamePattern,
+  extra = {},
+  { root = globalThis } = {},
+) {
   if (!extra.baseBlob && !getPdfDoc()) return 0;
   const bytes = await sourceBytes(extra);
   if (!bytes) return 0;
@@ -45,10 +56,22 @@ export async function executeSplit(splitType, rangeStr, interval, filenamePatter
   const password = extra.password || exportPassword(root.document) || "";
   const parts = await buildSplitParts(source, splits, { PDFLib, password, root });
   if (parts.length === 1) {
-    await nativeSaveOrDownload(new Blob([parts[0].bytes], { type: PDF_TYPE }), safeEntryName(parts[0].name), "PDF Files", ["pdf"], { root });
+    await nativeSaveOrDownload(
+      new Blob([parts[0].bytes], { type: PDF_TYPE }),
+      safeEntryName(parts[0].name),
+      "PDF Files",
+      ["pdf"],
+      { root },
+    );
   } else {
     const archive = await packSplitArchive(parts, root.JSZip);
-    await nativeSaveOrDownload(archive, safeEntryName(splitArchiveName(root.originalPDFFilename)), "ZIP Files", ["zip"], { root });
+    await nativeSaveOrDownload(
+      archive,
+      safeEntryName(splitArchiveName(root.originalPDFFilename)),
+      "ZIP Files",
+      ["zip"],
+      { root },
+    );
   }
   return parts.length;
 }

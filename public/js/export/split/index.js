@@ -5,7 +5,10 @@ import { bindSplitDialog } from "./split-dialog.js";
 
 export { executeSplit };
 export {
-  describeSplitRangeProblem, formatSplitRangeLabel, getDefaultSplitFilename, parseSplitRangeSpec,
+  describeSplitRangeProblem,
+  formatSplitRangeLabel,
+  getDefaultSplitFilename,
+  parseSplitRangeSpec,
 } from "./split-ranges.js";
 
 /** Publishes `executeSplit` on window and binds the split dialog. */

@@ -4,9 +4,7 @@
 
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getCurrentPdf } from "../document-access.js";
-import {
-  buildSplits, describeSplitRangeProblem, parseSplitInterval, parseSplitRangeSpec,
-} from "./split-ranges.js";
+import { buildSplits, describeSplitRangeProblem, parseSplitInterval, parseSplitRangeSpec } from "./split-ranges.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_LABEL = "Split PDF";
@@ -33,7 +31,7 @@ function parts(document) {
 /** The page count the dialog works with: the editor's page boxes, else the loaded document's pages. */
 export function splitPageCount(document = globalThis.document) {
   const boxes = allPageBoxes(document).length;
-  return boxes > 0 ? boxes : getCurrentPdf()?.numPages ?? 0;
+  return boxes > 0 ? boxes : (getCurrentPdf()?.numPages ?? 0);
 }
 
 function documentIcon(document) {
@@ -58,17 +56,20 @@ function selectedType(ui) {
 function refreshPreview(ui) {
   const type = selectedType(ui);
   const names = buildSplits(type, splitPageCount(ui.document), {
-    rangeStr: ui.rangeField.value, interval: parseSplitInterval(ui.intervalField.value),
+    rangeStr: ui.rangeField.value,
+    interval: parseSplitInterval(ui.intervalField.value),
   }).map((split) => split.name);
   ui.count.textContent = `${names.length} files`;
-  ui.grid.replaceChildren(...names.map((name) => {
-    const item = ui.document.createElement("div");
-    item.className = "split-preview-item";
-    const label = ui.document.createElement("span");
-    label.textContent = name;
-    item.append(documentIcon(ui.document), label);
-    return item;
-  }));
+  ui.grid.replaceChildren(
+    ...names.map((name) => {
+      const item = ui.document.createElement("div");
+      item.className = "split-preview-item";
+      const label = ui.document.createElement("span");
+      label.textContent = name;
+      item.append(documentIcon(ui.document), label);
+      return item;
+    }),
+  );
 }
 
 function choose(ui, type) {

@@ -77,14 +77,23 @@ export function copyFormToPart(source, part, PDFLib) {
  * @param {number[]} pages
  * @param {{PDFLib?: any, password?: string, root?: any, revision6Entries?: any}} [options]
  */
-export async function buildSplitPart(source, pages, { PDFLib, password = "", root = globalThis, revision6Entries = null } = {}) {
+export async function buildSplitPart(
+  source,
+  pages,
+  { PDFLib, password = "", root = globalThis, revision6Entries = null } = {},
+) {
   const part = await PDFLib.PDFDocument.create();
   for (const page of await part.copyPages(source, pages)) part.addPage(page);
   copyFormToPart(source, part, PDFLib);
   if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL, root);
   const bytes = await part.save();
   if (!password) return bytes;
-  return applyPasswordProtectionToBytes(bytes, password, { updateFieldAppearances: false, debugLabel: "split-part" }, { PDFLib, root, revision6Entries });
+  return applyPasswordProtectionToBytes(
+    bytes,
+    password,
+    { updateFieldAppearances: false, debugLabel: "split-part" },
+    { PDFLib, root, revision6Entries },
+  );
 }
 
 /**
@@ -95,9 +104,17 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", roo
  * @param {{name: string, pages: number[]}[]} splits
  * @param {{PDFLib?: any, password?: string, root?: any, revision6Entries?: any}} [options]
  */
-export async function buildSplitParts(source, splits, { PDFLib, password = "", root = globalThis, revision6Entries = null } = {}) {
+export async function buildSplitParts(
+  source,
+  splits,
+  { PDFLib, password = "", root = globalThis, revision6Entries = null } = {},
+) {
   const parts = [];
-  for (const split of splits) parts.push({ name: split.name, bytes: await buildSplitPart(source, split.pages, { PDFLib, password, root, revision6Entries }) });
+  for (const split of splits)
+    parts.push({
+      name: split.name,
+      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, root, revision6Entries }),
+    });
   return parts;
 }
 

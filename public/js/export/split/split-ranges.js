@@ -25,7 +25,10 @@ const UNSAFE_NAME_CHARACTERS = /[/\\\u0000-\u001f\u007f]/g;
 export function parseSplitRangeSpec(rangeStr, totalPages) {
   const ranges = [];
   const invalid = [];
-  for (const part of String(rangeStr ?? "").split(",").map((text) => text.trim()).filter(Boolean)) {
+  for (const part of String(rangeStr ?? "")
+    .split(",")
+    .map((text) => text.trim())
+    .filter(Boolean)) {
     const match = RANGE_PART.exec(part);
     const start = match ? Number(match[1]) : NaN;
     const end = match ? Number(match[2] ?? match[1]) : NaN;
@@ -104,13 +107,16 @@ function run(start, end, pattern) {
 export function buildSplits(splitType, total, { rangeStr = "", interval = DEFAULT_SPLIT_INTERVAL, pattern } = {}) {
   if (!SPLIT_TYPES.includes(splitType)) throw new Error(`Unknown split type "${splitType}"`);
   const namePattern = pattern ?? getDefaultSplitFilename("{{range}}");
-  if (splitType === "single") return Array.from({ length: total }, (_, index) => run(index + 1, index + 1, namePattern));
+  if (splitType === "single")
+    return Array.from({ length: total }, (_, index) => run(index + 1, index + 1, namePattern));
   if (splitType === "range") {
     return parseSplitRangeSpec(rangeStr, total).ranges.map(({ start, end }) => run(start, end, namePattern));
   }
-  if (!Number.isInteger(interval) || interval < 1) throw new Error("The split interval must be a whole number of at least 1");
+  if (!Number.isInteger(interval) || interval < 1)
+    throw new Error("The split interval must be a whole number of at least 1");
   const splits = [];
-  for (let start = 1; start <= total; start += interval) splits.push(run(start, Math.min(total, start + interval - 1), namePattern));
+  for (let start = 1; start <= total; start += interval)
+    splits.push(run(start, Math.min(total, start + interval - 1), namePattern));
   return splits;
 }
 

@@ -55,14 +55,19 @@ function basePoint(canvas, event) {
  */
 export function saveDrawing(pageNum, points, colour, width) {
   takeUndoSnapshot();
-  const record = createDrawingRecord({ paths: points.map(({ x, y }) => ({ x, y })), color: colour, strokeWidth: width });
+  const record = createDrawingRecord({
+    paths: points.map(({ x, y }) => ({ x, y })),
+    color: colour,
+    strokeWidth: width,
+  });
   if (!Array.isArray(elementMaps.drawings.get(pageNum))) elementMaps.drawings.set(pageNum, []);
   elementMaps.drawings.get(pageNum).push(record);
   markDocumentChanged();
   const pageBox = pageBoxes().find((box) => originalOf(box) === pageNum);
   if (pageBox) {
-    renderDrawing(record, pageBox, pageNum, { zoom: currentZoom() })
-      .catch((error) => console.error("The drawing could not be shown:", error));
+    renderDrawing(record, pageBox, pageNum, { zoom: currentZoom() }).catch((error) =>
+      console.error("The drawing could not be shown:", error),
+    );
     const canvas = pageBox.querySelector(`.${CANVAS_CLASS}`);
     canvas?.getContext("2d")?.clearRect(0, 0, canvas.width, canvas.height);
   }
@@ -72,7 +77,8 @@ export function saveDrawing(pageNum, points, colour, width) {
 function bindStrokes(canvas, pageBox) {
   let stroke = null;
   const finish = () => {
-    if (stroke && stroke.points.length >= 2) saveDrawing(originalOf(pageBox), stroke.points, stroke.color, stroke.width);
+    if (stroke && stroke.points.length >= 2)
+      saveDrawing(originalOf(pageBox), stroke.points, stroke.color, stroke.width);
     stroke = null;
   };
   canvas.addEventListener("mousedown", (event) => {
@@ -91,11 +97,15 @@ function bindStrokes(canvas, pageBox) {
   });
   canvas.addEventListener("mouseup", finish);
   canvas.addEventListener("mouseleave", finish);
-  canvas.addEventListener("wheel", (event) => {
-    if (!isModeOn(DRAW_FLAG)) return;
-    event.preventDefault();
-    event.stopPropagation();
-  }, { passive: false });
+  canvas.addEventListener(
+    "wheel",
+    (event) => {
+      if (!isModeOn(DRAW_FLAG)) return;
+      event.preventDefault();
+      event.stopPropagation();
+    },
+    { passive: false },
+  );
 }
 
 /** Makes the drawing canvas of `pageBox` anew (active), with the page's strokes drawn on it. */

@@ -4,7 +4,12 @@
 
 import { elementMaps } from "../../elements/element-maps.js";
 import { makeElementDraggable } from "../../interaction/drag.js";
-import { createDeleteButton, setupHoverEvents, updateDeleteButtonPosition, updateHandles } from "../../interaction/handles.js";
+import {
+  createDeleteButton,
+  setupHoverEvents,
+  updateDeleteButtonPosition,
+  updateHandles,
+} from "../../interaction/handles.js";
 import { createResizeHandles } from "../../interaction/resize.js";
 import { createRotationHandle } from "../../interaction/rotate.js";
 import { hooks } from "../../wiring/hooks.js";
@@ -45,7 +50,11 @@ export async function renderDrawing(record, pageBox, pageNum, { zoom = 1, isCurr
   node.dataset.elementId = String(record.id);
   const box = drawingBox(record, zoom);
   Object.assign(node.style, {
-    left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px`, pointerEvents: "auto",
+    left: `${box.left}px`,
+    top: `${box.top}px`,
+    width: `${box.width}px`,
+    height: `${box.height}px`,
+    pointerEvents: "auto",
   });
   if (Number(record.rotation)) node.style.transform = `rotate(${record.rotation}deg)`;
   const loaded = new Promise((resolve, reject) => {

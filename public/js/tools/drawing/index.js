@@ -20,7 +20,8 @@ const DRAW_FLAG = "isDrawMode";
 const KEEP_PICKER = `#${BUTTON_ID}, .toolbar-dropdown, .toolbar-dropdown-content`;
 
 registerElementTool("drawings", {
-  buildNode: (record, { pageBox, originalPage, zoom, isCurrent }) => renderDrawing(record, pageBox, originalPage, { zoom, isCurrent }),
+  buildNode: (record, { pageBox, originalPage, zoom, isCurrent }) =>
+    renderDrawing(record, pageBox, originalPage, { zoom, isCurrent }),
 });
 
 const byId = (id) => document.getElementById(id);
@@ -37,7 +38,9 @@ function bindPicker() {
   const colour = byId("draw-color");
   const width = byId("draw-stroke-width");
   const shown = byId("stroke-width-value");
-  colour?.addEventListener("input", () => { pen.color = colour.value; });
+  colour?.addEventListener("input", () => {
+    pen.color = colour.value;
+  });
   width?.addEventListener("input", () => {
     pen.width = Number(width.value) || pen.width;
     if (shown) shown.textContent = String(pen.width);

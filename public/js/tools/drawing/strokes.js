@@ -47,7 +47,10 @@ export function strokePicture(record, ratio = globalThis.devicePixelRatio || 1) 
   canvas.height = Math.max(1, Math.ceil((extent.height + 2 * DRAWING_MARGIN) * ratio));
   const context = canvas.getContext("2d");
   context.scale(ratio, ratio);
-  const shifted = points.map((point) => ({ x: point.x - extent.x + DRAWING_MARGIN, y: point.y - extent.y + DRAWING_MARGIN }));
+  const shifted = points.map((point) => ({
+    x: point.x - extent.x + DRAWING_MARGIN,
+    y: point.y - extent.y + DRAWING_MARGIN,
+  }));
   redrawPath(context, shifted, record.color, Number(record.strokeWidth) || 1);
   return canvas.toDataURL("image/png");
 }

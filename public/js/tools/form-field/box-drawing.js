@@ -22,7 +22,10 @@ export function spannedBox(start, end) {
   const left = Math.trunc(Math.min(start.x, end.x));
   const top = Math.trunc(Math.min(start.y, end.y));
   return {
-    left, top, width: Math.trunc(Math.max(start.x, end.x)) - left, height: Math.trunc(Math.max(start.y, end.y)) - top,
+    left,
+    top,
+    width: Math.trunc(Math.max(start.x, end.x)) - left,
+    height: Math.trunc(Math.max(start.y, end.y)) - top,
   };
 }
 
@@ -41,7 +44,10 @@ function pointIn(pageBox, event) {
 
 function setPreview(preview, box) {
   Object.assign(preview.style, {
-    left: `${box.left}px`, top: `${box.top}px`, width: `${box.width}px`, height: `${box.height}px`,
+    left: `${box.left}px`,
+    top: `${box.top}px`,
+    width: `${box.width}px`,
+    height: `${box.height}px`,
   });
 }
 

@@ -57,7 +57,12 @@ function optionRow(list, text) {
   const row = make("div", { className: "dropdown-option-row" });
   const input = make("input", { type: "text", className: "dropdown-option-input", placeholder: OPTION_PLACEHOLDER });
   input.value = text;
-  const remove = make("button", { type: "button", className: "dropdown-option-remove", title: "Remove option", textContent: "×" });
+  const remove = make("button", {
+    type: "button",
+    className: "dropdown-option-remove",
+    title: "Remove option",
+    textContent: "×",
+  });
   remove.addEventListener("click", () => row.remove());
   row.append(input, remove);
   list.appendChild(row);
@@ -78,7 +83,12 @@ function buildOptionsBody(modal) {
       markDocumentChanged();
       modal.classList.remove(SHOWN);
     };
-    buttonRow(body, "Save", () => parts.cancel(), () => parts.save());
+    buttonRow(
+      body,
+      "Save",
+      () => parts.cancel(),
+      () => parts.save(),
+    );
     return parts;
   };
 }
@@ -95,7 +105,8 @@ export function openDropdownOptionsEditor(node, record) {
   const parts = dialogParts(modal, buildOptionsBody(modal));
   parts.record = record;
   parts.list.replaceChildren();
-  const options = Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS;
+  const options =
+    Array.isArray(record.options) && record.options.length > 0 ? record.options : DROPDOWN_PLACEHOLDER_OPTIONS;
   for (const option of options) optionRow(parts.list, String(option));
   modal.classList.add(SHOWN);
 }
@@ -122,7 +133,12 @@ function buildLabelBody(modal) {
         parts.cancel();
       }
     });
-    buttonRow(body, "Save", () => parts.cancel(), () => parts.save());
+    buttonRow(
+      body,
+      "Save",
+      () => parts.cancel(),
+      () => parts.save(),
+    );
     return parts;
   };
 }
@@ -140,7 +156,7 @@ export function openLabelEditor(node, record, labelNode) {
   Object.assign(parts, { record, labelNode });
   const heading = modal.querySelector("h3");
   if (heading) heading.textContent = labelEditorHeading(record.type);
-  parts.input.value = typeof record.label === "string" ? record.label : labelNode?.textContent ?? "";
+  parts.input.value = typeof record.label === "string" ? record.label : (labelNode?.textContent ?? "");
   modal.classList.add(SHOWN);
   parts.input.focus();
   parts.input.select();

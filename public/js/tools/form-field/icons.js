@@ -2,8 +2,9 @@
 // The markup is this module's own constant text; nothing from outside is
 // ever put into it. Imports nothing.
 
-const svg = (body) => `<svg viewBox="0 0 24 24" width="16" height="16" fill="none" stroke="currentColor" `
-  + `stroke-width="2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">${body}</svg>`;
+const svg = (body) =>
+  `<svg viewBox="0 0 24 24" width="16" height="16" fill="none" stroke="currentColor" ` +
+  `stroke-width="2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">${body}</svg>`;
 
 const ICONS = Object.freeze({
   text: svg('<rect x="3" y="6" width="18" height="12" rx="2"/><path d="M7 10v4M9 10H5"/>'),

@@ -42,8 +42,12 @@ export function insertPosition(visible, size, zoom) {
 /** The record of another option below `parent`: same type and size, 5 px below, the parent's group. */
 export function nextOptionRecord(parent) {
   return createInputBoxRecord({
-    type: parent.type, x: parent.x, y: parent.y + parent.height + OPTION_GAP,
-    width: parent.width, height: parent.height, group: parent.group,
+    type: parent.type,
+    x: parent.x,
+    y: parent.y + parent.height + OPTION_GAP,
+    width: parent.width,
+    height: parent.height,
+    group: parent.group,
   });
 }
 
@@ -73,7 +77,12 @@ function actionsFor(record) {
     editLabel: (labelNode) => openLabelEditor(node, record, labelNode),
     addOption: () => addAnotherOption(record, pageKeyOf(node), pageBoxOf(node)),
   };
-  return { actions, bind: (built) => { node = built; } };
+  return {
+    actions,
+    bind: (built) => {
+      node = built;
+    },
+  };
 }
 
 /** Builds, places and wires the node of `record` on `pageBox`; answers it. */
@@ -115,8 +124,10 @@ export function insertFormField(type) {
   const zoom = currentZoom();
   const pageRect = page.getBoundingClientRect();
   const inPage = {
-    left: visibleRect.left - pageRect.left, top: visibleRect.top - pageRect.top,
-    width: visibleRect.width, height: visibleRect.height,
+    left: visibleRect.left - pageRect.left,
+    top: visibleRect.top - pageRect.top,
+    width: visibleRect.width,
+    height: visibleRect.height,
   };
   const kind = INPUT_BOX_SIZES[type] ? type : "text";
   const record = createInputBoxRecord({ type: kind, ...insertPosition(inPage, fieldSize(kind), zoom) });
@@ -151,8 +162,13 @@ export function addAnotherOption(parentRecord, pageNum, pageBox) {
 export function placeDrawnField(type, box, pageBox, pageNum) {
   const zoom = currentZoom();
   const record = {
-    id: generateId(), x: box.left / zoom, y: box.top / zoom, width: box.width / zoom, height: box.height / zoom,
-    type, rotation: 0,
+    id: generateId(),
+    x: box.left / zoom,
+    y: box.top / zoom,
+    width: box.width / zoom,
+    height: box.height / zoom,
+    type,
+    rotation: 0,
   };
   takeUndoSnapshot();
   addToPage(record, pageNum);

@@ -22,7 +22,7 @@ export function isGroupType(type) {
 
 /** The label shown for `record`: its own, else the group type's default. */
 export function shownLabel(record) {
-  return typeof record.label === "string" ? record.label : GROUP_LABELS[record.type] ?? "";
+  return typeof record.label === "string" ? record.label : (GROUP_LABELS[record.type] ?? "");
 }
 
 function element(tag, className, text) {

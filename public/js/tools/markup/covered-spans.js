@@ -25,7 +25,11 @@ function nearest(boxes, y) {
 function startOf(boxes, { x, y }) {
   const onLine = boxes.map((box, index) => [box, index]).filter(([box]) => holdsY(box, y));
   const inside = onLine.find(([box]) => holdsX(box, x));
-  if (inside) return { index: inside[1], offset: clampOffset(inside[0], Math.floor((x - inside[0].left) / charWidth(inside[0]))) };
+  if (inside)
+    return {
+      index: inside[1],
+      offset: clampOffset(inside[0], Math.floor((x - inside[0].left) / charWidth(inside[0]))),
+    };
   const right = onLine.find(([box]) => box.left > x);
   if (right) return { index: right[1], offset: 0 };
   const index = nearest(boxes, y);
@@ -35,7 +39,8 @@ function startOf(boxes, { x, y }) {
 function endOf(boxes, { x, y }) {
   const onLine = boxes.map((box, index) => [box, index]).filter(([box]) => holdsY(box, y));
   const inside = onLine.find(([box]) => holdsX(box, x));
-  if (inside) return { index: inside[1], offset: clampOffset(inside[0], Math.ceil((x - inside[0].left) / charWidth(inside[0]))) };
+  if (inside)
+    return { index: inside[1], offset: clampOffset(inside[0], Math.ceil((x - inside[0].left) / charWidth(inside[0]))) };
   const left = onLine.filter(([box]) => box.left + box.width < x).at(-1);
   if (left) return { index: left[1], offset: left[0].length };
   const index = nearest(boxes, y);

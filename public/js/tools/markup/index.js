@@ -11,8 +11,15 @@ import { hidePicker, hidePickerOnOutsideClick, showPickerAt } from "../modes/pic
 import { resetModes } from "../modes/reset.js";
 import { toggleTextSelection } from "../modes/text-selection.js";
 import {
-  buildMarkupNodes, clearPreviews, deleteHighlight, drawPreviews, finalizeMarkup, getSpansBetweenPoints, markupSettings,
-  selectHighlight, selectedMarkup,
+  buildMarkupNodes,
+  clearPreviews,
+  deleteHighlight,
+  drawPreviews,
+  finalizeMarkup,
+  getSpansBetweenPoints,
+  markupSettings,
+  selectHighlight,
+  selectedMarkup,
 } from "./markup.js";
 
 export { deleteHighlight, finalizeMarkup, getSpansBetweenPoints, selectHighlight };
@@ -24,8 +31,9 @@ const MODES = Object.freeze({
   strikethrough: { buttonId: "strikethrough-mode", flag: "isStrikethroughMode", pickerId: "line-color-picker" },
   underline: { buttonId: "underline-mode", flag: "isUnderlineMode", pickerId: "line-color-picker" },
 });
-const KEEP_PICKERS = ".highlight-color-option, .line-color-option, #highlight-mode, #strikethrough-mode, #underline-mode, "
-  + ".toolbar-dropdown, .toolbar-dropdown-content";
+const KEEP_PICKERS =
+  ".highlight-color-option, .line-color-option, #highlight-mode, #strikethrough-mode, #underline-mode, " +
+  ".toolbar-dropdown, .toolbar-dropdown-content";
 
 registerElementTool("highlights", {
   buildNode: buildMarkupNodes,
@@ -55,8 +63,14 @@ function onPagePress(event, pageBox) {
   const start = { x: event.clientX, y: event.clientY };
   const textLayer = pageBox.querySelector(".textLayer");
   const move = (moveEvent) => {
-    const covered = getSpansBetweenPoints(textLayer, start.x, start.y, moveEvent.clientX, moveEvent.clientY,
-      pageBox.getBoundingClientRect());
+    const covered = getSpansBetweenPoints(
+      textLayer,
+      start.x,
+      start.y,
+      moveEvent.clientX,
+      moveEvent.clientY,
+      pageBox.getBoundingClientRect(),
+    );
     drawPreviews(pageBox, covered);
   };
   const up = (upEvent) => {

@@ -28,7 +28,9 @@ export const markupClass = (type) => `text-${MARKUP_TYPES.includes(type) ? type 
 
 /** Every markup node of the page area. */
 function markupNodes(selector = "") {
-  return document.querySelectorAll(`#pdf-container :is(.text-highlight, .text-strikethrough, .text-underline)${selector}`);
+  return document.querySelectorAll(
+    `#pdf-container :is(.text-highlight, .text-strikethrough, .text-underline)${selector}`,
+  );
 }
 
 /** The spans of `textLayer` in document order: those with `data-span-id` when any has one, else its direct spans. */
@@ -78,7 +80,12 @@ export function drawPreviews(pageBox, covered) {
   for (const { rect } of covered) {
     const node = document.createElement("div");
     node.className = `${PREVIEW_CLASS} ${type}`;
-    Object.assign(node.style, { left: px(rect.left), top: px(rect.top), width: px(rect.width), height: px(rect.height) });
+    Object.assign(node.style, {
+      left: px(rect.left),
+      top: px(rect.top),
+      width: px(rect.width),
+      height: px(rect.height),
+    });
     paint(node, type, colourOf(type));
     pageBox.appendChild(node);
   }
@@ -120,12 +127,20 @@ export function finalizeMarkup(pageBox, startX, startY, endX, endY) {
   const type = markupSettings.currentMarkupType;
   const zoom = currentZoom();
   const record = createHighlightRecord({
-    type, color: colourOf(type), rects: [], text: covered.map(({ span }) => span.textContent).join(" "),
+    type,
+    color: colourOf(type),
+    rects: [],
+    text: covered.map(({ span }) => span.textContent).join(" "),
   });
   takeUndoSnapshot();
   covered.forEach(({ rect }, index) => {
     pageBox.appendChild(markupNode(record, index, rect, pageNum));
-    record.rects.push({ x: rect.left / zoom, y: rect.top / zoom, width: rect.width / zoom, height: rect.height / zoom });
+    record.rects.push({
+      x: rect.left / zoom,
+      y: rect.top / zoom,
+      width: rect.width / zoom,
+      height: rect.height / zoom,
+    });
   });
   if (!Array.isArray(elementMaps.highlights.get(pageNum))) elementMaps.highlights.set(pageNum, []);
   elementMaps.highlights.get(pageNum).push(record);
@@ -151,7 +166,9 @@ export function selectedMarkup() {
   const node = getSelectedElement();
   if (!node?.dataset?.markupType) return null;
   const pageNum = pageKey(node.closest(".page") ?? node);
-  const record = (elementMaps.highlights.get(pageNum) ?? []).find((entry) => String(entry.id) === node.dataset.elementId);
+  const record = (elementMaps.highlights.get(pageNum) ?? []).find(
+    (entry) => String(entry.id) === node.dataset.elementId,
+  );
   if (!record) return null;
   return { record, nodes: [...markupNodes(`[data-element-id="${CSS.escape(node.dataset.elementId)}"]`)] };
 }

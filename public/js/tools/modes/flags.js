@@ -5,8 +5,14 @@
 
 /** The flag names, one per tool mode. */
 export const MODE_FLAG_NAMES = Object.freeze([
-  "isDrawingMode", "isEditTextMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode",
-  "isCommentMode", "isCropMode",
+  "isDrawingMode",
+  "isEditTextMode",
+  "isHighlightMode",
+  "isStrikethroughMode",
+  "isUnderlineMode",
+  "isDrawMode",
+  "isCommentMode",
+  "isCropMode",
 ]);
 
 const flags = Object.fromEntries(MODE_FLAG_NAMES.map((name) => [name, false]));
@@ -41,7 +47,12 @@ export function modeFlags() {
 export function publishModeFlags(win) {
   for (const name of MODE_FLAG_NAMES) {
     Object.defineProperty(win, name, {
-      configurable: true, enumerable: true, get: () => flags[name], set: (value) => { setMode(name, value); },
+      configurable: true,
+      enumerable: true,
+      get: () => flags[name],
+      set: (value) => {
+        setMode(name, value);
+      },
     });
   }
 }

@@ -22,7 +22,10 @@ import { toggleTextSelection } from "./text-selection.js";
 export { MODE_FLAG_NAMES, isModeOn, setMode } from "./flags.js";
 export { TOOL_PICKER_IDS, hideToolPickers, resetModes } from "./reset.js";
 export {
-  TEXT_LAYER_MODE_CLASSES, batchTextSelection, textLayerModeClass, toggleTextSelection,
+  TEXT_LAYER_MODE_CLASSES,
+  batchTextSelection,
+  textLayerModeClass,
+  toggleTextSelection,
 } from "./text-selection.js";
 
 const SELECT_BUTTON_ID = "default-mode";

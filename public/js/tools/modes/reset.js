@@ -10,7 +10,11 @@ import { toggleTextSelection } from "./text-selection.js";
 
 /** The pickers a tool shows below its button (shown by the class `visible`). */
 export const TOOL_PICKER_IDS = Object.freeze([
-  "highlight-color-picker", "line-color-picker", "draw-picker", "form-field-picker", "table-size-picker",
+  "highlight-color-picker",
+  "line-color-picker",
+  "draw-picker",
+  "form-field-picker",
+  "table-size-picker",
 ]);
 const PICKER_SHOWN = "visible";
 const TEXT_BAR_ID = "text-controls";

@@ -10,7 +10,9 @@ const APPLIED = "Page numbers will be added when you save the PDF.";
 export function bindPageNumbersDialog({ root = globalThis } = {}) {
   const byId = (id) => root.document.getElementById(id);
   const modal = byId("page-numbers-modal");
-  const hide = () => { modal.style.display = "none"; };
+  const hide = () => {
+    modal.style.display = "none";
+  };
   byId("page-numbers-mode").addEventListener("click", () => {
     byId("page-number-format").value = pageNumberSettings.format;
     byId("page-number-position").value = pageNumberSettings.position;

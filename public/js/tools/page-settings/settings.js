@@ -5,10 +5,23 @@
 // them. Imports nothing.
 
 /** Page numbers; `startNumber` is kept for the automation, the dialog does not set it. */
-export const pageNumberSettings = { enabled: false, format: "{n}", position: "bottom-center", fontSize: 12, startNumber: 1 };
+export const pageNumberSettings = {
+  enabled: false,
+  format: "{n}",
+  position: "bottom-center",
+  fontSize: 12,
+  startNumber: 1,
+};
 
 /** The watermark; the rotation has no control. */
-export const watermarkSettings = { enabled: false, text: "", fontSize: 48, color: "#888888", opacity: 0.3, rotation: -45 };
+export const watermarkSettings = {
+  enabled: false,
+  text: "",
+  fontSize: 48,
+  color: "#888888",
+  opacity: 0.3,
+  rotation: -45,
+};
 
 /** The dialogs' ranges and the values used when a field holds no number. */
 export const PAGE_NUMBER_SIZE = Object.freeze({ min: 8, max: 24, fallback: 12 });
@@ -39,5 +52,8 @@ export function wholeNumberInRange(value, { min, max, fallback }) {
 
 /** The keywords of a comma-separated field: each trimmed, empty ones dropped. */
 export function parseKeywords(text) {
-  return String(text ?? "").split(",").map((keyword) => keyword.trim()).filter(Boolean);
+  return String(text ?? "")
+    .split(",")
+    .map((keyword) => keyword.trim())
+    .filter(Boolean);
 }

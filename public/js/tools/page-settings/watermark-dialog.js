@@ -47,7 +47,9 @@ export function renderWatermarkPreview({ document = globalThis.document } = {}) 
     text.className = "watermark-text";
     text.textContent = watermarkSettings.text;
     Object.assign(text.style, {
-      fontSize: `${size}px`, color: watermarkSettings.color, opacity: String(watermarkSettings.opacity),
+      fontSize: `${size}px`,
+      color: watermarkSettings.color,
+      opacity: String(watermarkSettings.opacity),
       transform: `rotate(${watermarkSettings.rotation}deg)`,
     });
     text.addEventListener("click", () => openDialog(ui));
@@ -59,7 +61,9 @@ export function renderWatermarkPreview({ document = globalThis.document } = {}) 
 /** Binds `watermark-mode` and the dialog: Apply (non-empty text), Remove, the close button and the backdrop. */
 export function bindWatermarkDialog({ root = globalThis } = {}) {
   const ui = parts(root.document);
-  const hide = () => { ui.modal.style.display = "none"; };
+  const hide = () => {
+    ui.modal.style.display = "none";
+  };
   ui.button.addEventListener("click", () => openDialog(ui));
   root.document.getElementById("apply-watermark").addEventListener("click", () => {
     const text = ui.text.value.trim();

@@ -84,8 +84,10 @@ export function createCommentIndicator(pageNum, record) {
   indicator.title = tooltip(record);
   const rotation = Number(elementMaps.pageRotations.get(pageNum)) || 0;
   Object.assign(indicator.style, {
-    left: `${record.x * zoom}px`, top: `${record.y * zoom}px`,
-    width: `${INDICATOR_SIZE * zoom}px`, height: `${INDICATOR_SIZE * zoom}px`,
+    left: `${record.x * zoom}px`,
+    top: `${record.y * zoom}px`,
+    width: `${INDICATOR_SIZE * zoom}px`,
+    height: `${INDICATOR_SIZE * zoom}px`,
     transform: rotation ? `rotate(${-rotation}deg)` : "",
   });
   indicator.appendChild(bubbleIcon());
@@ -134,7 +136,9 @@ function apply(root) {
   }
   if (state.editing) {
     Object.assign(state.editing, { author, text });
-    const node = document.querySelector(`.comment-indicator[data-comment-id="${CSS.escape(String(state.editing.id))}"]`);
+    const node = document.querySelector(
+      `.comment-indicator[data-comment-id="${CSS.escape(String(state.editing.id))}"]`,
+    );
     if (node) node.title = tooltip(state.editing);
     state.editing = null;
     markDocumentChanged();

@@ -17,7 +17,10 @@ const NO_MARGINS = Object.freeze({ top: 0, right: 0, bottom: 0, left: 0 });
 // How a drag of each side's handle changes its margin: travel down grows
 // the top, travel up the bottom, right the left, left the right.
 const TRAVEL = Object.freeze({
-  top: (dx, dy) => dy, bottom: (dx, dy) => -dy, left: (dx) => dx, right: (dx) => -dx,
+  top: (dx, dy) => dy,
+  bottom: (dx, dy) => -dy,
+  left: (dx) => dx,
+  right: (dx) => -dx,
 });
 
 function marginsOf(original) {
@@ -32,8 +35,18 @@ function place(overlay, margins, zoom) {
   const [top, bottom, left, right] = SIDES.map((side) => margins[side] * zoom);
   Object.assign(shade("top"), { left: "0px", top: "0px", width: "100%", height: `${top}px` });
   Object.assign(shade("bottom"), { left: "0px", bottom: "0px", width: "100%", height: `${bottom}px` });
-  Object.assign(shade("left"), { left: "0px", top: `${top}px`, width: `${left}px`, height: `${Math.max(0, height - top - bottom)}px` });
-  Object.assign(shade("right"), { right: "0px", top: `${top}px`, width: `${right}px`, height: `${Math.max(0, height - top - bottom)}px` });
+  Object.assign(shade("left"), {
+    left: "0px",
+    top: `${top}px`,
+    width: `${left}px`,
+    height: `${Math.max(0, height - top - bottom)}px`,
+  });
+  Object.assign(shade("right"), {
+    right: "0px",
+    top: `${top}px`,
+    width: `${right}px`,
+    height: `${Math.max(0, height - top - bottom)}px`,
+  });
   Object.assign(handle("top"), { top: `${top - HANDLE_HALF}px`, left: `${width / 2 - HANDLE_HALF}px` });
   Object.assign(handle("bottom"), { top: `${height - bottom - HANDLE_HALF}px`, left: `${width / 2 - HANDLE_HALF}px` });
   Object.assign(handle("left"), { left: `${left - HANDLE_HALF}px`, top: `${height / 2 - HANDLE_HALF}px` });
@@ -51,7 +64,11 @@ function startDrag(event, side, box, overlay) {
   target.setPointerCapture?.(event.pointerId);
   const move = (moved) => {
     const travel = TRAVEL[side]((moved.clientX - start.x) / zoom, (moved.clientY - start.y) / zoom);
-    const margins = createCropMargins({ ...start.margins, [side]: start.margins[side] + travel }, base.width, base.height);
+    const margins = createCropMargins(
+      { ...start.margins, [side]: start.margins[side] + travel },
+      base.width,
+      base.height,
+    );
     elementMaps.cropSettings.set(original, margins);
     markDocumentChanged();
     place(overlay, margins, zoom);

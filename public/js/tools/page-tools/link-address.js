@@ -19,5 +19,7 @@ export function normalizeLinkAddress(text) {
   const scheme = SCHEME.exec(address)?.[1]?.toLowerCase();
   if (scheme === undefined) return { url: address.startsWith("//") ? `https:${address}` : `https://${address}` };
   if (LINK_SCHEMES.includes(scheme)) return { url: address };
-  return { error: `Links can only open web, e-mail or phone addresses (http, https, mailto or tel), not "${scheme}:" addresses.` };
+  return {
+    error: `Links can only open web, e-mail or phone addresses (http, https, mailto or tel), not "${scheme}:" addresses.`,
+  };
 }

@@ -17,8 +17,12 @@ function recordLink(element, url) {
   const box = element.getBoundingClientRect();
   const page = pageBox.getBoundingClientRect();
   const record = createLinkAnnotationRecord({
-    elementId: element.id, url,
-    x: (box.left - page.left) / zoom, y: (box.top - page.top) / zoom, width: box.width / zoom, height: box.height / zoom,
+    elementId: element.id,
+    url,
+    x: (box.left - page.left) / zoom,
+    y: (box.top - page.top) / zoom,
+    width: box.width / zoom,
+    height: box.height / zoom,
   });
   const links = elementMaps.linkAnnotations.get(original) ?? [];
   links.push(record);

@@ -6,7 +6,12 @@
 import { elementMaps } from "../../elements/element-maps.js";
 import { makeElementDraggable } from "../../interaction/drag.js";
 import { pageBoxOf } from "../../interaction/element-dom.js";
-import { createDeleteButton, setupHoverEvents, updateDeleteButtonPosition, updateHandles } from "../../interaction/handles.js";
+import {
+  createDeleteButton,
+  setupHoverEvents,
+  updateDeleteButtonPosition,
+  updateHandles,
+} from "../../interaction/handles.js";
 import { createResizeHandles } from "../../interaction/resize.js";
 import { createRotationHandle } from "../../interaction/rotate.js";
 import { hooks } from "../../wiring/hooks.js";

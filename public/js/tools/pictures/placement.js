@@ -21,7 +21,12 @@ export function visiblePartOf(pageBox) {
   const area = pageArea()?.getBoundingClientRect() ?? page;
   const shown = intersectRects(intersectRects(page, area) ?? page, windowRect());
   if (!shown) return { left: 0, top: 0, width: page.width, height: page.height };
-  return { left: shown.left - page.left, top: shown.top - page.top, width: shown.right - shown.left, height: shown.bottom - shown.top };
+  return {
+    left: shown.left - page.left,
+    top: shown.top - page.top,
+    width: shown.right - shown.left,
+    height: shown.bottom - shown.top,
+  };
 }
 
 /**

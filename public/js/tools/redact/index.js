@@ -7,7 +7,12 @@
 
 import { registerElementTool } from "../../elements/node-builders.js";
 import { buildBlackBoxNode, insertRedactInViewport } from "./insert.js";
-import { cancelRectPlacement, registerRectPlacementExit, startRectPlacement, toggleRectPlacement } from "./rect-placement.js";
+import {
+  cancelRectPlacement,
+  registerRectPlacementExit,
+  startRectPlacement,
+  toggleRectPlacement,
+} from "./rect-placement.js";
 
 export { buildBlackBoxNode, cancelRectPlacement, insertRedactInViewport, startRectPlacement };
 
@@ -23,7 +28,11 @@ export function installRedactTool() {
   if (installed) return;
   installed = true;
   registerRectPlacementExit();
-  document.getElementById(BUTTON_ID)?.addEventListener("click", (event) => toggleRectPlacement({
-    button: event.currentTarget, label: LABEL, onPlace: (page, rect) => insertRedactInViewport({ page, rect }),
-  }));
+  document.getElementById(BUTTON_ID)?.addEventListener("click", (event) =>
+    toggleRectPlacement({
+      button: event.currentTarget,
+      label: LABEL,
+      onPlace: (page, rect) => insertRedactInViewport({ page, rect }),
+    }),
+  );
 }

@@ -29,8 +29,14 @@ export function createBlackBoxNode(record, zoom) {
   if (record.automationStepId != null) node.dataset.automationStepId = String(record.automationStepId);
   const { left, top, width, height } = boxGeometry(record, zoom);
   Object.assign(node.style, {
-    position: "absolute", left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px`,
-    backgroundColor: "#000000", opacity: "1", zIndex: STACKING,
+    position: "absolute",
+    left: `${left}px`,
+    top: `${top}px`,
+    width: `${width}px`,
+    height: `${height}px`,
+    backgroundColor: "#000000",
+    opacity: "1",
+    zIndex: STACKING,
   });
   return node;
 }
@@ -70,10 +76,16 @@ export function insertRedactInViewport(placement = null) {
   if (!target) return null;
   const { page, key, size, visible, zoom } = target;
   const box = redactionBox({
-    rect: placement?.rect ?? null, size: defaultRedactionSize(visible, zoom, isNarrowLayout()), page: size, visible,
+    rect: placement?.rect ?? null,
+    size: defaultRedactionSize(visible, zoom, isNarrowLayout()),
+    page: size,
+    visible,
   });
   const record = createBlackBoxRecord({
-    x: box.left / zoom, y: box.top / zoom, width: box.width / zoom, height: box.height / zoom,
+    x: box.left / zoom,
+    y: box.top / zoom,
+    width: box.width / zoom,
+    height: box.height / zoom,
   });
   takeUndoSnapshot();
   if (!Array.isArray(elementMaps.blackBoxes.get(key))) elementMaps.blackBoxes.set(key, []);

@@ -29,16 +29,25 @@ export function placementRect(start, end) {
     return { x: end.x, y: end.y, width: 0, height: 0, dragged: false };
   }
   return {
-    x: Math.min(start.x, end.x), y: Math.min(start.y, end.y), width, height,
-    startX: start.x, startY: start.y, endX: end.x, endY: end.y, dragged: true,
+    x: Math.min(start.x, end.x),
+    y: Math.min(start.y, end.y),
+    width,
+    height,
+    startX: start.x,
+    startY: start.y,
+    endX: end.x,
+    endY: end.y,
+    dragged: true,
   };
 }
 
 /** The rectangle between two points, for the preview: {left, top, width, height}. */
 export function spanBetween(start, end) {
   return {
-    left: Math.min(start.x, end.x), top: Math.min(start.y, end.y),
-    width: Math.abs(end.x - start.x), height: Math.abs(end.y - start.y),
+    left: Math.min(start.x, end.x),
+    top: Math.min(start.y, end.y),
+    width: Math.abs(end.x - start.x),
+    height: Math.abs(end.y - start.y),
   };
 }
 
@@ -68,11 +77,14 @@ export function redactionBox({ rect = null, size, page, visible }) {
     return {
       left: Math.min(Math.max(0, rect.x - size.width / 2), Math.max(0, page.width - size.width)),
       top: Math.min(Math.max(0, rect.y - size.height / 2), Math.max(0, page.height - size.height)),
-      width: size.width, height: size.height,
+      width: size.width,
+      height: size.height,
     };
   }
   return {
-    left: visible.left + (visible.width - size.width) / 2, top: visible.top + (visible.height - size.height) / 2,
-    width: size.width, height: size.height,
+    left: visible.left + (visible.width - size.width) / 2,
+    top: visible.top + (visible.height - size.height) / 2,
+    width: size.width,
+    height: size.height,
   };
 }

@@ -20,8 +20,10 @@ export function placementTarget(placement = null) {
     page = best.page;
     const origin = page.getBoundingClientRect();
     visible = {
-      left: best.visibleRect.left - origin.left - page.clientLeft, top: best.visibleRect.top - origin.top - page.clientTop,
-      width: best.visibleRect.width, height: best.visibleRect.height,
+      left: best.visibleRect.left - origin.left - page.clientLeft,
+      top: best.visibleRect.top - origin.top - page.clientTop,
+      width: best.visibleRect.width,
+      height: best.visibleRect.height,
     };
   }
   const key = pageKeyOf(page);

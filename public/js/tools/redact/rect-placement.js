@@ -21,8 +21,18 @@ const LIT = "active";
 const CLICK_SWALLOW_MS = 400;
 // A press on any of these keeps its own meaning: the element (or handle) takes it.
 const NOT_A_START = [
-  ".black-box", ".pdf-shape", ".shape-resize-handle", ".annotation-text", ".resize-handle", ".rotation-handle",
-  ".table-resize-handle", ".delete-button", ".signature-image", ".freehand-image", ".pdf-image", ".pdf-table",
+  ".black-box",
+  ".pdf-shape",
+  ".shape-resize-handle",
+  ".annotation-text",
+  ".resize-handle",
+  ".rotation-handle",
+  ".table-resize-handle",
+  ".delete-button",
+  ".signature-image",
+  ".freehand-image",
+  ".pdf-image",
+  ".pdf-table",
   ".comment-indicator",
 ].join(", ");
 

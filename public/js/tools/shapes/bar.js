@@ -12,7 +12,10 @@ import { writeOwningStep } from "./owner-step.js";
 
 const BAR_ID = "shape-controls";
 const IDS = Object.freeze({
-  border: "shape-border-color", noBorder: "shape-no-border", fill: "shape-fill-color", noFill: "shape-no-fill",
+  border: "shape-border-color",
+  noBorder: "shape-no-border",
+  fill: "shape-fill-color",
+  noFill: "shape-no-fill",
   stroke: "shape-stroke-width",
 });
 const OFF = "active";
@@ -75,8 +78,10 @@ export function updateShapeFromControls() {
   if (!target) return null;
   const { node, record } = target;
   Object.assign(record, {
-    borderColor: byId(IDS.border).value, fillColor: byId(IDS.fill).value,
-    hasBorder: !byId(IDS.noBorder).classList.contains(OFF), hasFill: !byId(IDS.noFill).classList.contains(OFF),
+    borderColor: byId(IDS.border).value,
+    fillColor: byId(IDS.fill).value,
+    hasBorder: !byId(IDS.noBorder).classList.contains(OFF),
+    hasFill: !byId(IDS.noFill).classList.contains(OFF),
     strokeWidth: strokeFromInput(byId(IDS.stroke).value),
   });
   updateShapeVisualStyles(node, record);

@@ -47,7 +47,10 @@ export function shapeBox(type, { rect = null, centre = null, zoom }) {
   }
   const point = rect ? { x: rect.x, y: rect.y } : centre;
   return {
-    x: point.x / zoom - size.width / 2, y: point.y / zoom - size.height / 2, width: size.width, height: size.height,
+    x: point.x / zoom - size.width / 2,
+    y: point.y / zoom - size.height / 2,
+    width: size.width,
+    height: size.height,
   };
 }
 

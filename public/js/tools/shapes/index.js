@@ -16,11 +16,16 @@ import { makeShapeResizable } from "./resize.js";
 export { insertShape, makeShapeResizable, renderShape };
 export { applyShapeStyles, updateShapeVisualStyles } from "./node.js";
 export {
-  getSelectedShapeData, hideShapeControls, positionShapeControlsAboveElement, showShapeControls, updateShapeFromControls,
+  getSelectedShapeData,
+  hideShapeControls,
+  positionShapeControlsAboveElement,
+  showShapeControls,
+  updateShapeFromControls,
 } from "./bar.js";
 
 registerElementTool("shapes", {
-  buildNode: (record, { pageBox, originalPage }) => renderShape(record, pageBox, originalPage, record.automationStepId ?? null),
+  buildNode: (record, { pageBox, originalPage }) =>
+    renderShape(record, pageBox, originalPage, record.automationStepId ?? null),
 });
 
 let installed = false;
@@ -31,9 +36,13 @@ export function installShapes({ win = window } = {}) {
   installed = true;
   registerRectPlacementExit();
   for (const [type, { buttonId, label }] of Object.entries(SHAPE_TOOLS)) {
-    document.getElementById(buttonId)?.addEventListener("click", (event) => toggleRectPlacement({
-      button: event.currentTarget, label, onPlace: (page, rect) => insertShape(type, { page, rect }),
-    }));
+    document.getElementById(buttonId)?.addEventListener("click", (event) =>
+      toggleRectPlacement({
+        button: event.currentTarget,
+        label,
+        onPlace: (page, rect) => insertShape(type, { page, rect }),
+      }),
+    );
   }
   bindShapeBar();
   Object.assign(win, { insertShape, makeShapeResizable });

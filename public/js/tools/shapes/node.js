@@ -48,9 +48,15 @@ function arrowHead(node) {
 function styleArrowHead(head, color, zoom) {
   const half = (HEAD.height / 2) * zoom;
   Object.assign(head.style, {
-    position: "absolute", width: "0", height: "0", right: `${-HEAD.beyondEnd * zoom}px`, top: `${-HEAD.aboveTop * zoom}px`,
-    borderLeft: `${HEAD.length * zoom}px solid ${color}`, borderTop: `${half}px solid transparent`,
-    borderBottom: `${half}px solid transparent`, pointerEvents: "none",
+    position: "absolute",
+    width: "0",
+    height: "0",
+    right: `${-HEAD.beyondEnd * zoom}px`,
+    top: `${-HEAD.aboveTop * zoom}px`,
+    borderLeft: `${HEAD.length * zoom}px solid ${color}`,
+    borderTop: `${half}px solid transparent`,
+    borderBottom: `${half}px solid transparent`,
+    pointerEvents: "none",
   });
 }
 
@@ -80,8 +86,14 @@ export function applyShapeStyles(node, record, type = record.type) {
   const zoom = currentZoom();
   const { left, top, width, height } = shapeGeometry({ ...record, type }, zoom);
   Object.assign(node.style, {
-    position: "absolute", left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px`,
-    boxSizing: "border-box", cursor: "move", zIndex: STACKING,
+    position: "absolute",
+    left: `${left}px`,
+    top: `${top}px`,
+    width: `${width}px`,
+    height: `${height}px`,
+    boxSizing: "border-box",
+    cursor: "move",
+    zIndex: STACKING,
   });
   styleBody(node, record, type, zoom);
 }
@@ -91,8 +103,15 @@ export function createShapeHandle(color) {
   const handle = document.createElement("div");
   handle.className = SHAPE_HANDLE_CLASS;
   Object.assign(handle.style, {
-    position: "absolute", width: "10px", height: "10px", right: `${-HANDLE_OFFSET}px`, bottom: `${-HANDLE_OFFSET}px`,
-    boxSizing: "border-box", backgroundColor: color, border: "1px solid #ffffff", cursor: "se-resize",
+    position: "absolute",
+    width: "10px",
+    height: "10px",
+    right: `${-HANDLE_OFFSET}px`,
+    bottom: `${-HANDLE_OFFSET}px`,
+    boxSizing: "border-box",
+    backgroundColor: color,
+    border: "1px solid #ffffff",
+    cursor: "se-resize",
   });
   return handle;
 }

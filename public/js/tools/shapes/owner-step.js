@@ -21,7 +21,8 @@ export function stepStyleOf(record) {
   const style = shapeStyleOf(record);
   if (isLineShape(record.type)) return { color: style.borderColor, strokeWidth: style.strokeWidth };
   return {
-    borderColor: style.borderColor, borderWidth: style.hasBorder ? style.strokeWidth : 0,
+    borderColor: style.borderColor,
+    borderWidth: style.hasBorder ? style.strokeWidth : 0,
     fillColor: style.hasFill ? style.fillColor : null,
   };
 }

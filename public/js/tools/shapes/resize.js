@@ -61,5 +61,7 @@ export function makeShapeResizable(node, record, pageNum) {
     document.addEventListener(upName, onUp);
   };
   handle.addEventListener("mousedown", (event) => begin(event, "mousemove", "mouseup"));
-  handle.addEventListener("touchstart", (event) => begin(touchAsMouse(event), "touchmove", "touchend"), { passive: false });
+  handle.addEventListener("touchstart", (event) => begin(touchAsMouse(event), "touchmove", "touchend"), {
+    passive: false,
+  });
 }

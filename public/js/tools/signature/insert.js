@@ -31,7 +31,11 @@ export async function insertSignature(data, pageBox, x, y, width = DEFAULT_SIZE.
   const zoom = currentZoom();
   const size = { width: Number(width) || DEFAULT_SIZE.width, height: Number(height) || DEFAULT_SIZE.height };
   const shown = { width: size.width * zoom, height: size.height * zoom };
-  const place = signaturePlace(visiblePartOf(pageBox), { width: pageBox.clientWidth, height: pageBox.clientHeight }, shown);
+  const place = signaturePlace(
+    visiblePartOf(pageBox),
+    { width: pageBox.clientWidth, height: pageBox.clientHeight },
+    shown,
+  );
   const record = createSignatureRecord({ x: place.left / zoom, y: place.top / zoom, data, ...size });
   const node = createPictureNode("signature-image", record, data, { ...place, ...shown });
   await pictureLoaded(node);

@@ -23,8 +23,12 @@ export function prepareSignatureCanvas(canvas) {
   const context = canvas.getContext("2d", { willReadFrequently: true });
   context.setTransform(scale, 0, 0, scale, 0, 0);
   Object.assign(context, {
-    strokeStyle: INK.color, lineWidth: INK.width, lineCap: "round", lineJoin: "round",
-    imageSmoothingEnabled: true, imageSmoothingQuality: "high",
+    strokeStyle: INK.color,
+    lineWidth: INK.width,
+    lineCap: "round",
+    lineJoin: "round",
+    imageSmoothingEnabled: true,
+    imageSmoothingQuality: "high",
   });
   return { context, scale };
 }

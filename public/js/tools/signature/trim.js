@@ -36,7 +36,9 @@ export function inkBounds(data, width, height) {
 export function trimCanvas(canvas) {
   const trimmed = document.createElement("canvas");
   const context = canvas.getContext("2d");
-  const bounds = context ? inkBounds(context.getImageData(0, 0, canvas.width, canvas.height).data, canvas.width, canvas.height) : null;
+  const bounds = context
+    ? inkBounds(context.getImageData(0, 0, canvas.width, canvas.height).data, canvas.width, canvas.height)
+    : null;
   if (!bounds) {
     trimmed.width = 1;
     trimmed.height = 1;
@@ -44,7 +46,18 @@ export function trimCanvas(canvas) {
   }
   trimmed.width = bounds.width + 2 * TRIM_MARGIN;
   trimmed.height = bounds.height + 2 * TRIM_MARGIN;
-  trimmed.getContext("2d").drawImage(canvas, bounds.left - TRIM_MARGIN, bounds.top - TRIM_MARGIN,
-    trimmed.width, trimmed.height, 0, 0, trimmed.width, trimmed.height);
+  trimmed
+    .getContext("2d")
+    .drawImage(
+      canvas,
+      bounds.left - TRIM_MARGIN,
+      bounds.top - TRIM_MARGIN,
+      trimmed.width,
+      trimmed.height,
+      0,
+      0,
+      trimmed.width,
+      trimmed.height,
+    );
   return trimmed;
 }

@@ -83,6 +83,10 @@ export function bindTableBar() {
   byId("table-border-width").addEventListener("input", onBorderWidth);
   byId("table-border-color").addEventListener("input", onBorderColour);
   registerControlBar({
-    matches: (node) => node.classList?.contains("pdf-table"), show: showBar, hide: hideBar, barId: BAR_ID, fallback: "table",
+    matches: (node) => node.classList?.contains("pdf-table"),
+    show: showBar,
+    hide: hideBar,
+    barId: BAR_ID,
+    fallback: "table",
   });
 }

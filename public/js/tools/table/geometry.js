@@ -64,7 +64,14 @@ const TOP = new Set(["top-left", "top-right", "middle-top"]);
 
 /** The eight whole-table handles. */
 export const TABLE_HANDLES = Object.freeze([
-  "top-left", "top-right", "bottom-left", "bottom-right", "middle-left", "middle-right", "middle-top", "middle-bottom",
+  "top-left",
+  "top-right",
+  "bottom-left",
+  "bottom-right",
+  "middle-left",
+  "middle-right",
+  "middle-top",
+  "middle-bottom",
 ]);
 
 /**

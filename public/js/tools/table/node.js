@@ -21,7 +21,10 @@ const px = (value) => `${value}px`;
 export function applyTableRecord(node, record, zoom) {
   const geometry = tableGeometry(record, zoom);
   Object.assign(node.style, {
-    left: px(geometry.left), top: px(geometry.top), width: px(geometry.width), height: px(geometry.height),
+    left: px(geometry.left),
+    top: px(geometry.top),
+    width: px(geometry.width),
+    height: px(geometry.height),
   });
   const border = effectiveBorderWidth(record.borderWidth) * zoom;
   [...node.rows].forEach((row, rowIndex) => {

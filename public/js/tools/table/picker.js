@@ -64,14 +64,22 @@ export function bindTablePicker(picker, onPick) {
       light(grid, label, touched);
     }
   };
-  grid.addEventListener("touchstart", (event) => {
-    event.preventDefault();
-    underFinger(event);
-  }, { passive: false });
-  grid.addEventListener("touchmove", (event) => {
-    event.preventDefault();
-    underFinger(event);
-  }, { passive: false });
+  grid.addEventListener(
+    "touchstart",
+    (event) => {
+      event.preventDefault();
+      underFinger(event);
+    },
+    { passive: false },
+  );
+  grid.addEventListener(
+    "touchmove",
+    (event) => {
+      event.preventDefault();
+      underFinger(event);
+    },
+    { passive: false },
+  );
   grid.addEventListener("touchend", (event) => {
     event.preventDefault();
     if (touched) pick(touched);

@@ -9,7 +9,13 @@ import { currentZoom, findElementRecord, styleBox, takeUndoSnapshot } from "../.
 import { createHandleSet, touchAsMouse, updateDeleteButtonPosition } from "../../interaction/handles.js";
 import { runResizeGesture } from "../../interaction/resize-gesture.js";
 import {
-  MIN_COLUMN_WIDTH, MIN_ROW_HEIGHT, TABLE_HANDLES, columnWidths, rowHeights, splitBorder, tableResize,
+  MIN_COLUMN_WIDTH,
+  MIN_ROW_HEIGHT,
+  TABLE_HANDLES,
+  columnWidths,
+  rowHeights,
+  splitBorder,
+  tableResize,
 } from "./geometry.js";
 import { applyTableRecord } from "./node.js";
 
@@ -23,9 +29,14 @@ export function updateTableHandles(table) {
   const width = table.offsetWidth || box.width;
   const height = table.offsetHeight || box.height;
   const points = {
-    "top-left": [0, 0], "top-right": [width, 0], "bottom-left": [0, height], "bottom-right": [width, height],
-    "middle-left": [0, height / 2], "middle-right": [width, height / 2],
-    "middle-top": [width / 2, 0], "middle-bottom": [width / 2, height],
+    "top-left": [0, 0],
+    "top-right": [width, 0],
+    "bottom-left": [0, height],
+    "bottom-right": [width, height],
+    "middle-left": [0, height / 2],
+    "middle-right": [width, height / 2],
+    "middle-top": [width / 2, 0],
+    "middle-bottom": [width / 2, height],
   };
   for (const handle of table.resizeHandles ?? []) {
     const point = points[handle.dataset.handle];
@@ -43,8 +54,13 @@ const WHOLE_TABLE_KIND = {
     const { record } = findElementRecord(table);
     const box = styleBox(table);
     return {
-      record, left: box.left, top: box.top, width: table.offsetWidth, height: table.offsetHeight,
-      columns: record ? columnWidths(record) : [], rows: record ? rowHeights(record) : [],
+      record,
+      left: box.left,
+      top: box.top,
+      width: table.offsetWidth,
+      height: table.offsetHeight,
+      columns: record ? columnWidths(record) : [],
+      rows: record ? rowHeights(record) : [],
     };
   },
   move(table, start, dx, dy, handle) {
@@ -52,10 +68,12 @@ const WHOLE_TABLE_KIND = {
     if (!record) return;
     const zoom = currentZoom();
     const { scaleX, scaleY, left, top } = tableResize(start, handle, dx, dy);
-    record.cells.forEach((cells, row) => cells.forEach((cell, col) => {
-      cell.width = start.columns[col] * scaleX;
-      cell.height = start.rows[row] * scaleY;
-    }));
+    record.cells.forEach((cells, row) =>
+      cells.forEach((cell, col) => {
+        cell.width = start.columns[col] * scaleX;
+        cell.height = start.rows[row] * scaleY;
+      }),
+    );
     record.x = left / zoom;
     record.y = top / zoom;
     applyTableRecord(table, record, zoom);
@@ -122,26 +140,36 @@ function pressColumn(event, table, col) {
   const zoom = currentZoom();
   syncRowHeights(table, record, zoom);
   const widths = columnWidths(record);
-  const start = { first: widths[col], second: widths[col + 1] ?? 0, width: table.offsetWidth, height: table.offsetHeight };
-  follow(event, (dx) => {
-    if (col + 1 >= widths.length) return;
-    const [first, second] = splitBorder(start.first, start.second, dx / zoom, MIN_COLUMN_WIDTH);
-    const previous = [record.cells[0][col].width, record.cells[0][col + 1].width];
-    const setWidths = (a, b) => record.cells.forEach((cells) => {
-      cells[col].width = a;
-      cells[col + 1].width = b;
-    });
-    setWidths(first, second);
-    applyTableRecord(table, record, zoom);
-    table.style.width = `${start.width}px`;
-    table.style.height = `${start.height}px`;
-    // Wrapped text would make the table taller: the columns keep their widths.
-    if (table.offsetHeight > start.height + GROWTH_SLACK) {
-      setWidths(...previous);
+  const start = {
+    first: widths[col],
+    second: widths[col + 1] ?? 0,
+    width: table.offsetWidth,
+    height: table.offsetHeight,
+  };
+  follow(
+    event,
+    (dx) => {
+      if (col + 1 >= widths.length) return;
+      const [first, second] = splitBorder(start.first, start.second, dx / zoom, MIN_COLUMN_WIDTH);
+      const previous = [record.cells[0][col].width, record.cells[0][col + 1].width];
+      const setWidths = (a, b) =>
+        record.cells.forEach((cells) => {
+          cells[col].width = a;
+          cells[col + 1].width = b;
+        });
+      setWidths(first, second);
       applyTableRecord(table, record, zoom);
-    }
-    updateTableHandles(table);
-  }, () => markDocumentChanged());
+      table.style.width = `${start.width}px`;
+      table.style.height = `${start.height}px`;
+      // Wrapped text would make the table taller: the columns keep their widths.
+      if (table.offsetHeight > start.height + GROWTH_SLACK) {
+        setWidths(...previous);
+        applyTableRecord(table, record, zoom);
+      }
+      updateTableHandles(table);
+    },
+    () => markDocumentChanged(),
+  );
 }
 
 function pressRow(event, table, row) {
@@ -153,24 +181,28 @@ function pressRow(event, table, row) {
   const heights = rowHeights(record);
   const start = { first: heights[row], second: heights[row + 1] ?? 0, height: table.offsetHeight };
   let accepted = [start.first, start.second];
-  follow(event, (dx, dy) => {
-    if (row + 1 >= heights.length) return;
-    const [first, second] = splitBorder(start.first, start.second, dy / zoom, MIN_ROW_HEIGHT);
-    const setHeights = (a, b) => {
-      for (const cell of record.cells[row]) cell.height = a;
-      for (const cell of record.cells[row + 1]) cell.height = b;
-    };
-    setHeights(first, second);
-    applyTableRecord(table, record, zoom);
-    table.style.height = `${start.height}px`;
-    if (table.offsetHeight > start.height + GROWTH_SLACK) {
-      setHeights(...accepted);
+  follow(
+    event,
+    (dx, dy) => {
+      if (row + 1 >= heights.length) return;
+      const [first, second] = splitBorder(start.first, start.second, dy / zoom, MIN_ROW_HEIGHT);
+      const setHeights = (a, b) => {
+        for (const cell of record.cells[row]) cell.height = a;
+        for (const cell of record.cells[row + 1]) cell.height = b;
+      };
+      setHeights(first, second);
       applyTableRecord(table, record, zoom);
-    } else {
-      accepted = [first, second];
-    }
-    updateTableHandles(table);
-  }, () => markDocumentChanged());
+      table.style.height = `${start.height}px`;
+      if (table.offsetHeight > start.height + GROWTH_SLACK) {
+        setHeights(...accepted);
+        applyTableRecord(table, record, zoom);
+      } else {
+        accepted = [first, second];
+      }
+      updateTableHandles(table);
+    },
+    () => markDocumentChanged(),
+  );
 }
 
 function highlight(table, className, activeClass, cells, on) {
@@ -200,9 +232,17 @@ export function wireBorderHandles(table) {
   for (const cell of table.querySelectorAll("td")) {
     const col = Number(cell.dataset.col);
     const row = Number(cell.dataset.row);
-    bindHandle(cell.querySelector(".col-resize-handle"), table, (event) => pressColumn(event, table, col),
-      (on) => highlight(table, "col-hover-highlight", "col-hover-active", columnCells(table, col), on));
-    bindHandle(cell.querySelector(".row-resize-handle"), table, (event) => pressRow(event, table, row),
-      (on) => highlight(table, "row-hover-highlight", "row-hover-active", [cell.parentElement], on));
+    bindHandle(
+      cell.querySelector(".col-resize-handle"),
+      table,
+      (event) => pressColumn(event, table, col),
+      (on) => highlight(table, "col-hover-highlight", "col-hover-active", columnCells(table, col), on),
+    );
+    bindHandle(
+      cell.querySelector(".row-resize-handle"),
+      table,
+      (event) => pressRow(event, table, row),
+      (on) => highlight(table, "row-hover-highlight", "row-hover-active", [cell.parentElement], on),
+    );
   }
 }

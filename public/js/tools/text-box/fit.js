@@ -30,15 +30,22 @@ function widthWithinPage(node, zoom) {
   const left = Number.parseFloat(node.style.left);
   if (!pageBox || !(pageBox.clientWidth > 0) || !Number.isFinite(left)) return Infinity;
   const style = getComputedStyle(node);
-  const frame = style.boxSizing === "border-box" ? 0 : ["borderLeftWidth", "borderRightWidth", "paddingLeft",
-    "paddingRight"].reduce((total, key) => total + (Number.parseFloat(style[key]) || 0), 0);
+  const frame =
+    style.boxSizing === "border-box"
+      ? 0
+      : ["borderLeftWidth", "borderRightWidth", "paddingLeft", "paddingRight"].reduce(
+          (total, key) => total + (Number.parseFloat(style[key]) || 0),
+          0,
+        );
   return Math.max(TEXT_MIN_WIDTH * zoom, pageBox.clientWidth - left - frame);
 }
 
 // The script faces of a box's family list ("script-devanagari-regular"),
 // declared on first use and fetched when the text first needs them.
 function scriptFacesOf(node) {
-  return node.style.fontFamily.split(",").map((name) => name.trim().replace(/["']/g, ""))
+  return node.style.fontFamily
+    .split(",")
+    .map((name) => name.trim().replace(/["']/g, ""))
     .filter((name) => name.startsWith("script-"));
 }
 
@@ -52,11 +59,10 @@ function refitWhenFacesLoad(node, record) {
   const pending = scriptFacesOf(node).filter((family) => !fonts.check(`16px "${family}"`, text));
   if (pending.length === 0) return;
   node.dataset.awaitingFaces = "true";
-  Promise.all(pending.map((family) => fonts.load(`16px "${family}"`, text).catch(() => [])))
-    .finally(() => {
-      delete node.dataset.awaitingFaces;
-      if (node.isConnected) adjustTextareaSize(node, record);
-    });
+  Promise.all(pending.map((family) => fonts.load(`16px "${family}"`, text).catch(() => []))).finally(() => {
+    delete node.dataset.awaitingFaces;
+    if (node.isConnected) adjustTextareaSize(node, record);
+  });
 }
 
 /**

@@ -28,7 +28,11 @@ export function installTextBox() {
   bindVariableButton();
   document.getElementById("text-mode")?.addEventListener("click", onTextButton);
   Object.assign(window, {
-    insertTextboxInViewport, adjustTextareaSize, createTextResizeHandles, updateTextHandles,
-    addDeleteButtonToAnnotation, updateToolbarVariableButton,
+    insertTextboxInViewport,
+    adjustTextareaSize,
+    createTextResizeHandles,
+    updateTextHandles,
+    addDeleteButtonToAnnotation,
+    updateToolbarVariableButton,
   });
 }

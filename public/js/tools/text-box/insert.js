@@ -10,7 +10,12 @@ import { createAnnotationRecord } from "../../elements/records.js";
 import { makeElementDraggable } from "../../interaction/drag.js";
 import { clampToPage } from "../../interaction/drag-rules.js";
 import {
-  companionsOf, currentZoom, findElementRecord, pageKeyOf, refreshAutomationList, takeUndoSnapshot,
+  companionsOf,
+  currentZoom,
+  findElementRecord,
+  pageKeyOf,
+  refreshAutomationList,
+  takeUndoSnapshot,
 } from "../../interaction/element-dom.js";
 import { createRotationHandle } from "../../interaction/rotate.js";
 import { selectElement } from "../../interaction/selection.js";
@@ -87,8 +92,14 @@ export function buildTextboxNode(record, { pageBox, originalPage, zoom }) {
 // Moves an inserted box into its page (a small page seen at a high zoom
 // puts the visible centre mostly off it): its record and node follow.
 function keepInsertedBoxInPage(node, record, page, zoom) {
-  const { left, top } = clampToPage(record.x * zoom, record.y * zoom, node.offsetWidth, node.offsetHeight,
-    page.clientWidth, page.clientHeight);
+  const { left, top } = clampToPage(
+    record.x * zoom,
+    record.y * zoom,
+    node.offsetWidth,
+    node.offsetHeight,
+    page.clientWidth,
+    page.clientHeight,
+  );
   record.x = left / zoom;
   record.y = top / zoom;
   node.style.left = `${left}px`;

@@ -15,7 +15,7 @@ const declaredScriptFaces = new Set();
 // choice) is declared to the webview, declared on first use; the file is
 // fetched only when text needs it.
 function scriptFaceFamily(script, variant) {
-  const style = script.files[variant] ? variant : (variant.includes("bold") ? "bold" : "regular");
+  const style = script.files[variant] ? variant : variant.includes("bold") ? "bold" : "regular";
   const family = `script-${script.script.toLowerCase()}-${style}`;
   if (!declaredScriptFaces.has(family) && typeof FontFace === "function" && document.fonts) {
     declaredScriptFaces.add(family);
@@ -45,7 +45,9 @@ export function scriptFaceFamilies(text, variant = "regular") {
  */
 export function faceStack(faceName, text = "") {
   const variant = String(faceName).split("-").slice(1).join("-") || "regular";
-  const scripts = scriptFaceFamilies(text, variant).map((family) => `"${family}", `).join("");
+  const scripts = scriptFaceFamilies(text, variant)
+    .map((family) => `"${family}", `)
+    .join("");
   return `"${faceName}", ${scripts}${FACE_FALLBACKS}`;
 }
 

@@ -34,7 +34,9 @@ function setToggle(id, on) {
 export function showTextBar(node) {
   const { record } = findElementRecord(node);
   const values = record ?? EMPTY_BAR;
-  byId("font-size").value = String(Math.round((values.fontSize ?? EMPTY_BAR.fontSize) * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS);
+  byId("font-size").value = String(
+    Math.round((values.fontSize ?? EMPTY_BAR.fontSize) * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS,
+  );
   byId("font-family-select").value = values.fontFamily ?? EMPTY_BAR.fontFamily;
   byId("font-color").value = values.color ?? EMPTY_BAR.color;
   setToggle("bold-btn", values.fontWeight === "bold");
@@ -76,8 +78,10 @@ function onFontSize() {
     adjustTextareaSize(node, record);
     markDocumentChanged();
     const stepId = findAutomationStepIdForElement(node, pageNum);
-    const step = Array.isArray(globalThis.automationWorkflow) ? globalThis.automationWorkflow.find((s) => s?.id === stepId) : null;
-    if (step) Object.assign(step.config ??= {}, { fontSize: value, text: node.value });
+    const step = Array.isArray(globalThis.automationWorkflow)
+      ? globalThis.automationWorkflow.find((s) => s?.id === stepId)
+      : null;
+    if (step) Object.assign((step.config ??= {}), { fontSize: value, text: node.value });
   });
 }
 
@@ -91,8 +95,10 @@ function onColour() {
 }
 
 function currentVariant() {
-  return fontVariant(byId("bold-btn").classList.contains(ACTIVE) ? "bold" : "normal",
-    byId("italic-btn").classList.contains(ACTIVE) ? "italic" : "normal");
+  return fontVariant(
+    byId("bold-btn").classList.contains(ACTIVE) ? "bold" : "normal",
+    byId("italic-btn").classList.contains(ACTIVE) ? "italic" : "normal",
+  );
 }
 
 async function showFace(node, family, variant) {
@@ -162,6 +168,9 @@ export function bindTextBar() {
   byId("underline-btn").addEventListener("click", onUnderline);
   registerControlBar({
     matches: (node) => node.tagName === "TEXTAREA" && node.classList.contains("annotation-text"),
-    show: showTextBar, hide: hideTextBar, barId: "text-controls", fallback: "text",
+    show: showTextBar,
+    hide: hideTextBar,
+    barId: "text-controls",
+    fallback: "text",
   });
 }

@@ -9,7 +9,12 @@ import { placeControlBarOf } from "../../interaction/control-bars.js";
 import { wasDraggingRecently } from "../../interaction/drag.js";
 import { applyBox, currentZoom, findElementRecord, pageBoxOf, styleBox } from "../../interaction/element-dom.js";
 import {
-  FALLBACK_SIZES, SIX_HANDLES, createDeleteButton, createHandleSet, placeHandles, setupHoverEvents,
+  FALLBACK_SIZES,
+  SIX_HANDLES,
+  createDeleteButton,
+  createHandleSet,
+  placeHandles,
+  setupHoverEvents,
   updateDeleteButtonPosition,
 } from "../../interaction/handles.js";
 import { resizeTextBox } from "../../interaction/resize-rules.js";
@@ -29,25 +34,35 @@ export function updateTextHandles(node) {
 
 function showFontSizeInBar(fontSize, zoom) {
   const field = document.getElementById("font-size");
-  if (field) field.value = String(Math.round(fontSize / zoom * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS);
+  if (field) field.value = String(Math.round((fontSize / zoom) * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS);
 }
 
 function writeRecord(node, record, zoom) {
   const box = styleBox(node);
   Object.assign(record, {
-    x: box.left / zoom, y: box.top / zoom, width: box.width / zoom, height: box.height / zoom,
+    x: box.left / zoom,
+    y: box.top / zoom,
+    width: box.width / zoom,
+    height: box.height / zoom,
     fontSize: nodeFontSize(node) / zoom,
   });
 }
 
 function updateOwningStep(node, record) {
   const stepId = findAutomationStepIdForElement(node, findElementRecord(node).pageNum);
-  const step = Array.isArray(globalThis.automationWorkflow) ? globalThis.automationWorkflow.find((s) => s?.id === stepId) : null;
+  const step = Array.isArray(globalThis.automationWorkflow)
+    ? globalThis.automationWorkflow.find((s) => s?.id === stepId)
+    : null;
   if (!step) return;
   step.config ??= {};
   Object.assign(step.config, {
-    x: record.x, y: record.y, page: findElementRecord(node).pageNum, width: record.width, height: record.height,
-    fontSize: record.fontSize, text: node.value || step.config.text || "",
+    x: record.x,
+    y: record.y,
+    page: findElementRecord(node).pageNum,
+    width: record.width,
+    height: record.height,
+    fontSize: record.fontSize,
+    text: node.value || step.config.text || "",
   });
 }
 

@@ -39,15 +39,17 @@ function insertVariable(header) {
 
 function fillList(headers) {
   const list = byId("toolbar-var-dropdown");
-  list.replaceChildren(...headers.map((header) => {
-    const option = document.createElement("div");
-    option.className = "var-option";
-    option.textContent = header;
-    // Pressing would move the focus (and the caret) out of the text box first.
-    option.addEventListener("mousedown", (event) => event.preventDefault());
-    option.addEventListener("click", () => insertVariable(header));
-    return option;
-  }));
+  list.replaceChildren(
+    ...headers.map((header) => {
+      const option = document.createElement("div");
+      option.className = "var-option";
+      option.textContent = header;
+      // Pressing would move the focus (and the caret) out of the text box first.
+      option.addEventListener("mousedown", (event) => event.preventDefault());
+      option.addEventListener("click", () => insertVariable(header));
+      return option;
+    }),
+  );
 }
 
 /**
@@ -79,6 +81,7 @@ export function bindVariableButton() {
     list.classList.toggle(VISIBLE);
   });
   document.addEventListener("click", (event) => {
-    if (!(event.target instanceof Element) || !event.target.closest("#variable-insert-group")) list?.classList.remove(VISIBLE);
+    if (!(event.target instanceof Element) || !event.target.closest("#variable-insert-group"))
+      list?.classList.remove(VISIBLE);
   });
 }

@@ -43,7 +43,9 @@ describe("generateFilename", () => {
 
 test("names in one archive are unique without case: A, A, B, a", () => {
   const names = createNameRegistry();
-  const claimed = ["A", "A", "B", "a"].map((name) => names.claim(generateFilename("invoice_{{name}}.pdf", row({ name }), 0, { useRowToken: true })));
+  const claimed = ["A", "A", "B", "a"].map((name) =>
+    names.claim(generateFilename("invoice_{{name}}.pdf", row({ name }), 0, { useRowToken: true })),
+  );
   assert.deepEqual(claimed, ["invoice_A.pdf", "invoice_A_2.pdf", "invoice_B.pdf", "invoice_a_3.pdf"]);
 });
 

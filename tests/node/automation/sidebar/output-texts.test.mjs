@@ -1,8 +1,12 @@
 // The run button's label, the CSV notice and the proposed file-name pattern.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { csvNoticeText, generateButtonLabel, mayReplaceFilenameTemplate, proposedFilenameTemplate }
-  from "../../../../public/js/automation/sidebar/output-texts.js";
+import {
+  csvNoticeText,
+  generateButtonLabel,
+  mayReplaceFilenameTemplate,
+  proposedFilenameTemplate,
+} from "../../../../public/js/automation/sidebar/output-texts.js";
 
 describe("run button and notice", () => {
   const cases = [
@@ -10,8 +14,16 @@ describe("run button and notice", () => {
     [{ stepCount: 2, rows: 0, merged: true }, "Generate PDF", null],
     [{ stepCount: 2, rows: 1, merged: false }, "Generate PDF", "CSV loaded: Will generate 1 PDF (one per row)"],
     [{ stepCount: 2, rows: 1, merged: true }, "Generate merged PDF", "CSV loaded: 1 row will merge into 1 PDF"],
-    [{ stepCount: 2, rows: 3, merged: false }, "Generate ZIP (3 PDFs)", "CSV loaded: Will generate 3 PDFs (one per row)"],
-    [{ stepCount: 2, rows: 3, merged: true }, "Generate merged PDF (3 rows)", "CSV loaded: 3 rows will merge into 1 PDF"],
+    [
+      { stepCount: 2, rows: 3, merged: false },
+      "Generate ZIP (3 PDFs)",
+      "CSV loaded: Will generate 3 PDFs (one per row)",
+    ],
+    [
+      { stepCount: 2, rows: 3, merged: true },
+      "Generate merged PDF (3 rows)",
+      "CSV loaded: 3 rows will merge into 1 PDF",
+    ],
   ];
   for (const [counts, label, notice] of cases) {
     test(`${counts.stepCount} steps, ${counts.rows} rows, ${counts.merged ? "merged" : "separate"}`, () => {
@@ -38,6 +50,7 @@ describe("file-name pattern", () => {
     ["a typed pattern with no proposal yet", "mine.pdf", undefined, false],
   ];
   for (const [name, current, last, expected] of cases) {
-    test(`${name} ${expected ? "takes" : "keeps"} the proposal`, () => assert.equal(mayReplaceFilenameTemplate(current, last), expected));
+    test(`${name} ${expected ? "takes" : "keeps"} the proposal`, () =>
+      assert.equal(mayReplaceFilenameTemplate(current, last), expected));
   }
 });

@@ -5,12 +5,21 @@ import assert from "node:assert/strict";
 import { getStepSummary } from "../../../../public/js/automation/sidebar/summaries.js";
 import { getDefaultConfig } from "../../../../public/js/automation/step-types.js";
 
-const step = (type, config = {}, elementIds = []) => ({ id: `s-${type}`, type, config: { ...getDefaultConfig(type), ...config }, elementIds });
+const step = (type, config = {}, elementIds = []) => ({
+  id: `s-${type}`,
+  type,
+  config: { ...getDefaultConfig(type), ...config },
+  elementIds,
+});
 
 describe("step summaries", () => {
   const cases = [
     ["text up to 20 characters", step("add-text", { text: "Hello", page: 2 }), '"Hello" on Page 2'],
-    ["longer text is cut inside the quotes", step("add-text", { text: "abcdefghijklmnopqrstuvwxyz" }), '"abcdefghijklmnopqrst..." on Page 1'],
+    [
+      "longer text is cut inside the quotes",
+      step("add-text", { text: "abcdefghijklmnopqrstuvwxyz" }),
+      '"abcdefghijklmnopqrst..." on Page 1',
+    ],
     ["no text", step("add-text"), "(empty) on Page 1"],
     ["markup characters stay text", step("add-text", { text: "<b>&amp;</b>" }), '"<b>&amp;</b>" on Page 1'],
     ["a field", step("add-field", { fieldType: "checkbox", page: 3 }), "checkbox field on Page 3"],
@@ -32,7 +41,11 @@ describe("step summaries", () => {
     ["pages to delete", step("delete-pages", { pages: "2, 4" }), "2, 4"],
     ["no order", step("reorder-pages"), "No order specified"],
     ["added pages with absent fields", step("add-page"), "1 page(s) at end"],
-    ["added pages after a page", step("add-page", { count: 2, position: "after", afterPage: 3 }), "2 page(s) after page 3"],
+    [
+      "added pages after a page",
+      step("add-page", { count: 2, position: "after", afterPage: 3 }),
+      "2 page(s) after page 3",
+    ],
     ["added pages at the start", step("add-page", { position: "start" }), "1 page(s) at start"],
     ["flatten", step("flatten"), "Bake all annotations"],
     ["compress", step("compress", { level: "high" }), "high compression"],
@@ -62,7 +75,15 @@ describe("step summaries", () => {
     const conditioned = step("compress", { condition: { enabled: true, field: "csv", operator: "gt", value: "3" } });
     assert.equal(getStepSummary(conditioned, [conditioned]), "medium compression • if pages > 3");
     const variables = step("add-variables");
-    assert.equal(getStepSummary({ ...conditioned, config: { ...conditioned.config, condition: { ...conditioned.config.condition, column: "age" } } },
-      [variables, conditioned]), "medium compression • if age > 3");
+    assert.equal(
+      getStepSummary(
+        {
+          ...conditioned,
+          config: { ...conditioned.config, condition: { ...conditioned.config.condition, column: "age" } },
+        },
+        [variables, conditioned],
+      ),
+      "medium compression • if age > 3",
+    );
   });
 });

@@ -28,7 +28,11 @@ function stagedFetch(counts) {
     counts.set(url, (counts.get(url) ?? 0) + 1);
     try {
       const bytes = readFileSync(join(STAGED, url));
-      return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+      return {
+        ok: true,
+        status: 200,
+        arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
+      };
     } catch {
       return { ok: false, status: 404, arrayBuffer: async () => new ArrayBuffer(0) };
     }
@@ -60,7 +64,10 @@ describe("one export's fonts", () => {
     assert.deepEqual([...counts], [["/fonts/NotoSansSC-Regular.ttf", 1]]);
     assert.equal(fonts.embeddedFaceCount(), 1);
     const path = await savedPath(pdfDoc, "hundred-runs.pdf");
-    const faces = run("pdffonts", [path]).split("\n").slice(2).filter((line) => line.trim());
+    const faces = run("pdffonts", [path])
+      .split("\n")
+      .slice(2)
+      .filter((line) => line.trim());
     assert.equal(faces.length, 1, faces.join("\n"));
     assert.match(faces[0], /^[A-Z]{6}\+NotoSansSC\S*\s+CID TrueType\s+Identity-H\s+yes yes yes/);
     const text = run("pdftotext", [path, "-"]);
@@ -112,7 +119,10 @@ describe("text meant for Helvetica", () => {
     const counts = new Map();
     const fonts = exportFontsOf(pdfDoc, { fetchImpl: stagedFetch(counts), PDFLib, log: quietLog });
     const plain = await fonts.plainTextLayout("Page 2 of 3");
-    assert.deepEqual(plain.runsOf("Page 2 of 3").map((run) => [run.font.name, run.text]), [["Helvetica", "Page 2 of 3"]]);
+    assert.deepEqual(
+      plain.runsOf("Page 2 of 3").map((run) => [run.font.name, run.text]),
+      [["Helvetica", "Page 2 of 3"]],
+    );
     assert.equal(counts.size, 0);
     for (const [index, text] of ["Страница 2", "第2页", "صفحة ٢"].entries()) {
       const layout = await fonts.plainTextLayout(text);
@@ -126,8 +136,12 @@ describe("text meant for Helvetica", () => {
   test("text no face has fails with the characters named", async () => {
     const { pdfDoc } = await newDocument();
     const fonts = exportFontsOf(pdfDoc, { fetchImpl: stagedFetch(new Map()), PDFLib, log: quietLog });
-    await assert.rejects(fonts.plainTextLayout("Stamp 𓀀"), (error) =>
-      error instanceof ExportRefusal && error.message === 'The text "Stamp 𓀀" cannot be drawn: no font of this editor has the characters 𓀀.');
+    await assert.rejects(
+      fonts.plainTextLayout("Stamp 𓀀"),
+      (error) =>
+        error instanceof ExportRefusal &&
+        error.message === 'The text "Stamp 𓀀" cannot be drawn: no font of this editor has the characters 𓀀.',
+    );
   });
 
   test("no font at all fails the call", async () => {

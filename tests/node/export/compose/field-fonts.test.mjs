@@ -24,7 +24,11 @@ const utf8 = (command, args) => Buffer.from(run(command, args), "latin1").toStri
 
 const stagedFetch = async (url) => {
   const bytes = readFileSync(join(STAGED, url));
-  return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+  return {
+    ok: true,
+    status: 200,
+    arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
+  };
 };
 
 // A document with the fields `make(form, page)` adds (placed before their
@@ -56,7 +60,10 @@ describe("field appearances", () => {
       latin.setText("Plain words");
     });
     await drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib });
-    const path = writeScratch(await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: true, PDFLib }), "field-faces.pdf");
+    const path = writeScratch(
+      await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: true, PDFLib }),
+      "field-faces.pdf",
+    );
     assert.match(run("qpdf", ["--check", path]), /No syntax or stream encoding errors/);
     const drawn = utf8("mutool", ["draw", "-q", "-F", "txt", "-o", "-", path, "1"]);
     assert.ok(drawn.includes("Синий") && drawn.includes("Plain words"), drawn);
@@ -74,7 +81,10 @@ describe("field appearances", () => {
     });
     const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 1, PDFLib, root: {} });
     assert.equal(report.flattenedFieldCount, 1);
-    const path = writeScratch(await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: false, PDFLib }), "flattened-faces.pdf");
+    const path = writeScratch(
+      await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: false, PDFLib }),
+      "flattened-faces.pdf",
+    );
     assert.match(utf8("pdftotext", [path, "-"]), /你好 世界/);
     const objects = Object.values(JSON.parse(run("qpdf", ["--json", path])).qpdf[1]).map((entry) => entry.value);
     assert.equal(objects.filter((value) => value?.["/Subtype"] === "/Widget").length, 0);
@@ -91,7 +101,10 @@ describe("field appearances", () => {
     } finally {
       console.warn = quiet;
     }
-    const path = writeScratch(await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false }), "hybrid-kept.pdf");
+    const path = writeScratch(
+      await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false }),
+      "hybrid-kept.pdf",
+    );
     assert.match(run("mutool", ["show", path, "Root/AcroForm"]), /\/XFA \d+ 0 R/);
   });
 
@@ -101,7 +114,12 @@ describe("field appearances", () => {
       field.addToPage(page, box(300));
       field.setText("אדום أحمر");
     });
-    await assert.rejects(drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib }), (error) => error instanceof ExportRefusal
-      && error.message === 'The text "אדום أحمر" cannot be drawn in one form field: no font of this editor has all of its characters.');
+    await assert.rejects(
+      drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib }),
+      (error) =>
+        error instanceof ExportRefusal &&
+        error.message ===
+          'The text "אדום أحمر" cannot be drawn in one form field: no font of this editor has all of its characters.',
+    );
   });
 });

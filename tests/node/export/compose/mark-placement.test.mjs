@@ -21,7 +21,11 @@ const SIZE = 20;
 
 const stagedFetch = async (url) => {
   const bytes = readFileSync(join(STAGED, url));
-  return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+  return {
+    ok: true,
+    status: 200,
+    arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
+  };
 };
 
 async function exported(text, { turned = false } = {}) {
@@ -37,8 +41,11 @@ async function exported(text, { turned = false } = {}) {
 
 // mutool's trace of the drawn glyphs: [{unicode, x, y, adv}] in drawing order.
 function tracedGlyphs(path) {
-  return [...utf8("mutool", ["trace", path, "1"]).matchAll(/<g unicode="([^"]*)" glyph="\d+" x="([\d.-]+)" y="([\d.-]+)" adv="([\d.-]+)"/g)]
-    .map((match) => ({ unicode: match[1], x: Number(match[2]), y: Number(match[3]), adv: Number(match[4]) }));
+  return [
+    ...utf8("mutool", ["trace", path, "1"]).matchAll(
+      /<g unicode="([^"]*)" glyph="\d+" x="([\d.-]+)" y="([\d.-]+)" adv="([\d.-]+)"/g,
+    ),
+  ].map((match) => ({ unicode: match[1], x: Number(match[2]), y: Number(match[3]), adv: Number(match[4]) }));
 }
 
 describe("marks the font moves", () => {
@@ -51,7 +58,9 @@ describe("marks the font moves", () => {
     const pen = base.x + base.adv * SIZE;
     assert.ok(tone.x < pen - 1, `tone mark at ${tone.x}, pen at ${pen}`);
     assert.equal(utf8("pdftotext", [path, "-"]).trim(), "Hello ปู่ ฝ้าย");
-    const words = [...utf8("pdftotext", ["-bbox", path, "-"]).matchAll(/<word [^>]*>([^<]*)<\/word>/g)].map((match) => match[1]);
+    const words = [...utf8("pdftotext", ["-bbox", path, "-"]).matchAll(/<word [^>]*>([^<]*)<\/word>/g)].map(
+      (match) => match[1],
+    );
     assert.deepEqual(words, ["Hello", "ปู่", "ฝ้าย"]);
   });
 

@@ -17,7 +17,16 @@ afterEach(() => clearElementMaps());
 
 describe("each output page", () => {
   test("every kind of page element has an export drawer", () => {
-    for (const name of ["annotations", "inputBoxes", "signatures", "images", "highlights", "drawings", "shapes", "tables"]) {
+    for (const name of [
+      "annotations",
+      "inputBoxes",
+      "signatures",
+      "images",
+      "highlights",
+      "drawings",
+      "shapes",
+      "tables",
+    ]) {
       assert.equal(typeof registeredToolPart(name, "drawOnPage"), "function", name);
       elementMaps[name].set(3, [{ id: name }]);
     }
@@ -27,13 +36,19 @@ describe("each output page", () => {
   test("a kind with records and no export drawer is named, in drawing order; one without records is not", () => {
     elementMaps.comments.set(3, [{ id: "c" }]);
     elementMaps.blackBoxes.set(3, [{ id: "b" }]);
-    const kinds = [["comments", "comments"], ["linkAnnotations", "links"], ["blackBoxes", "redaction boxes"], ["shapes", "shapes"]];
+    const kinds = [
+      ["comments", "comments"],
+      ["linkAnnotations", "links"],
+      ["blackBoxes", "redaction boxes"],
+      ["shapes", "shapes"],
+    ];
     elementMaps.shapes.set(3, [{ id: "s" }]);
     assert.deepEqual(undrawnKindsOnPage(3, kinds), ["comments", "redaction boxes"]);
   });
 
   test("a page with empty lists only, and no watermark, needs no page box", async () => {
-    for (const name of ["annotations", "inputBoxes", "signatures", "images", "blackBoxes"]) elementMaps[name].set(2, []);
+    for (const name of ["annotations", "inputBoxes", "signatures", "images", "blackBoxes"])
+      elementMaps[name].set(2, []);
     await composeOutputPage(job(2));
     await composeOutputPage(job(2, { root: { watermarkSettings: { enabled: true, text: "" } } }));
   });
@@ -46,6 +61,9 @@ describe("each output page", () => {
   test("elements or a watermark without a shown page stop the export", async () => {
     elementMaps.images.set(3, [{ id: "i" }]);
     await assert.rejects(composeOutputPage(job(3, { outputPage: 5 })), refusal(NO_PAGE(5)));
-    await assert.rejects(composeOutputPage(job(1, { root: { watermarkSettings: { enabled: true, text: "DRAFT" } } })), refusal(NO_PAGE(1)));
+    await assert.rejects(
+      composeOutputPage(job(1, { root: { watermarkSettings: { enabled: true, text: "DRAFT" } } })),
+      refusal(NO_PAGE(1)),
+    );
   });
 });

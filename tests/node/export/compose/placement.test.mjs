@@ -4,7 +4,11 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  createPagePlacement, cropBoxForVisualMargins, nearestQuarterTurn, transformCoordinatesForRotation, visibleBoxOf,
+  createPagePlacement,
+  cropBoxForVisualMargins,
+  nearestQuarterTurn,
+  transformCoordinatesForRotation,
+  visibleBoxOf,
 } from "../../../../public/js/export/compose/placement.js";
 
 const LETTER = { x: 0, y: 0, width: 612, height: 792 };
@@ -15,7 +19,8 @@ const placementOf = (rotation, box = LETTER) => {
   return createPagePlacement({ box, baseWidth, baseHeight, rotation });
 };
 const close = (actual, expected, message) => {
-  for (const key of Object.keys(expected)) assert.ok(Math.abs(actual[key] - expected[key]) < 1e-9, `${message} ${key}: ${actual[key]} ≠ ${expected[key]}`);
+  for (const key of Object.keys(expected))
+    assert.ok(Math.abs(actual[key] - expected[key]) < 1e-9, `${message} ${key}: ${actual[key]} ≠ ${expected[key]}`);
 };
 
 describe("transformCoordinatesForRotation", () => {
@@ -27,7 +32,8 @@ describe("transformCoordinatesForRotation", () => {
     [45, { x: 10, y: 20, width: 30, height: 40 }],
   ];
   for (const [rotation, expected] of cases) {
-    test(`rotation ${rotation}`, () => assert.deepEqual(transformCoordinatesForRotation(10, 20, 30, 40, 100, 200, rotation), expected));
+    test(`rotation ${rotation}`, () =>
+      assert.deepEqual(transformCoordinatesForRotation(10, 20, 30, 40, 100, 200, rotation), expected));
   }
 });
 

@@ -4,7 +4,12 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { splitTextIntoLines } from "../../../../public/js/export/compose/line-breaking.js";
-import { hexToRgb01, markupColor, normalizeHexColor, textColor01 } from "../../../../public/js/export/compose/colors.js";
+import {
+  hexToRgb01,
+  markupColor,
+  normalizeHexColor,
+  textColor01,
+} from "../../../../public/js/export/compose/colors.js";
 import { fontFileCandidates } from "../../../../public/js/fonts/font-choice.js";
 import { pageNumberText } from "../../../../public/js/export/compose/page-texts.js";
 import { asciiUri } from "../../../../public/js/export/compose/page-annotations.js";
@@ -18,7 +23,10 @@ describe("splitTextIntoLines", () => {
   test("fills lines with whole runs up to the width, measuring each", () => {
     const lines = splitTextIntoLines("aaa bbb ccc", monospace, 1, 7);
     assert.deepEqual(texts(lines), ["aaa bbb", " ccc"]);
-    assert.deepEqual(lines.map((line) => line.width), [7, 4]);
+    assert.deepEqual(
+      lines.map((line) => line.width),
+      [7, 4],
+    );
   });
 
   test("line feeds break first; blank lines stay as they are", () => {
@@ -37,7 +45,13 @@ describe("splitTextIntoLines", () => {
 
 describe("colours", () => {
   test("normalizeHexColor", () => {
-    const cases = [[" #AbCdEf ", "#abcdef"], ["123456", "#123456"], ["transparent", "#000000"], ["#fff", "#000000"], [12, "#000000"]];
+    const cases = [
+      [" #AbCdEf ", "#abcdef"],
+      ["123456", "#123456"],
+      ["transparent", "#000000"],
+      ["#fff", "#000000"],
+      [12, "#000000"],
+    ];
     for (const [input, expected] of cases) assert.equal(normalizeHexColor(input), expected, String(input));
     assert.equal(normalizeHexColor("red", "#3498db"), "#3498db");
   });
@@ -63,12 +77,28 @@ describe("the font file of a text", () => {
     ["Latin with Chinese takes the Chinese face", ["Total 合计", "georgia"], "/fonts/NotoSansSC-Regular.ttf"],
     ["kana with Chinese takes the Japanese face", ["漢字とかな", "helvetica"], "/fonts/NotoSansJP-Regular.ttf"],
     ["Korean bold", ["한국어", "helvetica", "bold"], "/fonts/NotoSansKR-Bold.ttf"],
-    ["Arabic italic uses the upright file", ["مرحبا", "helvetica", "normal", "italic"], "/fonts/NotoSansArabic-Regular.ttf"],
+    [
+      "Arabic italic uses the upright file",
+      ["مرحبا", "helvetica", "normal", "italic"],
+      "/fonts/NotoSansArabic-Regular.ttf",
+    ],
     ["Greek takes Arial in its variant", ["Ελληνικά", "helvetica", "bold", "italic"], "/fonts/ARIALBI.TTF"],
-    ["Greek with a Chinese character takes the Chinese face", ["Ελληνικά 中", "helvetica"], "/fonts/NotoSansSC-Regular.ttf"],
+    [
+      "Greek with a Chinese character takes the Chinese face",
+      ["Ελληνικά 中", "helvetica"],
+      "/fonts/NotoSansSC-Regular.ttf",
+    ],
     ["a generic family maps to its key", ["Serif", "Serif", "bold", "italic"], "/fonts/timesnewroman/bolditalic.ttf"],
-    ["a family without the variant falls back to its regular face", ["x", "dejavusans", "normal", "italic"], "/fonts/dejavusans/regular.ttf"],
-    ["an unknown family falls back to Helvetica", ["x", "../../etc", "normal", "normal"], "/fonts/helvetica/regular.ttf"],
+    [
+      "a family without the variant falls back to its regular face",
+      ["x", "dejavusans", "normal", "italic"],
+      "/fonts/dejavusans/regular.ttf",
+    ],
+    [
+      "an unknown family falls back to Helvetica",
+      ["x", "../../etc", "normal", "normal"],
+      "/fonts/helvetica/regular.ttf",
+    ],
   ];
   for (const [what, args, first] of cases) {
     test(what, () => {
@@ -93,11 +123,20 @@ describe("small texts", () => {
   });
 
   test("a moved and resized pen stroke is placed in its box; an untouched one keeps its points", () => {
-    const paths = [{ x: 10, y: 20 }, { x: 30, y: 60 }];
+    const paths = [
+      { x: 10, y: 20 },
+      { x: 30, y: 60 },
+    ];
     assert.deepEqual(placedStrokePoints({ paths, x: 10, y: 20, width: 20, height: 40 }), paths);
-    assert.deepEqual(placedStrokePoints({ paths, x: 110, y: 20, width: 20, height: 40 }), [{ x: 110, y: 20 }, { x: 130, y: 60 }]);
+    assert.deepEqual(placedStrokePoints({ paths, x: 110, y: 20, width: 20, height: 40 }), [
+      { x: 110, y: 20 },
+      { x: 130, y: 60 },
+    ]);
     // Three times as wide: the node (box and its 10 px margin) grows from 40 to 80 px.
     const grown = placedStrokePoints({ paths, x: 10, y: 20, width: 60, height: 40 });
-    assert.deepEqual(grown.map((p) => p.x), [20, 60]);
+    assert.deepEqual(
+      grown.map((p) => p.x),
+      [20, 60],
+    );
   });
 });

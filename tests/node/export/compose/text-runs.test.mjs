@@ -24,7 +24,11 @@ const utf8 = (command, args) => Buffer.from(run(command, args), "latin1").toStri
 const stagedFetch = async (url) => {
   try {
     const bytes = readFileSync(join(STAGED, url));
-    return { ok: true, status: 200, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+    return {
+      ok: true,
+      status: 200,
+      arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length),
+    };
   } catch {
     return { ok: false, status: 404 };
   }
@@ -41,7 +45,9 @@ async function newExport() {
 function visual(text, direction) {
   const characters = [...text];
   const levels = resolveLevels(characters, paragraphLevel(characters, direction));
-  return reorderByLevels(characters.map((character, index) => ({ character, level: levels[index] }))).map((item) => item.character).join("");
+  return reorderByLevels(characters.map((character, index) => ({ character, level: levels[index] })))
+    .map((item) => item.character)
+    .join("");
 }
 
 describe("the order of a line", () => {
@@ -79,10 +85,19 @@ describe("a text in many scripts", () => {
 
     const read = utf8("pdftotext", ["-raw", path, "-"]);
     for (const word of WORDS) assert.ok(read.includes(word), `${word} in ${read}`);
-    const names = utf8("pdffonts", [path]).split("\n").slice(2).filter((line) => line.trim()).map((line) => line.split(/\s+/)[0]);
+    const names = utf8("pdffonts", [path])
+      .split("\n")
+      .slice(2)
+      .filter((line) => line.trim())
+      .map((line) => line.split(/\s+/)[0]);
     assert.deepEqual(names.map((name) => name.replace(/^[A-Z]{6}\+/, "")).sort(), [
-      "LiberationSans", "NotoSansArabic-Regular", "NotoSansDevanagari-Regular", "NotoSansHebrew-Regular",
-      "NotoSansKR-Regular", "NotoSansSC-Regular", "NotoSansThai-Regular",
+      "LiberationSans",
+      "NotoSansArabic-Regular",
+      "NotoSansDevanagari-Regular",
+      "NotoSansHebrew-Regular",
+      "NotoSansKR-Regular",
+      "NotoSansSC-Regular",
+      "NotoSansThai-Regular",
     ]);
     assert.equal(new Set(names).size, names.length);
     // The page's resources name each face once, however many runs use it.
@@ -93,11 +108,17 @@ describe("a text in many scripts", () => {
     const fontEntries = (typeof resources === "string" ? objects[`obj:${resources}`].value : resources)["/Font"];
     assert.equal(Object.keys(fontEntries).length, names.length);
     // Left to right as a browser shows them: the right-to-left pair swapped.
-    const words = [...utf8("pdftotext", ["-bbox", "-f", "1", "-l", "1", path, "-"])
-      .matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g)]
-      .filter((match) => Number(match[2]) < 120).map((match) => ({ x: Number(match[1]), text: match[3] }));
+    const words = [
+      ...utf8("pdftotext", ["-bbox", "-f", "1", "-l", "1", path, "-"]).matchAll(
+        /<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g,
+      ),
+    ]
+      .filter((match) => Number(match[2]) < 120)
+      .map((match) => ({ x: Number(match[1]), text: match[3] }));
     const rightToLeft = (word) => /[\u0590-\u06ff]/u.test(word);
-    const shown = words.sort((a, b) => a.x - b.x).map(({ text }) => (rightToLeft(text) ? [...text].reverse().join("") : text));
+    const shown = words
+      .sort((a, b) => a.x - b.x)
+      .map(({ text }) => (rightToLeft(text) ? [...text].reverse().join("") : text));
     assert.deepEqual(shown, ["Hello", "Ελληνικά", "日本語", "한국어", "العربية", "עברית", "ไทย", "नमस्ते"]);
   });
 
@@ -109,8 +130,14 @@ describe("a text in many scripts", () => {
     const path = writeScratch(await pdfDoc.save({ useObjectStreams: false }), "numbers-among-rtl.pdf");
     const stext = utf8("mutool", ["draw", "-q", "-F", "stext", "-o", "-", path, "1"]);
     const drawn = [...stext.matchAll(/<char [^>]*x="([\d.]+)"[^>]*c="([^"]*)"/g)]
-      .map((match) => ({ x: Number(match[1]), c: match[2].replace(/&#x([0-9a-f]+);/gi, (_, hex) => String.fromCodePoint(parseInt(hex, 16))) }))
-      .filter(({ c }) => c.trim() !== "").sort((a, b) => a.x - b.x).map(({ c }) => c).join("");
+      .map((match) => ({
+        x: Number(match[1]),
+        c: match[2].replace(/&#x([0-9a-f]+);/gi, (_, hex) => String.fromCodePoint(parseInt(hex, 16))),
+      }))
+      .filter(({ c }) => c.trim() !== "")
+      .sort((a, b) => a.x - b.x)
+      .map(({ c }) => c)
+      .join("");
     // Left to right: the Arabic sentence reversed with both numbers kept
     // left to right, the Latin word, the Hebrew pair reversed with its
     // comma between them, the closing mark last.
@@ -130,8 +157,12 @@ describe("a text in many scripts", () => {
 
   test("a character no face has fails the text with the characters named", async () => {
     const { fonts } = await newExport();
-    await assert.rejects(fonts.textLayout("Hello 𓀀 עברית", "georgia", "bold", "normal"), (error) =>
-      error instanceof ExportRefusal && error.message === 'The text "Hello 𓀀 עברית" cannot be drawn: no font of this editor has the characters 𓀀.');
+    await assert.rejects(
+      fonts.textLayout("Hello 𓀀 עברית", "georgia", "bold", "normal"),
+      (error) =>
+        error instanceof ExportRefusal &&
+        error.message === 'The text "Hello 𓀀 עברית" cannot be drawn: no font of this editor has the characters 𓀀.',
+    );
   });
 });
 
@@ -144,9 +175,14 @@ describe("one font for a form field", () => {
     const face = cyrillic.embedder.font;
     assert.ok([..."КрасныйСиний"].every((character) => face.hasGlyphForCodePoint(character.codePointAt(0))));
     assert.match((await fonts.singleFontFor("赤 青 Red")).name, /NotoSansSC/);
-    await assert.rejects(fonts.singleFontFor("אדום أحمر"), (error) =>
-      error instanceof ExportRefusal && /cannot be drawn in one form field/.test(error.message));
-    await assert.rejects(fonts.singleFontFor("Red 𓀀"), (error) =>
-      error instanceof ExportRefusal && error.message.endsWith("no font of this editor has the characters 𓀀."));
+    await assert.rejects(
+      fonts.singleFontFor("אדום أحمر"),
+      (error) => error instanceof ExportRefusal && /cannot be drawn in one form field/.test(error.message),
+    );
+    await assert.rejects(
+      fonts.singleFontFor("Red 𓀀"),
+      (error) =>
+        error instanceof ExportRefusal && error.message.endsWith("no font of this editor has the characters 𓀀."),
+    );
   });
 });

@@ -38,7 +38,10 @@ const pageCount = (path, password) =>
 describe("parts of an interval split", async () => {
   const parts = await partsOf("interval", { interval: 3 });
   test("four parts with 3, 3, 3 and 1 pages, each holding only its own pages", () => {
-    assert.deepEqual(parts.map((part) => part.name), ["a_p1-3.pdf", "a_p4-6.pdf", "a_p7-9.pdf", "a_p10.pdf"]);
+    assert.deepEqual(
+      parts.map((part) => part.name),
+      ["a_p1-3.pdf", "a_p4-6.pdf", "a_p7-9.pdf", "a_p10.pdf"],
+    );
     const expected = [[1, 2, 3], [4, 5, 6], [7, 8, 9], [10]];
     parts.forEach((part, index) => {
       const path = writeScratch(part.bytes, part.name);

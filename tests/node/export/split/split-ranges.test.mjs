@@ -4,30 +4,65 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  applySplitNamePattern, buildSplits, describeSplitRangeProblem, formatSplitRangeLabel, getDefaultSplitFilename,
-  parseSplitInterval, parseSplitRangeSpec, safeEntryName, splitArchiveName, uniqueEntryNames,
+  applySplitNamePattern,
+  buildSplits,
+  describeSplitRangeProblem,
+  formatSplitRangeLabel,
+  getDefaultSplitFilename,
+  parseSplitInterval,
+  parseSplitRangeSpec,
+  safeEntryName,
+  splitArchiveName,
+  uniqueEntryNames,
 } from "../../../../public/js/export/split/split-ranges.js";
 
 describe("page ranges", () => {
   const cases = [
     // [text, total, ranges, invalid, message]
-    ["1-3, 5", 4, [[1, 3]], ["5"],
-      "Invalid page range: 5. This document has 4 pages; use ranges like 1-3, 5."],
+    ["1-3, 5", 4, [[1, 3]], ["5"], "Invalid page range: 5. This document has 4 pages; use ranges like 1-3, 5."],
     ["3-1", 5, [], ["3-1"], "Invalid page range: 3-1. This document has 5 pages; use ranges like 1-3, 5."],
     ["2-2", 5, [[2, 2]], [], ""],
     ["abc, 2", 4, [[2, 2]], ["abc"], "Invalid page range: abc. This document has 4 pages; use ranges like 1-3, 5."],
     ["", 4, [], [], "Enter the pages to split, e.g. 1-3, 5 (this document has 4 pages)."],
     ["  , ,", 1, [], [], "Enter the pages to split, e.g. 1-3, 5 (this document has 1 page)."],
-    ["1 - 3,3,  2-4 ,1-3", 4, [[1, 3], [3, 3], [2, 4], [1, 3]], [], ""],
-    ["0, 1-0, -2, 2.5, 1-2-3, 7", 1, [], ["0", "1-0", "-2", "2.5", "1-2-3", "7"],
-      "Invalid page range: 0, 1-0, -2, 2.5, 1-2-3, 7. This document has 1 page; use ranges like 1-3, 5."],
-    ["1 -  1, 10", 10, [[1, 1], [10, 10]], [], ""],
+    [
+      "1 - 3,3,  2-4 ,1-3",
+      4,
+      [
+        [1, 3],
+        [3, 3],
+        [2, 4],
+        [1, 3],
+      ],
+      [],
+      "",
+    ],
+    [
+      "0, 1-0, -2, 2.5, 1-2-3, 7",
+      1,
+      [],
+      ["0", "1-0", "-2", "2.5", "1-2-3", "7"],
+      "Invalid page range: 0, 1-0, -2, 2.5, 1-2-3, 7. This document has 1 page; use ranges like 1-3, 5.",
+    ],
+    [
+      "1 -  1, 10",
+      10,
+      [
+        [1, 1],
+        [10, 10],
+      ],
+      [],
+      "",
+    ],
     ["1 2", 10, [], ["1 2"], "Invalid page range: 1 2. This document has 10 pages; use ranges like 1-3, 5."],
   ];
   for (const [text, total, ranges, invalid, message] of cases) {
     test(`"${text}" on ${total} page(s)`, () => {
       const parsed = parseSplitRangeSpec(text, total);
-      assert.deepEqual(parsed.ranges, ranges.map(([start, end]) => ({ start, end })));
+      assert.deepEqual(
+        parsed.ranges,
+        ranges.map(([start, end]) => ({ start, end })),
+      );
       assert.deepEqual(parsed.invalid, invalid);
       assert.equal(describeSplitRangeProblem(parsed, total), message);
     });
@@ -54,7 +89,16 @@ describe("labels and names", () => {
     assert.equal(applySplitNamePattern("fixed", 2, "2-3"), "fixed.pdf");
   });
   test("the interval field: whole numbers of at least 1, else 2", () => {
-    for (const [value, expected] of [["3", 3], ["", 2], ["0", 2], ["abc", 2], ["-4", 2], ["5.7", 5], [" 7", 7], [1, 1]]) {
+    for (const [value, expected] of [
+      ["3", 3],
+      ["", 2],
+      ["0", 2],
+      ["abc", 2],
+      ["-4", 2],
+      ["5.7", 5],
+      [" 7", 7],
+      [1, 1],
+    ]) {
       assert.equal(parseSplitInterval(value), expected, `interval field "${value}"`);
     }
   });
@@ -66,20 +110,30 @@ describe("splits of each type", () => {
   const pattern = getDefaultSplitFilename("{{range}}", "a.pdf");
   test("interval 3 on ten pages gives 1-3, 4-6, 7-9 and 10", () => {
     assert.deepEqual(summary(buildSplits("interval", 10, { interval: 3, pattern })), [
-      ["a_p1-3.pdf", "0,1,2"], ["a_p4-6.pdf", "3,4,5"], ["a_p7-9.pdf", "6,7,8"], ["a_p10.pdf", "9"],
+      ["a_p1-3.pdf", "0,1,2"],
+      ["a_p4-6.pdf", "3,4,5"],
+      ["a_p7-9.pdf", "6,7,8"],
+      ["a_p10.pdf", "9"],
     ]);
   });
   test("single pages name each page by its number", () => {
-    assert.deepEqual(summary(buildSplits("single", 3, { pattern })), [["a_p1.pdf", "0"], ["a_p2.pdf", "1"], ["a_p3.pdf", "2"]]);
+    assert.deepEqual(summary(buildSplits("single", 3, { pattern })), [
+      ["a_p1.pdf", "0"],
+      ["a_p2.pdf", "1"],
+      ["a_p3.pdf", "2"],
+    ]);
   });
   test("ranges keep their typed order and skip the invalid parts", () => {
     assert.deepEqual(summary(buildSplits("range", 5, { rangeStr: "4-5, x, 1-2", pattern })), [
-      ["a_p4-5.pdf", "3,4"], ["a_p1-2.pdf", "0,1"],
+      ["a_p4-5.pdf", "3,4"],
+      ["a_p1-2.pdf", "0,1"],
     ]);
   });
   test("a page pattern repeats names for ranges that start on the same page", () => {
-    assert.deepEqual(buildSplits("range", 5, { rangeStr: "1-3, 1-5", pattern: "cut-{{page}}" }).map((split) => split.name),
-      ["cut-1.pdf", "cut-1.pdf"]);
+    assert.deepEqual(
+      buildSplits("range", 5, { rangeStr: "1-3, 1-5", pattern: "cut-{{page}}" }).map((split) => split.name),
+      ["cut-1.pdf", "cut-1.pdf"],
+    );
   });
   test("an interval below 1 or not whole, and an unknown type, are refused", () => {
     for (const interval of [0, -1, 1.5, NaN, "3"]) {
@@ -91,8 +145,13 @@ describe("splits of each type", () => {
 
 describe("archive entry names", () => {
   test("repeated names get (2), (3) before .pdf, in order", () => {
-    assert.deepEqual(uniqueEntryNames(["cut-1.pdf", "cut-1.pdf", "CUT-1.pdf", "other.pdf", "cut-1.pdf"]),
-      ["cut-1.pdf", "cut-1 (2).pdf", "CUT-1 (3).pdf", "other.pdf", "cut-1 (4).pdf"]);
+    assert.deepEqual(uniqueEntryNames(["cut-1.pdf", "cut-1.pdf", "CUT-1.pdf", "other.pdf", "cut-1.pdf"]), [
+      "cut-1.pdf",
+      "cut-1 (2).pdf",
+      "CUT-1 (3).pdf",
+      "other.pdf",
+      "cut-1 (4).pdf",
+    ]);
   });
   test("a name taken by a made-unique one is itself made unique", () => {
     assert.deepEqual(uniqueEntryNames(["x.pdf", "x.pdf", "x (2).pdf"]), ["x.pdf", "x (2).pdf", "x (2) (2).pdf"]);

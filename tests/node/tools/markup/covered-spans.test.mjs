@@ -20,26 +20,60 @@ test("a drag inside one span cuts it at the start's floor and the end's ceiling"
 test("points beside the spans fall back to the next span right of the start and the last span left of the end", () => {
   const cases = [
     // From before the line to past its end: both spans whole.
-    [{ x: 50, y: 110 }, { x: 400, y: 110 }, [[0, 100, 100], [1, 250, 50]]],
+    [
+      { x: 50, y: 110 },
+      { x: 400, y: 110 },
+      [
+        [0, 100, 100],
+        [1, 250, 50],
+      ],
+    ],
     // From the gap between the spans: the second from its first character.
     [{ x: 220, y: 110 }, { x: 400, y: 110 }, [[1, 250, 50]]],
     // Ending in the gap: the first span to its end.
     [{ x: 150, y: 110 }, { x: 220, y: 110 }, [[0, 150, 50]]],
     // Across lines: the rest of the first line and the start of the next.
-    [{ x: 180, y: 110 }, { x: 120, y: 150 }, [[0, 180, 20], [1, 250, 50], [2, 100, 20]]],
+    [
+      { x: 180, y: 110 },
+      { x: 120, y: 150 },
+      [
+        [0, 180, 20],
+        [1, 250, 50],
+        [2, 100, 20],
+      ],
+    ],
     // A start between the lines takes the span whose middle is nearest (the first line's).
-    [{ x: 100, y: 125 }, { x: 130, y: 150 }, [[0, 100, 100], [1, 250, 50], [2, 100, 30]]],
+    [
+      { x: 100, y: 125 },
+      { x: 130, y: 150 },
+      [
+        [0, 100, 100],
+        [1, 250, 50],
+        [2, 100, 30],
+      ],
+    ],
   ];
-  for (const [start, end, expected] of cases) assert.deepEqual(rectsOf(coveredSpans(BOXES, start, end)), expected, JSON.stringify([start, end]));
+  for (const [start, end, expected] of cases)
+    assert.deepEqual(rectsOf(coveredSpans(BOXES, start, end)), expected, JSON.stringify([start, end]));
 });
 
 test("a drag backwards covers what the same drag forwards covers", () => {
   const pairs = [
-    [{ x: 50, y: 110 }, { x: 400, y: 110 }],
-    [{ x: 125, y: 110 }, { x: 162, y: 110 }],
-    [{ x: 180, y: 110 }, { x: 120, y: 150 }],
+    [
+      { x: 50, y: 110 },
+      { x: 400, y: 110 },
+    ],
+    [
+      { x: 125, y: 110 },
+      { x: 162, y: 110 },
+    ],
+    [
+      { x: 180, y: 110 },
+      { x: 120, y: 150 },
+    ],
   ];
-  for (const [a, b] of pairs) assert.deepEqual(coveredSpans(BOXES, b, a), coveredSpans(BOXES, a, b), JSON.stringify([a, b]));
+  for (const [a, b] of pairs)
+    assert.deepEqual(coveredSpans(BOXES, b, a), coveredSpans(BOXES, a, b), JSON.stringify([a, b]));
 });
 
 test("no spans cover nothing; a cut with no width is skipped", () => {

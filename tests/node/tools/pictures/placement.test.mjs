@@ -10,18 +10,36 @@ test("a signature is centred in the visible part, its centre a third down, and k
   const page = { width: 800, height: 1000 };
   const cases = [
     // Whole page visible: centre (400, 333.3).
-    [{ left: 0, top: 0, width: 800, height: 1000 }, { width: 150, height: 50 }, { left: 325, top: 1000 / 3 - 25 }],
+    [
+      { left: 0, top: 0, width: 800, height: 1000 },
+      { width: 150, height: 50 },
+      { left: 325, top: 1000 / 3 - 25 },
+    ],
     // Scrolled down: the visible part starts at 600.
-    [{ left: 0, top: 600, width: 800, height: 300 }, { width: 150, height: 50 }, { left: 325, top: 675 }],
+    [
+      { left: 0, top: 600, width: 800, height: 300 },
+      { width: 150, height: 50 },
+      { left: 325, top: 675 },
+    ],
     // Wider than the page: held at the left margin; near the bottom: held 10 px above it.
-    [{ left: 0, top: 900, width: 800, height: 100 }, { width: 900, height: 200 }, { left: 10, top: 790 }],
+    [
+      { left: 0, top: 900, width: 800, height: 100 },
+      { width: 900, height: 200 },
+      { left: 10, top: 790 },
+    ],
     // A visible part at the left edge would put it outside: held at 10.
-    [{ left: -200, top: 0, width: 100, height: 30 }, { width: 150, height: 50 }, { left: 10, top: 10 }],
+    [
+      { left: -200, top: 0, width: 100, height: 30 },
+      { width: 150, height: 50 },
+      { left: 10, top: 10 },
+    ],
   ];
   for (const [visible, shown, expected] of cases) {
     const place = signaturePlace(visible, page, shown);
-    assert.ok(Math.abs(place.left - expected.left) < 1e-9 && Math.abs(place.top - expected.top) < 1e-9,
-      `${JSON.stringify([visible, shown])}: ${JSON.stringify(place)}`);
+    assert.ok(
+      Math.abs(place.left - expected.left) < 1e-9 && Math.abs(place.top - expected.top) < 1e-9,
+      `${JSON.stringify([visible, shown])}: ${JSON.stringify(place)}`,
+    );
   }
 });
 

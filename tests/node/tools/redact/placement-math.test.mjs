@@ -5,22 +5,44 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  RECT_PLACEMENT_DRAG_THRESHOLD, clampToPageBox, defaultRedactionSize, placementRect, redactionBox,
+  RECT_PLACEMENT_DRAG_THRESHOLD,
+  clampToPageBox,
+  defaultRedactionSize,
+  placementRect,
+  redactionBox,
 } from "../../../../public/js/tools/redact/placement-math.js";
 
 test("6 px of travel on either axis is a drag with its corner and both points; less is a click at the release", () => {
   assert.equal(RECT_PLACEMENT_DRAG_THRESHOLD, 6);
   const cases = [
-    [{ x: 10, y: 10 }, { x: 15, y: 15 }, { x: 15, y: 15, width: 0, height: 0, dragged: false }],
-    [{ x: 10, y: 10 }, { x: 10, y: 16 },
-      { x: 10, y: 10, width: 0, height: 6, startX: 10, startY: 10, endX: 10, endY: 16, dragged: true }],
-    [{ x: 10, y: 10 }, { x: 4, y: 12 },
-      { x: 4, y: 10, width: 6, height: 2, startX: 10, startY: 10, endX: 4, endY: 12, dragged: true }],
-    [{ x: 200, y: 150 }, { x: 80, y: 110 },
-      { x: 80, y: 110, width: 120, height: 40, startX: 200, startY: 150, endX: 80, endY: 110, dragged: true }],
-    [{ x: 10, y: 10 }, { x: 15.9, y: 4.1 }, { x: 15.9, y: 4.1, width: 0, height: 0, dragged: false }],
+    [
+      { x: 10, y: 10 },
+      { x: 15, y: 15 },
+      { x: 15, y: 15, width: 0, height: 0, dragged: false },
+    ],
+    [
+      { x: 10, y: 10 },
+      { x: 10, y: 16 },
+      { x: 10, y: 10, width: 0, height: 6, startX: 10, startY: 10, endX: 10, endY: 16, dragged: true },
+    ],
+    [
+      { x: 10, y: 10 },
+      { x: 4, y: 12 },
+      { x: 4, y: 10, width: 6, height: 2, startX: 10, startY: 10, endX: 4, endY: 12, dragged: true },
+    ],
+    [
+      { x: 200, y: 150 },
+      { x: 80, y: 110 },
+      { x: 80, y: 110, width: 120, height: 40, startX: 200, startY: 150, endX: 80, endY: 110, dragged: true },
+    ],
+    [
+      { x: 10, y: 10 },
+      { x: 15.9, y: 4.1 },
+      { x: 15.9, y: 4.1, width: 0, height: 0, dragged: false },
+    ],
   ];
-  for (const [start, end, expected] of cases) assert.deepEqual(placementRect(start, end), expected, JSON.stringify(end));
+  for (const [start, end, expected] of cases)
+    assert.deepEqual(placementRect(start, end), expected, JSON.stringify(end));
 });
 
 test("points are held inside the page box", () => {
@@ -51,17 +73,36 @@ test("a drag keeps its rectangle, a click centres the box inside the page, no pl
   const drag = placementRect({ x: 150, y: 300 }, { x: 270, y: 340 });
   assert.deepEqual(redactionBox({ rect: drag, size, page, visible }), { left: 150, top: 300, width: 120, height: 40 });
   const cases = [
-    [{ x: 400, y: 500 }, { left: 300, top: 475 }],
-    [{ x: 810, y: 500 }, { left: 616, top: 475 }],
-    [{ x: 5, y: 1050 }, { left: 0, top: 1006 }],
-    [{ x: 30, y: 3 }, { left: 0, top: 0 }],
+    [
+      { x: 400, y: 500 },
+      { left: 300, top: 475 },
+    ],
+    [
+      { x: 810, y: 500 },
+      { left: 616, top: 475 },
+    ],
+    [
+      { x: 5, y: 1050 },
+      { left: 0, top: 1006 },
+    ],
+    [
+      { x: 30, y: 3 },
+      { left: 0, top: 0 },
+    ],
   ];
   for (const [point, place] of cases) {
     const rect = placementRect(point, point);
     assert.deepEqual(redactionBox({ rect, size, page, visible }), { ...place, ...size }, JSON.stringify(point));
   }
   // A box wider than the page starts at its left edge.
-  assert.equal(redactionBox({ rect: placementRect({ x: 50, y: 50 }, { x: 50, y: 50 }), size: { width: 900, height: 50 },
-    page, visible }).left, 0);
+  assert.equal(
+    redactionBox({
+      rect: placementRect({ x: 50, y: 50 }, { x: 50, y: 50 }),
+      size: { width: 900, height: 50 },
+      page,
+      visible,
+    }).left,
+    0,
+  );
   assert.deepEqual(redactionBox({ rect: null, size, page, visible }), { left: 308, top: 575, width: 200, height: 50 });
 });

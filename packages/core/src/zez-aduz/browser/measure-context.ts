@@ -24,7 +24,7 @@ export function createMeasureContext(globals: CanvasGlobals): TextMeasureContext
       if (context) return context as TextMeasureContext;
     }
     const context = globals.document?.createElement("canvas").getContext("2d");
-    return context ? context as TextMeasureContext : undefined;
+    return context ? (context as TextMeasureContext) : undefined;
   } catch {
     return undefined;
   }

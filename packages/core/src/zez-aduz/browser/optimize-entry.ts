@@ -8,8 +8,10 @@ import { renderPdfPageToRgba } from "./page-render";
  * Makes sure the global byte buffer the JPEG codec needs exists, then runs
  * the optimizer (`optimizePdfStructurally`) on the bytes.
  */
-export async function optimizePdfStructurallyBrowser(inputBytes: Uint8Array | ArrayBuffer,
-  options: OptimizeOptions): Promise<OptimizeResult> {
+export async function optimizePdfStructurallyBrowser(
+  inputBytes: Uint8Array | ArrayBuffer,
+  options: OptimizeOptions,
+): Promise<OptimizeResult> {
   installBrowserBufferFacility();
   return optimizePdfStructurally(inputBytes, options, { renderPage: renderPdfPageToRgba });
 }

@@ -4,9 +4,15 @@
 // and the canvas is an OffscreenCanvas.
 
 import { MAX_RENDER_PIXELS, type RgbaPageRender } from "../optimize/page-raster";
-import { createPdfJsDocumentOpener, loadBrowserPdfJsModule, type PdfJsDocumentOpener, type PdfJsModule } from "../document/pdfjs-opener";
+import {
+  createPdfJsDocumentOpener,
+  loadBrowserPdfJsModule,
+  type PdfJsDocumentOpener,
+  type PdfJsModule,
+} from "../document/pdfjs-opener";
 
-export const CANVAS_UNAVAILABLE_MESSAGE = "Canvas-backed PDF.js rendering is unavailable for zez-aduz optimize in this browser.";
+export const CANVAS_UNAVAILABLE_MESSAGE =
+  "Canvas-backed PDF.js rendering is unavailable for zez-aduz optimize in this browser.";
 export const CONTEXT_UNAVAILABLE_MESSAGE = "Unable to acquire a 2D canvas context for zez-aduz optimize rendering.";
 
 /** Served path of the library's worker module, loaded here as a plain module. */
@@ -23,7 +29,10 @@ const PDFJS_RESOURCE_OPTIONS = Object.freeze({
 const ANNOTATIONS_DISABLED = 0;
 
 type Canvas2D = OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
-interface CanvasAndContext { canvas: OffscreenCanvas | HTMLCanvasElement | null; context: Canvas2D | null }
+interface CanvasAndContext {
+  canvas: OffscreenCanvas | HTMLCanvasElement | null;
+  context: Canvas2D | null;
+}
 
 function createCanvas(width: number, height: number): OffscreenCanvas | HTMLCanvasElement {
   if (typeof OffscreenCanvas === "function") return new OffscreenCanvas(width, height);
@@ -67,11 +76,21 @@ class OptimizeCanvasFactory {
 
 /** SVG filters need a document; without one every filter is left out, as the library's base factory does. */
 class NoFilterFactory {
-  addFilter(): string { return "none"; }
-  addHCMFilter(): string { return "none"; }
-  addAlphaFilter(): string { return "none"; }
-  addLuminosityFilter(): string { return "none"; }
-  addHighlightHCMFilter(): string { return "none"; }
+  addFilter(): string {
+    return "none";
+  }
+  addHCMFilter(): string {
+    return "none";
+  }
+  addAlphaFilter(): string {
+    return "none";
+  }
+  addLuminosityFilter(): string {
+    return "none";
+  }
+  addHighlightHCMFilter(): string {
+    return "none";
+  }
   destroy(): void {}
 }
 
@@ -92,7 +111,8 @@ export function loadSameThreadPdfJsModule(): Promise<PdfJsModule> {
       // shadowed for the import and its own descriptor put back after.
       const own = typeof document === "undefined" ? Object.getOwnPropertyDescriptor(scope, "postMessage") : undefined;
       const inherited = typeof scope.postMessage === "function" && typeof document === "undefined" && !own;
-      if (own || inherited) Object.defineProperty(scope, "postMessage", { value: undefined, configurable: true, writable: true });
+      if (own || inherited)
+        Object.defineProperty(scope, "postMessage", { value: undefined, configurable: true, writable: true });
       try {
         const specifier = PDFJS_WORKER_MODULE_URL;
         const workerModule = await import(/* @vite-ignore */ specifier);
@@ -120,8 +140,12 @@ const sameThreadOpener: PdfJsDocumentOpener = createPdfJsDocumentOpener(loadSame
  * above, with "... pixels is larger than the render limit" for a page past
  * `MAX_RENDER_PIXELS`, and with the library's errors.
  */
-export async function renderPdfPageToRgba(pdfBytes: Uint8Array, pageNumber: number, scale: number,
-  opener: PdfJsDocumentOpener = sameThreadOpener): Promise<RgbaPageRender> {
+export async function renderPdfPageToRgba(
+  pdfBytes: Uint8Array,
+  pageNumber: number,
+  scale: number,
+  opener: PdfJsDocumentOpener = sameThreadOpener,
+): Promise<RgbaPageRender> {
   const task = await opener(pdfBytes, {
     ...PDFJS_RESOURCE_OPTIONS,
     disableFontFace: true,
@@ -142,7 +166,9 @@ export async function renderPdfPageToRgba(pdfBytes: Uint8Array, pageNumber: numb
     const canvas = createCanvas(width, height);
     const context = contextOf(canvas);
     await page.render({
-      canvasContext: context as CanvasRenderingContext2D, canvas: canvas as HTMLCanvasElement, viewport,
+      canvasContext: context as CanvasRenderingContext2D,
+      canvas: canvas as HTMLCanvasElement,
+      viewport,
       annotationMode: ANNOTATIONS_DISABLED,
     }).promise;
     const pixels = context.getImageData(0, 0, width, height).data;

@@ -10,8 +10,10 @@ import type { RectRedaction } from "../redaction/support-plan";
  * `PdfNextEngineResult`, or fails with the reason the boxes cannot be
  * redacted with certainty.
  */
-export async function redactPdfRectanglesStructurallyBrowser(inputBytes: Uint8Array | ArrayBuffer,
-  redactions: readonly RectRedaction[]): Promise<PdfNextEngineResult> {
+export async function redactPdfRectanglesStructurallyBrowser(
+  inputBytes: Uint8Array | ArrayBuffer,
+  redactions: readonly RectRedaction[],
+): Promise<PdfNextEngineResult> {
   const bytes = inputBytes instanceof Uint8Array ? inputBytes : new Uint8Array(inputBytes);
   return redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openPdfJsDocument);
 }

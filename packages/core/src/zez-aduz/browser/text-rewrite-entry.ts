@@ -11,9 +11,13 @@ import { getBrowserMeasureContext } from "./measure-context";
  * context. Answers the `PdfNextEngineResult`, or fails with the first
  * reason why the document cannot be rewritten.
  */
-export async function rewritePdfTextStructurallyBrowser(inputBytes: Uint8Array | ArrayBuffer,
-  matches: readonly TextRewriteMatch[]): Promise<PdfNextEngineResult> {
+export async function rewritePdfTextStructurallyBrowser(
+  inputBytes: Uint8Array | ArrayBuffer,
+  matches: readonly TextRewriteMatch[],
+): Promise<PdfNextEngineResult> {
   const bytes = inputBytes instanceof Uint8Array ? inputBytes : new Uint8Array(inputBytes);
-  return rewritePdfTextStructurallyWithEnvironment(bytes, matches,
-    { openPdfJsDocument, getMeasureContext: getBrowserMeasureContext });
+  return rewritePdfTextStructurallyWithEnvironment(bytes, matches, {
+    openPdfJsDocument,
+    getMeasureContext: getBrowserMeasureContext,
+  });
 }

@@ -88,8 +88,11 @@ function appendStatus(report: PdfEngineReport, outcome: EngineCallOutcome): PdfE
  * engineUsed, fallbackReason (success only, when the engine set one),
  * durationMs, outputBytes, warnings (success), status, error (failure).
  */
-export function buildTextRewriteEngineReport(facts: TextRewriteReportFacts, timing: EngineCallTiming,
-  outcome: EngineCallOutcome): PdfEngineReport {
+export function buildTextRewriteEngineReport(
+  facts: TextRewriteReportFacts,
+  timing: EngineCallTiming,
+  outcome: EngineCallOutcome,
+): PdfEngineReport {
   const report: PdfEngineReport = {
     source: "staging-pdf-worker",
     createdAt: timing.createdAt,
@@ -114,19 +117,25 @@ export function buildTextRewriteEngineReport(facts: TextRewriteReportFacts, timi
  * createdAt, requestedMode, engineUsed, durationMs, inputBytes,
  * outputBytes, rectangleCount, then warnings and status, or status and error.
  */
-export function buildRedactionEngineReport(facts: RedactionReportFacts, timing: EngineCallTiming,
-  outcome: EngineCallOutcome): PdfEngineReport {
-  return appendStatus({
-    source: "redaction-worker",
-    operation: "rectRedact",
-    createdAt: timing.createdAt,
-    requestedMode: "next",
-    engineUsed: engineUsedOf(outcome, RECT_REDACT_ENGINE),
-    durationMs: timing.durationMs,
-    inputBytes: facts.inputBytes,
-    outputBytes: outputBytesOf(outcome),
-    rectangleCount: facts.rectangleCount,
-  }, outcome);
+export function buildRedactionEngineReport(
+  facts: RedactionReportFacts,
+  timing: EngineCallTiming,
+  outcome: EngineCallOutcome,
+): PdfEngineReport {
+  return appendStatus(
+    {
+      source: "redaction-worker",
+      operation: "rectRedact",
+      createdAt: timing.createdAt,
+      requestedMode: "next",
+      engineUsed: engineUsedOf(outcome, RECT_REDACT_ENGINE),
+      durationMs: timing.durationMs,
+      inputBytes: facts.inputBytes,
+      outputBytes: outputBytesOf(outcome),
+      rectangleCount: facts.rectangleCount,
+    },
+    outcome,
+  );
 }
 
 /**
@@ -135,17 +144,23 @@ export function buildRedactionEngineReport(facts: RedactionReportFacts, timing: 
  * durationMs, inputBytes, outputBytes, compressionLevel, then warnings and
  * status, or status and error.
  */
-export function buildCompressionEngineReport(facts: CompressionReportFacts, timing: EngineCallTiming,
-  outcome: EngineCallOutcome): PdfEngineReport {
-  return appendStatus({
-    source: "background-worker",
-    operation: "compress",
-    createdAt: timing.createdAt,
-    requestedMode: "next",
-    engineUsed: engineUsedOf(outcome, STRUCTURAL_OPTIMIZE_ENGINE),
-    durationMs: timing.durationMs,
-    inputBytes: facts.inputBytes,
-    outputBytes: outputBytesOf(outcome),
-    compressionLevel: facts.compressionLevel,
-  }, outcome);
+export function buildCompressionEngineReport(
+  facts: CompressionReportFacts,
+  timing: EngineCallTiming,
+  outcome: EngineCallOutcome,
+): PdfEngineReport {
+  return appendStatus(
+    {
+      source: "background-worker",
+      operation: "compress",
+      createdAt: timing.createdAt,
+      requestedMode: "next",
+      engineUsed: engineUsedOf(outcome, STRUCTURAL_OPTIMIZE_ENGINE),
+      durationMs: timing.durationMs,
+      inputBytes: facts.inputBytes,
+      outputBytes: outputBytesOf(outcome),
+      compressionLevel: facts.compressionLevel,
+    },
+    outcome,
+  );
 }

@@ -5,7 +5,7 @@ export const RECT_REDACT_ENGINE = "zez-aduz-rect-redact";
 export const STRUCTURAL_OPTIMIZE_ENGINE = "zez-aduz-structural-optimize";
 
 export type PdfNextEngineId =
-  | typeof TEXT_REWRITE_ENGINE | typeof RECT_REDACT_ENGINE | typeof STRUCTURAL_OPTIMIZE_ENGINE;
+  typeof TEXT_REWRITE_ENGINE | typeof RECT_REDACT_ENGINE | typeof STRUCTURAL_OPTIMIZE_ENGINE;
 
 /**
  * Fields in this order: `bytes`, `requestedMode`, `engineUsed`, `warnings`,
@@ -22,8 +22,12 @@ export interface PdfNextEngineResult<Support = never> {
 }
 
 /** A result in the fixed field order; `support` is set only when given. */
-export function createPdfNextEngineResult<Support = never>(bytes: Uint8Array, engineUsed: PdfNextEngineId,
-  warnings: readonly string[], support?: Support): PdfNextEngineResult<Support> {
+export function createPdfNextEngineResult<Support = never>(
+  bytes: Uint8Array,
+  engineUsed: PdfNextEngineId,
+  warnings: readonly string[],
+  support?: Support,
+): PdfNextEngineResult<Support> {
   const result: PdfNextEngineResult<Support> = { bytes, requestedMode: "next", engineUsed, warnings: [...warnings] };
   if (support !== undefined) result.support = support;
   return result;

@@ -5,9 +5,15 @@
 
 import { describeEngineFailure, isEngineRefusal } from "./engine-error";
 import {
-  buildCompressionEngineReport, buildRedactionEngineReport, buildTextRewriteEngineReport,
-  type CompressionReportFacts, type EngineCallOutcome, type EngineCallTiming, type PdfEngineReport,
-  type RedactionReportFacts, type TextRewriteReportFacts,
+  buildCompressionEngineReport,
+  buildRedactionEngineReport,
+  buildTextRewriteEngineReport,
+  type CompressionReportFacts,
+  type EngineCallOutcome,
+  type EngineCallTiming,
+  type PdfEngineReport,
+  type RedactionReportFacts,
+  type TextRewriteReportFacts,
 } from "./engine-report";
 import type { PdfNextEngineResult } from "./engine-result";
 
@@ -66,7 +72,8 @@ export async function answerEngineRequest<Facts>(options: EngineRequestOptions<F
   const wallClock = options.wallClock ?? (() => new Date());
   const startedAt = options.startedAt ?? now();
   const timing = (): EngineCallTiming => ({
-    createdAt: wallClock().toISOString(), durationMs: Math.max(0, Math.round(now() - startedAt)),
+    createdAt: wallClock().toISOString(),
+    durationMs: Math.max(0, Math.round(now() - startedAt)),
   });
   let answer: WorkerAnswer;
   try {
@@ -74,14 +81,22 @@ export async function answerEngineRequest<Facts>(options: EngineRequestOptions<F
     if (!(result?.bytes instanceof Uint8Array)) throw new Error(MISSING_BYTES_MESSAGE);
     const bytes = new Uint8Array(result.bytes);
     answer = options.shape.success(bytes, result);
-    options.post({ type: "engineReport", report: options.shape.report(options.facts, timing(), {
-      status: "ok", engineUsed: result.engineUsed, outputBytes: bytes.length, warnings: result.warnings,
-      fallbackReason: result.fallbackReason,
-    }) });
+    options.post({
+      type: "engineReport",
+      report: options.shape.report(options.facts, timing(), {
+        status: "ok",
+        engineUsed: result.engineUsed,
+        outputBytes: bytes.length,
+        warnings: result.warnings,
+        fallbackReason: result.fallbackReason,
+      }),
+    });
   } catch (error) {
     const message = describeEngineFailure(error);
-    options.post({ type: "engineReport", report: options.shape.report(options.facts, timing(),
-      { status: "error", error: message }) });
+    options.post({
+      type: "engineReport",
+      report: options.shape.report(options.facts, timing(), { status: "error", error: message }),
+    });
     options.post(options.shape.failure(message, isEngineRefusal(error)));
     return;
   }
@@ -116,7 +131,9 @@ export function redactionWorkerShape(requestType: unknown): EngineWorkerShape<Re
     report: buildRedactionEngineReport,
     success: (bytes) => ({ message: { buffer: bytes }, transfer: [bytes.buffer] }),
     failure: (message, refusal) => ({
-      type: requestType === "flatten" ? "flattenError" : "error", error: message, ...refusalMark(refusal),
+      type: requestType === "flatten" ? "flattenError" : "error",
+      error: message,
+      ...refusalMark(refusal),
     }),
   };
 }

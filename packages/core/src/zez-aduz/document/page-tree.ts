@@ -22,15 +22,16 @@ export const DAMAGED_CATALOG_MESSAGE =
   "The document's catalog is damaged: it is not a dictionary, so its pages cannot be found. Open the file in another reader and save a repaired copy first.";
 export const DAMAGED_PAGE_TREE_MESSAGE =
   "The document's page tree is damaged: the catalog's /Pages is not a page tree dictionary. Open the file in another reader and save a repaired copy first.";
-export const DEEP_PAGE_TREE_MESSAGE =
-  `The document's page tree is nested more than ${MAX_PAGE_TREE_DEPTH} levels deep; it is not read.`;
+export const DEEP_PAGE_TREE_MESSAGE = `The document's page tree is nested more than ${MAX_PAGE_TREE_DEPTH} levels deep; it is not read.`;
 
 /**
  * The classes of one copy of the PDF library (the engines bundle their own,
  * the page has another), so the same repair serves both.
  */
 export interface PageTreeLibrary {
-  PDFArray: { withContext(context: PDFContext): { push(object: PDFObject): void } } & (abstract new (...args: never[]) => unknown);
+  PDFArray: { withContext(context: PDFContext): { push(object: PDFObject): void } } & (abstract new (
+    ...args: never[]
+  ) => unknown);
   PDFDict: abstract new (...args: never[]) => PDFDict;
   PDFName: { of(name: string): PDFName };
   PDFNumber: { of(value: number): PDFObject };
@@ -63,7 +64,11 @@ function dropWrongTypedEntries(lib: PageTreeLibrary, context: PDFContext, page: 
   const resolved = contents === undefined ? undefined : context.lookup(contents);
   if (resolved === undefined || resolved instanceof lib.PDFStream) return changed;
   if (resolved instanceof lib.PDFArray) {
-    const elements = resolved as unknown as { size(): number; get(index: number): PDFObject; remove(index: number): void };
+    const elements = resolved as unknown as {
+      size(): number;
+      get(index: number): PDFObject;
+      remove(index: number): void;
+    };
     for (let index = elements.size() - 1; index >= 0; index -= 1) {
       if (!(context.lookup(elements.get(index)) instanceof lib.PDFStream)) {
         elements.remove(index);
@@ -234,8 +239,7 @@ export function repairPageTree(pdfDoc: PDFDocument, lib: PageTreeLibrary): boole
 /** Deepest form field tree kept; the library's walks of fields recurse once a level. */
 export const MAX_FIELD_TREE_DEPTH = 256;
 
-export const DEEP_FIELD_TREE_MESSAGE =
-  `The document's form is damaged: its field tree is nested more than ${MAX_FIELD_TREE_DEPTH} levels deep. Open the file in another reader and save a repaired copy first.`;
+export const DEEP_FIELD_TREE_MESSAGE = `The document's form is damaged: its field tree is nested more than ${MAX_FIELD_TREE_DEPTH} levels deep. Open the file in another reader and save a repaired copy first.`;
 
 /**
  * Makes the form's field tree one the library can walk: an /AcroForm or
@@ -304,7 +308,8 @@ export function repairFieldTree(pdfDoc: PDFDocument, lib: PageTreeLibrary): bool
       if (!(kidList instanceof lib.PDFArray)) continue;
       const fieldRef = kid instanceof lib.PDFRef ? kid : context.register(field);
       if (fieldRef !== kid) list.remove(index);
-      if (fieldRef !== kid) (list as unknown as { insert(at: number, object: PDFObject): void }).insert(index, fieldRef);
+      if (fieldRef !== kid)
+        (list as unknown as { insert(at: number, object: PDFObject): void }).insert(index, fieldRef);
       stack.push({ list: kidList as unknown as ListArray, parentRef: fieldRef, depth: depth + 1, typed });
     }
   }
@@ -336,5 +341,14 @@ export function repairLoadedDocument(pdfDoc: PDFDocument, lib: PageTreeLibrary):
 /** The classes `repairPageTree` needs, taken from a namespace of the PDF library (the page's `PDFLib`). */
 export function pageTreeLibraryOf(namespace: Record<string, unknown>): PageTreeLibrary {
   const { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream } = namespace;
-  return { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream } as unknown as PageTreeLibrary;
+  return {
+    PDFArray,
+    PDFDict,
+    PDFName,
+    PDFNumber,
+    PDFPageLeaf,
+    PDFPageTree,
+    PDFRef,
+    PDFStream,
+  } as unknown as PageTreeLibrary;
 }

@@ -2,13 +2,29 @@
 // engines share.
 
 import {
-  PDFArray, PDFCatalog, PDFDict, PDFDocument, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream,
+  PDFArray,
+  PDFCatalog,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFNumber,
+  PDFPageLeaf,
+  PDFPageTree,
+  PDFRef,
+  PDFStream,
   type PDFDocument as PdfDocument,
 } from "../streams/pdf-library";
 import { repairLoadedDocument, type PageTreeLibrary } from "./page-tree";
 
 const TREE_LIBRARY = {
-  PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFPageTree, PDFRef, PDFStream,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNumber,
+  PDFPageLeaf,
+  PDFPageTree,
+  PDFRef,
+  PDFStream,
 } as unknown as PageTreeLibrary;
 
 const MAX_RESOURCE_INHERITANCE_NODES = 64;
@@ -54,8 +70,10 @@ export interface PdfNextLoadOptions {
  * not a PDF, and with a `PdfEngineError` naming a catalogue or page tree
  * that is not a dictionary.
  */
-export async function loadPdfDocument(bytes: Uint8Array | ArrayBuffer,
-  options: PdfNextLoadOptions = {}): Promise<PdfDocument> {
+export async function loadPdfDocument(
+  bytes: Uint8Array | ArrayBuffer,
+  options: PdfNextLoadOptions = {},
+): Promise<PdfDocument> {
   const { updateMetadata = true, objectsPerTick } = options;
   const pdfDoc = await PDFDocument.load(bytes, {
     ignoreEncryption: true,

@@ -23,17 +23,24 @@ export const ENGINE_MAX_IMAGE_PIXELS = 8192 * 8192;
  * become code), XFA off unless asked, and at most `ENGINE_MAX_IMAGE_PIXELS`
  * decoded for one image. The caller's other options pass through.
  */
-export function boundedPdfJsOptions<T extends { maxImageSize?: number; enableXfa?: boolean }>(options: T): T & {
-  isEvalSupported: false; maxImageSize: number; enableXfa: boolean;
+export function boundedPdfJsOptions<T extends { maxImageSize?: number; enableXfa?: boolean }>(
+  options: T,
+): T & {
+  isEvalSupported: false;
+  maxImageSize: number;
+  enableXfa: boolean;
 } {
   const asked = options.maxImageSize;
-  const maxImageSize = typeof asked === "number" && asked > 0 ? Math.min(asked, ENGINE_MAX_IMAGE_PIXELS) : ENGINE_MAX_IMAGE_PIXELS;
+  const maxImageSize =
+    typeof asked === "number" && asked > 0 ? Math.min(asked, ENGINE_MAX_IMAGE_PIXELS) : ENGINE_MAX_IMAGE_PIXELS;
   return { ...options, isEvalSupported: false, maxImageSize, enableXfa: options.enableXfa === true };
 }
 
 /** Answers pdf.js's loading task for a copy of `data`. */
-export type PdfJsDocumentOpener = (data: Uint8Array | ArrayBuffer, options?: PdfJsOpenOptions) =>
-  Promise<PDFDocumentLoadingTask>;
+export type PdfJsDocumentOpener = (
+  data: Uint8Array | ArrayBuffer,
+  options?: PdfJsOpenOptions,
+) => Promise<PDFDocumentLoadingTask>;
 
 // Served paths of the staged rendering library and its worker.
 const BROWSER_PDFJS_MODULE_URL = "/pdf.mjs";

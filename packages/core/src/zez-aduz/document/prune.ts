@@ -1,7 +1,13 @@
 // Dropping indirect objects that nothing references any more.
 
 import {
-  PDFArray, PDFDict, PDFRef, PDFStream, type PDFDocument, type PDFName, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFName,
+  type PDFObject,
 } from "../streams/pdf-library";
 
 /** The trailer entries pruning starts from: /Root, /Info and /Encrypt. */
@@ -18,8 +24,10 @@ function reachabilityRoots(pdfDoc: PDFDocument): PDFObject[] {
  * dictionaries. `ignoredEntries`, when given, names the keys of a
  * dictionary whose values are not followed.
  */
-export function collectReachableRefs(pdfDoc: PDFDocument,
-  ignoredEntries?: (dict: PDFDict) => ReadonlySet<PDFName> | undefined): Set<PDFRef> {
+export function collectReachableRefs(
+  pdfDoc: PDFDocument,
+  ignoredEntries?: (dict: PDFDict) => ReadonlySet<PDFName> | undefined,
+): Set<PDFRef> {
   const reachable = new Set<PDFRef>();
   const stack: PDFObject[] = reachabilityRoots(pdfDoc);
   while (stack.length > 0) {

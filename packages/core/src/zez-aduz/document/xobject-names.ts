@@ -5,9 +5,7 @@
 import { latin1BytesToString } from "../syntax/latin1";
 import { parseContentStreamOperationList } from "../operations/operation-list";
 import { resolveInheritedResources } from "./pdf-document";
-import {
-  PDFArray, PDFDict, PDFName, PDFStream, type PDFDocument, type PDFObject,
-} from "../streams/pdf-library";
+import { PDFArray, PDFDict, PDFName, PDFStream, type PDFDocument, type PDFObject } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 
 const KEY_CONTENTS = PDFName.of("Contents");
@@ -17,9 +15,18 @@ const KEY_PROPERTIES = PDFName.of("Properties");
 
 // Which resource dictionary a kind of name lives in, and which operand of
 // which operators names it (-1: the last one).
-interface ResourceNameKind { key: PDFName; operands: ReadonlyMap<string, number> }
+interface ResourceNameKind {
+  key: PDFName;
+  operands: ReadonlyMap<string, number>;
+}
 const XOBJECT_NAMES: ResourceNameKind = { key: KEY_XOBJECT, operands: new Map([["Do", -1]]) };
-const PROPERTY_NAMES: ResourceNameKind = { key: KEY_PROPERTIES, operands: new Map([["BDC", 1], ["DP", 1]]) };
+const PROPERTY_NAMES: ResourceNameKind = {
+  key: KEY_PROPERTIES,
+  operands: new Map([
+    ["BDC", 1],
+    ["DP", 1],
+  ]),
+};
 const KEY_SUBTYPE = PDFName.of("Subtype");
 const KEY_CHAR_PROCS = PDFName.of("CharProcs");
 const KEY_PAINT_TYPE = PDFName.of("PaintType");
@@ -50,8 +57,12 @@ function pageContents(contents: PDFObject | undefined): DrawingContent[] {
   });
 }
 
-function collectPageContents(pdfDoc: PDFDocument, xObjectDict: PDFDict, found: DrawingContent[],
-  kind: ResourceNameKind): void {
+function collectPageContents(
+  pdfDoc: PDFDocument,
+  xObjectDict: PDFDict,
+  found: DrawingContent[],
+  kind: ResourceNameKind,
+): void {
   for (const page of pdfDoc.getPages()) {
     const resources = resolveInheritedResources(pdfDoc, page.node);
     if (resources?.lookup(kind.key) !== xObjectDict) continue;
@@ -59,9 +70,14 @@ function collectPageContents(pdfDoc: PDFDocument, xObjectDict: PDFDict, found: D
   }
 }
 
-function collectGlyphProcedures(font: PDFDict, xObjectDict: PDFDict, found: DrawingContent[],
-  kind: ResourceNameKind): void {
-  if (font.lookup(KEY_SUBTYPE) !== SUBTYPE_TYPE3 || !drawsThrough(font.lookup(KEY_RESOURCES), xObjectDict, kind)) return;
+function collectGlyphProcedures(
+  font: PDFDict,
+  xObjectDict: PDFDict,
+  found: DrawingContent[],
+  kind: ResourceNameKind,
+): void {
+  if (font.lookup(KEY_SUBTYPE) !== SUBTYPE_TYPE3 || !drawsThrough(font.lookup(KEY_RESOURCES), xObjectDict, kind))
+    return;
   const charProcs = font.lookup(KEY_CHAR_PROCS);
   if (!(charProcs instanceof PDFDict)) return;
   for (const key of charProcs.keys()) {
@@ -80,8 +96,12 @@ function isFormOrPattern(stream: PDFStream): boolean {
  * (direct objects nested in indirect ones included) that draw through
  * `xObjectDict`.
  */
-function collectDrawingObjects(pdfDoc: PDFDocument, xObjectDict: PDFDict, found: DrawingContent[],
-  kind: ResourceNameKind): void {
+function collectDrawingObjects(
+  pdfDoc: PDFDocument,
+  xObjectDict: PDFDict,
+  found: DrawingContent[],
+  kind: ResourceNameKind,
+): void {
   for (const [, object] of pdfDoc.context.enumerateIndirectObjects()) {
     const stack: PDFObject[] = [object];
     while (stack.length > 0) {
@@ -145,8 +165,11 @@ function nameKey(name: string | PDFName): PDFName {
  * with or without its slash, or a name object. A content that cannot be
  * decoded counts as drawing every name, so the entries stay.
  */
-export function removeUnusedXObjectNames(pdfDoc: PDFDocument, xObjectDict: PDFDict,
-  names: Iterable<string | PDFName>): PDFName[] {
+export function removeUnusedXObjectNames(
+  pdfDoc: PDFDocument,
+  xObjectDict: PDFDict,
+  names: Iterable<string | PDFName>,
+): PDFName[] {
   return removeUnusedNames(pdfDoc, xObjectDict, names, XOBJECT_NAMES);
 }
 
@@ -155,13 +178,20 @@ export function removeUnusedXObjectNames(pdfDoc: PDFDocument, xObjectDict: PDFDi
  * that no BDC or DP of content using this very dictionary marks with (the
  * same rules as `removeUnusedXObjectNames`); answers the names deleted.
  */
-export function removeUnusedPropertyNames(pdfDoc: PDFDocument, propertiesDict: PDFDict,
-  names: Iterable<string | PDFName>): PDFName[] {
+export function removeUnusedPropertyNames(
+  pdfDoc: PDFDocument,
+  propertiesDict: PDFDict,
+  names: Iterable<string | PDFName>,
+): PDFName[] {
   return removeUnusedNames(pdfDoc, propertiesDict, names, PROPERTY_NAMES);
 }
 
-function removeUnusedNames(pdfDoc: PDFDocument, xObjectDict: PDFDict, names: Iterable<string | PDFName>,
-  kind: ResourceNameKind): PDFName[] {
+function removeUnusedNames(
+  pdfDoc: PDFDocument,
+  xObjectDict: PDFDict,
+  names: Iterable<string | PDFName>,
+  kind: ResourceNameKind,
+): PDFName[] {
   const candidates = new Set([...names].map(nameKey).filter((key) => xObjectDict.has(key)));
   if (candidates.size === 0) return [];
   const contents: DrawingContent[] = [];

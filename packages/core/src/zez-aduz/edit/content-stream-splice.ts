@@ -16,7 +16,13 @@ import { type PDFContext, type PDFDict, type PDFRawStream } from "../streams/pdf
  * applied to bytes that were never encoded that way.
  */
 export const STREAM_ENCODING_KEYS: ReadonlySet<string> = new Set([
-  "Filter", "Length", "DecodeParms", "DL", "F", "FFilter", "FDecodeParms",
+  "Filter",
+  "Length",
+  "DecodeParms",
+  "DL",
+  "F",
+  "FFilter",
+  "FDecodeParms",
 ]);
 
 /** One planned change: the slice [start, end) of the source becomes `text`. */
@@ -53,8 +59,11 @@ export function spliceContentSource(decodedSource: string, replacements: readonl
  * The source with the operations named by index replaced by their new
  * text. An index outside the operation list fails like an overlap.
  */
-export function rewriteContentStream(decodedSource: string, operations: readonly ContentStreamOperation[],
-  replacements: ReadonlyMap<number, string>): string {
+export function rewriteContentStream(
+  decodedSource: string,
+  operations: readonly ContentStreamOperation[],
+  replacements: ReadonlyMap<number, string>,
+): string {
   const ranges: SourceReplacement[] = [];
   for (const [operationIndex, text] of replacements) {
     const operation = operations[operationIndex];
@@ -76,7 +85,7 @@ const WINDOW_LOOKAHEAD = 262;
 
 function deflateOptions(length: number): { windowBits: number; memLevel: number } {
   let windowBits = MIN_WINDOW_BITS;
-  while (windowBits < MAX_WINDOW_BITS && (1 << windowBits) < length + WINDOW_LOOKAHEAD) windowBits += 1;
+  while (windowBits < MAX_WINDOW_BITS && 1 << windowBits < length + WINDOW_LOOKAHEAD) windowBits += 1;
   return { windowBits, memLevel: Math.max(1, Math.min(DEFAULT_MEM_LEVEL, windowBits - 7)) };
 }
 

@@ -75,8 +75,10 @@ function visualRangesOf(visualText: string, start: number, end: number): VisualR
 }
 
 function isLogicalOrderGroup(group: AlignedTextGroup, visualText: string): boolean {
-  return group.showOperations.every((show) => show.fontCodec?.rtlLogicalOrder === true)
-    && isPredominantlyRightToLeft(visualText);
+  return (
+    group.showOperations.every((show) => show.fontCodec?.rtlLogicalOrder === true) &&
+    isPredominantlyRightToLeft(visualText)
+  );
 }
 
 /**
@@ -90,8 +92,10 @@ function toSourceEdit(normalized: NormalizedText, mutation: TextMutation): ShowO
   const { sourceStart, sourceEnd, text } = normalized;
   if (mutation.start === mutation.end) {
     const at = mutation.start < text.length ? sourceStart[mutation.start] : (sourceEnd[text.length - 1] ?? 0);
-    const cuts = mutation.start > 0 && mutation.start < text.length
-      && sourceStart[mutation.start] === sourceStart[mutation.start - 1];
+    const cuts =
+      mutation.start > 0 &&
+      mutation.start < text.length &&
+      sourceStart[mutation.start] === sourceStart[mutation.start - 1];
     if (cuts) throw new Error("an insertion would cut a ligature of the original text.");
     return { start: at, end: at, replacement: mutation.replacement, keepWidth: mutation.keepsWidth === true };
   }
@@ -102,19 +106,25 @@ function toSourceEdit(normalized: NormalizedText, mutation: TextMutation): ShowO
   let last = mutation.end;
   while (last < text.length && sourceEnd[last] === end) last += 1;
   if ((first < mutation.start || last > mutation.end) && mutation.keepsWidth) {
-    throw new Error(`zez-aduz text rewrite cannot remove "${text.slice(mutation.start, mutation.end)}" alone: it`
-      + " shares one ligature with the text beside it.");
+    throw new Error(
+      `zez-aduz text rewrite cannot remove "${text.slice(mutation.start, mutation.end)}" alone: it` +
+        " shares one ligature with the text beside it.",
+    );
   }
   const replacement = text.slice(first, mutation.start) + mutation.replacement + text.slice(mutation.end, last);
   return { start, end, replacement, keepWidth: mutation.keepsWidth === true };
 }
 
 /** Group-level edits in visual offsets of the joined operation texts. */
-function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[], visualText: string):
-  ShowOperationEdit[] {
+function visualEdits(
+  group: AlignedTextGroup,
+  mutations: readonly TextMutation[],
+  visualText: string,
+): ShowOperationEdit[] {
   if (group.unverifiedText) {
-    const whole = mutations.every((mutation) => mutation.keepsWidth === true && mutation.start === 0
-      && mutation.end === group.text.length);
+    const whole = mutations.every(
+      (mutation) => mutation.keepsWidth === true && mutation.start === 0 && mutation.end === group.text.length,
+    );
     if (!whole) throw new Error("text that could not be verified can only be deleted as a whole.");
     return [{ start: 0, end: visualText.length, replacement: "", keepWidth: true }];
   }
@@ -123,7 +133,9 @@ function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[]
     if (normalized.text !== group.text) throw new Error("its show operations no longer spell the aligned text.");
     if (visualText === group.text) {
       return mutations.map((mutation) => ({
-        start: mutation.start, end: mutation.end, replacement: mutation.replacement,
+        start: mutation.start,
+        end: mutation.end,
+        replacement: mutation.replacement,
         keepWidth: mutation.keepsWidth === true,
       }));
     }
@@ -147,8 +159,10 @@ function visualEdits(group: AlignedTextGroup, mutations: readonly TextMutation[]
  * range touches, and the rest of that range is removed from the others.
  * Throws a sentence fragment when the group cannot take the mutations.
  */
-export function distributeGroupMutations(group: AlignedTextGroup, mutations: readonly TextMutation[]):
-  ShowOperationEdits[] {
+export function distributeGroupMutations(
+  group: AlignedTextGroup,
+  mutations: readonly TextMutation[],
+): ShowOperationEdits[] {
   const visualText = group.showOperations.map((show) => show.text).join("");
   const edits = visualEdits(group, mutations, visualText).sort((left, right) => left.start - right.start);
   const result: ShowOperationEdits[] = [];
@@ -166,7 +180,9 @@ export function distributeGroupMutations(group: AlignedTextGroup, mutations: rea
       const first = !placed.has(edit);
       placed.add(edit);
       local.push({
-        start: start - from, end: end - from, replacement: first ? edit.replacement : "",
+        start: start - from,
+        end: end - from,
+        replacement: first ? edit.replacement : "",
         ...(edit.keepWidth ? { keepWidth: true } : {}),
       });
     }

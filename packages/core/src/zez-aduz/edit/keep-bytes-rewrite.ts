@@ -44,7 +44,7 @@ function readParts(operation: ContentStreamOperation, codec: FontTextCodec): Sho
     return parts;
   }
   const last = operation.operands[operation.operands.length - 1];
-  if (!["Tj", "'", "\""].includes(operation.operator) || !last || !isString(last)) return undefined;
+  if (!["Tj", "'", '"'].includes(operation.operator) || !last || !isString(last)) return undefined;
   const part = segment(last);
   return part ? [part] : undefined;
 }
@@ -54,11 +54,17 @@ function stringParts(parts: readonly ShownPart[]): StringPart[] {
 }
 
 /** Each segment's new text, or undefined when the segments do not spell `originalText`. */
-function dealReplacement(parts: readonly ShownPart[], originalText: string, replacementText: string):
-  string[] | undefined {
+function dealReplacement(
+  parts: readonly ShownPart[],
+  originalText: string,
+  replacementText: string,
+): string[] | undefined {
   const segments = stringParts(parts).flatMap((part) => part.segments);
   if (segments.map((segment) => segment.text).join("") !== originalText) return undefined;
-  return repartitionTextByLengths(segments.map((segment) => segment.text.length), replacementText);
+  return repartitionTextByLengths(
+    segments.map((segment) => segment.text.length),
+    replacementText,
+  );
 }
 
 function concat(chunks: readonly Uint8Array[]): Uint8Array {
@@ -79,9 +85,13 @@ function concat(chunks: readonly Uint8Array[]): Uint8Array {
  * place in its own kind. Undefined without a codec, when the codec cannot
  * segment or encode, or when the segments do not spell `originalText`.
  */
-export function rewriteTextShowingOperationUsingOriginalBytes(decodedSource: string,
-  operation: ContentStreamOperation, originalText: string, replacementText: string,
-  codec: FontTextCodec | undefined): string | undefined {
+export function rewriteTextShowingOperationUsingOriginalBytes(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  originalText: string,
+  replacementText: string,
+  codec: FontTextCodec | undefined,
+): string | undefined {
   if (!codec) return undefined;
   const parts = readParts(operation, codec);
   if (!parts) return undefined;
@@ -98,7 +108,10 @@ export function rewriteTextShowingOperationUsingOriginalBytes(decodedSource: str
       if (!bytes) return undefined;
       chunks.push(bytes);
     }
-    rewritten.push({ token: part.token, text: writePdfStringOperand(part.token.kind as StringOperandKind, concat(chunks)) });
+    rewritten.push({
+      token: part.token,
+      text: writePdfStringOperand(part.token.kind as StringOperandKind, concat(chunks)),
+    });
   }
   let source = decodedSource.slice(operation.start, operation.end);
   for (const { token, text } of rewritten.reverse()) {
@@ -123,9 +136,14 @@ export interface SpacingGapState {
  * not a blank, when a blanked code has no finite width, for a zero font
  * size, or when nothing would be written.
  */
-export function rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(decodedSource: string,
-  operation: ContentStreamOperation, originalText: string, replacementText: string,
-  codec: FontTextCodec | undefined, state: SpacingGapState): string | undefined {
+export function rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  originalText: string,
+  replacementText: string,
+  codec: FontTextCodec | undefined,
+  state: SpacingGapState,
+): string | undefined {
   if (!codec || (operation.operator !== "Tj" && operation.operator !== "TJ")) return undefined;
   if (!state.fontSize || !Number.isFinite(state.fontSize)) return undefined;
   const parts = readParts(operation, codec);
@@ -161,7 +179,7 @@ export function rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(dec
       if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) return undefined;
       flushRun();
       const wordSpacing = codeTakesWordSpacing(segment.bytes) ? state.wordSpacing : 0;
-      gap += segment.advanceWidth + (state.charSpacing + wordSpacing) * THOUSANDTHS / state.fontSize;
+      gap += segment.advanceWidth + ((state.charSpacing + wordSpacing) * THOUSANDTHS) / state.fontSize;
     }
   }
   flushRun();

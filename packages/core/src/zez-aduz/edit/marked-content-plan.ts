@@ -7,7 +7,10 @@
 // redaction engine both plan through this module.
 
 import {
-  MARKED_CONTENT_TEXT_KEYS, MarkedContentNesting, type MarkedContentPosition, planMarkedContentTextRemoval,
+  MARKED_CONTENT_TEXT_KEYS,
+  MarkedContentNesting,
+  type MarkedContentPosition,
+  planMarkedContentTextRemoval,
 } from "./marked-content";
 import { resolveInheritedResources } from "../document/pdf-document";
 import { TEXT_SHOWING_OPERATORS } from "../operations/operations";
@@ -42,23 +45,34 @@ export interface MarkedContentChangePlan {
 }
 
 /** The page's sentence for a refused sequence; `what` names the text ("changed", "redacted"). */
-export function sharedPropertiesReason(pageNumber: number, what: string, refused: { tag: string; name: string }):
-  string {
-  return `Page ${pageNumber} is unsupported: the ${what} text lies in marked content /${refused.tag}`
-    + ` whose shared property list /${refused.name} carries /ActualText, /Alt or /E.`;
+export function sharedPropertiesReason(
+  pageNumber: number,
+  what: string,
+  refused: { tag: string; name: string },
+): string {
+  return (
+    `Page ${pageNumber} is unsupported: the ${what} text lies in marked content /${refused.tag}` +
+    ` whose shared property list /${refused.name} carries /ActualText, /Alt or /E.`
+  );
 }
 
 // The resources each plan's stream draws with: the page's inherited ones
 // for page streams, a form's own /Resources or else those of its parent.
-function planResources(pdfDoc: PDFDocument, pageNode: PDFDict, plans: readonly MarkedContentPlan[]):
-  (PDFDict | undefined)[] {
+function planResources(
+  pdfDoc: PDFDocument,
+  pageNode: PDFDict,
+  plans: readonly MarkedContentPlan[],
+): (PDFDict | undefined)[] {
   const pageResources = resolveInheritedResources(pdfDoc, pageNode);
   const resources: (PDFDict | undefined)[] = [];
   plans.forEach((plan, index) => {
     const invocation = plan.entry.parentDoInvocation;
     const own = invocation ? plan.entry.stream.dict.lookup(RESOURCES) : undefined;
-    resources[index] = !invocation ? pageResources
-      : own instanceof PDFDict ? own : resources[invocation.parentStreamPlanIndex];
+    resources[index] = !invocation
+      ? pageResources
+      : own instanceof PDFDict
+        ? own
+        : resources[invocation.parentStreamPlanIndex];
   });
   return resources;
 }
@@ -134,14 +148,17 @@ function mcidOf(plan: MarkedContentPlan, operationIndex: number): number | undef
  * the same /Properties ("MC0_plain"); other users of the list keep it.
  * Answers `refused` when such a list cannot be resolved; nothing is added then.
  */
-export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PDFDict,
-  plans: readonly MarkedContentPlan[]): MarkedContentChangePlan {
+export function planMarkedContentAroundChanges(
+  pdfDoc: PDFDocument,
+  pageNode: PDFDict,
+  plans: readonly MarkedContentPlan[],
+): MarkedContentChangePlan {
   const resources = planResources(pdfDoc, pageNode, plans);
   const pagePlanIndexes = plans.flatMap((plan, index) => (plan.entry.parentDoInvocation ? [] : [index]));
   // Page streams form one sequence (a sequence may close in a later
   // stream); each form use is a sequence of its own.
   const sequenceOf = (planIndex: number): number[] =>
-    (plans[planIndex].entry.parentDoInvocation ? [planIndex] : pagePlanIndexes);
+    plans[planIndex].entry.parentDoInvocation ? [planIndex] : pagePlanIndexes;
   const changed = new Map<number[], MarkedContentPosition[]>();
   const addChange = (planIndex: number, operationIndex: number): void => {
     const sequence = sequenceOf(planIndex);
@@ -153,8 +170,11 @@ export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PD
     for (const operationIndex of changedShowOperations(plan)) {
       addChange(planIndex, operationIndex);
       // The Do operations that drew this form, up to the page.
-      for (let invocation = plan.entry.parentDoInvocation; invocation;
-        invocation = plans[invocation.parentStreamPlanIndex].entry.parentDoInvocation) {
+      for (
+        let invocation = plan.entry.parentDoInvocation;
+        invocation;
+        invocation = plans[invocation.parentStreamPlanIndex].entry.parentDoInvocation
+      ) {
         addChange(invocation.parentStreamPlanIndex, invocation.operationIndex);
       }
     }
@@ -165,17 +185,24 @@ export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PD
   for (const [sequence, positions] of changed) {
     const streams = sequence.map((planIndex) => plans[planIndex]);
     const nesting = new MarkedContentNesting(streams);
-    const removal = planMarkedContentTextRemoval(streams, nesting, positions,
+    const removal = planMarkedContentTextRemoval(
+      streams,
+      nesting,
+      positions,
       (streamIndex, name) => propertiesCarryText(resources[sequence[streamIndex]], name),
-      (streamIndex, name) => copies.nameFor(resources[sequence[streamIndex]], name));
+      (streamIndex, name) => copies.nameFor(resources[sequence[streamIndex]], name),
+    );
     if (removal.refused) return { refused: removal.refused, contexts: [], replacedProperties: [] };
     for (const [streamIndex, streamEdits] of removal.edits) {
-      for (const [operationIndex, source] of streamEdits) edits.push({ plan: streams[streamIndex], operationIndex, source });
+      for (const [operationIndex, source] of streamEdits)
+        edits.push({ plan: streams[streamIndex], operationIndex, source });
     }
     const { entry } = streams[0];
     const key = entry.parentDoInvocation ? entry.stream : undefined;
-    const context = contexts.get(key)
-      ?? { ...(key ? { form: { stream: key, ...(entry.ref ? { ref: entry.ref } : {}) } } : {}), ids: new Set<number>() };
+    const context = contexts.get(key) ?? {
+      ...(key ? { form: { stream: key, ...(entry.ref ? { ref: entry.ref } : {}) } } : {}),
+      ids: new Set<number>(),
+    };
     contexts.set(key, context);
     for (const position of positions) {
       for (const opening of nesting.enclosing(position)) {
@@ -187,6 +214,7 @@ export function planMarkedContentAroundChanges(pdfDoc: PDFDocument, pageNode: PD
   for (const { plan, operationIndex, source } of edits) plan.operationReplacements.set(operationIndex, source);
   copies.add();
   return {
-    contexts: [...contexts.values()].filter((context) => context.ids.size > 0), replacedProperties: copies.replaced(),
+    contexts: [...contexts.values()].filter((context) => context.ids.size > 0),
+    replacedProperties: copies.replaced(),
   };
 }

@@ -33,9 +33,7 @@ export interface MarkedContentPosition {
 
 /** What cutting the text entries of one BDC gave. */
 export type MarkedContentPropertiesEdit =
-  | { kind: "unchanged" }
-  | { kind: "rewritten"; source: string }
-  | { kind: "named"; tag: string; name: string };
+  { kind: "unchanged" } | { kind: "rewritten"; source: string } | { kind: "named"; tag: string; name: string };
 
 /**
  * The marked-content nesting of streams drawn in order: a sequence opened
@@ -113,8 +111,10 @@ function valueEnd(operands: readonly ContentStreamToken[], index: number): numbe
  * dictionary answers "unchanged"; a BDC whose properties are a name (a
  * /Properties resource) answers "named" with its tag and that name.
  */
-export function stripMarkedContentTextProperties(decodedSource: string, operation: ContentStreamOperation):
-  MarkedContentPropertiesEdit {
+export function stripMarkedContentTextProperties(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+): MarkedContentPropertiesEdit {
   const { operands } = operation;
   if (operation.operator !== "BDC" || operands.length < 2 || operands[0].kind !== "name") return { kind: "unchanged" };
   if (operands[1].kind === "name") {
@@ -155,7 +155,9 @@ export interface MarkedContentTextRemoval {
 // The BDC's source with its property-list name operand replaced by `name`.
 function renamedProperties(decodedSource: string, operation: ContentStreamOperation, name: string): string {
   const operand = operation.operands[1];
-  return decodedSource.slice(operation.start, operand.start) + `/${name}` + decodedSource.slice(operand.end, operation.end);
+  return (
+    decodedSource.slice(operation.start, operand.start) + `/${name}` + decodedSource.slice(operand.end, operation.end)
+  );
 }
 
 /**
@@ -169,10 +171,13 @@ function renamedProperties(decodedSource: string, operation: ContentStreamOperat
  * pointed at the copy. Without it, or when it answers undefined, the
  * sequence is refused.
  */
-export function planMarkedContentTextRemoval(streams: readonly MarkedContentStream[],
-  nesting: MarkedContentNesting, changed: Iterable<MarkedContentPosition>,
+export function planMarkedContentTextRemoval(
+  streams: readonly MarkedContentStream[],
+  nesting: MarkedContentNesting,
+  changed: Iterable<MarkedContentPosition>,
   namedPropertiesCarryText: (streamIndex: number, name: string) => boolean,
-  copyWithoutText?: (streamIndex: number, name: string) => string | undefined): MarkedContentTextRemoval {
+  copyWithoutText?: (streamIndex: number, name: string) => string | undefined,
+): MarkedContentTextRemoval {
   const result: MarkedContentTextRemoval = { edits: new Map() };
   const seen = new Set<string>();
   for (const position of changed) {
@@ -186,8 +191,7 @@ export function planMarkedContentTextRemoval(streams: readonly MarkedContentStre
         const streamEdits = result.edits.get(opening.streamIndex) ?? new Map<number, string>();
         streamEdits.set(opening.operationIndex, edit.source);
         result.edits.set(opening.streamIndex, streamEdits);
-      } else if (edit.kind === "named" && !result.refused
-        && namedPropertiesCarryText(opening.streamIndex, edit.name)) {
+      } else if (edit.kind === "named" && !result.refused && namedPropertiesCarryText(opening.streamIndex, edit.name)) {
         const copy = copyWithoutText?.(opening.streamIndex, edit.name);
         if (copy === undefined) {
           result.refused = { tag: edit.tag, name: edit.name };

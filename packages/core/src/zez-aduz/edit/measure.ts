@@ -17,7 +17,10 @@ export type MeasureContextProvider = () => TextMeasureContext | null | undefined
 export type { MeasurementProfile } from "../text/page-alignment";
 
 export const DEFAULT_MEASUREMENT_PROFILE: Readonly<MeasurementProfile> = {
-  horizontalScale: 100, charSpacing: 0, wordSpacing: 0, calibration: 1,
+  horizontalScale: 100,
+  charSpacing: 0,
+  wordSpacing: 0,
+  calibration: 1,
 };
 
 // Measured widths outlive a call (the same words recur from call to call);
@@ -29,8 +32,12 @@ const MIN_MEASURED_FONT_SIZE = 1;
 const SPACE = " ";
 const FALLBACK_WIDTH_PER_SIZE = 0.5;
 
-function measureWithContext(text: string, fontSize: number, family: string, getContext: MeasureContextProvider):
-  number | undefined {
+function measureWithContext(
+  text: string,
+  fontSize: number,
+  family: string,
+  getContext: MeasureContextProvider,
+): number | undefined {
   const key = `${family}|${fontSize}|${text}`;
   const cached = widthCache.get(key);
   if (cached !== undefined) return cached;
@@ -57,8 +64,14 @@ function countSpaces(text: string): number {
  * per space, times the horizontal scale, never below 0, times the
  * profile's calibration. An empty text measures 0.
  */
-export function measureReplacementWidth(text: string, fontSize: number, fontFamily: string | undefined,
-  fallbackAverageWidth: number, profile: MeasurementProfile | undefined, getContext: MeasureContextProvider): number {
+export function measureReplacementWidth(
+  text: string,
+  fontSize: number,
+  fontFamily: string | undefined,
+  fallbackAverageWidth: number,
+  profile: MeasurementProfile | undefined,
+  getContext: MeasureContextProvider,
+): number {
   if (text === "") return 0;
   const { horizontalScale, charSpacing, wordSpacing, calibration } = profile ?? DEFAULT_MEASUREMENT_PROFILE;
   const family = fontFamily?.trim() ?? "";
@@ -75,8 +88,10 @@ export function measureReplacementWidth(text: string, fontSize: number, fontFami
  * operation, and the calibration that makes its own text measure as wide
  * as the renderer reported (1 when either width is not positive).
  */
-export function buildMeasurementProfile(group: AlignedTextGroup, getContext: MeasureContextProvider):
-  MeasurementProfile {
+export function buildMeasurementProfile(
+  group: AlignedTextGroup,
+  getContext: MeasureContextProvider,
+): MeasurementProfile {
   const first = group.showOperations[0];
   const profile: MeasurementProfile = {
     horizontalScale: first?.horizontalScale ?? FULL_SCALE,
@@ -95,8 +110,11 @@ export function buildMeasurementProfile(group: AlignedTextGroup, getContext: Mea
  * width times their share of its text, or half the font size (at least 1)
  * per character when that is not a positive number; 0 for none.
  */
-export function approximateGroupCoverageWidth(group: Pick<AlignedTextGroup, "text" | "width" | "fontSize">,
-  start: number, end: number): number {
+export function approximateGroupCoverageWidth(
+  group: Pick<AlignedTextGroup, "text" | "width" | "fontSize">,
+  start: number,
+  end: number,
+): number {
   const covered = Math.max(0, end - start);
   if (covered === 0) return 0;
   const share = group.width * (covered / group.text.length);

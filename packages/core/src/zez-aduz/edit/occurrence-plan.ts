@@ -37,12 +37,19 @@ function replacementSpan(alignment: PageAlignment, span: OccurrenceSpan): Replac
  * changes no width: the deleted glyphs are blanked and leave their width as
  * a gap, so nothing else on the line moves.
  */
-export function planOccurrenceMutations(alignment: PageAlignment, occurrence: { spans: readonly OccurrenceSpan[] },
-  replacement: string, getContext: MeasureContextProvider): TextMutation[] {
+export function planOccurrenceMutations(
+  alignment: PageAlignment,
+  occurrence: { spans: readonly OccurrenceSpan[] },
+  replacement: string,
+  getContext: MeasureContextProvider,
+): TextMutation[] {
   const spans = occurrence.spans;
   if (spans.length !== 1) {
-    return partitionReplacementAcrossGroups(replacement, spans.map((span) => replacementSpan(alignment, span)),
-      getContext);
+    return partitionReplacementAcrossGroups(
+      replacement,
+      spans.map((span) => replacementSpan(alignment, span)),
+      getContext,
+    );
   }
   const [span] = spans;
   const group = alignment.groups[span.groupIndex];
@@ -50,8 +57,14 @@ export function planOccurrenceMutations(alignment: PageAlignment, occurrence: { 
   if (replacement === "") return [{ ...mutation, widthDelta: 0, keepsWidth: true }];
   const replacedWidth = approximateGroupCoverageWidth(group, span.localStart, span.localEnd);
   const length = Math.max(1, span.localEnd - span.localStart);
-  const width = measureReplacementWidth(replacement, group.fontSize, group.fontFamily, replacedWidth / length,
-    group.measurementProfile, getContext);
+  const width = measureReplacementWidth(
+    replacement,
+    group.fontSize,
+    group.fontFamily,
+    replacedWidth / length,
+    group.measurementProfile,
+    getContext,
+  );
   return [{ ...mutation, widthDelta: width - replacedWidth }];
 }
 
@@ -65,8 +78,11 @@ export function mutationsOverlap(left: TextMutation, right: TextMutation): boole
  * it: its groups are cut into runs of consecutive groups on one line, and
  * each run's summed change goes to the run's last group.
  */
-export function recordCarryOverDeltas(alignment: PageAlignment, mutations: readonly TextMutation[],
-  carryOverDeltas: Map<number, number>): void {
+export function recordCarryOverDeltas(
+  alignment: PageAlignment,
+  mutations: readonly TextMutation[],
+  carryOverDeltas: Map<number, number>,
+): void {
   let runLast = -1;
   let runDelta = 0;
   const close = (): void => {
@@ -74,8 +90,10 @@ export function recordCarryOverDeltas(alignment: PageAlignment, mutations: reado
   };
   const sorted = [...mutations].sort((left, right) => left.groupIndex - right.groupIndex);
   for (const mutation of sorted) {
-    const continues = runLast >= 0 && (mutation.groupIndex === runLast
-      || (mutation.groupIndex === runLast + 1 && groupSharesLineWithPrevious(alignment.groups, mutation.groupIndex)));
+    const continues =
+      runLast >= 0 &&
+      (mutation.groupIndex === runLast ||
+        (mutation.groupIndex === runLast + 1 && groupSharesLineWithPrevious(alignment.groups, mutation.groupIndex)));
     if (!continues) {
       close();
       runDelta = 0;

@@ -6,7 +6,9 @@ import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
 import { distributeGroupMutations } from "./group-edits";
 import { groupSharesLineWithPrevious } from "./occurrence-plan";
 import {
-  applyPositionAdjustments, findAdjustablePositionOperation, groupInheritsTextAdvanceFromPreviousGroup,
+  applyPositionAdjustments,
+  findAdjustablePositionOperation,
+  groupInheritsTextAdvanceFromPreviousGroup,
   type PositionAdjustment,
 } from "./position-adjustments";
 import type { TextMutation } from "./replacement-partition";
@@ -15,39 +17,56 @@ import { rewriteShowOperationEdits } from "./show-rewrite";
 const MIN_SHIFT = 0.000001;
 
 /** Whether a group can be moved by `delta`: the adjustment to make, none needed, or not possible. */
-function planGroupShift(alignment: PageAlignment, groupIndex: number, delta: number,
-  adjustments: PositionAdjustment[]): boolean {
+function planGroupShift(
+  alignment: PageAlignment,
+  groupIndex: number,
+  delta: number,
+  adjustments: PositionAdjustment[],
+): boolean {
   const group = alignment.groups[groupIndex];
   const first = group.showOperations[0];
   const plan = first ? alignment.streamPlans[first.streamPlanIndex] : undefined;
   const operationIndex = plan ? findAdjustablePositionOperation(plan, first.operationIndex) : undefined;
   if (first && operationIndex !== undefined) {
     adjustments.push({
-      streamPlanIndex: first.streamPlanIndex, operationIndex, delta, directionX: group.directionX,
+      streamPlanIndex: first.streamPlanIndex,
+      operationIndex,
+      delta,
+      directionX: group.directionX,
       directionY: group.directionY,
     });
     return true;
   }
-  return groupIndex > 0 && groupInheritsTextAdvanceFromPreviousGroup(alignment, alignment.groups[groupIndex - 1], group);
+  return (
+    groupIndex > 0 && groupInheritsTextAdvanceFromPreviousGroup(alignment, alignment.groups[groupIndex - 1], group)
+  );
 }
 
-function planShifts(alignment: PageAlignment, mutationsByGroup: ReadonlyMap<number, TextMutation[]>,
-  carryOverDeltas: ReadonlyMap<number, number>, adjustments: PositionAdjustment[]): string | undefined {
+function planShifts(
+  alignment: PageAlignment,
+  mutationsByGroup: ReadonlyMap<number, TextMutation[]>,
+  carryOverDeltas: ReadonlyMap<number, number>,
+  adjustments: PositionAdjustment[],
+): string | undefined {
   const { pageNumber } = alignment;
   let cumulative = 0;
   for (let groupIndex = 0; groupIndex < alignment.groups.length; groupIndex += 1) {
     if (!groupSharesLineWithPrevious(alignment.groups, groupIndex)) cumulative = 0;
     if (Math.abs(cumulative) >= MIN_SHIFT && !planGroupShift(alignment, groupIndex, cumulative, adjustments)) {
-      return `Page ${pageNumber} group ${groupIndex + 1} needs a carry-over position shift, but zez-aduz could not`
-        + " find an adjustable positioning operator for it.";
+      return (
+        `Page ${pageNumber} group ${groupIndex + 1} needs a carry-over position shift, but zez-aduz could not` +
+        " find an adjustable positioning operator for it."
+      );
     }
     cumulative += carryOverDeltas.get(groupIndex) ?? 0;
   }
   for (const [groupIndex, mutations] of mutationsByGroup) {
     const shift = mutations.reduce((total, mutation) => total + (mutation.positionShift ?? 0), 0);
     if (Math.abs(shift) >= MIN_SHIFT && !planGroupShift(alignment, groupIndex, shift, adjustments)) {
-      return `Page ${pageNumber} group ${groupIndex + 1} needs an intra-run position shift, but zez-aduz could not`
-        + " find an adjustable positioning operator for it.";
+      return (
+        `Page ${pageNumber} group ${groupIndex + 1} needs an intra-run position shift, but zez-aduz could not` +
+        " find an adjustable positioning operator for it."
+      );
     }
   }
   return undefined;
@@ -58,7 +77,9 @@ function rewriteGroup(alignment: PageAlignment, group: AlignedTextGroup, mutatio
     const plan = alignment.streamPlans[showOperation.streamPlanIndex];
     const operation = plan.operations[showOperation.operationIndex];
     const source = rewriteShowOperationEdits(plan.decodedSource, operation, showOperation.fontCodec, edits, {
-      charSpacing: showOperation.charSpacing, wordSpacing: showOperation.wordSpacing, fontSize: showOperation.fontSize,
+      charSpacing: showOperation.charSpacing,
+      wordSpacing: showOperation.wordSpacing,
+      fontSize: showOperation.fontSize,
     });
     plan.operationReplacements.set(showOperation.operationIndex, source);
   }
@@ -74,8 +95,12 @@ function rewriteGroup(alignment: PageAlignment, group: AlignedTextGroup, mutatio
  * reason sentence when a shift has no operator or a group cannot be
  * rewritten; warnings are added to `warnings`.
  */
-export function rewriteAlignedPageText(alignment: PageAlignment, mutations: readonly TextMutation[],
-  carryOverDeltas: ReadonlyMap<number, number>, warnings: string[]): string | undefined {
+export function rewriteAlignedPageText(
+  alignment: PageAlignment,
+  mutations: readonly TextMutation[],
+  carryOverDeltas: ReadonlyMap<number, number>,
+  warnings: string[],
+): string | undefined {
   const mutationsByGroup = new Map<number, TextMutation[]>();
   for (const mutation of mutations) {
     const list = mutationsByGroup.get(mutation.groupIndex) ?? [];

@@ -9,8 +9,15 @@ import { analyzeTextLineContinuity } from "../text/page-text";
 import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
 import type { StreamPlan } from "../text/page-text-operations";
 import {
-  applyInverseLinear, applyTransformOperation, determinant, IDENTITY_LINEAR, type LinearTransform, multiplyLinear,
-  numberOperands, streamStartTransforms, type TransformState,
+  applyInverseLinear,
+  applyTransformOperation,
+  determinant,
+  IDENTITY_LINEAR,
+  type LinearTransform,
+  multiplyLinear,
+  numberOperands,
+  streamStartTransforms,
+  type TransformState,
 } from "./transforms";
 
 /** A shift of one positioning operation, page units along the text direction. */
@@ -24,14 +31,22 @@ export interface PositionAdjustment {
 }
 
 export const TEXT_POSITION_INHERITANCE_BLOCKERS: ReadonlySet<string> = new Set([
-  "BT", "ET", "Tm", "Td", "TD", "T*", "'", "\"", "Do",
+  "BT",
+  "ET",
+  "Tm",
+  "Td",
+  "TD",
+  "T*",
+  "'",
+  '"',
+  "Do",
 ]);
 
 const MIN_SHIFT = 0.000001;
 const MIN_DETERMINANT = 1e-9;
 const POSITION_OPERATORS: ReadonlySet<string> = new Set(["Tm", "Td", "TD"]);
 const TEXT_OBJECT_BOUNDS: ReadonlySet<string> = new Set(["BT", "ET"]);
-const LINE_INHERITING_OPERATORS: ReadonlySet<string> = new Set(["T*", "'", "\""]);
+const LINE_INHERITING_OPERATORS: ReadonlySet<string> = new Set(["T*", "'", '"']);
 const TM_NUMBERS = 6;
 const TD_NUMBERS = 2;
 
@@ -39,7 +54,10 @@ const TD_NUMBERS = 2;
  * The nearest Tm, Td or TD before a show operation in its stream; none
  * when BT, ET or another show operation comes first.
  */
-export function findAdjustablePositionOperation(streamPlan: StreamPlan, showOperationIndex: number): number | undefined {
+export function findAdjustablePositionOperation(
+  streamPlan: StreamPlan,
+  showOperationIndex: number,
+): number | undefined {
   for (let index = showOperationIndex - 1; index >= 0; index -= 1) {
     const { operator } = streamPlan.operations[index];
     if (POSITION_OPERATORS.has(operator)) return index;
@@ -52,8 +70,14 @@ export function findAdjustablePositionOperation(streamPlan: StreamPlan, showOper
 function followsInContentsArray(plan: StreamPlan, next: StreamPlan): boolean {
   const here = plan.entry.container;
   const there = next.entry.container;
-  return here.kind === "array" && there.kind === "array" && here.array === there.array && there.index === here.index + 1
-    && !plan.entry.parentDoInvocation && !next.entry.parentDoInvocation;
+  return (
+    here.kind === "array" &&
+    there.kind === "array" &&
+    here.array === there.array &&
+    there.index === here.index + 1 &&
+    !plan.entry.parentDoInvocation &&
+    !next.entry.parentDoInvocation
+  );
 }
 
 function blocks(operation: ContentStreamOperation): boolean {
@@ -67,8 +91,11 @@ function blocks(operation: ContentStreamOperation): boolean {
  * consecutive elements of the page's /Contents array), and nothing between
  * them positions or shows text.
  */
-export function groupInheritsTextAdvanceFromPreviousGroup(alignment: PageAlignment, previous: AlignedTextGroup,
-  current: AlignedTextGroup): boolean {
+export function groupInheritsTextAdvanceFromPreviousGroup(
+  alignment: PageAlignment,
+  previous: AlignedTextGroup,
+  current: AlignedTextGroup,
+): boolean {
   if (!analyzeTextLineContinuity(previous, current).sameLine) return false;
   const last = previous.showOperations[previous.showOperations.length - 1];
   const first = current.showOperations[0];
@@ -102,8 +129,10 @@ function sumAdjustments(adjustments: readonly PositionAdjustment[]): Map<number,
       byPlan.set(adjustment.streamPlanIndex, byOperation);
     }
     const sum = byOperation.get(adjustment.operationIndex) ?? [0, 0];
-    byOperation.set(adjustment.operationIndex,
-      [sum[0] + adjustment.delta * adjustment.directionX, sum[1] + adjustment.delta * adjustment.directionY]);
+    byOperation.set(adjustment.operationIndex, [
+      sum[0] + adjustment.delta * adjustment.directionX,
+      sum[1] + adjustment.delta * adjustment.directionY,
+    ]);
   }
   return byPlan;
 }
@@ -119,7 +148,8 @@ function shiftNumberOperands(source: string, operation: ContentStreamOperation, 
   for (const offset of [1, 0]) {
     const token = numbers[first + offset];
     const value = (token.value as number) + shift[offset];
-    text = text.slice(0, token.start - operation.start) + formatPdfNumber(value) + text.slice(token.end - operation.start);
+    text =
+      text.slice(0, token.start - operation.start) + formatPdfNumber(value) + text.slice(token.end - operation.start);
   }
   return text;
 }
@@ -160,8 +190,10 @@ function walkAdjustedStream(walk: AdjustmentWalk, start: TransformState): void {
         warnOnce(warnings, singular);
         return;
       }
-      plan.operationReplacements.set(index, shiftNumberOperands(plan.decodedSource, operation, 4,
-        applyInverseLinear(state.ctm, shift[0], shift[1])));
+      plan.operationReplacements.set(
+        index,
+        shiftNumberOperands(plan.decodedSource, operation, 4, applyInverseLinear(state.ctm, shift[0], shift[1])),
+      );
       return;
     }
     if (operator === "Td" || operator === "TD") {
@@ -174,14 +206,18 @@ function walkAdjustedStream(walk: AdjustmentWalk, start: TransformState): void {
         warnOnce(warnings, singular);
         return;
       }
-      plan.operationReplacements.set(index, shiftNumberOperands(plan.decodedSource, operation, 0,
-        applyInverseLinear(matrix, shift[0], shift[1])));
+      plan.operationReplacements.set(
+        index,
+        shiftNumberOperands(plan.decodedSource, operation, 0, applyInverseLinear(matrix, shift[0], shift[1])),
+      );
       return;
     }
     if (LINE_INHERITING_OPERATORS.has(operator) && !isZero(inherited) && !warnedInheritance) {
       warnedInheritance = true;
-      warnings.push(`Page ${pageNumber}: a ${operator} line after a shifted line inherits the shift; its layout may`
-        + " move slightly.");
+      warnings.push(
+        `Page ${pageNumber}: a ${operator} line after a shifted line inherits the shift; its layout may` +
+          " move slightly.",
+      );
     }
   });
 }
@@ -195,8 +231,12 @@ function walkAdjustedStream(walk: AdjustmentWalk, start: TransformState): void {
  * a shifted one keep their places. Singular transforms and lines that
  * inherit a shift add warnings.
  */
-export function applyPositionAdjustments(streamPlans: readonly StreamPlan[], adjustments: readonly PositionAdjustment[],
-  pageNumber: number, warnings: string[]): void {
+export function applyPositionAdjustments(
+  streamPlans: readonly StreamPlan[],
+  adjustments: readonly PositionAdjustment[],
+  pageNumber: number,
+  warnings: string[],
+): void {
   const byPlan = sumAdjustments(adjustments);
   if (byPlan.size === 0) return;
   const starts = streamStartTransforms(streamPlans);

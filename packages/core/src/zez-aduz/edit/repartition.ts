@@ -28,10 +28,19 @@ export function repartitionTextByLengths(lengths: readonly number[], text: strin
  * parts are answered in operation order.
  */
 export function repartitionTextAcrossOperations(
-  showOperations: readonly { text: string; fontCodec?: { rtlLogicalOrder?: boolean } }[], text: string): string[] {
-  const logicalOrder = showOperations.length > 0
-    && showOperations.every((operation) => operation.fontCodec?.rtlLogicalOrder === true);
-  if (!logicalOrder) return repartitionTextByLengths(showOperations.map((operation) => operation.text.length), text);
+  showOperations: readonly { text: string; fontCodec?: { rtlLogicalOrder?: boolean } }[],
+  text: string,
+): string[] {
+  const logicalOrder =
+    showOperations.length > 0 && showOperations.every((operation) => operation.fontCodec?.rtlLogicalOrder === true);
+  if (!logicalOrder)
+    return repartitionTextByLengths(
+      showOperations.map((operation) => operation.text.length),
+      text,
+    );
   const reversed = [...showOperations].reverse();
-  return repartitionTextByLengths(reversed.map((operation) => operation.text.length), text).reverse();
+  return repartitionTextByLengths(
+    reversed.map((operation) => operation.text.length),
+    text,
+  ).reverse();
 }

@@ -69,32 +69,52 @@ function cutPenalty(replacement: string, position: number, penalised: boolean): 
   return !isWhitespace(replacement[position - 1]) && !isWhitespace(replacement[position]) ? INTRA_WORD_PENALTY : 0;
 }
 
-function measureSpan(text: string, span: ReplacementSpan, getContext: MeasureContextProvider,
-  profile = span.measurementProfile, average = span.weight / Math.max(1, span.originalLength)): number {
+function measureSpan(
+  text: string,
+  span: ReplacementSpan,
+  getContext: MeasureContextProvider,
+  profile = span.measurementProfile,
+  average = span.weight / Math.max(1, span.originalLength),
+): number {
   return measureReplacementWidth(text, span.fontSize, span.fontFamily, average, profile, getContext);
 }
 
 function sameMeasurementState(left: MeasurementProfile, right: MeasurementProfile): boolean {
-  return Math.abs(left.horizontalScale - right.horizontalScale) <= STATE_TOLERANCE
-    && Math.abs(left.charSpacing - right.charSpacing) <= STATE_TOLERANCE
-    && Math.abs(left.wordSpacing - right.wordSpacing) <= STATE_TOLERANCE;
+  return (
+    Math.abs(left.horizontalScale - right.horizontalScale) <= STATE_TOLERANCE &&
+    Math.abs(left.charSpacing - right.charSpacing) <= STATE_TOLERANCE &&
+    Math.abs(left.wordSpacing - right.wordSpacing) <= STATE_TOLERANCE
+  );
 }
 
 /** Boundaries chosen left to right so each prefix is as wide as the spans before it; spans of one font only. */
-function cumulativeWidthSplit(replacement: string, spans: readonly ReplacementSpan[],
-  getContext: MeasureContextProvider): SplitPart[] | undefined {
+function cumulativeWidthSplit(
+  replacement: string,
+  spans: readonly ReplacementSpan[],
+  getContext: MeasureContextProvider,
+): SplitPart[] | undefined {
   const [first] = spans;
   const family = first.fontFamily?.trim() ?? "";
-  const uniform = spans.every((span) => span.fontName === first.fontName && (span.fontFamily?.trim() ?? "") === family
-    && Math.abs(span.fontSize - first.fontSize) <= SIZE_TOLERANCE
-    && sameMeasurementState(span.measurementProfile, first.measurementProfile));
+  const uniform = spans.every(
+    (span) =>
+      span.fontName === first.fontName &&
+      (span.fontFamily?.trim() ?? "") === family &&
+      Math.abs(span.fontSize - first.fontSize) <= SIZE_TOLERANCE &&
+      sameMeasurementState(span.measurementProfile, first.measurementProfile),
+  );
   if (!uniform || replacement.length > MAX_CUMULATIVE_SPLIT_LENGTH) return undefined;
   const totalWeight = spans.reduce((total, span) => total + span.weight, 0);
   const totalLength = spans.reduce((total, span) => total + span.originalLength, 0);
   const average = totalLength > 0 ? totalWeight / totalLength : 0;
   const uncalibrated = { ...first.measurementProfile, calibration: 1 };
-  const joinedWidth = measureReplacementWidth(spans.map((span) => span.originalText).join(""), first.fontSize,
-    first.fontFamily, average, uncalibrated, getContext);
+  const joinedWidth = measureReplacementWidth(
+    spans.map((span) => span.originalText).join(""),
+    first.fontSize,
+    first.fontFamily,
+    average,
+    uncalibrated,
+    getContext,
+  );
   const shared = { ...uncalibrated, calibration: joinedWidth > 0 ? totalWeight / joinedWidth : 1 };
   const width = (text: string): number => measureSpan(text, first, getContext, shared, average);
   const penalised = HAS_WHITESPACE.test(replacement);
@@ -107,7 +127,8 @@ function cumulativeWidthSplit(replacement: string, spans: readonly ReplacementSp
     let best = previous;
     let bestCost = Number.POSITIVE_INFINITY;
     for (let position = previous; position <= Math.min(last, replacement.length); position += 1) {
-      const cost = Math.abs(width(replacement.slice(0, position)) - target) + cutPenalty(replacement, position, penalised);
+      const cost =
+        Math.abs(width(replacement.slice(0, position)) - target) + cutPenalty(replacement, position, penalised);
       if (cost < bestCost) {
         bestCost = cost;
         best = position;
@@ -124,13 +145,18 @@ function cumulativeWidthSplit(replacement: string, spans: readonly ReplacementSp
 }
 
 function edgeWhitespaceDiffers(part: string, original: string): boolean {
-  return isWhitespace(part[0]) !== isWhitespace(original[0])
-    || isWhitespace(part[part.length - 1]) !== isWhitespace(original[original.length - 1]);
+  return (
+    isWhitespace(part[0]) !== isWhitespace(original[0]) ||
+    isWhitespace(part[part.length - 1]) !== isWhitespace(original[original.length - 1])
+  );
 }
 
 /** The split minimising the width misfit over all spans, by dynamic programming over cut positions. */
-function bestFitSplit(replacement: string, spans: readonly ReplacementSpan[], getContext: MeasureContextProvider):
-  SplitPart[] | undefined {
+function bestFitSplit(
+  replacement: string,
+  spans: readonly ReplacementSpan[],
+  getContext: MeasureContextProvider,
+): SplitPart[] | undefined {
   const length = replacement.length;
   if (length > MAX_BEST_FIT_LENGTH) return undefined;
   const penalised = HAS_WHITESPACE.test(replacement);
@@ -169,13 +195,18 @@ function bestFitSplit(replacement: string, spans: readonly ReplacementSpan[], ge
   return parts;
 }
 
-function splitRun(replacement: string, run: readonly ReplacementSpan[], getContext: MeasureContextProvider):
-  SplitPart[] {
+function splitRun(
+  replacement: string,
+  run: readonly ReplacementSpan[],
+  getContext: MeasureContextProvider,
+): SplitPart[] {
   if (run.length === 1) return [{ text: replacement, width: measureSpan(replacement, run[0], getContext) }];
   const split = cumulativeWidthSplit(replacement, run, getContext) ?? bestFitSplit(replacement, run, getContext);
   if (split) return split;
-  return repartitionTextByLengths(run.map((span) => Math.max(1, span.originalLength)), replacement)
-    .map((text) => ({ text, width: 0 }));
+  return repartitionTextByLengths(
+    run.map((span) => Math.max(1, span.originalLength)),
+    replacement,
+  ).map((text) => ({ text, width: 0 }));
 }
 
 /**
@@ -188,20 +219,33 @@ function splitRun(replacement: string, run: readonly ReplacementSpan[], getConte
  * replacement deletes every span with no width change: the deleted glyphs
  * leave their width as a gap, so nothing else moves.
  */
-export function partitionReplacementAcrossGroups(replacement: string, spans: readonly ReplacementSpan[],
-  getContext: MeasureContextProvider): TextMutation[] {
+export function partitionReplacementAcrossGroups(
+  replacement: string,
+  spans: readonly ReplacementSpan[],
+  getContext: MeasureContextProvider,
+): TextMutation[] {
   if (replacement === "") {
-    return spans.map((span) => ({ groupIndex: span.groupIndex, start: span.localStart, end: span.localEnd,
-      replacement: "", widthDelta: 0, keepsWidth: true }));
+    return spans.map((span) => ({
+      groupIndex: span.groupIndex,
+      start: span.localStart,
+      end: span.localEnd,
+      replacement: "",
+      widthDelta: 0,
+      keepsWidth: true,
+    }));
   }
   const runs: ReplacementSpan[][] = [];
   spans.forEach((span, index) => {
     if (index === 0 || !span.sameLineAsPrevious) runs.push([span]);
     else runs[runs.length - 1].push(span);
   });
-  const runParts = runs.length === 1 ? [replacement]
-    : repartitionTextByLengths(runs.map((run) => run.reduce((total, span) => total + Math.max(1, span.originalLength), 0)),
-      replacement);
+  const runParts =
+    runs.length === 1
+      ? [replacement]
+      : repartitionTextByLengths(
+          runs.map((run) => run.reduce((total, span) => total + Math.max(1, span.originalLength), 0)),
+          replacement,
+        );
   const mutations: TextMutation[] = [];
   runs.forEach((run, runIndex) => {
     const parts = splitRun(runParts[runIndex], run, getContext);
@@ -209,8 +253,12 @@ export function partitionReplacementAcrossGroups(replacement: string, spans: rea
     run.forEach((span, index) => {
       const widthDelta = parts[index].width - span.weight;
       mutations.push({
-        groupIndex: span.groupIndex, start: span.localStart, end: span.localEnd, replacement: parts[index].text,
-        widthDelta, ...(index > 0 ? { positionShift: shift } : {}),
+        groupIndex: span.groupIndex,
+        start: span.localStart,
+        end: span.localEnd,
+        replacement: parts[index].text,
+        widthDelta,
+        ...(index > 0 ? { positionShift: shift } : {}),
       });
       shift += widthDelta;
     });

@@ -23,7 +23,7 @@ export interface ShownNumberElement {
 
 export type ShownElement = ShownStringElement | ShownNumberElement;
 
-const SINGLE_STRING_OPERATORS: ReadonlySet<string> = new Set(["Tj", "'", "\""]);
+const SINGLE_STRING_OPERATORS: ReadonlySet<string> = new Set(["Tj", "'", '"']);
 
 function isStringToken(token: ContentStreamToken | undefined): boolean {
   return token?.kind === "literalString" || token?.kind === "hexString";
@@ -45,12 +45,21 @@ export function isRewriteableTextShowingOperator(operation: ContentStreamOperati
 /** The segments of a string's bytes: the codec's, or one Latin-1 byte each with no known width. */
 export function segmentStringBytes(bytes: Uint8Array, codec: FontTextCodec | undefined): FontTextSegment[] {
   if (codec) return codec.segmentBytes(bytes);
-  return Array.from(bytes, (byte) => ({ text: String.fromCharCode(byte), bytes: Uint8Array.of(byte), advanceWidth: undefined }));
+  return Array.from(bytes, (byte) => ({
+    text: String.fromCharCode(byte),
+    bytes: Uint8Array.of(byte),
+    advanceWidth: undefined,
+  }));
 }
 
 function stringElement(token: ContentStreamToken, codec: FontTextCodec | undefined): ShownStringElement {
   const bytes = decodePdfContentStringTokenBytes(token) ?? new Uint8Array();
-  return { type: "string", token, stringKind: token.kind as StringOperandKind, segments: segmentStringBytes(bytes, codec) };
+  return {
+    type: "string",
+    token,
+    stringKind: token.kind as StringOperandKind,
+    segments: segmentStringBytes(bytes, codec),
+  };
 }
 
 /**

@@ -3,8 +3,12 @@
 // a replaced range stays as written, and deleted codes leave a TJ gap as
 // wide as their advance, so the glyphs after them do not move.
 
-import { codeTakesWordSpacing, type FontTextCodec, isPredominantlyRightToLeft, reverseRightToLeftOrder }
-  from "../fonts/font-text-codec";
+import {
+  codeTakesWordSpacing,
+  type FontTextCodec,
+  isPredominantlyRightToLeft,
+  reverseRightToLeftOrder,
+} from "../fonts/font-text-codec";
 import type { ContentStreamOperation } from "../operations/operations";
 import { formatPdfNumber } from "../syntax/numbers";
 import { readShownElements, type ShownElement, shownElementsText } from "./show-elements";
@@ -70,14 +74,23 @@ function placeSegments(elements: readonly ShownElement[]): { segments: PlacedSeg
  * it, so a deletion takes such glyphs between the deleted characters too.
  */
 function editIndexes(segments: readonly PlacedSegment[], edits: readonly ShowOperationEdit[]): number[] {
-  return segments.map((segment) => edits.findIndex((edit) => edit.end > edit.start && (segment.end > segment.start
-    ? segment.start >= edit.start && segment.end <= edit.end
-    : segment.start > edit.start && segment.end < edit.end)));
+  return segments.map((segment) =>
+    edits.findIndex(
+      (edit) =>
+        edit.end > edit.start &&
+        (segment.end > segment.start
+          ? segment.start >= edit.start && segment.end <= edit.end
+          : segment.start > edit.start && segment.end < edit.end),
+    ),
+  );
 }
 
 /** Widens replacement edits to whole codes; a width-keeping deletion that cuts a code fails. */
-function alignEditsToCodes(edits: readonly ShowOperationEdit[], segments: readonly PlacedSegment[], text: string):
-  ShowOperationEdit[] {
+function alignEditsToCodes(
+  edits: readonly ShowOperationEdit[],
+  segments: readonly PlacedSegment[],
+  text: string,
+): ShowOperationEdit[] {
   return edits.map((edit) => {
     const first = segments.find((segment) => segment.end > edit.start);
     const last = [...segments].reverse().find((segment) => segment.start < edit.end);
@@ -85,8 +98,10 @@ function alignEditsToCodes(edits: readonly ShowOperationEdit[], segments: readon
     const end = last && last.end > edit.end ? last.end : edit.end;
     if (start === edit.start && end === edit.end) return edit;
     if (edit.keepWidth) {
-      throw new Error(`zez-aduz text rewrite cannot remove "${text.slice(edit.start, edit.end)}" alone: it shares`
-        + " one character code with the text beside it.");
+      throw new Error(
+        `zez-aduz text rewrite cannot remove "${text.slice(edit.start, edit.end)}" alone: it shares` +
+          " one character code with the text beside it.",
+      );
     }
     const replacement = text.slice(start, edit.start) + edit.replacement + text.slice(edit.end, end);
     return { ...edit, start, end, replacement };
@@ -109,15 +124,19 @@ function encodeEditText(text: string, codec: FontTextCodec | undefined, operator
 
 function deletedAdvance(segment: PlacedSegment, spacing: ShowOperationSpacing | undefined, deleted: string): number {
   if (!spacing || spacing.fontSize === 0 || !Number.isFinite(spacing.fontSize)) {
-    throw new Error(`zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: the font`
-      + " size in force is unknown.");
+    throw new Error(
+      `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: the font` +
+        " size in force is unknown.",
+    );
   }
   if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
-    throw new Error(`zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: its font`
-      + " does not give the width of every deleted glyph.");
+    throw new Error(
+      `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: its font` +
+        " does not give the width of every deleted glyph.",
+    );
   }
   const wordSpacing = codeTakesWordSpacing(segment.bytes) ? spacing.wordSpacing : 0;
-  return segment.advanceWidth + (spacing.charSpacing + wordSpacing) * THOUSANDTHS / spacing.fontSize;
+  return segment.advanceWidth + ((spacing.charSpacing + wordSpacing) * THOUSANDTHS) / spacing.fontSize;
 }
 
 class PieceWriter {
@@ -152,19 +171,27 @@ function mergeGaps(pieces: readonly OutputPiece[]): OutputPiece[] {
   const merged: OutputPiece[] = [];
   for (const piece of pieces) {
     const previous = merged[merged.length - 1];
-    if (piece.type === "number" && previous?.type === "number" && (piece.raw === undefined || previous.raw === undefined)) {
+    if (
+      piece.type === "number" &&
+      previous?.type === "number" &&
+      (piece.raw === undefined || previous.raw === undefined)
+    ) {
       merged[merged.length - 1] = { type: "number", value: previous.value + piece.value };
     } else merged.push(piece);
   }
-  return merged.filter((piece) => piece.type !== "number" || piece.raw !== undefined || Math.abs(piece.value) >= MIN_GAP);
+  return merged.filter(
+    (piece) => piece.type !== "number" || piece.raw !== undefined || Math.abs(piece.value) >= MIN_GAP,
+  );
 }
 
 function writePiece(piece: OutputPiece, elements: readonly ShownElement[]): string {
   if (piece.type === "number") return piece.raw ?? formatPdfNumber(piece.value);
   const element = elements[piece.elementIndex];
   const original = element.type === "string" ? element : undefined;
-  const whole = original && piece.pristine
-    && original.segments.reduce((total, segment) => total + segment.bytes.length, 0) === piece.bytes.length;
+  const whole =
+    original &&
+    piece.pristine &&
+    original.segments.reduce((total, segment) => total + segment.bytes.length, 0) === piece.bytes.length;
   return whole && original ? original.token.raw : writePdfStringOperand(piece.kind, Uint8Array.from(piece.bytes));
 }
 
@@ -174,8 +201,12 @@ function replaceLastOperand(decodedSource: string, operation: ContentStreamOpera
 }
 
 /** The operation's new source from its output pieces. */
-function writeOperation(decodedSource: string, operation: ContentStreamOperation, elements: readonly ShownElement[],
-  pieces: readonly OutputPiece[]): string {
+function writeOperation(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  elements: readonly ShownElement[],
+  pieces: readonly OutputPiece[],
+): string {
   const strings = pieces.filter((piece) => piece.type === "string");
   const hasNumbers = pieces.some((piece) => piece.type === "number");
   const firstString = elements.find((element) => element.type === "string");
@@ -186,11 +217,12 @@ function writeOperation(decodedSource: string, operation: ContentStreamOperation
     return `${strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array())} Tj`;
   }
   if (!hasNumbers) {
-    const operand = strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array());
+    const operand =
+      strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array());
     return replaceLastOperand(decodedSource, operation, operand);
   }
   if (operation.operator === "'") return `T* ${array}`;
-  if (operation.operator === "\"") {
+  if (operation.operator === '"') {
     // " sets Tw and Tc, moves to the next line and shows; written out, the gaps can go in a TJ.
     const numbers = operation.operands.filter((token) => token.kind === "number");
     return `${numbers[0]?.raw ?? "0"} Tw ${numbers[1]?.raw ?? "0"} Tc T* ${array}`;
@@ -209,8 +241,13 @@ function writeOperation(decodedSource: string, operation: ContentStreamOperation
  * Throws a sentence when a code cannot be read or written or a deleted
  * glyph has no known width.
  */
-export function rewriteShowOperationEdits(decodedSource: string, operation: ContentStreamOperation,
-  codec: FontTextCodec | undefined, edits: readonly ShowOperationEdit[], spacing?: ShowOperationSpacing): string {
+export function rewriteShowOperationEdits(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  codec: FontTextCodec | undefined,
+  edits: readonly ShowOperationEdit[],
+  spacing?: ShowOperationSpacing,
+): string {
   const elements = readShownElements(operation, codec);
   if (edits.length === 0) return decodedSource.slice(operation.start, operation.end);
   const { segments, numbersBefore } = placeSegments(elements);
@@ -223,7 +260,8 @@ export function rewriteShowOperationEdits(decodedSource: string, operation: Cont
     if (inserted.has(editIndex)) return;
     inserted.add(editIndex);
     const edit = aligned[editIndex];
-    if (edit.replacement !== "") writer.insert(encodeEditText(edit.replacement, codec, operation.operator), elementIndex);
+    if (edit.replacement !== "")
+      writer.insert(encodeEditText(edit.replacement, codec, operation.operator), elementIndex);
   };
   const lastStringIndex = elements.reduce((found, element, index) => (element.type === "string" ? index : found), 0);
   for (let index = 0; index <= segments.length; index += 1) {
@@ -231,7 +269,8 @@ export function rewriteShowOperationEdits(decodedSource: string, operation: Cont
     const position = segment ? segment.start : text.length;
     // Insertions (empty ranges) at this position come before the code there.
     aligned.forEach((edit, editIndex) => {
-      if (edit.start === position && edit.end === position) insertEdit(editIndex, segment?.elementIndex ?? lastStringIndex);
+      if (edit.start === position && edit.end === position)
+        insertEdit(editIndex, segment?.elementIndex ?? lastStringIndex);
     });
     const previousEdit = index > 0 ? covering[index - 1] : -1;
     const currentEdit = segment ? covering[index] : -1;
@@ -271,18 +310,29 @@ function commonPrefixEnd(segments: readonly { text: string }[], text: string): n
  * number becomes a Tj). Right-to-left text of a logical-order codec is
  * given in logical order. Throws a sentence on failure.
  */
-export function rewriteTextShowingOperation(decodedSource: string, operation: ContentStreamOperation, text: string,
-  codec: FontTextCodec | undefined): string {
+export function rewriteTextShowingOperation(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  text: string,
+  codec: FontTextCodec | undefined,
+): string {
   const elements = readShownElements(operation, codec);
   const visual = codec?.rtlLogicalOrder && isPredominantlyRightToLeft(text) ? reverseRightToLeftOrder(text) : text;
   const segments = elements.flatMap((element) => (element.type === "string" ? element.segments : []));
   const original = shownElementsText(elements);
   const prefix = commonPrefixEnd(segments, visual);
-  const reversedSegments = [...segments].reverse().map((segment) => ({ text: Array.from(segment.text).reverse().join("") }));
+  const reversedSegments = [...segments]
+    .reverse()
+    .map((segment) => ({ text: Array.from(segment.text).reverse().join("") }));
   const reversedRest = (from: string): string => Array.from(from).reverse().join("");
   const maxSuffix = Math.min(original.length, visual.length) - prefix;
   const suffix = Math.min(maxSuffix, commonPrefixEnd(reversedSegments, reversedRest(visual)));
-  if (prefix === original.length && prefix === visual.length) return decodedSource.slice(operation.start, operation.end);
-  const edit = { start: prefix, end: original.length - suffix, replacement: visual.slice(prefix, visual.length - suffix) };
+  if (prefix === original.length && prefix === visual.length)
+    return decodedSource.slice(operation.start, operation.end);
+  const edit = {
+    start: prefix,
+    end: original.length - suffix,
+    replacement: visual.slice(prefix, visual.length - suffix),
+  };
   return rewriteShowOperationEdits(decodedSource, operation, codec, [edit]);
 }

@@ -13,7 +13,11 @@ const OCTAL_DIGITS = 3;
 
 // Control bytes with a named escape (ISO 32000-1 Table 3).
 const NAMED_ESCAPES: ReadonlyMap<number, string> = new Map([
-  [0x0a, "\\n"], [0x0d, "\\r"], [0x09, "\\t"], [0x08, "\\b"], [0x0c, "\\f"],
+  [0x0a, "\\n"],
+  [0x0d, "\\r"],
+  [0x09, "\\t"],
+  [0x08, "\\b"],
+  [0x0c, "\\f"],
 ]);
 
 /** A literal string operand: backslash and parentheses escaped, control bytes named, others octal. */
@@ -48,8 +52,10 @@ export function encodeLatin1Replacement(text: string): Uint8Array {
   for (let index = 0; index < text.length; index += 1) {
     const unit = text.charCodeAt(index);
     if (unit > LATIN1_LIMIT) {
-      throw new Error("zez-aduz text rewrite can only encode Latin-1 stream replacements right now; encountered U+"
-        + `${unit.toString(16).toUpperCase().padStart(4, "0")}.`);
+      throw new Error(
+        "zez-aduz text rewrite can only encode Latin-1 stream replacements right now; encountered U+" +
+          `${unit.toString(16).toUpperCase().padStart(4, "0")}.`,
+      );
     }
     bytes[index] = unit;
   }
@@ -67,11 +73,15 @@ export function encodeReplacementText(text: string, codec: FontTextCodec | undef
   if (bytes) return bytes;
   const explanation = codec.explainEncodingFailure(text);
   if (operator === "TJ") {
-    throw new Error(explanation
-      ? `zez-aduz text rewrite could not encode replacement text for TJ: ${explanation}.`
-      : "zez-aduz text rewrite could not encode replacement text for the active TJ font map.");
+    throw new Error(
+      explanation
+        ? `zez-aduz text rewrite could not encode replacement text for TJ: ${explanation}.`
+        : "zez-aduz text rewrite could not encode replacement text for the active TJ font map.",
+    );
   }
-  throw new Error(explanation
-    ? `zez-aduz text rewrite could not encode replacement text for ${operator}: ${explanation}.`
-    : `zez-aduz text rewrite could not encode replacement text for ${operator} using the active font map.`);
+  throw new Error(
+    explanation
+      ? `zez-aduz text rewrite could not encode replacement text for ${operator}: ${explanation}.`
+      : `zez-aduz text rewrite could not encode replacement text for ${operator} using the active font map.`,
+  );
 }

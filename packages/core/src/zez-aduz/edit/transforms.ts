@@ -53,7 +53,8 @@ export function applyTransformOperation(state: TransformState, operation: Conten
       return true;
     case "cm": {
       const numbers = numberOperands(operation);
-      if (numbers.length === MATRIX_NUMBERS) state.ctm = multiplyLinear([numbers[0], numbers[1], numbers[2], numbers[3]], state.ctm);
+      if (numbers.length === MATRIX_NUMBERS)
+        state.ctm = multiplyLinear([numbers[0], numbers[1], numbers[2], numbers[3]], state.ctm);
       return true;
     }
     default:
@@ -92,8 +93,11 @@ export function streamStartTransforms(streamPlans: readonly StreamPlan[]): Trans
       pageState = walkTo(plan, pageState, plan.operations.length);
       return;
     }
-    const parent = walkTo(streamPlans[invocation.parentStreamPlanIndex], starts[invocation.parentStreamPlanIndex],
-      invocation.operationIndex);
+    const parent = walkTo(
+      streamPlans[invocation.parentStreamPlanIndex],
+      starts[invocation.parentStreamPlanIndex],
+      invocation.operationIndex,
+    );
     starts.push({ ctm: multiplyLinear(formMatrix(plan), parent.ctm), stack: [] });
   });
   return starts;

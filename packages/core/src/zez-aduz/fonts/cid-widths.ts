@@ -2,7 +2,13 @@
 // compact /W form, and the /CIDSet bit set of the glyphs a font holds.
 
 import {
-  PDFArray, PDFName, PDFNumber, PDFStream, type PDFContext, type PDFDict, type PDFObject,
+  PDFArray,
+  PDFName,
+  PDFNumber,
+  PDFStream,
+  type PDFContext,
+  type PDFDict,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import { formatCount, MAX_CID_SET_BYTES, MAX_CODES_PER_RANGE, MAX_MAPPED_CODES } from "./font-limits";

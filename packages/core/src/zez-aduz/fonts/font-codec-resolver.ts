@@ -33,8 +33,10 @@ function buildFontTextCodec(font: PDFDict, fontResourceName: string, fontRef: un
     return buildToUnicodeFontCodec(font) ?? buildSimpleFontEncodingCodec(font);
   } catch (error) {
     const cause = error instanceof Error ? error.message : String(error);
-    throw new PdfEngineError(`font /${fontResourceName} could not be read: ${cause}`,
-      fontRef instanceof PDFRef ? { objectRef: fontRef.toString() } : {});
+    throw new PdfEngineError(
+      `font /${fontResourceName} could not be read: ${cause}`,
+      fontRef instanceof PDFRef ? { objectRef: fontRef.toString() } : {},
+    );
   }
 }
 
@@ -46,8 +48,11 @@ function buildFontTextCodec(font: PDFDict, fontResourceName: string, fontRef: un
  * when the font's ToUnicode stream cannot be decoded or its CMap or /W
  * passes a bound; a failure is not cached.
  */
-export function resolveFontTextCodec(resources: PDFDict | undefined, fontResourceName: string,
-  cache: FontTextCodecCache): FontTextCodec | undefined {
+export function resolveFontTextCodec(
+  resources: PDFDict | undefined,
+  fontResourceName: string,
+  cache: FontTextCodecCache,
+): FontTextCodec | undefined {
   if (!resources) return undefined;
   let byName = cache.byResources.get(resources);
   if (!byName) {
@@ -87,18 +92,22 @@ function decodeStringOperand(token: ContentStreamToken | undefined, codec: FontT
  * missing or not a string) and TJ the concatenation of its strings. Null
  * for an operator that shows no text.
  */
-export function extractTextShownByOperationWithFontCodec(operation: ContentStreamOperation,
-  codec: FontTextCodec | undefined): string | null {
+export function extractTextShownByOperationWithFontCodec(
+  operation: ContentStreamOperation,
+  codec: FontTextCodec | undefined,
+): string | null {
   if (!codec) return extractTextShownByOperation(operation);
   switch (operation.operator) {
     case "Tj":
     case "'":
-    case "\"":
+    case '"':
       return decodeStringOperand(operation.operands[operation.operands.length - 1], codec);
     case "TJ":
-      return operation.operands.map((operand) => (
-        operand.kind === "literalString" || operand.kind === "hexString" ? decodeStringOperand(operand, codec) : ""
-      )).join("");
+      return operation.operands
+        .map((operand) =>
+          operand.kind === "literalString" || operand.kind === "hexString" ? decodeStringOperand(operand, codec) : "",
+        )
+        .join("");
     default:
       return null;
   }

@@ -21,8 +21,7 @@ export interface EmbeddedFontProgram {
 
 /** An opened program, or the text of the failure that kept it closed. */
 export type OpenedFontProgram =
-  | { program: EmbeddedFontProgram; failure?: undefined }
-  | { program?: undefined; failure: string };
+  { program: EmbeddedFontProgram; failure?: undefined } | { program?: undefined; failure: string };
 
 interface FontkitFont {
   unitsPerEm?: number;

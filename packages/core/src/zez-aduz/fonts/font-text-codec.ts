@@ -25,7 +25,11 @@ export interface FontTextCodec {
 
 // Hebrew to Arabic Extended-A, Hebrew and Arabic presentation forms A, and
 // Arabic presentation forms B.
-const RIGHT_TO_LEFT_RANGES: readonly [number, number][] = [[0x0590, 0x08ff], [0xfb1d, 0xfdfd], [0xfe70, 0xfefc]];
+const RIGHT_TO_LEFT_RANGES: readonly [number, number][] = [
+  [0x0590, 0x08ff],
+  [0xfb1d, 0xfdfd],
+  [0xfe70, 0xfefc],
+];
 
 function isRightToLeftCodePoint(codePoint: number): boolean {
   return RIGHT_TO_LEFT_RANGES.some(([first, last]) => codePoint >= first && codePoint <= last);

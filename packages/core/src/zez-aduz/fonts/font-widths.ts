@@ -5,7 +5,12 @@ import { PDFArray, PDFName, PDFNumber, PDFStream, type PDFDict } from "../stream
 import { openEmbeddedFontProgram } from "./font-program";
 import { bytesToNumber } from "./hex-text";
 import {
-  lookupDescendantFont, lookupDict, lookupEntry, lookupNameText, lookupNumber, SIMPLE_FONT_SUBTYPES,
+  lookupDescendantFont,
+  lookupDict,
+  lookupEntry,
+  lookupNameText,
+  lookupNumber,
+  SIMPLE_FONT_SUBTYPES,
 } from "./font-entries";
 import { isLatinStandardFont, standardFontGlyphWidth } from "./standard-font-widths";
 import { parseCidWidthMap } from "./cid-widths";
@@ -28,7 +33,10 @@ export type CodeWidthLookup = (code: Uint8Array) => number | undefined;
  * as viewers draw it: the code's text through the program's Unicode cmap.
  * The program is opened on first use; undefined where it cannot be read.
  */
-function embeddedProgramWidths(descriptor: PDFDict, codeTexts: readonly string[]): (code: number) => number | undefined {
+function embeddedProgramWidths(
+  descriptor: PDFDict,
+  codeTexts: readonly string[],
+): (code: number) => number | undefined {
   let opened: ReturnType<typeof openEmbeddedFontProgram> | undefined;
   const widths = new Map<number, number | undefined>();
   return (code) => {
@@ -52,8 +60,11 @@ function embeddedProgramWidths(descriptor: PDFDict, codeTexts: readonly string[]
  * program is embedded takes the program's advances, through `codeTexts`
  * (the text of each code) when the caller knows them.
  */
-export function readSimpleFontWidths(font: PDFDict, glyphNames?: readonly (string | undefined)[],
-  codeTexts?: readonly string[]): (code: number) => number | undefined {
+export function readSimpleFontWidths(
+  font: PDFDict,
+  glyphNames?: readonly (string | undefined)[],
+  codeTexts?: readonly string[],
+): (code: number) => number | undefined {
   const widths = new Map<number, number>();
   const array = lookupEntry(font, "Widths");
   const firstChar = lookupNumber(font, "FirstChar") ?? 0;
@@ -74,8 +85,13 @@ export function readSimpleFontWidths(font: PDFDict, glyphNames?: readonly (strin
       return (name === undefined ? undefined : standardFontGlyphWidth(baseFont, name)) ?? missingWidth;
     };
   }
-  if (array === undefined && codeTexts && descriptor && lookupNameText(font, "Subtype") === "TrueType"
-    && descriptor.has(PDFName.of("FontFile2"))) {
+  if (
+    array === undefined &&
+    codeTexts &&
+    descriptor &&
+    lookupNameText(font, "Subtype") === "TrueType" &&
+    descriptor.has(PDFName.of("FontFile2"))
+  ) {
     const programWidth = embeddedProgramWidths(descriptor, codeTexts);
     return (code) => programWidth(code) ?? missingWidth;
   }
@@ -103,15 +119,18 @@ export function readCidWidths(descendant: PDFDict): CidWidths {
  * font tells no widths. `cidWidths` lets the caller share the /W map it
  * extends.
  */
-export function readCodeWidths(font: PDFDict, subtype: string | undefined, encodingName: string | undefined,
-  cidWidths: CidWidths | undefined): CodeWidthLookup {
+export function readCodeWidths(
+  font: PDFDict,
+  subtype: string | undefined,
+  encodingName: string | undefined,
+  cidWidths: CidWidths | undefined,
+): CodeWidthLookup {
   if (subtype === "Type0") {
     const descendant = lookupDescendantFont(font);
     if (!descendant || !encodingName || !IDENTITY_ENCODINGS.has(encodingName)) return () => undefined;
     const { widthMap, defaultWidth } = cidWidths ?? readCidWidths(descendant);
-    return (code) => (code.length === IDENTITY_CODE_BYTES
-      ? widthMap.get(bytesToNumber(code)) ?? defaultWidth
-      : undefined);
+    return (code) =>
+      code.length === IDENTITY_CODE_BYTES ? (widthMap.get(bytesToNumber(code)) ?? defaultWidth) : undefined;
   }
   if (subtype && SIMPLE_FONT_SUBTYPES.has(subtype)) {
     const simple = readSimpleFontWidths(font);

@@ -44,7 +44,10 @@ export interface IdentityHFontParts {
 export class IdentityHExtension {
   private opened: OpenedFontProgram | undefined;
 
-  constructor(private readonly parts: IdentityHFontParts, private readonly cmap: ParsedToUnicodeCMap) {}
+  constructor(
+    private readonly parts: IdentityHFontParts,
+    private readonly cmap: ParsedToUnicodeCMap,
+  ) {}
 
   /** The program, when the descendant has an Identity /CIDToGIDMap and a /FontFile2. */
   private program(): OpenedFontProgram | undefined {
@@ -69,16 +72,20 @@ export class IdentityHExtension {
   inspect(character: string, pending: ReadonlyMap<string, string>): MappingNeed {
     const opened = this.program();
     if (!opened?.program) {
-      const reason = opened?.failure === undefined
-        ? `character ${quoteCharacter(character)} is not present in the current font map`
-        : `the embedded font program could not be inspected (${opened.failure})`;
+      const reason =
+        opened?.failure === undefined
+          ? `character ${quoteCharacter(character)} is not present in the current font map`
+          : `the embedded font program could not be inspected (${opened.failure})`;
       return { reason };
     }
     return this.inspectInProgram(character, opened.program, pending);
   }
 
-  private inspectInProgram(character: string, program: EmbeddedFontProgram,
-    pending: ReadonlyMap<string, string>): MappingNeed {
+  private inspectInProgram(
+    character: string,
+    program: EmbeddedFontProgram,
+    pending: ReadonlyMap<string, string>,
+  ): MappingNeed {
     const quoted = quoteCharacter(character);
     let glyph;
     try {
@@ -96,7 +103,7 @@ export class IdentityHExtension {
     if (mapped !== undefined && mapped !== character) {
       return { reason: `CID ${glyph.id} is already mapped to ${quoteCharacter(mapped)} in the current ToUnicode map` };
     }
-    const advanceWidth = glyph.advanceWidth * THOUSANDTHS_PER_EM / program.unitsPerEm;
+    const advanceWidth = (glyph.advanceWidth * THOUSANDTHS_PER_EM) / program.unitsPerEm;
     return { bytes: hexToBytes(code), added: { character, code, cid: glyph.id, glyph: { advanceWidth } } };
   }
 

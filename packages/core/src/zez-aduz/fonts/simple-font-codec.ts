@@ -19,8 +19,12 @@ const CODE_COUNT = 256;
  * that character had none). Names before the first number have no code and
  * are passed over.
  */
-function applyDifferences(decode: string[], reverse: Map<string, number>, glyphNames: (string | undefined)[],
-  differences: PDFArray): void {
+function applyDifferences(
+  decode: string[],
+  reverse: Map<string, number>,
+  glyphNames: (string | undefined)[],
+  differences: PDFArray,
+): void {
   let code: number | undefined;
   for (let index = 0; index < differences.size(); index += 1) {
     const entry = differences.lookup(index);

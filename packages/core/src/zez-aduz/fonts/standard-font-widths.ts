@@ -6,8 +6,18 @@ import { Encodings, Font } from "@pdf-lib/standard-fonts";
 
 // Symbol and ZapfDingbats have encodings of their own and are left out.
 const LATIN_STANDARD_FONTS: ReadonlySet<string> = new Set([
-  "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "Helvetica", "Helvetica-Bold",
-  "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
+  "Courier",
+  "Courier-Bold",
+  "Courier-Oblique",
+  "Courier-BoldOblique",
+  "Helvetica",
+  "Helvetica-Bold",
+  "Helvetica-Oblique",
+  "Helvetica-BoldOblique",
+  "Times-Roman",
+  "Times-Bold",
+  "Times-Italic",
+  "Times-BoldItalic",
 ]);
 
 const metrics = new Map<string, Font>();

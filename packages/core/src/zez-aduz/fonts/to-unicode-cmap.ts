@@ -6,10 +6,20 @@
 import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
 import { type ContentStreamToken, tokenizeContentStream } from "../syntax/tokenizer";
 import {
-  formatCount, MAX_CODE_BYTES, MAX_CODES_PER_RANGE, MAX_DESTINATION_BYTES, MAX_MAPPED_CODES,
+  formatCount,
+  MAX_CODE_BYTES,
+  MAX_CODES_PER_RANGE,
+  MAX_DESTINATION_BYTES,
+  MAX_MAPPED_CODES,
 } from "./font-limits";
 import {
-  bigintToBytes, bytesToBigint, bytesToHex, bytesToNumber, hexToBytes, numberToHex, textToUtf16BeHex,
+  bigintToBytes,
+  bytesToBigint,
+  bytesToHex,
+  bytesToNumber,
+  hexToBytes,
+  numberToHex,
+  textToUtf16BeHex,
   utf16BeBytesToText,
 } from "./hex-text";
 
@@ -26,10 +36,14 @@ export interface ParsedToUnicodeCMap {
 type Section = "codespace" | "bfchar" | "bfrange";
 
 const SECTION_OPENERS: ReadonlyMap<string, Section> = new Map([
-  ["begincodespacerange", "codespace"], ["beginbfchar", "bfchar"], ["beginbfrange", "bfrange"],
+  ["begincodespacerange", "codespace"],
+  ["beginbfchar", "bfchar"],
+  ["beginbfrange", "bfrange"],
 ]);
 const SECTION_CLOSERS: ReadonlyMap<string, Section> = new Map([
-  ["endcodespacerange", "codespace"], ["endbfchar", "bfchar"], ["endbfrange", "bfrange"],
+  ["endcodespacerange", "codespace"],
+  ["endbfchar", "bfchar"],
+  ["endbfrange", "bfrange"],
 ]);
 
 const DEFAULT_WRITTEN_CODE_BYTES = 2;
@@ -63,8 +77,10 @@ class CMapBuilder {
     const first = bytesToNumber(start);
     const count = bytesToNumber(end) - first + 1;
     if (count > MAX_CODES_PER_RANGE) {
-      throw new Error(`the ToUnicode CMap has a bfrange <${bytesToHex(start)}> <${bytesToHex(end)}> of more than `
-        + `${formatCount(MAX_CODES_PER_RANGE)} codes`);
+      throw new Error(
+        `the ToUnicode CMap has a bfrange <${bytesToHex(start)}> <${bytesToHex(end)}> of more than ` +
+          `${formatCount(MAX_CODES_PER_RANGE)} codes`,
+      );
     }
     const digits = Math.max(start.length, end.length) * 2;
     for (let offset = 0; offset < count; offset += 1) {
@@ -94,7 +110,10 @@ class SectionReader {
   private pending: Uint8Array[] = [];
   private list: Uint8Array[] | undefined;
 
-  constructor(private readonly section: Section, private readonly builder: CMapBuilder) {}
+  constructor(
+    private readonly section: Section,
+    private readonly builder: CMapBuilder,
+  ) {}
 
   take(token: ContentStreamToken): void {
     const bytes = stringBytes(token);
@@ -179,9 +198,8 @@ export function parseToUnicodeCMap(source: string): ParsedToUnicodeCMap | undefi
  * the longest code length (two bytes when none is known).
  */
 export function buildToUnicodeCMapSource(parsed: ParsedToUnicodeCMap): string {
-  const codeBytes = parsed.codeByteLengths.length > 0
-    ? Math.max(...parsed.codeByteLengths)
-    : DEFAULT_WRITTEN_CODE_BYTES;
+  const codeBytes =
+    parsed.codeByteLengths.length > 0 ? Math.max(...parsed.codeByteLengths) : DEFAULT_WRITTEN_CODE_BYTES;
   const entries = [...parsed.charMap.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
   const lines = [
     "/CIDInit /ProcSet findresource begin",

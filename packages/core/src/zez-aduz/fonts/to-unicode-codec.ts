@@ -7,7 +7,11 @@ import { PDFStream, type PDFDict } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import { lookupDescendantFont, lookupEntry, lookupNameText, readFontEncoding } from "./font-entries";
 import {
-  type FontTextCodec, type FontTextSegment, isPredominantlyRightToLeft, quoteCharacter, reverseRightToLeftOrder,
+  type FontTextCodec,
+  type FontTextSegment,
+  isPredominantlyRightToLeft,
+  quoteCharacter,
+  reverseRightToLeftOrder,
 } from "./font-text-codec";
 import { type CodeWidthLookup, readCidWidths, readCodeWidths } from "./font-widths";
 import { MAX_TO_UNICODE_BYTES } from "./font-limits";
@@ -33,8 +37,11 @@ function readCode(cmap: ParsedToUnicodeCMap, bytes: Uint8Array, offset: number):
 class ToUnicodeCodec implements FontTextCodec {
   readonly rtlLogicalOrder: boolean;
 
-  constructor(private readonly cmap: ParsedToUnicodeCMap, private readonly widthOf: CodeWidthLookup,
-    private readonly extension: IdentityHExtension | undefined) {
+  constructor(
+    private readonly cmap: ParsedToUnicodeCMap,
+    private readonly widthOf: CodeWidthLookup,
+    private readonly extension: IdentityHExtension | undefined,
+  ) {
     this.rtlLogicalOrder = extension !== undefined;
   }
 
@@ -72,8 +79,9 @@ class ToUnicodeCodec implements FontTextCodec {
       const known = this.cmap.reverseMap.get(character) ?? pendingByCharacter.get(character);
       const need: MappingNeed = known
         ? { bytes: known }
-        : this.extension?.inspect(character, pendingByCode)
-          ?? { reason: `character ${quoteCharacter(character)} is not present in the current font map` };
+        : (this.extension?.inspect(character, pendingByCode) ?? {
+            reason: `character ${quoteCharacter(character)} is not present in the current font map`,
+          });
       if (!need.bytes) return { needs, failed: { character, need } };
       if (need.added) {
         pendingByCode.set(need.added.code, character);
@@ -125,8 +133,9 @@ export function buildToUnicodeFontCodec(font: PDFDict): FontTextCodec | undefine
   const encodingName = readFontEncoding(font).name;
   const descendant = subtype === "Type0" ? lookupDescendantFont(font) : undefined;
   const cidWidths = descendant ? readCidWidths(descendant) : undefined;
-  const extension = subtype === "Type0" && encodingName === "Identity-H"
-    ? new IdentityHExtension({ font, descendant, cidWidths }, cmap)
-    : undefined;
+  const extension =
+    subtype === "Type0" && encodingName === "Identity-H"
+      ? new IdentityHExtension({ font, descendant, cidWidths }, cmap)
+      : undefined;
   return new ToUnicodeCodec(cmap, readCodeWidths(font, subtype, encodingName, cidWidths), extension);
 }

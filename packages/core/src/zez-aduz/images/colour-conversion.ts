@@ -25,8 +25,14 @@ const MAX_SAMPLE = 255;
 const RGB_CHANNELS = 3;
 const CMYK_CHANNELS = 4;
 const SEPARATION_TABLE_ENTRIES = 256;
-const NORMAL_PAIRS: readonly (readonly [number, number])[] = [[0, 1], [0, 255]];
-const INVERTED_PAIRS: readonly (readonly [number, number])[] = [[1, 0], [255, 0]];
+const NORMAL_PAIRS: readonly (readonly [number, number])[] = [
+  [0, 1],
+  [0, 255],
+];
+const INVERTED_PAIRS: readonly (readonly [number, number])[] = [
+  [1, 0],
+  [255, 0],
+];
 
 const DECODE = PDFName.of("Decode");
 
@@ -131,12 +137,16 @@ export function invertSampleBytes(samples: Uint8Array): Uint8Array {
  * A gray palette gives one byte a pixel (three when `rgbOutput`, the value
  * repeated), an RGB palette its three bytes, a CMYK palette its conversion.
  */
-export function expandIndexedSamples(indexes: Uint8Array, palette: Uint8Array, paletteChannels: number,
-  rgbOutput: boolean): Uint8Array {
+export function expandIndexedSamples(
+  indexes: Uint8Array,
+  palette: Uint8Array,
+  paletteChannels: number,
+  rgbOutput: boolean,
+): Uint8Array {
   const entries = Math.floor(palette.length / paletteChannels);
   if (entries < 1) throw new Error("The image palette holds no entry.");
-  const colours = paletteChannels === CMYK_CHANNELS
-    ? convertCmykToRgbBytes(palette.subarray(0, entries * CMYK_CHANNELS)) : palette;
+  const colours =
+    paletteChannels === CMYK_CHANNELS ? convertCmykToRgbBytes(palette.subarray(0, entries * CMYK_CHANNELS)) : palette;
   const entryBytes = paletteChannels === CMYK_CHANNELS ? RGB_CHANNELS : paletteChannels;
   const outChannels = entryBytes === 1 && !rgbOutput ? 1 : RGB_CHANNELS;
   const output = new Uint8Array(indexes.length * outChannels);

@@ -4,7 +4,14 @@
 // reproduced this way (Lab, CalRGB, DeviceN, Pattern, ...) have no info.
 
 import {
-  PDFArray, PDFDict, PDFHexString, PDFName, PDFNumber, PDFStream, PDFString, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFHexString,
+  PDFName,
+  PDFNumber,
+  PDFStream,
+  PDFString,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import type { AlternateDeviceSpace, SeparationTintTransform } from "./colour-conversion";
@@ -58,7 +65,10 @@ function deviceSpace(name: string | undefined): AlternateDeviceSpace | undefined
 }
 
 /** The device space an ICC profile stream stands for, by /N or /Alternate, testing the spaces in `order`. */
-function iccSpace(profile: PDFObject | undefined, order: readonly AlternateDeviceSpace[]): AlternateDeviceSpace | undefined {
+function iccSpace(
+  profile: PDFObject | undefined,
+  order: readonly AlternateDeviceSpace[],
+): AlternateDeviceSpace | undefined {
   if (!(profile instanceof PDFStream)) return undefined;
   const components = numberOf(profile.dict.lookup(N));
   const alternate = nameOf(profile.dict.lookup(ALTERNATE));
@@ -69,7 +79,10 @@ const RGB_FIRST: readonly AlternateDeviceSpace[] = ["DeviceRGB", "DeviceGray", "
 const GRAY_FIRST: readonly AlternateDeviceSpace[] = ["DeviceGray", "DeviceRGB", "DeviceCMYK"];
 
 /** A device space by name, or an ICCBased array judged by its profile. */
-function baseSpace(object: PDFObject | undefined, order: readonly AlternateDeviceSpace[]): AlternateDeviceSpace | undefined {
+function baseSpace(
+  object: PDFObject | undefined,
+  order: readonly AlternateDeviceSpace[],
+): AlternateDeviceSpace | undefined {
   const named = deviceSpace(nameOf(object));
   if (named) return named;
   if (!(object instanceof PDFArray) || nameOf(object.lookup(0)) !== "ICCBased") return undefined;
@@ -98,8 +111,13 @@ function indexedInfo(parts: (PDFObject | undefined)[]): ImageColorSpaceInfo | un
   if (!bytes || bytes.length < needed) return undefined;
   const outputColorSpace = base === "DeviceGray" ? "DeviceGray" : "DeviceRGB";
   return {
-    sourceColorSpace: "Indexed", sourceChannels: 1, outputColorSpace, outputChannels: outputColorSpace === "DeviceGray" ? 1 : 3,
-    paletteBytes: bytes.slice(0, needed), paletteChannels, paletteBase: base,
+    sourceColorSpace: "Indexed",
+    sourceChannels: 1,
+    outputColorSpace,
+    outputChannels: outputColorSpace === "DeviceGray" ? 1 : 3,
+    paletteBytes: bytes.slice(0, needed),
+    paletteChannels,
+    paletteBase: base,
   };
 }
 
@@ -111,8 +129,10 @@ function numberList(object: PDFObject | undefined, fallback: number[]): number[]
 }
 
 /** The type 2 tint transform of a Separation over `alternateSpace`, or undefined when it is another kind. */
-function tintTransform(object: PDFObject | undefined, alternateSpace: AlternateDeviceSpace):
-  SeparationTintTransform | undefined {
+function tintTransform(
+  object: PDFObject | undefined,
+  alternateSpace: AlternateDeviceSpace,
+): SeparationTintTransform | undefined {
   const dict = object instanceof PDFStream ? object.dict : object instanceof PDFDict ? object : undefined;
   if (!dict || numberOf(dict.lookup(FUNCTION_TYPE)) !== EXPONENTIAL_FUNCTION) return undefined;
   const components = CHANNELS[alternateSpace];
@@ -131,7 +151,10 @@ function separationInfo(parts: (PDFObject | undefined)[]): ImageColorSpaceInfo |
   const transform = alternate ? tintTransform(parts[3], alternate) : undefined;
   if (!transform) return undefined;
   return {
-    sourceColorSpace: "Separation", sourceChannels: 1, outputColorSpace: "DeviceRGB", outputChannels: 3,
+    sourceColorSpace: "Separation",
+    sourceChannels: 1,
+    outputColorSpace: "DeviceRGB",
+    outputChannels: 3,
     separationTintTransform: transform,
   };
 }
@@ -139,8 +162,10 @@ function separationInfo(parts: (PDFObject | undefined)[]): ImageColorSpaceInfo |
 function deviceInfo(space: AlternateDeviceSpace): ImageColorSpaceInfo {
   const gray = space === "DeviceGray";
   return {
-    sourceColorSpace: space, sourceChannels: CHANNELS[space],
-    outputColorSpace: gray ? "DeviceGray" : "DeviceRGB", outputChannels: gray ? 1 : 3,
+    sourceColorSpace: space,
+    sourceChannels: CHANNELS[space],
+    outputColorSpace: gray ? "DeviceGray" : "DeviceRGB",
+    outputChannels: gray ? 1 : 3,
   };
 }
 

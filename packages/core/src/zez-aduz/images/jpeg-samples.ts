@@ -24,8 +24,11 @@ export type JpegBufferType = Int32ArrayConstructor | Uint8ArrayConstructor;
  * `Type`, which may hold an earlier decode's values, for its working stores
  * ("coefficients", "lines", "samples") or the pixels it returns ("pixels").
  */
-export type JpegDecodeAllocate = (Type: JpegBufferType, length: number,
-  use: "coefficients" | "lines" | "samples" | "pixels") => Int32Array | Uint8Array;
+export type JpegDecodeAllocate = (
+  Type: JpegBufferType,
+  length: number,
+  use: "coefficients" | "lines" | "samples" | "pixels",
+) => Int32Array | Uint8Array;
 
 /** Decoded JPEG samples, three bytes (RGB) a pixel, rows top to bottom. */
 export interface JpegRgbSamples {
@@ -49,8 +52,14 @@ export interface JpegReadOptions {
  * within `MAX_IMAGE_PIXELS` pixels; checked before any sample buffer exists.
  */
 export function imageSizeIsDecodable(width: number, height: number, channels: number): boolean {
-  return Number.isInteger(width) && Number.isInteger(height) && width > 0 && height > 0
-    && width * height <= MAX_IMAGE_PIXELS && Number.isSafeInteger(width * height * channels);
+  return (
+    Number.isInteger(width) &&
+    Number.isInteger(height) &&
+    width > 0 &&
+    height > 0 &&
+    width * height <= MAX_IMAGE_PIXELS &&
+    Number.isSafeInteger(width * height * channels)
+  );
 }
 
 interface JpegComponentSamples {
@@ -75,7 +84,9 @@ function componentSamplesToRgb(image: JpegComponentSamples, invert: boolean, int
     case 1:
       for (let pixel = 0, out = 0; pixel < pixels; pixel += 1, out += RGB_CHANNELS) {
         const gray = flip ? flip - samples[pixel] : samples[pixel];
-        rgb[out] = gray; rgb[out + 1] = gray; rgb[out + 2] = gray;
+        rgb[out] = gray;
+        rgb[out + 1] = gray;
+        rgb[out + 2] = gray;
       }
       return rgb;
     case RGB_CHANNELS:
@@ -104,10 +115,17 @@ function componentSamplesToRgb(image: JpegComponentSamples, invert: boolean, int
  * the decoder's buffers and the returned pixels come from it (the pixels
  * are then the caller's memory, valid as long as it says).
  */
-export function decodeJpegToRgb(bytes: Uint8Array, expectedWidth: number, expectedHeight: number,
-  allocate?: JpegDecodeAllocate, read: JpegReadOptions = {}): JpegRgbSamples {
+export function decodeJpegToRgb(
+  bytes: Uint8Array,
+  expectedWidth: number,
+  expectedHeight: number,
+  allocate?: JpegDecodeAllocate,
+  read: JpegReadOptions = {},
+): JpegRgbSamples {
   if (!imageSizeIsDecodable(expectedWidth, expectedHeight, CMYK_CHANNELS)) {
-    throw new Error(`A ${expectedWidth} x ${expectedHeight} image is beyond the ${MAX_IMAGE_PIXELS}-pixel decoding limit.`);
+    throw new Error(
+      `A ${expectedWidth} x ${expectedHeight} image is beyond the ${MAX_IMAGE_PIXELS}-pixel decoding limit.`,
+    );
   }
   const options = {
     useTArray: true as const,
@@ -127,7 +145,9 @@ export function decodeJpegToRgb(bytes: Uint8Array, expectedWidth: number, expect
   }
   const into = allocate?.(Uint8Array, image.width * image.height * RGB_CHANNELS, "pixels") as Uint8Array | undefined;
   return {
-    width: image.width, height: image.height, components: image.components,
+    width: image.width,
+    height: image.height,
+    components: image.components,
     rgb: componentSamplesToRgb(image, read.invertSamples === true, into),
   };
 }

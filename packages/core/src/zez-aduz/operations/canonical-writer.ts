@@ -51,8 +51,10 @@ function shortestFixedText(value: number): string | null {
  * "-.25", "3.000" → "3"). Tokens that are not finite numbers, and values
  * that fixed notation cannot write, keep their raw text.
  */
-export function serializeCanonicalPdfNumberToken(token: ContentStreamToken,
-  options: CanonicalNumberOptions = {}): string {
+export function serializeCanonicalPdfNumberToken(
+  token: ContentStreamToken,
+  options: CanonicalNumberOptions = {},
+): string {
   let value = token.value;
   if (typeof value !== "number" || !Number.isFinite(value)) return token.raw;
   const places = options.maxDecimalPlaces;
@@ -95,7 +97,12 @@ const SHORT_COPY = 512;
  * a fraction after "0" or nothing starts at its point ("0.5" → ".5").
  * `NOT_PLAIN` for every other spelling, which the number writer handles.
  */
-function plainNumberStart(codes: ContentCharCodes, start: number, end: number, maxDecimalPlaces: number | undefined): number {
+function plainNumberStart(
+  codes: ContentCharCodes,
+  start: number,
+  end: number,
+  maxDecimalPlaces: number | undefined,
+): number {
   let index = start;
   const negative = codes[index] === CODE_MINUS;
   if (negative) index += 1;
@@ -167,7 +174,9 @@ class ByteBuffer {
 
   /** The bytes written: a view when they fill most of the buffer, else a copy that lets the buffer go. */
   finish(): Uint8Array {
-    return this.length * 2 >= this.bytes.length ? this.bytes.subarray(0, this.length) : this.bytes.slice(0, this.length);
+    return this.length * 2 >= this.bytes.length
+      ? this.bytes.subarray(0, this.length)
+      : this.bytes.slice(0, this.length);
   }
 }
 
@@ -178,8 +187,10 @@ class ByteBuffer {
  * stream has no tokens. `input` may be the stream's token store, when the
  * caller has tokenized it already.
  */
-export function canonicalizePdfContentStream(input: Uint8Array | string | ContentStreamTokenStore,
-  options: CanonicalNumberOptions = {}): Uint8Array | null {
+export function canonicalizePdfContentStream(
+  input: Uint8Array | string | ContentStreamTokenStore,
+  options: CanonicalNumberOptions = {},
+): Uint8Array | null {
   const tokens = input instanceof ContentStreamTokenStore ? input : tokenizeContentStreamToStore(input);
   if (tokens.count === 0) return null;
   const { codes } = tokens;
@@ -188,7 +199,10 @@ export function canonicalizePdfContentStream(input: Uint8Array | string | Conten
   let previousKind = -1;
   for (let index = 0; index < tokens.count; index += 1) {
     const kind = tokens.kindCodeOf(index);
-    if (index > 0) out.byte(kind === KIND_INLINE_IMAGE_DATA || previousKind === KIND_INLINE_IMAGE_DATA ? CODE_LINE_FEED : CODE_SPACE);
+    if (index > 0)
+      out.byte(
+        kind === KIND_INLINE_IMAGE_DATA || previousKind === KIND_INLINE_IMAGE_DATA ? CODE_LINE_FEED : CODE_SPACE,
+      );
     previousKind = kind;
     const start = tokens.startOf(index);
     const end = tokens.endOf(index);
@@ -209,8 +223,10 @@ export function canonicalizePdfContentStream(input: Uint8Array | string | Conten
  * other byte is kept. Null when there are no operations, no operators, or
  * nothing changes; otherwise the edited stream as Latin-1 bytes.
  */
-export function roundPdfContentNumericOperators(input: Uint8Array | string,
-  options: NumericRoundingOptions = {}): Uint8Array | null {
+export function roundPdfContentNumericOperators(
+  input: Uint8Array | string,
+  options: NumericRoundingOptions = {},
+): Uint8Array | null {
   const source = toContentSource(input);
   const operations = options.operations ?? parseContentStreamOperations(source);
   const operators = new Set(options.operators ?? []);

@@ -26,26 +26,44 @@ export class ContentStreamOperationList {
     private readonly operatorTokens: Uint32Array,
   ) {}
 
-  get source(): string { return this.tokens.source; }
+  get source(): string {
+    return this.tokens.source;
+  }
 
   /** The token index of the operation's operator word. */
-  operatorTokenOf(index: number): number { return this.operatorTokens[index]; }
+  operatorTokenOf(index: number): number {
+    return this.operatorTokens[index];
+  }
 
-  operatorCodeOf(index: number): number { return this.tokens.operatorCodeOf(this.operatorTokens[index]); }
+  operatorCodeOf(index: number): number {
+    return this.tokens.operatorCodeOf(this.operatorTokens[index]);
+  }
 
-  operatorOf(index: number): string { return operatorWord(this.operatorCodeOf(index)); }
+  operatorOf(index: number): string {
+    return operatorWord(this.operatorCodeOf(index));
+  }
 
   /** The token index of the first operand (equal to the operator's when there is none). */
-  firstOperandOf(index: number): number { return index === 0 ? 0 : this.operatorTokens[index - 1] + 1; }
+  firstOperandOf(index: number): number {
+    return index === 0 ? 0 : this.operatorTokens[index - 1] + 1;
+  }
 
-  operandCountOf(index: number): number { return this.operatorTokens[index] - this.firstOperandOf(index); }
+  operandCountOf(index: number): number {
+    return this.operatorTokens[index] - this.firstOperandOf(index);
+  }
 
   /** The token index of operand `operand` (from 0) of the operation. */
-  operandTokenOf(index: number, operand: number): number { return this.firstOperandOf(index) + operand; }
+  operandTokenOf(index: number, operand: number): number {
+    return this.firstOperandOf(index) + operand;
+  }
 
-  startOf(index: number): number { return this.tokens.startOf(this.firstOperandOf(index)); }
+  startOf(index: number): number {
+    return this.tokens.startOf(this.firstOperandOf(index));
+  }
 
-  endOf(index: number): number { return this.tokens.endOf(this.operatorTokens[index]); }
+  endOf(index: number): number {
+    return this.tokens.endOf(this.operatorTokens[index]);
+  }
 
   /** A new plain record of the operation and its operand tokens. */
   operation(index: number): ContentStreamOperation {
@@ -53,7 +71,12 @@ export class ContentStreamOperationList {
     const last = this.operatorTokens[index];
     const operands = new Array<ContentStreamToken>(last - first);
     for (let token = first; token < last; token += 1) operands[token - first] = this.tokens.token(token);
-    return { operator: this.operatorOf(index), operands, start: this.tokens.startOf(first), end: this.tokens.endOf(last) };
+    return {
+      operator: this.operatorOf(index),
+      operands,
+      start: this.tokens.startOf(first),
+      end: this.tokens.endOf(last),
+    };
   }
 
   /** Every operation as a plain record. */
@@ -70,7 +93,8 @@ export class ContentStreamOperationList {
  * operation. Never fails.
  */
 export function parseContentStreamOperationList(
-  input: Uint8Array | string | ContentStreamTokenStore): ContentStreamOperationList {
+  input: Uint8Array | string | ContentStreamTokenStore,
+): ContentStreamOperationList {
   const tokens = input instanceof ContentStreamTokenStore ? input : tokenizeContentStreamToStore(input);
   let count = 0;
   for (let index = 0; index < tokens.count; index += 1) if (tokens.kindCodeOf(index) === KIND_OPERATOR) count += 1;

@@ -11,7 +11,7 @@ export type { ContentStreamOperation } from "./operation-list";
 export const CONTENT_STREAM_OPERATORS: ReadonlySet<string> = new Set(CONTENT_STREAM_OPERATOR_LIST);
 
 /** The operators that show text. */
-export const TEXT_SHOWING_OPERATORS: ReadonlySet<string> = new Set(["Tj", "TJ", "'", "\""]);
+export const TEXT_SHOWING_OPERATORS: ReadonlySet<string> = new Set(["Tj", "TJ", "'", '"']);
 
 /**
  * Parses a content stream (bytes read as Latin-1, or source text) into its

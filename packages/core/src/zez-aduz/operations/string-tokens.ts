@@ -2,7 +2,12 @@
 // font codec is at hand (each byte read as Latin-1).
 
 import {
-  CHAR_BACKSLASH, CHAR_CARRIAGE_RETURN, CHAR_DIGIT_SEVEN, CHAR_DIGIT_ZERO, CHAR_LINE_FEED, isPdfWhitespace,
+  CHAR_BACKSLASH,
+  CHAR_CARRIAGE_RETURN,
+  CHAR_DIGIT_SEVEN,
+  CHAR_DIGIT_ZERO,
+  CHAR_LINE_FEED,
+  isPdfWhitespace,
 } from "../syntax/char-classes";
 import { latin1BytesToString } from "../syntax/latin1";
 import type { ContentStreamOperation } from "./operations";
@@ -15,7 +20,11 @@ const HEX_RADIX = 16;
 
 // Escapes of ISO 32000-1 Table 3 that stand for one control byte.
 const NAMED_ESCAPES: Readonly<Record<string, number>> = {
-  n: 0x0a, r: 0x0d, t: 0x09, b: 0x08, f: 0x0c,
+  n: 0x0a,
+  r: 0x0d,
+  t: 0x09,
+  b: 0x08,
+  f: 0x0c,
 };
 
 function isOctalDigit(code: number): boolean {
@@ -118,7 +127,7 @@ export function extractTextShownByOperation(operation: ContentStreamOperation): 
   switch (operation.operator) {
     case "Tj":
     case "'":
-    case "\"":
+    case '"':
       return lastOperandText(operation);
     case "TJ": {
       let text = "";

@@ -10,10 +10,13 @@ import type { ContentStreamTokenStore } from "../syntax/token-store";
 import type { PDFDocument } from "../streams/pdf-library";
 import { operatorCodeAt } from "../syntax/operators";
 import {
-  collectPageContentStreamRefs, type PageContentStreamTarget, resolvePageContentStreamTarget,
+  collectPageContentStreamRefs,
+  type PageContentStreamTarget,
+  resolvePageContentStreamTarget,
 } from "./content-stream-refs";
 import {
-  MIN_LARGE_PATH_FORM_PROMOTION_OCCURRENCES, MIN_LARGE_PATH_FORM_PROMOTION_SOURCE_BYTES,
+  MIN_LARGE_PATH_FORM_PROMOTION_OCCURRENCES,
+  MIN_LARGE_PATH_FORM_PROMOTION_SOURCE_BYTES,
   MIN_PATH_FORM_PROMOTION_OCCURRENCES,
 } from "./path-motifs";
 import { NON_TEXT_SEGMENT_RASTERIZATION_MIN_DECODED_BYTES } from "./raster-run";
@@ -28,8 +31,11 @@ const FILLS: ReadonlySet<number> = new Set(["f", "F", "f*"].map((word) => operat
  * True when the target's stream is kept decoded by `decodedStreams` and is
  * shorter than any run rasterisation replaces, so the step would leave it.
  */
-export function rasterizationLeavesTarget(pdfDoc: PDFDocument, target: PageContentStreamTarget,
-  decodedStreams: DecodedStreamCache): boolean {
+export function rasterizationLeavesTarget(
+  pdfDoc: PDFDocument,
+  target: PageContentStreamTarget,
+  decodedStreams: DecodedStreamCache,
+): boolean {
   const stream = resolvePageContentStreamTarget(pdfDoc, target);
   const decoded = stream ? decodedStreams.keptBytes(stream) : undefined;
   return decoded !== undefined && decoded.length < NON_TEXT_SEGMENT_RASTERIZATION_MIN_DECODED_BYTES;

@@ -15,16 +15,24 @@ import { promoteRepeatedPathChunksToForms } from "./path-motifs";
 import { rasterizeLargeNonTextSegment } from "./rasterize";
 
 /** Joins each page's multi-stream Contents array into one stream where that is smaller. */
-export function mergeContentsArrays(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
-  decodedStreams: DecodedStreamCache): void {
+export function mergeContentsArrays(
+  pdfDoc: PDFDocument,
+  level: string,
+  counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache,
+): void {
   const merged = mergePageContentStreamArrays(pdfDoc, level, decodedStreams);
   counts.contentsArraysMerged += merged.mergedCount;
   counts.pageStreamsCanonicalized += merged.canonicalizedCount;
 }
 
 /** Re-deflates every Form XObject stream in object-number order; a form that fails to decode fails the call. */
-export function recompressFormStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
-  decodedStreams: DecodedStreamCache): void {
+export function recompressFormStreams(
+  pdfDoc: PDFDocument,
+  level: string,
+  counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache,
+): void {
   for (const ref of collectFormXObjectStreamRefs(pdfDoc)) {
     const result = recompressFormXObjectStream(pdfDoc, ref, level, decodedStreams);
     if (!result.replaced) continue;
@@ -35,8 +43,12 @@ export function recompressFormStreams(pdfDoc: PDFDocument, level: string, counts
 }
 
 /** Re-deflates every page content stream of a fresh inventory, taken after every other step. */
-export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
-  decodedStreams: DecodedStreamCache): void {
+export function recompressPageStreams(
+  pdfDoc: PDFDocument,
+  level: string,
+  counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache,
+): void {
   for (const target of collectPageContentStreamRefs(pdfDoc)) {
     const result = recompressPageContentStream(pdfDoc, target, level, decodedStreams);
     if (!result.replaced) continue;
@@ -51,8 +63,13 @@ export function recompressPageStreams(pdfDoc: PDFDocument, level: string, counts
  * merging, one after the other; a target whose kept decoded stream is too
  * short for any run is passed over without decoding it again.
  */
-export async function rasterizeGiantVectorRuns(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
-  environment: { renderPage?: PageRgbaRenderer }, decodedStreams: DecodedStreamCache): Promise<void> {
+export async function rasterizeGiantVectorRuns(
+  pdfDoc: PDFDocument,
+  level: string,
+  counts: OptimizeStepCounts,
+  environment: { renderPage?: PageRgbaRenderer },
+  decodedStreams: DecodedStreamCache,
+): Promise<void> {
   for (const target of collectPageContentStreamRefs(pdfDoc)) {
     if (rasterizationLeavesTarget(pdfDoc, target, decodedStreams)) continue;
     const result = await rasterizeLargeNonTextSegment(pdfDoc, target, level, environment);
@@ -65,8 +82,12 @@ export async function rasterizeGiantVectorRuns(pdfDoc: PDFDocument, level: strin
  * targets as they are now; skipped when the kept tokens show too few shapes
  * for any group.
  */
-export function promoteRepeatedPathMotifs(pdfDoc: PDFDocument, level: string, counts: OptimizeStepCounts,
-  decodedStreams: DecodedStreamCache): void {
+export function promoteRepeatedPathMotifs(
+  pdfDoc: PDFDocument,
+  level: string,
+  counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache,
+): void {
   if (motifPromotionFindsNothing(pdfDoc, decodedStreams)) return;
   const promoted = promoteRepeatedPathChunksToForms(pdfDoc, level);
   counts.motifsPromoted += promoted.promotedFormCount;

@@ -5,7 +5,11 @@ import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import { getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { PDFDict, PDFName, PDFRef, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import { pageContentsItems } from "./content-stream-refs";
-import { buildOptimizedPageContentStream, mayReducePathPrecision, WITHOUT_PATH_ROUNDING } from "./optimized-content-stream";
+import {
+  buildOptimizedPageContentStream,
+  mayReducePathPrecision,
+  WITHOUT_PATH_ROUNDING,
+} from "./optimized-content-stream";
 import { pageContextKeepsScale } from "./scale-in-force";
 
 const LINE_FEED = 0x0a;
@@ -73,8 +77,11 @@ function joinDecoded(streams: readonly PDFStream[], decodedStreams: DecodedStrea
  * are deleted. Items are decoded through `decodedStreams`; one that fails
  * to decode fails the call.
  */
-export function mergePageContentStreamArrays(pdfDoc: PDFDocument, level: string,
-  decodedStreams: DecodedStreamCache = new DecodedStreamCache()): ContentsMergeSummary {
+export function mergePageContentStreamArrays(
+  pdfDoc: PDFDocument,
+  level: string,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache(),
+): ContentsMergeSummary {
   const pageNodes = pdfDoc.getPages().map((page) => page.node);
   const counts = countContentsReferences(pdfDoc, pageNodes);
   let mergedCount = 0;
@@ -84,9 +91,16 @@ export function mergePageContentStreamArrays(pdfDoc: PDFDocument, level: string,
     const storedSize = streams.reduce((total, stream) => total + getPdfStreamEncodedBytes(stream).length, 0);
     const joined = joinDecoded(streams, decodedStreams);
     // The merged stream is the whole page: only the page's /UserUnit is left to enlarge it.
-    const enlarged = mayReducePathPrecision(level, joined.length) && !pageContextKeepsScale(pdfDoc, [pageIndex], streams);
-    const optimized = buildOptimizedPageContentStream(pdfDoc, joined, storedSize, level,
-      PDFDict.withContext(pdfDoc.context), { allowCanonicalization: false, ...(enlarged ? WITHOUT_PATH_ROUNDING : {}) });
+    const enlarged =
+      mayReducePathPrecision(level, joined.length) && !pageContextKeepsScale(pdfDoc, [pageIndex], streams);
+    const optimized = buildOptimizedPageContentStream(
+      pdfDoc,
+      joined,
+      storedSize,
+      level,
+      PDFDict.withContext(pdfDoc.context),
+      { allowCanonicalization: false, ...(enlarged ? WITHOUT_PATH_ROUNDING : {}) },
+    );
     if (!optimized) return;
     const { items } = pageContentsItems(pdfDoc, node);
     node.set(PDFName.of("Contents"), pdfDoc.context.register(optimized.stream));

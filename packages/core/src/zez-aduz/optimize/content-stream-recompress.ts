@@ -5,10 +5,14 @@ import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import { extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { PDFName, PDFStream, type PDFDocument, type PDFRef } from "../streams/pdf-library";
 import {
-  type PageContentStreamTarget, replacePageContentStreamTarget, resolvePageContentStreamTarget,
+  type PageContentStreamTarget,
+  replacePageContentStreamTarget,
+  resolvePageContentStreamTarget,
 } from "./content-stream-refs";
 import {
-  buildOptimizedPageContentStream, MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS, mayReducePathPrecision,
+  buildOptimizedPageContentStream,
+  MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
+  mayReducePathPrecision,
   WITHOUT_PATH_ROUNDING,
 } from "./optimized-content-stream";
 import { formContextKeepsScale, pageContextKeepsScale } from "./scale-in-force";
@@ -41,17 +45,28 @@ function isRecompressible(stream: PDFStream): boolean {
  * that fails to decode fails the call (the support analysis decoded every
  * page stream before). The stream is decoded through `decodedStreams`.
  */
-export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageContentStreamTarget,
-  level: string, decodedStreams: DecodedStreamCache = new DecodedStreamCache()): ContentStreamRecompression {
+export function recompressPageContentStream(
+  pdfDoc: PDFDocument,
+  target: PageContentStreamTarget,
+  level: string,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache(),
+): ContentStreamRecompression {
   const stream = resolvePageContentStreamTarget(pdfDoc, target);
   if (!stream || !isRecompressible(stream)) return left();
   const decoded = decodedStreams.decode(stream);
   // Only a stream that may be rounded pays for the look at its pages.
   const pageIndexes = target.kind === "reference" ? target.pageIndexes : [target.pageIndex];
-  const enlarged = mayReducePathPrecision(level, decoded.length) && !pageContextKeepsScale(pdfDoc, pageIndexes, [stream]);
+  const enlarged =
+    mayReducePathPrecision(level, decoded.length) && !pageContextKeepsScale(pdfDoc, pageIndexes, [stream]);
   const tokens = decodedStreams.keptTokens(stream);
-  const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
-    level, stream.dict, enlarged ? { ...WITHOUT_PATH_ROUNDING, tokens } : { tokens });
+  const optimized = buildOptimizedPageContentStream(
+    pdfDoc,
+    decoded,
+    getPdfStreamEncodedBytes(stream).length,
+    level,
+    stream.dict,
+    enlarged ? { ...WITHOUT_PATH_ROUNDING, tokens } : { tokens },
+  );
   // Each page stream is rewritten once; what was kept for it is no longer read.
   decodedStreams.release(stream);
   if (!optimized) return left();
@@ -69,17 +84,29 @@ export function recompressPageContentStream(pdfDoc: PDFDocument, target: PageCon
  * is left; one whose data fails to decode fails the call with the
  * decoder's error. The form is decoded through `decodedStreams`.
  */
-export function recompressFormXObjectStream(pdfDoc: PDFDocument, ref: PDFRef, level: string,
-  decodedStreams: DecodedStreamCache = new DecodedStreamCache()): ContentStreamRecompression {
+export function recompressFormXObjectStream(
+  pdfDoc: PDFDocument,
+  ref: PDFRef,
+  level: string,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache(),
+): ContentStreamRecompression {
   const stream = pdfDoc.context.lookup(ref);
   if (!(stream instanceof PDFStream) || !isRecompressible(stream)) return left();
   const decoded = decodedStreams.decode(stream);
   const enlarged = mayReducePathPrecision(level, decoded.length) && !formContextKeepsScale(pdfDoc, ref);
-  const optimized = buildOptimizedPageContentStream(pdfDoc, decoded, getPdfStreamEncodedBytes(stream).length,
-    level, stream.dict, enlarged ? WITHOUT_PATH_ROUNDING : {
-      minimumPathConstructionCount: MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
-      precisionReductionMaxDecimalPlaces: FORM_XOBJECT_DECIMAL_PLACES,
-    });
+  const optimized = buildOptimizedPageContentStream(
+    pdfDoc,
+    decoded,
+    getPdfStreamEncodedBytes(stream).length,
+    level,
+    stream.dict,
+    enlarged
+      ? WITHOUT_PATH_ROUNDING
+      : {
+          minimumPathConstructionCount: MIN_FORM_XOBJECT_PRECISION_REDUCTION_PATH_OPERATIONS,
+          precisionReductionMaxDecimalPlaces: FORM_XOBJECT_DECIMAL_PLACES,
+        },
+  );
   if (!optimized) return left();
   pdfDoc.context.assign(ref, optimized.stream);
   return { replaced: true, canonicalized: optimized.canonicalized, precisionReduced: optimized.precisionReduced };

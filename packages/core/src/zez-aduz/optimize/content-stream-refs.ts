@@ -2,7 +2,13 @@
 // streams, so that each can be rewritten in its own place.
 
 import {
-  PDFArray, PDFDict, PDFName, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 
 const CONTENTS = PDFName.of("Contents");
@@ -46,7 +52,11 @@ export function collectPageContentStreamRefs(pdfDoc: PDFDocument): PageContentSt
         byReference.set(key, target);
         if (!target.pageIndexes.includes(pageIndex)) target.pageIndexes.push(pageIndex);
       } else if (item instanceof PDFStream) {
-        others.push(array ? { kind: "arraySlot", pageIndex, contents: array, slot } : { kind: "direct", pageIndex, pageNode: page.node });
+        others.push(
+          array
+            ? { kind: "arraySlot", pageIndex, contents: array, slot }
+            : { kind: "direct", pageIndex, pageNode: page.node },
+        );
       }
     });
   });
@@ -54,7 +64,10 @@ export function collectPageContentStreamRefs(pdfDoc: PDFDocument): PageContentSt
 }
 
 /** The stream a target holds now; undefined when the place no longer holds a stream. */
-export function resolvePageContentStreamTarget(pdfDoc: PDFDocument, target: PageContentStreamTarget): PDFStream | undefined {
+export function resolvePageContentStreamTarget(
+  pdfDoc: PDFDocument,
+  target: PageContentStreamTarget,
+): PDFStream | undefined {
   let value: PDFObject | undefined;
   if (target.kind === "reference") value = pdfDoc.context.lookup(target.ref);
   else if (target.kind === "arraySlot") value = target.contents.get(target.slot);
@@ -68,7 +81,11 @@ export function resolvePageContentStreamTarget(pdfDoc: PDFDocument, target: Page
  * registered as a new object whose reference fills the array slot or the
  * page's /Contents.
  */
-export function replacePageContentStreamTarget(pdfDoc: PDFDocument, target: PageContentStreamTarget, stream: PDFStream): void {
+export function replacePageContentStreamTarget(
+  pdfDoc: PDFDocument,
+  target: PageContentStreamTarget,
+  stream: PDFStream,
+): void {
   if (target.kind === "reference") pdfDoc.context.assign(target.ref, stream);
   else if (target.kind === "arraySlot") target.contents.set(target.slot, pdfDoc.context.register(stream));
   else target.pageNode.set(CONTENTS, pdfDoc.context.register(stream));
@@ -81,10 +98,14 @@ export function replacePageContentStreamTarget(pdfDoc: PDFDocument, target: Page
 export function collectFormXObjectStreamRefs(pdfDoc: PDFDocument): PDFRef[] {
   const type = PDFName.of("Type");
   const subtype = PDFName.of("Subtype");
-  return pdfDoc.context.enumerateIndirectObjects()
-    .filter(([, object]) => object instanceof PDFStream
-      && object.dict.lookup(type) === PDFName.of("XObject")
-      && object.dict.lookup(subtype) === PDFName.of("Form"))
+  return pdfDoc.context
+    .enumerateIndirectObjects()
+    .filter(
+      ([, object]) =>
+        object instanceof PDFStream &&
+        object.dict.lookup(type) === PDFName.of("XObject") &&
+        object.dict.lookup(subtype) === PDFName.of("Form"),
+    )
     .map(([ref]) => ref)
     .sort((left, right) => left.objectNumber - right.objectNumber || left.generationNumber - right.generationNumber);
 }

@@ -4,7 +4,9 @@
 // the smallest one or two candidates.
 
 /** What the choice reads of a candidate: its encoded bytes. */
-export interface SizedCandidate { jpeg: Uint8Array }
+export interface SizedCandidate {
+  jpeg: Uint8Array;
+}
 
 /** A candidate's fidelity (mean absolute channel difference), measured at most once per candidate. */
 export type CandidateFidelity<T> = (candidate: T) => number;
@@ -27,7 +29,8 @@ function groupsBySize<T extends SizedCandidate>(candidates: readonly T[]): T[][]
   const groups = new Map<number, T[]>();
   for (const candidate of candidates) {
     const group = groups.get(candidate.jpeg.length);
-    if (group) group.push(candidate); else groups.set(candidate.jpeg.length, [candidate]);
+    if (group) group.push(candidate);
+    else groups.set(candidate.jpeg.length, [candidate]);
   }
   return [...groups.entries()].sort(([left], [right]) => left - right).map(([, group]) => group);
 }
@@ -44,8 +47,12 @@ function bestOfGroup<T>(group: readonly T[], fidelity: CandidateFidelity<T>, ord
  * measured size by size from the smallest, stopping at the first size
  * that has one within the limit: the same pick as measuring them all.
  */
-export function pickSmallestFaithful<T extends SizedCandidate>(candidates: readonly T[], limit: number,
-  fidelity: CandidateFidelity<T>, order: (left: T, right: T) => number): T | undefined {
+export function pickSmallestFaithful<T extends SizedCandidate>(
+  candidates: readonly T[],
+  limit: number,
+  fidelity: CandidateFidelity<T>,
+  order: (left: T, right: T) => number,
+): T | undefined {
   for (const group of groupsBySize(candidates)) {
     const within = group.filter((candidate) => fidelity(candidate) <= limit);
     if (within.length > 0) return bestOfGroup(within, fidelity, order);
@@ -54,8 +61,11 @@ export function pickSmallestFaithful<T extends SizedCandidate>(candidates: reado
 }
 
 /** The smallest candidate (ties: lower difference, then `order`); only a tie is measured. */
-export function pickSmallest<T extends SizedCandidate>(candidates: readonly T[], fidelity: CandidateFidelity<T>,
-  order: (left: T, right: T) => number): T | undefined {
+export function pickSmallest<T extends SizedCandidate>(
+  candidates: readonly T[],
+  fidelity: CandidateFidelity<T>,
+  order: (left: T, right: T) => number,
+): T | undefined {
   const [smallest] = groupsBySize(candidates);
   return smallest ? bestOfGroup(smallest, fidelity, order) : undefined;
 }

@@ -4,8 +4,12 @@
 // lookup, palettes, the /Decode rule) come from the shared image module.
 
 import {
-  buildSeparationRgbLookup, convertCmykToRgbBytes, expandIndexedSamples, expandSeparationSamples,
-  invertSampleBytes, type SeparationTintTransform,
+  buildSeparationRgbLookup,
+  convertCmykToRgbBytes,
+  expandIndexedSamples,
+  expandSeparationSamples,
+  invertSampleBytes,
+  type SeparationTintTransform,
 } from "../images/colour-conversion";
 import { getImageColorSpaceInfo as readImageColourModel } from "../images/colour-space";
 import { PDFArray, PDFDict, PDFName, PDFStream, type PDFObject } from "../streams/pdf-library";
@@ -59,7 +63,10 @@ export function getImageColorSpaceInfo(dict: PDFDict): OptimizerImageColorSpace 
   if (value instanceof PDFArray && (name === "DeviceRGB" || name === "DeviceGray")) {
     const channels = name === "DeviceRGB" ? RGB : 1;
     return {
-      colorSpace: name, channels, replacementColorSpace: DEVICE_RGB, keepsColorModel: channels === RGB,
+      colorSpace: name,
+      channels,
+      replacementColorSpace: DEVICE_RGB,
+      keepsColorModel: channels === RGB,
     };
   }
   if (value instanceof PDFArray && name === "DeviceCMYK") return undefined;
@@ -68,7 +75,9 @@ export function getImageColorSpaceInfo(dict: PDFDict): OptimizerImageColorSpace 
   switch (model.sourceColorSpace) {
     case "DeviceRGB":
       return {
-        colorSpace: "DeviceRGB", channels: RGB, keepsColorModel: true,
+        colorSpace: "DeviceRGB",
+        channels: RGB,
+        keepsColorModel: true,
         replacementColorSpace: isIccBased(value) ? value : DEVICE_RGB,
       };
     case "DeviceGray":
@@ -78,12 +87,19 @@ export function getImageColorSpaceInfo(dict: PDFDict): OptimizerImageColorSpace 
       return { colorSpace: "DeviceCMYK", channels: CMYK, replacementColorSpace: DEVICE_RGB, keepsColorModel: false };
     case "Indexed":
       return {
-        colorSpace: "Indexed", channels: 1, replacementColorSpace: DEVICE_RGB, keepsColorModel: false,
-        paletteBytes: model.paletteBytes, paletteChannels: model.paletteChannels,
+        colorSpace: "Indexed",
+        channels: 1,
+        replacementColorSpace: DEVICE_RGB,
+        keepsColorModel: false,
+        paletteBytes: model.paletteBytes,
+        paletteChannels: model.paletteChannels,
       };
     case "Separation":
       return {
-        colorSpace: "DeviceGray", channels: 1, replacementColorSpace: DEVICE_RGB, keepsColorModel: false,
+        colorSpace: "DeviceGray",
+        channels: 1,
+        replacementColorSpace: DEVICE_RGB,
+        keepsColorModel: false,
         separationTintTransform: model.separationTintTransform,
       };
     default:
@@ -122,14 +138,21 @@ function inverted(bytes: Uint8Array, invert: boolean): Uint8Array {
 export function toRgbBytes(source: RgbSource): Uint8Array {
   const invert = source.applyInversion;
   if (source.separationTintTransform) {
-    return expandSeparationSamples(inverted(source.decodedBytes, invert),
-      buildSeparationRgbLookup(source.separationTintTransform));
+    return expandSeparationSamples(
+      inverted(source.decodedBytes, invert),
+      buildSeparationRgbLookup(source.separationTintTransform),
+    );
   }
   if (source.precomputedRgbBytes) {
     return inverted(source.precomputedRgbBytes, invert);
   }
   if (source.colorSpace === "Indexed" && source.paletteBytes && source.paletteChannels) {
-    return expandIndexedSamples(inverted(source.decodedBytes, invert), source.paletteBytes, source.paletteChannels, true);
+    return expandIndexedSamples(
+      inverted(source.decodedBytes, invert),
+      source.paletteBytes,
+      source.paletteChannels,
+      true,
+    );
   }
   if (source.channels === RGB) return inverted(source.decodedBytes, invert);
   if (source.channels === CMYK) return convertCmykToRgbBytes(inverted(source.decodedBytes, invert));

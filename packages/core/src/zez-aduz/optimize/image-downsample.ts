@@ -1,8 +1,11 @@
 // Target sizes and the box filter that makes images smaller.
 
 /** The target size for a larger-side limit; `downsampled` false when the size stays. */
-export function computeTargetDimensions(width: number, height: number, limit: number | null):
-  { width: number; height: number; downsampled: boolean } {
+export function computeTargetDimensions(
+  width: number,
+  height: number,
+  limit: number | null,
+): { width: number; height: number; downsampled: boolean } {
   const larger = Math.max(width, height);
   if (limit === null || larger <= limit) return { width, height, downsampled: false };
   const scale = limit / larger;
@@ -20,10 +23,18 @@ export function computeTargetDimensions(width: number, height: number, limit: nu
  * nearest integer. Equal sizes give a copy. Written to `into` when given
  * (exactly the target's bytes, every one overwritten), else to a new array.
  */
-function downsampleBox(pixels: Uint8Array, width: number, height: number, targetWidth: number, targetHeight: number,
-  channels: number, into?: Uint8Array): Uint8Array {
+function downsampleBox(
+  pixels: Uint8Array,
+  width: number,
+  height: number,
+  targetWidth: number,
+  targetHeight: number,
+  channels: number,
+  into?: Uint8Array,
+): Uint8Array {
   const length = targetWidth * targetHeight * channels;
-  if (into && into.length !== length) throw new RangeError(`A ${targetWidth} x ${targetHeight} image needs ${length} bytes.`);
+  if (into && into.length !== length)
+    throw new RangeError(`A ${targetWidth} x ${targetHeight} image needs ${length} bytes.`);
   if (width === targetWidth && height === targetHeight) {
     if (!into) return pixels.slice();
     into.set(pixels.subarray(0, length));
@@ -58,13 +69,24 @@ function downsampleBox(pixels: Uint8Array, width: number, height: number, target
 }
 
 /** RGB pixels (three bytes each) box-filtered to the target size, into `into` when given. */
-export function downsampleRgbImage(rgb: Uint8Array, width: number, height: number, targetWidth: number,
-  targetHeight: number, into?: Uint8Array): Uint8Array {
+export function downsampleRgbImage(
+  rgb: Uint8Array,
+  width: number,
+  height: number,
+  targetWidth: number,
+  targetHeight: number,
+  into?: Uint8Array,
+): Uint8Array {
   return downsampleBox(rgb, width, height, targetWidth, targetHeight, 3, into);
 }
 
 /** One-byte pixels (gray, soft masks) box-filtered to the target size. */
-export function downsampleGrayImage(gray: Uint8Array, width: number, height: number, targetWidth: number,
-  targetHeight: number): Uint8Array {
+export function downsampleGrayImage(
+  gray: Uint8Array,
+  width: number,
+  height: number,
+  targetWidth: number,
+  targetHeight: number,
+): Uint8Array {
   return downsampleBox(gray, width, height, targetWidth, targetHeight, 1);
 }

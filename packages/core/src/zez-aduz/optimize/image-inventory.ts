@@ -6,7 +6,14 @@ import { resolveImageDecodeTransform } from "../images/colour-conversion";
 import { decodeJpegToRgb, imageSizeIsDecodable } from "../images/jpeg-samples";
 import { StreamDecodeLimitError } from "../streams/bounded-decode";
 import {
-  PDFArray, PDFDict, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNumber,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import type { ImageBufferPool } from "./image-buffer-pool";
@@ -15,7 +22,11 @@ import type { SeparationTintTransform } from "../images/colour-conversion";
 
 /** The filter chains whose images are taken ("" is unfiltered). */
 export const SUPPORTED_IMAGE_FILTER_CHAINS: ReadonlySet<string> = new Set([
-  "", "FlateDecode", "ASCII85Decode>FlateDecode", "RunLengthDecode", "DCTDecode",
+  "",
+  "FlateDecode",
+  "ASCII85Decode>FlateDecode",
+  "RunLengthDecode",
+  "DCTDecode",
 ]);
 
 export interface OptimizableImage {
@@ -59,7 +70,9 @@ const INDEXED_INVERTED = [255, 0];
 
 function positiveInteger(dict: PDFDict, key: string): number | undefined {
   const value = dict.lookup(PDFName.of(key));
-  return value instanceof PDFNumber && Number.isInteger(value.asNumber()) && value.asNumber() > 0 ? value.asNumber() : undefined;
+  return value instanceof PDFNumber && Number.isInteger(value.asNumber()) && value.asNumber() > 0
+    ? value.asNumber()
+    : undefined;
 }
 
 function isImage(object: PDFObject | undefined): object is PDFStream {
@@ -79,7 +92,9 @@ function indexedDecodeInverts(dict: PDFDict): boolean | undefined {
   const decode = dict.lookup(DECODE);
   if (decode === undefined) return false;
   if (!(decode instanceof PDFArray) || decode.size() !== 2) return undefined;
-  const pair = [decode.lookup(0), decode.lookup(1)].map((value) => (value instanceof PDFNumber ? value.asNumber() : NaN));
+  const pair = [decode.lookup(0), decode.lookup(1)].map((value) =>
+    value instanceof PDFNumber ? value.asNumber() : NaN,
+  );
   if (pair[0] === INDEXED_NORMAL[0] && pair[1] === INDEXED_NORMAL[1]) return false;
   if (pair[0] === INDEXED_INVERTED[0] && pair[1] === INDEXED_INVERTED[1]) return true;
   return undefined;
@@ -90,8 +105,13 @@ function softMaskOf(dict: PDFDict, width: number, height: number): { ref?: PDFRe
   if (entry === undefined) return {};
   if (!(entry instanceof PDFRef)) return undefined;
   const mask = dict.context.lookup(entry);
-  if (!isImage(mask) || positiveInteger(mask.dict, "Width") !== width || positiveInteger(mask.dict, "Height") !== height
-    || positiveInteger(mask.dict, "BitsPerComponent") !== EIGHT_BITS) return undefined;
+  if (
+    !isImage(mask) ||
+    positiveInteger(mask.dict, "Width") !== width ||
+    positiveInteger(mask.dict, "Height") !== height ||
+    positiveInteger(mask.dict, "BitsPerComponent") !== EIGHT_BITS
+  )
+    return undefined;
   return { ref: entry, stream: mask };
 }
 
@@ -122,29 +142,52 @@ function decodeLimit(expected: number, height: number, stream: PDFStream): numbe
  * fail on corrupt data. With a pool, a JPEG is decoded in its buffers, its
  * pixels in "source" (valid until the next image is resolved).
  */
-export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, stream: PDFStream,
-  pool?: ImageBufferPool): OptimizableImage | ImageRefusal {
+export function resolveOptimizableImageStream(
+  pdfDoc: PDFDocument,
+  ref: PDFRef,
+  stream: PDFStream,
+  pool?: ImageBufferPool,
+): OptimizableImage | ImageRefusal {
   const dict = stream.dict;
   const chain = filterChain(stream);
   const width = positiveInteger(dict, "Width");
   const height = positiveInteger(dict, "Height");
-  if (chain === undefined || !SUPPORTED_IMAGE_FILTER_CHAINS.has(chain) || width === undefined || height === undefined
-    || positiveInteger(dict, "BitsPerComponent") !== EIGHT_BITS) return "ineligible";
+  if (
+    chain === undefined ||
+    !SUPPORTED_IMAGE_FILTER_CHAINS.has(chain) ||
+    width === undefined ||
+    height === undefined ||
+    positiveInteger(dict, "BitsPerComponent") !== EIGHT_BITS
+  )
+    return "ineligible";
   const colour = getImageColorSpaceInfo(dict);
   if (!colour) return "ineligible";
-  const invertSamples = colour.colorSpace === "Indexed" ? indexedDecodeInverts(dict)
-    : resolveImageDecodeTransform(dict, colour.channels)?.invertSamples;
+  const invertSamples =
+    colour.colorSpace === "Indexed"
+      ? indexedDecodeInverts(dict)
+      : resolveImageDecodeTransform(dict, colour.channels)?.invertSamples;
   if (invertSamples === undefined) return "ineligible";
   const softMask = softMaskOf(dict, width, height);
   if (!softMask) return "ineligible";
   if (!imageSizeIsDecodable(width, height, colour.channels)) return "beyondLimits";
   const expected = width * height * colour.channels;
   const base = {
-    ref, stream, width, height, sourceFilterChain: chain, channels: colour.channels, colorSpace: colour.colorSpace,
-    encodedSize: getPdfStreamEncodedBytes(stream).length, paletteBytes: colour.paletteBytes,
-    paletteChannels: colour.paletteChannels, softMaskRef: softMask.ref, softMaskStream: softMask.stream,
-    replacementColorSpace: colour.replacementColorSpace, separationTintTransform: colour.separationTintTransform,
-    invertSamples, keepsDecode: colour.keepsColorModel,
+    ref,
+    stream,
+    width,
+    height,
+    sourceFilterChain: chain,
+    channels: colour.channels,
+    colorSpace: colour.colorSpace,
+    encodedSize: getPdfStreamEncodedBytes(stream).length,
+    paletteBytes: colour.paletteBytes,
+    paletteChannels: colour.paletteChannels,
+    softMaskRef: softMask.ref,
+    softMaskStream: softMask.stream,
+    replacementColorSpace: colour.replacementColorSpace,
+    separationTintTransform: colour.separationTintTransform,
+    invertSamples,
+    keepsDecode: colour.keepsColorModel,
   };
   if (chain === JPEG_CHAIN) {
     // The RGB a reader paints: the Adobe marker's colour transform, and an inverting /Decode applied to the
@@ -153,8 +196,13 @@ export function resolveOptimizableImageStream(pdfDoc: PDFDocument, ref: PDFRef, 
     const applyDecode = invertSamples && !colour.keepsColorModel && !colour.separationTintTransform;
     let rgb: Uint8Array;
     try {
-      const decoded = decodeJpegToRgb(getPdfStreamEncodedBytes(stream), width, height, pool?.decoderAllocate("source"),
-        { invertSamples: applyDecode, colorTransform: dctColorTransform(dict) });
+      const decoded = decodeJpegToRgb(
+        getPdfStreamEncodedBytes(stream),
+        width,
+        height,
+        pool?.decoderAllocate("source"),
+        { invertSamples: applyDecode, colorTransform: dctColorTransform(dict) },
+      );
       // A frame of another size, or of another component count than the colour space, is not read as a reader would.
       if (decoded.width !== width || decoded.height !== height || decoded.components !== colour.channels) {
         return "ineligible";
@@ -196,10 +244,16 @@ export interface ImageInventoryCounts {
  * masked; images past the decoding limits are counted apart. With a pool,
  * each image's decoded pixels live in its buffers until the next is asked.
  */
-export function* collectOptimizableImageStreams(pdfDoc: PDFDocument, counts: ImageInventoryCounts,
-  pool?: ImageBufferPool): Generator<OptimizableImage> {
-  const objects = pdfDoc.context.enumerateIndirectObjects()
-    .sort(([left], [right]) => left.objectNumber - right.objectNumber || left.generationNumber - right.generationNumber);
+export function* collectOptimizableImageStreams(
+  pdfDoc: PDFDocument,
+  counts: ImageInventoryCounts,
+  pool?: ImageBufferPool,
+): Generator<OptimizableImage> {
+  const objects = pdfDoc.context
+    .enumerateIndirectObjects()
+    .sort(
+      ([left], [right]) => left.objectNumber - right.objectNumber || left.generationNumber - right.generationNumber,
+    );
   const softMasks = new Set<string>();
   for (const [, object] of objects) {
     if (!isImage(object)) continue;
@@ -214,7 +268,8 @@ export function* collectOptimizableImageStreams(pdfDoc: PDFDocument, counts: Ima
     }
     const resolved = resolveOptimizableImageStream(pdfDoc, ref, object, pool);
     if (resolved === "beyondLimits") counts.beyondLimits += 1;
-    else if (resolved === "ineligible") { if (object.dict.has(SMASK)) counts.skippedMasked += 1; }
-    else yield resolved;
+    else if (resolved === "ineligible") {
+      if (object.dict.has(SMASK)) counts.skippedMasked += 1;
+    } else yield resolved;
   }
 }

@@ -27,7 +27,10 @@ export interface LadderImage {
   hasSoftMask: boolean;
 }
 
-export interface Ladder { qualityOffsets: number[]; dimensionScales: number[] }
+export interface Ladder {
+  qualityOffsets: number[];
+  dimensionScales: number[];
+}
 
 function appendNew(list: number[], ...values: number[]): void {
   for (const value of values) if (!list.includes(value)) list.push(value);
@@ -56,18 +59,39 @@ function jpegAdditions(image: LadderImage, profile: JpegCompressionProfile, shri
     appendNew(offsets, -40);
     if (!mask) appendNew(scales, 0.38);
   }
-  if (shrinkable && !mask && size >= 200_000) { appendNew(offsets, -42); appendNew(scales, 0.25); }
+  if (shrinkable && !mask && size >= 200_000) {
+    appendNew(offsets, -42);
+    appendNew(scales, 0.25);
+  }
   if (cmyk) {
     appendNew(offsets, -20);
     if (shrinkable) appendNew(scales, 0.82);
-    if (area >= 1_000_000) { appendNew(offsets, -26, -32); if (shrinkable) appendNew(scales, 0.68, 0.58); }
-    if (shrinkable && size >= 300_000) { appendNew(offsets, -38, -44); appendNew(scales, 0.22); }
+    if (area >= 1_000_000) {
+      appendNew(offsets, -26, -32);
+      if (shrinkable) appendNew(scales, 0.68, 0.58);
+    }
+    if (shrinkable && size >= 300_000) {
+      appendNew(offsets, -38, -44);
+      appendNew(scales, 0.22);
+    }
   }
   if (mask) {
-    if (area >= 500_000) { appendNew(offsets, -30); appendNew(scales, 0.4); }
-    if (area >= 1_000_000) { appendNew(offsets, -36); appendNew(scales, 0.3); }
-    if (size >= 150_000) { appendNew(offsets, -40); appendNew(scales, 0.25); }
-    if (cmyk && size >= 250_000) { appendNew(offsets, -44); appendNew(scales, 0.2); }
+    if (area >= 500_000) {
+      appendNew(offsets, -30);
+      appendNew(scales, 0.4);
+    }
+    if (area >= 1_000_000) {
+      appendNew(offsets, -36);
+      appendNew(scales, 0.3);
+    }
+    if (size >= 150_000) {
+      appendNew(offsets, -40);
+      appendNew(scales, 0.25);
+    }
+    if (cmyk && size >= 250_000) {
+      appendNew(offsets, -44);
+      appendNew(scales, 0.2);
+    }
   }
 }
 
@@ -75,12 +99,17 @@ function otherAdditions(image: LadderImage, profile: JpegCompressionProfile, lad
   const { qualityOffsets: offsets, dimensionScales: scales } = ladder;
   const area = image.width * image.height;
   if (profile.largeAreaThreshold !== null && area >= profile.largeAreaThreshold) {
-    appendNew(offsets, -8, -14); appendNew(scales, 0.82, 0.5);
+    appendNew(offsets, -8, -14);
+    appendNew(scales, 0.82, 0.5);
   }
   if (profile.veryLargeAreaThreshold !== null && area >= profile.veryLargeAreaThreshold) {
-    appendNew(offsets, -20, -26, -32); appendNew(scales, 0.42, 0.32);
+    appendNew(offsets, -20, -26, -32);
+    appendNew(scales, 0.42, 0.32);
   }
-  if (image.encodedSize >= 150_000) { appendNew(offsets, -18, -24, -30); appendNew(scales, 0.4); }
+  if (image.encodedSize >= 150_000) {
+    appendNew(offsets, -18, -24, -30);
+    appendNew(scales, 0.4);
+  }
 }
 
 /** The quality offsets and dimension scales tried for an image, each in first-seen order. */
@@ -91,7 +120,8 @@ export function buildJpegLadder(image: LadderImage, profile: JpegCompressionProf
     dimensionScales: shrinkable && profile.maxDimension !== null ? [...profile.dctMaxDimensionScales] : [1],
   };
   if (image.isJpegSource) jpegAdditions(image, profile, shrinkable, ladder);
-  else if (profile.maxDimension !== null && (image.hasSoftMask || image.channels === 4)) otherAdditions(image, profile, ladder);
+  else if (profile.maxDimension !== null && (image.hasSoftMask || image.channels === 4))
+    otherAdditions(image, profile, ladder);
   return ladder;
 }
 
@@ -105,7 +135,13 @@ export function jpegQuality(profile: JpegCompressionProfile, offset: number): nu
   return Math.min(MAX_JPEG_QUALITY, Math.max(MIN_JPEG_QUALITY, profile.quality + offset));
 }
 
-export interface JpegCandidate { jpeg: Uint8Array; width: number; height: number; quality: number; downsampled: boolean }
+export interface JpegCandidate {
+  jpeg: Uint8Array;
+  width: number;
+  height: number;
+  quality: number;
+  downsampled: boolean;
+}
 
 const largerAreaThenHigherQuality = (left: JpegCandidate, right: JpegCandidate) =>
   right.width * right.height - left.width * left.height || right.quality - left.quality;
@@ -131,21 +167,36 @@ export function choiceReadsFidelity(image: LadderImage): boolean {
  * `measure` decodes a candidate to measure it; it is asked once for each
  * candidate the choice depends on (none outside the high-fidelity choice).
  */
-export function pickJpegCandidate(image: LadderImage, candidates: readonly JpegCandidate[],
-  measure: CandidateFidelity<JpegCandidate>): JpegCandidate | undefined {
+export function pickJpegCandidate(
+  image: LadderImage,
+  candidates: readonly JpegCandidate[],
+  measure: CandidateFidelity<JpegCandidate>,
+): JpegCandidate | undefined {
   const complex = image.hasSoftMask || image.channels === 4;
   if (!choiceReadsFidelity(image)) {
-    return candidates.reduce<JpegCandidate | undefined>((best, candidate) =>
-      (!best || candidate.jpeg.length < best.jpeg.length ? candidate : best), undefined);
+    return candidates.reduce<JpegCandidate | undefined>(
+      (best, candidate) => (!best || candidate.jpeg.length < best.jpeg.length ? candidate : best),
+      undefined,
+    );
   }
-  const minimumSaving = Math.max(MIN_SAVING_BYTES,
-    Math.round(image.encodedSize * (complex ? COMPLEX_SAVING_RATIO : PLAIN_SAVING_RATIO)));
-  const largeSoftMask = image.hasSoftMask && image.channels !== 4 && image.width * image.height >= LARGE_SOFT_MASK_PIXELS
-    && image.encodedSize >= LARGE_SOFT_MASK_BYTES;
-  const limit = largeSoftMask ? HIGH_DCT_LARGE_SOFT_MASK_MAX_MEAN_ABS_CHANNEL_DIFF
-    : complex ? HIGH_DCT_COMPLEX_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF : HIGH_DCT_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF;
+  const minimumSaving = Math.max(
+    MIN_SAVING_BYTES,
+    Math.round(image.encodedSize * (complex ? COMPLEX_SAVING_RATIO : PLAIN_SAVING_RATIO)),
+  );
+  const largeSoftMask =
+    image.hasSoftMask &&
+    image.channels !== 4 &&
+    image.width * image.height >= LARGE_SOFT_MASK_PIXELS &&
+    image.encodedSize >= LARGE_SOFT_MASK_BYTES;
+  const limit = largeSoftMask
+    ? HIGH_DCT_LARGE_SOFT_MASK_MAX_MEAN_ABS_CHANNEL_DIFF
+    : complex
+      ? HIGH_DCT_COMPLEX_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF
+      : HIGH_DCT_IMAGE_MAX_MEAN_ABS_CHANNEL_DIFF;
   const savers = candidates.filter((candidate) => image.encodedSize - candidate.jpeg.length >= minimumSaving);
   const fidelity = memoizedFidelity(measure);
-  return pickSmallestFaithful(savers, limit, fidelity, largerAreaThenHigherQuality)
-    ?? pickSmallest(savers.length > 0 ? savers : candidates, fidelity, largerAreaThenHigherQuality);
+  return (
+    pickSmallestFaithful(savers, limit, fidelity, largerAreaThenHigherQuality) ??
+    pickSmallest(savers.length > 0 ? savers : candidates, fidelity, largerAreaThenHigherQuality)
+  );
 }

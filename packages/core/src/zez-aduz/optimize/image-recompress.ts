@@ -2,14 +2,17 @@
 // qualities and sizes, each candidate checked by decoding it again, the
 // pick written under the image's reference when it is smaller.
 
-import {
-  PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument,
-} from "../streams/pdf-library";
+import { PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument } from "../streams/pdf-library";
 import { type RgbSource, toRgbBytes } from "./image-color";
 import { computeTargetDimensions, downsampleRgbImage } from "./image-downsample";
 import type { OptimizableImage } from "./image-inventory";
 import {
-  buildJpegLadder, choiceReadsFidelity, dimensionLimit, type JpegCandidate, jpegQuality, type LadderImage,
+  buildJpegLadder,
+  choiceReadsFidelity,
+  dimensionLimit,
+  type JpegCandidate,
+  jpegQuality,
+  type LadderImage,
   pickJpegCandidate,
 } from "./image-ladder";
 import type { ImageBufferPool } from "./image-buffer-pool";
@@ -17,26 +20,44 @@ import { computeMeanAbsChannelDiffAgainstRgbTarget, encodeRgbAsJpeg } from "./jp
 import type { JpegCompressionProfile } from "./levels";
 import { decodeSoftMaskForDownsample, type DecodedSoftMask, rewriteSoftMaskForDownsample } from "./soft-mask-resize";
 
-export interface ImageRecompression { replaced: boolean; downsampled: boolean; preservedSoftMask: boolean }
+export interface ImageRecompression {
+  replaced: boolean;
+  downsampled: boolean;
+  preservedSoftMask: boolean;
+}
 
 const LEFT: ImageRecompression = Object.freeze({ replaced: false, downsampled: false, preservedSoftMask: false });
 const REPLACED_KEYS: readonly string[] = [
-  "Length", "Filter", "DecodeParms", "Width", "Height", "BitsPerComponent", "ColorSpace",
+  "Length",
+  "Filter",
+  "DecodeParms",
+  "Width",
+  "Height",
+  "BitsPerComponent",
+  "ColorSpace",
 ];
 const JPEG_CHAIN = "DCTDecode";
 
 function ladderImage(image: OptimizableImage): LadderImage {
   return {
-    width: image.width, height: image.height, encodedSize: image.encodedSize, channels: image.channels,
-    isJpegSource: image.sourceFilterChain === JPEG_CHAIN, hasSoftMask: image.softMaskStream !== undefined,
+    width: image.width,
+    height: image.height,
+    encodedSize: image.encodedSize,
+    channels: image.channels,
+    isJpegSource: image.sourceFilterChain === JPEG_CHAIN,
+    hasSoftMask: image.softMaskStream !== undefined,
   };
 }
 
 function rgbSource(image: OptimizableImage): RgbSource {
   return {
-    channels: image.channels, colorSpace: image.colorSpace, decodedBytes: image.decodedBytes,
-    precomputedRgbBytes: image.precomputedRgbBytes, paletteBytes: image.paletteBytes,
-    paletteChannels: image.paletteChannels, separationTintTransform: image.separationTintTransform,
+    channels: image.channels,
+    colorSpace: image.colorSpace,
+    decodedBytes: image.decodedBytes,
+    precomputedRgbBytes: image.precomputedRgbBytes,
+    paletteBytes: image.paletteBytes,
+    paletteChannels: image.paletteChannels,
+    separationTintTransform: image.separationTintTransform,
     applyInversion: image.invertSamples && !image.keepsDecode && image.decodeApplied !== true,
   };
 }
@@ -46,8 +67,11 @@ function rgbSource(image: OptimizableImage): RgbSource {
  * next ask (in the pool's "resized" buffer when there is one: a new size
  * overwrites the last).
  */
-function pixelsAtSize(image: OptimizableImage, rgb: Uint8Array, pool: ImageBufferPool | undefined):
-  (width: number, height: number) => Uint8Array {
+function pixelsAtSize(
+  image: OptimizableImage,
+  rgb: Uint8Array,
+  pool: ImageBufferPool | undefined,
+): (width: number, height: number) => Uint8Array {
   let last: { width: number; height: number; pixels: Uint8Array } | undefined;
   return (width, height) => {
     if (width === image.width && height === image.height) return rgb;
@@ -90,9 +114,13 @@ function candidateKeeper(image: OptimizableImage, pool: ImageBufferPool | undefi
  * from the RGB of its size (downsampled once for all its qualities), and
  * handed to `keeper`.
  */
-function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfile,
-  pixelsAt: (width: number, height: number) => Uint8Array, softMask: DecodedSoftMask | undefined,
-  keeper: ReturnType<typeof candidateKeeper>): JpegCandidate[] {
+function buildCandidates(
+  image: OptimizableImage,
+  profile: JpegCompressionProfile,
+  pixelsAt: (width: number, height: number) => Uint8Array,
+  softMask: DecodedSoftMask | undefined,
+  keeper: ReturnType<typeof candidateKeeper>,
+): JpegCandidate[] {
   const ladder = buildJpegLadder(ladderImage(image), profile);
   const maskFailed = image.softMaskStream !== undefined && softMask === undefined;
   const tried = new Set<string>();
@@ -104,8 +132,13 @@ function buildCandidates(image: OptimizableImage, profile: JpegCompressionProfil
       const key = `${target.width}x${target.height}@${quality}`;
       if (tried.has(key)) continue;
       tried.add(key);
-      const jpeg = encodeRgbAsJpeg(pixelsAt(target.width, target.height), target.width, target.height, quality,
-        keeper.allocate);
+      const jpeg = encodeRgbAsJpeg(
+        pixelsAt(target.width, target.height),
+        target.width,
+        target.height,
+        quality,
+        keeper.allocate,
+      );
       keeper.keep({ jpeg, width: target.width, height: target.height, quality, downsampled: target.downsampled });
     }
   }
@@ -143,20 +176,46 @@ function replacementDict(pdfDoc: PDFDocument, image: OptimizableImage, pick: Jpe
  * With a pool, the resized pixels, the decodes and the encodes work in its
  * buffers.
  */
-export function recompressImageStream(pdfDoc: PDFDocument, image: OptimizableImage,
-  profile: JpegCompressionProfile, pool?: ImageBufferPool): ImageRecompression {
+export function recompressImageStream(
+  pdfDoc: PDFDocument,
+  image: OptimizableImage,
+  profile: JpegCompressionProfile,
+  pool?: ImageBufferPool,
+): ImageRecompression {
   if (image.width * image.height < profile.minArea) return LEFT;
   const pixelsAt = pixelsAtSize(image, toRgbBytes(rgbSource(image)), pool);
   const softMask = image.softMaskStream ? decodeSoftMaskForDownsample(image.softMaskStream, pool) : undefined;
-  const fidelity = (candidate: JpegCandidate) => computeMeanAbsChannelDiffAgainstRgbTarget(
-    candidate.jpeg, pixelsAt(candidate.width, candidate.height), candidate.width, candidate.height, pool);
+  const fidelity = (candidate: JpegCandidate) =>
+    computeMeanAbsChannelDiffAgainstRgbTarget(
+      candidate.jpeg,
+      pixelsAt(candidate.width, candidate.height),
+      candidate.width,
+      candidate.height,
+      pool,
+    );
   const keeper = candidateKeeper(image, pool);
-  const pick = pickJpegCandidate(ladderImage(image), buildCandidates(image, profile, pixelsAt, softMask, keeper), fidelity);
+  const pick = pickJpegCandidate(
+    ladderImage(image),
+    buildCandidates(image, profile, pixelsAt, softMask, keeper),
+    fidelity,
+  );
   if (!pick || pick.jpeg.length >= image.encodedSize) return LEFT;
   const dict = replacementDict(pdfDoc, image, pick);
   if (pick.downsampled && image.softMaskRef && image.softMaskStream) {
-    if (!softMask || !rewriteSoftMaskForDownsample(pdfDoc, image.softMaskRef, image.softMaskStream, softMask,
-      image.width, image.height, pick.width, pick.height)) return LEFT;
+    if (
+      !softMask ||
+      !rewriteSoftMaskForDownsample(
+        pdfDoc,
+        image.softMaskRef,
+        image.softMaskStream,
+        softMask,
+        image.width,
+        image.height,
+        pick.width,
+        pick.height,
+      )
+    )
+      return LEFT;
   }
   pdfDoc.context.assign(image.ref, PDFRawStream.of(dict, keeper.stored(pick)));
   return { replaced: true, downsampled: pick.downsampled, preservedSoftMask: image.softMaskStream !== undefined };

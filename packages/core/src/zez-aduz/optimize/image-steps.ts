@@ -15,7 +15,11 @@ import type { PDFDocument } from "../streams/pdf-library";
  * is let go with the call). Fails with the decoder's error for a
  * non-JPEG image whose filters fail on corrupt data.
  */
-export function recompressImages(pdfDoc: PDFDocument, profile: JpegCompressionProfile, counts: OptimizeStepCounts): void {
+export function recompressImages(
+  pdfDoc: PDFDocument,
+  profile: JpegCompressionProfile,
+  counts: OptimizeStepCounts,
+): void {
   const inventory: ImageInventoryCounts = { skippedMasked: 0, beyondLimits: 0 };
   const pool = new ImageBufferPool();
   for (const image of collectOptimizableImageStreams(pdfDoc, inventory, pool)) {

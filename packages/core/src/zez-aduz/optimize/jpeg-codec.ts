@@ -13,8 +13,14 @@ const OPAQUE = 255;
 /** Where the encoder writes: a buffer of the length asked, which may be memory it was given before. */
 export type EncoderAllocate = (length: number) => Uint8Array;
 
-function encodePixels(data: Uint8Array, bytesPerPixel: number, width: number, height: number, quality: number,
-  allocate?: EncoderAllocate): Uint8Array {
+function encodePixels(
+  data: Uint8Array,
+  bytesPerPixel: number,
+  width: number,
+  height: number,
+  quality: number,
+  allocate?: EncoderAllocate,
+): Uint8Array {
   // Our jpeg-js reads three-byte pixels when told so (the same bytes as the
   // four-byte layout with alpha added), and writes into `allocate`'s memory.
   const image = { data, width, height, bytesPerPixel, ...(allocate ? { allocate } : {}) };
@@ -27,7 +33,10 @@ function rgbToOpaqueRgba(rgb: Uint8Array, width: number, height: number): Uint8A
   const pixels = width * height;
   const rgba = new Uint8Array(pixels * RGBA);
   for (let pixel = 0, from = 0, to = 0; pixel < pixels; pixel += 1, from += RGB, to += RGBA) {
-    rgba[to] = rgb[from]; rgba[to + 1] = rgb[from + 1]; rgba[to + 2] = rgb[from + 2]; rgba[to + 3] = OPAQUE;
+    rgba[to] = rgb[from];
+    rgba[to + 1] = rgb[from + 1];
+    rgba[to + 2] = rgb[from + 2];
+    rgba[to + 3] = OPAQUE;
   }
   return rgba;
 }
@@ -51,8 +60,13 @@ function readsRgb(): boolean {
  * read as it is (no four-byte copy). With `allocate`, the JPEG is a view of
  * the memory it gave last, not a copy.
  */
-export function encodeRgbAsJpeg(rgb: Uint8Array, width: number, height: number, quality: number,
-  allocate?: EncoderAllocate): Uint8Array {
+export function encodeRgbAsJpeg(
+  rgb: Uint8Array,
+  width: number,
+  height: number,
+  quality: number,
+  allocate?: EncoderAllocate,
+): Uint8Array {
   if (!readsRgb()) return encodePixels(rgbToOpaqueRgba(rgb, width, height), RGBA, width, height, quality, allocate);
   return encodePixels(rgb, RGB, width, height, quality, allocate);
 }
@@ -68,20 +82,32 @@ export function encodeRgbaAsJpeg(rgba: Uint8Array, width: number, height: number
  * (`referenceChannels` bytes a pixel); a fourth byte, alpha, is not
  * compared. 0 for no pixels.
  */
-export function meanAbsChannelDiff(candidate: Uint8Array, candidateChannels: number, reference: Uint8Array,
-  referenceChannels: number, pixels: number): number {
+export function meanAbsChannelDiff(
+  candidate: Uint8Array,
+  candidateChannels: number,
+  reference: Uint8Array,
+  referenceChannels: number,
+  pixels: number,
+): number {
   if (pixels <= 0) return 0;
   let total = 0;
   for (let pixel = 0, at = 0, ref = 0; pixel < pixels; pixel += 1, at += candidateChannels, ref += referenceChannels) {
-    total += Math.abs(candidate[at] - reference[ref]) + Math.abs(candidate[at + 1] - reference[ref + 1])
-      + Math.abs(candidate[at + 2] - reference[ref + 2]);
+    total +=
+      Math.abs(candidate[at] - reference[ref]) +
+      Math.abs(candidate[at + 1] - reference[ref + 1]) +
+      Math.abs(candidate[at + 2] - reference[ref + 2]);
   }
   return total / (pixels * RGB);
 }
 
 /** A candidate decoded back to RGB (tolerant, bounded by the size it was encoded at); another size fails. */
-function decodeCandidate(jpeg: Uint8Array, width: number, height: number, what: string,
-  allocate?: JpegDecodeAllocate): Uint8Array {
+function decodeCandidate(
+  jpeg: Uint8Array,
+  width: number,
+  height: number,
+  what: string,
+  allocate?: JpegDecodeAllocate,
+): Uint8Array {
   const decoded = decodeJpegToRgb(jpeg, width, height, allocate);
   if (decoded.width !== width || decoded.height !== height) {
     throw new Error(`${what} decoded to ${decoded.width} x ${decoded.height} instead of ${width} x ${height}.`);
@@ -96,16 +122,23 @@ function decodeCandidate(jpeg: Uint8Array, width: number, height: number, what: 
  * pool, the decode works in its buffers (the candidate's pixels in
  * "scratch", which `rgb` must not be).
  */
-export function computeMeanAbsChannelDiffAgainstRgbTarget(jpeg: Uint8Array, rgb: Uint8Array, width: number,
-  height: number, pool?: ImageBufferPool): number {
+export function computeMeanAbsChannelDiffAgainstRgbTarget(
+  jpeg: Uint8Array,
+  rgb: Uint8Array,
+  width: number,
+  height: number,
+  pool?: ImageBufferPool,
+): number {
   if (width * height === 0) return 0;
   const decoded = decodeCandidate(jpeg, width, height, "A JPEG candidate", pool?.decoderAllocate("scratch"));
   return meanAbsChannelDiff(decoded, RGB, rgb, RGB, width * height);
 }
 
 /** The fidelity of a JPEG of a render: the mean absolute R, G and B difference against the render's RGBA. */
-export function computeMeanAbsChannelDiffAgainstRgbaRender(jpeg: Uint8Array,
-  render: { width: number; height: number; rgba: Uint8Array }): number {
+export function computeMeanAbsChannelDiffAgainstRgbaRender(
+  jpeg: Uint8Array,
+  render: { width: number; height: number; rgba: Uint8Array },
+): number {
   const decoded = decodeCandidate(jpeg, render.width, render.height, "A JPEG of the render");
   return meanAbsChannelDiff(decoded, RGB, render.rgba, RGBA, render.width * render.height);
 }

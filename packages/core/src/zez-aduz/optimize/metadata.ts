@@ -3,7 +3,13 @@
 // catalogue, stays.
 
 import {
-  PDFArray, PDFDict, PDFName, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { stripsMetadataForLevel } from "./levels";
 

@@ -4,8 +4,20 @@
 // PNG-predicted cross-reference stream make the same document smaller.
 
 import {
-  PDFArray, PDFInvalidObject, PDFName, PDFNumber, PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFTrailer,
-  PDFWriter, type PDFContext, type PDFDict, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFInvalidObject,
+  PDFName,
+  PDFNumber,
+  PDFObjectStream,
+  PDFRawStream,
+  PDFRef,
+  PDFStream,
+  PDFTrailer,
+  PDFWriter,
+  type PDFContext,
+  type PDFDict,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { deflateAtLevel } from "../streams/flate-encoder";
 
@@ -30,7 +42,11 @@ function byteWidth(value: number): number {
   return width;
 }
 
-interface XrefRows { widths: number[]; plain: Uint8Array; predicted: Uint8Array }
+interface XrefRows {
+  widths: number[];
+  plain: Uint8Array;
+  predicted: Uint8Array;
+}
 
 /**
  * Rows of the cross-reference stream for object numbers 0 .. size - 1, as
@@ -54,7 +70,8 @@ function encodeXrefRows(entries: Map<number, XrefEntry>, size: number): XrefRows
     const entry = entries.get(objectNumber) ?? [XREF_TYPE_FREE, 0, 0];
     let at = objectNumber * columns;
     entry.forEach((value, field) => {
-      for (let shift = widths[field] - 1; shift >= 0; shift -= 1) plain[at++] = Math.floor(value / 2 ** (8 * shift)) & 0xff;
+      for (let shift = widths[field] - 1; shift >= 0; shift -= 1)
+        plain[at++] = Math.floor(value / 2 ** (8 * shift)) & 0xff;
     });
     const row = objectNumber * columns;
     const out = objectNumber * (columns + 1);
@@ -68,7 +85,10 @@ function encodeXrefRows(entries: Map<number, XrefEntry>, size: number): XrefRows
 }
 
 class ObjectStreamWriter extends PDFWriter {
-  constructor(context: PDFContext, private readonly flateLevel: number) {
+  constructor(
+    context: PDFContext,
+    private readonly flateLevel: number,
+  ) {
     super(context, Number.POSITIVE_INFINITY);
   }
 
@@ -113,12 +133,14 @@ class ObjectStreamWriter extends PDFWriter {
         continue;
       }
       let chunk = chunks.at(-1);
-      if (!chunk || chunk.length === OBJECTS_PER_STREAM) chunks.push(chunk = []);
+      if (!chunk || chunk.length === OBJECTS_PER_STREAM) chunks.push((chunk = []));
       chunk.push(entry);
     }
     for (const chunk of chunks) {
       const ref = PDFRef.of(objectNumber++);
-      chunk.forEach(([member], index) => entries.set(member.objectNumber, [XREF_TYPE_IN_STREAM, ref.objectNumber, index]));
+      chunk.forEach(([member], index) =>
+        entries.set(member.objectNumber, [XREF_TYPE_IN_STREAM, ref.objectNumber, index]),
+      );
       const packed = PDFObjectStream.withContextAndObjects(context, chunk, false);
       place([ref, this.deflated(packed.dict, packed.getUnencodedContents())]);
     }

@@ -1,16 +1,27 @@
 // The optimizer's driver: analysis, the steps the level enables, the save,
 // and the rule that a larger result gives the input back.
 
-import { createPdfNextEngineResult, type PdfNextEngineResult, STRUCTURAL_OPTIMIZE_ENGINE } from "../contracts/engine-result";
+import {
+  createPdfNextEngineResult,
+  type PdfNextEngineResult,
+  STRUCTURAL_OPTIMIZE_ENGINE,
+} from "../contracts/engine-result";
 import { refuseWithAllReasons } from "../contracts/reasons";
 import { loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
 import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import type { PDFDocument } from "../streams/pdf-library";
 import {
-  mergeContentsArrays, promoteRepeatedPathMotifs, rasterizeGiantVectorRuns, recompressFormStreams, recompressPageStreams,
+  mergeContentsArrays,
+  promoteRepeatedPathMotifs,
+  rasterizeGiantVectorRuns,
+  recompressFormStreams,
+  recompressPageStreams,
 } from "./content-steps";
 import {
-  getFlateCompressionLevel, getJpegCompressionProfile, type JpegCompressionProfile, useObjectStreamsForLevel,
+  getFlateCompressionLevel,
+  getJpegCompressionProfile,
+  type JpegCompressionProfile,
+  useObjectStreamsForLevel,
 } from "./levels";
 import { recompressImages } from "./image-steps";
 import { stripNonDocumentMetadataReferences } from "./metadata";
@@ -19,7 +30,11 @@ import type { PageRgbaRenderer } from "./page-raster";
 import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
 import { removeUnreachableObjects } from "./unreachable-objects";
 import {
-  describeStepCounts, emptyStepCounts, keptOriginalWarning, type OptimizeStepCounts, UNSUPPORTED_LEAD_IN,
+  describeStepCounts,
+  emptyStepCounts,
+  keptOriginalWarning,
+  type OptimizeStepCounts,
+  UNSUPPORTED_LEAD_IN,
 } from "./warnings";
 
 /** The entry's options. */
@@ -42,8 +57,15 @@ export interface OptimizeEnvironment {
 // browser delays by 4 ms once timers nest.
 const WHOLE_DOCUMENT = Number.POSITIVE_INFINITY;
 
-async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
-  counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache, environment: OptimizeEnvironment): Promise<void> {
+async function runLevelSteps(
+  pdfDoc: PDFDocument,
+  level: string,
+  profile: JpegCompressionProfile,
+  hasXfa: boolean,
+  counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache,
+  environment: OptimizeEnvironment,
+): Promise<void> {
   counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
   recompressImages(pdfDoc, profile, counts);
   // An XFA form keeps every content stream as it is: its packets describe
@@ -57,8 +79,15 @@ async function runLevelSteps(pdfDoc: PDFDocument, level: string, profile: JpegCo
 }
 
 /** The level's steps, then the objects they and the producer left unreachable are dropped. */
-async function runSteps(pdfDoc: PDFDocument, level: string, profile: JpegCompressionProfile, hasXfa: boolean,
-  counts: OptimizeStepCounts, decodedStreams: DecodedStreamCache, environment: OptimizeEnvironment): Promise<void> {
+async function runSteps(
+  pdfDoc: PDFDocument,
+  level: string,
+  profile: JpegCompressionProfile,
+  hasXfa: boolean,
+  counts: OptimizeStepCounts,
+  decodedStreams: DecodedStreamCache,
+  environment: OptimizeEnvironment,
+): Promise<void> {
   await runLevelSteps(pdfDoc, level, profile, hasXfa, counts, decodedStreams, environment);
   // Objects the library would still create on save (embedded fonts, pages' parts) exist first.
   await pdfDoc.flush();
@@ -72,7 +101,11 @@ async function saveOptimizedDocument(pdfDoc: PDFDocument, level: string): Promis
   if (useObjectStreamsForLevel(level) && flateLevel !== null && !pdfDoc.context.trailerInfo.Encrypt) {
     return saveWithObjectStreams(pdfDoc, flateLevel);
   }
-  return savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: false, objectsPerTick: WHOLE_DOCUMENT });
+  return savePdfNextDocument(pdfDoc, {
+    useObjectStreams: false,
+    updateFieldAppearances: false,
+    objectsPerTick: WHOLE_DOCUMENT,
+  });
 }
 
 function inputCopy(inputBytes: Uint8Array | ArrayBuffer): Uint8Array {
@@ -90,8 +123,11 @@ function inputCopy(inputBytes: Uint8Array | ArrayBuffer): Uint8Array {
  * library's error for bytes it cannot load and with the error of any step
  * that fails; there is never a partial result.
  */
-export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuffer,
-  options: OptimizeOptions, environment: OptimizeEnvironment = {}): Promise<OptimizeResult> {
+export async function optimizePdfStructurally(
+  inputBytes: Uint8Array | ArrayBuffer,
+  options: OptimizeOptions,
+  environment: OptimizeEnvironment = {},
+): Promise<OptimizeResult> {
   const input = inputCopy(inputBytes);
   const level = options.level;
   // The analysis reads the document before anything changes; its load is
@@ -112,6 +148,10 @@ export async function optimizePdfStructurally(inputBytes: Uint8Array | ArrayBuff
     const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];
     return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, warnings, support);
   }
-  return createPdfNextEngineResult(saved, STRUCTURAL_OPTIMIZE_ENGINE,
-    [...support.warnings, ...describeStepCounts(counts)], support);
+  return createPdfNextEngineResult(
+    saved,
+    STRUCTURAL_OPTIMIZE_ENGINE,
+    [...support.warnings, ...describeStepCounts(counts)],
+    support,
+  );
 }

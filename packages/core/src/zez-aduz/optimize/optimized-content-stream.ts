@@ -9,7 +9,11 @@ import { type ContentStreamOperation, TEXT_SHOWING_OPERATORS } from "../operatio
 import { operatorCodeAt } from "../syntax/operators";
 import type { ContentStreamTokenStore } from "../syntax/tokenizer";
 import {
-  PDFDict, PDFName, PDFRawStream, type PDFDocument, type PDFRawStream as PdfRawStream,
+  PDFDict,
+  PDFName,
+  PDFRawStream,
+  type PDFDocument,
+  type PDFRawStream as PdfRawStream,
 } from "../streams/pdf-library";
 import { deflateAtLevel } from "../streams/flate-encoder";
 import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./flate-level";
@@ -79,8 +83,11 @@ function addVariant(variants: Variant[], candidate: Variant | null): void {
 
 /** True when the level rounds paths and a stream of this decoded length is in the size range that may be rounded. */
 export function mayReducePathPrecision(level: string, decodedLength: number): boolean {
-  return allowsPathPrecisionReduction(level) && decodedLength >= MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES
-    && decodedLength <= MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES;
+  return (
+    allowsPathPrecisionReduction(level) &&
+    decodedLength >= MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES &&
+    decodedLength <= MAX_VECTOR_PRECISION_REDUCTION_DECODED_BYTES
+  );
 }
 
 const PATH_OPERATOR_CODES: ReadonlySet<number> = operatorCodes(PRECISION_REDUCIBLE_PATH_OPERATORS);
@@ -95,8 +102,13 @@ function operatorCodes(words: ReadonlySet<string>): ReadonlySet<number> {
  * not allowed. Operations are counted by operator code; records are made
  * only for a stream that passes the counts.
  */
-function roundableOperations(decodedBytes: Uint8Array, level: string, streamDict: PDFDict | undefined,
-  minimumPathCount: number, tokens: ContentStreamTokenStore | undefined): ContentStreamOperation[] | null {
+function roundableOperations(
+  decodedBytes: Uint8Array,
+  level: string,
+  streamDict: PDFDict | undefined,
+  minimumPathCount: number,
+  tokens: ContentStreamTokenStore | undefined,
+): ContentStreamOperation[] | null {
   if (!mayReducePathPrecision(level, decodedBytes.length) || !Number.isFinite(minimumPathCount)) return null;
   if (!pdfMatrixKeepsScale(streamDict?.lookup(PDFName.of("Matrix")))) return null;
   const list = parseContentStreamOperationList(tokens ?? decodedBytes);
@@ -113,8 +125,12 @@ function roundableOperations(decodedBytes: Uint8Array, level: string, streamDict
   return matrixOperationsKeepScale(operations) ? operations : null;
 }
 
-function collectVariants(decodedBytes: Uint8Array, level: string, streamDict: PDFDict | undefined,
-  options: OptimizedContentStreamOptions): Variant[] {
+function collectVariants(
+  decodedBytes: Uint8Array,
+  level: string,
+  streamDict: PDFDict | undefined,
+  options: OptimizedContentStreamOptions,
+): Variant[] {
   const {
     allowCanonicalization = true,
     minimumPathConstructionCount = MIN_VECTOR_PRECISION_REDUCTION_PATH_OPERATIONS,
@@ -129,13 +145,16 @@ function collectVariants(decodedBytes: Uint8Array, level: string, streamDict: PD
   const operations = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount, tokens);
   if (operations) {
     const rounded = roundPdfContentNumericOperators(decodedBytes, {
-      operations, operators: PRECISION_REDUCIBLE_PATH_OPERATORS, maxDecimalPlaces: precisionReductionMaxDecimalPlaces,
+      operations,
+      operators: PRECISION_REDUCIBLE_PATH_OPERATORS,
+      maxDecimalPlaces: precisionReductionMaxDecimalPlaces,
     });
     if (rounded) {
       addVariant(variants, { bytes: rounded, canonicalized: false, precisionReduced: true });
       if (allowCanonicalization) {
         const canonicalRounded = canonicalizePdfContentStream(rounded);
-        if (canonicalRounded) addVariant(variants, { bytes: canonicalRounded, canonicalized: true, precisionReduced: true });
+        if (canonicalRounded)
+          addVariant(variants, { bytes: canonicalRounded, canonicalized: true, precisionReduced: true });
       }
     }
   }
@@ -165,8 +184,14 @@ function newStreamDict(pdfDoc: PDFDocument, streamDict: PDFDict | undefined): PD
  * deflated once; the earliest of the shortest wins. The new stream keeps the
  * entries of `streamDict` except Length, Filter and DecodeParms.
  */
-export function buildOptimizedPageContentStream(pdfDoc: PDFDocument, decodedBytes: Uint8Array, storedSize: number,
-  level: string, streamDict: PDFDict | undefined, options: OptimizedContentStreamOptions = {}): OptimizedContentStream | null {
+export function buildOptimizedPageContentStream(
+  pdfDoc: PDFDocument,
+  decodedBytes: Uint8Array,
+  storedSize: number,
+  level: string,
+  streamDict: PDFDict | undefined,
+  options: OptimizedContentStreamOptions = {},
+): OptimizedContentStream | null {
   const flateLevel = getFlateCompressionLevel(level);
   if (decodedBytes.length === 0 || flateLevel === null) return null;
   let best: { variant: Variant; compressed: Uint8Array } | null = null;

@@ -2,7 +2,11 @@
 // canvas and lives with the browser-only modules; the optimizer's caller
 // hands it in.
 
-export interface RgbaPageRender { width: number; height: number; rgba: Uint8Array }
+export interface RgbaPageRender {
+  width: number;
+  height: number;
+  rgba: Uint8Array;
+}
 
 /** Renders page `pageNumber` (from 1) of `pdfBytes` at `scale`; the rasterisation's view of the renderer. */
 export type PageRgbaRenderer = (pdfBytes: Uint8Array, pageNumber: number, scale: number) => Promise<RgbaPageRender>;

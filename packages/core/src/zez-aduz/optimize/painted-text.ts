@@ -17,7 +17,10 @@ const MAX_PAINT_NESTING = 8;
 // Streams read in one check; past this the answer is "shows text".
 const MAX_PAINTED_STREAMS = 256;
 
-interface Walk { seen: Set<PDFStream>; budget: number }
+interface Walk {
+  seen: Set<PDFStream>;
+  budget: number;
+}
 
 function namesPainted(source: string): { xObjects: string[]; patterns: string[]; text: boolean } {
   const list = parseContentStreamOperationList(source);
@@ -58,12 +61,21 @@ function streamShowsText(stream: PDFStream, inherited: PDFDict | undefined, dept
   return namesShowText(resources, painted.xObjects, painted.patterns, depth + 1, walk);
 }
 
-function namesShowText(resources: PDFDict | undefined, xObjects: readonly string[], patterns: readonly string[],
-  depth: number, walk: Walk): boolean {
+function namesShowText(
+  resources: PDFDict | undefined,
+  xObjects: readonly string[],
+  patterns: readonly string[],
+  depth: number,
+  walk: Walk,
+): boolean {
   for (const name of xObjects) {
     const target = lookupIn(resources, "XObject", name);
-    if (target instanceof PDFStream && target.dict.lookup(PDFName.of("Subtype")) === PDFName.of("Form")
-      && streamShowsText(target, resources, depth, walk)) return true;
+    if (
+      target instanceof PDFStream &&
+      target.dict.lookup(PDFName.of("Subtype")) === PDFName.of("Form") &&
+      streamShowsText(target, resources, depth, walk)
+    )
+      return true;
   }
   for (const name of patterns) {
     const target = lookupIn(resources, "Pattern", name);
@@ -80,7 +92,10 @@ function namesShowText(resources: PDFDict | undefined, xObjects: readonly string
  * cannot be decoded, nesting deeper than 8, or more than 256 streams,
  * count as showing text. Names that resolve to nothing paint nothing.
  */
-export function paintedResourcesForbidRaster(resources: PDFDict | undefined, xObjectNames: readonly string[],
-  patternNames: readonly string[]): boolean {
+export function paintedResourcesForbidRaster(
+  resources: PDFDict | undefined,
+  xObjectNames: readonly string[],
+  patternNames: readonly string[],
+): boolean {
   return namesShowText(resources, xObjectNames, patternNames, 1, { seen: new Set(), budget: MAX_PAINTED_STREAMS });
 }

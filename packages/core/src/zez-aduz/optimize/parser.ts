@@ -4,9 +4,7 @@
 
 import { hasXfaPacket, loadPdfDocument } from "../document/pdf-document";
 import { parseContentStreamOperationList } from "../operations/operation-list";
-import {
-  PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument,
-} from "../streams/pdf-library";
+import { PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument } from "../streams/pdf-library";
 import { DecodedStreamCache } from "../streams/decoded-stream-cache";
 import { extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import { CONTENT_STREAM_OPERATOR_LIST } from "../syntax/operators";
@@ -45,7 +43,25 @@ export interface OptimizationSupportReport {
 
 // The operators that set up, place or show text, by operator code (the
 // list position plus one), so counting compares no text.
-const TEXT_OPERATORS = ["BT", "ET", "Tf", "Tj", "TJ", "Td", "TD", "Tm", "T*", "Tc", "Tw", "Tz", "TL", "Tr", "Ts", "'", "\""];
+const TEXT_OPERATORS = [
+  "BT",
+  "ET",
+  "Tf",
+  "Tj",
+  "TJ",
+  "Td",
+  "TD",
+  "Tm",
+  "T*",
+  "Tc",
+  "Tw",
+  "Tz",
+  "TL",
+  "Tr",
+  "Ts",
+  "'",
+  '"',
+];
 const IS_TEXT_OPERATOR_CODE = new Uint8Array(CONTENT_STREAM_OPERATOR_LIST.length + 1);
 for (const word of TEXT_OPERATORS) IS_TEXT_OPERATOR_CODE[CONTENT_STREAM_OPERATOR_LIST.indexOf(word) + 1] = 1;
 
@@ -77,8 +93,12 @@ function failureMessage(error: unknown): string {
   return message.trim() === "" ? UNKNOWN_STREAM_ERROR : message;
 }
 
-function parsePageStream(pageNumber: number, streamIndex: number, entry: PageContentStream,
-  decodedStreams: DecodedStreamCache): ParsedPageStream {
+function parsePageStream(
+  pageNumber: number,
+  streamIndex: number,
+  entry: PageContentStream,
+  decodedStreams: DecodedStreamCache,
+): ParsedPageStream {
   const head = {
     pageNumber,
     streamIndex,
@@ -91,14 +111,24 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
     const tokens = decodedStreams.tokens(entry.stream);
     const operations = parseContentStreamOperationList(tokens);
     let textOperatorCount = 0;
-    for (let index = 0; index < operations.count; index += 1) textOperatorCount += IS_TEXT_OPERATOR_CODE[operations.operatorCodeOf(index)];
+    for (let index = 0; index < operations.count; index += 1)
+      textOperatorCount += IS_TEXT_OPERATOR_CODE[operations.operatorCodeOf(index)];
     return {
-      ...head, decodedSize: decoded.length, tokenCount: tokens.count, operationCount: operations.count,
-      textOperatorCount, supported: true,
+      ...head,
+      decodedSize: decoded.length,
+      tokenCount: tokens.count,
+      operationCount: operations.count,
+      textOperatorCount,
+      supported: true,
     };
   } catch (error) {
     return {
-      ...head, decodedSize: 0, tokenCount: 0, operationCount: 0, textOperatorCount: 0, supported: false,
+      ...head,
+      decodedSize: 0,
+      tokenCount: 0,
+      operationCount: 0,
+      textOperatorCount: 0,
+      supported: false,
       error: failureMessage(error),
     };
   }
@@ -112,15 +142,24 @@ function parsePageStream(pageNumber: number, streamIndex: number, entry: PageCon
  * Contents array item that is not a stream, or a stream whose /Filter is
  * not made of names.
  */
-export function analyzeLoadedDocument(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
-  decodedStreams: DecodedStreamCache = new DecodedStreamCache()): OptimizationSupportReport {
+export function analyzeLoadedDocument(
+  pdfDoc: PDFDocument,
+  pdfBytes: Uint8Array,
+  decodedStreams: DecodedStreamCache = new DecodedStreamCache(),
+): OptimizationSupportReport {
   const hasXfa = hasXfaPacket(pdfDoc);
   const hasObjectStreams = containsObjectStreams(pdfBytes);
   const pages = pdfDoc.getPages();
-  const parsedPageStreams = pages.flatMap((page, pageIndex) => listPageContentStreams(page.node)
-    .map((entry, streamIndex) => parsePageStream(pageIndex + 1, streamIndex + 1, entry, decodedStreams)));
-  const reasons = parsedPageStreams.filter((record) => !record.supported)
-    .map((record) => unsupportedStreamReason(record.pageNumber, record.streamIndex, record.error ?? UNKNOWN_STREAM_ERROR));
+  const parsedPageStreams = pages.flatMap((page, pageIndex) =>
+    listPageContentStreams(page.node).map((entry, streamIndex) =>
+      parsePageStream(pageIndex + 1, streamIndex + 1, entry, decodedStreams),
+    ),
+  );
+  const reasons = parsedPageStreams
+    .filter((record) => !record.supported)
+    .map((record) =>
+      unsupportedStreamReason(record.pageNumber, record.streamIndex, record.error ?? UNKNOWN_STREAM_ERROR),
+    );
   const warnings = [...(hasXfa ? [XFA_WARNING] : []), ...(hasObjectStreams ? [OBJECT_STREAMS_WARNING] : [])];
   return {
     supported: reasons.length === 0,

@@ -30,7 +30,10 @@ const FIRST_OPERATORS: ReadonlySet<string> = new Set(["m", "re"]);
 // Operators that set the fill colour; a name operand of scn (or cs /Pattern) makes it a pattern.
 const FILL_COLOUR_OPERATORS: ReadonlySet<string> = new Set(["g", "rg", "k", "sc", "scn", "cs"]);
 
-interface ChunkOperation { operator: string; numbers: number[] }
+interface ChunkOperation {
+  operator: string;
+  numbers: number[];
+}
 
 function numericOperands(list: ContentStreamOperationList, index: number): number[] | null {
   const count = list.operandCountOf(index);
@@ -72,9 +75,15 @@ function describeChunk(operations: ChunkOperation[]): Omit<ReusablePathChunk, "s
   const [first] = operations;
   if (operations.length < 2 || !FIRST_OPERATORS.has(first.operator) || first.numbers.length < 2) return null;
   const [originX, originY] = first.numbers;
-  let minX = originX; let minY = originY; let maxX = originX; let maxY = originY;
+  let minX = originX;
+  let minY = originY;
+  let maxX = originX;
+  let maxY = originY;
   const include = (x: number, y: number) => {
-    minX = Math.min(minX, x); minY = Math.min(minY, y); maxX = Math.max(maxX, x); maxY = Math.max(maxY, y);
+    minX = Math.min(minX, x);
+    minY = Math.min(minY, y);
+    maxX = Math.max(maxX, x);
+    maxY = Math.max(maxY, y);
   };
   const parts: string[] = [];
   for (const { operator, numbers } of operations) {
@@ -84,13 +93,17 @@ function describeChunk(operations: ChunkOperation[]): Omit<ReusablePathChunk, "s
     for (let at = 0; at + 1 < numbers.length; at += 2) points.push([numbers[at], numbers[at + 1]]);
     if (operator === "re") {
       const [x, y, width, height] = numbers;
-      include(x, y); include(x + width, y + height);
+      include(x, y);
+      include(x + width, y + height);
       parts.push(`re:${part(x - originX, y - originY)};${part(width, height)}`);
       continue;
     }
     for (const [x, y] of points) include(x, y);
-    parts.push(points.length === 0 ? operator
-      : `${operator}:${points.map(([x, y]) => part(x - originX, y - originY)).join(";")}`);
+    parts.push(
+      points.length === 0
+        ? operator
+        : `${operator}:${points.map(([x, y]) => part(x - originX, y - originY)).join(";")}`,
+    );
   }
   const signature = parts.join("|");
   return signature ? { signature, originX, originY, minX, minY, maxX, maxY } : null;
@@ -115,22 +128,36 @@ export function collectReusablePathChunks(source: string): ReusablePathChunk[] {
   const close = () => {
     if (!building) return;
     const described = describeChunk(building.operations);
-    if (described) chunks.push({ start: building.start, end: building.end, source: source.slice(building.start, building.end), ...described });
+    if (described)
+      chunks.push({
+        start: building.start,
+        end: building.end,
+        source: source.slice(building.start, building.end),
+        ...described,
+      });
     building = null;
   };
   for (let index = 0; index < list.count; index += 1) {
     const operator = list.operatorOf(index);
     const top = kinds.length - 1;
     if (operator === "q") {
-      kinds.push(kinds[top]); patternFill.push(patternFill[top]); building = null;
+      kinds.push(kinds[top]);
+      patternFill.push(patternFill[top]);
+      building = null;
     } else if (operator === "Q") {
-      if (kinds.length > 1) { kinds.pop(); patternFill.pop(); }
+      if (kinds.length > 1) {
+        kinds.pop();
+        patternFill.pop();
+      }
       building = null;
     } else if (operator === "cm") {
       kinds[top] = combineKinds(kinds[top], kindOfMatrix(numericOperands(list, index)));
       building = null;
     } else if (Object.hasOwn(CONSTRUCTION_OPERANDS, operator)) {
-      if (kinds[top] === "complex" || patternFill[top]) { building = null; continue; }
+      if (kinds[top] === "complex" || patternFill[top]) {
+        building = null;
+        continue;
+      }
       const numbers = numericOperands(list, index) ?? [Number.NaN];
       building ??= { start: list.startOf(index), end: list.endOf(index), operations: [] };
       building.operations.push({ operator, numbers });

@@ -5,11 +5,19 @@
 import { latin1BytesToString, latin1StringToBytes } from "../syntax/latin1";
 import { deflateAtLevel } from "../streams/flate-encoder";
 import {
-  PDFArray, PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument, type PDFStream,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNumber,
+  PDFRawStream,
+  type PDFDocument,
+  type PDFStream,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import {
-  collectPageContentStreamRefs, type PageContentStreamTarget, replacePageContentStreamTarget,
+  collectPageContentStreamRefs,
+  type PageContentStreamTarget,
+  replacePageContentStreamTarget,
   resolvePageContentStreamTarget,
 } from "./content-stream-refs";
 import { collectReusablePathChunks, type ReusablePathChunk } from "./path-chunks";
@@ -38,9 +46,22 @@ export interface PathFormPromotion {
   promotedOccurrenceCount: number;
 }
 
-interface Entry { number: number; target: PageContentStreamTarget; stream: PDFStream; text: string }
-interface Occurrence { entry: Entry; chunk: ReusablePathChunk }
-interface Group { signature: string; occurrences: Occurrence[]; saving: number; large: boolean }
+interface Entry {
+  number: number;
+  target: PageContentStreamTarget;
+  stream: PDFStream;
+  text: string;
+}
+interface Occurrence {
+  entry: Entry;
+  chunk: ReusablePathChunk;
+}
+interface Group {
+  signature: string;
+  occurrences: Occurrence[];
+  saving: number;
+  large: boolean;
+}
 
 function invocation(name: string, x: number, y: number): string {
   return `q 1 0 0 1 ${formatPdfOperandNumber(x)} ${formatPdfOperandNumber(y)} cm /${name} Do Q`;
@@ -65,7 +86,8 @@ function buildGroups(entries: Entry[]): Group[] {
   for (const entry of entries) {
     for (const chunk of collectReusablePathChunks(entry.text)) {
       const list = bySignature.get(chunk.signature);
-      if (list) list.push({ entry, chunk }); else bySignature.set(chunk.signature, [{ entry, chunk }]);
+      if (list) list.push({ entry, chunk });
+      else bySignature.set(chunk.signature, [{ entry, chunk }]);
     }
   }
   const groups: Group[] = [];
@@ -79,17 +101,22 @@ function buildGroups(entries: Entry[]): Group[] {
       invocationLength += invocation(estimateName, chunk.originX, chunk.originY).length;
     }
     const saving = sourceLength - (invocationLength + exemplar.source.length + PATH_FORM_PROMOTION_OVERHEAD_BYTES);
-    const large = occurrences.length >= MIN_LARGE_PATH_FORM_PROMOTION_OCCURRENCES
-      && exemplar.source.length >= MIN_LARGE_PATH_FORM_PROMOTION_SOURCE_BYTES
-      && saving >= MIN_LARGE_PATH_FORM_PROMOTION_ESTIMATED_SAVINGS
-      && occurrences.every(({ entry }) => entry === occurrences[0].entry);
-    const counts = (occurrences.length >= MIN_PATH_FORM_PROMOTION_OCCURRENCES || large)
-      && (saving >= MIN_PATH_FORM_PROMOTION_ESTIMATED_SAVINGS || large);
+    const large =
+      occurrences.length >= MIN_LARGE_PATH_FORM_PROMOTION_OCCURRENCES &&
+      exemplar.source.length >= MIN_LARGE_PATH_FORM_PROMOTION_SOURCE_BYTES &&
+      saving >= MIN_LARGE_PATH_FORM_PROMOTION_ESTIMATED_SAVINGS &&
+      occurrences.every(({ entry }) => entry === occurrences[0].entry);
+    const counts =
+      (occurrences.length >= MIN_PATH_FORM_PROMOTION_OCCURRENCES || large) &&
+      (saving >= MIN_PATH_FORM_PROMOTION_ESTIMATED_SAVINGS || large);
     if (counts) groups.push({ signature, occurrences, saving, large });
   }
-  return groups.sort((left, right) => right.saving - left.saving
-    || right.occurrences.length - left.occurrences.length
-    || right.occurrences[0].chunk.source.length - left.occurrences[0].chunk.source.length);
+  return groups.sort(
+    (left, right) =>
+      right.saving - left.saving ||
+      right.occurrences.length - left.occurrences.length ||
+      right.occurrences[0].chunk.source.length - left.occurrences[0].chunk.source.length,
+  );
 }
 
 function selectGroups(groups: Group[]): Group[] {
@@ -98,7 +125,8 @@ function selectGroups(groups: Group[]): Group[] {
   for (const group of groups) {
     if (selected.length >= MAX_PATH_FORMS_PER_CALL) break;
     const overlaps = group.occurrences.some(({ entry, chunk }) =>
-      (taken.get(entry) ?? []).some((span) => chunk.start < span.end && span.start < chunk.end));
+      (taken.get(entry) ?? []).some((span) => chunk.start < span.end && span.start < chunk.end),
+    );
     if (overlaps) continue;
     selected.push(group);
     for (const { entry, chunk } of group.occurrences) {
@@ -126,16 +154,26 @@ function createForm(pdfDoc: PDFDocument, group: Group) {
   // The box is read in the form's own space, before /Matrix applies (ISO
   // 32000-1, 8.10.1): it holds the exemplar's coordinates as written, so
   // the shape is not clipped away once the matrix moves it to the origin.
-  dict.set(PDFName.of("BBox"), numberArray(pdfDoc, [
-    exemplar.minX - padding, exemplar.minY - padding, exemplar.maxX + padding, exemplar.maxY + padding,
-  ]));
+  dict.set(
+    PDFName.of("BBox"),
+    numberArray(pdfDoc, [
+      exemplar.minX - padding,
+      exemplar.minY - padding,
+      exemplar.maxX + padding,
+      exemplar.maxY + padding,
+    ]),
+  );
   dict.set(PDFName.of("Matrix"), numberArray(pdfDoc, [1, 0, 0, 1, -exemplar.originX, -exemplar.originY]));
   dict.set(PDFName.of("Filter"), PDFName.of("FlateDecode"));
   const data = deflateAtLevel(latin1StringToBytes(exemplar.source), DEFAULT_FLATE_LEVEL);
   return pdfDoc.context.register(PDFRawStream.of(dict, data));
 }
 
-function rewriteEntry(pdfDoc: PDFDocument, entry: Entry, replacements: { start: number; end: number; text: string }[]): void {
+function rewriteEntry(
+  pdfDoc: PDFDocument,
+  entry: Entry,
+  replacements: { start: number; end: number; text: string }[],
+): void {
   let text = entry.text;
   for (const { start, end, text: replacement } of [...replacements].sort((left, right) => right.start - left.start)) {
     text = text.slice(0, start) + replacement + text.slice(end);
@@ -145,8 +183,11 @@ function rewriteEntry(pdfDoc: PDFDocument, entry: Entry, replacements: { start: 
     if (!ENCODING_KEYS.includes(key.decodeText())) dict.set(key, value);
   }
   dict.set(PDFName.of("Filter"), PDFName.of("FlateDecode"));
-  replacePageContentStreamTarget(pdfDoc, entry.target,
-    PDFRawStream.of(dict, deflateAtLevel(latin1StringToBytes(text), DEFAULT_FLATE_LEVEL)));
+  replacePageContentStreamTarget(
+    pdfDoc,
+    entry.target,
+    PDFRawStream.of(dict, deflateAtLevel(latin1StringToBytes(text), DEFAULT_FLATE_LEVEL)),
+  );
 }
 
 /**

@@ -5,7 +5,13 @@
 import { latin1StringToBytes } from "../syntax/latin1";
 import { deflateAtLevel } from "../streams/flate-encoder";
 import {
-  PDFDict, PDFDocument, PDFName, PDFObjectCopier, PDFPage, PDFRawStream, type PDFDocument as PdfDocument,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFObjectCopier,
+  PDFPage,
+  PDFRawStream,
+  type PDFDocument as PdfDocument,
   type PDFPageLeaf,
 } from "../streams/pdf-library";
 

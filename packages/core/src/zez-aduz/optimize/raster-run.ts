@@ -12,22 +12,91 @@ export const NON_TEXT_SEGMENT_RASTERIZATION_MIN_PATH_OPERATIONS = 40_000;
 export const NON_TEXT_SEGMENT_RASTERIZATION_MIN_SEGMENT_RATIO = 0.75;
 
 const TEXT_OPERATORS: ReadonlySet<string> = new Set(["BT", "ET", "Tf", "Tj", "TJ", "Td", "TD", "Tm", "T*"]);
-const TEXT_SHOWING: ReadonlySet<string> = new Set(["Tj", "TJ", "'", "\""]);
+const TEXT_SHOWING: ReadonlySet<string> = new Set(["Tj", "TJ", "'", '"']);
 export const RASTER_PATH_OPERATORS: ReadonlySet<string> = new Set([
-  "m", "l", "c", "v", "y", "h", "re", "W", "W*", "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n",
+  "m",
+  "l",
+  "c",
+  "v",
+  "y",
+  "h",
+  "re",
+  "W",
+  "W*",
+  "S",
+  "s",
+  "f",
+  "F",
+  "f*",
+  "B",
+  "B*",
+  "b",
+  "b*",
+  "n",
 ]);
 const VISIBLE_OPERATORS: ReadonlySet<string> = new Set([...RASTER_PATH_OPERATORS, "Do", "BI", "ID", "EI", "sh"]);
 // What may come before the run: text objects that show nothing, their state
 // (which no path reads), saves, restores, matrices (checked to leave the
 // identity) and marked content. Anything else may change how the run paints.
 const NEUTRAL_BEFORE_RUN: ReadonlySet<string> = new Set([
-  "BT", "ET", "Tf", "Tc", "Tw", "Tz", "TL", "Tr", "Ts", "Td", "TD", "Tm", "T*",
-  "q", "Q", "cm", "BMC", "BDC", "EMC", "MP", "DP", "BX", "EX",
+  "BT",
+  "ET",
+  "Tf",
+  "Tc",
+  "Tw",
+  "Tz",
+  "TL",
+  "Tr",
+  "Ts",
+  "Td",
+  "TD",
+  "Tm",
+  "T*",
+  "q",
+  "Q",
+  "cm",
+  "BMC",
+  "BDC",
+  "EMC",
+  "MP",
+  "DP",
+  "BX",
+  "EX",
 ]);
 // Operations that change the graphics or text state when not enclosed in q ... Q.
 const STATE_OPERATORS: ReadonlySet<string> = new Set([
-  "cm", "w", "J", "j", "M", "d", "ri", "i", "gs", "CS", "cs", "SC", "SCN", "sc", "scn", "G", "g", "RG", "rg",
-  "K", "k", "W", "W*", "Tf", "Tc", "Tw", "Tz", "TL", "Tr", "Ts", "d0", "d1",
+  "cm",
+  "w",
+  "J",
+  "j",
+  "M",
+  "d",
+  "ri",
+  "i",
+  "gs",
+  "CS",
+  "cs",
+  "SC",
+  "SCN",
+  "sc",
+  "scn",
+  "G",
+  "g",
+  "RG",
+  "rg",
+  "K",
+  "k",
+  "W",
+  "W*",
+  "Tf",
+  "Tc",
+  "Tw",
+  "Tz",
+  "TL",
+  "Tr",
+  "Ts",
+  "d0",
+  "d1",
 ]);
 const IDENTITY = [1, 0, 0, 1, 0, 0];
 const MATRIX_TOLERANCE = 1e-9;
@@ -83,11 +152,25 @@ export function collectNonTextRuns(list: ContentStreamOperationList): NonTextRun
   for (let index = 0; index < list.count; index += 1) {
     const operator = list.operatorOf(index);
     if (inText) {
-      if (operator === "ET") { inText = false; start = list.endOf(index); }
+      if (operator === "ET") {
+        inText = false;
+        start = list.endOf(index);
+      }
       continue;
     }
-    if (operator === "BT") { finish(list.startOf(index)); inText = true; continue; }
-    current ??= { start, end: start, firstOperation: index, lastOperation: index, operationCount: 0, pathOperationCount: 0 };
+    if (operator === "BT") {
+      finish(list.startOf(index));
+      inText = true;
+      continue;
+    }
+    current ??= {
+      start,
+      end: start,
+      firstOperation: index,
+      lastOperation: index,
+      operationCount: 0,
+      pathOperationCount: 0,
+    };
     current.lastOperation = index;
     current.operationCount += 1;
     if (RASTER_PATH_OPERATORS.has(operator)) current.pathOperationCount += 1;
@@ -101,8 +184,14 @@ function longestRun(runs: NonTextRun[]): NonTextRun | undefined {
   for (const run of runs) {
     const length = run.end - run.start;
     const bestLength = best ? best.end - best.start : -1;
-    if (!best || length > bestLength || (length === bestLength && (run.pathOperationCount > best.pathOperationCount
-      || (run.pathOperationCount === best.pathOperationCount && run.operationCount > best.operationCount)))) best = run;
+    if (
+      !best ||
+      length > bestLength ||
+      (length === bestLength &&
+        (run.pathOperationCount > best.pathOperationCount ||
+          (run.pathOperationCount === best.pathOperationCount && run.operationCount > best.operationCount)))
+    )
+      best = run;
   }
   return best;
 }
@@ -117,9 +206,12 @@ function numbersOf(list: ContentStreamOperationList, index: number): number[] {
 
 function multiply(m: number[], n: number[]): number[] {
   return [
-    m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3],
-    m[2] * n[0] + m[3] * n[2], m[2] * n[1] + m[3] * n[3],
-    m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5],
+    m[0] * n[0] + m[1] * n[2],
+    m[0] * n[1] + m[1] * n[3],
+    m[2] * n[0] + m[3] * n[2],
+    m[2] * n[1] + m[3] * n[3],
+    m[4] * n[0] + m[5] * n[2] + n[4],
+    m[4] * n[1] + m[5] * n[3] + n[5],
   ];
 }
 
@@ -142,8 +234,9 @@ function blankBeforeRun(list: ContentStreamOperationList, run: NonTextRun): bool
     const operator = list.operatorOf(index);
     if (!NEUTRAL_BEFORE_RUN.has(operator)) return false;
     if (operator === "q") stack.push(stack[stack.length - 1]);
-    else if (operator === "Q") { if (stack.length > 1) stack.pop(); }
-    else if (operator === "cm") {
+    else if (operator === "Q") {
+      if (stack.length > 1) stack.pop();
+    } else if (operator === "cm") {
       const values = numbersOf(list, index);
       if (values.length !== 6 || !values.every(Number.isFinite)) return false;
       stack[stack.length - 1] = multiply(values, stack[stack.length - 1]);
@@ -176,10 +269,14 @@ function stateNeutral(list: ContentStreamOperationList, first: number, last: num
   for (let index = first; index <= last; index += 1) {
     const operator = list.operatorOf(index);
     if (operator === "q") depth += 1;
-    else if (operator === "Q") { if (depth === 0) return false; depth -= 1; }
-    else if (operator === "BMC" || operator === "BDC") marked += 1;
-    else if (operator === "EMC") { if (marked === 0) return false; marked -= 1; }
-    else if (depth === 0 && STATE_OPERATORS.has(operator)) return false;
+    else if (operator === "Q") {
+      if (depth === 0) return false;
+      depth -= 1;
+    } else if (operator === "BMC" || operator === "BDC") marked += 1;
+    else if (operator === "EMC") {
+      if (marked === 0) return false;
+      marked -= 1;
+    } else if (depth === 0 && STATE_OPERATORS.has(operator)) return false;
   }
   return depth === 0 && marked === 0;
 }
@@ -198,9 +295,12 @@ export function findRasterizableRun(list: ContentStreamOperationList): Rasteriza
   const run = longestRun(collectNonTextRuns(list));
   if (!run) return null;
   const length = run.end - run.start;
-  if (length < NON_TEXT_SEGMENT_RASTERIZATION_MIN_SEGMENT_BYTES
-    || run.pathOperationCount < NON_TEXT_SEGMENT_RASTERIZATION_MIN_PATH_OPERATIONS
-    || length < NON_TEXT_SEGMENT_RASTERIZATION_MIN_SEGMENT_RATIO * source.length) return null;
+  if (
+    length < NON_TEXT_SEGMENT_RASTERIZATION_MIN_SEGMENT_BYTES ||
+    run.pathOperationCount < NON_TEXT_SEGMENT_RASTERIZATION_MIN_PATH_OPERATIONS ||
+    length < NON_TEXT_SEGMENT_RASTERIZATION_MIN_SEGMENT_RATIO * source.length
+  )
+    return null;
   let firstVisible = -1;
   let lastVisible = -1;
   for (let index = run.firstOperation; index <= run.lastOperation; index += 1) {
@@ -212,20 +312,29 @@ export function findRasterizableRun(list: ContentStreamOperationList): Rasteriza
   const visibleStart = list.startOf(firstVisible);
   const visibleEnd = list.endOf(lastVisible);
   if (visibleEnd - visibleStart < NON_TEXT_SEGMENT_RASTERIZATION_MIN_SEGMENT_BYTES) return null;
-  if (!blankBeforeRun(list, run) || !outsideOptionalContent(list, run)
-    || !stateNeutral(list, firstVisible, lastVisible)) return null;
+  if (
+    !blankBeforeRun(list, run) ||
+    !outsideOptionalContent(list, run) ||
+    !stateNeutral(list, firstVisible, lastVisible)
+  )
+    return null;
   const xObjectNames = new Set<string>();
   const patternNames = new Set<string>();
   for (let index = firstVisible; index <= lastVisible; index += 1) {
     const operator = list.operatorOf(index);
-    const name = operator === "Do" || operator === "scn" || operator === "SCN" ? lastNameOperand(list, index) : undefined;
+    const name =
+      operator === "Do" || operator === "scn" || operator === "SCN" ? lastNameOperand(list, index) : undefined;
     if (name === undefined) continue;
     (operator === "Do" ? xObjectNames : patternNames).add(name);
   }
   return {
-    ...run, firstVisible, lastVisible,
-    prefix: source.slice(run.start, visibleStart), suffix: source.slice(visibleEnd, run.end),
-    xObjectNames: [...xObjectNames], patternNames: [...patternNames],
+    ...run,
+    firstVisible,
+    lastVisible,
+    prefix: source.slice(run.start, visibleStart),
+    suffix: source.slice(visibleEnd, run.end),
+    xObjectNames: [...xObjectNames],
+    patternNames: [...patternNames],
   };
 }
 

@@ -5,12 +5,13 @@
 import { parseContentStreamOperationList } from "../operations/operation-list";
 import { resolveInheritedResources } from "../document/pdf-document";
 import { latin1BytesToString, latin1StringToBytes } from "../syntax/latin1";
-import {
-  PDFDict, PDFName, PDFNumber, PDFRawStream, PDFRef, type PDFDocument,
-} from "../streams/pdf-library";
+import { PDFDict, PDFName, PDFNumber, PDFRawStream, PDFRef, type PDFDocument } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import {
-  pageContentsItems, type PageContentStreamTarget, replacePageContentStreamTarget, resolvePageContentStreamTarget,
+  pageContentsItems,
+  type PageContentStreamTarget,
+  replacePageContentStreamTarget,
+  resolvePageContentStreamTarget,
 } from "./content-stream-refs";
 import { type CandidateFidelity, memoizedFidelity, pickSmallest, pickSmallestFaithful } from "./image-candidate-pick";
 import { computeMeanAbsChannelDiffAgainstRgbaRender, encodeRgbaAsJpeg } from "./jpeg-codec";
@@ -26,7 +27,11 @@ export const HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF = 3;
 export const MAX_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF = 4;
 export const RASTER_IMAGE_NAME_PREFIX = "Im__pdfNextRaster";
 
-interface RasterLevel { scale: number; qualities: readonly number[]; fidelityLimit: number }
+interface RasterLevel {
+  scale: number;
+  qualities: readonly number[];
+  fidelityLimit: number;
+}
 
 const RASTER_LEVELS: Readonly<Record<string, RasterLevel>> = Object.freeze({
   high: { scale: 1.5, qualities: [52, 48, 44, 40, 36], fidelityLimit: HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF },
@@ -58,14 +63,21 @@ function isFirstContentOfPage(pdfDoc: PDFDocument, pageIndex: number, target: Pa
   if (target.kind === "arraySlot") return target.slot === 0;
   if (target.kind === "direct") return true;
   const first = items[0];
-  return first instanceof PDFRef && first.objectNumber === target.ref.objectNumber
-    && first.generationNumber === target.ref.generationNumber;
+  return (
+    first instanceof PDFRef &&
+    first.objectNumber === target.ref.objectNumber &&
+    first.generationNumber === target.ref.generationNumber
+  );
 }
 
-const sameBox = (left: { x: number; y: number; width: number; height: number },
-  right: { x: number; y: number; width: number; height: number }) =>
-  Math.abs(left.x - right.x) < BOX_TOLERANCE && Math.abs(left.y - right.y) < BOX_TOLERANCE
-  && Math.abs(left.width - right.width) < BOX_TOLERANCE && Math.abs(left.height - right.height) < BOX_TOLERANCE;
+const sameBox = (
+  left: { x: number; y: number; width: number; height: number },
+  right: { x: number; y: number; width: number; height: number },
+) =>
+  Math.abs(left.x - right.x) < BOX_TOLERANCE &&
+  Math.abs(left.y - right.y) < BOX_TOLERANCE &&
+  Math.abs(left.width - right.width) < BOX_TOLERANCE &&
+  Math.abs(left.height - right.height) < BOX_TOLERANCE;
 
 /**
  * True when the raster, drawn over the media box, lands where the render
@@ -77,8 +89,11 @@ function pageGeometryFits(pdfDoc: PDFDocument, pageIndex: number, scale: number)
   if (!sameBox(media, page.getCropBox()) || page.getRotation().angle % 360 !== 0) return false;
   const userUnit = page.node.lookup(PDFName.of("UserUnit"));
   if (userUnit !== undefined && !(userUnit instanceof PDFNumber && userUnit.asNumber() === 1)) return false;
-  return Math.ceil(media.width * scale) * Math.ceil(media.height * scale) <= MAX_RENDER_PIXELS && media.width > 0
-    && media.height > 0;
+  return (
+    Math.ceil(media.width * scale) * Math.ceil(media.height * scale) <= MAX_RENDER_PIXELS &&
+    media.width > 0 &&
+    media.height > 0
+  );
 }
 
 function imageInvocation(name: string, media: { x: number; y: number; width: number; height: number }): string {
@@ -86,7 +101,10 @@ function imageInvocation(name: string, media: { x: number; y: number; width: num
   return `q ${numbers} cm /${name} Do Q`;
 }
 
-interface Candidate { jpeg: Uint8Array; quality: number }
+interface Candidate {
+  jpeg: Uint8Array;
+  quality: number;
+}
 
 const higherQuality = (left: Candidate, right: Candidate) => right.quality - left.quality;
 
@@ -95,9 +113,16 @@ const higherQuality = (left: Candidate, right: Candidate) => right.quality - lef
  * (ties: lower difference, then higher quality); candidates are decoded
  * to be measured only as far as the choice needs.
  */
-function pickCandidate(candidates: Candidate[], limit: number, measure: CandidateFidelity<Candidate>): Candidate | undefined {
+function pickCandidate(
+  candidates: Candidate[],
+  limit: number,
+  measure: CandidateFidelity<Candidate>,
+): Candidate | undefined {
   const fidelity = memoizedFidelity(measure);
-  return pickSmallestFaithful(candidates, limit, fidelity, higherQuality) ?? pickSmallest(candidates, fidelity, higherQuality);
+  return (
+    pickSmallestFaithful(candidates, limit, fidelity, higherQuality) ??
+    pickSmallest(candidates, fidelity, higherQuality)
+  );
 }
 
 function registerJpeg(pdfDoc: PDFDocument, jpeg: Uint8Array, width: number, height: number): PDFRef {
@@ -124,8 +149,12 @@ function registerJpeg(pdfDoc: PDFDocument, jpeg: Uint8Array, width: number, heig
  * the renderer's errors, or the decoder's; every other test that fails
  * leaves the target as it was and answers {replaced: false}.
  */
-export async function rasterizeLargeNonTextSegment(pdfDoc: PDFDocument, target: PageContentStreamTarget,
-  level: string, options: RasterizeOptions = {}): Promise<{ replaced: boolean }> {
+export async function rasterizeLargeNonTextSegment(
+  pdfDoc: PDFDocument,
+  target: PageContentStreamTarget,
+  level: string,
+  options: RasterizeOptions = {},
+): Promise<{ replaced: boolean }> {
   const settings = rasterLevel(level);
   const pageIndex = onlyPageOf(target);
   const stream = resolvePageContentStreamTarget(pdfDoc, target);
@@ -150,7 +179,13 @@ export async function rasterizeLargeNonTextSegment(pdfDoc: PDFDocument, target: 
   const source = list.source;
   const newText = `${source.slice(0, run.start)}\n${replacement}\n${source.slice(run.end)}`;
   const storedSize = getPdfStreamEncodedBytes(stream).length;
-  const optimized = buildOptimizedPageContentStream(pdfDoc, latin1StringToBytes(newText), storedSize, level, stream.dict);
+  const optimized = buildOptimizedPageContentStream(
+    pdfDoc,
+    latin1StringToBytes(newText),
+    storedSize,
+    level,
+    stream.dict,
+  );
   if (!optimized) return UNCHANGED;
 
   const copy = await buildRenderCopy(pdfDoc, pageIndex, renderCopyContent(list, run));
@@ -163,8 +198,9 @@ export async function rasterizeLargeNonTextSegment(pdfDoc: PDFDocument, target: 
     if (newStreamSize + jpeg.length >= storedSize - NON_TEXT_SEGMENT_RASTERIZATION_MIN_ESTIMATED_SAVINGS) continue;
     candidates.push({ jpeg, quality });
   }
-  const pick = pickCandidate(candidates, settings.fidelityLimit,
-    (candidate) => computeMeanAbsChannelDiffAgainstRgbaRender(candidate.jpeg, render));
+  const pick = pickCandidate(candidates, settings.fidelityLimit, (candidate) =>
+    computeMeanAbsChannelDiffAgainstRgbaRender(candidate.jpeg, render),
+  );
   if (!pick) return UNCHANGED;
   addPageXObject(pdfDoc, pageIndex, name, registerJpeg(pdfDoc, pick.jpeg, render.width, render.height));
   replacePageContentStreamTarget(pdfDoc, target, optimized.stream);

@@ -8,7 +8,14 @@ import { type ContentStreamOperation, parseContentStreamOperations } from "../op
 import { resolveInheritedResources } from "../document/pdf-document";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import {
-  PDFArray, PDFDict, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNumber,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { pageContentsItems } from "./content-stream-refs";
 
@@ -25,8 +32,11 @@ const key = (ref: PDFRef) => `${ref.objectNumber} ${ref.generationNumber}`;
 
 /** True for six finite numbers whose linear part has no entry above 1 in magnitude. */
 export function matrixKeepsScale(values: readonly number[]): boolean {
-  return values.length === MATRIX_SIZE && values.every(Number.isFinite)
-    && values.slice(0, LINEAR_PART).every((value) => Math.abs(value) <= 1);
+  return (
+    values.length === MATRIX_SIZE &&
+    values.every(Number.isFinite) &&
+    values.slice(0, LINEAR_PART).every((value) => Math.abs(value) <= 1)
+  );
 }
 
 function numbersOf(array: PDFArray): number[] {
@@ -44,9 +54,15 @@ export function pdfMatrixKeepsScale(matrix: PDFObject | undefined): boolean {
 
 /** True when no `cm` of the operations enlarges; a `cm` without exactly six numbers counts as enlarging. */
 export function matrixOperationsKeepScale(operations: readonly ContentStreamOperation[]): boolean {
-  return operations.every((operation) => operation.operator !== MATRIX_OPERATOR
-    || matrixKeepsScale(operation.operands.map((operand) => (
-      operand.kind === "number" && typeof operand.value === "number" ? operand.value : Number.NaN))));
+  return operations.every(
+    (operation) =>
+      operation.operator !== MATRIX_OPERATOR ||
+      matrixKeepsScale(
+        operation.operands.map((operand) =>
+          operand.kind === "number" && typeof operand.value === "number" ? operand.value : Number.NaN,
+        ),
+      ),
+  );
 }
 
 function streamKeepsScale(stream: PDFStream): boolean {
@@ -68,8 +84,11 @@ function userUnitKeepsScale(pageNode: PDFDict): boolean {
  * its Contents (a `cm` there stays in force in later streams) has an
  * enlarging `cm`. A stream that cannot be decoded counts as enlarging.
  */
-export function pageContextKeepsScale(pdfDoc: PDFDocument, pageIndexes: readonly number[],
-  streams: readonly PDFObject[] = []): boolean {
+export function pageContextKeepsScale(
+  pdfDoc: PDFDocument,
+  pageIndexes: readonly number[],
+  streams: readonly PDFObject[] = [],
+): boolean {
   const pages = pdfDoc.getPages();
   return pageIndexes.every((index) => {
     const node = pages[index]?.node;
@@ -171,8 +190,18 @@ function transformedBoxSize(form: PDFStream): [number, number] | null {
   if (!(box instanceof PDFArray) || ![a, b, c, d].every(Number.isFinite)) return null;
   const [x1, y1, x2, y2] = numbersOf(box);
   if (![x1, y1, x2, y2].every(Number.isFinite)) return null;
-  const xs = [[x1, y1], [x2, y1], [x1, y2], [x2, y2]].map(([x, y]) => a * x + c * y);
-  const ys = [[x1, y1], [x2, y1], [x1, y2], [x2, y2]].map(([x, y]) => b * x + d * y);
+  const xs = [
+    [x1, y1],
+    [x2, y1],
+    [x1, y2],
+    [x2, y2],
+  ].map(([x, y]) => a * x + c * y);
+  const ys = [
+    [x1, y1],
+    [x2, y1],
+    [x1, y2],
+    [x2, y2],
+  ].map(([x, y]) => b * x + d * y);
   return [Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys)];
 }
 
@@ -198,15 +227,24 @@ function drawnWithoutEnlargement(pdfDoc: PDFDocument, index: DrawerIndex, ref: P
   try {
     return (index.drawers.get(id) ?? []).every((drawer) => {
       switch (drawer.kind) {
-        case "page": return pageContextKeepsScale(pdfDoc, [drawer.pageIndex]);
-        case "appearance": return appearanceFitKeepsScale(drawer.annotation, form)
-          && userUnitKeepsScale(pdfDoc.getPages()[drawer.pageIndex].node);
+        case "page":
+          return pageContextKeepsScale(pdfDoc, [drawer.pageIndex]);
+        case "appearance":
+          return (
+            appearanceFitKeepsScale(drawer.annotation, form) &&
+            userUnitKeepsScale(pdfDoc.getPages()[drawer.pageIndex].node)
+          );
         case "form": {
           const parent = pdfDoc.context.lookup(drawer.ref);
-          return parent instanceof PDFStream && pdfMatrixKeepsScale(parent.dict.lookup(PDFName.of("Matrix")))
-            && streamKeepsScale(parent) && drawnWithoutEnlargement(pdfDoc, index, drawer.ref, visiting);
+          return (
+            parent instanceof PDFStream &&
+            pdfMatrixKeepsScale(parent.dict.lookup(PDFName.of("Matrix"))) &&
+            streamKeepsScale(parent) &&
+            drawnWithoutEnlargement(pdfDoc, index, drawer.ref, visiting)
+          );
         }
-        default: return false;
+        default:
+          return false;
       }
     });
   } finally {

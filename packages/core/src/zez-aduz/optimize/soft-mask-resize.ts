@@ -4,17 +4,33 @@
 import { decodeJpegToRgb, imageSizeIsDecodable } from "../images/jpeg-samples";
 import { deflateAtLevel } from "../streams/flate-encoder";
 import {
-  PDFDict, PDFName, PDFNumber, PDFRawStream, type PDFDocument, type PDFRef, type PDFStream,
+  PDFDict,
+  PDFName,
+  PDFNumber,
+  PDFRawStream,
+  type PDFDocument,
+  type PDFRef,
+  type PDFStream,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes } from "../streams/stream-filters";
 import type { ImageBufferPool } from "./image-buffer-pool";
 import { downsampleGrayImage } from "./image-downsample";
 
-export interface DecodedSoftMask { width: number; height: number; alpha: Uint8Array }
+export interface DecodedSoftMask {
+  width: number;
+  height: number;
+  alpha: Uint8Array;
+}
 
 const DEFAULT_FLATE_LEVEL = 6;
 const REWRITTEN_KEYS: readonly string[] = [
-  "Length", "Filter", "DecodeParms", "Width", "Height", "BitsPerComponent", "ColorSpace",
+  "Length",
+  "Filter",
+  "DecodeParms",
+  "Width",
+  "Height",
+  "BitsPerComponent",
+  "ColorSpace",
 ];
 const RGBA_BYTES = 4;
 
@@ -63,10 +79,22 @@ export function decodeSoftMaskForDownsample(mask: PDFStream, pool?: ImageBufferP
  * default level. False, writing nothing, when the decoded mask does not
  * have the image's size (`sourceWidth` x `sourceHeight`).
  */
-export function rewriteSoftMaskForDownsample(pdfDoc: PDFDocument, maskRef: PDFRef, mask: PDFStream,
-  decoded: DecodedSoftMask, sourceWidth: number, sourceHeight: number, width: number, height: number): boolean {
-  if (decoded.width !== sourceWidth || decoded.height !== sourceHeight
-    || decoded.alpha.length !== sourceWidth * sourceHeight) return false;
+export function rewriteSoftMaskForDownsample(
+  pdfDoc: PDFDocument,
+  maskRef: PDFRef,
+  mask: PDFStream,
+  decoded: DecodedSoftMask,
+  sourceWidth: number,
+  sourceHeight: number,
+  width: number,
+  height: number,
+): boolean {
+  if (
+    decoded.width !== sourceWidth ||
+    decoded.height !== sourceHeight ||
+    decoded.alpha.length !== sourceWidth * sourceHeight
+  )
+    return false;
   const alpha = downsampleGrayImage(decoded.alpha, sourceWidth, sourceHeight, width, height);
   const dict = PDFDict.withContext(pdfDoc.context);
   for (const [key, value] of mask.dict.entries()) if (!REWRITTEN_KEYS.includes(key.decodeText())) dict.set(key, value);

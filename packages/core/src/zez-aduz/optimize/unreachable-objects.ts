@@ -4,7 +4,13 @@
 // such objects are dead weight in the saved file; qpdf drops them too.
 
 import {
-  PDFArray, PDFDict, PDFInvalidObject, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFInvalidObject,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 
 /**

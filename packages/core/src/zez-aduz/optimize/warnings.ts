@@ -1,10 +1,12 @@
 // The optimizer's sentences: the analysis warnings, the refusal lead-in, and
 // one warning per step count, in the order the driver appends them.
 
-export const XFA_WARNING = "Input PDF contains XFA/hybrid form packets; zez-aduz structural optimization will "
-  + "preserve them while rewriting supported page and image streams.";
-export const OBJECT_STREAMS_WARNING = "Input PDF already contains object streams; zez-aduz structural optimization "
-  + "may produce limited size improvement.";
+export const XFA_WARNING =
+  "Input PDF contains XFA/hybrid form packets; zez-aduz structural optimization will " +
+  "preserve them while rewriting supported page and image streams.";
+export const OBJECT_STREAMS_WARNING =
+  "Input PDF already contains object streams; zez-aduz structural optimization " +
+  "may produce limited size improvement.";
 export const UNSUPPORTED_LEAD_IN = "zez-aduz structural optimizer does not support this PDF yet: ";
 export const UNKNOWN_STREAM_ERROR = "unknown stream parsing error";
 
@@ -36,10 +38,22 @@ export interface OptimizeStepCounts {
 
 export function emptyStepCounts(): OptimizeStepCounts {
   return {
-    imagesReplaced: 0, imagesDownsampled: 0, maskedImagesSkipped: 0, imagesBeyondLimits: 0, softMasksKept: 0, metadataStripped: 0,
-    pageStreamsRecompressed: 0, pageStreamsCanonicalized: 0, pageStreamsPrecisionReduced: 0,
-    contentsArraysMerged: 0, segmentsRasterized: 0, motifsPromoted: 0, motifOccurrencesReplaced: 0,
-    formStreamsRecompressed: 0, formStreamsCanonicalized: 0, formStreamsPrecisionReduced: 0,
+    imagesReplaced: 0,
+    imagesDownsampled: 0,
+    maskedImagesSkipped: 0,
+    imagesBeyondLimits: 0,
+    softMasksKept: 0,
+    metadataStripped: 0,
+    pageStreamsRecompressed: 0,
+    pageStreamsCanonicalized: 0,
+    pageStreamsPrecisionReduced: 0,
+    contentsArraysMerged: 0,
+    segmentsRasterized: 0,
+    motifsPromoted: 0,
+    motifOccurrencesReplaced: 0,
+    formStreamsRecompressed: 0,
+    formStreamsCanonicalized: 0,
+    formStreamsPrecisionReduced: 0,
   };
 }
 
@@ -53,29 +67,58 @@ const STEP_WARNINGS: readonly [keyof OptimizeStepCounts, (n: number, counts: Opt
   ["imagesReplaced", (n) => `${PREFIX} recompressed ${n} ${plural(n, "image XObject")} to JPEG.`],
   ["imagesDownsampled", (n) => `${PREFIX} downsampled ${n} ${plural(n, "image XObject")} before JPEG recompression.`],
   ["maskedImagesSkipped", (n) => `${PREFIX} skipped ${n} ${plural(n, "masked/alpha image XObject")}.`],
-  ["softMasksKept", (n) => `${PREFIX} preserved ${n} ${plural(n, "soft mask")} while recompressing base `
-    + `${plural(n, "image XObject")}.`],
+  [
+    "softMasksKept",
+    (n) =>
+      `${PREFIX} preserved ${n} ${plural(n, "soft mask")} while recompressing base ` + `${plural(n, "image XObject")}.`,
+  ],
   ["metadataStripped", (n) => `${PREFIX} stripped ${n} non-document Metadata ${plural(n, "reference")}.`],
   ["pageStreamsRecompressed", (n) => `${PREFIX} recompressed ${n} ${plural(n, "page content stream")} with Flate.`],
-  ["pageStreamsCanonicalized", (n) => `${PREFIX} canonicalized ${n} ${plural(n, "page content stream")} before `
-    + "Flate recompression."],
-  ["pageStreamsPrecisionReduced", (n) => `${PREFIX} reduced path-coordinate numeric precision on ${n} `
-    + `${plural(n, "page content stream")} before Flate recompression.`],
-  ["contentsArraysMerged", (n) => `${PREFIX} merged ${n} multi-stream page Contents ${plural(n, "array")} before `
-    + "recompression."],
-  ["segmentsRasterized", (n) => `${PREFIX} rasterized ${n} giant non-text page ${plural(n, "segment")} while `
-    + "preserving original text objects."],
-  ["motifsPromoted", (n, counts) => `${PREFIX} promoted ${n} repeated vector path ${plural(n, "motif")} into Form `
-    + `XObject reuse across ${counts.motifOccurrencesReplaced} `
-    + `${plural(counts.motifOccurrencesReplaced, "occurrence")}.`],
+  [
+    "pageStreamsCanonicalized",
+    (n) => `${PREFIX} canonicalized ${n} ${plural(n, "page content stream")} before ` + "Flate recompression.",
+  ],
+  [
+    "pageStreamsPrecisionReduced",
+    (n) =>
+      `${PREFIX} reduced path-coordinate numeric precision on ${n} ` +
+      `${plural(n, "page content stream")} before Flate recompression.`,
+  ],
+  [
+    "contentsArraysMerged",
+    (n) => `${PREFIX} merged ${n} multi-stream page Contents ${plural(n, "array")} before ` + "recompression.",
+  ],
+  [
+    "segmentsRasterized",
+    (n) =>
+      `${PREFIX} rasterized ${n} giant non-text page ${plural(n, "segment")} while ` +
+      "preserving original text objects.",
+  ],
+  [
+    "motifsPromoted",
+    (n, counts) =>
+      `${PREFIX} promoted ${n} repeated vector path ${plural(n, "motif")} into Form ` +
+      `XObject reuse across ${counts.motifOccurrencesReplaced} ` +
+      `${plural(counts.motifOccurrencesReplaced, "occurrence")}.`,
+  ],
   ["formStreamsRecompressed", (n) => `${PREFIX} recompressed ${n} Form XObject ${plural(n, "stream")} with Flate.`],
-  ["formStreamsCanonicalized", (n) => `${PREFIX} canonicalized ${n} Form XObject ${plural(n, "stream")} before `
-    + "Flate recompression."],
-  ["formStreamsPrecisionReduced", (n) => `${PREFIX} reduced path-coordinate numeric precision on ${n} Form XObject `
-    + `${plural(n, "stream")} before Flate recompression.`],
+  [
+    "formStreamsCanonicalized",
+    (n) => `${PREFIX} canonicalized ${n} Form XObject ${plural(n, "stream")} before ` + "Flate recompression.",
+  ],
+  [
+    "formStreamsPrecisionReduced",
+    (n) =>
+      `${PREFIX} reduced path-coordinate numeric precision on ${n} Form XObject ` +
+      `${plural(n, "stream")} before Flate recompression.`,
+  ],
   // Not one of the step counts above: images whose samples pass the decoding limits are left as they are.
-  ["imagesBeyondLimits", (n) => `${PREFIX} skipped ${n} ${plural(n, "image XObject")} beyond the image decoding `
-    + "limits (100 megapixels, or more data than the image's size)."],
+  [
+    "imagesBeyondLimits",
+    (n) =>
+      `${PREFIX} skipped ${n} ${plural(n, "image XObject")} beyond the image decoding ` +
+      "limits (100 megapixels, or more data than the image's size).",
+  ],
 ];
 
 /** One warning for each count above 0, in the fixed order. */

@@ -28,8 +28,10 @@ export function readAnnotationRect(annotation: PDFDict): PdfRect | undefined {
 
 /** True when the rectangles share an area (touching edges do not count). */
 export function rectsOverlap(first: PdfRect, second: PdfRect): boolean {
-  return Math.min(first.right, second.right) > Math.max(first.left, second.left)
-    && Math.min(first.top, second.top) > Math.max(first.bottom, second.bottom);
+  return (
+    Math.min(first.right, second.right) > Math.max(first.left, second.left) &&
+    Math.min(first.top, second.top) > Math.max(first.bottom, second.bottom)
+  );
 }
 
 /**
@@ -38,16 +40,21 @@ export function rectsOverlap(first: PdfRect, second: PdfRect): boolean {
  * kept. Fails with the sentence that refuses the page when an entry is not
  * a dictionary.
  */
-export function findIntersectingAnnotationIndexes(pdfDoc: PDFDocument, pageNode: PDFDict,
-  targetRects: readonly PdfRect[]): number[] {
+export function findIntersectingAnnotationIndexes(
+  pdfDoc: PDFDocument,
+  pageNode: PDFDict,
+  targetRects: readonly PdfRect[],
+): number[] {
   const annots = pageNode.lookup(ANNOTS);
   if (!(annots instanceof PDFArray)) return [];
   const indexes: number[] = [];
   for (let index = 0; index < annots.size(); index += 1) {
     const annotation = pdfDoc.context.lookup(annots.get(index));
     if (!(annotation instanceof PDFDict)) {
-      throw new Error(`annotation ${index + 1} of the page is not a dictionary, so zez-aduz cannot tell whether a`
-        + " redaction box covers it.");
+      throw new Error(
+        `annotation ${index + 1} of the page is not a dictionary, so zez-aduz cannot tell whether a` +
+          " redaction box covers it.",
+      );
     }
     const rect = readAnnotationRect(annotation);
     if (rect && targetRects.some((target) => rectsOverlap(rect, target))) indexes.push(index);

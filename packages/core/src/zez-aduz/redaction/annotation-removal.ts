@@ -60,8 +60,9 @@ function hangsOnRemoved(annotation: PDFDict, removed: ReadonlySet<PDFRef>): bool
   const parent = annotation.get(PARENT);
   const replyTo = annotation.get(IN_REPLY_TO);
   const isPopup = annotation.get(SUBTYPE) === POPUP;
-  return (isPopup && parent instanceof PDFRef && removed.has(parent))
-    || (replyTo instanceof PDFRef && removed.has(replyTo));
+  return (
+    (isPopup && parent instanceof PDFRef && removed.has(parent)) || (replyTo instanceof PDFRef && removed.has(replyTo))
+  );
 }
 
 /**
@@ -71,8 +72,11 @@ function hangsOnRemoved(annotation: PDFDict, removed: ReadonlySet<PDFRef>): bool
  * emptied /Annots is deleted. Answers the references of every removed
  * annotation (direct entries have none) and how many entries went.
  */
-export function removeIntersectingAnnotations(pdfDoc: PDFDocument, pageNode: PDFDict,
-  annotationIndexes: readonly number[]): { removedRefs: Set<PDFRef>; removedCount: number } {
+export function removeIntersectingAnnotations(
+  pdfDoc: PDFDocument,
+  pageNode: PDFDict,
+  annotationIndexes: readonly number[],
+): { removedRefs: Set<PDFRef>; removedCount: number } {
   const removedRefs = new Set<PDFRef>();
   const annots = pageNode.lookup(ANNOTS);
   if (!(annots instanceof PDFArray) || annotationIndexes.length === 0) return { removedRefs, removedCount: 0 };

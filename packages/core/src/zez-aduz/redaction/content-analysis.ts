@@ -3,23 +3,34 @@
 // state and one geometry state through all of the page's streams.
 
 import {
-  createFontTextCodecCache, extractTextShownByOperationWithFontCodec, type FontTextCodecCache,
-  getFontResourceNameFromTf, resolveFontTextCodec,
+  createFontTextCodecCache,
+  extractTextShownByOperationWithFontCodec,
+  type FontTextCodecCache,
+  getFontResourceNameFromTf,
+  resolveFontTextCodec,
 } from "../fonts/font-codec-resolver";
 import type { FontTextCodec } from "../fonts/font-text-codec";
 import { type ContentStreamOperation, TEXT_SHOWING_OPERATORS } from "../operations/operations";
 import { latin1BytesToString } from "../syntax/latin1";
 import { PDFArray, PDFDict, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import {
-  applyQuoteSpacingOperands, applyTextCollectionSpacingOperation, applyTextCollectionStateStackOperation,
-  createTextCollectionState, forkTextCollectionState, type TextCollectionState,
+  applyQuoteSpacingOperands,
+  applyTextCollectionSpacingOperation,
+  applyTextCollectionStateStackOperation,
+  createTextCollectionState,
+  forkTextCollectionState,
+  type TextCollectionState,
 } from "../text/text-collection-state";
 import { MAX_FORM_XOBJECT_DEPTH, MAX_PAGE_TEXT_OPERATIONS } from "../text/page-text-operations";
 import { fontEmScale, type FontMetrics, resolveFontMetrics } from "./font-metrics";
 import { applyGeometryOperator, createGeometryState, type GeometryState } from "./geometry-state";
 import { type PdfRect, rectNearAnyBox } from "./coverage";
 import {
-  applyQuoteLineMove, estimateShowExtent, type GlyphBox, layoutShowOperation, measureShowOperation,
+  applyQuoteLineMove,
+  estimateShowExtent,
+  type GlyphBox,
+  layoutShowOperation,
+  measureShowOperation,
 } from "./glyph-layout";
 import { type Matrix, multiplyMatrices, type Quad, toMatrix, transformRectToQuad } from "./matrix";
 import { explainPaintedTextGroup, type PaintedGroupCache } from "./painted-groups";
@@ -85,7 +96,10 @@ function documentCachesOf(pdfDoc: PDFDocument): DocumentCaches {
   let caches = cachesByDocument.get(pdfDoc);
   if (!caches) {
     caches = {
-      codecs: createFontTextCodecCache(), metrics: new WeakMap(), parseFailures: new WeakSet(), parsedForms: new WeakMap(),
+      codecs: createFontTextCodecCache(),
+      metrics: new WeakMap(),
+      parseFailures: new WeakSet(),
+      parsedForms: new WeakMap(),
       paintedGroups: new WeakMap(),
     };
     cachesByDocument.set(pdfDoc, caches);
@@ -169,23 +183,42 @@ function formMatrix(form: PDFStream): Matrix | undefined {
   return toMatrix(matrix.asArray().map((value) => (value instanceof PDFNumber ? value.asNumber() : undefined)));
 }
 
-function visitForm(walk: Walk, visit: StreamVisit, operationIndex: number, name: string, xObjectDict: PDFDict,
-  form: PDFStream, raw: unknown): void {
-  const key = raw instanceof PDFRef ? `${raw.objectNumber} ${raw.generationNumber}` : `direct:${visit.planIndex}:${operationIndex}`;
+function visitForm(
+  walk: Walk,
+  visit: StreamVisit,
+  operationIndex: number,
+  name: string,
+  xObjectDict: PDFDict,
+  form: PDFStream,
+  raw: unknown,
+): void {
+  const key =
+    raw instanceof PDFRef
+      ? `${raw.objectNumber} ${raw.generationNumber}`
+      : `direct:${visit.planIndex}:${operationIndex}`;
   if (visit.formPath.includes(key)) return;
   if (visit.depth >= MAX_FORM_XOBJECT_DEPTH) {
-    setTransformGap(walk, `XObject /${name} is drawn ${MAX_FORM_XOBJECT_DEPTH + 1} or more forms deep,`
-      + " deeper than zez-aduz rectangle redaction follows.");
+    setTransformGap(
+      walk,
+      `XObject /${name} is drawn ${MAX_FORM_XOBJECT_DEPTH + 1} or more forms deep,` +
+        " deeper than zez-aduz rectangle redaction follows.",
+    );
     return;
   }
   let plan: RedactionStreamPlan;
   try {
     if (walk.parseFailures.has(form)) throw new Error("known failure");
-    plan = createRedactionStreamPlan({
-      streamIndex: walk.streamPlans.length, stream: form, ...(raw instanceof PDFRef ? { ref: raw } : {}), formUseKey: key,
-      parentDoInvocation: { parentStreamPlanIndex: visit.planIndex, operationIndex, xObjectDict, name },
-      container: { kind: "xobject", xObjectDict, name },
-    }, walk.parsedForms);
+    plan = createRedactionStreamPlan(
+      {
+        streamIndex: walk.streamPlans.length,
+        stream: form,
+        ...(raw instanceof PDFRef ? { ref: raw } : {}),
+        formUseKey: key,
+        parentDoInvocation: { parentStreamPlanIndex: visit.planIndex, operationIndex, xObjectDict, name },
+        container: { kind: "xobject", xObjectDict, name },
+      },
+      walk.parsedForms,
+    );
   } catch {
     walk.parseFailures.add(form);
     setGlyphGap(walk, `Form XObject /${name} could not be parsed`);
@@ -226,7 +259,11 @@ function visitDo(walk: Walk, visit: StreamVisit, operationIndex: number, operati
   const subtype = xObject.dict.lookup(SUBTYPE);
   if (subtype === PDFName.of("Image")) {
     walk.result.imageDraws.push({
-      streamPlanIndex: visit.planIndex, operationIndex, name, xObjectDict, ctm: visit.geometry.graphics.ctm,
+      streamPlanIndex: visit.planIndex,
+      operationIndex,
+      name,
+      xObjectDict,
+      ctm: visit.geometry.graphics.ctm,
     });
   } else if (subtype === PDFName.of("Form")) {
     visitForm(walk, visit, operationIndex, name, xObjectDict, xObject, raw);
@@ -235,18 +272,25 @@ function visitDo(walk: Walk, visit: StreamVisit, operationIndex: number, operati
 
 function visitShow(walk: Walk, visit: StreamVisit, operationIndex: number, operation: ContentStreamOperation): void {
   const { text: textState, geometry } = visit;
-  if (operation.operator === "\"") applyQuoteSpacingOperands(textState, operation);
+  if (operation.operator === '"') applyQuoteSpacingOperands(textState, operation);
   const codec = textState.current.fontCodec;
   const text = extractTextShownByOperationWithFontCodec(operation, codec) ?? "";
   const before: GeometryState = {
-    textMatrix: geometry.textMatrix, lineMatrix: geometry.lineMatrix, graphics: { ...geometry.graphics }, stack: [],
+    textMatrix: geometry.textMatrix,
+    lineMatrix: geometry.lineMatrix,
+    graphics: { ...geometry.graphics },
+    stack: [],
   };
   const decode = (bytes: Uint8Array): string => (codec ? codec.decodeBytes(bytes) : latin1BytesToString(bytes));
   const bounds = geometry.graphics.fontKnown ? measureShowOperation(geometry, operation) : undefined;
   const record: RedactionShowOperation = {
-    streamPlanIndex: visit.planIndex, operationIndex, text,
-    charSpacing: textState.current.charSpacing, wordSpacing: textState.current.wordSpacing,
-    fontSize: geometry.graphics.fontSize, ...(codec ? { fontCodec: codec } : {}),
+    streamPlanIndex: visit.planIndex,
+    operationIndex,
+    text,
+    charSpacing: textState.current.charSpacing,
+    wordSpacing: textState.current.wordSpacing,
+    fontSize: geometry.graphics.fontSize,
+    ...(codec ? { fontCodec: codec } : {}),
   };
   if (bounds) {
     record.glyphBounds = bounds;
@@ -268,8 +312,13 @@ function visitShow(walk: Walk, visit: StreamVisit, operationIndex: number, opera
   walk.result.showOperations.push(record);
 }
 
-function visitOperation(walk: Walk, visit: StreamVisit, operationIndex: number, operation: ContentStreamOperation,
-  inlineImageStart: { index?: number }): void {
+function visitOperation(
+  walk: Walk,
+  visit: StreamVisit,
+  operationIndex: number,
+  operation: ContentStreamOperation,
+  inlineImageStart: { index?: number },
+): void {
   const { operator } = operation;
   const resolveFont = (name: string) => fontMetricsOf(walk, visit.resources, name);
   if (operator === "BI") inlineImageStart.index = operationIndex;
@@ -288,7 +337,8 @@ function visitOperation(walk: Walk, visit: StreamVisit, operationIndex: number, 
   else {
     if (operator === "Tf") {
       const name = getFontResourceNameFromTf(operation);
-      visit.text.current.fontCodec = name === undefined ? undefined : resolveFontTextCodec(visit.resources, name, walk.codecs);
+      visit.text.current.fontCodec =
+        name === undefined ? undefined : resolveFontTextCodec(visit.resources, name, walk.codecs);
     }
     const paintedGroup = explainPaintedTextGroup(operation, visit.resources, walk.pdfDoc, walk.paintedGroups);
     if (paintedGroup) setTransformGap(walk, paintedGroup);
@@ -307,8 +357,11 @@ function visitOperation(walk: Walk, visit: StreamVisit, operationIndex: number, 
 function walkStream(walk: Walk, visit: StreamVisit): void {
   const plan = walk.streamPlans[visit.planIndex];
   if (plan.operations.length > walk.operationsLeft) {
-    setTransformGap(walk, `This page has more than ${MAX_PAGE_TEXT_OPERATIONS} content operations, counting a form`
-      + " at each use; zez-aduz rectangle redaction reads no more.");
+    setTransformGap(
+      walk,
+      `This page has more than ${MAX_PAGE_TEXT_OPERATIONS} content operations, counting a form` +
+        " at each use; zez-aduz rectangle redaction reads no more.",
+    );
     walk.operationsLeft = 0;
     return;
   }
@@ -325,10 +378,14 @@ function walkStream(walk: Walk, visit: StreamVisit): void {
  * recorded as the analysis's glyph geometry gap or transform gap. A font
  * whose codec cannot be built fails with the codec's error.
  */
-export function collectTextShowOperations(streamPlans: RedactionStreamPlan[], resources: PDFDict | undefined,
-  context: ContentAnalysisContext): ContentAnalysis {
+export function collectTextShowOperations(
+  streamPlans: RedactionStreamPlan[],
+  resources: PDFDict | undefined,
+  context: ContentAnalysisContext,
+): ContentAnalysis {
   const walk: Walk = {
-    pdfDoc: context.pdfDoc, streamPlans,
+    pdfDoc: context.pdfDoc,
+    streamPlans,
     result: { showOperations: [], inlineImages: [], imageDraws: [] },
     ...documentCachesOf(context.pdfDoc),
     operationsLeft: MAX_PAGE_TEXT_OPERATIONS,

@@ -88,8 +88,12 @@ function quadCentroid(quad: Quad): Point {
 }
 
 function liesInWidened(point: Point, rect: PdfRect, margin: number): boolean {
-  return point.x >= rect.left - margin && point.x <= rect.right + margin
-    && point.y >= rect.bottom - margin && point.y <= rect.top + margin;
+  return (
+    point.x >= rect.left - margin &&
+    point.x <= rect.right + margin &&
+    point.y >= rect.bottom - margin &&
+    point.y <= rect.top + margin
+  );
 }
 
 function centroidNearAny(quad: Quad, rects: readonly PdfRect[], margin: number): boolean {
@@ -121,16 +125,26 @@ export function quadCoverage(quad: Quad, rects: readonly PdfRect[]): number {
  */
 export function rectNearAnyBox(bounds: PdfRect, rects: readonly PdfRect[]): boolean {
   const margin = DEGENERATE_MARGIN + BOUNDS_TOLERANCE;
-  return rects.some((rect) => bounds.left <= rect.right + margin && bounds.right >= rect.left - margin
-    && bounds.bottom <= rect.top + margin && bounds.top >= rect.bottom - margin);
+  return rects.some(
+    (rect) =>
+      bounds.left <= rect.right + margin &&
+      bounds.right >= rect.left - margin &&
+      bounds.bottom <= rect.top + margin &&
+      bounds.top >= rect.bottom - margin,
+  );
 }
 
 function boundsNearAny(quad: Quad, rects: readonly PdfRect[]): boolean {
   const [p0, p1, p2, p3] = quad;
-  return rectNearAnyBox({
-    left: Math.min(p0.x, p1.x, p2.x, p3.x), right: Math.max(p0.x, p1.x, p2.x, p3.x),
-    bottom: Math.min(p0.y, p1.y, p2.y, p3.y), top: Math.max(p0.y, p1.y, p2.y, p3.y),
-  }, rects);
+  return rectNearAnyBox(
+    {
+      left: Math.min(p0.x, p1.x, p2.x, p3.x),
+      right: Math.max(p0.x, p1.x, p2.x, p3.x),
+      bottom: Math.min(p0.y, p1.y, p2.y, p3.y),
+      top: Math.max(p0.y, p1.y, p2.y, p3.y),
+    },
+    rects,
+  );
 }
 
 /** True when the glyph's centroid lies in a rectangle (widened by 0.01) or 30 per cent of it is covered. */

@@ -6,7 +6,12 @@
 import { PdfEngineError } from "../contracts/engine-error";
 import { createPdfNextEngineResult, type PdfNextEngineResult, RECT_REDACT_ENGINE } from "../contracts/engine-result";
 import { refuseWithFirstReason } from "../contracts/reasons";
-import { hasXfaPacket, loadPdfDocument, resolveInheritedResources, savePdfNextDocument } from "../document/pdf-document";
+import {
+  hasXfaPacket,
+  loadPdfDocument,
+  resolveInheritedResources,
+  savePdfNextDocument,
+} from "../document/pdf-document";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { pruneUnreachablePdfObjects } from "../document/prune";
 import { removeUnusedPropertyNames, removeUnusedXObjectNames } from "../document/xobject-names";
@@ -18,7 +23,10 @@ import { applyImageRedactionPlan } from "./image-rewrite";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-objects";
 import {
-  cloneFormXObjectForRedaction, replacePageContentStream, type ReplacedName, wrapPageContentsWithOverlay,
+  cloneFormXObjectForRedaction,
+  replacePageContentStream,
+  type ReplacedName,
+  wrapPageContentsWithOverlay,
 } from "./stream-rewrite";
 import { stripStructureTextOfPages } from "./structure-tree";
 import { buildRectRedactionSupportPlan, type RectRedaction, type RedactionPagePlan } from "./support-plan";
@@ -92,8 +100,9 @@ function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, log: Chang
   }
   const failure = verifyRewrittenPage(page, pagePlan);
   if (failure !== undefined) {
-    throw new PdfEngineError(`Page ${pagePlan.pageNumber}: ${VERIFICATION_FAILED}${failure}`,
-      { pageNumber: pagePlan.pageNumber });
+    throw new PdfEngineError(`Page ${pagePlan.pageNumber}: ${VERIFICATION_FAILED}${failure}`, {
+      pageNumber: pagePlan.pageNumber,
+    });
   }
   if (pagePlan.targetRects.length > 0) {
     wrapPageContentsWithOverlay(pdfDoc, page.node, pagePlan.targetRects, openSaves);
@@ -105,10 +114,16 @@ function redactPage(pdfDoc: PDFDocument, pagePlan: RedactionPagePlan, log: Chang
 // content never draws, an object a clone replaced elsewhere (the nested
 // form that holds the removed text): those names are judged like the
 // replaced ones, so nothing reachable from the page still holds it.
-function unusedPageNamesOfReplaced(pdfDoc: PDFDocument, pageNumbers: readonly number[],
-  replacedNames: readonly ReplacedName[]): ReplacedName[] {
-  const targets = new Set(replacedNames.map(({ xObjectDict, name }) => xObjectDict.get(PDFName.of(name)))
-    .filter((target) => target !== undefined));
+function unusedPageNamesOfReplaced(
+  pdfDoc: PDFDocument,
+  pageNumbers: readonly number[],
+  replacedNames: readonly ReplacedName[],
+): ReplacedName[] {
+  const targets = new Set(
+    replacedNames
+      .map(({ xObjectDict, name }) => xObjectDict.get(PDFName.of(name)))
+      .filter((target) => target !== undefined),
+  );
   const pages = pdfDoc.getPages();
   const found: ReplacedName[] = [];
   for (const pageNumber of pageNumbers) {
@@ -148,8 +163,11 @@ function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly Rep
  * changed, or a verification failure; nothing is answered then. A call that
  * changes nothing answers a copy of the input.
  */
-export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8Array,
-  redactions: readonly RectRedaction[], opener: PdfJsDocumentOpener): Promise<PdfNextEngineResult> {
+export async function redactPdfRectanglesStructurallyWithPdfJs(
+  inputBytes: Uint8Array,
+  redactions: readonly RectRedaction[],
+  opener: PdfJsDocumentOpener,
+): Promise<PdfNextEngineResult> {
   const pdfDoc = await loadPdfDocument(new Uint8Array(inputBytes));
   if (pdfDoc.getPageCount() === 0) throw new PdfEngineError(NO_PAGES_MESSAGE);
   if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REDACTION_MESSAGE);
@@ -159,17 +177,21 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
   const markedContexts = plan.pagePlans.map((pagePlan) => {
     const marked = planMarkedContentAroundChanges(pdfDoc, pages[pagePlan.pageNumber - 1].node, pagePlan.streamPlans);
     if (marked.refused) {
-      throw new PdfEngineError(sharedPropertiesReason(pagePlan.pageNumber, "redacted", marked.refused),
-        { pageNumber: pagePlan.pageNumber });
+      throw new PdfEngineError(sharedPropertiesReason(pagePlan.pageNumber, "redacted", marked.refused), {
+        pageNumber: pagePlan.pageNumber,
+      });
     }
     return marked;
   });
   const firstNewObjectNumber = pdfDoc.context.largestObjectNumber + 1;
   const log: ChangeLog = { changed: false, removedAnnotationRefs: new Set(), replacedNames: [] };
-  stripStructureTextOfPages(pdfDoc, plan.pagePlans.map((pagePlan, index) => {
-    const page = pages[pagePlan.pageNumber - 1];
-    return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index].contexts };
-  }));
+  stripStructureTextOfPages(
+    pdfDoc,
+    plan.pagePlans.map((pagePlan, index) => {
+      const page = pages[pagePlan.pageNumber - 1];
+      return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index].contexts };
+    }),
+  );
   plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
   // A shared property list that only the redacted BDCs named goes: its
   // /ActualText would still print the removed words.
@@ -181,10 +203,17 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(inputBytes: Uint8
   if (annotationFailure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${annotationFailure}`);
   detachRemovedObjects(pdfDoc, {
     redactedPageNumbers: plan.pagePlans.map((pagePlan) => pagePlan.pageNumber),
-    replacedNames: log.replacedNames, firstNewObjectNumber,
+    replacedNames: log.replacedNames,
+    firstNewObjectNumber,
   });
-  pruneWithReplacedNames(pdfDoc, [...log.replacedNames, ...unusedPageNamesOfReplaced(pdfDoc,
-    plan.pagePlans.map((pagePlan) => pagePlan.pageNumber), log.replacedNames)]);
+  pruneWithReplacedNames(pdfDoc, [
+    ...log.replacedNames,
+    ...unusedPageNamesOfReplaced(
+      pdfDoc,
+      plan.pagePlans.map((pagePlan) => pagePlan.pageNumber),
+      log.replacedNames,
+    ),
+  ]);
   if (cutLinksToRemovedObjects(pdfDoc, log.removedAnnotationRefs) > 0) pruneUnreachablePdfObjects(pdfDoc);
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
   const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);

@@ -4,7 +4,13 @@
 
 import { PDFArray, PDFName, PDFNumber, type PDFDict, type PDFObject } from "../streams/pdf-library";
 import {
-  lookupDescendantFont, lookupDict, lookupEntry, lookupNameText, lookupNumber, readFontEncoding, SIMPLE_FONT_SUBTYPES,
+  lookupDescendantFont,
+  lookupDict,
+  lookupEntry,
+  lookupNameText,
+  lookupNumber,
+  readFontEncoding,
+  SIMPLE_FONT_SUBTYPES,
 } from "../fonts/font-entries";
 import { readCidWidths, readSimpleFontWidths } from "../fonts/font-widths";
 import { loadStandardFont, resolveStandardFontAlias, standardBaseGlyphNames } from "./standard-font-metrics";

@@ -51,9 +51,15 @@ export function createGeometryState(ctm: Matrix = IDENTITY_MATRIX, inherited?: G
   const graphics: GeometryGraphicsState = inherited
     ? { ...inherited, ctm }
     : {
-      ctm, fontSize: 0, charSpacing: 0, wordSpacing: 0, horizontalScale: DEFAULT_HORIZONTAL_SCALE, leading: 0, rise: 0,
-      fontKnown: false,
-    };
+        ctm,
+        fontSize: 0,
+        charSpacing: 0,
+        wordSpacing: 0,
+        horizontalScale: DEFAULT_HORIZONTAL_SCALE,
+        leading: 0,
+        rise: 0,
+        fontKnown: false,
+      };
   return { graphics, stack: [], textMatrix: IDENTITY_MATRIX, lineMatrix: IDENTITY_MATRIX };
 }
 
@@ -62,7 +68,8 @@ function finiteNumbers(operands: readonly ContentStreamToken[], count: number): 
   if (operands.length !== count) return undefined;
   const numbers: number[] = [];
   for (const operand of operands) {
-    if (operand.kind !== "number" || typeof operand.value !== "number" || !Number.isFinite(operand.value)) return undefined;
+    if (operand.kind !== "number" || typeof operand.value !== "number" || !Number.isFinite(operand.value))
+      return undefined;
     numbers.push(operand.value);
   }
   return numbers;
@@ -75,10 +82,18 @@ export function moveToNextLine(state: GeometryState, tx: number, ty: number): vo
 }
 
 const SCALAR_PARAMETERS: Readonly<Record<string, keyof GeometryGraphicsState>> = {
-  Tc: "charSpacing", Tw: "wordSpacing", Tz: "horizontalScale", TL: "leading", Ts: "rise",
+  Tc: "charSpacing",
+  Tw: "wordSpacing",
+  Tz: "horizontalScale",
+  TL: "leading",
+  Ts: "rise",
 };
 
-function applyTf(state: GeometryState, operands: readonly ContentStreamToken[], resolveFont: FontMetricsResolver): boolean {
+function applyTf(
+  state: GeometryState,
+  operands: readonly ContentStreamToken[],
+  resolveFont: FontMetricsResolver,
+): boolean {
   const [name, size] = operands;
   if (operands.length !== 2 || name.kind !== "name" || typeof name.value !== "string") return false;
   if (size.kind !== "number" || typeof size.value !== "number" || !Number.isFinite(size.value)) return false;
@@ -96,8 +111,11 @@ function applyTf(state: GeometryState, operands: readonly ContentStreamToken[], 
  * changing nothing, when the operands are not what the operator needs
  * (their count, finite numbers, a name for Tf).
  */
-export function applyGeometryOperator(state: GeometryState, operation: ContentStreamOperation,
-  resolveFont: FontMetricsResolver): boolean {
+export function applyGeometryOperator(
+  state: GeometryState,
+  operation: ContentStreamOperation,
+  resolveFont: FontMetricsResolver,
+): boolean {
   const { operator, operands } = operation;
   switch (operator) {
     case "q":

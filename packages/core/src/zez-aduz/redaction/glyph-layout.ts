@@ -41,7 +41,8 @@ function isStringToken(token: ContentStreamToken): boolean {
 
 function finiteNumber(token: ContentStreamToken | undefined): number | undefined {
   return token?.kind === "number" && typeof token.value === "number" && Number.isFinite(token.value)
-    ? token.value : undefined;
+    ? token.value
+    : undefined;
 }
 
 /**
@@ -49,14 +50,14 @@ function finiteNumber(token: ContentStreamToken | undefined): number | undefined
  * operands taken first. False when a double quote lacks its two numbers.
  */
 export function applyQuoteLineMove(state: GeometryState, operation: ContentStreamOperation): boolean {
-  if (operation.operator === "\"") {
+  if (operation.operator === '"') {
     const wordSpacing = finiteNumber(operation.operands[0]);
     const charSpacing = finiteNumber(operation.operands[1]);
     if (wordSpacing === undefined || charSpacing === undefined) return false;
     state.graphics.wordSpacing = wordSpacing;
     state.graphics.charSpacing = charSpacing;
   }
-  if (operation.operator === "'" || operation.operator === "\"") moveToNextLine(state, 0, -state.graphics.leading);
+  if (operation.operator === "'" || operation.operator === '"') moveToNextLine(state, 0, -state.graphics.leading);
   return true;
 }
 
@@ -95,8 +96,11 @@ interface GlyphFrame {
  * glyph's rendering matrix is (CTM · text matrix in force) · [Tfs·Th 0 0 Tfs
  * advance Trise]. Undefined when a glyph cannot be placed.
  */
-function walkGlyphs(state: GeometryState, operation: ContentStreamOperation,
-  visit: (frame: GlyphFrame, glyph: PlacedGlyph) => void): GlyphFrame | undefined {
+function walkGlyphs(
+  state: GeometryState,
+  operation: ContentStreamOperation,
+  visit: (frame: GlyphFrame, glyph: PlacedGlyph) => void,
+): GlyphFrame | undefined {
   if (!applyQuoteLineMove(state, operation)) return undefined;
   const graphics = state.graphics;
   const metrics = graphics.fontMetrics;
@@ -105,8 +109,14 @@ function walkGlyphs(state: GeometryState, operation: ContentStreamOperation,
   const th = graphics.horizontalScale / PERCENT;
   const [ka, kb, kc, kd, ke, kf] = multiplyMatrices(ctm, state.textMatrix);
   const frame: GlyphFrame = {
-    ra: ka * fontSize * th, rb: kb * fontSize * th, rc: kc * fontSize, rd: kd * fontSize,
-    bottom: metrics.descent / THOUSANDTHS, top: metrics.ascent / THOUSANDTHS, fontSize, charSpacing,
+    ra: ka * fontSize * th,
+    rb: kb * fontSize * th,
+    rc: kc * fontSize,
+    rd: kd * fontSize,
+    bottom: metrics.descent / THOUSANDTHS,
+    top: metrics.ascent / THOUSANDTHS,
+    fontSize,
+    charSpacing,
   };
   let advance = 0;
   for (let operandIndex = 0; operandIndex < operation.operands.length; operandIndex += 1) {
@@ -127,8 +137,15 @@ function walkGlyphs(state: GeometryState, operation: ContentStreamOperation,
       if (width === undefined || !Number.isFinite(width)) return undefined;
       const wordSpace = bytesPerCode === 1 && code === SPACE_CODE ? wordSpacing : 0;
       visit(frame, {
-        operandIndex, byteStart, byteEnd: byteStart + bytesPerCode, bytes, code, width, wordSpace,
-        x0: ka * advance + kc * rise + ke, y0: kb * advance + kd * rise + kf,
+        operandIndex,
+        byteStart,
+        byteEnd: byteStart + bytesPerCode,
+        bytes,
+        code,
+        width,
+        wordSpace,
+        x0: ka * advance + kc * rise + ke,
+        y0: kb * advance + kd * rise + kf,
       });
       advance += ((width / THOUSANDTHS) * fontSize + charSpacing + wordSpace) * th;
     }
@@ -149,8 +166,11 @@ function corner(frame: GlyphFrame, glyph: PlacedGlyph, x: number, y: number): Po
  * quote without its spacing numbers. The state may then have moved; the
  * caller restores the text matrices.
  */
-export function layoutShowOperation(state: GeometryState, operation: ContentStreamOperation,
-  decodeText: GlyphTextDecoder): GlyphBox[] | undefined {
+export function layoutShowOperation(
+  state: GeometryState,
+  operation: ContentStreamOperation,
+  decodeText: GlyphTextDecoder,
+): GlyphBox[] | undefined {
   const glyphs: GlyphBox[] = [];
   // A code shows the same text each time within one operation.
   const shownByCode = new Map<number, { text: string; whitespace: boolean }>();
@@ -163,11 +183,20 @@ export function layoutShowOperation(state: GeometryState, operation: ContentStre
     }
     const right = glyph.width / THOUSANDTHS;
     glyphs[glyphs.length] = {
-      operandIndex: glyph.operandIndex, byteStart: glyph.byteStart, byteEnd: glyph.byteEnd, text: shown.text,
-      quad: [corner(frame, glyph, 0, frame.bottom), corner(frame, glyph, right, frame.bottom),
-        corner(frame, glyph, right, frame.top), corner(frame, glyph, 0, frame.top)],
-      advanceTj: frame.fontSize === 0 ? Number.NaN
-        : glyph.width + ((frame.charSpacing + glyph.wordSpace) * THOUSANDTHS) / frame.fontSize,
+      operandIndex: glyph.operandIndex,
+      byteStart: glyph.byteStart,
+      byteEnd: glyph.byteEnd,
+      text: shown.text,
+      quad: [
+        corner(frame, glyph, 0, frame.bottom),
+        corner(frame, glyph, right, frame.bottom),
+        corner(frame, glyph, right, frame.top),
+        corner(frame, glyph, 0, frame.top),
+      ],
+      advanceTj:
+        frame.fontSize === 0
+          ? Number.NaN
+          : glyph.width + ((frame.charSpacing + glyph.wordSpace) * THOUSANDTHS) / frame.fontSize,
       whitespace: shown.whitespace,
     };
   });
@@ -229,6 +258,10 @@ export function estimateShowExtent(state: GeometryState, operation: ContentStrea
   const bottom = ESTIMATE_DESCENT * em + rise;
   const top = ESTIMATE_ASCENT * em + rise;
   state.textMatrix = moved;
-  return [transformPoint(start, 0, bottom), transformPoint(end, 0, bottom), transformPoint(end, 0, top),
-    transformPoint(start, 0, top)];
+  return [
+    transformPoint(start, 0, bottom),
+    transformPoint(end, 0, bottom),
+    transformPoint(end, 0, top),
+    transformPoint(start, 0, top),
+  ];
 }

@@ -14,8 +14,11 @@ import type { RedactionStreamPlan } from "./page-stream-plans";
  * plan. Answers the failure sentence for an operation that cannot be
  * masked, or undefined.
  */
-export function planGlyphGeometryRedaction(streamPlans: readonly RedactionStreamPlan[],
-  showOperations: readonly RedactionShowOperation[], targetRects: readonly PdfRect[]): string | undefined {
+export function planGlyphGeometryRedaction(
+  streamPlans: readonly RedactionStreamPlan[],
+  showOperations: readonly RedactionShowOperation[],
+  targetRects: readonly PdfRect[],
+): string | undefined {
   for (const show of showOperations) {
     if (!glyphsMayMeetBoxes(show, targetRects)) continue;
     const { glyphs } = show;
@@ -29,7 +32,12 @@ export function planGlyphGeometryRedaction(streamPlans: readonly RedactionStream
     });
     if (!removesText) continue;
     const plan = streamPlans[show.streamPlanIndex];
-    const masked = buildMaskedShowOperationSource(plan.decodedSource, plan.operations[show.operationIndex], glyphs, marked);
+    const masked = buildMaskedShowOperationSource(
+      plan.decodedSource,
+      plan.operations[show.operationIndex],
+      glyphs,
+      marked,
+    );
     if (masked === undefined) return `text operation ${quoteShownText(show.text)} could not be rewritten safely.`;
     plan.operationReplacements.set(show.operationIndex, masked);
   }

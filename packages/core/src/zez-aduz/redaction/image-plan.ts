@@ -49,16 +49,24 @@ const ZERO = 0.001;
 const CORNER_MARGIN = 0.001;
 
 function rectsOverlap(first: PdfRect, second: PdfRect): boolean {
-  return Math.min(first.right, second.right) > Math.max(first.left, second.left)
-    && Math.min(first.top, second.top) > Math.max(first.bottom, second.bottom);
+  return (
+    Math.min(first.right, second.right) > Math.max(first.left, second.left) &&
+    Math.min(first.top, second.top) > Math.max(first.bottom, second.bottom)
+  );
 }
 
 function invert(matrix: Matrix): Matrix | undefined {
   const [a, b, c, d, e, f] = matrix;
   const determinant = a * d - b * c;
   if (Math.abs(determinant) <= ZERO) return undefined;
-  return [d / determinant, -b / determinant, -c / determinant, a / determinant,
-    (c * f - d * e) / determinant, (b * e - a * f) / determinant];
+  return [
+    d / determinant,
+    -b / determinant,
+    -c / determinant,
+    a / determinant,
+    (c * f - d * e) / determinant,
+    (b * e - a * f) / determinant,
+  ];
 }
 
 type AxisMapping = Pick<ImageRedactionPlan, "columnAxis" | "columnOriginAtMax" | "rowAxis" | "rowOriginAtMax">;
@@ -80,8 +88,11 @@ function axisMapping([a, b, c, d]: Matrix): AxisMapping {
  * image is inline in the resources, its transform is singular, or its
  * samples are not supported (`resolveSupportedImageInfo`).
  */
-export function resolveImageDrawUse(draw: ImageDrawRecord, context: ImageDrawContext,
-  targetRects: readonly PdfRect[]): ImageRedactionPlan | string | undefined {
+export function resolveImageDrawUse(
+  draw: ImageDrawRecord,
+  context: ImageDrawContext,
+  targetRects: readonly PdfRect[],
+): ImageRedactionPlan | string | undefined {
   const rect = quadBounds(transformRectToQuad(draw.ctm, 0, 0, 1, 1));
   if (!targetRects.some((target) => rectsOverlap(rect, target))) return undefined;
   const ref = draw.xObjectDict.get(PDFName.of(draw.name));
@@ -99,18 +110,30 @@ export function resolveImageDrawUse(draw: ImageDrawRecord, context: ImageDrawCon
   const info = resolveSupportedImageInfo(stream);
   if (typeof info === "string") return `Image XObject /${draw.name} is unsupported: ${info}`;
   return {
-    streamPlanIndex: draw.streamPlanIndex, operationIndex: draw.operationIndex, name: draw.name,
-    xObjectDict: draw.xObjectDict, ref, stream, rect, ...info, ...axisMapping(draw.ctm),
-    sampleMatrix, inverseSampleMatrix, pixelSelections: [],
+    streamPlanIndex: draw.streamPlanIndex,
+    operationIndex: draw.operationIndex,
+    name: draw.name,
+    xObjectDict: draw.xObjectDict,
+    ref,
+    stream,
+    rect,
+    ...info,
+    ...axisMapping(draw.ctm),
+    sampleMatrix,
+    inverseSampleMatrix,
+    pixelSelections: [],
   };
 }
 
 /** The overlap's fractions of `rect` along one axis, measured from the origin side. */
 function axisFractions(rect: PdfRect, overlap: PdfRect, axis: ImageAxis, originAtMax: boolean): [number, number] {
-  const [low, high, overlapLow, overlapHigh] = axis === "x"
-    ? [rect.left, rect.right, overlap.left, overlap.right] : [rect.bottom, rect.top, overlap.bottom, overlap.top];
+  const [low, high, overlapLow, overlapHigh] =
+    axis === "x"
+      ? [rect.left, rect.right, overlap.left, overlap.right]
+      : [rect.bottom, rect.top, overlap.bottom, overlap.top];
   const size = high - low;
-  return originAtMax ? [(high - overlapHigh) / size, (high - overlapLow) / size]
+  return originAtMax
+    ? [(high - overlapHigh) / size, (high - overlapLow) / size]
     : [(overlapLow - low) / size, (overlapHigh - low) / size];
 }
 
@@ -123,8 +146,10 @@ function axisFractions(rect: PdfRect, overlap: PdfRect, axis: ImageAxis, originA
 export function toImagePixelSelection(use: ImageRedactionPlan, targetRect: PdfRect): ImagePixelSelection | undefined {
   const { rect, pixelWidth: width, pixelHeight: height } = use;
   const overlap: PdfRect = {
-    left: Math.max(rect.left, targetRect.left), bottom: Math.max(rect.bottom, targetRect.bottom),
-    right: Math.min(rect.right, targetRect.right), top: Math.min(rect.top, targetRect.top),
+    left: Math.max(rect.left, targetRect.left),
+    bottom: Math.max(rect.bottom, targetRect.bottom),
+    right: Math.min(rect.right, targetRect.right),
+    top: Math.min(rect.top, targetRect.top),
   };
   if (!(overlap.right > overlap.left && overlap.top > overlap.bottom)) return undefined;
   if (!(rect.right > rect.left && rect.top > rect.bottom)) return undefined;
@@ -134,22 +159,30 @@ export function toImagePixelSelection(use: ImageRedactionPlan, targetRect: PdfRe
     const [columnStart, columnEnd] = axisFractions(rect, overlap, use.columnAxis, use.columnOriginAtMax === true);
     const [rowStart, rowEnd] = axisFractions(rect, overlap, use.rowAxis, use.rowOriginAtMax === true);
     pixelRect = {
-      left: Math.floor(columnStart * width), right: Math.ceil(columnEnd * width),
-      top: Math.floor(rowStart * height), bottom: Math.ceil(rowEnd * height),
+      left: Math.floor(columnStart * width),
+      right: Math.ceil(columnEnd * width),
+      top: Math.floor(rowStart * height),
+      bottom: Math.ceil(rowEnd * height),
     };
   } else {
-    const corners = rectCorners(targetRect).map((corner) => transformPoint(use.inverseSampleMatrix, corner.x, corner.y));
+    const corners = rectCorners(targetRect).map((corner) =>
+      transformPoint(use.inverseSampleMatrix, corner.x, corner.y),
+    );
     const us = corners.map((corner) => corner.x);
     const vs = corners.map((corner) => corner.y);
     pixelRect = {
-      left: Math.floor(Math.min(...us) * width) - 1, right: Math.ceil(Math.max(...us) * width) + 1,
-      top: Math.floor(Math.min(...vs) * height) - 1, bottom: Math.ceil(Math.max(...vs) * height) + 1,
+      left: Math.floor(Math.min(...us) * width) - 1,
+      right: Math.ceil(Math.max(...us) * width) + 1,
+      top: Math.floor(Math.min(...vs) * height) - 1,
+      bottom: Math.ceil(Math.max(...vs) * height) + 1,
     };
     exact = true;
   }
   const clamped = {
-    left: Math.max(0, pixelRect.left), top: Math.max(0, pixelRect.top),
-    right: Math.min(width, pixelRect.right), bottom: Math.min(height, pixelRect.bottom),
+    left: Math.max(0, pixelRect.left),
+    top: Math.max(0, pixelRect.top),
+    right: Math.min(width, pixelRect.right),
+    bottom: Math.min(height, pixelRect.bottom),
   };
   if (clamped.right <= clamped.left || clamped.bottom <= clamped.top) return undefined;
   return { pixelRect: clamped, targetRect, exact };
@@ -157,8 +190,10 @@ export function toImagePixelSelection(use: ImageRedactionPlan, targetRect: PdfRe
 
 function rectCorners(rect: PdfRect): Point[] {
   return [
-    { x: rect.left, y: rect.bottom }, { x: rect.right, y: rect.bottom },
-    { x: rect.right, y: rect.top }, { x: rect.left, y: rect.top },
+    { x: rect.left, y: rect.bottom },
+    { x: rect.right, y: rect.bottom },
+    { x: rect.right, y: rect.top },
+    { x: rect.left, y: rect.top },
   ];
 }
 
@@ -205,8 +240,11 @@ export function pixelCellMeetsBox(use: ImageRedactionPlan, column: number, row: 
   const v1 = (row + 1) / use.pixelHeight;
   const cell = transformRectToQuad(use.sampleMatrix, u0, v0, u1, v1);
   if (!rectsOverlap(quadBounds(cell), box)) return false;
-  const widened = (point: Point): boolean => point.x >= box.left - CORNER_MARGIN && point.x <= box.right + CORNER_MARGIN
-    && point.y >= box.bottom - CORNER_MARGIN && point.y <= box.top + CORNER_MARGIN;
+  const widened = (point: Point): boolean =>
+    point.x >= box.left - CORNER_MARGIN &&
+    point.x <= box.right + CORNER_MARGIN &&
+    point.y >= box.bottom - CORNER_MARGIN &&
+    point.y <= box.top + CORNER_MARGIN;
   if (cell.some(widened)) return true;
   const boxCorners = rectCorners(box);
   if (boxCorners.some((corner) => insideQuad(corner, cell))) return true;

@@ -5,7 +5,14 @@
 // uses. The old image stays for any other drawing, and to pruning.
 
 import { deflate } from "pako";
-import { PDFName, type PDFContext, type PDFDict, type PDFDocument, type PDFRawStream, type PDFRef } from "../streams/pdf-library";
+import {
+  PDFName,
+  type PDFContext,
+  type PDFDict,
+  type PDFDocument,
+  type PDFRawStream,
+  type PDFRef,
+} from "../streams/pdf-library";
 import type { ImageRedactionPlan } from "./image-plan";
 import { pixelCellMeetsBox } from "./image-plan";
 import { decodeImageBytesForRedaction, decodeSoftMaskBytesForRedaction } from "./image-samples";
@@ -22,15 +29,37 @@ const HIGH_BIT = 0x80;
 // Entries the new samples replace. /Alternates would keep other versions
 // of the unblanked image reachable.
 const IMAGE_EXCLUDED_KEYS: ReadonlySet<string> = new Set([
-  "Length", "Filter", "Decode", "DecodeParms", "ColorSpace", "BitsPerComponent", "Width", "Height", "SMask", "Mask",
-  "ImageMask", "Alternates",
+  "Length",
+  "Filter",
+  "Decode",
+  "DecodeParms",
+  "ColorSpace",
+  "BitsPerComponent",
+  "Width",
+  "Height",
+  "SMask",
+  "Mask",
+  "ImageMask",
+  "Alternates",
 ]);
 const STENCIL_EXCLUDED_KEYS: ReadonlySet<string> = new Set([
-  "Length", "Filter", "DecodeParms", "Width", "Height", "BitsPerComponent", "ColorSpace", "SMask", "Mask", "Alternates",
+  "Length",
+  "Filter",
+  "DecodeParms",
+  "Width",
+  "Height",
+  "BitsPerComponent",
+  "ColorSpace",
+  "SMask",
+  "Mask",
+  "Alternates",
 ]);
 
 /** Calls `visit` once for every pixel a selection of the plan blanks (a pixel under two boxes twice). */
-function forEachBlankedPixel(plan: ImageRedactionPlan, visit: (pixel: number, column: number, row: number) => void): void {
+function forEachBlankedPixel(
+  plan: ImageRedactionPlan,
+  visit: (pixel: number, column: number, row: number) => void,
+): void {
   for (const selection of plan.pixelSelections) {
     const { left, top, right, bottom } = selection.pixelRect;
     for (let row = top; row < bottom; row += 1) {
@@ -67,8 +96,13 @@ export function blankSoftMaskPixels(mask: Uint8Array, plan: ImageRedactionPlan):
   });
 }
 
-function flateStream(context: PDFContext, samples: Uint8Array, oldDict: PDFDict, excluded: ReadonlySet<string>,
-  entries: Record<string, unknown>): PDFRawStream {
+function flateStream(
+  context: PDFContext,
+  samples: Uint8Array,
+  oldDict: PDFDict,
+  excluded: ReadonlySet<string>,
+  entries: Record<string, unknown>,
+): PDFRawStream {
   const stream = context.stream(deflate(samples, { level: IMAGE_FLATE_LEVEL }), { Filter: "FlateDecode" });
   for (const [key, value] of oldDict.entries()) {
     if (!excluded.has(key.decodeText())) stream.dict.set(key, value);
@@ -80,27 +114,53 @@ function flateStream(context: PDFContext, samples: Uint8Array, oldDict: PDFDict,
 }
 
 /** The blanked image's stream: the old entries less the encoding, size and mask entries, then 8-bit output samples. */
-export function buildRedactedImageStream(context: PDFContext, plan: ImageRedactionPlan, samples: Uint8Array,
-  softMaskRef?: PDFRef): PDFRawStream {
+export function buildRedactedImageStream(
+  context: PDFContext,
+  plan: ImageRedactionPlan,
+  samples: Uint8Array,
+  softMaskRef?: PDFRef,
+): PDFRawStream {
   return flateStream(context, samples, plan.stream.dict, IMAGE_EXCLUDED_KEYS, {
-    Type: "XObject", Subtype: "Image", Width: plan.pixelWidth, Height: plan.pixelHeight, BitsPerComponent: 8,
-    ColorSpace: plan.outputColorSpace, SMask: softMaskRef, Mask: plan.maskArray,
+    Type: "XObject",
+    Subtype: "Image",
+    Width: plan.pixelWidth,
+    Height: plan.pixelHeight,
+    BitsPerComponent: 8,
+    ColorSpace: plan.outputColorSpace,
+    SMask: softMaskRef,
+    Mask: plan.maskArray,
   });
 }
 
 /** The blanked stencil mask's stream; its /Decode stays, so the blank bit keeps its meaning. */
-export function buildRedactedImageMaskStream(context: PDFContext, plan: ImageRedactionPlan, bits: Uint8Array): PDFRawStream {
+export function buildRedactedImageMaskStream(
+  context: PDFContext,
+  plan: ImageRedactionPlan,
+  bits: Uint8Array,
+): PDFRawStream {
   return flateStream(context, bits, plan.stream.dict, STENCIL_EXCLUDED_KEYS, {
-    Type: "XObject", Subtype: "Image", Width: plan.pixelWidth, Height: plan.pixelHeight, BitsPerComponent: 1,
+    Type: "XObject",
+    Subtype: "Image",
+    Width: plan.pixelWidth,
+    Height: plan.pixelHeight,
+    BitsPerComponent: 1,
     ImageMask: true,
   });
 }
 
 /** The blanked soft mask's stream: 8-bit DeviceGray. */
-export function buildRedactedSoftMaskStream(context: PDFContext, plan: ImageRedactionPlan, mask: Uint8Array): PDFRawStream {
+export function buildRedactedSoftMaskStream(
+  context: PDFContext,
+  plan: ImageRedactionPlan,
+  mask: Uint8Array,
+): PDFRawStream {
   const oldDict = plan.softMaskStream?.dict ?? plan.stream.dict;
   return flateStream(context, mask, oldDict, IMAGE_EXCLUDED_KEYS, {
-    Type: "XObject", Subtype: "Image", Width: plan.pixelWidth, Height: plan.pixelHeight, BitsPerComponent: 8,
+    Type: "XObject",
+    Subtype: "Image",
+    Width: plan.pixelWidth,
+    Height: plan.pixelHeight,
+    BitsPerComponent: 8,
     ColorSpace: "DeviceGray",
   });
 }
@@ -111,8 +171,12 @@ export function buildRedactedSoftMaskStream(context: PDFContext, plan: ImageReda
  * the old name as replaced, and plans the Do to name the new image. Fails
  * with the decoder's error; nothing is registered before decoding is done.
  */
-export function applyImageRedactionPlan(pdfDoc: PDFDocument, streamPlans: readonly RedactionStreamPlan[],
-  plan: ImageRedactionPlan, replacedNames: ReplacedName[]): void {
+export function applyImageRedactionPlan(
+  pdfDoc: PDFDocument,
+  streamPlans: readonly RedactionStreamPlan[],
+  plan: ImageRedactionPlan,
+  replacedNames: ReplacedName[],
+): void {
   const { context } = pdfDoc;
   const samples = decodeImageBytesForRedaction(plan);
   const softMask = decodeSoftMaskBytesForRedaction(plan);

@@ -6,7 +6,11 @@
 
 import { PdfEngineError } from "../contracts/engine-error";
 import {
-  buildSeparationRgbLookup, convertCmykToRgbBytes, expandIndexedSamples, expandSeparationSamples, invertSampleBytes,
+  buildSeparationRgbLookup,
+  convertCmykToRgbBytes,
+  expandIndexedSamples,
+  expandSeparationSamples,
+  invertSampleBytes,
 } from "../images/colour-conversion";
 import { decodeJpegToRgb } from "../images/jpeg-samples";
 import type { PDFStream } from "../streams/pdf-library";
@@ -43,10 +47,15 @@ function toOutputSamples(plan: ImageRedactionPlan, samples: Uint8Array): Uint8Ar
     case "DeviceCMYK":
       return convertCmykToRgbBytes(samples);
     case "Indexed":
-      return expandIndexedSamples(samples, plan.paletteBytes ?? new Uint8Array(0), plan.paletteChannels ?? 1,
-        plan.outputColorSpace === "DeviceRGB");
+      return expandIndexedSamples(
+        samples,
+        plan.paletteBytes ?? new Uint8Array(0),
+        plan.paletteChannels ?? 1,
+        plan.outputColorSpace === "DeviceRGB",
+      );
     case "Separation":
-      if (!plan.separationTintTransform) throw new PdfEngineError(`Image XObject /${plan.name} lost its tint transform.`);
+      if (!plan.separationTintTransform)
+        throw new PdfEngineError(`Image XObject /${plan.name} lost its tint transform.`);
       return expandSeparationSamples(samples, buildSeparationRgbLookup(plan.separationTintTransform));
     default:
       return samples;

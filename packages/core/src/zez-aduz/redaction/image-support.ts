@@ -3,12 +3,28 @@
 // samples are: filters, size, colour model, /Decode, colour-key and soft
 // masks. Every refusal is a sentence; nothing is decoded here.
 
-import { type ImageDecodeTransform, resolveImageDecodeTransform, type SeparationTintTransform } from "../images/colour-conversion";
 import {
-  getImageColorSpaceInfo, imageColorSpaceLabel, type ImageOutputColorSpace, type ImageSourceColorSpace,
+  type ImageDecodeTransform,
+  resolveImageDecodeTransform,
+  type SeparationTintTransform,
+} from "../images/colour-conversion";
+import {
+  getImageColorSpaceInfo,
+  imageColorSpaceLabel,
+  type ImageOutputColorSpace,
+  type ImageSourceColorSpace,
 } from "../images/colour-space";
 import { imageSizeIsDecodable, MAX_IMAGE_PIXELS } from "../images/jpeg-samples";
-import { PDFArray, PDFBool, PDFName, PDFNumber, PDFRef, PDFStream, type PDFDict, type PDFObject } from "../streams/pdf-library";
+import {
+  PDFArray,
+  PDFBool,
+  PDFName,
+  PDFNumber,
+  PDFRef,
+  PDFStream,
+  type PDFDict,
+  type PDFObject,
+} from "../streams/pdf-library";
 import { extractPdfStreamFilterNames } from "../streams/stream-filters";
 
 /** What an image's samples are, as far as redaction needs to know. */
@@ -35,7 +51,11 @@ export interface SupportedImageInfo {
 }
 
 const SUPPORTED_FILTER_CHAINS: ReadonlySet<string> = new Set([
-  "", "FlateDecode", "ASCII85Decode>FlateDecode", "RunLengthDecode", "DCTDecode",
+  "",
+  "FlateDecode",
+  "ASCII85Decode>FlateDecode",
+  "RunLengthDecode",
+  "DCTDecode",
 ]);
 const DCT_CHAIN = "DCTDecode";
 const MAX_SAMPLE = 255;
@@ -100,19 +120,34 @@ export function resolveColorKeyMaskFillValue(maskArray: readonly number[], chann
   return undefined;
 }
 
-function stencilInfo(dict: PDFDict, base: Pick<SupportedImageInfo, "pixelWidth" | "pixelHeight" | "sourceFilterChain">):
-  SupportedImageInfo | string {
-  if (dict.has(SMASK) || dict.has(MASK)) return "Image masks with nested masks are not supported by zez-aduz rectangle redaction yet.";
+function stencilInfo(
+  dict: PDFDict,
+  base: Pick<SupportedImageInfo, "pixelWidth" | "pixelHeight" | "sourceFilterChain">,
+): SupportedImageInfo | string {
+  if (dict.has(SMASK) || dict.has(MASK))
+    return "Image masks with nested masks are not supported by zez-aduz rectangle redaction yet.";
   const bits = dict.lookup(BITS);
-  if (!(bits instanceof PDFNumber && bits.asNumber() === 1)) return `ImageMask BitsPerComponent ${numberText(bits)} ${NOT_YET}`;
+  if (!(bits instanceof PDFNumber && bits.asNumber() === 1))
+    return `ImageMask BitsPerComponent ${numberText(bits)} ${NOT_YET}`;
   const decode = dict.lookup(DECODE);
   const pair = decode instanceof PDFArray ? numbersOf(decode) : undefined;
-  const blankBit = decode === undefined ? 0 : pair?.length === 2 && pair[0] + pair[1] === 1
-    && (pair[0] === 0 || pair[0] === 1) ? pair[0] : undefined;
+  const blankBit =
+    decode === undefined
+      ? 0
+      : pair?.length === 2 && pair[0] + pair[1] === 1 && (pair[0] === 0 || pair[0] === 1)
+        ? pair[0]
+        : undefined;
   if (blankBit === undefined) return "ImageMask Decode arrays are not supported by zez-aduz rectangle redaction yet.";
   return {
-    ...base, imageMask: true, channels: 1, fillValue: MAX_SAMPLE, outputColorSpace: "DeviceGray", sourceChannels: 1,
-    sourceColorSpace: "DeviceGray", invertSamples: false, imageMaskBlankBit: blankBit as 0 | 1,
+    ...base,
+    imageMask: true,
+    channels: 1,
+    fillValue: MAX_SAMPLE,
+    outputColorSpace: "DeviceGray",
+    sourceChannels: 1,
+    sourceColorSpace: "DeviceGray",
+    invertSamples: false,
+    imageMaskBlankBit: blankBit as 0 | 1,
     softMaskInvertSamples: false,
   };
 }
@@ -122,10 +157,12 @@ function softMaskOf(dict: PDFDict, width: number, height: number): { stream: PDF
   const entry = dict.get(SMASK);
   if (!(entry instanceof PDFRef)) return "Soft masks must be indirect image streams for zez-aduz rectangle redaction.";
   const stream = dict.context.lookup(entry);
-  if (!(stream instanceof PDFStream)) return "Soft mask image stream could not be resolved for zez-aduz rectangle redaction.";
+  if (!(stream instanceof PDFStream))
+    return "Soft mask image stream could not be resolved for zez-aduz rectangle redaction.";
   const maskDict = stream.dict;
   const subtype = maskDict.lookup(SUBTYPE);
-  if (!(subtype instanceof PDFName && subtype.decodeText() === "Image")) return "Soft mask stream is not an image XObject.";
+  if (!(subtype instanceof PDFName && subtype.decodeText() === "Image"))
+    return "Soft mask stream is not an image XObject.";
   if (maskDict.has(SMASK) || maskDict.has(MASK) || maskDict.has(IMAGE_MASK)) {
     return "Nested or masked soft-mask image XObjects are not supported by zez-aduz rectangle redaction yet.";
   }
@@ -134,8 +171,11 @@ function softMaskOf(dict: PDFDict, width: number, height: number): { stream: PDF
     return `Soft mask filter chain ${filterChain(stream, " > ") ?? "unknown"} ${NOT_YET}`;
   }
   const bits = maskDict.lookup(BITS);
-  if (positiveSize(maskDict, WIDTH) !== width || positiveSize(maskDict, HEIGHT) !== height
-    || !(bits instanceof PDFNumber && bits.asNumber() === 8)) {
+  if (
+    positiveSize(maskDict, WIDTH) !== width ||
+    positiveSize(maskDict, HEIGHT) !== height ||
+    !(bits instanceof PDFNumber && bits.asNumber() === 8)
+  ) {
     return "Soft mask dimensions or bit depth do not match the base image for zez-aduz rectangle redaction.";
   }
   if (maskDict.has(PDFName.of("ColorSpace"))) {
@@ -148,17 +188,23 @@ function softMaskOf(dict: PDFDict, width: number, height: number): { stream: PDF
 }
 
 /** The colour-key /Mask array and the fill it allows, or the sentence that refuses it. */
-function colourKeyOf(dict: PDFDict, sourceColorSpace: ImageSourceColorSpace, sourceChannels: number,
-  decode: ImageDecodeTransform): { maskArray: number[]; fillValue: number } | string {
+function colourKeyOf(
+  dict: PDFDict,
+  sourceColorSpace: ImageSourceColorSpace,
+  sourceChannels: number,
+  decode: ImageDecodeTransform,
+): { maskArray: number[]; fillValue: number } | string {
   const mask = dict.lookup(MASK);
   if (!(mask instanceof PDFArray)) {
     return "Image XObjects whose /Mask is a mask image are not supported by zez-aduz rectangle redaction yet.";
   }
-  if (dict.has(SMASK)) return "Image XObjects that combine /Mask and /SMask are not supported by zez-aduz rectangle redaction yet.";
+  if (dict.has(SMASK))
+    return "Image XObjects that combine /Mask and /SMask are not supported by zez-aduz rectangle redaction yet.";
   if (sourceColorSpace !== "DeviceRGB" && sourceColorSpace !== "DeviceGray") {
     return "Color-key masks are only supported for DeviceRGB/DeviceGray image XObjects during zez-aduz rectangle redaction.";
   }
-  if (decode.invertSamples) return "Color-key masks with non-default Decode arrays are not supported by zez-aduz rectangle redaction yet.";
+  if (decode.invertSamples)
+    return "Color-key masks with non-default Decode arrays are not supported by zez-aduz rectangle redaction yet.";
   const maskArray = numbersOf(mask);
   const fillValue = maskArray && resolveColorKeyMaskFillValue(maskArray, sourceChannels);
   if (!maskArray || fillValue === undefined) {
@@ -186,8 +232,10 @@ export function resolveSupportedImageInfo(stream: PDFStream): SupportedImageInfo
   const pixelHeight = positiveSize(dict, HEIGHT);
   if (pixelWidth === undefined || pixelHeight === undefined) return "Image dimensions are missing or invalid.";
   if (!imageSizeIsDecodable(pixelWidth, pixelHeight, CMYK_CHANNELS)) {
-    return `Image of ${pixelWidth} x ${pixelHeight} pixels is beyond the ${MAX_IMAGE_PIXELS}-pixel limit of zez-aduz`
-      + " rectangle redaction.";
+    return (
+      `Image of ${pixelWidth} x ${pixelHeight} pixels is beyond the ${MAX_IMAGE_PIXELS}-pixel limit of zez-aduz` +
+      " rectangle redaction."
+    );
   }
   const base = { pixelWidth, pixelHeight, sourceFilterChain };
   const imageMask = dict.lookup(IMAGE_MASK);
@@ -215,10 +263,20 @@ export function resolveSupportedImageInfo(stream: PDFStream): SupportedImageInfo
     softMask = found;
   }
   return {
-    ...base, imageMask: false, channels: space.outputChannels, fillValue, outputColorSpace: space.outputColorSpace,
-    sourceChannels: space.sourceChannels, sourceColorSpace: space.sourceColorSpace, invertSamples: decode.invertSamples,
-    imageMaskBlankBit: 0, maskArray, softMaskStream: softMask?.stream, softMaskInvertSamples: softMask?.invert ?? false,
-    paletteBytes: space.paletteBytes, paletteChannels: space.paletteChannels,
+    ...base,
+    imageMask: false,
+    channels: space.outputChannels,
+    fillValue,
+    outputColorSpace: space.outputColorSpace,
+    sourceChannels: space.sourceChannels,
+    sourceColorSpace: space.sourceColorSpace,
+    invertSamples: decode.invertSamples,
+    imageMaskBlankBit: 0,
+    maskArray,
+    softMaskStream: softMask?.stream,
+    softMaskInvertSamples: softMask?.invert ?? false,
+    paletteBytes: space.paletteBytes,
+    paletteChannels: space.paletteChannels,
     separationTintTransform: space.separationTintTransform,
   };
 }

@@ -28,8 +28,11 @@ function groupByOperand(glyphs: readonly GlyphBox[]): Map<number, number[]> {
 }
 
 /** The TJ array's parts without the removed glyphs; undefined when a removed glyph has no advance. */
-function maskedParts(operation: ContentStreamOperation, glyphs: readonly GlyphBox[],
-  removedIndexes: ReadonlySet<number>): string[] | undefined {
+function maskedParts(
+  operation: ContentStreamOperation,
+  glyphs: readonly GlyphBox[],
+  removedIndexes: ReadonlySet<number>,
+): string[] | undefined {
   const byOperand = groupByOperand(glyphs);
   const parts: string[] = [];
   // The hex digits of the kept bytes since the last gap.
@@ -77,15 +80,19 @@ function maskedParts(operation: ContentStreamOperation, glyphs: readonly GlyphBo
  * operator or when a removed glyph has no finite advance (a zero font
  * size).
  */
-export function buildMaskedShowOperationSource(decodedSource: string, operation: ContentStreamOperation,
-  glyphs: readonly GlyphBox[], removedIndexes: ReadonlySet<number>): string | undefined {
+export function buildMaskedShowOperationSource(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  glyphs: readonly GlyphBox[],
+  removedIndexes: ReadonlySet<number>,
+): string | undefined {
   const { operator, operands } = operation;
-  if (operator !== "Tj" && operator !== "TJ" && operator !== "'" && operator !== "\"") return undefined;
+  if (operator !== "Tj" && operator !== "TJ" && operator !== "'" && operator !== '"') return undefined;
   const parts = maskedParts(operation, glyphs, removedIndexes);
   if (!parts) return undefined;
   const array = `[${parts.join(" ")}] TJ`;
   if (operator === "'") return `T* ${array}`;
-  if (operator === "\"") {
+  if (operator === '"') {
     if (operands.length < 2) return undefined;
     const raw = (index: number): string => decodedSource.slice(operands[index].start, operands[index].end);
     return `${raw(0)} Tw ${raw(1)} Tc T* ${array}`;

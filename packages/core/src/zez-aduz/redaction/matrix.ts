@@ -52,7 +52,9 @@ export function toMatrix(values: readonly unknown[]): Matrix | undefined {
 /** The image of the rectangle (x0, y0)-(x1, y1) in quad order. */
 export function transformRectToQuad(matrix: Matrix, x0: number, y0: number, x1: number, y1: number): Quad {
   return [
-    transformPoint(matrix, x0, y0), transformPoint(matrix, x1, y0),
-    transformPoint(matrix, x1, y1), transformPoint(matrix, x0, y1),
+    transformPoint(matrix, x0, y0),
+    transformPoint(matrix, x1, y0),
+    transformPoint(matrix, x1, y1),
+    transformPoint(matrix, x0, y1),
   ];
 }

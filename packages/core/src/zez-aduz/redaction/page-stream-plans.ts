@@ -48,15 +48,25 @@ function contentEntries(page: PdfPageLike): ContentStreamEntry[] {
   const raw = page.node.get(CONTENTS);
   const contents = raw instanceof PDFRef ? page.doc.context.lookup(raw) : raw;
   if (contents instanceof PDFStream) {
-    return [{ streamIndex: 0, stream: contents, ...(raw instanceof PDFRef ? { ref: raw } : {}),
-      container: { kind: "direct", page: page.node } }];
+    return [
+      {
+        streamIndex: 0,
+        stream: contents,
+        ...(raw instanceof PDFRef ? { ref: raw } : {}),
+        container: { kind: "direct", page: page.node },
+      },
+    ];
   }
   if (!(contents instanceof PDFArray)) return [];
   return contents.asArray().map((element, index) => {
     const stream = element instanceof PDFRef ? page.doc.context.lookup(element) : element;
     if (!(stream instanceof PDFStream)) throw new Error(`Content stream ${index + 1} of the page is not a stream.`);
-    return { streamIndex: index, stream, ...(element instanceof PDFRef ? { ref: element } : {}),
-      container: { kind: "array", array: contents, index } };
+    return {
+      streamIndex: index,
+      stream,
+      ...(element instanceof PDFRef ? { ref: element } : {}),
+      container: { kind: "array", array: contents, index },
+    };
   });
 }
 
@@ -71,16 +81,22 @@ export function buildPageStreamPlans(page: PdfPageLike): PageStreamPlans {
   const pageNumber = page.doc.getPages().findIndex((candidate) => candidate.node === page.node) + 1;
   const warnings: string[] = [];
   const streamPlans = contentEntries(page).map((entry, position) => {
-    const unsupported = entry.stream.dict.keys().map((key) => key.decodeText())
+    const unsupported = entry.stream.dict
+      .keys()
+      .map((key) => key.decodeText())
       .filter((key) => !SUPPORTED_STREAM_KEYS.has(key));
     if (unsupported.length > 0) {
-      throw new Error(`Content stream dictionary keys ${unsupported.map((key) => `/${key}`).join(", ")}`
-        + " are not supported by zez-aduz rectangle redaction yet.");
+      throw new Error(
+        `Content stream dictionary keys ${unsupported.map((key) => `/${key}`).join(", ")}` +
+          " are not supported by zez-aduz rectangle redaction yet.",
+      );
     }
     const filters = extractPdfStreamFilterNames(entry.stream);
     if (filters.length > 1) {
-      warnings.push(`Page ${pageNumber} stream ${position + 1} uses filter chain ${filters.join(" > ")}; `
-        + "zez-aduz redaction will rewrite it as FlateDecode.");
+      warnings.push(
+        `Page ${pageNumber} stream ${position + 1} uses filter chain ${filters.join(" > ")}; ` +
+          "zez-aduz redaction will rewrite it as FlateDecode.",
+      );
     }
     return createRedactionStreamPlan(entry);
   });

@@ -2,7 +2,11 @@
 // redaction engine does not place glyph by glyph; a boxed page that paints
 // one holding text or images cannot be redacted with certainty.
 
-import { parseContentStreamOperations, TEXT_SHOWING_OPERATORS, type ContentStreamOperation } from "../operations/operations";
+import {
+  parseContentStreamOperations,
+  TEXT_SHOWING_OPERATORS,
+  type ContentStreamOperation,
+} from "../operations/operations";
 import { latin1BytesToString } from "../syntax/latin1";
 import { PDFDict, PDFName, PDFNumber, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
@@ -51,8 +55,12 @@ function namedEntry(resources: PDFDict | undefined, category: PDFName, name: str
  * that group or pattern holds text or images (or cannot be read);
  * undefined for any other operation.
  */
-export function explainPaintedTextGroup(operation: ContentStreamOperation, resources: PDFDict | undefined,
-  pdfDoc: PDFDocument, cache: PaintedGroupCache): string | undefined {
+export function explainPaintedTextGroup(
+  operation: ContentStreamOperation,
+  resources: PDFDict | undefined,
+  pdfDoc: PDFDocument,
+  cache: PaintedGroupCache,
+): string | undefined {
   const { operator } = operation;
   if (operator !== "gs" && operator !== "scn" && operator !== "SCN") return undefined;
   const name = lastName(operation);
@@ -62,8 +70,10 @@ export function explainPaintedTextGroup(operation: ContentStreamOperation, resou
     const mask = state instanceof PDFDict ? state.lookup(SMASK) : undefined;
     const group = mask instanceof PDFDict ? mask.lookup(GROUP) : undefined;
     if (!(group instanceof PDFStream) || !holdsTextOrImages(group, cache)) return undefined;
-    return `the soft mask of graphics state /${name} holds text or images, which zez-aduz rectangle redaction cannot`
-      + " place. Flatten the page first.";
+    return (
+      `the soft mask of graphics state /${name} holds text or images, which zez-aduz rectangle redaction cannot` +
+      " place. Flatten the page first."
+    );
   }
   const pattern = namedEntry(resources, PATTERN, name, pdfDoc);
   if (!(pattern instanceof PDFStream)) return undefined;
@@ -71,6 +81,8 @@ export function explainPaintedTextGroup(operation: ContentStreamOperation, resou
   if (!(type instanceof PDFNumber) || type.asNumber() !== TILING_PATTERN || !holdsTextOrImages(pattern, cache)) {
     return undefined;
   }
-  return `the tiling pattern /${name} holds text or images, which zez-aduz rectangle redaction cannot place.`
-    + " Flatten the page first.";
+  return (
+    `the tiling pattern /${name} holds text or images, which zez-aduz rectangle redaction cannot place.` +
+    " Flatten the page first."
+  );
 }

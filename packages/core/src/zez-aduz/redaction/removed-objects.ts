@@ -53,6 +53,7 @@ export function detachRemovedObjects(pdfDoc: PDFDocument, removed: RemovedObject
  * once nothing draws it. Answers how many links were cut.
  */
 export function cutLinksToRemovedObjects(pdfDoc: PDFDocument, removedAnnotationRefs: ReadonlySet<PDFRef>): number {
-  return cutStructureLinksToRemoved(pdfDoc, removedAnnotationRefs,
-    () => collectReachableRefs(pdfDoc, (dict: PDFDict) => structureLinkEntries(dict)));
+  return cutStructureLinksToRemoved(pdfDoc, removedAnnotationRefs, () =>
+    collectReachableRefs(pdfDoc, (dict: PDFDict) => structureLinkEntries(dict)),
+  );
 }

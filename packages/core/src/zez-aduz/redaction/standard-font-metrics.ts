@@ -9,14 +9,28 @@ type StandardFontName = Parameters<typeof Font.load>[0];
 
 /** Base-font names measured with one of the standard fonts. */
 export const STANDARD_FONT_ALIASES: ReadonlyMap<string, StandardFontName> = new Map<string, StandardFontName>([
-  ["Helvetica", "Helvetica"], ["Arial", "Helvetica"], ["ArialMT", "Helvetica"],
-  ["Helvetica-Bold", "Helvetica-Bold"], ["Arial,Bold", "Helvetica-Bold"], ["Arial-BoldMT", "Helvetica-Bold"],
-  ["Helvetica-Oblique", "Helvetica-Oblique"], ["Helvetica-BoldOblique", "Helvetica-BoldOblique"],
-  ["Times-Roman", "Times-Roman"], ["TimesNewRoman", "Times-Roman"], ["TimesNewRomanPSMT", "Times-Roman"],
-  ["Times-Bold", "Times-Bold"], ["Times-Italic", "Times-Italic"], ["Times-BoldItalic", "Times-BoldItalic"],
-  ["Courier", "Courier"], ["CourierNew", "Courier"], ["CourierNewPSMT", "Courier"],
-  ["Courier-Bold", "Courier-Bold"], ["Courier-Oblique", "Courier-Oblique"],
-  ["Courier-BoldOblique", "Courier-BoldOblique"], ["Symbol", "Symbol"], ["ZapfDingbats", "ZapfDingbats"],
+  ["Helvetica", "Helvetica"],
+  ["Arial", "Helvetica"],
+  ["ArialMT", "Helvetica"],
+  ["Helvetica-Bold", "Helvetica-Bold"],
+  ["Arial,Bold", "Helvetica-Bold"],
+  ["Arial-BoldMT", "Helvetica-Bold"],
+  ["Helvetica-Oblique", "Helvetica-Oblique"],
+  ["Helvetica-BoldOblique", "Helvetica-BoldOblique"],
+  ["Times-Roman", "Times-Roman"],
+  ["TimesNewRoman", "Times-Roman"],
+  ["TimesNewRomanPSMT", "Times-Roman"],
+  ["Times-Bold", "Times-Bold"],
+  ["Times-Italic", "Times-Italic"],
+  ["Times-BoldItalic", "Times-BoldItalic"],
+  ["Courier", "Courier"],
+  ["CourierNew", "Courier"],
+  ["CourierNewPSMT", "Courier"],
+  ["Courier-Bold", "Courier-Bold"],
+  ["Courier-Oblique", "Courier-Oblique"],
+  ["Courier-BoldOblique", "Courier-BoldOblique"],
+  ["Symbol", "Symbol"],
+  ["ZapfDingbats", "ZapfDingbats"],
 ]);
 
 // A subset font's name starts with six capital letters and a plus sign.
@@ -77,11 +91,16 @@ function buildBaseTable(key: string): (string | undefined)[] {
  * at 39 and 96 unless the base is MacRomanEncoding). Callers copy before
  * changing it.
  */
-export function standardBaseGlyphNames(font: StandardFontName, baseEncoding: string | undefined):
-  readonly (string | undefined)[] {
+export function standardBaseGlyphNames(
+  font: StandardFontName,
+  baseEncoding: string | undefined,
+): readonly (string | undefined)[] {
   const builtIn = baseEncoding === undefined && (font === "Symbol" || font === "ZapfDingbats");
-  const key = builtIn ? font : baseEncoding === "WinAnsiEncoding" || baseEncoding === "MacRomanEncoding"
-    ? baseEncoding : "other";
+  const key = builtIn
+    ? font
+    : baseEncoding === "WinAnsiEncoding" || baseEncoding === "MacRomanEncoding"
+      ? baseEncoding
+      : "other";
   let table = encodingTables.get(key);
   if (!table) {
     table = buildBaseTable(key);

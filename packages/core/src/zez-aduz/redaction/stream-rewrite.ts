@@ -6,7 +6,14 @@
 
 import { PdfEngineError } from "../contracts/engine-error";
 import { buildFlateContentStream, buildReplacementFlateStream } from "../edit/content-stream-splice";
-import { PDFArray, PDFDict as PDFDictClass, PDFName, PDFRef, type PDFDict, type PDFDocument } from "../streams/pdf-library";
+import {
+  PDFArray,
+  PDFDict as PDFDictClass,
+  PDFName,
+  PDFRef,
+  type PDFDict,
+  type PDFDocument,
+} from "../streams/pdf-library";
 import type { PdfRect } from "./coverage";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 
@@ -34,8 +41,12 @@ function namesInSource(source: string, name: string): boolean {
  * removed), and the original's dictionary drops the new names, which only
  * the clone draws. A form without resources of its own is left as it is.
  */
-function ownResourcesForClone(pdfDoc: PDFDocument, clone: PDFDict, source: string,
-  replacedNames: readonly ReplacedName[]): void {
+function ownResourcesForClone(
+  pdfDoc: PDFDocument,
+  clone: PDFDict,
+  source: string,
+  replacedNames: readonly ReplacedName[],
+): void {
   const resources = clone.lookup(RESOURCES);
   if (!(resources instanceof PDFDictClass)) return;
   const xObjects = resources.lookup(XOBJECT);
@@ -90,8 +101,12 @@ function ownContentsArray(pageNode: PDFDict): PDFArray | undefined {
  * points this page's /Contents (its slot of the array, or the entry) at it.
  * The old object is left to whatever else draws it, and to pruning.
  */
-export function replacePageContentStream(pdfDoc: PDFDocument, pageNode: PDFDict, streamPlan: RedactionStreamPlan,
-  nextSource: string): void {
+export function replacePageContentStream(
+  pdfDoc: PDFDocument,
+  pageNode: PDFDict,
+  streamPlan: RedactionStreamPlan,
+  nextSource: string,
+): void {
   const { entry } = streamPlan;
   if (entry.parentDoInvocation || entry.container.kind === "xobject") throw new PdfEngineError(FORM_IN_PLACE_MESSAGE);
   const ref = pdfDoc.context.register(buildReplacementFlateStream(pdfDoc.context, entry.stream.dict, nextSource));
@@ -113,16 +128,25 @@ export function replacePageContentStream(pdfDoc: PDFDocument, pageNode: PDFDict,
  * ownResourcesForClone). Fails when the invocation is
  * lost, or its Do is not there, has no name, or is already changed.
  */
-export function cloneFormXObjectForRedaction(pdfDoc: PDFDocument, streamPlans: readonly RedactionStreamPlan[],
-  streamPlan: RedactionStreamPlan, nextSource: string, replacedNames: ReplacedName[]): void {
+export function cloneFormXObjectForRedaction(
+  pdfDoc: PDFDocument,
+  streamPlans: readonly RedactionStreamPlan[],
+  streamPlan: RedactionStreamPlan,
+  nextSource: string,
+  replacedNames: ReplacedName[],
+): void {
   const invocation = streamPlan.entry.parentDoInvocation;
   if (!invocation) throw new PdfEngineError(LOST_INVOCATION_MESSAGE);
   const parent = streamPlans[invocation.parentStreamPlanIndex];
   const doOperation = parent?.operations[invocation.operationIndex];
   const nameOperand = doOperation?.operands[doOperation.operands.length - 1];
-  if (!parent || doOperation?.operator !== "Do" || nameOperand?.kind !== "name"
-    || parent.operationIndexesToRemove.has(invocation.operationIndex)
-    || parent.operationReplacements.has(invocation.operationIndex)) {
+  if (
+    !parent ||
+    doOperation?.operator !== "Do" ||
+    nameOperand?.kind !== "name" ||
+    parent.operationIndexesToRemove.has(invocation.operationIndex) ||
+    parent.operationReplacements.has(invocation.operationIndex)
+  ) {
     throw new PdfEngineError(REBIND_FAILURE_MESSAGE);
   }
   const { xObjectDict } = invocation;
@@ -133,8 +157,12 @@ export function cloneFormXObjectForRedaction(pdfDoc: PDFDocument, streamPlans: r
   xObjectDict.set(PDFName.of(name), ref);
   replacedNames.push({ xObjectDict, name: invocation.name, newName: name });
   const doSource = parent.decodedSource.slice(doOperation.start, doOperation.end);
-  parent.operationReplacements.set(invocation.operationIndex, doSource.slice(0, nameOperand.start - doOperation.start)
-    + `/${name}` + doSource.slice(nameOperand.end - doOperation.start));
+  parent.operationReplacements.set(
+    invocation.operationIndex,
+    doSource.slice(0, nameOperand.start - doOperation.start) +
+      `/${name}` +
+      doSource.slice(nameOperand.end - doOperation.start),
+  );
 }
 
 /** A number as an integer when integral, else rounded to six decimals in its shortest form. */
@@ -150,8 +178,12 @@ export function formatOverlayNumber(value: number): string {
  * The overlay first closes every q the content left open (an unbalanced
  * content would otherwise keep its transform and clip for the boxes).
  */
-export function wrapPageContentsWithOverlay(pdfDoc: PDFDocument, pageNode: PDFDict, targetRects: readonly PdfRect[],
-  unclosedSaves = 0): void {
+export function wrapPageContentsWithOverlay(
+  pdfDoc: PDFDocument,
+  pageNode: PDFDict,
+  targetRects: readonly PdfRect[],
+  unclosedSaves = 0,
+): void {
   const { context } = pdfDoc;
   const raw = pageNode.get(CONTENTS);
   const contents = pageNode.lookup(CONTENTS);

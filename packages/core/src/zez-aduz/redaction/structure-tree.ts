@@ -10,7 +10,13 @@
 import { MARKED_CONTENT_TEXT_KEYS } from "../edit/marked-content";
 import type { MarkedContentContext } from "../edit/marked-content-plan";
 import {
-  PDFArray, PDFDict, PDFName, PDFNumber, PDFRef, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNumber,
+  PDFRef,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 
 const STRUCT_TREE_ROOT = PDFName.of("StructTreeRoot");
@@ -91,30 +97,40 @@ function lookupNumberTree(pdfDoc: PDFDocument, tree: PDFObject | undefined, key:
     }
     const kids = node.lookup(TREE_KIDS);
     if (!(kids instanceof PDFArray)) return undefined;
-    node = kids.asArray().map((kid) => resolve(pdfDoc, kid)).find((kid) => {
-      const limits = kid instanceof PDFDict ? kid.lookup(LIMITS) : undefined;
-      const [low, high] = limits instanceof PDFArray ? [limits.get(0), limits.get(1)] : [];
-      return low instanceof PDFNumber && high instanceof PDFNumber && low.asNumber() <= key && key <= high.asNumber();
-    });
+    node = kids
+      .asArray()
+      .map((kid) => resolve(pdfDoc, kid))
+      .find((kid) => {
+        const limits = kid instanceof PDFDict ? kid.lookup(LIMITS) : undefined;
+        const [low, high] = limits instanceof PDFArray ? [limits.get(0), limits.get(1)] : [];
+        return low instanceof PDFNumber && high instanceof PDFNumber && low.asNumber() <= key && key <= high.asNumber();
+      });
   }
   return undefined;
 }
 
 /** The elements the parent tree gives for `ids` under a /StructParents key. */
-function parentTreeElements(pdfDoc: PDFDocument, structParents: PDFObject | undefined,
-  ids: ReadonlySet<number>): PDFDict[] {
+function parentTreeElements(
+  pdfDoc: PDFDocument,
+  structParents: PDFObject | undefined,
+  ids: ReadonlySet<number>,
+): PDFDict[] {
   const root = pdfDoc.catalog.lookup(STRUCT_TREE_ROOT);
   const key = resolve(pdfDoc, structParents);
   if (!(root instanceof PDFDict) || !(key instanceof PDFNumber)) return [];
   const list = resolve(pdfDoc, lookupNumberTree(pdfDoc, root.get(PARENT_TREE), key.asNumber()));
   if (!(list instanceof PDFArray)) return [];
-  return [...ids].map((id) => resolve(pdfDoc, list.get(id))).filter((element): element is PDFDict =>
-    element instanceof PDFDict);
+  return [...ids]
+    .map((id) => resolve(pdfDoc, list.get(id)))
+    .filter((element): element is PDFDict => element instanceof PDFDict);
 }
 
 /** The context a kid's marked-content id belongs to: the page it names, or the stream /Stm names. */
-function kidMarkedContent(pdfDoc: PDFDocument, kid: PDFObject, inheritedPage: PDFObject | undefined):
-  { id: number; page?: PDFObject; stream?: PDFObject } | undefined {
+function kidMarkedContent(
+  pdfDoc: PDFDocument,
+  kid: PDFObject,
+  inheritedPage: PDFObject | undefined,
+): { id: number; page?: PDFObject; stream?: PDFObject } | undefined {
   if (kid instanceof PDFNumber) return { id: kid.asNumber(), page: inheritedPage };
   const dict = resolve(pdfDoc, kid);
   const id = dict instanceof PDFDict ? dict.get(MCID) : undefined;
@@ -202,7 +218,9 @@ function kidTargets(pdfDoc: PDFDocument, kid: PDFObject): PDFRef[] {
   const dict = resolve(pdfDoc, kid);
   const links = dict instanceof PDFDict ? structureLinkEntries(dict) : undefined;
   if (!links) return [];
-  return [...links].map((key) => (dict as PDFDict).get(key)).filter((target): target is PDFRef => target instanceof PDFRef);
+  return [...links]
+    .map((key) => (dict as PDFDict).get(key))
+    .filter((target): target is PDFRef => target instanceof PDFRef);
 }
 
 /**
@@ -214,8 +232,11 @@ function kidTargets(pdfDoc: PDFDocument, kid: PDFObject): PDFRef[] {
  * when the tree has a link to an object not removed. Answers how many
  * kids were cut.
  */
-export function cutStructureLinksToRemoved(pdfDoc: PDFDocument, removed: ReadonlySet<PDFRef>,
-  reachableOutside: () => ReadonlySet<PDFRef>): number {
+export function cutStructureLinksToRemoved(
+  pdfDoc: PDFDocument,
+  removed: ReadonlySet<PDFRef>,
+  reachableOutside: () => ReadonlySet<PDFRef>,
+): number {
   let reachable: ReadonlySet<PDFRef> | undefined;
   let cutCount = 0;
   walkStructureTree(pdfDoc, ({ kids }) => {

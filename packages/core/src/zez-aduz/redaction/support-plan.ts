@@ -59,7 +59,9 @@ export function mergeRedactionsByPage(redactions: readonly RectRedaction[]): { p
     byPage.set(redaction.page, boxes);
   }
   const order = (page: number): number => (Number.isFinite(page) ? page : Number.POSITIVE_INFINITY);
-  return [...byPage].map(([page, boxes]) => ({ page, boxes })).sort((first, second) => order(first.page) - order(second.page));
+  return [...byPage]
+    .map(([page, boxes]) => ({ page, boxes }))
+    .sort((first, second) => order(first.page) - order(second.page));
 }
 
 function boxIsFinite(box: RedactionBox): boolean {
@@ -67,19 +69,28 @@ function boxIsFinite(box: RedactionBox): boolean {
 }
 
 function liesWithin(rect: PdfRect, outer: PdfRect, margin: number): boolean {
-  return rect.left >= outer.left - margin && rect.right <= outer.right + margin
-    && rect.bottom >= outer.bottom - margin && rect.top <= outer.top + margin;
+  return (
+    rect.left >= outer.left - margin &&
+    rect.right <= outer.right + margin &&
+    rect.bottom >= outer.bottom - margin &&
+    rect.top <= outer.top + margin
+  );
 }
 
 /** Records the removal of wholly covered inline images; answers the sentence for one only partly covered. */
-function planInlineImages(analysis: ContentAnalysis, streamPlans: RedactionStreamPlan[],
-  targetRects: readonly PdfRect[]): string | undefined {
+function planInlineImages(
+  analysis: ContentAnalysis,
+  streamPlans: RedactionStreamPlan[],
+  targetRects: readonly PdfRect[],
+): string | undefined {
   for (const image of analysis.inlineImages) {
     if (!quadIntersectsRects(image.quad, targetRects)) continue;
     const bounds = quadBounds(image.quad);
     if (!targetRects.some((rect) => liesWithin(bounds, rect, INLINE_IMAGE_MARGIN))) {
-      return "an inline image is only partly covered by a redaction box; zez-aduz cannot blank part of an inline image"
-        + " yet. Cover the whole image or flatten the page first.";
+      return (
+        "an inline image is only partly covered by a redaction box; zez-aduz cannot blank part of an inline image" +
+        " yet. Cover the whole image or flatten the page first."
+      );
     }
     for (const index of image.operationIndexes) streamPlans[image.streamPlanIndex].operationIndexesToRemove.add(index);
   }
@@ -87,8 +98,11 @@ function planInlineImages(analysis: ContentAnalysis, streamPlans: RedactionStrea
 }
 
 /** The plans of the image drawings under the boxes, or the sentence of the first image that cannot be blanked. */
-function planImageDraws(pdfDoc: PDFDocument, analysis: ContentAnalysis, targetRects: readonly PdfRect[]):
-  ImageRedactionPlan[] | string {
+function planImageDraws(
+  pdfDoc: PDFDocument,
+  analysis: ContentAnalysis,
+  targetRects: readonly PdfRect[],
+): ImageRedactionPlan[] | string {
   const plans: ImageRedactionPlan[] = [];
   for (const draw of analysis.imageDraws) {
     const use = resolveImageDrawUse(draw, { pdfDoc }, targetRects);
@@ -110,12 +124,17 @@ function takesGlyphPath(analysis: ContentAnalysis): boolean {
  * is complete. Pages whose glyphs cannot all be placed remove text by the
  * pdf.js items in `textItems`.
  */
-function planPageContent(analysis: ContentAnalysis, streamPlans: RedactionStreamPlan[],
-  targetRects: readonly PdfRect[], textItems: readonly PageTextItem[] | undefined): string | undefined {
-  const textFailure = textItems === undefined
-    ? planGlyphGeometryRedaction(streamPlans, analysis.showOperations, targetRects)
-    : findUnreadableTextUnderBoxes(analysis.showOperations, textItems, targetRects)
-      ?? planAlignedTextItemRedaction(streamPlans, analysis.showOperations, textItems, targetRects);
+function planPageContent(
+  analysis: ContentAnalysis,
+  streamPlans: RedactionStreamPlan[],
+  targetRects: readonly PdfRect[],
+  textItems: readonly PageTextItem[] | undefined,
+): string | undefined {
+  const textFailure =
+    textItems === undefined
+      ? planGlyphGeometryRedaction(streamPlans, analysis.showOperations, targetRects)
+      : (findUnreadableTextUnderBoxes(analysis.showOperations, textItems, targetRects) ??
+        planAlignedTextItemRedaction(streamPlans, analysis.showOperations, textItems, targetRects));
   if (textFailure) return textFailure;
   if (analysis.transformGap) return analysis.transformGap;
   return planInlineImages(analysis, streamPlans, targetRects);
@@ -136,8 +155,13 @@ interface AnalysedPage {
 }
 
 /** One page's streams, annotations and analysis, or the sentence that refuses it. A font codec that cannot be built throws. */
-function analysePage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number, targetRects: PdfRect[],
-  warnings: string[]): AnalysedPage | string {
+function analysePage(
+  pdfDoc: PDFDocument,
+  page: PdfPageLike,
+  pageNumber: number,
+  targetRects: PdfRect[],
+  warnings: string[],
+): AnalysedPage | string {
   let streamPlans: RedactionStreamPlan[];
   let annotationIndexesToRemove: number[];
   try {
@@ -149,19 +173,35 @@ function analysePage(pdfDoc: PDFDocument, page: PdfPageLike, pageNumber: number,
     return messageOf(error);
   }
   const analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(pdfDoc, page.node), { pdfDoc });
-  return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, analysis, glyphPath: takesGlyphPath(analysis) };
+  return {
+    pageNumber,
+    targetRects,
+    streamPlans,
+    annotationIndexesToRemove,
+    analysis,
+    glyphPath: takesGlyphPath(analysis),
+  };
 }
 
 /** The analysed page's plan, or the sentence that refuses it. */
-function planPage(pdfDoc: PDFDocument, analysed: AnalysedPage, textItems: readonly PageTextItem[] | undefined):
-  RedactionPagePlan | string {
+function planPage(
+  pdfDoc: PDFDocument,
+  analysed: AnalysedPage,
+  textItems: readonly PageTextItem[] | undefined,
+): RedactionPagePlan | string {
   const { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, analysis, glyphPath } = analysed;
-  const failure = planPageContent(analysis, streamPlans, targetRects, glyphPath ? undefined : textItems ?? []);
+  const failure = planPageContent(analysis, streamPlans, targetRects, glyphPath ? undefined : (textItems ?? []));
   if (failure !== undefined) return failure;
   const imageMutationPlans = planImageDraws(pdfDoc, analysis, targetRects);
   if (typeof imageMutationPlans === "string") return imageMutationPlans;
-  return { pageNumber, targetRects, streamPlans, annotationIndexesToRemove, imageMutationPlans,
-    glyphGeometryVerified: glyphPath };
+  return {
+    pageNumber,
+    targetRects,
+    streamPlans,
+    annotationIndexesToRemove,
+    imageMutationPlans,
+    glyphGeometryVerified: glyphPath,
+  };
 }
 
 /**
@@ -174,8 +214,12 @@ function planPage(pdfDoc: PDFDocument, analysed: AnalysedPage, textItems: readon
  * to read `pdfBytes`) fail the call. Only pages whose glyphs cannot all be
  * placed are read with pdf.js (through `opener`), once, for their items.
  */
-export async function buildRectRedactionSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
-  redactions: readonly RectRedaction[], opener: PdfJsDocumentOpener): Promise<RectRedactionSupportPlan> {
+export async function buildRectRedactionSupportPlan(
+  pdfDoc: PDFDocument,
+  pdfBytes: Uint8Array,
+  redactions: readonly RectRedaction[],
+  opener: PdfJsDocumentOpener,
+): Promise<RectRedactionSupportPlan> {
   const plan: RectRedactionSupportPlan = { supported: true, reasons: [], warnings: [], pagePlans: [] };
   const pages = pdfDoc.getPages();
   const outcomes: (AnalysedPage | string)[] = [];
@@ -188,13 +232,16 @@ export async function buildRectRedactionSupportPlan(pdfDoc: PDFDocument, pdfByte
       outcomes.push(`Page ${pageNumber} has an invalid redaction box (non-finite coordinates).`);
       continue;
     }
-    const targetRects = boxes.filter((box) => box.width > 0 && box.height > 0)
+    const targetRects = boxes
+      .filter((box) => box.width > 0 && box.height > 0)
       .map((box) => ({ left: box.x, bottom: box.y, right: box.x + box.width, top: box.y + box.height }));
     if (targetRects.length === 0) continue;
     const analysed = analysePage(pdfDoc, pages[pageNumber - 1], pageNumber, targetRects, plan.warnings);
     outcomes.push(typeof analysed === "string" ? `Page ${pageNumber} is unsupported: ${analysed}` : analysed);
   }
-  const fallbackPages = outcomes.flatMap((outcome) => (typeof outcome !== "string" && !outcome.glyphPath ? [outcome.pageNumber] : []));
+  const fallbackPages = outcomes.flatMap((outcome) =>
+    typeof outcome !== "string" && !outcome.glyphPath ? [outcome.pageNumber] : [],
+  );
   const textItems = await collectPageTextItems(pdfBytes, fallbackPages, opener);
   for (const outcome of outcomes) {
     if (typeof outcome === "string") {

@@ -23,7 +23,10 @@ function stripWhitespace(text: string): string {
 class GroupSide {
   text = "";
 
-  constructor(private readonly texts: readonly string[], public next: number) {}
+  constructor(
+    private readonly texts: readonly string[],
+    public next: number,
+  ) {}
 
   hasNext(): boolean {
     return this.next < this.texts.length;
@@ -48,8 +51,10 @@ function agrees(side: GroupSide, other: GroupSide, from: number): boolean {
 }
 
 function mismatch(firstShow: number, shows: GroupSide, firstItem: number, items: GroupSide): string {
-  return `zez-aduz redaction could not align text near show op ${firstShow + 1} (${quoteShownText(shows.text)}) and`
-    + ` text item ${firstItem + 1} (${quoteShownText(items.text)}).`;
+  return (
+    `zez-aduz redaction could not align text near show op ${firstShow + 1} (${quoteShownText(shows.text)}) and` +
+    ` text item ${firstItem + 1} (${quoteShownText(items.text)}).`
+  );
 }
 
 /**
@@ -62,9 +67,12 @@ function mismatch(firstShow: number, shows: GroupSide, firstItem: number, items:
  * while its text is the shorter, or when required elements remain after
  * one side is spent (whitespace-only elements at the end do not count).
  */
-export function alignTextShowOperationsToItems(showOperations: readonly RedactionShowOperation[],
-  textItems: readonly PageTextItem[], requiredItemIndexes: ReadonlySet<number>,
-  requiredShowIndexes: ReadonlySet<number> = new Set()): TextItemGroup[] | string {
+export function alignTextShowOperationsToItems(
+  showOperations: readonly RedactionShowOperation[],
+  textItems: readonly PageTextItem[],
+  requiredItemIndexes: ReadonlySet<number>,
+  requiredShowIndexes: ReadonlySet<number> = new Set(),
+): TextItemGroup[] | string {
   const showTexts = showOperations.map((show) => stripWhitespace(show.text));
   const itemTexts = textItems.map((item) => stripWhitespace(item.text));
   const requiredItems = new Set(requiredItemIndexes);
@@ -72,7 +80,11 @@ export function alignTextShowOperationsToItems(showOperations: readonly Redactio
   const groups: TextItemGroup[] = [];
   let nextShow = 0;
   let nextItem = 0;
-  while ((requiredItems.size > 0 || requiredShows.size > 0) && nextShow < showTexts.length && nextItem < itemTexts.length) {
+  while (
+    (requiredItems.size > 0 || requiredShows.size > 0) &&
+    nextShow < showTexts.length &&
+    nextItem < itemTexts.length
+  ) {
     const shows = new GroupSide(showTexts, nextShow);
     const items = new GroupSide(itemTexts, nextItem);
     const [firstShow, firstItem] = [nextShow, nextItem];
@@ -85,7 +97,8 @@ export function alignTextShowOperationsToItems(showOperations: readonly Redactio
       // Only whitespace is left on both sides: the trailing check below decides.
       if (!taker && shows.text === "" && items.text === "") break;
       if (!taker) return mismatch(firstShow, shows, firstItem, items);
-      if (!agrees(taker, taker === shows ? items : shows, taker.take())) return mismatch(firstShow, shows, firstItem, items);
+      if (!agrees(taker, taker === shows ? items : shows, taker.take()))
+        return mismatch(firstShow, shows, firstItem, items);
     }
     if (shows.text === "") break;
     const group = {
@@ -103,8 +116,10 @@ export function alignTextShowOperationsToItems(showOperations: readonly Redactio
   while (restShow < showTexts.length && showTexts[restShow] === "") restShow += 1;
   while (restItem < itemTexts.length && itemTexts[restItem] === "") restItem += 1;
   if (restShow < showTexts.length || restItem < itemTexts.length) {
-    return `zez-aduz redaction exhausted alignment early: matched ${nextShow}/${showTexts.length} show operations and`
-      + ` ${nextItem}/${itemTexts.length} text items.`;
+    return (
+      `zez-aduz redaction exhausted alignment early: matched ${nextShow}/${showTexts.length} show operations and` +
+      ` ${nextItem}/${itemTexts.length} text items.`
+    );
   }
   return groups;
 }

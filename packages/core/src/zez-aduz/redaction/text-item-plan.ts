@@ -16,9 +16,10 @@ export interface TextItemRedactionPlan {
   partiallyCovered: boolean;
 }
 
-export const UNREADABLE_TEXT_SENTENCE = "text near a redaction box uses a font whose text zez-aduz cannot read (for example a"
-  + " legacy CJK encoding without embedded data), so it cannot be removed safely. Flatten the page first, or cover the"
-  + " text another way.";
+export const UNREADABLE_TEXT_SENTENCE =
+  "text near a redaction box uses a font whose text zez-aduz cannot read (for example a" +
+  " legacy CJK encoding without embedded data), so it cannot be removed safely. Flatten the page first, or cover the" +
+  " text another way.";
 
 // An item counts as wholly covered inside a box widened this much.
 const FULL_COVER_MARGIN = 0.501;
@@ -26,20 +27,29 @@ const WHITESPACE = /^\s$/u;
 const NON_WHITESPACE = /\S/u;
 
 function liesWithinWidened(rect: PdfRect, box: PdfRect, margin: number): boolean {
-  return rect.left >= box.left - margin && rect.right <= box.right + margin
-    && rect.bottom >= box.bottom - margin && rect.top <= box.top + margin;
+  return (
+    rect.left >= box.left - margin &&
+    rect.right <= box.right + margin &&
+    rect.bottom >= box.bottom - margin &&
+    rect.top <= box.top + margin
+  );
 }
 
 function rectsOverlap(first: PdfRect, second: PdfRect): boolean {
-  return Math.min(first.right, second.right) > Math.max(first.left, second.left)
-    && Math.min(first.top, second.top) > Math.max(first.bottom, second.bottom);
+  return (
+    Math.min(first.right, second.right) > Math.max(first.left, second.left) &&
+    Math.min(first.top, second.top) > Math.max(first.bottom, second.bottom)
+  );
 }
 
 /** The item's characters with every non-whitespace one whose approximate quad meets a box made a space. */
 function blankCoveredCharacters(item: PageTextItem, targetRects: readonly PdfRect[]): string {
   const quads = approximateCharacterQuads(item.text, item.quad);
-  return Array.from(item.text).map((character, index) => (
-    !WHITESPACE.test(character) && quadIntersectsRects(quads[index], targetRects) ? " " : character)).join("");
+  return Array.from(item.text)
+    .map((character, index) =>
+      !WHITESPACE.test(character) && quadIntersectsRects(quads[index], targetRects) ? " " : character,
+    )
+    .join("");
 }
 
 /**
@@ -53,7 +63,9 @@ export function buildTextItemRedactionPlan(item: PageTextItem, targetRects: read
   const untouched = { replacementText: item.text, intersects: false, fullyCovered: false, partiallyCovered: false };
   if (!quadIntersectsRects(item.quad, targetRects)) return untouched;
   if (targetRects.some((box) => liesWithinWidened(item.rect, box, FULL_COVER_MARGIN))) {
-    const blanked = Array.from(item.text).map((character) => (WHITESPACE.test(character) ? character : " ")).join("");
+    const blanked = Array.from(item.text)
+      .map((character) => (WHITESPACE.test(character) ? character : " "))
+      .join("");
     return { replacementText: blanked, intersects: true, fullyCovered: true, partiallyCovered: false };
   }
   const replacementText = blankCoveredCharacters(item, targetRects);
@@ -61,10 +73,13 @@ export function buildTextItemRedactionPlan(item: PageTextItem, targetRects: read
 }
 
 /** Indexes of the show operations without glyphs whose extent estimate meets a box. */
-export function unplacedShowOperationsUnderBoxes(showOperations: readonly RedactionShowOperation[],
-  targetRects: readonly PdfRect[]): number[] {
-  return showOperations.flatMap((show, index) => (
-    !hasGlyphLayout(show) && show.approxQuad && quadIntersectsRects(show.approxQuad, targetRects) ? [index] : []));
+export function unplacedShowOperationsUnderBoxes(
+  showOperations: readonly RedactionShowOperation[],
+  targetRects: readonly PdfRect[],
+): number[] {
+  return showOperations.flatMap((show, index) =>
+    !hasGlyphLayout(show) && show.approxQuad && quadIntersectsRects(show.approxQuad, targetRects) ? [index] : [],
+  );
 }
 
 /**
@@ -74,8 +89,11 @@ export function unplacedShowOperationsUnderBoxes(showOperations: readonly Redact
  * Whether each such operation also aligns with the items is checked when
  * the items are aligned.
  */
-export function findUnreadableTextUnderBoxes(showOperations: readonly RedactionShowOperation[],
-  textItems: readonly PageTextItem[], targetRects: readonly PdfRect[]): string | undefined {
+export function findUnreadableTextUnderBoxes(
+  showOperations: readonly RedactionShowOperation[],
+  textItems: readonly PageTextItem[],
+  targetRects: readonly PdfRect[],
+): string | undefined {
   const readable = textItems.filter((item) => NON_WHITESPACE.test(item.text));
   for (const index of unplacedShowOperationsUnderBoxes(showOperations, targetRects)) {
     const show = showOperations[index];
@@ -90,8 +108,10 @@ export function findUnreadableTextUnderBoxes(showOperations: readonly RedactionS
  * character under a box: one wholly inside a box widened by 0.501, or one
  * with a character whose approximate quad meets a box with positive area.
  */
-export function findTextItemStillUnderBoxes(textItems: readonly PageTextItem[], targetRects: readonly PdfRect[]):
-  PageTextItem | undefined {
+export function findTextItemStillUnderBoxes(
+  textItems: readonly PageTextItem[],
+  targetRects: readonly PdfRect[],
+): PageTextItem | undefined {
   return textItems.find((item) => {
     if (!NON_WHITESPACE.test(item.text)) return false;
     const plan = buildTextItemRedactionPlan(item, targetRects);

@@ -62,8 +62,10 @@ export function toPdfJsTextQuad(item: PdfJsTextItemLike): Quad {
   const along = { x: u.x * width, y: u.y * width };
   const up = { x: v.x * rise, y: v.y * rise };
   return [
-    origin, { x: origin.x + along.x, y: origin.y + along.y },
-    { x: origin.x + along.x + up.x, y: origin.y + along.y + up.y }, { x: origin.x + up.x, y: origin.y + up.y },
+    origin,
+    { x: origin.x + along.x, y: origin.y + along.y },
+    { x: origin.x + along.x + up.x, y: origin.y + along.y + up.y },
+    { x: origin.x + up.x, y: origin.y + up.y },
   ];
 }
 
@@ -95,8 +97,12 @@ export function approximateCharacterQuads(text: string, quad: Quad): Quad[] {
     const start = before / total;
     before += weight;
     const end = before / total;
-    return [along(quad[0], quad[1], start), along(quad[0], quad[1], end),
-      along(quad[3], quad[2], end), along(quad[3], quad[2], start)];
+    return [
+      along(quad[0], quad[1], start),
+      along(quad[0], quad[1], end),
+      along(quad[3], quad[2], end),
+      along(quad[3], quad[2], start),
+    ];
   });
 }
 
@@ -113,8 +119,11 @@ export function toPageTextItem(item: PdfJsTextItemLike): PageTextItem | undefine
  * its loading task are destroyed afterwards, also on failure. pdf.js
  * errors reach the caller.
  */
-export async function collectPageTextItems(pdfBytes: Uint8Array, pageNumbers: readonly number[],
-  opener: PdfJsDocumentOpener): Promise<Map<number, PageTextItem[]>> {
+export async function collectPageTextItems(
+  pdfBytes: Uint8Array,
+  pageNumbers: readonly number[],
+  opener: PdfJsDocumentOpener,
+): Promise<Map<number, PageTextItem[]>> {
   const byPage = new Map<number, PageTextItem[]>();
   if (pageNumbers.length === 0) return byPage;
   const task = await opener(pdfBytes);
@@ -124,7 +133,10 @@ export async function collectPageTextItems(pdfBytes: Uint8Array, pageNumbers: re
       const page = await document.getPage(pageNumber);
       const content = await page.getTextContent();
       page.cleanup();
-      byPage.set(pageNumber, (content.items as PdfJsTextItemLike[]).flatMap((item) => toPageTextItem(item) ?? []));
+      byPage.set(
+        pageNumber,
+        (content.items as PdfJsTextItemLike[]).flatMap((item) => toPageTextItem(item) ?? []),
+      );
     }
     return byPage;
   } finally {

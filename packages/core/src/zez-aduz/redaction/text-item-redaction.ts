@@ -5,7 +5,8 @@
 // projected onto the operations, which are rewritten showing spaces there.
 
 import {
-  rewriteTextShowingOperationUsingOriginalBytes, rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps,
+  rewriteTextShowingOperationUsingOriginalBytes,
+  rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps,
 } from "../edit/keep-bytes-rewrite";
 import { isRewriteableTextShowingOperator } from "../edit/show-elements";
 import { rewriteTextShowingOperation } from "../edit/show-rewrite";
@@ -15,7 +16,10 @@ import { buildMaskedShowOperationSource } from "./masked-show-operation";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { alignTextShowOperationsToItems, type TextItemGroup } from "./text-item-alignment";
 import {
-  buildTextItemRedactionPlan, type TextItemRedactionPlan, UNREADABLE_TEXT_SENTENCE, unplacedShowOperationsUnderBoxes,
+  buildTextItemRedactionPlan,
+  type TextItemRedactionPlan,
+  UNREADABLE_TEXT_SENTENCE,
+  unplacedShowOperationsUnderBoxes,
 } from "./text-item-plan";
 import type { PageTextItem } from "./text-item-quads";
 
@@ -32,8 +36,12 @@ function messageOf(error: unknown): string {
  * the non-whitespace characters of the operations. Undefined when the
  * counts do not match.
  */
-function projectGroup(group: TextItemGroup, showOperations: readonly RedactionShowOperation[],
-  textItems: readonly PageTextItem[], itemPlans: readonly TextItemRedactionPlan[]): string[] | undefined {
+function projectGroup(
+  group: TextItemGroup,
+  showOperations: readonly RedactionShowOperation[],
+  textItems: readonly PageTextItem[],
+  itemPlans: readonly TextItemRedactionPlan[],
+): string[] | undefined {
   const dealt: string[] = [];
   for (const itemIndex of group.itemIndexes) {
     const original = Array.from(textItems[itemIndex].text);
@@ -44,29 +52,48 @@ function projectGroup(group: TextItemGroup, showOperations: readonly RedactionSh
     });
   }
   let next = 0;
-  const projected = group.showIndexes.map((showIndex) => Array.from(showOperations[showIndex].text)
-    .map((character) => (WHITESPACE.test(character) ? character : dealt[next++] ?? "")).join(""));
-  return next === dealt.length && projected.every((text, index) =>
-    Array.from(text).length === Array.from(showOperations[group.showIndexes[index]].text).length) ? projected : undefined;
+  const projected = group.showIndexes.map((showIndex) =>
+    Array.from(showOperations[showIndex].text)
+      .map((character) => (WHITESPACE.test(character) ? character : (dealt[next++] ?? "")))
+      .join(""),
+  );
+  return next === dealt.length &&
+    projected.every(
+      (text, index) => Array.from(text).length === Array.from(showOperations[group.showIndexes[index]].text).length,
+    )
+    ? projected
+    : undefined;
 }
 
 /** The rewritten source of one operation showing `projected`, or the sentence when no rewrite is safe. */
-function rewriteShow(streamPlans: readonly RedactionStreamPlan[], show: RedactionShowOperation, projected: string):
-  string | { failure: string } {
+function rewriteShow(
+  streamPlans: readonly RedactionStreamPlan[],
+  show: RedactionShowOperation,
+  projected: string,
+): string | { failure: string } {
   const plan = streamPlans[show.streamPlanIndex];
   const operation = plan.operations[show.operationIndex];
   const codec = show.fontCodec;
   const spacing = { charSpacing: show.charSpacing, wordSpacing: show.wordSpacing, fontSize: show.fontSize };
-  const kept = (codec && rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(plan.decodedSource, operation,
-    show.text, projected, codec, spacing))
-    ?? rewriteTextShowingOperationUsingOriginalBytes(plan.decodedSource, operation, show.text, projected, codec);
+  const kept =
+    (codec &&
+      rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(
+        plan.decodedSource,
+        operation,
+        show.text,
+        projected,
+        codec,
+        spacing,
+      )) ??
+    rewriteTextShowingOperationUsingOriginalBytes(plan.decodedSource, operation, show.text, projected, codec);
   if (kept !== undefined) return kept;
   try {
     return rewriteTextShowingOperation(plan.decodedSource, operation, projected, codec);
   } catch (error) {
     return {
-      failure: `the text under a partial redaction box uses a font that could not be rewritten safely (${messageOf(error)}).`
-        + " Cover the whole word or line, or flatten the page first.",
+      failure:
+        `the text under a partial redaction box uses a font that could not be rewritten safely (${messageOf(error)}).` +
+        " Cover the whole word or line, or flatten the page first.",
     };
   }
 }
@@ -80,23 +107,35 @@ function rewriteShow(streamPlans: readonly RedactionStreamPlan[], show: Redactio
 function removeShow(streamPlans: readonly RedactionStreamPlan[], show: RedactionShowOperation): void {
   const plan = streamPlans[show.streamPlanIndex];
   const operation = plan.operations[show.operationIndex];
-  const masked = show.glyphs && buildMaskedShowOperationSource(plan.decodedSource, operation, show.glyphs,
-    new Set(show.glyphs.map((_, index) => index)));
+  const masked =
+    show.glyphs &&
+    buildMaskedShowOperationSource(
+      plan.decodedSource,
+      operation,
+      show.glyphs,
+      new Set(show.glyphs.map((_, index) => index)),
+    );
   if (masked) {
     plan.operationReplacements.set(show.operationIndex, masked);
   } else if (operation.operator === "'") {
     plan.operationReplacements.set(show.operationIndex, "T*");
-  } else if (operation.operator === "\"" && operation.operands.length >= 2) {
-    const raw = (index: number): string => plan.decodedSource.slice(operation.operands[index].start, operation.operands[index].end);
+  } else if (operation.operator === '"' && operation.operands.length >= 2) {
+    const raw = (index: number): string =>
+      plan.decodedSource.slice(operation.operands[index].start, operation.operands[index].end);
     plan.operationReplacements.set(show.operationIndex, `${raw(0)} Tw ${raw(1)} Tc T*`);
   } else {
     plan.operationIndexesToRemove.add(show.operationIndex);
   }
 }
 
-function planPartialGroup(group: TextItemGroup, itemNumber: number, streamPlans: readonly RedactionStreamPlan[],
-  showOperations: readonly RedactionShowOperation[], textItems: readonly PageTextItem[],
-  itemPlans: readonly TextItemRedactionPlan[]): string | undefined {
+function planPartialGroup(
+  group: TextItemGroup,
+  itemNumber: number,
+  streamPlans: readonly RedactionStreamPlan[],
+  showOperations: readonly RedactionShowOperation[],
+  textItems: readonly PageTextItem[],
+  itemPlans: readonly TextItemRedactionPlan[],
+): string | undefined {
   for (const showIndex of group.showIndexes) {
     const show = showOperations[showIndex];
     if (!isRewriteableTextShowingOperator(streamPlans[show.streamPlanIndex].operations[show.operationIndex])) {
@@ -122,11 +161,16 @@ function planPartialGroup(group: TextItemGroup, itemNumber: number, streamPlans:
  * aligned group, or the page is refused as unreadable. Answers the first
  * failure sentence, or undefined.
  */
-export function planAlignedTextItemRedaction(streamPlans: readonly RedactionStreamPlan[],
-  showOperations: readonly RedactionShowOperation[], textItems: readonly PageTextItem[],
-  targetRects: readonly PdfRect[]): string | undefined {
+export function planAlignedTextItemRedaction(
+  streamPlans: readonly RedactionStreamPlan[],
+  showOperations: readonly RedactionShowOperation[],
+  textItems: readonly PageTextItem[],
+  targetRects: readonly PdfRect[],
+): string | undefined {
   const itemPlans = textItems.map((item) => buildTextItemRedactionPlan(item, targetRects));
-  const required = new Set(itemPlans.flatMap((plan, index) => (plan.fullyCovered || plan.partiallyCovered ? [index] : [])));
+  const required = new Set(
+    itemPlans.flatMap((plan, index) => (plan.fullyCovered || plan.partiallyCovered ? [index] : [])),
+  );
   const requiredShows = new Set(unplacedShowOperationsUnderBoxes(showOperations, targetRects));
   if (required.size === 0 && requiredShows.size === 0) return undefined;
   const groups = alignTextShowOperationsToItems(showOperations, textItems, required, requiredShows);
@@ -147,7 +191,9 @@ export function planAlignedTextItemRedaction(streamPlans: readonly RedactionStre
     }
     if (handled.has(group)) continue;
     handled.add(group);
-    const wholly = group.itemIndexes.every((index) => itemPlans[index].fullyCovered || !NON_WHITESPACE.test(textItems[index].text));
+    const wholly = group.itemIndexes.every(
+      (index) => itemPlans[index].fullyCovered || !NON_WHITESPACE.test(textItems[index].text),
+    );
     if (wholly) {
       group.showIndexes.forEach((showIndex) => removeShow(streamPlans, showOperations[showIndex]));
       continue;

@@ -37,20 +37,23 @@ export function verifyRewrittenPage(page: PdfPageLike, pagePlan: VerifiedPagePla
   let analysis;
   try {
     const { streamPlans } = buildPageStreamPlans(page);
-    analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(page.doc, page.node),
-      { pdfDoc: page.doc });
+    analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(page.doc, page.node), {
+      pdfDoc: page.doc,
+    });
   } catch (error) {
     return messageOf(error);
   }
   const rects = pagePlan.targetRects;
   if (pagePlan.glyphGeometryVerified) {
-    const gap = analysis.glyphGeometryGap
-      ?? (analysis.showOperations.some((show) => !hasGlyphLayout(show)) ? "unknown layout" : undefined);
+    const gap =
+      analysis.glyphGeometryGap ??
+      (analysis.showOperations.some((show) => !hasGlyphLayout(show)) ? "unknown layout" : undefined);
     if (gap !== undefined) return `glyph geometry became unavailable after rewriting (${gap}).`;
     for (const show of analysis.showOperations) {
       if (!glyphsMayMeetBoxes(show, rects)) continue;
-      const glyph = show.glyphs?.find((candidate) => !candidate.whitespace && candidate.text.trim() !== ""
-        && isGlyphRedacted(candidate.quad, rects));
+      const glyph = show.glyphs?.find(
+        (candidate) => !candidate.whitespace && candidate.text.trim() !== "" && isGlyphRedacted(candidate.quad, rects),
+      );
       if (glyph) {
         return `${Array.from(show.text).slice(0, QUOTED_TEXT_LENGTH).join("")} "${glyph.text}" is still present under a redaction box after rewriting.`;
       }
@@ -82,14 +85,20 @@ export function textItemQuad(item: PdfJsTextItem): Quad | undefined {
   const run: Point = { x: (a / along) * width, y: (b / along) * width };
   const rise: Point = { x: (c / up) * height, y: (d / up) * height };
   return [
-    { x: e, y: f }, { x: e + run.x, y: f + run.y },
-    { x: e + run.x + rise.x, y: f + run.y + rise.y }, { x: e + rise.x, y: f + rise.y },
+    { x: e, y: f },
+    { x: e + run.x, y: f + run.y },
+    { x: e + run.x + rise.x, y: f + run.y + rise.y },
+    { x: e + rise.x, y: f + rise.y },
   ];
 }
 
 function liesWithinWidened(bounds: PdfRect, rect: PdfRect): boolean {
-  return bounds.left >= rect.left - ITEM_MARGIN && bounds.right <= rect.right + ITEM_MARGIN
-    && bounds.bottom >= rect.bottom - ITEM_MARGIN && bounds.top <= rect.top + ITEM_MARGIN;
+  return (
+    bounds.left >= rect.left - ITEM_MARGIN &&
+    bounds.right <= rect.right + ITEM_MARGIN &&
+    bounds.bottom >= rect.bottom - ITEM_MARGIN &&
+    bounds.top <= rect.top + ITEM_MARGIN
+  );
 }
 
 /**
@@ -98,8 +107,11 @@ function liesWithinWidened(bounds: PdfRect, rect: PdfRect): boolean {
  * character wholly inside a box (widened by 0.501), quoting its first 40
  * characters, or undefined.
  */
-export async function verifyRedactedOutputWithPdfJs(outputBytes: Uint8Array, pagePlans: readonly VerifiedPagePlan[],
-  opener: PdfJsDocumentOpener): Promise<string | undefined> {
+export async function verifyRedactedOutputWithPdfJs(
+  outputBytes: Uint8Array,
+  pagePlans: readonly VerifiedPagePlan[],
+  opener: PdfJsDocumentOpener,
+): Promise<string | undefined> {
   if (pagePlans.length === 0) return undefined;
   const task = await opener(outputBytes);
   try {
@@ -108,11 +120,16 @@ export async function verifyRedactedOutputWithPdfJs(outputBytes: Uint8Array, pag
       const page = await document.getPage(pagePlan.pageNumber);
       const content = await page.getTextContent();
       page.cleanup();
-      const quoted = (text: string) => `Page ${pagePlan.pageNumber}: text "${Array.from(text).slice(0, QUOTED_TEXT_LENGTH).join("")}"`
-        + " is still extractable under a redaction box.";
+      const quoted = (text: string) =>
+        `Page ${pagePlan.pageNumber}: text "${Array.from(text).slice(0, QUOTED_TEXT_LENGTH).join("")}"` +
+        " is still extractable under a redaction box.";
       // Pages redacted by their items are checked character by character, as they were planned.
-      const itemLeft = pagePlan.glyphGeometryVerified ? undefined : findTextItemStillUnderBoxes(
-        (content.items as PdfJsTextItem[]).flatMap((item) => toPageTextItem(item) ?? []), pagePlan.targetRects);
+      const itemLeft = pagePlan.glyphGeometryVerified
+        ? undefined
+        : findTextItemStillUnderBoxes(
+            (content.items as PdfJsTextItem[]).flatMap((item) => toPageTextItem(item) ?? []),
+            pagePlan.targetRects,
+          );
       if (itemLeft) return quoted(itemLeft.text);
       for (const item of content.items as PdfJsTextItem[]) {
         const text = typeof item.str === "string" ? item.str : "";
@@ -121,8 +138,10 @@ export async function verifyRedactedOutputWithPdfJs(outputBytes: Uint8Array, pag
         if (!quad) continue;
         const bounds = quadBounds(quad);
         if (pagePlan.targetRects.some((rect) => liesWithinWidened(bounds, rect))) {
-          return `Page ${pagePlan.pageNumber}: text "${Array.from(text).slice(0, QUOTED_TEXT_LENGTH).join("")}"`
-            + " is still extractable under a redaction box.";
+          return (
+            `Page ${pagePlan.pageNumber}: text "${Array.from(text).slice(0, QUOTED_TEXT_LENGTH).join("")}"` +
+            " is still extractable under a redaction box."
+          );
         }
       }
     }
@@ -136,8 +155,10 @@ export async function verifyRedactedOutputWithPdfJs(outputBytes: Uint8Array, pag
  * The failure text for an annotation of a planned page whose /Rect still
  * overlaps a box in the document about to be saved, or undefined.
  */
-export function verifyNoAnnotationUnderBoxes(pdfDoc: PDFDocument, pagePlans: readonly VerifiedPagePlan[]):
-  string | undefined {
+export function verifyNoAnnotationUnderBoxes(
+  pdfDoc: PDFDocument,
+  pagePlans: readonly VerifiedPagePlan[],
+): string | undefined {
   const pages = pdfDoc.getPages();
   for (const pagePlan of pagePlans) {
     const annots = pages[pagePlan.pageNumber - 1]?.node.lookup(ANNOTS);

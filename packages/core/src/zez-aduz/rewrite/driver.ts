@@ -28,8 +28,11 @@ export interface TextRewriteEnvironment {
 // Stream plans from the last to the first: a form is planned after the
 // stream that draws it, so inner forms are copied before their parents,
 // and a parent that received a new Do is checked after its child.
-function giveSharedFormsPrivateCopies(pdfDoc: PDFDocument, pagePlan: RewritePagePlan,
-  formUseCounts: ReadonlyMap<string, number>): void {
+function giveSharedFormsPrivateCopies(
+  pdfDoc: PDFDocument,
+  pagePlan: RewritePagePlan,
+  formUseCounts: ReadonlyMap<string, number>,
+): void {
   const plans = pagePlan.streamPlans;
   for (let index = plans.length - 1; index >= 0; index -= 1) {
     const { entry, operationReplacements } = plans[index];
@@ -62,11 +65,18 @@ function refuseSharedPageStreams(plan: RewriteSupportPlan): void {
     }
   }
   for (const pagePlan of plan.pagePlans) {
-    const shared = pagePlan.streamPlans.find((streamPlan) => !streamPlan.entry.parentDoInvocation
-      && streamPlan.operationReplacements.size > 0 && (pagesOfStream.get(streamPlan.entry.stream) ?? 0) > 1);
+    const shared = pagePlan.streamPlans.find(
+      (streamPlan) =>
+        !streamPlan.entry.parentDoInvocation &&
+        streamPlan.operationReplacements.size > 0 &&
+        (pagesOfStream.get(streamPlan.entry.stream) ?? 0) > 1,
+    );
     if (shared) {
-      throw new PdfEngineError(`Page ${pagePlan.pageNumber} is unsupported: its content stream`
-        + ` ${shared.entry.streamIndex + 1} is drawn by other pages too.`, { pageNumber: pagePlan.pageNumber });
+      throw new PdfEngineError(
+        `Page ${pagePlan.pageNumber} is unsupported: its content stream` +
+          ` ${shared.entry.streamIndex + 1} is drawn by other pages too.`,
+        { pageNumber: pagePlan.pageNumber },
+      );
     }
   }
 }
@@ -78,8 +88,11 @@ function refuseSharedPageStreams(plan: RewriteSupportPlan): void {
  * failures end the call with their own messages. A request that changes
  * nothing answers a copy of the input bytes.
  */
-export async function rewritePdfTextStructurallyWithEnvironment(inputBytes: Uint8Array,
-  matches: readonly TextRewriteMatch[], environment: TextRewriteEnvironment): Promise<PdfNextEngineResult> {
+export async function rewritePdfTextStructurallyWithEnvironment(
+  inputBytes: Uint8Array,
+  matches: readonly TextRewriteMatch[],
+  environment: TextRewriteEnvironment,
+): Promise<PdfNextEngineResult> {
   const pdfDoc = await loadPdfDocument(inputBytes);
   if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REFUSAL_MESSAGE);
   const getContext = createCallMeasureContext(environment.getMeasureContext);

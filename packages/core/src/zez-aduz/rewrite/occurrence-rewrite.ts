@@ -3,7 +3,11 @@
 // occurrence refused), and the page rewrite once every occurrence passed.
 
 import { buildMeasurementProfile, type MeasureContextProvider } from "../edit/measure";
-import { mutationsOverlap, planOccurrenceMutations as planMutations, recordCarryOverDeltas } from "../edit/occurrence-plan";
+import {
+  mutationsOverlap,
+  planOccurrenceMutations as planMutations,
+  recordCarryOverDeltas,
+} from "../edit/occurrence-plan";
 import { rewriteAlignedPageText } from "../edit/page-rewrite";
 import type { TextMutation } from "../edit/replacement-partition";
 import { isRewriteableTextShowingOperator } from "../edit/show-elements";
@@ -33,8 +37,11 @@ export function calibrateGroup(group: AlignedTextGroup, getContext: MeasureConte
  * spaces, its groups are not consecutive, or one of their show operations
  * is not rewriteable. None when it can be planned.
  */
-export function checkOccurrenceShape(alignment: PageAlignment, occurrence: AlignedOccurrence,
-  match: TextRewriteMatch): string | undefined {
+export function checkOccurrenceShape(
+  alignment: PageAlignment,
+  occurrence: AlignedOccurrence,
+  match: TextRewriteMatch,
+): string | undefined {
   const lead = occurrenceLead(match, occurrence);
   const { spans } = occurrence;
   if (spans.length === 0) return `${lead} could not be mapped to aligned text groups.`;
@@ -58,8 +65,12 @@ export function checkOccurrenceShape(alignment: PageAlignment, occurrence: Align
  * overlap reason and the occurrence is dropped; otherwise its carry-over
  * deltas are recorded.
  */
-export function planOccurrenceMutations(page: PageMutations, occurrence: AlignedOccurrence, match: TextRewriteMatch,
-  getContext: MeasureContextProvider): string | undefined {
+export function planOccurrenceMutations(
+  page: PageMutations,
+  occurrence: AlignedOccurrence,
+  match: TextRewriteMatch,
+  getContext: MeasureContextProvider,
+): string | undefined {
   const planned = planMutations(page.alignment, occurrence, match.replacement, getContext);
   if (planned.some((mutation) => page.mutations.some((earlier) => mutationsOverlap(earlier, mutation)))) {
     return `${occurrenceLead(match, occurrence)} overlaps another rewrite on the same page.`;

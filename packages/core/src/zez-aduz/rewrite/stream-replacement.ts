@@ -53,8 +53,11 @@ function copyName(xObjectNames: ReadonlySet<string>, oldName: string): string {
  * copy, so its rewrite lands there and every other use keeps the original.
  * Fails when the invoking Do is no longer in the parent plan or has no name.
  */
-export function ensureUniqueFormUseForRewrite(pdfDoc: PDFDocument, streamPlans: StreamPlan[],
-  streamPlanIndex: number): void {
+export function ensureUniqueFormUseForRewrite(
+  pdfDoc: PDFDocument,
+  streamPlans: StreamPlan[],
+  streamPlanIndex: number,
+): void {
   const plan = streamPlans[streamPlanIndex];
   const invocation = plan.entry.parentDoInvocation;
   const parent = invocation ? streamPlans[invocation.parentStreamPlanIndex] : undefined;
@@ -71,8 +74,10 @@ export function ensureUniqueFormUseForRewrite(pdfDoc: PDFDocument, streamPlans: 
   const doSource = parent.decodedSource.slice(doOperation.start, doOperation.end);
   const nameStart = nameOperand.start - doOperation.start;
   const nameEnd = nameOperand.end - doOperation.start;
-  parent.operationReplacements.set(invocation.operationIndex,
-    `${doSource.slice(0, nameStart)}/${name}${doSource.slice(nameEnd)}`);
+  parent.operationReplacements.set(
+    invocation.operationIndex,
+    `${doSource.slice(0, nameStart)}/${name}${doSource.slice(nameEnd)}`,
+  );
   plan.entry = {
     ...plan.entry,
     stream,

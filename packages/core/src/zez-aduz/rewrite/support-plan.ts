@@ -7,19 +7,25 @@ import { reasonFromEngineError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import type { PDFDocument } from "../streams/pdf-library";
 import {
-  type AlignedOccurrence, collectAlignedOccurrences, explainUnlocatedOccurrences, locateRequestedOccurrences,
+  type AlignedOccurrence,
+  collectAlignedOccurrences,
+  explainUnlocatedOccurrences,
+  locateRequestedOccurrences,
   type RequestedOccurrencesByPage,
 } from "../text/aligned-occurrences";
 import { type AlignedTextGroup, alignPageText, type PageAlignment } from "../text/page-alignment";
 import { buildPageTextFromSourceItems, type SourceTextItem, type TextRewriteMatch } from "../text/page-text";
-import {
-  collectPageTextOperations, createTextCollectionCache, type StreamPlan,
-} from "../text/page-text-operations";
+import { collectPageTextOperations, createTextCollectionCache, type StreamPlan } from "../text/page-text-operations";
 import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-items";
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import type { MeasureContextProvider } from "../edit/measure";
-import { calibrateGroup, checkOccurrenceShape, type PageMutations, planOccurrenceMutations, rewritePageMutations }
-  from "./occurrence-rewrite";
+import {
+  calibrateGroup,
+  checkOccurrenceShape,
+  type PageMutations,
+  planOccurrenceMutations,
+  rewritePageMutations,
+} from "./occurrence-rewrite";
 
 export interface RewritePagePlan {
   pageNumber: number;
@@ -48,9 +54,19 @@ interface PlanState {
 // page is carried over unchanged, whatever it holds: a page that cannot be
 // read or aligned refuses the call only when a requested occurrence lies
 // on it, so one unusual page never blocks an edit made elsewhere.
-function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[],
-  matches: readonly TextRewriteMatch[], requested: RequestedOccurrencesByPage): PlanState {
-  const plan: RewriteSupportPlan = { supported: false, reasons: [], warnings: [], pagePlans: [], formUseCounts: new Map() };
+function walkAndAlignPages(
+  pdfDoc: PDFDocument,
+  items: readonly SourceTextItem[],
+  matches: readonly TextRewriteMatch[],
+  requested: RequestedOccurrencesByPage,
+): PlanState {
+  const plan: RewriteSupportPlan = {
+    supported: false,
+    reasons: [],
+    warnings: [],
+    pagePlans: [],
+    formUseCounts: new Map(),
+  };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
   const cache = createTextCollectionCache();
@@ -80,13 +96,17 @@ function walkAndAlignPages(pdfDoc: PDFDocument, items: readonly SourceTextItem[]
 /** The renderer's page text of every page of the document, in order. */
 function rendererPageTexts(items: readonly SourceTextItem[], pageCount: number): string[] {
   return Array.from({ length: pageCount }, (_, index) =>
-    buildPageTextFromSourceItems(sourceItemsOfPage(items, index + 1)));
+    buildPageTextFromSourceItems(sourceItemsOfPage(items, index + 1)),
+  );
 }
 
 // Only the groups an occurrence spans are measured: measuring is the
 // costly part of a profile, and no other group's calibration is read.
-function calibrateOccurrenceGroups(alignments: readonly PageAlignment[], occurrences: readonly AlignedOccurrence[],
-  getContext: MeasureContextProvider): void {
+function calibrateOccurrenceGroups(
+  alignments: readonly PageAlignment[],
+  occurrences: readonly AlignedOccurrence[],
+  getContext: MeasureContextProvider,
+): void {
   const byPage = new Map(alignments.map((alignment) => [alignment.pageNumber, alignment]));
   const calibrated = new Set<AlignedTextGroup>();
   for (const occurrence of occurrences) {
@@ -119,9 +139,13 @@ function countUnseenFormUses(plan: RewriteSupportPlan): void {
  * changes, except that encoding replacement text may extend a font's
  * /ToUnicode, /W and /CIDSet (each call loads its own document).
  */
-export async function buildRewriteSupportPlan(pdfDoc: PDFDocument, pdfBytes: Uint8Array,
-  matches: readonly TextRewriteMatch[], opener: PdfJsDocumentOpener, getContext: MeasureContextProvider):
-  Promise<RewriteSupportPlan> {
+export async function buildRewriteSupportPlan(
+  pdfDoc: PDFDocument,
+  pdfBytes: Uint8Array,
+  matches: readonly TextRewriteMatch[],
+  opener: PdfJsDocumentOpener,
+  getContext: MeasureContextProvider,
+): Promise<RewriteSupportPlan> {
   const items = await collectSourceTextItems(pdfBytes, opener);
   const requested = locateRequestedOccurrences(rendererPageTexts(items, pdfDoc.getPageCount()), matches);
   const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, requested);

@@ -7,9 +7,7 @@
 
 import { PdfEngineError } from "../contracts/engine-error";
 import { inflateRawInChunks } from "./flate-decoder";
-import {
-  decodePDFRawStream, PDFDict, PDFName, PDFRawStream, type PDFContext,
-} from "./pdf-library";
+import { decodePDFRawStream, PDFDict, PDFName, PDFRawStream, type PDFContext } from "./pdf-library";
 
 /** The most bytes one filter of a stream may decode to (256 MiB). Callers may ask for less, never more. */
 export const MAX_DECODED_STREAM_BYTES = 256 * 1024 * 1024;
@@ -33,7 +31,10 @@ class BoundedSink {
   private readonly chunks: Uint8Array[] = [];
   private total = 0;
 
-  constructor(private readonly filter: string, private readonly limit: number) {}
+  constructor(
+    private readonly filter: string,
+    private readonly limit: number,
+  ) {}
 
   push(chunk: Uint8Array): void {
     if (this.total + chunk.length > this.limit) throw new StreamDecodeLimitError(this.filter, this.limit);
@@ -74,8 +75,13 @@ function inflateBounded(bytes: Uint8Array, limit: number): Uint8Array {
   if (((cmf << 8) + flg) % FCHECK_DIVISOR !== 0) throw new Error(`Bad FCHECK in flate stream: ${cmf}, ${flg}`);
   if (flg & FDICT_BIT) throw new Error(`FDICT bit set in flate stream: ${cmf}, ${flg}`);
   const sink = new BoundedSink("FlateDecode", limit);
-  const chunkSize = Math.min(INFLATE_CHUNK_BYTES, Math.max(MIN_INFLATE_CHUNK_BYTES, bytes.length * TYPICAL_FLATE_RATIO));
-  const { ended, error } = inflateRawInChunks(bytes.subarray(ZLIB_HEADER_BYTES), chunkSize, (chunk) => sink.push(chunk));
+  const chunkSize = Math.min(
+    INFLATE_CHUNK_BYTES,
+    Math.max(MIN_INFLATE_CHUNK_BYTES, bytes.length * TYPICAL_FLATE_RATIO),
+  );
+  const { ended, error } = inflateRawInChunks(bytes.subarray(ZLIB_HEADER_BYTES), chunkSize, (chunk) =>
+    sink.push(chunk),
+  );
   if (error) throw new Error(`Bad encoding in flate stream: ${error.message || `error ${error.status}`}`);
   if (!ended) throw new Error("Bad encoding in flate stream: the data ends before its last block.");
   return sink.bytes();
@@ -93,8 +99,13 @@ interface BlockDecoder {
 
 const DRAIN_BYTES = 1024 * 1024;
 
-function decodeThroughLibrary(context: PDFContext, bytes: Uint8Array, filter: string, parms: PDFDict | undefined,
-  limit: number): Uint8Array {
+function decodeThroughLibrary(
+  context: PDFContext,
+  bytes: Uint8Array,
+  filter: string,
+  parms: PDFDict | undefined,
+  limit: number,
+): Uint8Array {
   const dict = PDFDict.withContext(context);
   dict.set(PDFName.of("Filter"), PDFName.of(filter));
   if (parms) dict.set(PDFName.of("DecodeParms"), parms);
@@ -118,8 +129,13 @@ function decodeThroughLibrary(context: PDFContext, bytes: Uint8Array, filter: st
  * library. Fails with `StreamDecodeLimitError` past the limit, with the
  * decoder's error for corrupt data, and for filters outside the set.
  */
-export function decodeFilterBounded(context: PDFContext, bytes: Uint8Array, filter: string,
-  parms: PDFDict | undefined, limit: number): Uint8Array {
+export function decodeFilterBounded(
+  context: PDFContext,
+  bytes: Uint8Array,
+  filter: string,
+  parms: PDFDict | undefined,
+  limit: number,
+): Uint8Array {
   if (filter === "FlateDecode") return inflateBounded(bytes, limit);
   return decodeThroughLibrary(context, bytes, filter, parms, limit);
 }

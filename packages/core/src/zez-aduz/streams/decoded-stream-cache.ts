@@ -19,8 +19,10 @@ export class DecodedStreamCache {
   private heldBytes = 0;
   private heldTokenBytes = 0;
 
-  constructor(private readonly maxBytes: number = MAX_CACHED_DECODED_BYTES,
-    private readonly maxTokenBytes: number = MAX_CACHED_TOKEN_BYTES) {}
+  constructor(
+    private readonly maxBytes: number = MAX_CACHED_DECODED_BYTES,
+    private readonly maxTokenBytes: number = MAX_CACHED_TOKEN_BYTES,
+  ) {}
 
   /**
    * The decoded bytes of `stream`, as `decodePdfStreamBytes` gives them

@@ -40,8 +40,11 @@ function freshState(): ZStream {
  * arrays the callee may keep. A throw from `onChunk` ends the stream and
  * reaches the caller; the state is then set up afresh for the next stream.
  */
-export function inflateRawInChunks(data: Uint8Array, chunkSize: number,
-  onChunk: (chunk: Uint8Array) => void): InflateOutcome {
+export function inflateRawInChunks(
+  data: Uint8Array,
+  chunkSize: number,
+  onChunk: (chunk: Uint8Array) => void,
+): InflateOutcome {
   const strm = kept ?? freshState();
   kept = null;
   if (zlibInflate.inflateReset(strm) !== Z_OK) throw new Error("The Flate decoder cannot be reset.");

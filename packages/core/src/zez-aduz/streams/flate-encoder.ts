@@ -76,7 +76,8 @@ class FlateEncoder {
       for (;;) {
         const status = zlibDeflate.deflate(strm, Z_FINISH);
         if (status === Z_STREAM_END) break;
-        if (status !== Z_OK && status !== Z_BUF_ERROR) throw new Error(`Flate compression failed: ${strm.msg || status}.`);
+        if (status !== Z_OK && status !== Z_BUF_ERROR)
+          throw new Error(`Flate compression failed: ${strm.msg || status}.`);
         if (strm.avail_out === 0) this.grow();
       }
       return strm.output.slice(0, strm.next_out);
@@ -110,7 +111,7 @@ export function deflateAtLevel(data: Uint8Array, level: number): Uint8Array {
     throw new Error(`Flate level ${level} is not a whole number from 0 to 9.`);
   }
   let encoder = encoders.get(level);
-  if (!encoder) encoders.set(level, encoder = new FlateEncoder(level));
+  if (!encoder) encoders.set(level, (encoder = new FlateEncoder(level)));
   try {
     return encoder.encode(data);
   } catch (error) {

@@ -16,9 +16,28 @@ function resolvePdfLibrary(): PdfLibrary {
 const library = resolvePdfLibrary();
 
 export const {
-  PDFArray, PDFBool, PDFCatalog, PDFDict, PDFDocument, PDFHexString, PDFInvalidObject, PDFName, PDFNull, PDFNumber,
-  PDFObjectStream, PDFRawStream, PDFRef, PDFStream, PDFString, PDFTrailer, PDFWriter, decodePDFRawStream,
-  PDFObjectCopier, PDFPage, PDFPageLeaf, PDFPageTree,
+  PDFArray,
+  PDFBool,
+  PDFCatalog,
+  PDFDict,
+  PDFDocument,
+  PDFHexString,
+  PDFInvalidObject,
+  PDFName,
+  PDFNull,
+  PDFNumber,
+  PDFObjectStream,
+  PDFRawStream,
+  PDFRef,
+  PDFStream,
+  PDFString,
+  PDFTrailer,
+  PDFWriter,
+  decodePDFRawStream,
+  PDFObjectCopier,
+  PDFPage,
+  PDFPageLeaf,
+  PDFPageTree,
 } = library;
 
 export type PDFArray = pdfLibNamespace.PDFArray;

@@ -33,10 +33,17 @@ function validate(parameters: PredictorParameters): void {
   if (predictor !== PREDICTOR_TIFF && !isPngPredictor(predictor)) {
     throw new Error(`Unsupported stream predictor ${predictor}.`);
   }
-  if (!Number.isInteger(colors) || colors < 1 || !Number.isInteger(columns) || columns < 1
-    || !SUPPORTED_BITS_PER_COMPONENT.has(bitsPerComponent)) {
-    throw new Error(`Stream predictor ${predictor} has invalid parameters (Colors ${colors}, `
-      + `BitsPerComponent ${bitsPerComponent}, Columns ${columns}).`);
+  if (
+    !Number.isInteger(colors) ||
+    colors < 1 ||
+    !Number.isInteger(columns) ||
+    columns < 1 ||
+    !SUPPORTED_BITS_PER_COMPONENT.has(bitsPerComponent)
+  ) {
+    throw new Error(
+      `Stream predictor ${predictor} has invalid parameters (Colors ${colors}, ` +
+        `BitsPerComponent ${bitsPerComponent}, Columns ${columns}).`,
+    );
   }
 }
 
@@ -55,12 +62,22 @@ function unfilterPngRow(type: number, row: Uint8Array, previous: Uint8Array, byt
     const up = previous[index];
     const upLeft = index >= bytesPerPixel ? previous[index - bytesPerPixel] : 0;
     switch (type) {
-      case PNG_FILTER_NONE: break;
-      case PNG_FILTER_SUB: row[index] = (row[index] + left) & 0xff; break;
-      case PNG_FILTER_UP: row[index] = (row[index] + up) & 0xff; break;
-      case PNG_FILTER_AVERAGE: row[index] = (row[index] + ((left + up) >> 1)) & 0xff; break;
-      case PNG_FILTER_PAETH: row[index] = (row[index] + paeth(left, up, upLeft)) & 0xff; break;
-      default: throw new Error(`Stream uses unknown PNG predictor row type ${type}.`);
+      case PNG_FILTER_NONE:
+        break;
+      case PNG_FILTER_SUB:
+        row[index] = (row[index] + left) & 0xff;
+        break;
+      case PNG_FILTER_UP:
+        row[index] = (row[index] + up) & 0xff;
+        break;
+      case PNG_FILTER_AVERAGE:
+        row[index] = (row[index] + ((left + up) >> 1)) & 0xff;
+        break;
+      case PNG_FILTER_PAETH:
+        row[index] = (row[index] + paeth(left, up, upLeft)) & 0xff;
+        break;
+      default:
+        throw new Error(`Stream uses unknown PNG predictor row type ${type}.`);
     }
   }
 }
@@ -95,7 +112,10 @@ function readSample(row: Uint8Array, index: number, bits: number): number {
 }
 
 function writeSample(row: Uint8Array, index: number, bits: number, value: number): void {
-  if (bits === BITS_PER_BYTE) { row[index] = value; return; }
+  if (bits === BITS_PER_BYTE) {
+    row[index] = value;
+    return;
+  }
   if (bits === 2 * BITS_PER_BYTE) {
     row[index * 2] = value >> BITS_PER_BYTE;
     row[index * 2 + 1] = value & 0xff;

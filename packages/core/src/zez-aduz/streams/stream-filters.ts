@@ -4,8 +4,15 @@
 
 import { decodeFilterBounded, effectiveDecodeLimit, StreamDecodeLimitError } from "./bounded-decode";
 import {
-  PDFArray, PDFDict, PDFName, PDFNull, PDFNumber, PDFRawStream,
-  type PDFContext, type PDFObject, type PDFStream,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNull,
+  PDFNumber,
+  PDFRawStream,
+  type PDFContext,
+  type PDFObject,
+  type PDFStream,
 } from "./pdf-library";
 import { applyStreamPredictor, PREDICTOR_NONE } from "./predictors";
 
@@ -85,8 +92,13 @@ function predictorOf(parms: PDFDict | undefined): number {
 
 // One filter at a time, each under the limit, so that each position's
 // predictor can be undone before the next filter runs.
-function decodeOneFilter(context: PDFContext, bytes: Uint8Array, filter: string,
-  parms: PDFDict | undefined, limit: number): Uint8Array {
+function decodeOneFilter(
+  context: PDFContext,
+  bytes: Uint8Array,
+  filter: string,
+  parms: PDFDict | undefined,
+  limit: number,
+): Uint8Array {
   const decoded = decodeFilterBounded(context, bytes, filter, parms, limit);
   const predictor = predictorOf(parms);
   if (!parms || predictor === PREDICTOR_NONE || !PREDICTED_FILTERS.has(filter)) return decoded;
@@ -98,8 +110,12 @@ function decodeOneFilter(context: PDFContext, bytes: Uint8Array, filter: string,
   });
 }
 
-function decodeChain(stream: PDFRawStream, filters: readonly string[], parms: (PDFDict | undefined)[],
-  limit: number): Uint8Array {
+function decodeChain(
+  stream: PDFRawStream,
+  filters: readonly string[],
+  parms: (PDFDict | undefined)[],
+  limit: number,
+): Uint8Array {
   let data = stream.contents;
   filters.forEach((filter, index) => {
     data = decodeOneFilter(stream.dict.context, data, filter, parms[index], limit);

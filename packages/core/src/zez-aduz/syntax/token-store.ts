@@ -12,8 +12,16 @@ import { operatorWord } from "./operators";
 export type ContentCharCodes = Uint8Array | Uint16Array;
 
 export type ContentStreamTokenKind =
-  | "name" | "literalString" | "hexString" | "dictStart" | "dictEnd" | "arrayStart" | "arrayEnd"
-  | "word" | "number" | "inlineImageData";
+  | "name"
+  | "literalString"
+  | "hexString"
+  | "dictStart"
+  | "dictEnd"
+  | "arrayStart"
+  | "arrayEnd"
+  | "word"
+  | "number"
+  | "inlineImageData";
 
 /**
  * One lexical token. `raw` is always `source.slice(start, end)`. `value` is
@@ -44,8 +52,17 @@ export const KIND_INLINE_IMAGE_DATA = 9;
 export const KIND_OPERATOR = 10;
 
 const KIND_NAMES: readonly ContentStreamTokenKind[] = [
-  "name", "literalString", "hexString", "dictStart", "dictEnd", "arrayStart", "arrayEnd", "word", "number",
-  "inlineImageData", "word",
+  "name",
+  "literalString",
+  "hexString",
+  "dictStart",
+  "dictEnd",
+  "arrayStart",
+  "arrayEnd",
+  "word",
+  "number",
+  "inlineImageData",
+  "word",
 ];
 
 // Operators, short numbers, names and delimiters repeat all through a
@@ -102,16 +119,26 @@ export class ContentStreamTokenStore {
   }
 
   /** Characters of the source text. */
-  get sourceLength(): number { return this.codes.length; }
+  get sourceLength(): number {
+    return this.codes.length;
+  }
 
   /** The stored kind code (`KIND_OPERATOR` for an operator word). */
-  kindCodeOf(index: number): number { return this.kinds[index]; }
+  kindCodeOf(index: number): number {
+    return this.kinds[index];
+  }
 
-  kindOf(index: number): ContentStreamTokenKind { return KIND_NAMES[this.kinds[index]]; }
+  kindOf(index: number): ContentStreamTokenKind {
+    return KIND_NAMES[this.kinds[index]];
+  }
 
-  startOf(index: number): number { return this.starts[index]; }
+  startOf(index: number): number {
+    return this.starts[index];
+  }
 
-  endOf(index: number): number { return this.ends[index]; }
+  endOf(index: number): number {
+    return this.ends[index];
+  }
 
   /** The number of a "number" token; NaN for any other kind. */
   numberOf(index: number): number {
@@ -133,14 +160,19 @@ export class ContentStreamTokenStore {
     const start = this.starts[index];
     const end = this.ends[index];
     switch (this.kinds[index]) {
-      case KIND_NAME: return sliceSource(this.source, start + 1, end);
+      case KIND_NAME:
+        return sliceSource(this.source, start + 1, end);
       case KIND_LITERAL_STRING:
-      case KIND_HEX_STRING: return end - start < 2 ? "" : this.source.slice(start + 1, end - 1);
-      case KIND_NUMBER: return this.numbers[index];
+      case KIND_HEX_STRING:
+        return end - start < 2 ? "" : this.source.slice(start + 1, end - 1);
+      case KIND_NUMBER:
+        return this.numbers[index];
       case KIND_WORD:
       case KIND_OPERATOR:
-      case KIND_INLINE_IMAGE_DATA: return this.rawOf(index);
-      default: return undefined;
+      case KIND_INLINE_IMAGE_DATA:
+        return this.rawOf(index);
+      default:
+        return undefined;
     }
   }
 
@@ -181,7 +213,9 @@ type TokenArrays = { kinds: Uint8Array; starts: Uint32Array; ends: Uint32Array; 
 
 function newArrays(capacity: number): TokenArrays {
   return {
-    kinds: new Uint8Array(capacity), starts: new Uint32Array(capacity), ends: new Uint32Array(capacity),
+    kinds: new Uint8Array(capacity),
+    starts: new Uint32Array(capacity),
+    ends: new Uint32Array(capacity),
     numbers: new Float64Array(capacity),
   };
 }
@@ -214,7 +248,10 @@ export class ContentStreamTokenStoreBuilder {
   private shared: TokenArrays | null = null;
 
   /** `text`, when given, is the source text the codes were taken from. */
-  constructor(private readonly codes: ContentCharCodes, private readonly text?: string) {
+  constructor(
+    private readonly codes: ContentCharCodes,
+    private readonly text?: string,
+  ) {
     const capacity = Math.max(MIN_CAPACITY, Math.ceil(codes.length / BYTES_PER_TOKEN_ESTIMATE));
     let arrays: TokenArrays;
     if (capacity <= SHARED_CAPACITY) {
@@ -240,7 +277,15 @@ export class ContentStreamTokenStoreBuilder {
 
   finish(): ContentStreamTokenStore {
     if (this.shared || this.kinds.length > this.count * TRIM_SLACK + MIN_CAPACITY) this.grow(this.count);
-    return new ContentStreamTokenStore(this.codes, this.count, this.kinds, this.starts, this.ends, this.numbers, this.text);
+    return new ContentStreamTokenStore(
+      this.codes,
+      this.count,
+      this.kinds,
+      this.starts,
+      this.ends,
+      this.numbers,
+      this.text,
+    );
   }
 
   /** Moves the tokens into new arrays of `capacity` entries, giving the shared set back. */

@@ -4,16 +4,44 @@
 // are scanned as they are, without first being made into text.
 
 import {
-  CHAR_BACKSLASH, CHAR_CARRIAGE_RETURN, CHAR_GREATER_THAN, CHAR_LEFT_BRACE, CHAR_LEFT_BRACKET,
-  CHAR_LEFT_PAREN, CHAR_LESS_THAN, CHAR_LINE_FEED, CHAR_MINUS, CHAR_PERCENT, CHAR_PERIOD, CHAR_PLUS,
-  CHAR_RIGHT_BRACE, CHAR_RIGHT_BRACKET, CHAR_RIGHT_PAREN, CHAR_SLASH, isDecimalDigit, isPdfRegular,
+  CHAR_BACKSLASH,
+  CHAR_CARRIAGE_RETURN,
+  CHAR_GREATER_THAN,
+  CHAR_LEFT_BRACE,
+  CHAR_LEFT_BRACKET,
+  CHAR_LEFT_PAREN,
+  CHAR_LESS_THAN,
+  CHAR_LINE_FEED,
+  CHAR_MINUS,
+  CHAR_PERCENT,
+  CHAR_PERIOD,
+  CHAR_PLUS,
+  CHAR_RIGHT_BRACE,
+  CHAR_RIGHT_BRACKET,
+  CHAR_RIGHT_PAREN,
+  CHAR_SLASH,
+  isDecimalDigit,
+  isPdfRegular,
   isPdfWhitespace,
 } from "./char-classes";
 import { NOT_AN_OPERATOR, operatorCodeAt, operatorCodeIn } from "./operators";
 import {
-  charCodesText, type ContentCharCodes, type ContentStreamToken, ContentStreamTokenStore, ContentStreamTokenStoreBuilder,
-  KIND_ARRAY_END, KIND_ARRAY_START, KIND_DICT_END, KIND_DICT_START, KIND_HEX_STRING, KIND_INLINE_IMAGE_DATA,
-  KIND_LITERAL_STRING, KIND_NAME, KIND_NUMBER, KIND_OPERATOR, KIND_WORD,
+  charCodesText,
+  type ContentCharCodes,
+  type ContentStreamToken,
+  ContentStreamTokenStore,
+  ContentStreamTokenStoreBuilder,
+  KIND_ARRAY_END,
+  KIND_ARRAY_START,
+  KIND_DICT_END,
+  KIND_DICT_START,
+  KIND_HEX_STRING,
+  KIND_INLINE_IMAGE_DATA,
+  KIND_LITERAL_STRING,
+  KIND_NAME,
+  KIND_NUMBER,
+  KIND_OPERATOR,
+  KIND_WORD,
 } from "./token-store";
 
 export type { ContentStreamToken, ContentStreamTokenKind } from "./token-store";
@@ -86,7 +114,10 @@ function pdfNumberValue(codes: ContentCharCodes, start: number, end: number): nu
   let fraction = -1;
   for (; index < end; index += 1) {
     const code = codes[index];
-    if (code === CHAR_PERIOD) { fraction = 0; continue; }
+    if (code === CHAR_PERIOD) {
+      fraction = 0;
+      continue;
+    }
     mantissa = mantissa * 10 + (code - 0x30);
     digits += 1;
     if (fraction >= 0) fraction += 1;
@@ -153,7 +184,10 @@ function findInlineImageEnd(codes: ContentCharCodes, dataStart: number, state: {
   let from = dataStart + 1;
   for (;;) {
     const index = codes.indexOf(CHAR_E, from);
-    if (index < 0 || index + 1 >= codes.length) { state.noEiAfter = dataStart; return -1; }
+    if (index < 0 || index + 1 >= codes.length) {
+      state.noEiAfter = dataStart;
+      return -1;
+    }
     if (codes[index + 1] === CHAR_I && isPdfWhitespace(codes[index - 1]) && endsInlineImage(codes, index)) return index;
     from = index + 1;
   }
@@ -166,8 +200,12 @@ function findInlineImageEnd(codes: ContentCharCodes, dataStart: number, state: {
  * data (ISO 32000-1 8.9.7), so data that starts with a NUL or space byte
  * keeps that byte.
  */
-function readInlineImage(codes: ContentCharCodes, idEnd: number, tokens: ContentStreamTokenStoreBuilder,
-  state: { noEiAfter: number }): number {
+function readInlineImage(
+  codes: ContentCharCodes,
+  idEnd: number,
+  tokens: ContentStreamTokenStoreBuilder,
+  state: { noEiAfter: number },
+): number {
   const dataStart = idEnd < codes.length && isPdfWhitespace(codes[idEnd]) ? idEnd + 1 : idEnd;
   const eiStart = findInlineImageEnd(codes, dataStart, state);
   if (eiStart < 0) return -1;
@@ -177,8 +215,12 @@ function readInlineImage(codes: ContentCharCodes, idEnd: number, tokens: Content
   return eiEnd;
 }
 
-function readBareToken(codes: ContentCharCodes, position: number, tokens: ContentStreamTokenStoreBuilder,
-  state: { noEiAfter: number }): number {
+function readBareToken(
+  codes: ContentCharCodes,
+  position: number,
+  tokens: ContentStreamTokenStoreBuilder,
+  state: { noEiAfter: number },
+): number {
   const end = scanRegularRun(codes, position);
   if (isNumberAt(codes, position, end)) {
     tokens.push(KIND_NUMBER, position, end, pdfNumberValue(codes, position, end));
@@ -204,14 +246,17 @@ function readBareToken(codes: ContentCharCodes, position: number, tokens: Conten
  */
 export function tokenizeContentStreamToStore(input: Uint8Array | string): ContentStreamTokenStore {
   const text = typeof input === "string" ? input : undefined;
-  const codes = text === undefined ? input as Uint8Array : textCodes(text);
+  const codes = text === undefined ? (input as Uint8Array) : textCodes(text);
   const tokens = new ContentStreamTokenStoreBuilder(codes, text);
   const state = { noEiAfter: Number.POSITIVE_INFINITY };
   const length = codes.length;
   let position = 0;
   while (position < length) {
     const code = codes[position];
-    if (isPdfWhitespace(code)) { position += 1; continue; }
+    if (isPdfWhitespace(code)) {
+      position += 1;
+      continue;
+    }
     switch (code) {
       case CHAR_PERCENT:
         position = skipComment(codes, position);

@@ -60,8 +60,11 @@ function spansOf(alignment: PageAlignment, start: number, end: number): Occurren
 
 // Text accepted without a match (a glyph the codec could not decode) may be
 // deleted as one whole group, never changed or cut.
-function isRewriteableOverUnverified(alignment: PageAlignment, spans: readonly OccurrenceSpan[],
-  match: TextRewriteMatch): boolean {
+function isRewriteableOverUnverified(
+  alignment: PageAlignment,
+  spans: readonly OccurrenceSpan[],
+  match: TextRewriteMatch,
+): boolean {
   const touchesUnverified = spans.some((span) => alignment.groups[span.groupIndex].unverifiedText);
   if (!touchesUnverified) return true;
   if (match.replacement !== "" || spans.length !== 1) return false;
@@ -79,8 +82,11 @@ function isRewriteableOverUnverified(alignment: PageAlignment, spans: readonly O
  * is searched only for the matches requested on it, numbered on from the
  * renderer's count of the pages before it.
  */
-export function collectAlignedOccurrences(pageAlignments: readonly PageAlignment[],
-  matches: readonly TextRewriteMatch[], requested?: RequestedOccurrencesByPage): AlignedOccurrences {
+export function collectAlignedOccurrences(
+  pageAlignments: readonly PageAlignment[],
+  matches: readonly TextRewriteMatch[],
+  requested?: RequestedOccurrencesByPage,
+): AlignedOccurrences {
   const counters = matches.map(() => 0);
   const result: AlignedOccurrences = { occurrences: [], unlocated: [] };
   const pages = [...pageAlignments].sort((left, right) => left.pageNumber - right.pageNumber);
@@ -109,8 +115,10 @@ export function collectAlignedOccurrences(pageAlignments: readonly PageAlignment
 }
 
 function notLocatedSentence(match: TextRewriteMatch, occurrence: number): string {
-  return `Match "${match.text}" occurrence ${occurrence} could not be located in text zez-aduz can rewrite;`
-    + " nothing was changed.";
+  return (
+    `Match "${match.text}" occurrence ${occurrence} could not be located in text zez-aduz can rewrite;` +
+    " nothing was changed."
+  );
 }
 
 /**
@@ -118,8 +126,10 @@ function notLocatedSentence(match: TextRewriteMatch, occurrence: number): string
  * a named occurrence that was not found, and every counted occurrence that
  * touches unverified text.
  */
-export function explainUnlocatedOccurrences(matches: readonly TextRewriteMatch[],
-  collected: AlignedOccurrences): string[] {
+export function explainUnlocatedOccurrences(
+  matches: readonly TextRewriteMatch[],
+  collected: AlignedOccurrences,
+): string[] {
   const reasons: string[] = [];
   matches.forEach((match, queryIndex) => {
     const unlocated = collected.unlocated.filter((entry) => entry.queryIndex === queryIndex);
@@ -148,20 +158,24 @@ export interface RequestedOccurrencesByPage {
   requestedOn(pageNumber: number): TextRewriteMatch[];
 }
 
-export function locateRequestedOccurrences(pageTexts: readonly string[], matches: readonly TextRewriteMatch[]):
-  RequestedOccurrencesByPage {
+export function locateRequestedOccurrences(
+  pageTexts: readonly string[],
+  matches: readonly TextRewriteMatch[],
+): RequestedOccurrencesByPage {
   const before: number[][] = [];
   const requested: boolean[][] = [];
   const counters = matches.map(() => 0);
   for (const text of pageTexts) {
     before.push([...counters]);
-    requested.push(matches.map((match, queryIndex) => {
-      const count = countTextOccurrences(text, match);
-      const first = counters[queryIndex] + 1;
-      counters[queryIndex] += count;
-      if (count === 0) return false;
-      return match.occurrence === undefined || (match.occurrence >= first && match.occurrence < first + count);
-    }));
+    requested.push(
+      matches.map((match, queryIndex) => {
+        const count = countTextOccurrences(text, match);
+        const first = counters[queryIndex] + 1;
+        counters[queryIndex] += count;
+        if (count === 0) return false;
+        return match.occurrence === undefined || (match.occurrence >= first && match.occurrence < first + count);
+      }),
+    );
   }
   return {
     countBefore: (pageNumber, queryIndex) => before[pageNumber - 1]?.[queryIndex] ?? counters[queryIndex],

@@ -3,8 +3,13 @@
 // alignment needed skips, or whose counts disagree, may be rewritten.
 
 import {
-  buildPageTextFromSourceItems, containsIgnoringWhitespace, countTextOccurrences,
-  findTextOccurrences, needsSyntheticSpace, type SourceTextItem, type TextSearchQuery,
+  buildPageTextFromSourceItems,
+  containsIgnoringWhitespace,
+  countTextOccurrences,
+  findTextOccurrences,
+  needsSyntheticSpace,
+  type SourceTextItem,
+  type TextSearchQuery,
 } from "./page-text";
 import type { PageTextOperations, ShowOperationRecord, StreamPlan } from "./page-text-operations";
 import { normalizeAsRenderer } from "./renderer-normalization";
@@ -80,16 +85,29 @@ function quoted(text: string): string {
   return `"${text}"`;
 }
 
-function groupGeometry(items: readonly SourceTextItem[], first: number, end: number): Pick<AlignedTextGroup,
-  "x" | "width" | "endX" | "y" | "endY" | "fontSize" | "fontFamily" | "fontName" | "directionX" | "directionY"> {
+function groupGeometry(
+  items: readonly SourceTextItem[],
+  first: number,
+  end: number,
+): Pick<
+  AlignedTextGroup,
+  "x" | "width" | "endX" | "y" | "endY" | "fontSize" | "fontFamily" | "fontName" | "directionX" | "directionY"
+> {
   const head = items[first];
   const last = items[end - 1];
   const { directionX, directionY } = head;
   let fontSize = -Infinity;
   for (let index = first; index < end; index += 1) fontSize = Math.max(fontSize, items[index].fontSize);
-  const along = (last.endX * directionX + last.endY * directionY) - (head.x * directionX + head.y * directionY);
+  const along = last.endX * directionX + last.endY * directionY - (head.x * directionX + head.y * directionY);
   const geometry: ReturnType<typeof groupGeometry> = {
-    x: head.x, width: Math.max(0, along), endX: last.endX, y: head.y, endY: last.endY, fontSize, directionX, directionY,
+    x: head.x,
+    width: Math.max(0, along),
+    endX: last.endX,
+    y: head.y,
+    endY: last.endY,
+    fontSize,
+    directionX,
+    directionY,
   };
   if (head.fontFamily) geometry.fontFamily = head.fontFamily;
   if (head.fontName) geometry.fontName = head.fontName;
@@ -110,8 +128,10 @@ export function inferWhitespaceFromItems(showText: string, itemText: string): In
   while (itemAt < itemText.length) {
     const character = itemText[itemAt];
     const shown = showText[showAt];
-    if (showAt < showText.length && (shown === character
-      || (WHITESPACE_CHARACTER.test(shown) && WHITESPACE_CHARACTER.test(character)))) {
+    if (
+      showAt < showText.length &&
+      (shown === character || (WHITESPACE_CHARACTER.test(shown) && WHITESPACE_CHARACTER.test(character)))
+    ) {
       showAt += 1;
       itemAt += 1;
     } else if (WHITESPACE_CHARACTER.test(character)) {
@@ -152,9 +172,14 @@ export function groupLocalOffset(group: AlignedTextGroup, pageOffset: number): n
   return relative - skipped;
 }
 
-function buildGroup(pageNumber: number, run: AlignedRun, shows: readonly ShowOperationRecord[],
-  pageItems: readonly SourceTextItem[], itemIndexes: readonly number[], options: PageAlignmentOptions):
-  AlignedTextGroup {
+function buildGroup(
+  pageNumber: number,
+  run: AlignedRun,
+  shows: readonly ShowOperationRecord[],
+  pageItems: readonly SourceTextItem[],
+  itemIndexes: readonly number[],
+  options: PageAlignmentOptions,
+): AlignedTextGroup {
   const showOperations = shows.slice(run.showStart, run.showEnd);
   const { horizontalScale, charSpacing, wordSpacing } = showOperations[0];
   const group: AlignedTextGroup = {
@@ -202,14 +227,19 @@ export function buildAlignedPageText(groups: AlignedTextGroup[]): string {
  * when every count agrees. Rewriting a page whose counts disagree could
  * change another occurrence than the one the user picked.
  */
-export function explainOccurrenceCountMismatch(itemsPageText: string, alignedPageText: string,
-  matches: readonly TextSearchQuery[]): string | undefined {
+export function explainOccurrenceCountMismatch(
+  itemsPageText: string,
+  alignedPageText: string,
+  matches: readonly TextSearchQuery[],
+): string | undefined {
   for (const match of matches) {
     const expected = countTextOccurrences(itemsPageText, match);
     const aligned = countTextOccurrences(alignedPageText, match);
     if (expected !== aligned) {
-      return `requested text ${quoted(match.text)} appears ${expected} time(s) in the page text but ${aligned}`
-        + " time(s) in the aligned text.";
+      return (
+        `requested text ${quoted(match.text)} appears ${expected} time(s) in the page text but ${aligned}` +
+        " time(s) in the aligned text."
+      );
     }
   }
   return undefined;
@@ -222,11 +252,13 @@ export function explainOccurrenceCountMismatch(itemsPageText: string, alignedPag
  * the user picked an occurrence). Answers the page's refusal on a
  * mismatch, none otherwise.
  */
-export function verifyPageOccurrenceCounts(alignment: PageAlignment, documentItems: readonly SourceTextItem[],
-  matches: readonly TextSearchQuery[]): string | undefined {
+export function verifyPageOccurrenceCounts(
+  alignment: PageAlignment,
+  documentItems: readonly SourceTextItem[],
+  matches: readonly TextSearchQuery[],
+): string | undefined {
   const pageItems = documentItems.slice(...pageItemRange(documentItems, alignment.pageNumber));
-  const mismatch = explainOccurrenceCountMismatch(buildPageTextFromSourceItems(pageItems), alignment.pageText,
-    matches);
+  const mismatch = explainOccurrenceCountMismatch(buildPageTextFromSourceItems(pageItems), alignment.pageText, matches);
   return mismatch ? `Page ${alignment.pageNumber} is unsupported: ${mismatch}` : undefined;
 }
 
@@ -246,22 +278,31 @@ function consecutiveRuns(indexes: readonly number[]): number[][] {
  * operations, or counted differently in the aligned text. None when the
  * skips are harmless.
  */
-export function explainUnsafeResyncedAlignment(pageItems: readonly SourceTextItem[],
-  showOperations: readonly { text: string }[], skippedItems: readonly number[], skippedShows: readonly number[],
-  alignedPageText: string, matches: readonly TextSearchQuery[]): string | undefined {
+export function explainUnsafeResyncedAlignment(
+  pageItems: readonly SourceTextItem[],
+  showOperations: readonly { text: string }[],
+  skippedItems: readonly number[],
+  skippedShows: readonly number[],
+  alignedPageText: string,
+  matches: readonly TextSearchQuery[],
+): string | undefined {
   const itemsPageText = buildPageTextFromSourceItems(pageItems);
   const base = pageItems[0]?.start ?? 0;
   for (const match of matches) {
     for (const found of findTextOccurrences(itemsPageText, match)) {
-      const skipped = skippedItems.map((index) => pageItems[index])
+      const skipped = skippedItems
+        .map((index) => pageItems[index])
         .find((item) => item.start - base < found.end && item.end - base > found.start);
       if (skipped) {
-        return `requested text ${quoted(match.text)} is inside text that could not be aligned`
-          + ` (${quoted(skipped.text)}).`;
+        return (
+          `requested text ${quoted(match.text)} is inside text that could not be aligned` +
+          ` (${quoted(skipped.text)}).`
+        );
       }
     }
     const drawnBySkipped = consecutiveRuns(skippedShows).some((run) =>
-      containsIgnoringWhitespace(normalizeAsRenderer(run.map((index) => showOperations[index].text).join("")), match));
+      containsIgnoringWhitespace(normalizeAsRenderer(run.map((index) => showOperations[index].text).join("")), match),
+    );
     if (drawnBySkipped) {
       return `requested text ${quoted(match.text)} is drawn by show operations that could not be aligned.`;
     }
@@ -279,9 +320,13 @@ export function explainUnsafeResyncedAlignment(pageItems: readonly SourceTextIte
  * alignment failed, whose skips touch requested text, or whose occurrence
  * counts differ from its items' gets the reason; harmless skips a warning.
  */
-export function alignPageText(pageNumber: number, documentItems: readonly SourceTextItem[],
-  walk: PageTextOperations, matches: readonly TextSearchQuery[], options: PageAlignmentOptions = {}):
-  PageAlignmentOutcome {
+export function alignPageText(
+  pageNumber: number,
+  documentItems: readonly SourceTextItem[],
+  walk: PageTextOperations,
+  matches: readonly TextSearchQuery[],
+  options: PageAlignmentOptions = {},
+): PageAlignmentOutcome {
   const [first, end] = pageItemRange(documentItems, pageNumber);
   const itemIndexes = Array.from({ length: end - first }, (_, offset) => first + offset);
   const pageItems = documentItems.slice(first, end);
@@ -290,24 +335,40 @@ export function alignPageText(pageNumber: number, documentItems: readonly Source
   const itemsPageText = buildPageTextFromSourceItems(pageItems);
   const holdsRequestedText = matches.some((match) => countTextOccurrences(itemsPageText, match) > 0);
   const aligned = alignTextShowOperationsToItems(shows, pageItems, { allowResync: true });
-  const resynced = aligned.ok && (aligned.resyncReason !== undefined || aligned.skippedShowIndexes.length > 0
-    || aligned.skippedItemIndexes.length > 0);
+  const resynced =
+    aligned.ok &&
+    (aligned.resyncReason !== undefined ||
+      aligned.skippedShowIndexes.length > 0 ||
+      aligned.skippedItemIndexes.length > 0);
   if (!holdsRequestedText && (!aligned.ok || resynced)) return {};
-  const unsupported = (reason: string): PageAlignmentOutcome => ({ reason: `Page ${pageNumber} is unsupported: ${reason}` });
+  const unsupported = (reason: string): PageAlignmentOutcome => ({
+    reason: `Page ${pageNumber} is unsupported: ${reason}`,
+  });
   if (!aligned.ok) return unsupported(aligned.reason);
   const groups = aligned.groups.map((run) => buildGroup(pageNumber, run, shows, pageItems, itemIndexes, options));
   const pageText = buildAlignedPageText(groups);
   const alignment: PageAlignment = {
-    pageNumber, streamPlans: walk.streamPlans, groups, pageText, formUseCounts: walk.formUseCounts,
+    pageNumber,
+    streamPlans: walk.streamPlans,
+    groups,
+    pageText,
+    formUseCounts: walk.formUseCounts,
   };
   let warning: string | undefined;
   if (resynced) {
-    const explanation = explainUnsafeResyncedAlignment(pageItems, shows, aligned.skippedItemIndexes,
-      aligned.skippedShowIndexes, pageText, matches);
+    const explanation = explainUnsafeResyncedAlignment(
+      pageItems,
+      shows,
+      aligned.skippedItemIndexes,
+      aligned.skippedShowIndexes,
+      pageText,
+      matches,
+    );
     if (explanation) return unsupported(`${aligned.resyncReason ?? ""} (${explanation})`);
-    warning = `Page ${pageNumber}: zez-aduz text rewrite skipped ${aligned.skippedShowIndexes.length} show`
-      + ` operation(s) and ${aligned.skippedItemIndexes.length} text item(s) that could not be aligned and contain`
-      + " no requested text.";
+    warning =
+      `Page ${pageNumber}: zez-aduz text rewrite skipped ${aligned.skippedShowIndexes.length} show` +
+      ` operation(s) and ${aligned.skippedItemIndexes.length} text item(s) that could not be aligned and contain` +
+      " no requested text.";
   }
   const mismatch = verifyPageOccurrenceCounts(alignment, documentItems, matches);
   if (mismatch) return { reason: mismatch };
@@ -318,8 +379,11 @@ export function alignPageText(pageNumber: number, documentItems: readonly Source
  * Where part [localStart, localEnd) of a group lies, taking the group's
  * width as spread evenly over its text.
  */
-export function resolveTextSpanGeometry(group: AlignedTextGroup, localStart: number, localEnd: number):
-  { x: number; y: number; endX: number; endY: number; directionX: number; directionY: number; fontSize: number } {
+export function resolveTextSpanGeometry(
+  group: AlignedTextGroup,
+  localStart: number,
+  localEnd: number,
+): { x: number; y: number; endX: number; endY: number; directionX: number; directionY: number; fontSize: number } {
   const length = Math.max(1, group.text.length);
   const along = (offset: number): number => group.width * Math.min(1, Math.max(0, offset / length));
   const { x, y, directionX, directionY, fontSize } = group;

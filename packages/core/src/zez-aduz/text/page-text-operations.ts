@@ -7,18 +7,32 @@ import { parseContentStreamOperations } from "../operations/operations";
 import { latin1BytesToString } from "../syntax/latin1";
 import { resolveInheritedResources } from "../document/pdf-document";
 import {
-  PDFArray, PDFDict, PDFName, PDFNull, PDFRef, PDFStream, type PDFDocument, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFName,
+  PDFNull,
+  PDFRef,
+  PDFStream,
+  type PDFDocument,
+  type PDFObject,
 } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames } from "../streams/stream-filters";
 import {
-  createFontTextCodecCache, extractTextShownByOperationWithFontCodec, getFontResourceNameFromTf, resolveFontTextCodec,
+  createFontTextCodecCache,
+  extractTextShownByOperationWithFontCodec,
+  getFontResourceNameFromTf,
+  resolveFontTextCodec,
 } from "../fonts/font-codec-resolver";
 import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
 import type { ContentStreamToken } from "../syntax/tokenizer";
 import type { FontTextCodec } from "../fonts/font-text-codec";
 import {
-  applyQuoteSpacingOperands, applyTextCollectionSpacingOperation, applyTextCollectionStateStackOperation,
-  createTextCollectionState, forkTextCollectionState, type TextCollectionState,
+  applyQuoteSpacingOperands,
+  applyTextCollectionSpacingOperation,
+  applyTextCollectionStateStackOperation,
+  createTextCollectionState,
+  forkTextCollectionState,
+  type TextCollectionState,
 } from "./text-collection-state";
 
 /** Forms drawn inside forms are followed this many levels deep. */
@@ -97,8 +111,10 @@ export function createTextCollectionCache(): TextCollectionCache {
 }
 
 /** The codec of a font that a resources dictionary names; undefined when none can be built. */
-export type FontCodecLookup = (resources: PDFDict | undefined, fontResourceName: string | undefined) =>
-  FontTextCodec | undefined;
+export type FontCodecLookup = (
+  resources: PDFDict | undefined,
+  fontResourceName: string | undefined,
+) => FontTextCodec | undefined;
 
 /** Codecs built once per font for one page walk. */
 export function createFontCodecLookup(): FontCodecLookup {
@@ -173,14 +189,13 @@ function decodeStringOperand(walk: PageWalk, token: ContentStreamToken | undefin
 
 // The text a show operation displays, as `extractTextShownByOperationWithFontCodec`
 // reads it, each distinct string operand decoded once per codec.
-function shownText(walk: PageWalk, operation: ContentStreamOperation, codec: FontTextCodec | undefined):
-  string | null {
+function shownText(walk: PageWalk, operation: ContentStreamOperation, codec: FontTextCodec | undefined): string | null {
   if (!codec) return extractTextShownByOperationWithFontCodec(operation, codec);
   const { operands } = operation;
   switch (operation.operator) {
     case "Tj":
     case "'":
-    case "\"":
+    case '"':
       return decodeStringOperand(walk, operands[operands.length - 1], codec);
     case "TJ": {
       let text = "";
@@ -192,15 +207,27 @@ function shownText(walk: PageWalk, operation: ContentStreamOperation, codec: Fon
   }
 }
 
-function recordShowOperation(walk: PageWalk, planIndex: number, operationIndex: number,
-  operation: ContentStreamOperation, state: TextCollectionState): void {
-  if (operation.operator === "\"") applyQuoteSpacingOperands(state, operation);
+function recordShowOperation(
+  walk: PageWalk,
+  planIndex: number,
+  operationIndex: number,
+  operation: ContentStreamOperation,
+  state: TextCollectionState,
+): void {
+  if (operation.operator === '"') applyQuoteSpacingOperands(state, operation);
   const text = shownText(walk, operation, state.current.fontCodec);
   if (text === null) return;
   const { horizontalScale, charSpacing, wordSpacing, fontSize, fontCodec } = state.current;
   walk.result.showOperations.push({
-    streamPlanIndex: planIndex, operationIndex, text, operator: operation.operator,
-    horizontalScale, charSpacing, wordSpacing, fontSize, ...(fontCodec ? { fontCodec } : {}),
+    streamPlanIndex: planIndex,
+    operationIndex,
+    text,
+    operator: operation.operator,
+    horizontalScale,
+    charSpacing,
+    wordSpacing,
+    fontSize,
+    ...(fontCodec ? { fontCodec } : {}),
   });
 }
 
@@ -209,9 +236,15 @@ function formUseKey(walk: PageWalk, raw: PDFObject, planIndex: number, name: str
   return `direct-form:${walk.pageNumber}:${planIndex}:${name}`;
 }
 
-function walkFormInvocation(walk: PageWalk, planIndex: number, operationIndex: number,
-  operation: ContentStreamOperation, resources: PDFDict | undefined, state: TextCollectionState,
-  formPath: readonly string[]): void {
+function walkFormInvocation(
+  walk: PageWalk,
+  planIndex: number,
+  operationIndex: number,
+  operation: ContentStreamOperation,
+  resources: PDFDict | undefined,
+  state: TextCollectionState,
+  formPath: readonly string[],
+): void {
   const name = lastNameOperand(operation);
   const xObjectDict = resources?.lookup(XOBJECT);
   if (name === undefined || !(xObjectDict instanceof PDFDict)) return;
@@ -228,8 +261,10 @@ function walkFormInvocation(walk: PageWalk, planIndex: number, operationIndex: n
     throw new Error(`zez-aduz text rewrite encountered a cyclic Form XObject reference /${name}.`);
   }
   if (formPath.length >= MAX_FORM_XOBJECT_DEPTH) {
-    throw new Error(`zez-aduz text rewrite follows Form XObjects at most ${MAX_FORM_XOBJECT_DEPTH} levels deep;`
-      + ` /${name} is nested deeper.`);
+    throw new Error(
+      `zez-aduz text rewrite follows Form XObjects at most ${MAX_FORM_XOBJECT_DEPTH} levels deep;` +
+        ` /${name} is nested deeper.`,
+    );
   }
   const formResources = xObject.dict.lookup(RESOURCES);
   const entry: ContentStreamEntry = {
@@ -240,28 +275,45 @@ function walkFormInvocation(walk: PageWalk, planIndex: number, operationIndex: n
     parentDoInvocation: { parentStreamPlanIndex: planIndex, operationIndex, xObjectDict, name },
     container: { kind: "xobject", xObjectDict, name },
   };
-  walkStream(walk, entry, formResources instanceof PDFDict ? formResources : resources,
-    forkTextCollectionState(state), [...formPath, key]);
+  walkStream(
+    walk,
+    entry,
+    formResources instanceof PDFDict ? formResources : resources,
+    forkTextCollectionState(state),
+    [...formPath, key],
+  );
 }
 
 function warnAboutFilterChain(walk: PageWalk, entry: ContentStreamEntry, filterNames: readonly string[]): void {
   if (filterNames.length <= 1 || walk.warnedStreams.has(entry.stream)) return;
   walk.warnedStreams.add(entry.stream);
-  walk.result.warnings.push(`Page ${walk.pageNumber} stream ${entry.streamIndex + 1} uses filter chain `
-    + `${filterNames.join(" > ")}; zez-aduz text rewrite will rewrite it as FlateDecode.`);
+  walk.result.warnings.push(
+    `Page ${walk.pageNumber} stream ${entry.streamIndex + 1} uses filter chain ` +
+      `${filterNames.join(" > ")}; zez-aduz text rewrite will rewrite it as FlateDecode.`,
+  );
 }
 
-function walkStream(walk: PageWalk, entry: ContentStreamEntry, resources: PDFDict | undefined,
-  state: TextCollectionState, formPath: readonly string[]): void {
+function walkStream(
+  walk: PageWalk,
+  entry: ContentStreamEntry,
+  resources: PDFDict | undefined,
+  state: TextCollectionState,
+  formPath: readonly string[],
+): void {
   const parsed = parseStream(walk, entry.stream);
   const planIndex = walk.result.streamPlans.length;
   walk.result.streamPlans.push({
-    entry, decodedSource: parsed.decodedSource, operations: parsed.operations, operationReplacements: new Map(),
+    entry,
+    decodedSource: parsed.decodedSource,
+    operations: parsed.operations,
+    operationReplacements: new Map(),
   });
   warnAboutFilterChain(walk, entry, parsed.filterNames);
   if (parsed.operations.length > walk.operationsLeft) {
-    throw new Error(`zez-aduz text rewrite reads at most ${walk.operationBudget} content operations per page,`
-      + " counting a form at each use; this page has more.");
+    throw new Error(
+      `zez-aduz text rewrite reads at most ${walk.operationBudget} content operations per page,` +
+        " counting a form at each use; this page has more.",
+    );
   }
   walk.operationsLeft -= parsed.operations.length;
   parsed.operations.forEach((operation, operationIndex) => {
@@ -284,10 +336,14 @@ function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStre
   const raw = pageNode.get(CONTENTS);
   const contents = raw instanceof PDFRef ? pdfDoc.context.lookup(raw) : raw;
   if (contents instanceof PDFStream) {
-    return [{
-      streamIndex: 0, stream: contents, ...(raw instanceof PDFRef ? { ref: raw } : {}),
-      container: { kind: "direct", page: pageNode },
-    }];
+    return [
+      {
+        streamIndex: 0,
+        stream: contents,
+        ...(raw instanceof PDFRef ? { ref: raw } : {}),
+        container: { kind: "direct", page: pageNode },
+      },
+    ];
   }
   if (!(contents instanceof PDFArray)) return [];
   return contents.asArray().map((element, index) => {
@@ -296,7 +352,9 @@ function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStre
       throw new Error(`zez-aduz text rewrite found a /Contents element ${index + 1} that is not a stream.`);
     }
     return {
-      streamIndex: index, stream, ...(element instanceof PDFRef ? { ref: element } : {}),
+      streamIndex: index,
+      stream,
+      ...(element instanceof PDFRef ? { ref: element } : {}),
       container: { kind: "array", array: contents, index },
     };
   });
@@ -310,14 +368,23 @@ function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStre
  * not a stream, a cyclic or too deeply nested form, or more operations than
  * the budget end the walk with `reason`, keeping what was gathered.
  */
-export function collectPageTextOperations(page: { node: PDFDict; doc: PDFDocument }, pageNumber: number,
-  options: PageTextOperationsOptions = {}): PageTextOperations {
+export function collectPageTextOperations(
+  page: { node: PDFDict; doc: PDFDocument },
+  pageNumber: number,
+  options: PageTextOperationsOptions = {},
+): PageTextOperations {
   const result: PageTextOperations = { streamPlans: [], showOperations: [], formUseCounts: new Map(), warnings: [] };
   const operationBudget = options.operationBudget ?? MAX_PAGE_TEXT_OPERATIONS;
   const walk: PageWalk = {
-    pageNumber, pdfDoc: page.doc, cache: options.cache ?? createTextCollectionCache(),
-    fontCodecs: options.fontCodecs ?? createFontCodecLookup(), operationsLeft: operationBudget, operationBudget, result,
-    warnedStreams: new Set(), decodedStrings: new Map(),
+    pageNumber,
+    pdfDoc: page.doc,
+    cache: options.cache ?? createTextCollectionCache(),
+    fontCodecs: options.fontCodecs ?? createFontCodecLookup(),
+    operationsLeft: operationBudget,
+    operationBudget,
+    result,
+    warnedStreams: new Set(),
+    decodedStrings: new Map(),
   };
   try {
     const resources = resolveInheritedResources(page.doc, page.node);

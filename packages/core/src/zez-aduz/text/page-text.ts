@@ -113,10 +113,11 @@ export function analyzeTextLineContinuity(left: TextLineSpan, right: TextLineSpa
     dy = left.directionY;
   }
   const baselineDelta = -dy * (right.x - left.x) + dx * (right.y - left.y);
-  const gapAlongAdvance = (right.x * dx + right.y * dy) - (left.endX * dx + left.endY * dy);
-  const sameLine = directionDot >= SAME_DIRECTION_MIN_DOT
-    && Math.abs(baselineDelta) <= baselineTolerance
-    && gapAlongAdvance >= -gapTolerance;
+  const gapAlongAdvance = right.x * dx + right.y * dy - (left.endX * dx + left.endY * dy);
+  const sameLine =
+    directionDot >= SAME_DIRECTION_MIN_DOT &&
+    Math.abs(baselineDelta) <= baselineTolerance &&
+    gapAlongAdvance >= -gapTolerance;
   return { sameLine, gapAlongAdvance, baselineDelta, baselineTolerance, gapTolerance, directionDot };
 }
 
@@ -126,14 +127,18 @@ export function analyzeTextLineContinuity(left: TextLineSpan, right: TextLineSpa
  * pages, on different lines, or apart by more than max(1, 0.2 x the larger
  * font size) along the line.
  */
-export function needsSyntheticSpace(previous: TextLineSpan & { text: string; page?: number },
-  next: TextLineSpan & { text: string; page?: number }): boolean {
+export function needsSyntheticSpace(
+  previous: TextLineSpan & { text: string; page?: number },
+  next: TextLineSpan & { text: string; page?: number },
+): boolean {
   if (ENDS_WITH_WHITESPACE.test(previous.text) || STARTS_WITH_WHITESPACE.test(next.text)) return false;
   if (previous.page !== next.page) return true;
   const continuity = analyzeTextLineContinuity(previous, next);
   if (!continuity.sameLine) return true;
-  const threshold = Math.max(MIN_SYNTHETIC_SPACE_GAP,
-    SYNTHETIC_SPACE_GAP_FACTOR * Math.max(previous.fontSize, next.fontSize));
+  const threshold = Math.max(
+    MIN_SYNTHETIC_SPACE_GAP,
+    SYNTHETIC_SPACE_GAP_FACTOR * Math.max(previous.fontSize, next.fontSize),
+  );
   return continuity.gapAlongAdvance > threshold;
 }
 
@@ -160,8 +165,12 @@ function finiteOr(value: number | undefined, fallback: number): number {
   return typeof value === "number" && Number.isFinite(value) ? value : fallback;
 }
 
-function placeItem(item: RendererTextItem, page: number, start: number,
-  styles: RendererTextContent["styles"]): SourceTextItem {
+function placeItem(
+  item: RendererTextItem,
+  page: number,
+  start: number,
+  styles: RendererTextContent["styles"],
+): SourceTextItem {
   const transform = Array.isArray(item.transform) ? item.transform.map(Number) : undefined;
   const direction = directionFromTransform(transform);
   const x = finiteOr(transform?.[4], 0);
@@ -192,8 +201,7 @@ function placeItem(item: RendererTextItem, page: number, start: number,
  * an item wherever `needsSyntheticSpace` asks for one. Pages must be
  * appended in order.
  */
-export function appendSourceTextItems(items: SourceTextItem[], pageNumber: number, content: RendererTextContent):
-  void {
+export function appendSourceTextItems(items: SourceTextItem[], pageNumber: number, content: RendererTextContent): void {
   for (const raw of content.items) {
     if (!isRendererTextItem(raw) || raw.str.length === 0) continue;
     const previous = items[items.length - 1];
@@ -302,8 +310,10 @@ export function containsIgnoringWhitespace(text: string, query: TextSearchQuery)
 }
 
 /** True when any query occurs in the page text of these items. */
-export function pageContainsAnyRequestedMatch(items: readonly SourceTextItem[],
-  matches: readonly TextSearchQuery[]): boolean {
+export function pageContainsAnyRequestedMatch(
+  items: readonly SourceTextItem[],
+  matches: readonly TextSearchQuery[],
+): boolean {
   if (items.length === 0) return false;
   const pageText = buildPageTextFromSourceItems(items);
   return matches.some((match) => countTextOccurrences(pageText, match) > 0);

@@ -11,8 +11,10 @@ import { appendSourceTextItems, type SourceTextItem } from "./page-text";
  * and destroyed at the end, also when reading fails; pdf.js errors reach
  * the caller.
  */
-export async function collectSourceTextItems(pdfBytes: Uint8Array, opener: PdfJsDocumentOpener):
-  Promise<SourceTextItem[]> {
+export async function collectSourceTextItems(
+  pdfBytes: Uint8Array,
+  opener: PdfJsDocumentOpener,
+): Promise<SourceTextItem[]> {
   const task = await opener(pdfBytes);
   try {
     const document = await task.promise;

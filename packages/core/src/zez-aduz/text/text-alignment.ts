@@ -37,8 +37,13 @@ export interface AlignedRun {
 }
 
 export type TextAlignment =
-  | { ok: true; groups: AlignedRun[]; skippedShowIndexes: number[]; skippedItemIndexes: number[];
-    resyncReason?: string }
+  | {
+      ok: true;
+      groups: AlignedRun[];
+      skippedShowIndexes: number[];
+      skippedItemIndexes: number[];
+      resyncReason?: string;
+    }
   | { ok: false; reason: string };
 
 type RunAttempt = { ok: true; run: AlignedRun } | { ok: false; reason: string };
@@ -58,8 +63,11 @@ function codePointCount(text: string): number {
 // digit or whitespace (a private-use glyph, a replacement character).
 function looksUndecoded(showText: string): boolean {
   const characters = Array.from(showText.trim());
-  return characters.length > 0 && characters.length <= MAX_UNDECODED_GLYPH_TEXT
-    && !characters.some((character) => LETTER_DIGIT_OR_SPACE.test(character));
+  return (
+    characters.length > 0 &&
+    characters.length <= MAX_UNDECODED_GLYPH_TEXT &&
+    !characters.some((character) => LETTER_DIGIT_OR_SPACE.test(character))
+  );
 }
 
 function quoted(text: string): string {
@@ -120,8 +128,17 @@ const ITEM_KEY_CODES = new KeyCodes();
 // surrogate is never whitespace and text can be read unit by unit.
 function isWhitespaceUnit(code: number): boolean {
   if (code < 0x80) return code === 0x20 || (code >= 0x09 && code <= 0x0d);
-  return code === 0xa0 || code === 0x1680 || (code >= 0x2000 && code <= 0x200a) || code === 0x2028
-    || code === 0x2029 || code === 0x202f || code === 0x205f || code === 0x3000 || code === 0xfeff;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
 }
 
 function countRightToLeft(text: string): { rightToLeft: number; total: number } {
@@ -142,8 +159,13 @@ function countRightToLeft(text: string): { rightToLeft: number; total: number } 
  * show text of logical-order codecs is compared reversed, as a suffix.
  * Left-to-right texts are compared incrementally, each character once.
  */
-export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], items: readonly AlignableTextItem[],
-  showStart: number, itemStart: number, budget?: AlignmentBudget): RunAttempt {
+export function tryAlignTextGroup(
+  shows: readonly AlignableShowOperation[],
+  items: readonly AlignableTextItem[],
+  showStart: number,
+  itemStart: number,
+  budget?: AlignmentBudget,
+): RunAttempt {
   let showEnd = showStart + 1;
   let itemEnd = itemStart + 1;
   let visualShowText = shows[showStart].text;
@@ -203,8 +225,15 @@ export function tryAlignTextGroup(shows: readonly AlignableShowOperation[], item
   }
 }
 
-function failedRun(showStart: number, showEnd: number, itemStart: number, itemEnd: number, showText: string,
-  itemText: string, items: readonly AlignableTextItem[]): RunAttempt {
+function failedRun(
+  showStart: number,
+  showEnd: number,
+  itemStart: number,
+  itemEnd: number,
+  showText: string,
+  itemText: string,
+  items: readonly AlignableTextItem[],
+): RunAttempt {
   if (showEnd === showStart + 1 && itemEnd === itemStart + 1) {
     const showKey = removeWhitespace(showText);
     const itemKey = removeWhitespace(itemText);
@@ -215,8 +244,9 @@ function failedRun(showStart: number, showEnd: number, itemStart: number, itemEn
   }
   return {
     ok: false,
-    reason: `zez-aduz text rewrite could not align text near show op ${showStart + 1} (${quoted(showText)})`
-      + ` and text item ${itemStart + 1} (${quoted(itemText)}).`,
+    reason:
+      `zez-aduz text rewrite could not align text near show op ${showStart + 1} (${quoted(showText)})` +
+      ` and text item ${itemStart + 1} (${quoted(itemText)}).`,
   };
 }
 
@@ -227,9 +257,13 @@ function failedRun(showStart: number, showEnd: number, itemStart: number, itemEn
  * least four non-whitespace item characters, and the run after it (when
  * neither list ends) must align too.
  */
-export function findAlignmentResyncPoint(shows: readonly AlignableShowOperation[],
-  items: readonly AlignableTextItem[], showPosition: number, itemPosition: number, budget?: AlignmentBudget):
-  { showPosition: number; itemPosition: number } | undefined {
+export function findAlignmentResyncPoint(
+  shows: readonly AlignableShowOperation[],
+  items: readonly AlignableTextItem[],
+  showPosition: number,
+  itemPosition: number,
+  budget?: AlignmentBudget,
+): { showPosition: number; itemPosition: number } | undefined {
   for (let distance = 1; distance <= 2 * ALIGNMENT_RESYNC_WINDOW; distance += 1) {
     for (let skippedShows = 0; skippedShows <= Math.min(distance, ALIGNMENT_RESYNC_WINDOW); skippedShows += 1) {
       const skippedItems = distance - skippedShows;
@@ -243,12 +277,21 @@ export function findAlignmentResyncPoint(shows: readonly AlignableShowOperation[
   return undefined;
 }
 
-function isTrustedRestart(shows: readonly AlignableShowOperation[], items: readonly AlignableTextItem[],
-  showAt: number, itemAt: number, budget: AlignmentBudget | undefined): boolean {
+function isTrustedRestart(
+  shows: readonly AlignableShowOperation[],
+  items: readonly AlignableTextItem[],
+  showAt: number,
+  itemAt: number,
+  budget: AlignmentBudget | undefined,
+): boolean {
   const attempt = tryAlignTextGroup(shows, items, showAt, itemAt, budget);
   if (!attempt.ok || attempt.run.unverified) return false;
-  const anchor = removeWhitespace(items.slice(attempt.run.itemStart, attempt.run.itemEnd).map((item) => item.text)
-    .join(""));
+  const anchor = removeWhitespace(
+    items
+      .slice(attempt.run.itemStart, attempt.run.itemEnd)
+      .map((item) => item.text)
+      .join(""),
+  );
   if (codePointCount(anchor) < ALIGNMENT_RESYNC_MIN_ANCHOR_LENGTH) return false;
   const { showEnd, itemEnd } = attempt.run;
   if (showEnd >= shows.length || itemEnd >= items.length) return true;
@@ -291,8 +334,11 @@ function inRendererForm<T extends AlignableShowOperation>(shows: readonly T[]): 
  * Whitespace-only leftovers are always passed over. Past `maxWork`
  * character comparisons the page fails with a reason instead of running on.
  */
-export function alignTextShowOperationsToItems(shows: readonly AlignableShowOperation[],
-  items: readonly AlignableTextItem[], options: { allowResync?: boolean; maxWork?: number } = {}): TextAlignment {
+export function alignTextShowOperationsToItems(
+  shows: readonly AlignableShowOperation[],
+  items: readonly AlignableTextItem[],
+  options: { allowResync?: boolean; maxWork?: number } = {},
+): TextAlignment {
   const maxWork = options.maxWork ?? MAX_ALIGNMENT_WORK;
   try {
     return alignWithinBudget(inRendererForm(shows), items, options.allowResync === true, { workLeft: maxWork });
@@ -305,8 +351,12 @@ export function alignTextShowOperationsToItems(shows: readonly AlignableShowOper
   }
 }
 
-function alignWithinBudget(shows: readonly AlignableShowOperation[], items: readonly AlignableTextItem[],
-  allowResync: boolean, budget: AlignmentBudget): TextAlignment {
+function alignWithinBudget(
+  shows: readonly AlignableShowOperation[],
+  items: readonly AlignableTextItem[],
+  allowResync: boolean,
+  budget: AlignmentBudget,
+): TextAlignment {
   const groups: AlignedRun[] = [];
   const skippedShowIndexes: number[] = [];
   const skippedItemIndexes: number[] = [];
@@ -325,7 +375,9 @@ function alignWithinBudget(shows: readonly AlignableShowOperation[], items: read
       continue;
     }
     firstFailure ??= attempt.reason;
-    const restart = allowResync ? findAlignmentResyncPoint(shows, items, showPosition, itemPosition, budget) : undefined;
+    const restart = allowResync
+      ? findAlignmentResyncPoint(shows, items, showPosition, itemPosition, budget)
+      : undefined;
     if (!restart) return { ok: false, reason: firstFailure };
     skippedShowIndexes.push(...rangeIndexes(showPosition, restart.showPosition));
     skippedItemIndexes.push(...rangeIndexes(itemPosition, restart.itemPosition));
@@ -335,16 +387,21 @@ function alignWithinBudget(shows: readonly AlignableShowOperation[], items: read
   const leftoverShows = nonWhitespaceIndexes(shows, showPosition);
   const leftoverItems = nonWhitespaceIndexes(items, itemPosition);
   if (leftoverShows.length > 0 || leftoverItems.length > 0) {
-    const exhausted = `zez-aduz text rewrite exhausted alignment early: matched ${showPosition}/${shows.length}`
-      + ` show operations and ${itemPosition}/${items.length} text items.`;
-    const withinWindow = leftoverShows.length <= ALIGNMENT_RESYNC_WINDOW
-      && leftoverItems.length <= ALIGNMENT_RESYNC_WINDOW;
+    const exhausted =
+      `zez-aduz text rewrite exhausted alignment early: matched ${showPosition}/${shows.length}` +
+      ` show operations and ${itemPosition}/${items.length} text items.`;
+    const withinWindow =
+      leftoverShows.length <= ALIGNMENT_RESYNC_WINDOW && leftoverItems.length <= ALIGNMENT_RESYNC_WINDOW;
     if (!allowResync || !withinWindow) return { ok: false, reason: firstFailure ?? exhausted };
     skippedShowIndexes.push(...leftoverShows);
     skippedItemIndexes.push(...leftoverItems);
     firstFailure ??= exhausted;
   }
   return {
-    ok: true, groups, skippedShowIndexes, skippedItemIndexes, ...(firstFailure ? { resyncReason: firstFailure } : {}),
+    ok: true,
+    groups,
+    skippedShowIndexes,
+    skippedItemIndexes,
+    ...(firstFailure ? { resyncReason: firstFailure } : {}),
   };
 }

@@ -27,7 +27,10 @@ const DEFAULT_HORIZONTAL_SCALE = 100;
 
 /** A fresh state: scale 100, no spacing, no font, empty stack. */
 export function createTextCollectionState(): TextCollectionState {
-  return { current: { horizontalScale: DEFAULT_HORIZONTAL_SCALE, charSpacing: 0, wordSpacing: 0, fontSize: 0 }, stack: [] };
+  return {
+    current: { horizontalScale: DEFAULT_HORIZONTAL_SCALE, charSpacing: 0, wordSpacing: 0, fontSize: 0 },
+    stack: [],
+  };
 }
 
 /** A copy of the values in force with an empty stack, as a form XObject starts with. */
@@ -62,11 +65,18 @@ function firstNumberOperand(operation: ContentStreamOperation): number | undefin
  * Applies Tz, Tc or Tw from its first number operand (an operation without
  * one changes nothing). True when the operator was one of the three.
  */
-export function applyTextCollectionSpacingOperation(state: TextCollectionState,
-  operation: ContentStreamOperation): boolean {
-  const key = operation.operator === "Tz" ? "horizontalScale"
-    : operation.operator === "Tc" ? "charSpacing"
-      : operation.operator === "Tw" ? "wordSpacing" : undefined;
+export function applyTextCollectionSpacingOperation(
+  state: TextCollectionState,
+  operation: ContentStreamOperation,
+): boolean {
+  const key =
+    operation.operator === "Tz"
+      ? "horizontalScale"
+      : operation.operator === "Tc"
+        ? "charSpacing"
+        : operation.operator === "Tw"
+          ? "wordSpacing"
+          : undefined;
   if (!key) return false;
   const value = firstNumberOperand(operation);
   if (value !== undefined) state.current[key] = value;

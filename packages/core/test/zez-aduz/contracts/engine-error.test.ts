@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  describeEngineFailure, PdfEngineError, UNNAMED_FAILURE_MESSAGE,
+  describeEngineFailure,
+  PdfEngineError,
+  UNNAMED_FAILURE_MESSAGE,
 } from "../../../src/zez-aduz/contracts/engine-error";
 
 test("an engine error keeps its sentence as the message and carries the location beside it", () => {

@@ -14,7 +14,12 @@ import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
 import { redact } from "../redaction/driver-fixtures";
 import { rewriteInNode } from "../rewrite/rewrite-fixtures";
 
-interface DamagedStructure { name: string; build: () => Uint8Array; texts: string[]; fields?: string[] }
+interface DamagedStructure {
+  name: string;
+  build: () => Uint8Array;
+  texts: string[];
+  fields?: string[];
+}
 
 const JAVASCRIPT_ERROR_TEXT =
   /TypeError|RangeError|ReferenceError|is not a function|Cannot read propert|call stack|undefined|null/u;
@@ -27,7 +32,11 @@ const fieldNames = new Map<number, string[]>();
 // Every path under test, from the input bytes to the output bytes. The
 // optimizer may answer a larger result, so that its own output is checked.
 // `gone(texts)` names the texts the path removes (a page's whole line, or a word).
-interface EnginePath { path: string; run: (input: Uint8Array) => Promise<Uint8Array>; gone?: (texts: string[]) => string[] }
+interface EnginePath {
+  path: string;
+  run: (input: Uint8Array) => Promise<Uint8Array>;
+  gone?: (texts: string[]) => string[];
+}
 
 const PATHS: EnginePath[] = [
   {
@@ -42,16 +51,29 @@ const PATHS: EnginePath[] = [
     path: "form fields and their appearances",
     run: async (input) => {
       const pdfDoc = await loadPdfDocument(input);
-      fieldNames.set(input.length, pdfDoc.getForm().getFields().map((field) => field.getName()));
+      fieldNames.set(
+        input.length,
+        pdfDoc
+          .getForm()
+          .getFields()
+          .map((field) => field.getName()),
+      );
       return savePdfNextDocument(pdfDoc, { updateFieldAppearances: true });
     },
   },
-  { path: "compression at low", run: async (input) => (await optimizePdfStructurally(input, { level: "low", allowLargerOutput: true })).bytes },
-  { path: "compression at medium", run: async (input) => (await optimizePdfStructurally(input, { level: "medium", allowLargerOutput: true })).bytes },
+  {
+    path: "compression at low",
+    run: async (input) => (await optimizePdfStructurally(input, { level: "low", allowLargerOutput: true })).bytes,
+  },
+  {
+    path: "compression at medium",
+    run: async (input) => (await optimizePdfStructurally(input, { level: "medium", allowLargerOutput: true })).bytes,
+  },
   {
     path: "redaction of the first line",
     gone: (texts) => texts.slice(0, 1),
-    run: async (input) => (await redact(input, [{ page: 1, boxes: [{ x: 30, y: 690, width: 400, height: 40 }] }])).bytes,
+    run: async (input) =>
+      (await redact(input, [{ page: 1, boxes: [{ x: 30, y: 690, width: 400, height: 40 }] }])).bytes,
   },
   {
     path: "rewrite of a letter",
@@ -69,10 +91,13 @@ describe("damaged structures through every engine path", () => {
         let output: Uint8Array;
         try {
           const input = fixture.build();
-        output = await run(input);
-        if (path.startsWith("form") && fixture.fields) assert.deepEqual(fieldNames.get(input.length), fixture.fields);
+          output = await run(input);
+          if (path.startsWith("form") && fixture.fields) assert.deepEqual(fieldNames.get(input.length), fixture.fields);
         } catch (error) {
-          assert.ok(error instanceof PdfEngineError, `not a sentence of ours: ${String((error as Error)?.stack ?? error)}`);
+          assert.ok(
+            error instanceof PdfEngineError,
+            `not a sentence of ours: ${String((error as Error)?.stack ?? error)}`,
+          );
           assert.doesNotMatch(error.message, JAVASCRIPT_ERROR_TEXT);
           assert.match(error.message, /page|catalog|object|stream|content|resources|form|tree/iu);
           if (fixture.texts.length === 0 || gone) return;

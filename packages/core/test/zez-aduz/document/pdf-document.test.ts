@@ -2,7 +2,10 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { describe, test } from "node:test";
 import {
-  hasXfaPacket, loadPdfDocument, resolveInheritedResources, savePdfNextDocument,
+  hasXfaPacket,
+  loadPdfDocument,
+  resolveInheritedResources,
+  savePdfNextDocument,
 } from "../../../src/zez-aduz/document/pdf-document";
 import { PDFDict, PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
 import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
@@ -22,14 +25,16 @@ describe("loadPdfDocument", () => {
   });
 
   test("a root dictionary without /Type is still the catalogue: its pages and entries load", async () => {
-    const untyped = new TextEncoder().encode([
-      "%PDF-1.4",
-      "1 0 obj << /Pages 2 0 R /Lang (en) >> endobj",
-      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj",
-      "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj",
-      "trailer << /Root 1 0 R /Size 4 >>",
-      "%%EOF",
-    ].join("\n"));
+    const untyped = new TextEncoder().encode(
+      [
+        "%PDF-1.4",
+        "1 0 obj << /Pages 2 0 R /Lang (en) >> endobj",
+        "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj",
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >> endobj",
+        "trailer << /Root 1 0 R /Size 4 >>",
+        "%%EOF",
+      ].join("\n"),
+    );
     const pdfDoc = await loadPdfDocument(untyped);
     assert.equal(pdfDoc.getPageCount(), 1);
     assert.equal(pdfDoc.catalog.lookup(PDFName.of("Lang"))?.toString(), "(en)");
@@ -44,13 +49,18 @@ describe("loadPdfDocument", () => {
     const bytes = await pdfDoc.save({ useObjectStreams: false });
     const timerFiresDuring = async (load: () => Promise<unknown>) => {
       let fired = false;
-      const timer = setTimeout(() => { fired = true; }, 0);
+      const timer = setTimeout(() => {
+        fired = true;
+      }, 0);
       await load();
       clearTimeout(timer);
       return fired;
     };
     assert.equal(await timerFiresDuring(() => loadPdfDocument(bytes)), true);
-    assert.equal(await timerFiresDuring(() => loadPdfDocument(bytes, { objectsPerTick: Number.POSITIVE_INFINITY })), false);
+    assert.equal(
+      await timerFiresDuring(() => loadPdfDocument(bytes, { objectsPerTick: Number.POSITIVE_INFINITY })),
+      false,
+    );
   });
 
   test("an encrypted PDF loads, its objects as stored", async () => {
@@ -75,7 +85,10 @@ describe("savePdfNextDocument", () => {
     assert.ok(!hasObjectStream(flat));
     assertQpdfCheckPasses(packed);
     assertQpdfCheckPasses(flat);
-    assert.match(withTempPdf(flat, (path) => runTool("pdftotext", [path, "-"])), /first[^]*second/);
+    assert.match(
+      withTempPdf(flat, (path) => runTool("pdftotext", [path, "-"])),
+      /first[^]*second/,
+    );
   });
 });
 

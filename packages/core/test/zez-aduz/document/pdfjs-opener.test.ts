@@ -4,11 +4,14 @@ import { fileURLToPath } from "node:url";
 import { PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
 import { createPdfJsDocumentOpener, type PdfJsModule } from "../../../src/zez-aduz/document/pdfjs-opener";
 
-const STANDARD_FONTS = fileURLToPath(new URL("../../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
+const STANDARD_FONTS = fileURLToPath(
+  new URL("../../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url),
+);
 
 // Under Node the engines get pdf.js's legacy build through the same opener.
 const openInNode = createPdfJsDocumentOpener(
-  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule);
+  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule,
+);
 
 test("the Node opener reads a document's text", async () => {
   const created = await PDFDocument.create();
@@ -39,7 +42,10 @@ test("getDocument gets a copy of the data, XFA off unless asked, other options p
   // What a caller cannot loosen: eval stays off and images stay bounded.
   await opener(data, { isEvalSupported: true, maxImageSize: -1, disableFontFace: true });
   await opener(data, { maxImageSize: 1000 });
-  assert.deepEqual([calls[2].isEvalSupported, calls[2].maxImageSize, calls[2].disableFontFace], [false, 8192 * 8192, true]);
+  assert.deepEqual(
+    [calls[2].isEvalSupported, calls[2].maxImageSize, calls[2].disableFontFace],
+    [false, 8192 * 8192, true],
+  );
   assert.equal(calls[0].isEvalSupported, false);
   assert.equal(calls[0].maxImageSize, 8192 * 8192);
   assert.equal(calls[3].maxImageSize, 1000);

@@ -25,8 +25,9 @@ async function documentWithOrphans(chainLength: number) {
   const oldContents = (page.Contents() as PDFArray).asArray() as PDFRef[];
 
   const namedInStreamOnly = registerObject(pdfDoc, { Note: "only named in a stream" });
-  const newContents = pdfDoc.context.register(pdfDoc.context.flateStream(
-    `% ${namedInStreamOnly.toString()}\nBT /F1 12 Tf 10 10 Td (new) Tj ET`));
+  const newContents = pdfDoc.context.register(
+    pdfDoc.context.flateStream(`% ${namedInStreamOnly.toString()}\nBT /F1 12 Tf 10 10 Td (new) Tj ET`),
+  );
   page.set(PDFName.of("Contents"), newContents);
 
   const cycleA = registerObject(pdfDoc, {});
@@ -64,7 +65,10 @@ test("prune deletes exactly the unreachable objects; qpdf finds the same set rea
     return new Uint8Array(readFileSync(`${path}.out.pdf`));
   });
   assert.equal(qpdfObjectNumbers(pruned).length, qpdfObjectNumbers(qpdfRewrite).length);
-  assert.match(withTempPdf(pruned, (path) => runTool("pdfinfo", [path])), /Pages:\s+2\b/);
+  assert.match(
+    withTempPdf(pruned, (path) => runTool("pdfinfo", [path])),
+    /Pages:\s+2\b/,
+  );
 });
 
 test("prune walks a very deep reference chain without recursion", async () => {

@@ -11,7 +11,9 @@ async function fixture(pageContent: string) {
   const pdfDoc = await PDFDocument.create();
   const { context } = pdfDoc;
   const image = () => context.register(context.stream("x", { Type: "XObject", Subtype: "Image", Width: 1, Height: 1 }));
-  const form = context.register(context.stream("0 0 1 1 re f", { Type: "XObject", Subtype: "Form", BBox: [0, 0, 1, 1] }));
+  const form = context.register(
+    context.stream("0 0 1 1 re f", { Type: "XObject", Subtype: "Form", BBox: [0, 0, 1, 1] }),
+  );
   const shared = context.obj({ Fm1: form, Im1: image(), Im2: image() }) as PDFDict;
   const sharedRef = context.register(shared);
   const page = pdfDoc.addPage();
@@ -37,9 +39,14 @@ describe("removeUnusedXObjectName", () => {
   test("a name still drawn by a Type3 glyph procedure sharing the dictionary stays", async () => {
     const { pdfDoc, shared, sharedRef } = await fixture("BT /T3 1 Tf (a) Tj ET");
     const glyph = addStream(pdfDoc, "0 0 d0 /Im1 Do", {});
-    pdfDoc.context.register(pdfDoc.context.obj({
-      Type: "Font", Subtype: "Type3", CharProcs: { a: glyph }, Resources: { XObject: sharedRef },
-    }));
+    pdfDoc.context.register(
+      pdfDoc.context.obj({
+        Type: "Font",
+        Subtype: "Type3",
+        CharProcs: { a: glyph },
+        Resources: { XObject: sharedRef },
+      }),
+    );
     assert.equal(removeUnusedXObjectName(pdfDoc, shared, "Im1"), false);
     assert.equal(removeUnusedXObjectName(pdfDoc, shared, "Im2"), true);
   });
@@ -80,7 +87,10 @@ describe("removeUnusedXObjectName", () => {
   test("an undecodable content stream counts as drawing every name", async () => {
     const { pdfDoc, shared } = await fixture("");
     const page = pdfDoc.getPage(0).node;
-    page.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream("\x01\x02", { Filter: "DCTDecode" })));
+    page.set(
+      PDFName.of("Contents"),
+      pdfDoc.context.register(pdfDoc.context.stream("\x01\x02", { Filter: "DCTDecode" })),
+    );
     assert.equal(removeUnusedXObjectName(pdfDoc, shared, "Im1"), false);
   });
 });
@@ -93,9 +103,20 @@ describe("removeUnusedXObjectNames", () => {
     second.node.set(PDFName.of("Resources"), pdfDoc.context.obj({ XObject: sharedRef }));
     second.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.flateStream("/Fm#31 Do")));
     const removed = removeUnusedXObjectNames(pdfDoc, shared, ["/Fm1", "Im1", PDFName.of("Im2"), "Missing"]);
-    assert.deepEqual(removed.map((name) => name.decodeText()), ["Im1"]);
-    assert.deepEqual(shared.keys().map((key) => key.decodeText()), ["Fm1", "Im2"]);
-    pdfDoc.getPage(0).node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream("\x01", { Filter: "DCTDecode" })));
+    assert.deepEqual(
+      removed.map((name) => name.decodeText()),
+      ["Im1"],
+    );
+    assert.deepEqual(
+      shared.keys().map((key) => key.decodeText()),
+      ["Fm1", "Im2"],
+    );
+    pdfDoc
+      .getPage(0)
+      .node.set(
+        PDFName.of("Contents"),
+        pdfDoc.context.register(pdfDoc.context.stream("\x01", { Filter: "DCTDecode" })),
+      );
     assert.deepEqual(removeUnusedXObjectNames(pdfDoc, shared, ["Fm1", "Im2"]), []);
   });
 });

@@ -5,8 +5,16 @@
 // with the standard Helvetica metrics, and `pdftotext -bbox` words.
 
 import { Encodings, Font, FontNames } from "@pdf-lib/standard-fonts";
-import { buildMeasurementProfile, type MeasureContextProvider, type TextMeasureContext } from "../../../src/zez-aduz/edit/measure";
-import { mutationsOverlap, planOccurrenceMutations, recordCarryOverDeltas } from "../../../src/zez-aduz/edit/occurrence-plan";
+import {
+  buildMeasurementProfile,
+  type MeasureContextProvider,
+  type TextMeasureContext,
+} from "../../../src/zez-aduz/edit/measure";
+import {
+  mutationsOverlap,
+  planOccurrenceMutations,
+  recordCarryOverDeltas,
+} from "../../../src/zez-aduz/edit/occurrence-plan";
 import { rewriteAlignedPageText } from "../../../src/zez-aduz/edit/page-rewrite";
 import type { TextMutation } from "../../../src/zez-aduz/edit/replacement-partition";
 import { latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
@@ -28,9 +36,10 @@ export function helveticaWidth(text: string, size: number): number {
     const codePoint = character.codePointAt(0) ?? 0;
     // Characters outside Helvetica's encoding measure as a typical 500-unit glyph.
     if (!Encodings.WinAnsi.canEncodeUnicodeCodePoint(codePoint)) thousandths += 500;
-    else thousandths += Number(helvetica.getWidthOfGlyph(Encodings.WinAnsi.encodeUnicodeCodePoint(codePoint).name) ?? 0);
+    else
+      thousandths += Number(helvetica.getWidthOfGlyph(Encodings.WinAnsi.encodeUnicodeCodePoint(codePoint).name) ?? 0);
   }
-  return thousandths * size / 1000;
+  return (thousandths * size) / 1000;
 }
 
 /** A measuring context that measures every family in Helvetica's published widths, as a canvas would. */
@@ -71,14 +80,19 @@ function storeStream(pdfDoc: PDFDocument, plan: StreamPlan, source: string): voi
     if (!["Filter", "Length", "DecodeParms"].includes(key.asString().slice(1))) stream.dict.set(key, value);
   }
   if (entry.ref) pdfDoc.context.assign(entry.ref, stream);
-  else if (entry.container.kind === "array") entry.container.array.set(entry.container.index, pdfDoc.context.register(stream));
-  else if (entry.container.kind === "direct") entry.container.page.set(PDFName.of("Contents"), pdfDoc.context.register(stream));
+  else if (entry.container.kind === "array")
+    entry.container.array.set(entry.container.index, pdfDoc.context.register(stream));
+  else if (entry.container.kind === "direct")
+    entry.container.page.set(PDFName.of("Contents"), pdfDoc.context.register(stream));
   else (entry.container.xObjectDict as PDFDict).set(PDFName.of(entry.container.name), pdfDoc.context.register(stream));
 }
 
 /** Rewrites every occurrence of the matches in the document; reasons instead of bytes when refused. */
-export async function rewriteDocument(bytes: Uint8Array, matches: TextRewriteMatch[],
-  getContext: MeasureContextProvider = measureInHelvetica): Promise<RewriteOutcome> {
+export async function rewriteDocument(
+  bytes: Uint8Array,
+  matches: TextRewriteMatch[],
+  getContext: MeasureContextProvider = measureInHelvetica,
+): Promise<RewriteOutcome> {
   const items = await collectSourceTextItems(bytes, openInNode);
   const pdfDoc = await PDFDocument.load(bytes);
   const reasons: string[] = [];
@@ -87,8 +101,9 @@ export async function rewriteDocument(bytes: Uint8Array, matches: TextRewriteMat
   pdfDoc.getPages().forEach((page, index) => {
     const walk = collectPageTextOperations(page, index + 1);
     if (walk.reason) reasons.push(walk.reason);
-    const outcome = alignPageText(index + 1, items, walk, matches,
-      { calibrate: (group) => buildMeasurementProfile(group, getContext).calibration });
+    const outcome = alignPageText(index + 1, items, walk, matches, {
+      calibrate: (group) => buildMeasurementProfile(group, getContext).calibration,
+    });
     if (outcome.reason) reasons.push(outcome.reason);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
@@ -97,7 +112,12 @@ export async function rewriteDocument(bytes: Uint8Array, matches: TextRewriteMat
     const mutations: TextMutation[] = [];
     const carryOver = new Map<number, number>();
     for (const occurrence of occurrences.filter((found) => found.pageNumber === alignment.pageNumber)) {
-      const planned = planOccurrenceMutations(alignment, occurrence, matches[occurrence.queryIndex].replacement, getContext);
+      const planned = planOccurrenceMutations(
+        alignment,
+        occurrence,
+        matches[occurrence.queryIndex].replacement,
+        getContext,
+      );
       if (planned.some((mutation) => mutations.some((other) => mutationsOverlap(mutation, other)))) {
         reasons.push(`overlap on page ${alignment.pageNumber}`);
         continue;
@@ -108,7 +128,9 @@ export async function rewriteDocument(bytes: Uint8Array, matches: TextRewriteMat
     if (mutations.length === 0) continue;
     const reason = rewriteAlignedPageText(alignment, mutations, carryOver, warnings);
     if (reason) reasons.push(reason);
-    else for (const plan of alignment.streamPlans) if (plan.operationReplacements.size > 0) storeStream(pdfDoc, plan, spliceReplacements(plan));
+    else
+      for (const plan of alignment.streamPlans)
+        if (plan.operationReplacements.size > 0) storeStream(pdfDoc, plan, spliceReplacements(plan));
   }
   return { bytes: await pdfDoc.save({ useObjectStreams: false }), reasons, warnings, alignments };
 }
@@ -122,11 +144,13 @@ export interface BoxedWord {
 
 /** The words `pdftotext -bbox` finds on a page, in its order. */
 export function pdftotextWords(bytes: Uint8Array, page = 1): BoxedWord[] {
-  const html = withTempPdf(bytes, (path) => runTool("pdftotext",
-    ["-bbox", "-f", String(page), "-l", String(page), "-enc", "UTF-8", path, "-"]));
+  const html = withTempPdf(bytes, (path) =>
+    runTool("pdftotext", ["-bbox", "-f", String(page), "-l", String(page), "-enc", "UTF-8", path, "-"]),
+  );
   const decoded = Buffer.from(html, "latin1").toString("utf8");
-  return [...decoded.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/gu)]
-    .map((match) => ({ text: match[4], xMin: Number(match[1]), yMin: Number(match[2]), xMax: Number(match[3]) }));
+  return [
+    ...decoded.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/gu),
+  ].map((match) => ({ text: match[4], xMin: Number(match[1]), yMin: Number(match[2]), xMax: Number(match[3]) }));
 }
 
 /** Every content stream of the file, inflated, as `mutool show -b` prints it, joined. */

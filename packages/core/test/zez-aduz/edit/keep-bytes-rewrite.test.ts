@@ -1,7 +1,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  rewriteTextShowingOperationUsingOriginalBytes, rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps,
+  rewriteTextShowingOperationUsingOriginalBytes,
+  rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps,
 } from "../../../src/zez-aduz/edit/keep-bytes-rewrite";
 import { singleOperation, widthTableCodec } from "./codec-fixtures";
 
@@ -21,26 +22,52 @@ test("the spacing-gap rewrite cuts blanked codes out and leaves their advance as
     ["(adc) Tj", "adc", "a c", undefined],
   ];
   for (const [source, original, replacement, expected] of cases) {
-    assert.equal(rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(source, singleOperation(source).operation,
-      original, replacement, codec, state), expected, `${source} → ${replacement}`);
+    assert.equal(
+      rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(
+        source,
+        singleOperation(source).operation,
+        original,
+        replacement,
+        codec,
+        state,
+      ),
+      expected,
+      `${source} → ${replacement}`,
+    );
   }
   const { source, operation } = singleOperation("(abc) Tj");
-  assert.equal(rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(source, operation, "abc", "a c", codec,
-    { ...state, fontSize: 0 }), undefined);
-  assert.equal(rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(source, operation, "abc", "a c", undefined,
-    state), undefined);
+  assert.equal(
+    rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(source, operation, "abc", "a c", codec, {
+      ...state,
+      fontSize: 0,
+    }),
+    undefined,
+  );
+  assert.equal(
+    rewriteTextShowingOperationUsingOriginalBytesWithSpacingGaps(source, operation, "abc", "a c", undefined, state),
+    undefined,
+  );
 });
 
 test("the keep-bytes rewrite changes each string in place and keeps numbers, brackets and the other operands", () => {
   const cases: [string, string, string, string | undefined][] = [
     ["[(a\\142) -20 <6363>] TJ", "abcc", "a  c", "[(a ) -20 < 63>] TJ".replace("< 63>", "<2063>")],
-    ["1 2 (abc) \"", "abc", "xbc", "1 2 (xbc) \""],
+    ['1 2 (abc) "', "abc", "xbc", '1 2 (xbc) "'],
     ["(abc) Tj", "abd", "xbc", undefined],
     ["(abc) Tj", "abc", "aĀc", undefined],
   ];
   for (const [source, original, replacement, expected] of cases) {
-    assert.equal(rewriteTextShowingOperationUsingOriginalBytes(source, singleOperation(source).operation, original,
-      replacement, codec), expected, source);
+    assert.equal(
+      rewriteTextShowingOperationUsingOriginalBytes(
+        source,
+        singleOperation(source).operation,
+        original,
+        replacement,
+        codec,
+      ),
+      expected,
+      source,
+    );
   }
   const { source, operation } = singleOperation("(abc) Tj");
   assert.equal(rewriteTextShowingOperationUsingOriginalBytes(source, operation, "abc", "abc", undefined), undefined);

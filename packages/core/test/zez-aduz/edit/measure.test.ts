@@ -1,7 +1,10 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  approximateGroupCoverageWidth, buildMeasurementProfile, clearMeasuredWidthCache, measureReplacementWidth,
+  approximateGroupCoverageWidth,
+  buildMeasurementProfile,
+  clearMeasuredWidthCache,
+  measureReplacementWidth,
   type TextMeasureContext,
 } from "../../../src/zez-aduz/edit/measure";
 import type { AlignedTextGroup } from "../../../src/zez-aduz/text/page-alignment";
@@ -9,7 +12,9 @@ import type { AlignedTextGroup } from "../../../src/zez-aduz/text/page-alignment
 /** A context measuring 0.5 em per character, counting how often it is asked. */
 function halfEmContext(): TextMeasureContext & { calls: number; fonts: string[] } {
   return {
-    font: "", calls: 0, fonts: [],
+    font: "",
+    calls: 0,
+    fonts: [],
     measureText(text: string) {
       this.calls += 1;
       this.fonts.push(this.font);
@@ -29,22 +34,55 @@ test("widths are measured in the family at the size, with spacing, scale and cal
   assert.equal(measure("ab cd"), 25);
   assert.deepEqual(context.fonts, ["10px Helv"]);
   // Tc once per gap between characters (4), Tw once per space (1), then scale 80 % and calibration 2.
-  assert.equal(measure("ab cd", { horizontalScale: 80, charSpacing: 0.5, wordSpacing: 1, calibration: 2 }), 2 * 0.8 * 28);
+  assert.equal(
+    measure("ab cd", { horizontalScale: 80, charSpacing: 0.5, wordSpacing: 1, calibration: 2 }),
+    2 * 0.8 * 28,
+  );
   assert.equal(context.calls, 1, "the second measure of the same text came from the cache");
   // A font size below 1 is measured at 1.
   assert.equal(measure("ab", plain, 0.25, "Other"), 1);
   // Without a family or a context, the fallback average per character.
   assert.equal(measure("abcd", plain, 10, ""), 12);
-  assert.equal(measureReplacementWidth("abcd", 10, "Nowhere", -1, plain, () => undefined), 0);
-  assert.equal(measureReplacementWidth("abcd", 10, "Nowhere", 2, { ...plain, horizontalScale: Number.NaN }, () => null), 8);
+  assert.equal(
+    measureReplacementWidth("abcd", 10, "Nowhere", -1, plain, () => undefined),
+    0,
+  );
+  assert.equal(
+    measureReplacementWidth("abcd", 10, "Nowhere", 2, { ...plain, horizontalScale: Number.NaN }, () => null),
+    8,
+  );
 });
 
 function group(text: string, width: number, fontSize = 10): AlignedTextGroup {
   return {
-    page: 1, text, width, fontSize, fontFamily: "Helv", unverifiedText: false, textItemIndexes: [], start: 0, end: text.length,
-    x: 0, y: 0, endX: width, endY: 0, directionX: 1, directionY: 0, measurementProfile: { ...plain },
-    showOperations: [{ streamPlanIndex: 0, operationIndex: 0, text, operator: "Tj", horizontalScale: 90, charSpacing: 0.2,
-      wordSpacing: 0, fontSize }],
+    page: 1,
+    text,
+    width,
+    fontSize,
+    fontFamily: "Helv",
+    unverifiedText: false,
+    textItemIndexes: [],
+    start: 0,
+    end: text.length,
+    x: 0,
+    y: 0,
+    endX: width,
+    endY: 0,
+    directionX: 1,
+    directionY: 0,
+    measurementProfile: { ...plain },
+    showOperations: [
+      {
+        streamPlanIndex: 0,
+        operationIndex: 0,
+        text,
+        operator: "Tj",
+        horizontalScale: 90,
+        charSpacing: 0.2,
+        wordSpacing: 0,
+        fontSize,
+      },
+    ],
   };
 }
 
@@ -52,8 +90,10 @@ test("a group's calibration makes its own text measure as wide as the renderer r
   clearMeasuredWidthCache();
   const profile = buildMeasurementProfile(group("abcd", 27), halfEmContext);
   // Uncalibrated: (4 × 5 + 3 × 0.2) × 0.9 = 18.54.
-  assert.deepEqual({ ...profile, calibration: Number(profile.calibration.toFixed(6)) },
-    { horizontalScale: 90, charSpacing: 0.2, wordSpacing: 0, calibration: Number((27 / 18.54).toFixed(6)) });
+  assert.deepEqual(
+    { ...profile, calibration: Number(profile.calibration.toFixed(6)) },
+    { horizontalScale: 90, charSpacing: 0.2, wordSpacing: 0, calibration: Number((27 / 18.54).toFixed(6)) },
+  );
   assert.equal(measureReplacementWidth("abcd", 10, "Helv", 0, profile, halfEmContext), 27);
   assert.equal(buildMeasurementProfile(group("abcd", 0), halfEmContext).calibration, 1);
 });

@@ -4,7 +4,14 @@ import { planOccurrenceMutations } from "../../../src/zez-aduz/edit/occurrence-p
 import { collectAlignedOccurrences } from "../../../src/zez-aduz/text/aligned-occurrences";
 import { assertQpdfCheckPasses } from "../support";
 import { buildTextPdf, identityHLinesPdf, pdftotextPage } from "../text/text-fixtures";
-import { type BoxedWord, helveticaWidth, inflatedStreams, measureInHelvetica, pdftotextWords, rewriteDocument } from "./edit-fixtures";
+import {
+  type BoxedWord,
+  helveticaWidth,
+  inflatedStreams,
+  measureInHelvetica,
+  pdftotextWords,
+  rewriteDocument,
+} from "./edit-fixtures";
 
 const POSITION_TOLERANCE = 0.05;
 
@@ -20,11 +27,17 @@ function inPageOrder(words: BoxedWord[]): BoxedWord[] {
 function assertSamePlaces(actualWords: BoxedWord[], expectedWords: BoxedWord[], shift = 0): void {
   const actual = inPageOrder(actualWords);
   const expected = inPageOrder(expectedWords);
-  assert.deepEqual(actual.map((word) => word.text), expected.map((word) => word.text));
+  assert.deepEqual(
+    actual.map((word) => word.text),
+    expected.map((word) => word.text),
+  );
   actual.forEach((word, index) => {
     const want = expected[index];
-    assert.ok(Math.abs(word.xMin - want.xMin - shift) <= POSITION_TOLERANCE && Math.abs(word.yMin - want.yMin) <= POSITION_TOLERANCE,
-      `${word.text} at ${word.xMin},${word.yMin}; expected ${want.xMin + shift},${want.yMin}`);
+    assert.ok(
+      Math.abs(word.xMin - want.xMin - shift) <= POSITION_TOLERANCE &&
+        Math.abs(word.yMin - want.yMin) <= POSITION_TOLERANCE,
+      `${word.text} at ${word.xMin},${word.yMin}; expected ${want.xMin + shift},${want.yMin}`,
+    );
   });
 }
 
@@ -42,7 +55,12 @@ test("a deleted word is gone from the text and every stream, and every other wor
   const bytes = await buildTextPdf([{ contents: TYPESET_PAGE }]);
   const before = pdftotextWords(bytes);
   const cases: [string, string][] = [
-    ["quick", "quick"], ["due", "due"], ["with", "with"], ["Item", "Item"], ["next", "next"], ["spaced", "spaced"],
+    ["quick", "quick"],
+    ["due", "due"],
+    ["with", "with"],
+    ["Item", "Item"],
+    ["next", "next"],
+    ["spaced", "spaced"],
   ];
   for (const [match, word] of cases) {
     const outcome = await rewriteDocument(bytes, [{ text: match, replacement: "" }]);
@@ -57,9 +75,15 @@ test("a deleted word is gone from the text and every stream, and every other wor
 test("deleting several words keeps the TJ numbers of the line, so the words after them do not run together", async () => {
   const bytes = await buildTextPdf([{ contents: TYPESET_PAGE }]);
   const before = pdftotextWords(bytes);
-  const outcome = await rewriteDocument(bytes, [{ text: "brown", replacement: "" }, { text: "the", replacement: "" }]);
+  const outcome = await rewriteDocument(bytes, [
+    { text: "brown", replacement: "" },
+    { text: "the", replacement: "" },
+  ]);
   assert.deepEqual(outcome.reasons, []);
-  assertSamePlaces(pdftotextWords(outcome.bytes), before.filter((word) => !["brown", "The"].includes(word.text)));
+  assertSamePlaces(
+    pdftotextWords(outcome.bytes),
+    before.filter((word) => !["brown", "The"].includes(word.text)),
+  );
   assert.match(inflatedStreams(outcome.bytes), /15 \(ick\) -/u);
 });
 
@@ -73,11 +97,20 @@ test("a word deleted from a full TrueType Identity-H font keeps the words after 
 });
 
 test("a deletion in a font without glyph widths is refused with the page, group and reason", async () => {
-  const bytes = await buildTextPdf([{ contents: "BT /F2 12 Tf 72 700 Td (keep remove keep) Tj ET" }], {},
-    (context) => ({ F2: context.register(context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "NoMetrics", Encoding: "WinAnsiEncoding" })) }));
+  const bytes = await buildTextPdf(
+    [{ contents: "BT /F2 12 Tf 72 700 Td (keep remove keep) Tj ET" }],
+    {},
+    (context) => ({
+      F2: context.register(
+        context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "NoMetrics", Encoding: "WinAnsiEncoding" }),
+      ),
+    }),
+  );
   const outcome = await rewriteDocument(bytes, [{ text: "remove", replacement: "" }]);
-  assert.deepEqual(outcome.reasons, ["Page 1 group 1 could not be rewritten: zez-aduz text rewrite cannot remove"
-    + " \"remove\" without moving the rest of the line: its font does not give the width of every deleted glyph."]);
+  assert.deepEqual(outcome.reasons, [
+    "Page 1 group 1 could not be rewritten: zez-aduz text rewrite cannot remove" +
+      ' "remove" without moving the rest of the line: its font does not give the width of every deleted glyph.',
+  ]);
 });
 
 async function plannedDelta(bytes: Uint8Array, text: string, replacement: string): Promise<number> {
@@ -89,11 +122,31 @@ async function plannedDelta(bytes: Uint8Array, text: string, replacement: string
 
 test("a wider replacement moves the rest of its line by the measured difference and leaves other lines alone", async () => {
   const layouts: [string, Parameters<typeof buildTextPdf>][] = [
-    ["one stream", [[{ contents: "BT /F1 12 Tf 72 700 Td (The cat sat) Tj 100 0 Td (here) Tj 0 -20 Td (below) Tj ET" }]]],
+    [
+      "one stream",
+      [[{ contents: "BT /F1 12 Tf 72 700 Td (The cat sat) Tj 100 0 Td (here) Tj 0 -20 Td (below) Tj ET" }]],
+    ],
     // The scale comes from an earlier stream of the page, and from the form's parent and its /Matrix.
-    ["a later stream under a cm", [[{ contents: ["q 2 0 0 2 0 0 cm", "BT /F1 6 Tf 36 350 Td (The cat sat) Tj 50 0 Td (here) Tj 0 -10 Td (below) Tj ET Q"] }]]],
-    ["a form under a cm", [[{ contents: "q 2 0 0 2 0 0 cm /Fm Do Q" }],
-      { Fm: { content: "BT /F1 6 Tf 36 350 Td (The cat sat) Tj 50 0 Td (here) Tj 0 -10 Td (below) Tj ET" } }]],
+    [
+      "a later stream under a cm",
+      [
+        [
+          {
+            contents: [
+              "q 2 0 0 2 0 0 cm",
+              "BT /F1 6 Tf 36 350 Td (The cat sat) Tj 50 0 Td (here) Tj 0 -10 Td (below) Tj ET Q",
+            ],
+          },
+        ],
+      ],
+    ],
+    [
+      "a form under a cm",
+      [
+        [{ contents: "q 2 0 0 2 0 0 cm /Fm Do Q" }],
+        { Fm: { content: "BT /F1 6 Tf 36 350 Td (The cat sat) Tj 50 0 Td (here) Tj 0 -10 Td (below) Tj ET" } },
+      ],
+    ],
   ];
   for (const [name, args] of layouts) {
     const bytes = await buildTextPdf(...args);
@@ -104,10 +157,18 @@ test("a wider replacement moves the rest of its line by the measured difference 
     const outcome = await rewriteDocument(bytes, [{ text: "cat", replacement: "tiger" }]);
     assert.deepEqual(outcome.reasons, [], name);
     const after = pdftotextWords(outcome.bytes);
-    assert.deepEqual(after.map((word) => word.text), ["The", "tiger", "sat", "here", "below"], name);
+    assert.deepEqual(
+      after.map((word) => word.text),
+      ["The", "tiger", "sat", "here", "below"],
+      name,
+    );
     assertSamePlaces([after[4]], [before[4]]);
     assertSamePlaces([after[3]], [before[3]], delta);
-    assert.ok(Math.abs(after[2].xMin - before[2].xMin - (helveticaWidth("tiger", 12) - helveticaWidth("cat", 12))) < POSITION_TOLERANCE, name);
+    assert.ok(
+      Math.abs(after[2].xMin - before[2].xMin - (helveticaWidth("tiger", 12) - helveticaWidth("cat", 12))) <
+        POSITION_TOLERANCE,
+      name,
+    );
   }
 });
 
@@ -115,7 +176,10 @@ test("a right-to-left word is deleted where the stream draws it, in visual order
   const logical = "שלום עולם יפה";
   const bytes = await identityHLinesPdf([Array.from(logical).reverse().join(""), "Price 42 now"]);
   const before = pdftotextWords(bytes);
-  for (const [match, drawn] of [["עולם", "םלוע"], ["42", "42"]]) {
+  for (const [match, drawn] of [
+    ["עולם", "םלוע"],
+    ["42", "42"],
+  ]) {
     const outcome = await rewriteDocument(bytes, [{ text: match, replacement: "" }]);
     assert.deepEqual(outcome.reasons, [], match);
     assertSamePlaces(pdftotextWords(outcome.bytes), wordsExcept(before, drawn));

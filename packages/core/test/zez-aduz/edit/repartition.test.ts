@@ -15,7 +15,18 @@ test("every part but the last takes at most its old length; the last takes the r
 
 test("operations of a logical-order codec are dealt from the last one", () => {
   const rtl = { rtlLogicalOrder: true };
-  assert.deepEqual(repartitionTextAcrossOperations([{ text: "ab", fontCodec: rtl }, { text: "cde", fontCodec: rtl }], "vwxyz"),
-    ["yz", "vwx"]);
-  assert.deepEqual(repartitionTextAcrossOperations([{ text: "ab", fontCodec: rtl }, { text: "cde" }], "vwxyz"), ["vw", "xyz"]);
+  assert.deepEqual(
+    repartitionTextAcrossOperations(
+      [
+        { text: "ab", fontCodec: rtl },
+        { text: "cde", fontCodec: rtl },
+      ],
+      "vwxyz",
+    ),
+    ["yz", "vwx"],
+  );
+  assert.deepEqual(repartitionTextAcrossOperations([{ text: "ab", fontCodec: rtl }, { text: "cde" }], "vwxyz"), [
+    "vw",
+    "xyz",
+  ]);
 });

@@ -17,7 +17,7 @@ test("a rewrite writes only the changed codes and keeps the stored bytes and TJ 
     // Untouched strings keep their exact source, escapes and hex included.
     ["[(a\\051b) 120 <6364> -80 (ef)] TJ", "a)bcdXY", "[(a\\051b) 120 <6364> -80 (XY)] TJ"],
     ["<48656C6C6F> Tj", "Help", "<48656C70> Tj"],
-    ["1 2.5 (abc) \"", "abd", "1 2.5 (abd) \""],
+    ['1 2.5 (abc) "', "abd", '1 2.5 (abd) "'],
     ["(x)   '", "(y)", "(\\(y\\))   '"],
   ];
   for (const [source, text, expected] of cases) {
@@ -28,17 +28,22 @@ test("a rewrite writes only the changed codes and keeps the stored bytes and TJ 
 
 test("replacement text is encoded by the font's codec, or as Latin-1 with the sentence naming the code unit", () => {
   const { source, operation } = singleOperation("(price 5) Tj");
-  const euro = { ...widthTableCodec({}), encodeText: (text: string) => Uint8Array.from(text, (c) => (c === "€" ? 128 : c.charCodeAt(0))) };
+  const euro = {
+    ...widthTableCodec({}),
+    encodeText: (text: string) => Uint8Array.from(text, (c) => (c === "€" ? 128 : c.charCodeAt(0))),
+  };
   assert.equal(rewriteTextShowingOperation(source, operation, "price €5", euro), "(price \\2005) Tj");
   assert.throws(() => rewriteTextShowingOperation(source, operation, "price Ā5", undefined), {
     message: "zez-aduz text rewrite can only encode Latin-1 stream replacements right now; encountered U+0100.",
   });
   assert.throws(() => rewriteTextShowingOperation(source, operation, "price Ā5", helveticaLike), {
-    message: "zez-aduz text rewrite could not encode replacement text for Tj: character \"Ā\" is not present in the test font.",
+    message:
+      'zez-aduz text rewrite could not encode replacement text for Tj: character "Ā" is not present in the test font.',
   });
   const tj = singleOperation("[(price) -250 (5)] TJ");
   assert.throws(() => rewriteTextShowingOperation(tj.source, tj.operation, "priceĀ", helveticaLike), {
-    message: "zez-aduz text rewrite could not encode replacement text for TJ: character \"Ā\" is not present in the test font.",
+    message:
+      'zez-aduz text rewrite could not encode replacement text for TJ: character "Ā" is not present in the test font.',
   });
 });
 
@@ -50,12 +55,18 @@ test("operations that cannot be rewritten are named in the rewrite's sentences",
     ["1 0 0 1 0 0 Tm", "Unsupported text-show operator Tm."],
   ];
   for (const [source, message] of cases) {
-    assert.throws(() => rewriteTextShowingOperation(source, singleOperation(source).operation, "x", undefined), { message }, source);
+    assert.throws(
+      () => rewriteTextShowingOperation(source, singleOperation(source).operation, "x", undefined),
+      { message },
+      source,
+    );
   }
-  const rewriteable = ["(a) Tj", "(a) '", "1 2 (a) \"", "[(a) -3 <62>] TJ"];
+  const rewriteable = ["(a) Tj", "(a) '", '1 2 (a) "', "[(a) -3 <62>] TJ"];
   const not = ["[(a) /X] TJ", "[1 2] TJ", "(a) 1 Tj", "Tj", "(a) Td"];
-  for (const source of rewriteable) assert.equal(isRewriteableTextShowingOperator(singleOperation(source).operation), true, source);
-  for (const source of not) assert.equal(isRewriteableTextShowingOperator(singleOperation(source).operation), false, source);
+  for (const source of rewriteable)
+    assert.equal(isRewriteableTextShowingOperator(singleOperation(source).operation), true, source);
+  for (const source of not)
+    assert.equal(isRewriteableTextShowingOperator(singleOperation(source).operation), false, source);
 });
 
 test("a width-keeping deletion leaves a gap of the deleted advance, spacing included, and keeps the rest in place", () => {
@@ -66,41 +77,73 @@ test("a width-keeping deletion leaves a gap of the deleted advance, spacing incl
     // The space takes Tw too: 278 + (0.5 + 2) × 100; the gap joins the number beside it.
     ["[(a ) -100 (b)] TJ", [[1, 2]], "[(a) -628 (b)] TJ"],
     ["(abc) '", [[0, 1]], "T* [-606 (bc)] TJ"],
-    ["3 0.5 (abc) \"", [[2, 3]], "3 Tw 0.5 Tc T* [(ab) -550] TJ"],
+    ['3 0.5 (abc) "', [[2, 3]], "3 Tw 0.5 Tc T* [(ab) -550] TJ"],
     // Two deletions in one operation, one of them at its end.
-    ["[(Hello) 40 (abc)] TJ", [[0, 1], [6, 8]], "[-772 (ello) 40 (a) -1100] TJ"],
+    [
+      "[(Hello) 40 (abc)] TJ",
+      [
+        [0, 1],
+        [6, 8],
+      ],
+      "[-772 (ello) 40 (a) -1100] TJ",
+    ],
   ];
   for (const [source, ranges, expected] of cases) {
     const edits = ranges.map(([start, end]) => ({ start, end, replacement: "", keepWidth: true }));
-    assert.equal(rewriteShowOperationEdits(source, singleOperation(source).operation, helveticaLike, edits, spacing),
-      expected, source);
+    assert.equal(
+      rewriteShowOperationEdits(source, singleOperation(source).operation, helveticaLike, edits, spacing),
+      expected,
+      source,
+    );
   }
 });
 
 test("word spacing goes only to the one-byte code 32, never to a two-byte code that reads as a space", () => {
   const twoByte = {
     ...widthTableCodec({}),
-    segmentBytes: (bytes: Uint8Array) => Array.from({ length: bytes.length / 2 }, (_, index) => {
-      const pair = bytes.subarray(index * 2, index * 2 + 2);
-      return { text: pair[1] === 0x20 ? " " : String.fromCharCode(pair[1]), bytes: pair, advanceWidth: 250 };
-    }),
+    segmentBytes: (bytes: Uint8Array) =>
+      Array.from({ length: bytes.length / 2 }, (_, index) => {
+        const pair = bytes.subarray(index * 2, index * 2 + 2);
+        return { text: pair[1] === 0x20 ? " " : String.fromCharCode(pair[1]), bytes: pair, advanceWidth: 250 };
+      }),
   };
   const source = "<00410020> Tj";
   const edits = [{ start: 1, end: 2, replacement: "", keepWidth: true }];
-  assert.equal(rewriteShowOperationEdits(source, singleOperation(source).operation, twoByte, edits,
-    { charSpacing: 0, wordSpacing: 5, fontSize: 10 }), "[<0041> -250] TJ");
+  assert.equal(
+    rewriteShowOperationEdits(source, singleOperation(source).operation, twoByte, edits, {
+      charSpacing: 0,
+      wordSpacing: 5,
+      fontSize: 10,
+    }),
+    "[<0041> -250] TJ",
+  );
 });
 
 test("a deletion whose glyph width is unknown is refused, never shifted or dropped", () => {
   const source = "(axc) Tj";
   const edits = [{ start: 1, end: 2, replacement: "", keepWidth: true }];
-  assert.throws(() => rewriteShowOperationEdits(source, singleOperation(source).operation, helveticaLike, edits,
-    { charSpacing: 0, wordSpacing: 0, fontSize: 12 }), {
-    message: "zez-aduz text rewrite cannot remove \"x\" without moving the rest of the line: its font does not give"
-      + " the width of every deleted glyph.",
-  });
-  assert.throws(() => rewriteShowOperationEdits(source, singleOperation(source).operation, undefined, edits,
-    { charSpacing: 0, wordSpacing: 0, fontSize: 12 }), /without moving the rest of the line/u);
+  assert.throws(
+    () =>
+      rewriteShowOperationEdits(source, singleOperation(source).operation, helveticaLike, edits, {
+        charSpacing: 0,
+        wordSpacing: 0,
+        fontSize: 12,
+      }),
+    {
+      message:
+        'zez-aduz text rewrite cannot remove "x" without moving the rest of the line: its font does not give' +
+        " the width of every deleted glyph.",
+    },
+  );
+  assert.throws(
+    () =>
+      rewriteShowOperationEdits(source, singleOperation(source).operation, undefined, edits, {
+        charSpacing: 0,
+        wordSpacing: 0,
+        fontSize: 12,
+      }),
+    /without moving the rest of the line/u,
+  );
 });
 
 test("the rewritten operation parses back to the same bytes for every code it kept", () => {
@@ -117,15 +160,30 @@ test("the rewritten operation parses back to the same bytes for every code it ke
 test("a deletion also takes a glyph that shows no text when it lies between deleted characters", () => {
   const silent = {
     ...widthTableCodec({}),
-    segmentBytes: (bytes: Uint8Array) => Array.from(bytes, (byte) => ({
-      text: byte === 0x7e ? "" : String.fromCharCode(byte), bytes: Uint8Array.of(byte), advanceWidth: 100 })),
+    segmentBytes: (bytes: Uint8Array) =>
+      Array.from(bytes, (byte) => ({
+        text: byte === 0x7e ? "" : String.fromCharCode(byte),
+        bytes: Uint8Array.of(byte),
+        advanceWidth: 100,
+      })),
   };
   const source = "(a~b~c) Tj";
   // Text "abc": deleting "b" keeps the silent glyphs at its edges, deleting "abc" takes them all.
-  const cases: [number, number, string][] = [[1, 2, "[(a~) -100 (~c)] TJ"], [0, 3, "[-500] TJ"]];
+  const cases: [number, number, string][] = [
+    [1, 2, "[(a~) -100 (~c)] TJ"],
+    [0, 3, "[-500] TJ"],
+  ];
   for (const [start, end, expected] of cases) {
-    assert.equal(rewriteShowOperationEdits(source, singleOperation(source).operation, silent,
-      [{ start, end, replacement: "", keepWidth: true }], { charSpacing: 0, wordSpacing: 0, fontSize: 10 }), expected);
+    assert.equal(
+      rewriteShowOperationEdits(
+        source,
+        singleOperation(source).operation,
+        silent,
+        [{ start, end, replacement: "", keepWidth: true }],
+        { charSpacing: 0, wordSpacing: 0, fontSize: 10 },
+      ),
+      expected,
+    );
   }
 });
 
@@ -177,14 +235,24 @@ test("random TJ arrays: deletions keep the total advance, replacements show exac
     const source = `[${parts.join(" ")}] TJ`;
     const start = random(text.length);
     const end = start + 1 + random(text.length - start);
-    const deletion = rewriteShowOperationEdits(source, singleOperation(source).operation, codec,
-      [{ start, end, replacement: "", keepWidth: true }], { charSpacing: 0, wordSpacing: 0, fontSize: 12 });
+    const deletion = rewriteShowOperationEdits(
+      source,
+      singleOperation(source).operation,
+      codec,
+      [{ start, end, replacement: "", keepWidth: true }],
+      { charSpacing: 0, wordSpacing: 0, fontSize: 12 },
+    );
     const deleted = showResult(deletion, widths);
     assert.equal(deleted.text, text.slice(0, start) + text.slice(end), source);
     assert.ok(Math.abs(deleted.advance - advance) < 1e-6, `${source} → ${deletion}`);
     const replacement = letters[random(letters.length)].repeat(random(3));
-    const replaced = rewriteShowOperationEdits(source, singleOperation(source).operation, codec,
-      [{ start, end, replacement }]);
-    assert.equal(showResult(replaced, widths).text, text.slice(0, start) + replacement + text.slice(end), `${source} → ${replaced}`);
+    const replaced = rewriteShowOperationEdits(source, singleOperation(source).operation, codec, [
+      { start, end, replacement },
+    ]);
+    assert.equal(
+      showResult(replaced, widths).text,
+      text.slice(0, start) + replacement + text.slice(end),
+      `${source} → ${replaced}`,
+    );
   }
 });

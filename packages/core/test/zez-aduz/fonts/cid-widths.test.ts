@@ -11,12 +11,28 @@ const context = PDFDocument.create().then((pdfDoc) => pdfDoc.context);
 describe("parseCidWidthMap and buildCidWidthArray", () => {
   test("both forms are read, a non-number takes its CID, and reading stops at another shape", async () => {
     const w = (await context).obj([1, [500, "x", 600], 10, 12, 300, "junk", 20, [1]] as never);
-    assert.deepEqual([...parseCidWidthMap(w)], [[1, 500], [3, 600], [10, 300], [11, 300], [12, 300]]);
+    assert.deepEqual(
+      [...parseCidWidthMap(w)],
+      [
+        [1, 500],
+        [3, 600],
+        [10, 300],
+        [11, 300],
+        [12, 300],
+      ],
+    );
     assert.deepEqual([...parseCidWidthMap(undefined)], []);
   });
 
   test("runs of equal widths are written as ranges, other runs as arrays, and read back the same", async () => {
-    const widths = new Map([[7, 100], [3, 500], [1, 500], [2, 500], [5, 250], [8, 200]]);
+    const widths = new Map([
+      [7, 100],
+      [3, 500],
+      [1, 500],
+      [2, 500],
+      [5, 250],
+      [8, 200],
+    ]);
     const array = buildCidWidthArray(widths, await context);
     assert.equal(array.toString(), "[ 1 3 500 5 [ 250 ] 7 [ 100 200 ] ]");
     assert.deepEqual(new Map(parseCidWidthMap(array)), widths);
@@ -25,14 +41,19 @@ describe("parseCidWidthMap and buildCidWidthArray", () => {
   test("a range of 65,536 CIDs is read; one longer, or too many widths in all, fails with the bound", async () => {
     const ctx = await context;
     assert.equal(parseCidWidthMap(ctx.obj([0, 65_535, 500] as never)).size, 65_536);
-    assert.throws(() => parseCidWidthMap(ctx.obj([0, 65_536, 500] as never)),
-      /^Error: the \/W array has a range 0 65536 of more than 65,536 CIDs$/);
+    assert.throws(
+      () => parseCidWidthMap(ctx.obj([0, 65_536, 500] as never)),
+      /^Error: the \/W array has a range 0 65536 of more than 65,536 CIDs$/,
+    );
     assert.throws(() => parseCidWidthMap(ctx.obj([0, 1e12, 1] as never)), /more than 65,536 CIDs/);
     // Refused as quickly as a range one CID past the bound: never walked.
     const refuse = (array: number[]) => () => assert.throws(() => parseCidWidthMap(ctx.obj(array as never)));
     assertWithinBaseline(assert, refuse([0, 1e12, 1]), refuse([0, 65_536, 500]), { label: "a range of 1e12 CIDs" });
     const repeated = Array.from({ length: 5 }, () => [0, 65_535, 1]).flat();
-    assert.throws(() => parseCidWidthMap(ctx.obj(repeated as never)), /^Error: the \/W array assigns more than 262,144 widths$/);
+    assert.throws(
+      () => parseCidWidthMap(ctx.obj(repeated as never)),
+      /^Error: the \/W array assigns more than 262,144 widths$/,
+    );
   });
 });
 

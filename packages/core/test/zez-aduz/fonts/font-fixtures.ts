@@ -26,8 +26,10 @@ function firstPageResources(pdfDoc: PDFDocument): PDFDict {
  * A one-page document whose resources name one font /F1, built from
  * `buildFont` (which may register streams), its page showing `content`.
  */
-export async function simpleFontDocument(buildFont: (pdfDoc: PDFDocument) => PDFDict | PDFRef,
-  content = ""): Promise<FontDocument> {
+export async function simpleFontDocument(
+  buildFont: (pdfDoc: PDFDocument) => PDFDict | PDFRef,
+  content = "",
+): Promise<FontDocument> {
   const source = await PDFDocument.create();
   const page = source.addPage([300, 200]);
   const fontRef = source.context.register(buildFont(source) as PDFDict);
@@ -35,8 +37,12 @@ export async function simpleFontDocument(buildFont: (pdfDoc: PDFDocument) => PDF
   page.node.addContentStream(source.context.register(source.context.flateStream(content)));
   const pdfDoc = await loadPdfDocument(await savePdfNextDocument(source, { useObjectStreams: false }));
   const resources = firstPageResources(pdfDoc);
-  return { pdfDoc, resources, font: resources.lookup(PDFName.of("Font"), PDFDict).lookup(PDFName.of("F1"), PDFDict),
-    fontName: "F1" };
+  return {
+    pdfDoc,
+    resources,
+    font: resources.lookup(PDFName.of("Font"), PDFDict).lookup(PDFName.of("F1"), PDFDict),
+    fontName: "F1",
+  };
 }
 
 /** A ToUnicode stream of `cmap` registered in the document. */
@@ -60,7 +66,9 @@ export async function identityHFontDocument(text: string, options: { cidSet?: nu
   const resources = firstPageResources(pdfDoc);
   const fonts = resources.lookup(PDFName.of("Font"), PDFDict);
   // The page also names the library's default Helvetica; the Type0 font is ours.
-  const fontKey = fonts.keys().find((key) => fonts.lookup(key, PDFDict).get(PDFName.of("Subtype")) === PDFName.of("Type0"));
+  const fontKey = fonts
+    .keys()
+    .find((key) => fonts.lookup(key, PDFDict).get(PDFName.of("Subtype")) === PDFName.of("Type0"));
   if (!fontKey) throw new Error("the embedded font is missing from the page resources");
   const font = fonts.lookup(fontKey, PDFDict);
   for (const key of fonts.keys()) if (key !== fontKey) fonts.delete(key);
@@ -68,13 +76,23 @@ export async function identityHFontDocument(text: string, options: { cidSet?: nu
   // producers, the fixture lists only the glyphs the page uses.
   const program = fontkit.create(fontBytes);
   const glyphs = [...new Set(text)].map((character) => program.glyphForCodePoint(character.codePointAt(0) as number));
-  const entries = glyphs.map((glyph) => `<${glyph.id.toString(16).padStart(4, "0")}> <${
-    glyph.codePoints[0].toString(16).padStart(4, "0")}>`);
-  font.set(PDFName.of("ToUnicode"), registerCMap(pdfDoc,
-    `1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n${entries.length} beginbfchar\n${entries.join("\n")}\nendbfchar`));
+  const entries = glyphs.map(
+    (glyph) => `<${glyph.id.toString(16).padStart(4, "0")}> <${glyph.codePoints[0].toString(16).padStart(4, "0")}>`,
+  );
+  font.set(
+    PDFName.of("ToUnicode"),
+    registerCMap(
+      pdfDoc,
+      `1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n${entries.length} beginbfchar\n${entries.join("\n")}\nendbfchar`,
+    ),
+  );
   const descendant = font.lookup(PDFName.of("DescendantFonts"), PDFArray).lookup(0, PDFDict);
-  descendant.set(PDFName.of("W"), pdfDoc.context.obj(
-    glyphs.flatMap((glyph) => [glyph.id, [glyph.advanceWidth * 1000 / program.unitsPerEm]]) as never));
+  descendant.set(
+    PDFName.of("W"),
+    pdfDoc.context.obj(
+      glyphs.flatMap((glyph) => [glyph.id, [(glyph.advanceWidth * 1000) / program.unitsPerEm]]) as never,
+    ),
+  );
   if (options.cidSet !== undefined) {
     const descriptor = descendant.lookup(PDFName.of("FontDescriptor"), PDFDict);
     descriptor.set(PDFName.of("CIDSet"), registerCMap(pdfDoc, String.fromCharCode(...new Uint8Array(options.cidSet))));
@@ -93,7 +111,11 @@ export function hex(bytes: Uint8Array): string {
 }
 
 /** Saves without object streams and runs a command-line tool on the file; answers its output. */
-export async function toolOutput(pdfDoc: PDFDocument, command: string, args: (path: string) => string[]): Promise<string> {
+export async function toolOutput(
+  pdfDoc: PDFDocument,
+  command: string,
+  args: (path: string) => string[],
+): Promise<string> {
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false });
   return withTempPdf(bytes, (path) => runTool(command, args(path)));
 }

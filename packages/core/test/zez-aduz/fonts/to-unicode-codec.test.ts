@@ -8,8 +8,15 @@ import { isPredominantlyRightToLeft, reverseRightToLeftOrder } from "../../../sr
 import { buildToUnicodeFontCodec } from "../../../src/zez-aduz/fonts/to-unicode-codec";
 import { PDFArray, PDFDict, PDFName, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
 import {
-  appendPageContent, type FontDocument, hex, identityHFontDocument, LIBERATION_SANS, pdfText, registerCMap,
-  simpleFontDocument, toolOutput,
+  appendPageContent,
+  type FontDocument,
+  hex,
+  identityHFontDocument,
+  LIBERATION_SANS,
+  pdfText,
+  registerCMap,
+  simpleFontDocument,
+  toolOutput,
 } from "./font-fixtures";
 
 // The program read on its own, to know each glyph's id and advance without the codec.
@@ -17,7 +24,7 @@ const program = fontkit.create(new Uint8Array(readFileSync(LIBERATION_SANS)));
 
 function glyphOf(character: string): { id: number; width: number } {
   const glyph = program.glyphForCodePoint(character.codePointAt(0) as number);
-  return { id: glyph.id, width: glyph.advanceWidth * 1000 / program.unitsPerEm };
+  return { id: glyph.id, width: (glyph.advanceWidth * 1000) / program.unitsPerEm };
 }
 
 function codeOf(text: string): string {
@@ -57,13 +64,19 @@ describe("Identity-H font taking characters it was never used for", () => {
     assert.ok(Math.abs(Number(word[2]) - Number(word[1]) - 3 * glyphOf("Z").width * 0.1) < 0.05);
 
     const cidSetRef = parts(doc).descriptor.get(PDFName.of("CIDSet")) as PDFRef;
-    const cidSet = await toolOutput(doc.pdfDoc, "qpdf", (path) =>
-      [`--show-object=${cidSetRef.objectNumber}`, "--filtered-stream-data", path]);
+    const cidSet = await toolOutput(doc.pdfDoc, "qpdf", (path) => [
+      `--show-object=${cidSetRef.objectNumber}`,
+      "--filtered-stream-data",
+      path,
+    ]);
     const setBits = Array.from(Buffer.from(cidSet, "latin1"))
       .flatMap((byte, index) => Array.from({ length: 8 }, (_, bit) => (byte & (0x80 >> bit) ? index * 8 + bit : -1)))
       .filter((cid) => cid >= 0);
-    assert.deepEqual(setBits, [glyphOf(" ").id, glyphOf("Z").id, glyphOf("b").id].sort((a, b) => a - b),
-      "one bit for each glyph the font did not map yet");
+    assert.deepEqual(
+      setBits,
+      [glyphOf(" ").id, glyphOf("Z").id, glyphOf("b").id].sort((a, b) => a - b),
+      "one bit for each glyph the font did not map yet",
+    );
   });
 
   test("the saved file's font decodes the new codes, and characters it maps already add nothing", async () => {
@@ -76,8 +89,10 @@ describe("Identity-H font taking characters it was never used for", () => {
     const fonts = saved.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("Font"), PDFDict);
     const reread = buildToUnicodeFontCodec(fonts.lookup(PDFName.of(doc.fontName), PDFDict));
     assert.equal(reread?.decodeBytes(Buffer.from(codeOf("QuizHello"), "hex")), "QuizHello");
-    assert.deepEqual(reread?.segmentBytes(Buffer.from(codeOf("Qu"), "hex")).map((segment) => segment.advanceWidth),
-      [glyphOf("Q").width, glyphOf("u").width]);
+    assert.deepEqual(
+      reread?.segmentBytes(Buffer.from(codeOf("Qu"), "hex")).map((segment) => segment.advanceWidth),
+      [glyphOf("Q").width, glyphOf("u").width],
+    );
   });
 
   test("right-to-left text is reversed into visual order before encoding, numbers kept left to right", async () => {
@@ -97,18 +112,21 @@ describe("Identity-H characters that cannot be added", () => {
   test("each reason sentence, and a failing text leaves the font as it was", async () => {
     const conflict = await identityHFontDocument("Hello");
     const zCode = codeOf("Z");
-    conflict.font.set(PDFName.of("ToUnicode"), registerCMap(conflict.pdfDoc, `beginbfchar\n<${zCode}> <0051>\nendbfchar`));
+    conflict.font.set(
+      PDFName.of("ToUnicode"),
+      registerCMap(conflict.pdfDoc, `beginbfchar\n<${zCode}> <0051>\nendbfchar`),
+    );
     const brokenProgram = await identityHFontDocument("Hello");
     parts(brokenProgram).descriptor.set(PDFName.of("FontFile2"), registerCMap(brokenProgram.pdfDoc, "not a font"));
     const mappedGlyphs = await identityHFontDocument("Hello");
     parts(mappedGlyphs).descendant.set(PDFName.of("CIDToGIDMap"), registerCMap(mappedGlyphs.pdfDoc, "\u0000\u0001"));
     const plain = await identityHFontDocument("Hello");
     const cases: [doc: FontDocument, text: string, reason: string][] = [
-      [plain, "Quiz中", "glyph for \"中\" is not present in the embedded font program"],
-      [plain, "Quiz\u{1F600}", "glyph for \"\u{1F600}\" is not present in the embedded font program"],
+      [plain, "Quiz中", 'glyph for "中" is not present in the embedded font program'],
+      [plain, "Quiz\u{1F600}", 'glyph for "\u{1F600}" is not present in the embedded font program'],
       [conflict, "QuiZ", `CID ${glyphOf("Z").id} is already mapped to "Q" in the current ToUnicode map`],
       [brokenProgram, "HeZ", "the embedded font program could not be inspected (Unknown font format)"],
-      [mappedGlyphs, "HeZ", "character \"Z\" is not present in the current font map"],
+      [mappedGlyphs, "HeZ", 'character "Z" is not present in the current font map'],
     ];
     for (const [doc, text, reason] of cases) {
       const codec = codecOf(doc);
@@ -128,23 +146,49 @@ describe("Identity-H characters that cannot be added", () => {
     const codec = codecOf(doc);
     assert.equal(codec.rtlLogicalOrder, false);
     assert.equal(hex(codec.encodeText("Hole") as Uint8Array), codeOf("Hole"));
-    assert.equal(codec.explainEncodingFailure("Hz"), "character \"z\" is not present in the current font map");
+    assert.equal(codec.explainEncodingFailure("Hz"), 'character "z" is not present in the current font map');
     assert.equal(codec.encodeText("ש"), undefined);
   });
 });
 
 describe("ToUnicode codec decoding", () => {
   test("the longest mapped code wins, an unmapped byte reads as Latin-1, one segment per step", async () => {
-    const doc = await simpleFontDocument((pdfDoc) => pdfDoc.context.obj({
-      Type: "Font", Subtype: "TrueType", BaseFont: "Demo", FirstChar: 65, Widths: [500, 600],
-      ToUnicode: registerCMap(pdfDoc, ["2 begincodespacerange", "<00> <FF>", "<4100> <41FF>", "endcodespacerange",
-        "2 beginbfchar", "<41> <0041>", "<4142> <03A9>", "endbfchar"].join("\n")),
-    } as never) as unknown as PDFDict);
+    const doc = await simpleFontDocument(
+      (pdfDoc) =>
+        pdfDoc.context.obj({
+          Type: "Font",
+          Subtype: "TrueType",
+          BaseFont: "Demo",
+          FirstChar: 65,
+          Widths: [500, 600],
+          ToUnicode: registerCMap(
+            pdfDoc,
+            [
+              "2 begincodespacerange",
+              "<00> <FF>",
+              "<4100> <41FF>",
+              "endcodespacerange",
+              "2 beginbfchar",
+              "<41> <0041>",
+              "<4142> <03A9>",
+              "endbfchar",
+            ].join("\n"),
+          ),
+        } as never) as unknown as PDFDict,
+    );
     const codec = buildToUnicodeFontCodec(doc.font);
     assert.equal(codec?.decodeBytes(Uint8Array.of(0x41, 0x42, 0x41, 0x42, 0x43, 0x41)), "ΩΩCA");
     assert.equal(codec?.decodeBytes(Uint8Array.of(0x41, 0x41, 0x42)), "AΩ");
-    assert.deepEqual(codec?.segmentBytes(Uint8Array.of(0x41, 0x42, 0x42, 0x41)).map(({ text, bytes, advanceWidth }) =>
-      [text, hex(bytes), advanceWidth]), [["Ω", "4142", undefined], ["B", "42", 600], ["A", "41", 500]]);
+    assert.deepEqual(
+      codec
+        ?.segmentBytes(Uint8Array.of(0x41, 0x42, 0x42, 0x41))
+        .map(({ text, bytes, advanceWidth }) => [text, hex(bytes), advanceWidth]),
+      [
+        ["Ω", "4142", undefined],
+        ["B", "42", 600],
+        ["A", "41", 500],
+      ],
+    );
     assert.equal(codec?.rtlLogicalOrder, false);
   });
 });
@@ -155,11 +199,21 @@ describe("ToUnicode codec widths", () => {
     const { descendant } = parts(doc);
     const h = glyphOf("H").id;
     descendant.set(PDFName.of("W"), doc.pdfDoc.context.obj([h, [700]] as never));
-    const widths = () => codecOf(doc).segmentBytes(Buffer.from(codeOf("He"), "hex")).map((segment) => segment.advanceWidth);
+    const widths = () =>
+      codecOf(doc)
+        .segmentBytes(Buffer.from(codeOf("He"), "hex"))
+        .map((segment) => segment.advanceWidth);
     assert.deepEqual(widths(), [700, 1000]);
     descendant.set(PDFName.of("DW"), doc.pdfDoc.context.obj(333));
     assert.deepEqual(widths(), [700, 333]);
-    assert.deepEqual(codecOf(doc).segmentBytes(Uint8Array.of(0xff, 0x41)).map(({ text, bytes }) => [text, [...bytes]]),
-      [["\u00FF", [0xff]], ["A", [0x41]]]);
+    assert.deepEqual(
+      codecOf(doc)
+        .segmentBytes(Uint8Array.of(0xff, 0x41))
+        .map(({ text, bytes }) => [text, [...bytes]]),
+      [
+        ["\u00FF", [0xff]],
+        ["A", [0x41]],
+      ],
+    );
   });
 });

@@ -13,7 +13,10 @@ import { after, test } from "node:test";
 import { installedJpegJsFile, isPublished, rebuildPublishedJpegJs, sha256 } from "../jpeg-js-published";
 import { photoLike } from "../optimize/jpeg-encoder-cases";
 
-type Decode = (bytes: Uint8Array, options?: Record<string, unknown>) => { width: number; height: number; data: Uint8Array };
+type Decode = (
+  bytes: Uint8Array,
+  options?: Record<string, unknown>,
+) => { width: number; height: number; data: Uint8Array };
 
 const require = createRequire(import.meta.url);
 const INSTALLED_DECODER = installedJpegJsFile("decoder");
@@ -29,8 +32,12 @@ function rgbOf(rgba: Uint8Array): Buffer {
 
 /** A JPEG of a photo-like picture, written by ImageMagick with `options`. */
 function magickJpeg(width: number, height: number, seed: number, options: string[]): Uint8Array {
-  return new Uint8Array(execFileSync("convert", ["-size", `${width}x${height}`, "-depth", "8", "rgb:-", ...options, "jpg:-"],
-    { input: rgbOf(photoLike(width, height, seed)), maxBuffer: 64 * 1024 * 1024 }));
+  return new Uint8Array(
+    execFileSync("convert", ["-size", `${width}x${height}`, "-depth", "8", "rgb:-", ...options, "jpg:-"], {
+      input: rgbOf(photoLike(width, height, seed)),
+      maxBuffer: 64 * 1024 * 1024,
+    }),
+  );
 }
 
 function jpegCases(): [string, Uint8Array][] {
@@ -43,10 +50,16 @@ function jpegCases(): [string, Uint8Array][] {
     ["gray", ["-colorspace", "Gray", "-quality", "85"]],
     ["CMYK", ["-colorspace", "CMYK", "-quality", "85"]],
   ];
-  const sizes: [number, number][] = [[1, 1], [7, 9], [33, 17], [640, 480]];
+  const sizes: [number, number][] = [
+    [1, 1],
+    [7, 9],
+    [33, 17],
+    [640, 480],
+  ];
   const cases: [string, Uint8Array][] = [];
   for (const [width, height] of sizes) {
-    for (const [name, options] of variants) cases.push([`${width}x${height} ${name}`, magickJpeg(width, height, width + height, options)]);
+    for (const [name, options] of variants)
+      cases.push([`${width}x${height} ${name}`, magickJpeg(width, height, width + height, options)]);
   }
   const scan = magickJpeg(850, 1100, 31, ["-colorspace", "Gray", "-quality", "85"]);
   const progressive = magickJpeg(640, 480, 5, ["-interlace", "JPEG"]);
@@ -64,7 +77,10 @@ function jpegCases(): [string, Uint8Array][] {
 }
 
 const OPTIONS: [string, Record<string, unknown>][] = [
-  ["ours", { useTArray: true, formatAsRGBA: false, tolerantDecoding: true, maxResolutionInMP: 1, maxMemoryUsageInMB: 1024 }],
+  [
+    "ours",
+    { useTArray: true, formatAsRGBA: false, tolerantDecoding: true, maxResolutionInMP: 1, maxMemoryUsageInMB: 1024 },
+  ],
   ["library defaults", {}],
   ["strict, no colour transform", { tolerantDecoding: false, colorTransform: false }],
   ["a 1 MB memory limit", { maxMemoryUsageInMB: 1 }],
@@ -132,6 +148,12 @@ test("decoding into the caller's stale buffers gives the published decoder's pix
   }
   assert.deepEqual([...uses].sort(), ["coefficients", "input", "lines", "pixels", "samples"]);
   const [, baseline] = jpegCases().find(([name]) => name === "640x480 4:2:0") as [string, Uint8Array];
-  assert.throws(() => ours(baseline, { useTArray: true, allocate: (Type: Uint8ArrayConstructor, length: number) => new Type(length - 1) }),
-    /allocate gave no .* values for /);
+  assert.throws(
+    () =>
+      ours(baseline, {
+        useTArray: true,
+        allocate: (Type: Uint8ArrayConstructor, length: number) => new Type(length - 1),
+      }),
+    /allocate gave no .* values for /,
+  );
 });

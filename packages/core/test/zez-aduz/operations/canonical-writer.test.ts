@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
-  canonicalizePdfContentStream, roundPdfContentNumericOperators, serializeCanonicalPdfNumberToken,
+  canonicalizePdfContentStream,
+  roundPdfContentNumericOperators,
+  serializeCanonicalPdfNumberToken,
 } from "../../../src/zez-aduz/operations/canonical-writer";
 import { latin1BytesToString, latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
 import { formatPdfNumber } from "../../../src/zez-aduz/syntax/numbers";
@@ -12,17 +14,36 @@ const text = (bytes: Uint8Array | null) => (bytes === null ? null : latin1BytesT
 
 describe("formatPdfNumber", () => {
   const CASES: [number, string][] = [
-    [1.5, "1.5"], [2, "2"], [-0.0000004, "0"], [0.1234567, "0.123457"], [-2.25, "-2.25"], [-0, "0"],
-    [Number.NaN, "0"], [Number.POSITIVE_INFINITY, "0"], [0.000001, "0.000001"], [100, "100"], [1e21, "1000000000000000000000"],
+    [1.5, "1.5"],
+    [2, "2"],
+    [-0.0000004, "0"],
+    [0.1234567, "0.123457"],
+    [-2.25, "-2.25"],
+    [-0, "0"],
+    [Number.NaN, "0"],
+    [Number.POSITIVE_INFINITY, "0"],
+    [0.000001, "0.000001"],
+    [100, "100"],
+    [1e21, "1000000000000000000000"],
   ];
-  for (const [value, expected] of CASES) test(`${value} → ${expected}`, () => assert.equal(formatPdfNumber(value), expected));
+  for (const [value, expected] of CASES)
+    test(`${value} → ${expected}`, () => assert.equal(formatPdfNumber(value), expected));
 });
 
 describe("serializeCanonicalPdfNumberToken", () => {
   const CASES: [raw: string, places: number | undefined, expected: string][] = [
-    ["0.500", undefined, ".5"], ["-0.25", undefined, "-.25"], ["3.000", undefined, "3"], ["1.23456", 2, "1.23"],
-    ["4.", undefined, "4"], ["-0.0", undefined, "0"], ["-0.001", 2, "0"], ["12", 0, "12"], ["2.5", 0, "3"],
-    ["0.0000001", undefined, ".0000001"], ["+.25", undefined, ".25"], ["1.5", 3, "1.5"],
+    ["0.500", undefined, ".5"],
+    ["-0.25", undefined, "-.25"],
+    ["3.000", undefined, "3"],
+    ["1.23456", 2, "1.23"],
+    ["4.", undefined, "4"],
+    ["-0.0", undefined, "0"],
+    ["-0.001", 2, "0"],
+    ["12", 0, "12"],
+    ["2.5", 0, "3"],
+    ["0.0000001", undefined, ".0000001"],
+    ["+.25", undefined, ".25"],
+    ["1.5", 3, "1.5"],
   ];
   for (const [raw, places, expected] of CASES) {
     test(`${raw} (${places ?? "any"} places) → ${expected}`, () => {
@@ -60,7 +81,11 @@ describe("canonicalizePdfContentStream", () => {
   const NUMBERS: [source: string, places: number | undefined, expected: string][] = [
     ["0.000001 0.0000001 -0.5 0.5 .5 0 -0", undefined, ".000001 .0000001 -.5 .5 .5 0 0"],
     ["123456789012345 12345678901234567 0012 12.50 7.", undefined, "123456789012345 12345678901234568 12 12.5 7"],
-    ["1.00000000000000000001 0.30000000000000004441 1234567.89012345", undefined, "1 .30000000000000004 1234567.89012345"],
+    [
+      "1.00000000000000000001 0.30000000000000004441 1234567.89012345",
+      undefined,
+      "1 .30000000000000004 1234567.89012345",
+    ],
     ["2.5 1.25 -3.75 0.05", 1, "2.5 1.3 -3.8 .1"],
   ];
   for (const [source, places, expected] of NUMBERS) {
@@ -78,7 +103,10 @@ describe("canonicalizePdfContentStream", () => {
     const bytes = latin1StringToBytes(`q 0.500 0 0 1.000 10 20 cm % note\nBI /W 2 ID ${data}EI BT (a\\)b) Tj ET Q`);
     const tokens = tokenizeContentStreamToStore(bytes);
     assert.equal(text(canonicalizePdfContentStream(tokens)), text(canonicalizePdfContentStream(bytes)));
-    assert.equal(text(canonicalizePdfContentStream(tokens)), `q .5 0 0 1 10 20 cm BI /W 2 ID\n${data}\nEI BT (a\\)b) Tj ET Q`);
+    assert.equal(
+      text(canonicalizePdfContentStream(tokens)),
+      `q .5 0 0 1 10 20 cm BI /W 2 ID\n${data}\nEI BT (a\\)b) Tj ET Q`,
+    );
   });
 });
 
@@ -86,13 +114,20 @@ describe("roundPdfContentNumericOperators", () => {
   const source = "1.23456 2.0001 m 3.14159 4.5 l (1.23456) Tj 0.5 0 0 0.5 0 0 cm";
 
   test("only numbers of the chosen operators change; every other byte stays", () => {
-    const rounded = roundPdfContentNumericOperators(latin1StringToBytes(source), { operators: ["m", "l"], maxDecimalPlaces: 2 });
+    const rounded = roundPdfContentNumericOperators(latin1StringToBytes(source), {
+      operators: ["m", "l"],
+      maxDecimalPlaces: 2,
+    });
     assert.equal(text(rounded), "1.23 2 m 3.14 4.5 l (1.23456) Tj 0.5 0 0 0.5 0 0 cm");
   });
 
   test("supplied operations are used as they are", () => {
     const operations = parseContentStreamOperations(source).filter((operation) => operation.operator === "l");
-    const rounded = roundPdfContentNumericOperators(source, { operations, operators: new Set(["m", "l"]), maxDecimalPlaces: 1 });
+    const rounded = roundPdfContentNumericOperators(source, {
+      operations,
+      operators: new Set(["m", "l"]),
+      maxDecimalPlaces: 1,
+    });
     assert.equal(text(rounded), "1.23456 2.0001 m 3.1 4.5 l (1.23456) Tj 0.5 0 0 0.5 0 0 cm");
   });
 

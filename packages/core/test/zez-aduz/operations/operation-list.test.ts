@@ -5,17 +5,53 @@ import { parseContentStreamOperations, parseContentStreamTokens } from "../../..
 import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../../src/zez-aduz/syntax/tokenizer";
 
 // Text-heavy pieces, so that operators, operands and inline images mix.
-const PIECES = ["q", "Q", "BT", "ET", "Tj", "TJ", "'", "\"", "b*", "Do", "BI", "ID", "EI", " EI ", "(s)", "<41>",
-  "[", "]", "<<", ">>", "/N", "12", "-.5", "4.", "true", "%c\n", " ", "\n", "Tjx", "d0", "scn"];
+const PIECES = [
+  "q",
+  "Q",
+  "BT",
+  "ET",
+  "Tj",
+  "TJ",
+  "'",
+  '"',
+  "b*",
+  "Do",
+  "BI",
+  "ID",
+  "EI",
+  " EI ",
+  "(s)",
+  "<41>",
+  "[",
+  "]",
+  "<<",
+  ">>",
+  "/N",
+  "12",
+  "-.5",
+  "4.",
+  "true",
+  "%c\n",
+  " ",
+  "\n",
+  "Tjx",
+  "d0",
+  "scn",
+];
 
 function randomSource(seed: number): string {
   let state = seed;
-  const random = () => { state = (state * 1103515245 + 12345) % 2147483648; return state / 2147483648; };
+  const random = () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state / 2147483648;
+  };
   let text = "";
   const length = Math.floor(random() * 300);
   while (text.length < length) {
-    text += random() < 0.8 ? `${PIECES[Math.floor(random() * PIECES.length)]} `
-      : String.fromCharCode(Math.floor(random() * 256));
+    text +=
+      random() < 0.8
+        ? `${PIECES[Math.floor(random() * PIECES.length)]} `
+        : String.fromCharCode(Math.floor(random() * 256));
   }
   return text;
 }
@@ -41,10 +77,17 @@ test("random sources: the operation list agrees with grouping the token records 
 test("operands are read by index without building records", () => {
   const source = "1 0 0 1 4. 5 cm /Im1 Do q [(a) -20 (b)] TJ";
   const list = parseContentStreamOperationList(tokenizeContentStreamToStore(source));
-  assert.deepEqual(Array.from({ length: list.count }, (_, index) => list.operatorOf(index)), ["cm", "Do", "q", "TJ"]);
+  assert.deepEqual(
+    Array.from({ length: list.count }, (_, index) => list.operatorOf(index)),
+    ["cm", "Do", "q", "TJ"],
+  );
   const cm = 0;
-  assert.deepEqual(Array.from({ length: list.operandCountOf(cm) },
-    (_, operand) => list.tokens.numberOf(list.operandTokenOf(cm, operand))), [1, 0, 0, 1, 4, 5]);
+  assert.deepEqual(
+    Array.from({ length: list.operandCountOf(cm) }, (_, operand) =>
+      list.tokens.numberOf(list.operandTokenOf(cm, operand)),
+    ),
+    [1, 0, 0, 1, 4, 5],
+  );
   assert.equal(list.tokens.rawOf(list.operandTokenOf(1, 0)), "/Im1");
   assert.equal(list.operandCountOf(2), 0);
   assert.equal(source.slice(list.startOf(2), list.endOf(2)), "q");

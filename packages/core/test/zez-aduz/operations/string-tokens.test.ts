@@ -2,7 +2,9 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
 import {
-  decodePdfContentStringToken, decodePdfContentStringTokenBytes, extractTextShownByOperation,
+  decodePdfContentStringToken,
+  decodePdfContentStringTokenBytes,
+  extractTextShownByOperation,
 } from "../../../src/zez-aduz/operations/string-tokens";
 import { tokenizeContentStream } from "../../../src/zez-aduz/syntax/tokenizer";
 
@@ -50,7 +52,7 @@ describe("extractTextShownByOperation", () => {
     ["(Hello) Tj", "Hello"],
     ["[(Hel) -20 (lo) <21>] TJ", "Hello!"],
     ["(next) '", "next"],
-    ["1 2 (spaced) \"", "spaced"],
+    ['1 2 (spaced) "', "spaced"],
     ["Tj", ""],
     ["5 Tj", ""],
     ["(x) Td", null],

@@ -1,7 +1,10 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  BASE64_UNAVAILABLE_MESSAGE, createBufferFacility, encodeBase64Plain, installBrowserBufferFacility,
+  BASE64_UNAVAILABLE_MESSAGE,
+  createBufferFacility,
+  encodeBase64Plain,
+  installBrowserBufferFacility,
 } from "../../../src/zez-aduz/browser/buffer";
 
 const webview = { atob: globalThis.atob, btoa: globalThis.btoa };
@@ -20,7 +23,9 @@ test("from and alloc give byte arrays whose toString speaks base64 and UTF-8", (
   assert.deepEqual([...copy], [5, 6]);
   assert.deepEqual([...facility.from(new Uint8Array([7, 8]).buffer)], [7, 8]);
   assert.deepEqual([...facility.alloc(3)], [0, 0, 0]);
-  assert.throws(() => text.toString("hex"), { message: "Unsupported Buffer.toString encoding in browser optimize shim: hex" });
+  assert.throws(() => text.toString("hex"), {
+    message: "Unsupported Buffer.toString encoding in browser optimize shim: hex",
+  });
 });
 
 test("without the webview's base64 helpers: decoding fails with its sentence, encoding falls back", () => {

@@ -27,10 +27,18 @@ describe("the motif look", () => {
     ["99 shapes", [{ content: repeatedShapes(99, 4) }], true],
     ["100 shapes on one page", [{ content: repeatedShapes(100, 4) }], false],
     ["50 shapes on each of two pages", [{ content: repeatedShapes(50, 4) }, { content: repeatedShapes(50, 4) }], false],
-    ["two 70,000-character shapes in one stream", [{ content: `${filledShape(200, 300, 1400)}\n${filledShape(400, 300, 1400)}\n` }], false],
+    [
+      "two 70,000-character shapes in one stream",
+      [{ content: `${filledShape(200, 300, 1400)}\n${filledShape(400, 300, 1400)}\n` }],
+      false,
+    ],
     ["150 stroked shapes", [{ content: repeatedShapes(150, 4).replace(/ f$/gm, " S") }], true],
     // A path left open at the end of a stream is a shape too: one per page.
-    ["an open shape ending each of 100 pages", Array.from({ length: 100 }, () => ({ content: filledShape(40, 60, 4, "") })), false],
+    [
+      "an open shape ending each of 100 pages",
+      Array.from({ length: 100 }, () => ({ content: filledShape(40, 60, 4, "") })),
+      false,
+    ],
   ];
   for (const [name, specs, findsNothing] of cases) {
     test(`${name}: ${findsNothing ? "nothing to promote" : "left to the step"}`, async () => {
@@ -52,7 +60,8 @@ describe("the motif look", () => {
 describe("the rasterisation look", () => {
   test("a short kept stream is passed over; a long one and one not kept are left to the step", async () => {
     const { pdfDoc, decodedStreams } = await analysed([
-      { content: TEXT_PAGE }, { content: `${giantDrawing(820_000, 45_000)}\n${LEGEND}\n` },
+      { content: TEXT_PAGE },
+      { content: `${giantDrawing(820_000, 45_000)}\n${LEGEND}\n` },
     ]);
     const [short, long] = collectPageContentStreamRefs(pdfDoc);
     assert.equal(rasterizationLeavesTarget(pdfDoc, short, decodedStreams), true);

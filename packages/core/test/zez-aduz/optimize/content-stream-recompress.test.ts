@@ -1,8 +1,12 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { collectFormXObjectStreamRefs, collectPageContentStreamRefs } from "../../../src/zez-aduz/optimize/content-stream-refs";
 import {
-  recompressFormXObjectStream, recompressPageContentStream,
+  collectFormXObjectStreamRefs,
+  collectPageContentStreamRefs,
+} from "../../../src/zez-aduz/optimize/content-stream-refs";
+import {
+  recompressFormXObjectStream,
+  recompressPageContentStream,
 } from "../../../src/zez-aduz/optimize/content-stream-recompress";
 import { roundPdfContentNumericOperators } from "../../../src/zez-aduz/operations/canonical-writer";
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
@@ -14,10 +18,17 @@ import { assertQpdfCheckPasses } from "../support";
 import { formUnderMatrixPdf, pageSplitUnderLargeCmPdf, pageUnderLargeCmPdf, textFormsAndLinksPdf } from "./fixtures";
 import { layoutText, renderedPixelDifferences, streamsGrown } from "./support";
 
-interface Tally { replaced: number; canonicalized: number; precisionReduced: number }
+interface Tally {
+  replaced: number;
+  canonicalized: number;
+  precisionReduced: number;
+}
 
 /** Re-deflates every form and then every page stream, as the optimizer orders them, and saves. */
-async function recompressAll(input: Uint8Array, level: string): Promise<{ bytes: Uint8Array; forms: Tally; pages: Tally }> {
+async function recompressAll(
+  input: Uint8Array,
+  level: string,
+): Promise<{ bytes: Uint8Array; forms: Tally; pages: Tally }> {
   const pdfDoc = await loadPdfDocument(input);
   const forms: Tally = { replaced: 0, canonicalized: 0, precisionReduced: 0 };
   const pages: Tally = { replaced: 0, canonicalized: 0, precisionReduced: 0 };
@@ -27,7 +38,8 @@ async function recompressAll(input: Uint8Array, level: string): Promise<{ bytes:
     tally.precisionReduced += Number(result.precisionReduced);
   };
   for (const ref of collectFormXObjectStreamRefs(pdfDoc)) add(forms, recompressFormXObjectStream(pdfDoc, ref, level));
-  for (const target of collectPageContentStreamRefs(pdfDoc)) add(pages, recompressPageContentStream(pdfDoc, target, level));
+  for (const target of collectPageContentStreamRefs(pdfDoc))
+    add(pages, recompressPageContentStream(pdfDoc, target, level));
   return { bytes: await savePdfNextDocument(pdfDoc, { useObjectStreams: false }), forms, pages };
 }
 
@@ -55,7 +67,10 @@ describe("re-deflating a document with text, a form, links and annotations", () 
       // The badge form is rewritten; the annotation's appearance is too short
       // for Flate to shorten it.
       assert.deepEqual(forms, { replaced: 1, canonicalized: 1, precisionReduced: 0 });
-      assert.deepEqual({ replaced: pages.replaced, precisionReduced: pages.precisionReduced }, { replaced: 4, precisionReduced: 0 });
+      assert.deepEqual(
+        { replaced: pages.replaced, precisionReduced: pages.precisionReduced },
+        { replaced: 4, precisionReduced: 0 },
+      );
       assert.ok(bytes.length < input.length);
     });
   }
@@ -66,8 +81,10 @@ describe("re-deflating a document with text, a form, links and annotations", () 
     const before = await PDFDocument.load(input);
     const after = await PDFDocument.load(bytes);
     const pageThree = (pdfDoc: PDFDocument) => pdfDoc.getPages()[2].node.lookup(PDFName.of("Contents"));
-    const storedItems = (pdfDoc: PDFDocument) => (pageThree(pdfDoc) as PDFArray).asArray()
-      .map((ref) => [...(pdfDoc.context.lookup(ref as PDFRef) as PDFRawStream).contents]);
+    const storedItems = (pdfDoc: PDFDocument) =>
+      (pageThree(pdfDoc) as PDFArray)
+        .asArray()
+        .map((ref) => [...(pdfDoc.context.lookup(ref as PDFRef) as PDFRawStream).contents]);
     assert.deepEqual(storedItems(after), storedItems(before));
   });
 });
@@ -76,7 +93,10 @@ describe("re-deflating a document with text, a form, links and annotations", () 
 async function pixelsMovedByRounding(input: Uint8Array, ref: PDFRef, places: number): Promise<number> {
   const pdfDoc = await PDFDocument.load(input);
   const stream = pdfDoc.context.lookup(ref) as PDFRawStream;
-  const rounded = roundPdfContentNumericOperators(stream.contents, { operators: ["m", "l", "c", "v", "re"], maxDecimalPlaces: places });
+  const rounded = roundPdfContentNumericOperators(stream.contents, {
+    operators: ["m", "l", "c", "v", "re"],
+    maxDecimalPlaces: places,
+  });
   assert.ok(rounded);
   pdfDoc.context.assign(ref, PDFRawStream.of(stream.dict, rounded));
   const [differences] = renderedPixelDifferences(input, await savePdfNextDocument(pdfDoc, { useObjectStreams: false }));
@@ -85,7 +105,8 @@ async function pixelsMovedByRounding(input: Uint8Array, ref: PDFRef, places: num
 
 async function contentsRef(bytes: Uint8Array, slot?: number): Promise<PDFRef> {
   const node = (await PDFDocument.load(bytes)).getPages()[0].node;
-  const ref = slot === undefined ? node.get(PDFName.of("Contents")) : (node.lookup(PDFName.of("Contents")) as PDFArray).get(slot);
+  const ref =
+    slot === undefined ? node.get(PDFName.of("Contents")) : (node.lookup(PDFName.of("Contents")) as PDFArray).get(slot);
   assert.ok(ref instanceof PDFRef);
   return ref;
 }
@@ -94,7 +115,11 @@ describe("path rounding never happens under an enlarging matrix", () => {
   // Each fixture would visibly change if its paths were rounded (checked
   // first, so that the pixel comparison after re-deflation can fail), and
   // comes back with every coordinate and every pixel unchanged.
-  const CASES: { name: string; level: string; build: () => Promise<{ bytes: Uint8Array; ref: PDFRef; places: number }> }[] = [
+  const CASES: {
+    name: string;
+    level: string;
+    build: () => Promise<{ bytes: Uint8Array; ref: PDFRef; places: number }>;
+  }[] = [
     {
       name: "a page whose own stream sets 500 0 0 500 cm, at max",
       level: "max",
@@ -148,7 +173,10 @@ describe("path rounding never happens under an enlarging matrix", () => {
     const { bytes, forms } = await recompressAll(input, "high");
     assert.equal(forms.precisionReduced, 1);
     const fractions = drawingNumbers(await streamText(bytes, form)).map((value) => Math.round(value * 10) - value * 10);
-    assert.ok(fractions.every((rest) => Math.abs(rest) < 1e-9), "every coordinate has at most one decimal");
+    assert.ok(
+      fractions.every((rest) => Math.abs(rest) < 1e-9),
+      "every coordinate has at most one decimal",
+    );
     const written = (await PDFDocument.load(bytes)).context.lookup(form) as PDFRawStream;
     assert.ok(written.dict.has(PDFName.of("BBox")) && written.dict.has(PDFName.of("Matrix")));
     assertQpdfCheckPasses(bytes);
@@ -169,7 +197,11 @@ describe("streams that are left, and forms that fail", () => {
       const ref = pdfDoc.context.register(stream);
       page.node.set(PDFName.of("Contents"), ref);
       const [target] = collectPageContentStreamRefs(pdfDoc);
-      assert.deepEqual(recompressPageContentStream(pdfDoc, target, "max"), { replaced: false, canonicalized: false, precisionReduced: false });
+      assert.deepEqual(recompressPageContentStream(pdfDoc, target, "max"), {
+        replaced: false,
+        canonicalized: false,
+        precisionReduced: false,
+      });
       assert.equal(pdfDoc.context.lookup(ref), stream);
     });
   }
@@ -177,9 +209,14 @@ describe("streams that are left, and forms that fail", () => {
   test("a form whose Flate data is corrupt fails with the decoder's error", async () => {
     const pdfDoc = await PDFDocument.create();
     pdfDoc.addPage();
-    const ref = pdfDoc.context.register(pdfDoc.context.stream(new Uint8Array([0x78, 0x9c, 0xff, 0xff, 0x00, 0x13]), {
-      Type: "XObject", Subtype: "Form", BBox: [0, 0, 1, 1], Filter: "FlateDecode",
-    } as never));
+    const ref = pdfDoc.context.register(
+      pdfDoc.context.stream(new Uint8Array([0x78, 0x9c, 0xff, 0xff, 0x00, 0x13]), {
+        Type: "XObject",
+        Subtype: "Form",
+        BBox: [0, 0, 1, 1],
+        Filter: "FlateDecode",
+      } as never),
+    );
     assert.throws(() => recompressFormXObjectStream(pdfDoc, ref, "medium"), /flate/i);
   });
 });

@@ -1,11 +1,19 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
-  collectFormXObjectStreamRefs, collectPageContentStreamRefs, type PageContentStreamTarget,
-  replacePageContentStreamTarget, resolvePageContentStreamTarget,
+  collectFormXObjectStreamRefs,
+  collectPageContentStreamRefs,
+  type PageContentStreamTarget,
+  replacePageContentStreamTarget,
+  resolvePageContentStreamTarget,
 } from "../../../src/zez-aduz/optimize/content-stream-refs";
 import {
-  PDFArray, PDFDocument, PDFName, PDFNumber, PDFRef, type PDFStream,
+  PDFArray,
+  PDFDocument,
+  PDFName,
+  PDFNumber,
+  PDFRef,
+  type PDFStream,
 } from "../../../src/zez-aduz/streams/pdf-library";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 
@@ -49,9 +57,10 @@ async function mixedContentsDocument(): Promise<PDFDocument> {
 describe("collectPageContentStreamRefs", () => {
   test("references first in order of first use, each listing its pages once, then direct streams in page order", async () => {
     const pdfDoc = await mixedContentsDocument();
-    assert.deepEqual(collectPageContentStreamRefs(pdfDoc).map((target) => describeTarget(pdfDoc, target)), [
-      "reference 0,1 A", "reference 1 B", "reference 2 C", "arraySlot 1:2 D1", "direct 3 D3",
-    ]);
+    assert.deepEqual(
+      collectPageContentStreamRefs(pdfDoc).map((target) => describeTarget(pdfDoc, target)),
+      ["reference 0,1 A", "reference 1 B", "reference 2 C", "arraySlot 1:2 D1", "direct 3 D3"],
+    );
   });
 
   test("a replacement keeps a reference's object number and registers direct streams as new objects", async () => {
@@ -60,12 +69,17 @@ describe("collectPageContentStreamRefs", () => {
     const before = pdfDoc.context.enumerateIndirectObjects().length;
     for (const target of targets) {
       const old = resolvePageContentStreamTarget(pdfDoc, target);
-      replacePageContentStreamTarget(pdfDoc, target, contentStream(pdfDoc, `new ${latin1BytesToString(old!.getContents())}`));
+      replacePageContentStreamTarget(
+        pdfDoc,
+        target,
+        contentStream(pdfDoc, `new ${latin1BytesToString(old!.getContents())}`),
+      );
     }
     assert.equal(pdfDoc.context.enumerateIndirectObjects().length, before + 2);
-    assert.deepEqual(targets.map((target) => describeTarget(pdfDoc, target)), [
-      "reference 0,1 new A", "reference 1 new B", "reference 2 new C", "arraySlot 1:2 new D1", "direct 3 new D3",
-    ]);
+    assert.deepEqual(
+      targets.map((target) => describeTarget(pdfDoc, target)),
+      ["reference 0,1 new A", "reference 1 new B", "reference 2 new C", "arraySlot 1:2 new D1", "direct 3 new D3"],
+    );
     const pages = pdfDoc.getPages().map((page) => page.node);
     const slot = (pages[1].lookup(CONTENTS) as PDFArray).get(2);
     assert.ok(slot instanceof PDFRef, "the array slot now holds a reference");

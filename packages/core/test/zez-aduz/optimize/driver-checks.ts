@@ -19,11 +19,15 @@ type QpdfObject = { value?: unknown; stream?: { dict: Record<string, unknown> } 
 
 /** Every object of the file as qpdf reads it (object streams unpacked), by "N G R". */
 export function qpdfObjects(bytes: Uint8Array): Map<string, QpdfObject> {
-  const json = JSON.parse(withTempPdf(bytes, (path) => runTool("qpdf",
-    ["--json=2", "--json-key=qpdf", "--json-stream-data=none", path])));
+  const json = JSON.parse(
+    withTempPdf(bytes, (path) => runTool("qpdf", ["--json=2", "--json-key=qpdf", "--json-stream-data=none", path])),
+  );
   const objects = json.qpdf[1] as Record<string, QpdfObject>;
-  return new Map(Object.entries(objects).filter(([key]) => key.startsWith("obj:"))
-    .map(([key, value]) => [key.slice("obj:".length), value]));
+  return new Map(
+    Object.entries(objects)
+      .filter(([key]) => key.startsWith("obj:"))
+      .map(([key, value]) => [key.slice("obj:".length), value]),
+  );
 }
 
 /** The stored /Length of every stream object, by object number. */
@@ -61,7 +65,9 @@ export function formFields(bytes: Uint8Array): [string, unknown][] {
 export function readerFacts(bytes: Uint8Array): Record<string, unknown> {
   return withTempPdf(bytes, (path) => ({
     text: runTool("pdftotext", ["-layout", path, "-"]),
-    fonts: runTool("pdffonts", [path]).split("\n").map((line) => line.slice(0, 72).trimEnd()),
+    fonts: runTool("pdffonts", [path])
+      .split("\n")
+      .map((line) => line.slice(0, 72).trimEnd()),
     urls: runTool("pdfinfo", ["-url", path]),
     annotations: annotationCounts(bytes),
     fields: formFields(bytes),
@@ -72,11 +78,16 @@ export function readerFacts(bytes: Uint8Array): Record<string, unknown> {
 export function renderDifferences(before: Uint8Array, after: Uint8Array): number[] {
   const folder = mkdtempSync(join(tmpdir(), "zez-aduz-render-"));
   try {
-    for (const [name, bytes] of [["before", before], ["after", after]] as const) {
+    for (const [name, bytes] of [
+      ["before", before],
+      ["after", after],
+    ] as const) {
       writeFileSync(join(folder, `${name}.pdf`), bytes);
       runTool("pdftoppm", ["-r", "150", "-png", join(folder, `${name}.pdf`), join(folder, name)]);
     }
-    const pages = readdirSync(folder).filter((file) => file.startsWith("before-")).sort();
+    const pages = readdirSync(folder)
+      .filter((file) => file.startsWith("before-"))
+      .sort();
     return pages.map((file) => {
       const other = file.replace("before-", "after-");
       try {

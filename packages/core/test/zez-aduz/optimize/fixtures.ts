@@ -10,8 +10,9 @@ import { pathHeavyContent } from "./support";
 
 const LETTER: [number, number] = [612, 792];
 // Node sees the library's CommonJS build, whose names sit on its default export.
-const { PDFString } = (typeof pdfLibNamespace.PDFString === "function"
-  ? pdfLibNamespace : Reflect.get(pdfLibNamespace, "default")) as typeof pdfLibNamespace;
+const { PDFString } = (
+  typeof pdfLibNamespace.PDFString === "function" ? pdfLibNamespace : Reflect.get(pdfLibNamespace, "default")
+) as typeof pdfLibNamespace;
 
 async function save(pdfDoc: PDFDocument): Promise<Uint8Array> {
   return new Uint8Array(await pdfDoc.save({ useObjectStreams: false }));
@@ -55,24 +56,49 @@ export async function textFormsAndLinksPdf(): Promise<Uint8Array> {
   const font = pdfDoc.embedStandardFont("Helvetica" as never).ref;
   const fonts = { Font: { F1: font } };
 
-  const form = context.register(context.stream(FORM_TEXT, {
-    Type: "XObject", Subtype: "Form", BBox: [0, 0, 120, 60], Matrix: [1, 0, 0, 1, 0, 0], Resources: fonts,
-  } as never));
+  const form = context.register(
+    context.stream(FORM_TEXT, {
+      Type: "XObject",
+      Subtype: "Form",
+      BBox: [0, 0, 120, 60],
+      Matrix: [1, 0, 0, 1, 0, 0],
+      Resources: fonts,
+    } as never),
+  );
   const one = pdfDoc.addPage(LETTER);
   setResources(pdfDoc, one.node, { ...fonts, XObject: { Fm1: form } });
   one.node.set(PDFName.of("Contents"), context.register(context.stream(PAGE_ONE_TEXT)));
-  const appearance = context.register(context.stream("1 0 0 RG 3.000 w 2 2 96 46 re S", {
-    Type: "XObject", Subtype: "Form", BBox: [0, 0, 100, 50],
-  } as never));
-  one.node.set(PDFName.of("Annots"), context.obj([
-    context.register(context.obj({
-      Type: "Annot", Subtype: "Link", Rect: [72, 600, 272, 680], Border: [0, 0, 0],
-      A: { S: "URI", URI: PDFString.of("https://example.org/optimised") },
-    } as never)),
-    context.register(context.obj({
-      Type: "Annot", Subtype: "Square", Rect: [400, 100, 500, 150], C: [1, 0, 0], F: 4, AP: { N: appearance },
-    } as never)),
-  ] as never));
+  const appearance = context.register(
+    context.stream("1 0 0 RG 3.000 w 2 2 96 46 re S", {
+      Type: "XObject",
+      Subtype: "Form",
+      BBox: [0, 0, 100, 50],
+    } as never),
+  );
+  one.node.set(
+    PDFName.of("Annots"),
+    context.obj([
+      context.register(
+        context.obj({
+          Type: "Annot",
+          Subtype: "Link",
+          Rect: [72, 600, 272, 680],
+          Border: [0, 0, 0],
+          A: { S: "URI", URI: PDFString.of("https://example.org/optimised") },
+        } as never),
+      ),
+      context.register(
+        context.obj({
+          Type: "Annot",
+          Subtype: "Square",
+          Rect: [400, 100, 500, 150],
+          C: [1, 0, 0],
+          F: 4,
+          AP: { N: appearance },
+        } as never),
+      ),
+    ] as never),
+  );
 
   const two = pdfDoc.addPage(LETTER);
   setResources(pdfDoc, two.node, fonts);
@@ -87,10 +113,17 @@ export async function textFormsAndLinksPdf(): Promise<Uint8Array> {
   setResources(pdfDoc, three.node, fonts);
   const packed = "BT /F1 16 Tf 72 700 Td (Packed at level nine) Tj ET 0 1 0 RG 72 690 m 400 690 l S";
   const hexed = "BT /F1 12 Tf 72 650 Td (Hex encoded) Tj ET";
-  three.node.set(PDFName.of("Contents"), context.obj([
-    context.register(context.stream(deflateSync(latin1StringToBytes(packed), { level: 9 }), { Filter: "FlateDecode" } as never)),
-    context.register(context.stream(`${Buffer.from(hexed, "latin1").toString("hex")}>`, { Filter: "ASCIIHexDecode" } as never)),
-  ] as never));
+  three.node.set(
+    PDFName.of("Contents"),
+    context.obj([
+      context.register(
+        context.stream(deflateSync(latin1StringToBytes(packed), { level: 9 }), { Filter: "FlateDecode" } as never),
+      ),
+      context.register(
+        context.stream(`${Buffer.from(hexed, "latin1").toString("hex")}>`, { Filter: "ASCIIHexDecode" } as never),
+      ),
+    ] as never),
+  );
   return save(pdfDoc);
 }
 
@@ -113,7 +146,9 @@ export async function pageSplitUnderLargeCmPdf(): Promise<Uint8Array> {
   const page = pdfDoc.addPage(LETTER);
   const { context } = pdfDoc;
   const setup = context.register(context.stream("q 500 0 0 500 50 150 cm", { Producer: "fixture" } as never));
-  const drawing = context.register(context.stream(pathHeavyContent({ pathOperations: 60_000, lineWidth: ".0004", prefix: "" })));
+  const drawing = context.register(
+    context.stream(pathHeavyContent({ pathOperations: 60_000, lineWidth: ".0004", prefix: "" })),
+  );
   page.node.set(PDFName.of("Contents"), context.obj([setup, drawing, context.register(context.stream("Q"))] as never));
   return save(pdfDoc);
 }
@@ -123,14 +158,27 @@ export async function pageSplitUnderLargeCmPdf(): Promise<Uint8Array> {
  * (600,000 bytes, unfiltered) whose /Matrix scales by `scale`, with the
  * page text `drawing` (which draws it as /Fm1).
  */
-export async function formUnderMatrixPdf(scale: number, drawing = "q 1 0 0 1 50 150 cm /Fm1 Do Q"):
-  Promise<{ bytes: Uint8Array; form: PDFRef }> {
+export async function formUnderMatrixPdf(
+  scale: number,
+  drawing = "q 1 0 0 1 50 150 cm /Fm1 Do Q",
+): Promise<{ bytes: Uint8Array; form: PDFRef }> {
   const pdfDoc = await PDFDocument.create();
   const page = pdfDoc.addPage(LETTER);
-  const content = pathHeavyContent({ pathOperations: 12_000, decimals: 4, padToBytes: 600_000, seed: 11, lineWidth: ".0004" });
-  const form = pdfDoc.context.register(pdfDoc.context.stream(content, {
-    Type: "XObject", Subtype: "Form", BBox: [0, 0, 1, 1], Matrix: [scale, 0, 0, scale, 0, 0],
-  } as never));
+  const content = pathHeavyContent({
+    pathOperations: 12_000,
+    decimals: 4,
+    padToBytes: 600_000,
+    seed: 11,
+    lineWidth: ".0004",
+  });
+  const form = pdfDoc.context.register(
+    pdfDoc.context.stream(content, {
+      Type: "XObject",
+      Subtype: "Form",
+      BBox: [0, 0, 1, 1],
+      Matrix: [scale, 0, 0, scale, 0, 0],
+    } as never),
+  );
   setResources(pdfDoc, page.node, { XObject: { Fm1: form } });
   page.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.stream(drawing)));
   return { bytes: await save(pdfDoc), form };

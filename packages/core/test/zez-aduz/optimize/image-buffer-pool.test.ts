@@ -43,25 +43,68 @@ describe("image buffer pool", () => {
 });
 
 describe("recompression through the pool", () => {
-  const streams = (pdfDoc: PDFDocument) => pdfDoc.context.enumerateIndirectObjects()
-    .filter(([, object]) => object instanceof PDFRawStream)
-    .map(([ref, object]) => `${ref.toString()} ${(object as PDFRawStream).dict.toString()} ${digest((object as PDFRawStream).contents)}`);
+  const streams = (pdfDoc: PDFDocument) =>
+    pdfDoc.context
+      .enumerateIndirectObjects()
+      .filter(([, object]) => object instanceof PDFRawStream)
+      .map(
+        ([ref, object]) =>
+          `${ref.toString()} ${(object as PDFRawStream).dict.toString()} ${digest((object as PDFRawStream).contents)}`,
+      );
 
   test("every level writes the same streams with the pool as without it, image after image", async () => {
     // Large and small, JPEG and Flate, colour and gray, downsampled or not,
     // with a soft mask, and JPEG sources large enough that their candidates
     // are decoded again (one so grainy that the smaller ones fail the
     // fidelity limit): each image reuses what the one before left.
-    const grainy = new Uint8Array(execFileSync("convert", ["-seed", "3", "-size", "600x400", "plasma:fractal", "-attenuate", "3",
-      "+noise", "Gaussian", "-quality", "92", "jpg:-"]));
+    const grainy = new Uint8Array(
+      execFileSync("convert", [
+        "-seed",
+        "3",
+        "-size",
+        "600x400",
+        "plasma:fractal",
+        "-attenuate",
+        "3",
+        "+noise",
+        "Gaussian",
+        "-quality",
+        "92",
+        "jpg:-",
+      ]),
+    );
     const input = await imagePagesPdf([
       { width: 600, height: 400, data: grainy, colorSpace: "DeviceRGB", filter: "DCTDecode" },
-      { width: 1300, height: 900, data: plasmaPixels(1300, 900, "jpg", 12, 90), colorSpace: "DeviceRGB", filter: "DCTDecode",
-        softMask: alphaRamp(1300, 900) },
-      { width: 500, height: 400, data: plasmaPixels(500, 400, "jpg", 13, 85), colorSpace: "DeviceGray", filter: "DCTDecode" },
+      {
+        width: 1300,
+        height: 900,
+        data: plasmaPixels(1300, 900, "jpg", 12, 90),
+        colorSpace: "DeviceRGB",
+        filter: "DCTDecode",
+        softMask: alphaRamp(1300, 900),
+      },
+      {
+        width: 500,
+        height: 400,
+        data: plasmaPixels(500, 400, "jpg", 13, 85),
+        colorSpace: "DeviceGray",
+        filter: "DCTDecode",
+      },
       { width: 2000, height: 900, data: plasmaPixels(2000, 900, "rgb", 14), colorSpace: "DeviceRGB" },
-      { width: 900, height: 700, data: plasmaPixels(900, 700, "jpg", 15, 95), colorSpace: "DeviceRGB", filter: "DCTDecode" },
-      { width: 400, height: 300, data: plasmaPixels(400, 300, "gray", 16), colorSpace: "DeviceGray", entries: { Decode: [1, 0] } },
+      {
+        width: 900,
+        height: 700,
+        data: plasmaPixels(900, 700, "jpg", 15, 95),
+        colorSpace: "DeviceRGB",
+        filter: "DCTDecode",
+      },
+      {
+        width: 400,
+        height: 300,
+        data: plasmaPixels(400, 300, "gray", 16),
+        colorSpace: "DeviceGray",
+        entries: { Decode: [1, 0] },
+      },
     ]);
     for (const level of ["high", "max"]) {
       const profile = getJpegCompressionProfile(level) as JpegCompressionProfile;

@@ -12,8 +12,13 @@ const LETTER: [number, number] = [612, 792];
 const MAX_TOOL_OUTPUT = 512 * 1024 * 1024;
 
 /** Raw samples of a seeded plasma picture: "rgb", "gray" or "cmyk" bytes, or a JPEG ("jpg") at `quality`. */
-export function plasmaPixels(width: number, height: number, format: "rgb" | "gray" | "cmyk" | "jpg", seed = 7,
-  quality = 92): Uint8Array {
+export function plasmaPixels(
+  width: number,
+  height: number,
+  format: "rgb" | "gray" | "cmyk" | "jpg",
+  seed = 7,
+  quality = 92,
+): Uint8Array {
   const args = ["-seed", String(seed), "-size", `${width}x${height}`, "plasma:fractal", "-blur", "0x1", "-depth", "8"];
   if (format === "cmyk") args.push("-colorspace", "CMYK");
   if (format === "gray") args.push("-colorspace", "Gray");
@@ -25,7 +30,8 @@ export function plasmaPixels(width: number, height: number, format: "rgb" | "gra
 /** A gray ramp from transparent at the left to opaque at the right, one byte a pixel. */
 export function alphaRamp(width: number, height: number): Uint8Array {
   const alpha = new Uint8Array(width * height);
-  for (let y = 0; y < height; y += 1) for (let x = 0; x < width; x += 1) alpha[y * width + x] = Math.round((255 * x) / (width - 1));
+  for (let y = 0; y < height; y += 1)
+    for (let x = 0; x < width; x += 1) alpha[y * width + x] = Math.round((255 * x) / (width - 1));
   return alpha;
 }
 
@@ -56,21 +62,34 @@ export async function imagePagesPdf(images: ImageSpec[], caption = "Photo"): Pro
     const page = pdfDoc.addPage(LETTER);
     const filter = spec.filter ?? "FlateDecode";
     const dict: Record<string, unknown> = {
-      Type: "XObject", Subtype: "Image", Width: spec.width, Height: spec.height, ColorSpace: spec.colorSpace,
-      BitsPerComponent: spec.bitsPerComponent ?? 8, ...(spec.entries ?? {}),
+      Type: "XObject",
+      Subtype: "Image",
+      Width: spec.width,
+      Height: spec.height,
+      ColorSpace: spec.colorSpace,
+      BitsPerComponent: spec.bitsPerComponent ?? 8,
+      ...(spec.entries ?? {}),
     };
     if (filter !== "none") dict.Filter = filter;
     if (spec.softMask) {
-      dict.SMask = context.register(context.stream(deflateSync(spec.softMask), {
-        Type: "XObject", Subtype: "Image", Width: spec.width, Height: spec.height, ColorSpace: "DeviceGray",
-        BitsPerComponent: 8, Filter: "FlateDecode",
-      } as never));
+      dict.SMask = context.register(
+        context.stream(deflateSync(spec.softMask), {
+          Type: "XObject",
+          Subtype: "Image",
+          Width: spec.width,
+          Height: spec.height,
+          ColorSpace: "DeviceGray",
+          BitsPerComponent: 8,
+          Filter: "FlateDecode",
+        } as never),
+      );
     }
     const data = filter === "FlateDecode" ? deflateSync(spec.data) : spec.data;
     const image: PDFRef = context.register(context.stream(data, dict as never));
     const drawnHeight = Math.round((540 * spec.height) / spec.width);
-    const content = `0.9 0.3 0.1 rg 36 ${700 - drawnHeight} 540 ${drawnHeight} re f\nq 540 0 0 ${drawnHeight} 36 ${700 - drawnHeight} cm /Im1 Do Q\n`
-      + `BT /F1 14 Tf 36 740 Td (${caption}) Tj ET\n`;
+    const content =
+      `0.9 0.3 0.1 rg 36 ${700 - drawnHeight} 540 ${drawnHeight} re f\nq 540 0 0 ${drawnHeight} 36 ${700 - drawnHeight} cm /Im1 Do Q\n` +
+      `BT /F1 14 Tf 36 740 Td (${caption}) Tj ET\n`;
     page.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font }, XObject: { Im1: image } } as never));
     page.node.set(PDFName.of("Contents"), context.register(context.flateStream(content)));
   }

@@ -23,9 +23,11 @@ export interface EncoderCase {
 function noiseSource(seed: number): () => number {
   let state = seed >>> 0 || 1;
   return () => {
-    state ^= state << 13; state >>>= 0;
+    state ^= state << 13;
+    state >>>= 0;
     state ^= state >>> 17;
-    state ^= state << 5; state >>>= 0;
+    state ^= state << 5;
+    state >>>= 0;
     return state / 0x1_0000_0000;
   };
 }
@@ -57,7 +59,10 @@ export function extremes(width: number, height: number): Uint8Array {
     for (let x = 0; x < width; x += 1, at += 4) {
       const block = ((x >> 3) + (y >> 3)) % 3;
       const value = block === 0 ? 0 : block === 1 ? 255 : ((x + y) & 1) * 255;
-      rgba[at] = value; rgba[at + 1] = 255 - value; rgba[at + 2] = value; rgba[at + 3] = 255;
+      rgba[at] = value;
+      rgba[at + 1] = 255 - value;
+      rgba[at + 2] = value;
+      rgba[at + 3] = 255;
     }
   }
   return rgba;
@@ -75,7 +80,8 @@ export function encoderCases(): EncoderCase[] {
     ["1800x1200 photo", { width: 1800, height: 1200, data: photoLike(1800, 1200, 7) }],
   ];
   const cases: EncoderCase[] = [];
-  for (const [name, image] of images) for (const quality of QUALITIES) cases.push({ name: `${name} q${quality}`, image, quality });
+  for (const [name, image] of images)
+    for (const quality of QUALITIES) cases.push({ name: `${name} q${quality}`, image, quality });
   const small = photoLike(23, 17, 11, 80);
   const exif = new Uint8Array([0x4d, 0x4d, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00]);
   cases.push(
@@ -87,14 +93,28 @@ export function encoderCases(): EncoderCase[] {
     { name: "23x17 q77.5", image: { width: 23, height: 17, data: small }, quality: 77.5 },
     { name: "23x17 plain array", image: { width: 23, height: 17, data: Array.from(small) }, quality: 78 },
     { name: "23x17 Buffer", image: { width: 23, height: 17, data: Buffer.from(small) }, quality: 90 },
-    { name: "23x17 comments and Exif", image: { width: 23, height: 17, data: small, comments: ["first", "zweite é €"],
-      exifBuffer: exif }, quality: 62 },
-    { name: "23x17 Exif with its header", image: { width: 23, height: 17, data: small,
-      exifBuffer: new Uint8Array([0x45, 0x78, 0x69, 0x66, 0x00, 0x00, ...exif]) }, quality: 50 },
+    {
+      name: "23x17 comments and Exif",
+      image: { width: 23, height: 17, data: small, comments: ["first", "zweite é €"], exifBuffer: exif },
+      quality: 62,
+    },
+    {
+      name: "23x17 Exif with its header",
+      image: {
+        width: 23,
+        height: 17,
+        data: small,
+        exifBuffer: new Uint8Array([0x45, 0x78, 0x69, 0x66, 0x00, 0x00, ...exif]),
+      },
+      quality: 50,
+    },
     // What jpeg-js makes of pixels it was not meant to get: the patched encoder must make the same.
     { name: "9x9 data too short", image: { width: 9, height: 9, data: new Uint8Array(40).fill(99) }, quality: 90 },
-    { name: "8x8 values past a byte", image: { width: 8, height: 8,
-      data: Array.from({ length: 256 }, (_, index) => (index * 997) % 2100) }, quality: 100 },
+    {
+      name: "8x8 values past a byte",
+      image: { width: 8, height: 8, data: Array.from({ length: 256 }, (_, index) => (index * 997) % 2100) },
+      quality: 100,
+    },
     { name: "0x0", image: { width: 0, height: 0, data: new Uint8Array(0) }, quality: 78 },
   );
   return cases;

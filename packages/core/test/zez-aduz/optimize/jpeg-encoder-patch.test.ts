@@ -64,7 +64,8 @@ const PUBLISHED_OUTPUT: [string, number, string][] = [
   ["23x17 Exif with its header", 835, "e5309cc55cc7a2dabeecf16e8d20f6c1f63f4d18362d1c454ea9bb45e44b2028"],
   ["9x9 data too short", 753, "32710ad94caa52e09601cbceab37c8466c085287b3647fa56c294a896c601ae0"],
   ["8x8 values past a byte", 721, "85baa372a79d269e13de70cd90ff6fb4590deb39deb71b669f7aa5c066c58b62"],
-  ["0x0", 611, "f1d19137607ee75e86eb42584faffb88b19743ebec391a969f795b3de27611c1"],];
+  ["0x0", 611, "f1d19137607ee75e86eb42584faffb88b19743ebec391a969f795b3de27611c1"],
+];
 
 const published = rebuildPublishedJpegJs();
 after(published.dispose);
@@ -86,7 +87,11 @@ const publishedEncoder = () => (publishedEncode ??= require(published.path("enco
 test("the installed encoder is the published one with the patch applied", () => {
   assert.ok(isPublished(published.path("encoder"), "encoder"), "reversing the patch gives the published file");
   assert.ok(!isPublished(INSTALLED_ENCODER, "encoder"), "the patch is applied");
-  assert.deepEqual(cases.map((entry) => entry.name), PUBLISHED_OUTPUT.map(([name]) => name), "one recorded output per case");
+  assert.deepEqual(
+    cases.map((entry) => entry.name),
+    PUBLISHED_OUTPUT.map(([name]) => name),
+    "one recorded output per case",
+  );
 });
 
 test("the patched encoder writes the published encoder's bytes for every image and quality", () => {
@@ -118,12 +123,21 @@ test("an encode started inside another (from the image's getter) and one after a
   const sequence = (encode: Encode) => {
     let nested: Buffer | undefined;
     // jpeg-js reads the comments after writing its first segments: the nested encode runs in the middle of the outer one.
-    const image = { width: 40, height: 30, data: outer, get comments() {
-      nested = encode({ width: 33, height: 21, data: inner }, 90).data;
-      return ["outer"];
-    } };
+    const image = {
+      width: 40,
+      height: 30,
+      data: outer,
+      get comments() {
+        nested = encode({ width: 33, height: 21, data: inner }, 90).data;
+        return ["outer"];
+      },
+    };
     const first = encode(image, 62).data;
-    const failure = run(encode, { name: "no data", image: { width: 16, height: 16, data: null as never }, quality: 78 });
+    const failure = run(encode, {
+      name: "no data",
+      image: { width: 16, height: 16, data: null as never },
+      quality: 78,
+    });
     const after = encode({ width: 33, height: 21, data: inner }, 78).data;
     return { first: sha256(first), nested: nested && sha256(nested), failure, after: sha256(after) };
   };
@@ -134,7 +148,10 @@ test("an encode started inside another (from the image's getter) and one after a
 
 /** The case's pixels without their alpha bytes, in the same kind of container. */
 function withoutAlpha(data: EncoderCase["image"]["data"]): EncoderCase["image"]["data"] {
-  const rgb = Array.from({ length: (data.length / 4) * 3 }, (_, index) => data[Math.floor(index / 3) * 4 + (index % 3)]);
+  const rgb = Array.from(
+    { length: (data.length / 4) * 3 },
+    (_, index) => data[Math.floor(index / 3) * 4 + (index % 3)],
+  );
   if (Array.isArray(data)) return rgb;
   return Buffer.isBuffer(data) ? Buffer.from(rgb) : Uint8Array.from(rgb);
 }
@@ -169,8 +186,19 @@ test("writing into the caller's memory (allocate) gives the published bytes, in 
     assert.ok(!Buffer.isBuffer(ours), `${entry.name}: not a Buffer`);
     assert.equal(ours.buffer, memory, `${entry.name}: the caller's memory, not a copy`);
   }
-  assert.throws(() => installed({ width: 8, height: 8, data: new Uint8Array(256), allocate: (length: number) => new Uint8Array(length - 1) } as never, 50),
-    /allocate gave no Uint8Array of 65536 bytes/);
+  assert.throws(
+    () =>
+      installed(
+        {
+          width: 8,
+          height: 8,
+          data: new Uint8Array(256),
+          allocate: (length: number) => new Uint8Array(length - 1),
+        } as never,
+        50,
+      ),
+    /allocate gave no Uint8Array of 65536 bytes/,
+  );
   // The webview's Buffer stand-in copies a whole ArrayBuffer: the output must not pass through Buffer at all.
   const [photo] = cases.filter((entry) => entry.name === "1800x1200 photo q78");
   const nodeBuffer = globalThis.Buffer;

@@ -1,12 +1,20 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  getFlateCompressionLevel, getJpegCompressionProfile, stripsMetadataForLevel, useObjectStreamsForLevel,
+  getFlateCompressionLevel,
+  getJpegCompressionProfile,
+  stripsMetadataForLevel,
+  useObjectStreamsForLevel,
 } from "../../../src/zez-aduz/optimize/levels";
 
 test("each level's Flate level, object streams, metadata stripping and JPEG profile", () => {
-  const rows = ["none", "low", "medium", "high", "max"].map((level) => [level, getFlateCompressionLevel(level),
-    useObjectStreamsForLevel(level), stripsMetadataForLevel(level), getJpegCompressionProfile(level)?.quality ?? null]);
+  const rows = ["none", "low", "medium", "high", "max"].map((level) => [
+    level,
+    getFlateCompressionLevel(level),
+    useObjectStreamsForLevel(level),
+    stripsMetadataForLevel(level),
+    getJpegCompressionProfile(level)?.quality ?? null,
+  ]);
   assert.deepEqual(rows, [
     ["none", null, false, false, null],
     ["low", 4, false, false, 92],

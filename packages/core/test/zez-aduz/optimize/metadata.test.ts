@@ -12,7 +12,8 @@ const METADATA = PDFName.of("Metadata");
 async function documentWithMetadata() {
   const pdfDoc = await PDFDocument.create();
   const page = pdfDoc.addPage();
-  const xmp = (text: string) => pdfDoc.context.register(pdfDoc.context.stream(text, { Type: "Metadata", Subtype: "XML" }));
+  const xmp = (text: string) =>
+    pdfDoc.context.register(pdfDoc.context.stream(text, { Type: "Metadata", Subtype: "XML" }));
   const documentXmp = xmp("document");
   const sharedXmp = xmp("shared");
   const imageXmp = xmp("image");
@@ -20,10 +21,23 @@ async function documentWithMetadata() {
   pdfDoc.catalog.set(METADATA, documentXmp);
   page.node.set(METADATA, sharedXmp);
   const font = registerObject(pdfDoc, { Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Metadata: sharedXmp });
-  const image = pdfDoc.context.register(pdfDoc.context.stream("\x00", {
-    Type: "XObject", Subtype: "Image", Width: 1, Height: 1, BitsPerComponent: 8, ColorSpace: "DeviceGray", Metadata: imageXmp,
-  }));
-  const annotation = registerObject(pdfDoc, { Type: "Annot", Subtype: "Text", Rect: [0, 0, 1, 1], Extra: { Metadata: nestedXmp } });
+  const image = pdfDoc.context.register(
+    pdfDoc.context.stream("\x00", {
+      Type: "XObject",
+      Subtype: "Image",
+      Width: 1,
+      Height: 1,
+      BitsPerComponent: 8,
+      ColorSpace: "DeviceGray",
+      Metadata: imageXmp,
+    }),
+  );
+  const annotation = registerObject(pdfDoc, {
+    Type: "Annot",
+    Subtype: "Text",
+    Rect: [0, 0, 1, 1],
+    Extra: { Metadata: nestedXmp },
+  });
   return { pdfDoc, page, font, image, annotation, documentXmp, sharedXmp, imageXmp, nestedXmp };
 }
 
@@ -35,7 +49,12 @@ test("high strips every indirect dictionary but the catalogue and deletes packet
   assert.equal((context.lookup(doc.font) as PDFDict).has(METADATA), false);
   assert.equal(pdfDoc.catalog.get(METADATA), doc.documentXmp);
   const alive = (ref: PDFRef) => context.lookup(ref) !== undefined;
-  assert.deepEqual([doc.documentXmp, doc.sharedXmp, doc.imageXmp, doc.nestedXmp].map(alive), [true, false, false, true]);
+  assert.deepEqual([doc.documentXmp, doc.sharedXmp, doc.imageXmp, doc.nestedXmp].map(alive), [
+    true,
+    false,
+    false,
+    true,
+  ]);
 });
 
 test("the catalogue is the trailer's /Root even without /Type, and a packet something still names stays", async () => {

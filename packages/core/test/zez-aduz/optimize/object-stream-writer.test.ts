@@ -7,10 +7,14 @@ import { qpdfObjects, readerFacts, readOptimizeFixture } from "./driver-checks";
 
 // Object values as qpdf reads them, without the containers the writers add.
 function objectValues(bytes: Uint8Array): Record<string, unknown> {
-  return Object.fromEntries([...qpdfObjects(bytes)].filter(([, object]) => {
-    const type = object.stream?.dict["/Type"];
-    return type !== "/ObjStm" && type !== "/XRef";
-  }).map(([ref, object]) => [ref, object.value ?? object.stream?.dict]));
+  return Object.fromEntries(
+    [...qpdfObjects(bytes)]
+      .filter(([, object]) => {
+        const type = object.stream?.dict["/Type"];
+        return type !== "/ObjStm" && type !== "/XRef";
+      })
+      .map(([ref, object]) => [ref, object.value ?? object.stream?.dict]),
+  );
 }
 
 test("every object reads back as the library's classic save writes it, packed 200 to a stream", async () => {

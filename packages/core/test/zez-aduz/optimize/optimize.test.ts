@@ -3,16 +3,16 @@ import { describe, test } from "node:test";
 import { optimizePdfStructurally } from "../../../src/zez-aduz/optimize/optimize";
 import { PDFArray, PDFDocument, PDFName, PDFRawStream, type PDFRef } from "../../../src/zez-aduz/streams/pdf-library";
 import { assertQpdfCheckPasses } from "../support";
-import {
-  qpdfObjects, readerFacts, readOptimizeFixture, renderDifferences, storedStreamLengths,
-} from "./driver-checks";
+import { qpdfObjects, readerFacts, readOptimizeFixture, renderDifferences, storedStreamLengths } from "./driver-checks";
 
 const LEVELS = ["low", "medium", "high", "max"] as const;
 const LEAD_IN = "zez-aduz structural optimizer does not support this PDF yet: ";
-const OBJECT_STREAMS_WARNING = "Input PDF already contains object streams; zez-aduz structural optimization may "
-  + "produce limited size improvement.";
-const XFA_WARNING = "Input PDF contains XFA/hybrid form packets; zez-aduz structural optimization will preserve "
-  + "them while rewriting supported page and image streams.";
+const OBJECT_STREAMS_WARNING =
+  "Input PDF already contains object streams; zez-aduz structural optimization may " +
+  "produce limited size improvement.";
+const XFA_WARNING =
+  "Input PDF contains XFA/hybrid form packets; zez-aduz structural optimization will preserve " +
+  "them while rewriting supported page and image streams.";
 
 const hasObjectStreams = (bytes: Uint8Array) => /\/Type\s*\/ObjStm/.test(Buffer.from(bytes).toString("latin1"));
 
@@ -57,11 +57,23 @@ describe("the steps and their warnings", () => {
     const pdfDoc = await PDFDocument.load(result.bytes);
     const pageTwoContents = pdfDoc.getPages()[1].node.lookup(PDFName.of("Contents"));
     assert.ok(pageTwoContents instanceof PDFRawStream, "page 2's array became one stream");
-    assert.ok(result.warnings.includes("zez-aduz structural optimizer merged 1 multi-stream page Contents array "
-      + "before recompression."), result.warnings.join("\n"));
-    assert.ok(result.warnings.some((warning) => /^zez-aduz structural optimizer recompressed \d+ page content streams with Flate\.$/.test(warning)));
+    assert.ok(
+      result.warnings.includes(
+        "zez-aduz structural optimizer merged 1 multi-stream page Contents array " + "before recompression.",
+      ),
+      result.warnings.join("\n"),
+    );
+    assert.ok(
+      result.warnings.some((warning) =>
+        /^zez-aduz structural optimizer recompressed \d+ page content streams with Flate\.$/.test(warning),
+      ),
+    );
     // The badge and the form fields' appearance streams.
-    assert.ok(result.warnings.some((warning) => /^zez-aduz structural optimizer recompressed \d+ Form XObject streams with Flate\.$/.test(warning)));
+    assert.ok(
+      result.warnings.some((warning) =>
+        /^zez-aduz structural optimizer recompressed \d+ Form XObject streams with Flate\.$/.test(warning),
+      ),
+    );
   });
 
   test("a page drawing a JBIG2 image is optimised and the image stream keeps its bytes", async () => {
@@ -82,16 +94,25 @@ describe("the steps and their warnings", () => {
 
   test("at high and max the page's and the image's XMP go and the catalogue's stays", async () => {
     const input = readOptimizeFixture("metadata.pdf");
-    const markers = (bytes: Uint8Array) => Buffer.from(bytes).toString("latin1").match(/quillspan-\w+-xmp/g) ?? [];
+    const markers = (bytes: Uint8Array) =>
+      Buffer.from(bytes)
+        .toString("latin1")
+        .match(/quillspan-\w+-xmp/g) ?? [];
     assert.deepEqual(markers(input).sort(), ["quillspan-document-xmp", "quillspan-image-xmp", "quillspan-page-xmp"]);
     for (const level of LEVELS) {
       const result = await optimizePdfStructurally(input, { level });
       const stripped = level === "high" || level === "max";
       // The document XMP is stored unfiltered; the others are deleted with their entries.
-      assert.deepEqual(markers(result.bytes).sort(),
-        stripped ? ["quillspan-document-xmp"] : markers(input).sort(), level);
-      assert.equal(result.warnings.includes("zez-aduz structural optimizer stripped 2 non-document Metadata "
-        + "references."), stripped, level);
+      assert.deepEqual(
+        markers(result.bytes).sort(),
+        stripped ? ["quillspan-document-xmp"] : markers(input).sort(),
+        level,
+      );
+      assert.equal(
+        result.warnings.includes("zez-aduz structural optimizer stripped 2 non-document Metadata " + "references."),
+        stripped,
+        level,
+      );
     }
   });
 
@@ -101,16 +122,22 @@ describe("the steps and their warnings", () => {
       const pdfDoc = await PDFDocument.load(bytes);
       return pdfDoc.getPages().flatMap((page) => {
         const contents = page.node.lookup(PDFName.of("Contents"));
-        const items = contents instanceof PDFArray ? contents.asArray().map((_, index) => contents.lookup(index)) : [contents];
+        const items =
+          contents instanceof PDFArray ? contents.asArray().map((_, index) => contents.lookup(index)) : [contents];
         return items.map((stream) => Buffer.from((stream as PDFRawStream).contents));
       });
     };
     for (const level of LEVELS) {
       const result = await optimizePdfStructurally(input, { level });
       assert.equal(result.warnings[0], XFA_WARNING, level);
-      assert.ok(result.warnings.every((warning) => !/content stream|Form XObject|Contents array/.test(warning)), level);
+      assert.ok(
+        result.warnings.every((warning) => !/content stream|Form XObject|Contents array/.test(warning)),
+        level,
+      );
       assert.deepEqual(await streams(result.bytes), await streams(input), level);
-      const forms = [...qpdfObjects(result.bytes).values()].filter((object) => JSON.stringify(object.value ?? {}).includes('"/XFA"'));
+      const forms = [...qpdfObjects(result.bytes).values()].filter((object) =>
+        JSON.stringify(object.value ?? {}).includes('"/XFA"'),
+      );
       assert.equal(forms.length, 1, `the form keeps its XFA entry at ${level}`);
     }
   });
@@ -120,14 +147,18 @@ describe("refusals, level none and the larger-result rule", () => {
   test("a page stream the decoder cannot read is refused at every level with every reason", async () => {
     const input = readOptimizeFixture("unreadable-filter.pdf");
     for (const level of ["none", ...LEVELS, "unknown"]) {
-      await assert.rejects(optimizePdfStructurally(input, { level }), (error: Error) => {
-        const [first, second, ...rest] = error.message.slice(LEAD_IN.length).split(" | ");
-        assert.ok(error.message.startsWith(LEAD_IN), error.message);
-        assert.match(first, /^Page 1 stream 1 is unsupported: .*JPXDecode/);
-        assert.match(second, /^Page 2 stream 1 is unsupported: .*flate/i);
-        assert.deepEqual(rest, []);
-        return true;
-      }, level);
+      await assert.rejects(
+        optimizePdfStructurally(input, { level }),
+        (error: Error) => {
+          const [first, second, ...rest] = error.message.slice(LEAD_IN.length).split(" | ");
+          assert.ok(error.message.startsWith(LEAD_IN), error.message);
+          assert.match(first, /^Page 1 stream 1 is unsupported: .*JPXDecode/);
+          assert.match(second, /^Page 2 stream 1 is unsupported: .*flate/i);
+          assert.deepEqual(rest, []);
+          return true;
+        },
+        level,
+      );
     }
   });
 
@@ -149,8 +180,11 @@ describe("refusals, level none and the larger-result rule", () => {
     assert.equal(result.warnings[0], OBJECT_STREAMS_WARNING);
     const larger = await optimizePdfStructurally(input, { level: "low", allowLargerOutput: true });
     assert.ok(larger.bytes.length > input.length);
-    assert.equal(result.warnings[1], "zez-aduz structural optimizer kept the original PDF because the optimized "
-      + `output was ${larger.bytes.length - input.length} bytes larger.`);
+    assert.equal(
+      result.warnings[1],
+      "zez-aduz structural optimizer kept the original PDF because the optimized " +
+        `output was ${larger.bytes.length - input.length} bytes larger.`,
+    );
   });
 
   test("a level that is not one of the five loads and saves without object streams", async () => {
@@ -175,7 +209,9 @@ describe("the call in its worker", () => {
     const input = await pdfDoc.save({ useObjectStreams: false });
     for (const level of ["none", "extreme", ...LEVELS]) {
       let fired = false;
-      const timer = setTimeout(() => { fired = true; }, 0);
+      const timer = setTimeout(() => {
+        fired = true;
+      }, 0);
       await optimizePdfStructurally(input, { level, allowLargerOutput: true });
       clearTimeout(timer);
       assert.equal(fired, false, level);

@@ -11,24 +11,55 @@ const bytesOf = (text: string) => new TextEncoder().encode(text);
 describe("analyzePdfNextOptimizationSupport", () => {
   test("one record per page stream, array items by reference, counts from the parse", async () => {
     const report = await analyzePdfNextOptimizationSupport(readOptimizeFixture("mixed-content.pdf"));
-    assert.deepEqual(Object.keys(report), ["supported", "reasons", "warnings", "pageCount", "streamCount", "hasXfa",
-      "hasObjectStreams", "parsedPageStreams"]);
+    assert.deepEqual(Object.keys(report), [
+      "supported",
+      "reasons",
+      "warnings",
+      "pageCount",
+      "streamCount",
+      "hasXfa",
+      "hasObjectStreams",
+      "parsedPageStreams",
+    ]);
     assert.equal(report.supported, true);
     assert.deepEqual(report.warnings, []);
     assert.equal(report.pageCount, 3);
     assert.equal(report.streamCount, report.parsedPageStreams.length);
     const pageTwo = report.parsedPageStreams.filter((record) => record.pageNumber === 2);
-    assert.deepEqual(pageTwo.map((record) => record.streamIndex), [1, 2, 3]);
+    assert.deepEqual(
+      pageTwo.map((record) => record.streamIndex),
+      [1, 2, 3],
+    );
     assert.ok(pageTwo.every((record) => /^\d+ 0 R$/.test(record.objectRef ?? "")));
     const [first] = pageTwo;
-    assert.deepEqual(Object.keys(first), ["pageNumber", "streamIndex", "objectRef", "filterNames", "encodedSize",
-      "decodedSize", "tokenCount", "operationCount", "textOperatorCount", "supported"]);
+    assert.deepEqual(Object.keys(first), [
+      "pageNumber",
+      "streamIndex",
+      "objectRef",
+      "filterNames",
+      "encodedSize",
+      "decodedSize",
+      "tokenCount",
+      "operationCount",
+      "textOperatorCount",
+      "supported",
+    ]);
     // Part 1 shows two lines, each BT Tf Tm Tj ET, between q rg ... Q.
-    assert.deepEqual({ ...first, objectRef: undefined }, {
-      pageNumber: 2, streamIndex: 1, objectRef: undefined, filterNames: [], encodedSize: first.decodedSize,
-      decodedSize: first.decodedSize, tokenCount: first.tokenCount, operationCount: 13, textOperatorCount: 10,
-      supported: true,
-    });
+    assert.deepEqual(
+      { ...first, objectRef: undefined },
+      {
+        pageNumber: 2,
+        streamIndex: 1,
+        objectRef: undefined,
+        filterNames: [],
+        encodedSize: first.decodedSize,
+        decodedSize: first.decodedSize,
+        tokenCount: first.tokenCount,
+        operationCount: 13,
+        textOperatorCount: 10,
+        supported: true,
+      },
+    );
   });
 
   test("unreadable streams give one reason each and records with zero counts", async () => {
@@ -46,8 +77,10 @@ describe("analyzePdfNextOptimizationSupport", () => {
   test("object streams in the file and an XFA packet give their warnings, XFA first", async () => {
     const packed = await analyzePdfNextOptimizationSupport(readOptimizeFixture("object-streams.pdf"));
     assert.equal(packed.hasObjectStreams, true);
-    assert.deepEqual(packed.warnings, ["Input PDF already contains object streams; zez-aduz structural optimization "
-      + "may produce limited size improvement."]);
+    assert.deepEqual(packed.warnings, [
+      "Input PDF already contains object streams; zez-aduz structural optimization " +
+        "may produce limited size improvement.",
+    ]);
     const xfa = readOptimizeFixture("xfa-form.pdf");
     const both = withTempPdf(xfa, (path) => {
       runTool("qpdf", ["--object-streams=generate", path, `${path}.packed.pdf`]);

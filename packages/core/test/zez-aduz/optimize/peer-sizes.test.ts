@@ -23,7 +23,13 @@ function listedObjects(bytes: Uint8Array): string {
 function qpdfRewriteSize(bytes: Uint8Array): number {
   return withTempPdf(bytes, (path) => {
     try {
-      runTool("qpdf", ["--object-streams=generate", "--recompress-flate", "--compression-level=6", path, `${path}.out`]);
+      runTool("qpdf", [
+        "--object-streams=generate",
+        "--recompress-flate",
+        "--compression-level=6",
+        path,
+        `${path}.out`,
+      ]);
     } catch (error) {
       // qpdf exits 3 for warnings that still give a file.
       if ((error as { status?: number }).status !== 3) throw error;
@@ -37,7 +43,9 @@ async function documentWithOrphans(): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
   const page = doc.addPage([300, 200]);
   page.drawText("Kept words on the page", { x: 20, y: 100, size: 14 });
-  doc.context.register(doc.context.flateStream("% orphaned drawing\n".repeat(400), { Marker: "orphaned-stream-marker" }));
+  doc.context.register(
+    doc.context.flateStream("% orphaned drawing\n".repeat(400), { Marker: "orphaned-stream-marker" }),
+  );
   doc.context.register(doc.context.obj({ Marker: doc.context.obj("orphaned-dictionary-marker") }));
   const kept = doc.context.register(doc.context.obj({ Marker: doc.context.obj("reachable-dictionary-marker") }));
   doc.catalog.set(PDFName.of("KeptExtra"), kept);
@@ -65,7 +73,9 @@ describe("objects no reference reaches are not saved", () => {
 describe("medium is never larger than qpdf's object-stream rewrite", () => {
   // An XFA form keeps its content streams as they are (qpdf compresses them), so it is not held to this.
   const names = [
-    ...readdirSync(FIXTURES).filter((name) => name.endsWith(".pdf") && !["xfa-form.pdf", "unreadable-filter.pdf"].includes(name)),
+    ...readdirSync(FIXTURES).filter(
+      (name) => name.endsWith(".pdf") && !["xfa-form.pdf", "unreadable-filter.pdf"].includes(name),
+    ),
     ...readdirSync(join(FIXTURES, "jpeg-colour")).map((name) => join("jpeg-colour", name)),
   ];
   for (const name of names) {

@@ -6,19 +6,27 @@ import { layoutText } from "./support";
 import { giantDrawing, LEGEND, type PageSpec, vectorPagesPdf } from "./vector-fixtures";
 import { popplerPixels, psnrOfFilesOf, renderWithMutool } from "./render-tools";
 
-const RASTER_WARNING = "zez-aduz structural optimizer rasterized 1 giant non-text page segment while preserving "
-  + "original text objects.";
+const RASTER_WARNING =
+  "zez-aduz structural optimizer rasterized 1 giant non-text page segment while preserving " + "original text objects.";
 const DRAWING = giantDrawing(820_000, 45_000);
 const TITLE = "BT /F1 18 Tf 72 750 Td (Title) Tj ET";
 
-interface ListedImage { width: number; height: number; enc: string }
+interface ListedImage {
+  width: number;
+  height: number;
+  enc: string;
+}
 
 function listImages(bytes: Uint8Array): ListedImage[] {
   const listing = withTempPdf(bytes, (path) => runTool("pdfimages", ["-list", path]));
-  return listing.split("\n").slice(2).filter((line) => line.trim()).map((line) => {
-    const fields = line.trim().split(/\s+/);
-    return { width: Number(fields[3]), height: Number(fields[4]), enc: fields[8] };
-  });
+  return listing
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim())
+    .map((line) => {
+      const fields = line.trim().split(/\s+/);
+      return { width: Number(fields[3]), height: Number(fields[4]), enc: fields[8] };
+    });
 }
 
 async function optimize(spec: PageSpec, level = "high") {
@@ -80,24 +88,40 @@ describe("rasterisation of one giant vector run", () => {
     ["a cropped page", { content: `${DRAWING}\n${LEGEND}\n`, page: { CropBox: [0, 0, 600, 780] } }],
     ["a page with /UserUnit 2", { content: `${DRAWING}\n${LEGEND}\n`, page: { UserUnit: 2 } }],
     ["a page without text", { content: `${DRAWING}\n` }],
-    ["a run that is 70 % of the stream", {
-      content: `${DRAWING}\nBT /F1 1 Tf 0 0 Td ${"(x) Tj ".repeat(Math.ceil(DRAWING.length * 0.43 / 7))}ET\n`,
-    }],
-    ["a run that starts under a matrix set before an earlier text object", {
-      content: `0.5 0 0 0.5 0 0 cm BT ET\n${DRAWING}\n${LEGEND}\n`,
-    }],
-    ["a colour changed in the middle of the run", {
-      content: `${DRAWING.slice(0, DRAWING.indexOf("\n", 400_000))}\n0.4 G 0.5 w\n${DRAWING.slice(DRAWING.indexOf("\n", 400_000) + 1)}\n${LEGEND}\n`,
-    }],
+    [
+      "a run that is 70 % of the stream",
+      {
+        content: `${DRAWING}\nBT /F1 1 Tf 0 0 Td ${"(x) Tj ".repeat(Math.ceil((DRAWING.length * 0.43) / 7))}ET\n`,
+      },
+    ],
+    [
+      "a run that starts under a matrix set before an earlier text object",
+      {
+        content: `0.5 0 0 0.5 0 0 cm BT ET\n${DRAWING}\n${LEGEND}\n`,
+      },
+    ],
+    [
+      "a colour changed in the middle of the run",
+      {
+        content: `${DRAWING.slice(0, DRAWING.indexOf("\n", 400_000))}\n0.4 G 0.5 w\n${DRAWING.slice(DRAWING.indexOf("\n", 400_000) + 1)}\n${LEGEND}\n`,
+      },
+    ],
     ["a run inside optional content", { content: `/OC /L1 BDC\n${DRAWING}\nEMC\n${LEGEND}\n` }],
-    ["a run drawing a form that shows text", {
-      content: `${DRAWING}\nq /Fx1 Do Q\n${DRAWING.slice(0, 1000)}\n${LEGEND}\n`,
-      forms: { Fx1: "BT /F1 12 Tf 100 100 Td (Inside a form) Tj ET" },
-    }],
-    ["a run drawing a form that is optional content", {
-      content: `${DRAWING}\nq /Fx1 Do Q\n${DRAWING.slice(0, 1000)}\n${LEGEND}\n`,
-      forms: { Fx1: "0 0 1 rg 100 100 50 50 re f" }, formEntries: { OC: { Type: "OCG", Name: "Layer" } },
-    }],
+    [
+      "a run drawing a form that shows text",
+      {
+        content: `${DRAWING}\nq /Fx1 Do Q\n${DRAWING.slice(0, 1000)}\n${LEGEND}\n`,
+        forms: { Fx1: "BT /F1 12 Tf 100 100 Td (Inside a form) Tj ET" },
+      },
+    ],
+    [
+      "a run drawing a form that is optional content",
+      {
+        content: `${DRAWING}\nq /Fx1 Do Q\n${DRAWING.slice(0, 1000)}\n${LEGEND}\n`,
+        forms: { Fx1: "0 0 1 rg 100 100 50 50 re f" },
+        formEntries: { OC: { Type: "OCG", Name: "Layer" } },
+      },
+    ],
     ["a stream stored without Flate", { content: `${DRAWING}\n${LEGEND}\n`, plain: true }],
   ];
   for (const [name, spec] of unchanged) {

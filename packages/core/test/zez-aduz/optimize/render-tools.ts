@@ -22,7 +22,10 @@ function inTempFolder<T>(use: (folder: string) => T): T {
 /** Parses a binary PAM or PPM (8-bit RGB or RGBA) into RGBA pixels. */
 export function parseNetpbm(bytes: Uint8Array): RgbaPageRender {
   const text = Buffer.from(bytes.subarray(0, 256)).toString("latin1");
-  let width: number; let height: number; let depth: number; let headerEnd: number;
+  let width: number;
+  let height: number;
+  let depth: number;
+  let headerEnd: number;
   if (text.startsWith("P7")) {
     const end = text.indexOf("ENDHDR\n");
     width = Number(/WIDTH (\d+)/.exec(text)?.[1]);
@@ -46,13 +49,20 @@ export function parseNetpbm(bytes: Uint8Array): RgbaPageRender {
 }
 
 /** The page renderer of the Node tests: mutool draws the page at `scale` on white, annotations included. */
-export async function renderWithMutool(pdfBytes: Uint8Array, pageNumber: number, scale: number): Promise<RgbaPageRender> {
+export async function renderWithMutool(
+  pdfBytes: Uint8Array,
+  pageNumber: number,
+  scale: number,
+): Promise<RgbaPageRender> {
   return inTempFolder((folder) => {
     const input = join(folder, "in.pdf");
     const output = join(folder, "out.pam");
     writeFileSync(input, pdfBytes);
-    execFileSync("mutool", ["draw", "-q", "-r", String(POINTS_PER_INCH * scale), "-c", "rgb", "-o", output, input,
-      String(pageNumber)], { stdio: ["ignore", "ignore", "pipe"] });
+    execFileSync(
+      "mutool",
+      ["draw", "-q", "-r", String(POINTS_PER_INCH * scale), "-c", "rgb", "-o", output, input, String(pageNumber)],
+      { stdio: ["ignore", "ignore", "pipe"] },
+    );
     return parseNetpbm(new Uint8Array(readFileSync(output)));
   });
 }
@@ -63,8 +73,11 @@ export function renderedPsnr(before: Uint8Array, after: Uint8Array, dpi: number,
     const files = [before, after].map((bytes, index) => {
       const input = join(folder, `${index}.pdf`);
       writeFileSync(input, bytes);
-      execFileSync("pdftoppm", ["-r", String(dpi), "-f", "1", "-l", "1", "-singlefile", ...extraArgs, input,
-        join(folder, `${index}`)], { stdio: "ignore" });
+      execFileSync(
+        "pdftoppm",
+        ["-r", String(dpi), "-f", "1", "-l", "1", "-singlefile", ...extraArgs, input, join(folder, `${index}`)],
+        { stdio: "ignore" },
+      );
       return join(folder, `${index}.ppm`);
     });
     return psnrOfFiles(files[0], files[1]);
@@ -75,7 +88,10 @@ export function renderedPsnr(before: Uint8Array, after: Uint8Array, dpi: number,
 export function psnrOfFiles(left: string, right: string): number {
   let report: string;
   try {
-    report = execFileSync("compare", ["-metric", "PSNR", left, right, "null:"], { encoding: "latin1", stdio: ["ignore", "pipe", "pipe"] });
+    report = execFileSync("compare", ["-metric", "PSNR", left, right, "null:"], {
+      encoding: "latin1",
+      stdio: ["ignore", "pipe", "pipe"],
+    });
   } catch (error) {
     report = String((error as { stderr?: string }).stderr ?? "");
   }
@@ -91,8 +107,11 @@ export function popplerPixels(bytes: Uint8Array, dpi: number, extraArgs: string[
   return inTempFolder((folder) => {
     const input = join(folder, "in.pdf");
     writeFileSync(input, bytes);
-    execFileSync("pdftoppm", ["-r", String(dpi), "-f", "1", "-l", "1", "-singlefile", ...extraArgs, input, join(folder, "page")],
-      { stdio: "ignore" });
+    execFileSync(
+      "pdftoppm",
+      ["-r", String(dpi), "-f", "1", "-l", "1", "-singlefile", ...extraArgs, input, join(folder, "page")],
+      { stdio: "ignore" },
+    );
     return parseNetpbm(new Uint8Array(readFileSync(join(folder, "page.ppm"))));
   });
 }
@@ -116,8 +135,11 @@ export function renderedPsnrOfPage(before: Uint8Array, after: Uint8Array, page: 
     const files = [before, after].map((bytes, index) => {
       const input = join(folder, `${index}.pdf`);
       writeFileSync(input, bytes);
-      execFileSync("pdftoppm", ["-r", String(dpi), "-f", String(page), "-l", String(page), "-singlefile", input,
-        join(folder, `${index}`)], { stdio: "ignore" });
+      execFileSync(
+        "pdftoppm",
+        ["-r", String(dpi), "-f", String(page), "-l", String(page), "-singlefile", input, join(folder, `${index}`)],
+        { stdio: "ignore" },
+      );
       return join(folder, `${index}.ppm`);
     });
     return psnrOfFiles(files[0], files[1]);

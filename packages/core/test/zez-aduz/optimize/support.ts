@@ -45,7 +45,14 @@ const PATH_SPREAD = 0.02;
 /** Content text of many small stroked paths with high-precision coordinates. */
 export function pathHeavyContent(options: PathTextOptions): Uint8Array {
   const {
-    pathOperations, textOperations = 0, decimals = 3, extent = 1, lineWidth = ".2", prefix = "", padToBytes, seed = 7,
+    pathOperations,
+    textOperations = 0,
+    decimals = 3,
+    extent = 1,
+    lineWidth = ".2",
+    prefix = "",
+    padToBytes,
+    seed = 7,
   } = options;
   const random = seededRandom(seed);
   const spread = extent * PATH_SPREAD;
@@ -64,10 +71,16 @@ export function pathHeavyContent(options: PathTextOptions): Uint8Array {
         break;
       case 4:
         // Curves alternate between c and v from one path to the next.
-        lines.push(index % (2 * OPERATIONS_PER_PATH) === 4 ? `${point()} ${point()} ${point()} c` : `${point()} ${point()} v`);
+        lines.push(
+          index % (2 * OPERATIONS_PER_PATH) === 4 ? `${point()} ${point()} ${point()} c` : `${point()} ${point()} v`,
+        );
         break;
-      case 7: lines.push(`${point()} ${write(spread / 4)} ${write(spread / 4)} re S`); break;
-      default: lines.push(`${point()} l`); break;
+      case 7:
+        lines.push(`${point()} ${write(spread / 4)} ${write(spread / 4)} re S`);
+        break;
+      default:
+        lines.push(`${point()} l`);
+        break;
     }
     if (textEvery > 0 && shown < textOperations && index % textEvery === 0) {
       lines.push("BT (x) Tj ET");
@@ -98,7 +111,9 @@ function renderPages(folder: string, name: string, bytes: Uint8Array): string[] 
   const input = join(folder, `${name}.pdf`);
   writeFileSync(input, bytes);
   runTool("pdftoppm", ["-r", RENDER_DPI, input, join(folder, name)]);
-  return readdirSync(folder).filter((file) => file.startsWith(`${name}-`) && file.endsWith(".ppm")).sort()
+  return readdirSync(folder)
+    .filter((file) => file.startsWith(`${name}-`) && file.endsWith(".ppm"))
+    .sort()
     .map((file) => join(folder, file));
 }
 
@@ -112,7 +127,8 @@ export function renderedPixelDifferences(before: Uint8Array, after: Uint8Array):
   try {
     const left = renderPages(folder, "before", before);
     const right = renderPages(folder, "after", after);
-    if (left.length === 0 || left.length !== right.length) throw new Error(`rendered ${left.length} and ${right.length} pages`);
+    if (left.length === 0 || left.length !== right.length)
+      throw new Error(`rendered ${left.length} and ${right.length} pages`);
     return left.map((file, index) => {
       try {
         execFileSync("compare", ["-metric", "AE", file, right[index], "null:"], { stdio: ["ignore", "pipe", "pipe"] });

@@ -33,13 +33,17 @@ test("one warning per count above 0, in order, singular for 1 and plural otherwi
   assert.equal(plural[0], `${P} recompressed 2 image XObjects to JPEG.`);
   assert.equal(plural[3], `${P} preserved 2 soft masks while recompressing base image XObjects.`);
   assert.equal(plural[10], `${P} promoted 2 repeated vector path motifs into Form XObject reuse across 2 occurrences.`);
-  assert.equal(plural[13], `${P} reduced path-coordinate numeric precision on 2 Form XObject streams before Flate recompression.`);
+  assert.equal(
+    plural[13],
+    `${P} reduced path-coordinate numeric precision on 2 Form XObject streams before Flate recompression.`,
+  );
 });
 
 test("counts at 0 say nothing; the motif sentence counts occurrences on their own", () => {
   assert.deepEqual(describeStepCounts(emptyStepCounts()), []);
-  assert.deepEqual(describeStepCounts({ ...emptyStepCounts(), motifsPromoted: 1, motifOccurrencesReplaced: 7 }),
-    [`${P} promoted 1 repeated vector path motif into Form XObject reuse across 7 occurrences.`]);
+  assert.deepEqual(describeStepCounts({ ...emptyStepCounts(), motifsPromoted: 1, motifOccurrencesReplaced: 7 }), [
+    `${P} promoted 1 repeated vector path motif into Form XObject reuse across 7 occurrences.`,
+  ]);
 });
 
 test("a failure without a message is an unknown stream parsing error", () => {

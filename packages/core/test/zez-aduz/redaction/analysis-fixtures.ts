@@ -22,16 +22,40 @@ export async function analysedPage(content: string | string[], forms: Record<str
   const source = await PDFDocument.create();
   const { context } = source;
   const fonts = {
-    F1: context.register(context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding" })),
-    F2: context.register(context.obj({ Type: "Font", Subtype: "Type0", BaseFont: "X", Encoding: "UniJIS-UCS2-H",
-      DescendantFonts: [{ Type: "Font", Subtype: "CIDFontType0", W: [] }] })),
+    F1: context.register(
+      context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding" }),
+    ),
+    F2: context.register(
+      context.obj({
+        Type: "Font",
+        Subtype: "Type0",
+        BaseFont: "X",
+        Encoding: "UniJIS-UCS2-H",
+        DescendantFonts: [{ Type: "Font", Subtype: "CIDFontType0", W: [] }],
+      }),
+    ),
     // A Type3 font without /Widths whose glyph space is ten times the usual: no metrics, a ten-fold em.
-    F3: context.register(context.obj({ Type: "Font", Subtype: "Type3", FontMatrix: [0.01, 0, 0, 0.01, 0, 0],
-      FontBBox: [0, 0, 100, 100], CharProcs: {}, Encoding: { Type: "Encoding", Differences: [97, "a", "b"] } })),
+    F3: context.register(
+      context.obj({
+        Type: "Font",
+        Subtype: "Type3",
+        FontMatrix: [0.01, 0, 0, 0.01, 0, 0],
+        FontBBox: [0, 0, 100, 100],
+        CharProcs: {},
+        Encoding: { Type: "Encoding", Differences: [97, "a", "b"] },
+      }),
+    ),
   };
-  const image = context.register(context.stream(new Uint8Array(3), {
-    Type: "XObject", Subtype: "Image", Width: 1, Height: 1, ColorSpace: "DeviceRGB", BitsPerComponent: 8,
-  }));
+  const image = context.register(
+    context.stream(new Uint8Array(3), {
+      Type: "XObject",
+      Subtype: "Image",
+      Width: 1,
+      Height: 1,
+      ColorSpace: "DeviceRGB",
+      BitsPerComponent: 8,
+    }),
+  );
   const refs: Record<string, PDFRef> = {};
   for (const name of Object.keys(forms)) refs[name] = context.nextRef();
   const xObjects = (names: string[]) => {
@@ -40,10 +64,16 @@ export async function analysedPage(content: string | string[], forms: Record<str
     return dict;
   };
   for (const [name, form] of Object.entries(forms)) {
-    context.assign(refs[name], context.flateStream(form.content, {
-      Type: "XObject", Subtype: "Form", BBox: [0, 0, 500, 500], ...(form.matrix ? { Matrix: form.matrix } : {}),
-      Resources: { Font: fonts, XObject: xObjects(form.draws ?? []) },
-    }));
+    context.assign(
+      refs[name],
+      context.flateStream(form.content, {
+        Type: "XObject",
+        Subtype: "Form",
+        BBox: [0, 0, 500, 500],
+        ...(form.matrix ? { Matrix: form.matrix } : {}),
+        Resources: { Font: fonts, XObject: xObjects(form.draws ?? []) },
+      }),
+    );
   }
   const page = source.addPage([500, 500]);
   const sources = Array.isArray(content) ? content : [content];
@@ -53,7 +83,9 @@ export async function analysedPage(content: string | string[], forms: Record<str
   const pdfDoc = await PDFDocument.load(await source.save({ useObjectStreams: false }));
   const loaded = pdfDoc.getPage(0);
   const { streamPlans, warnings } = buildPageStreamPlans(loaded);
-  const analysis = collectTextShowOperations(streamPlans, loaded.node.lookup(PDFName.of("Resources"), PDFDict), { pdfDoc });
+  const analysis = collectTextShowOperations(streamPlans, loaded.node.lookup(PDFName.of("Resources"), PDFDict), {
+    pdfDoc,
+  });
   return { streamPlans, warnings, analysis };
 }
 

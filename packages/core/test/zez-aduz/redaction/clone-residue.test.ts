@@ -5,7 +5,13 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef, type PDFObject,
+  PDFArray,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFRawStream,
+  PDFRef,
+  type PDFObject,
 } from "../../../src/zez-aduz/streams/pdf-library";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";

@@ -5,31 +5,52 @@ import { planGlyphGeometryRedaction } from "../../../src/zez-aduz/redaction/glyp
 import { analysedPage, type FormSpec, rect } from "./analysis-fixtures";
 
 test("a form drawn twice gets a plan per drawing, and only the boxed drawing is rewritten", async () => {
-  const { streamPlans, analysis } = await analysedPage(
-    "q 1 0 0 1 0 300 cm /Fm Do Q q 1 0 0 1 0 100 cm /Fm Do Q",
-    { Fm: { content: "BT /F1 12 Tf 50 0 Td (Secret) Tj ET", matrix: [1, 0, 0, 1, 10, 0] } });
+  const { streamPlans, analysis } = await analysedPage("q 1 0 0 1 0 300 cm /Fm Do Q q 1 0 0 1 0 100 cm /Fm Do Q", {
+    Fm: { content: "BT /F1 12 Tf 50 0 Td (Secret) Tj ET", matrix: [1, 0, 0, 1, 10, 0] },
+  });
   assert.equal(streamPlans.length, 3);
-  assert.deepEqual(streamPlans.slice(1).map((plan) => plan.entry.parentDoInvocation?.operationIndex), [2, 6]);
+  assert.deepEqual(
+    streamPlans.slice(1).map((plan) => plan.entry.parentDoInvocation?.operationIndex),
+    [2, 6],
+  );
   const lows = analysis.showOperations.map((show) => quadBounds(show.glyphs![0].quad));
-  assert.deepEqual(lows.map((bounds) => [bounds.left, Math.round(bounds.bottom)]), [[60, 298], [60, 98]]);
+  assert.deepEqual(
+    lows.map((bounds) => [bounds.left, Math.round(bounds.bottom)]),
+    [
+      [60, 298],
+      [60, 98],
+    ],
+  );
   planGlyphGeometryRedaction(streamPlans, analysis.showOperations, [rect(0, 90, 500, 120)]);
   assert.equal(streamPlans[1].operationReplacements.size, 0);
   assert.equal(streamPlans[2].operationReplacements.size, 1);
 });
 
 test("forms are followed 8 deep; one deeper sets a gap naming it, and a cycle is read once", async () => {
-  const chain = (length: number): Record<string, FormSpec> => Object.fromEntries(Array.from({ length }, (_, index) => [
-    `F${index + 1}`, { content: `(x${index + 1}) Tj ${index + 1 < length ? `/F${index + 2} Do` : ""}`, draws: index + 1 < length ? [`F${index + 2}`] : [] },
-  ]));
+  const chain = (length: number): Record<string, FormSpec> =>
+    Object.fromEntries(
+      Array.from({ length }, (_, index) => [
+        `F${index + 1}`,
+        {
+          content: `(x${index + 1}) Tj ${index + 1 < length ? `/F${index + 2} Do` : ""}`,
+          draws: index + 1 < length ? [`F${index + 2}`] : [],
+        },
+      ]),
+    );
   const eight = await analysedPage("BT /F1 9 Tf /F1 Do ET", chain(8));
   assert.equal(eight.analysis.transformGap, undefined);
   assert.equal(eight.analysis.showOperations.length, 8);
   const nine = await analysedPage("BT /F1 9 Tf /F1 Do ET", chain(9));
   assert.match(nine.analysis.transformGap ?? "", /^XObject \/F9 /u);
   assert.equal(nine.analysis.showOperations.length, 8);
-  const cyclic = await analysedPage("BT /F1 9 Tf /A Do ET", { A: { content: "(a) Tj /B Do", draws: ["B"] },
-    B: { content: "(b) Tj /A Do", draws: ["A"] } });
-  assert.deepEqual(cyclic.analysis.showOperations.map((show) => show.text), ["a", "b"]);
+  const cyclic = await analysedPage("BT /F1 9 Tf /A Do ET", {
+    A: { content: "(a) Tj /B Do", draws: ["B"] },
+    B: { content: "(b) Tj /A Do", draws: ["A"] },
+  });
+  assert.deepEqual(
+    cyclic.analysis.showOperations.map((show) => show.text),
+    ["a", "b"],
+  );
   assert.equal(cyclic.analysis.transformGap, undefined);
 });
 
@@ -50,9 +71,13 @@ test("an XObject that cannot be placed sets the transform gap with its sentence"
 });
 
 test("images are recorded with their placement: draws with the CTM, inline images as the unit square", async () => {
-  const { analysis } = await analysedPage("q 50 0 0 40 10 20 cm /Im1 Do Q q 30 0 0 30 100 100 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q");
-  assert.deepEqual(analysis.imageDraws.map(({ name, ctm, operationIndex }) => ({ name, ctm, operationIndex })),
-    [{ name: "Im1", ctm: [50, 0, 0, 40, 10, 20], operationIndex: 2 }]);
+  const { analysis } = await analysedPage(
+    "q 50 0 0 40 10 20 cm /Im1 Do Q q 30 0 0 30 100 100 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q",
+  );
+  assert.deepEqual(
+    analysis.imageDraws.map(({ name, ctm, operationIndex }) => ({ name, ctm, operationIndex })),
+    [{ name: "Im1", ctm: [50, 0, 0, 40, 10, 20], operationIndex: 2 }],
+  );
   assert.equal(analysis.inlineImages.length, 1);
   assert.deepEqual(analysis.inlineImages[0].operationIndexes, [6, 7, 8]);
   assert.deepEqual(quadBounds(analysis.inlineImages[0].quad), rect(100, 100, 130, 130));
@@ -60,7 +85,7 @@ test("images are recorded with their placement: draws with the CTM, inline image
 
 test("text in a font without metrics leaves a glyph gap and an estimate from the line the quote moved to", async () => {
   const { analysis } = await analysedPage("BT /F2 10 Tf 20 TL 100 200 Td <00410042> Tj (next) ' ET BT (none) Tj ET");
-  assert.equal(analysis.glyphGeometryGap, "font metrics unavailable for text \"\u0000A\u0000B\"");
+  assert.equal(analysis.glyphGeometryGap, 'font metrics unavailable for text "\u0000A\u0000B"');
   const [first, quoted, unset] = analysis.showOperations;
   assert.ok(first.approxQuad && !first.glyphs);
   assert.deepEqual(quadBounds(first.approxQuad), rect(100, 197, 140, 211));

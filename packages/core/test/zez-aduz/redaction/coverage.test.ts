@@ -1,13 +1,24 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  clipPolygonToRect, isGlyphRedacted, type PdfRect, polygonArea, quadBounds, quadCoverage, quadIntersectsRects,
+  clipPolygonToRect,
+  isGlyphRedacted,
+  type PdfRect,
+  polygonArea,
+  quadBounds,
+  quadCoverage,
+  quadIntersectsRects,
 } from "../../../src/zez-aduz/redaction/coverage";
 import { type Quad, transformRectToQuad } from "../../../src/zez-aduz/redaction/matrix";
 
 /** The square (x, y)-(x + size, y + size) as a quad. */
 function square(x: number, y: number, size: number): Quad {
-  return [{ x, y }, { x: x + size, y }, { x: x + size, y: y + size }, { x, y: y + size }];
+  return [
+    { x, y },
+    { x: x + size, y },
+    { x: x + size, y: y + size },
+    { x, y: y + size },
+  ];
 }
 
 const rect = (left: number, bottom: number, right: number, top: number): PdfRect => ({ left, bottom, right, top });
@@ -16,7 +27,12 @@ test("the shoelace area ignores orientation and clipping keeps only the part ins
   const glyph = square(0, 0, 10);
   assert.equal(polygonArea(glyph), 100);
   assert.equal(polygonArea([...glyph].reverse()), 100);
-  const diamond: Quad = [{ x: 5, y: 0 }, { x: 10, y: 5 }, { x: 5, y: 10 }, { x: 0, y: 5 }];
+  const diamond: Quad = [
+    { x: 5, y: 0 },
+    { x: 10, y: 5 },
+    { x: 5, y: 10 },
+    { x: 0, y: 5 },
+  ];
   assert.equal(polygonArea(clipPolygonToRect(diamond, rect(0, 0, 5, 10))), 25);
   assert.equal(polygonArea(clipPolygonToRect(diamond, rect(-20, -20, 20, 20))), 50);
   assert.deepEqual(clipPolygonToRect(glyph, rect(20, 20, 30, 30)), []);
@@ -54,7 +70,12 @@ test("the rule holds for a turned glyph: coverage is measured on its own shape, 
 });
 
 test("a glyph without area counts when its centroid lies within 0.75 of a box", () => {
-  const flat: Quad = [{ x: 5, y: 5 }, { x: 5, y: 5 }, { x: 5, y: 5 }, { x: 5, y: 5 }];
+  const flat: Quad = [
+    { x: 5, y: 5 },
+    { x: 5, y: 5 },
+    { x: 5, y: 5 },
+    { x: 5, y: 5 },
+  ];
   assert.equal(quadCoverage(flat, [rect(5.7, 0, 10, 10)]), 1);
   assert.equal(isGlyphRedacted(flat, [rect(5.7, 0, 10, 10)]), true);
   assert.equal(quadCoverage(flat, [rect(5.8, 0, 10, 10)]), 0);

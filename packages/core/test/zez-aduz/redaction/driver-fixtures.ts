@@ -8,8 +8,9 @@ import { fileShowsText } from "../rewrite/rewrite-fixtures";
 import { openInNode } from "../text/text-fixtures";
 
 // Node sees the library's CommonJS build, whose names sit on its default export.
-export const { PDFHexString } = (typeof pdfLibNamespace.PDFHexString === "function"
-  ? pdfLibNamespace : Reflect.get(pdfLibNamespace, "default")) as typeof pdfLibNamespace;
+export const { PDFHexString } = (
+  typeof pdfLibNamespace.PDFHexString === "function" ? pdfLibNamespace : Reflect.get(pdfLibNamespace, "default")
+) as typeof pdfLibNamespace;
 
 /** The driver with pdf.js under Node. */
 export const redact = (bytes: Uint8Array, redactions: RectRedaction[]) =>
@@ -17,6 +18,8 @@ export const redact = (bytes: Uint8Array, redactions: RectRedaction[]) =>
 
 /** Whether the text stands anywhere in an inflated file: as written, as hex, or as UTF-16BE hex. */
 export function fileHolds(inflated: string, text: string): boolean {
-  return fileShowsText(inflated, text)
-    || inflated.toLowerCase().includes(Buffer.from(text, "utf16le").swap16().toString("hex"));
+  return (
+    fileShowsText(inflated, text) ||
+    inflated.toLowerCase().includes(Buffer.from(text, "utf16le").swap16().toString("hex"))
+  );
 }

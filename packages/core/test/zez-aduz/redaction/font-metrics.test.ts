@@ -5,13 +5,20 @@ import { PDFDocument, type PDFDict } from "../../../src/zez-aduz/streams/pdf-lib
 
 const pdfDoc = await PDFDocument.create();
 // An entry given as undefined is left out.
-const font = (entries: Record<string, unknown>): PDFDict => pdfDoc.context.obj(
-  Object.fromEntries(Object.entries(entries).filter(([, value]) => value !== undefined)) as never) as unknown as PDFDict;
+const font = (entries: Record<string, unknown>): PDFDict =>
+  pdfDoc.context.obj(
+    Object.fromEntries(Object.entries(entries).filter(([, value]) => value !== undefined)) as never,
+  ) as unknown as PDFDict;
 const rounded = (value: number | undefined) => (value === undefined ? value : Math.round(value * 1e6) / 1e6);
 
 function type0(descendant: Record<string, unknown>, encoding = "Identity-H"): PDFDict {
-  return font({ Type: "Font", Subtype: "Type0", BaseFont: "X", Encoding: encoding,
-    DescendantFonts: [{ Type: "Font", Subtype: "CIDFontType2", ...descendant }] });
+  return font({
+    Type: "Font",
+    Subtype: "Type0",
+    BaseFont: "X",
+    Encoding: encoding,
+    DescendantFonts: [{ Type: "Font", Subtype: "CIDFontType2", ...descendant }],
+  });
 }
 
 function widths(metrics: FontMetrics | undefined, codes: number[]): (number | undefined)[] {
@@ -23,7 +30,10 @@ test("a Type0 Identity-H font reads /W pairwise, /DW for every other CID, two-by
   const w = [1, [500, 600], 10, 20, 300];
   const metrics = resolveFontMetrics(type0({ W: w, DW: 400 }));
   assert.equal(metrics?.bytesPerCode, 2);
-  assert.deepEqual(widths(metrics, [0, 1, 2, 3, 9, 10, 15, 20, 21, 40000]), [400, 500, 600, 400, 400, 300, 300, 300, 400, 400]);
+  assert.deepEqual(
+    widths(metrics, [0, 1, 2, 3, 9, 10, 15, 20, 21, 40000]),
+    [400, 500, 600, 400, 400, 300, 300, 300, 400, 400],
+  );
   assert.deepEqual(widths(resolveFontMetrics(type0({ W: w })), [0, 2, 10]), [1000, 600, 300]);
 });
 
@@ -45,11 +55,17 @@ test("a malformed /W, /DW or encoding leaves the Type0 font unmeasured", () => {
 
 test("descriptor extents are used inside 500..1500 and -600..0, otherwise 900 and -250", () => {
   const cases: [number | undefined, number | undefined, number, number][] = [
-    [700, -200, 700, -200], [2000, -700, 900, -250], [499, 1, 900, -250], [1500, -600, 1500, -600],
+    [700, -200, 700, -200],
+    [2000, -700, 900, -250],
+    [499, 1, 900, -250],
+    [1500, -600, 1500, -600],
     [undefined, undefined, 900, -250],
   ];
   for (const [ascent, descent, expectedAscent, expectedDescent] of cases) {
-    const descriptor = { Type: "FontDescriptor", ...(ascent === undefined ? {} : { Ascent: ascent, Descent: descent }) };
+    const descriptor = {
+      Type: "FontDescriptor",
+      ...(ascent === undefined ? {} : { Ascent: ascent, Descent: descent }),
+    };
     for (const dict of [
       type0({ FontDescriptor: descriptor }),
       font({ Subtype: "TrueType", BaseFont: "Anything", Widths: [500], FontDescriptor: descriptor }),
@@ -61,8 +77,13 @@ test("descriptor extents are used inside 500..1500 and -600..0, otherwise 900 an
 });
 
 test("a simple font with /Widths reads them from /FirstChar, then /MissingWidth or 0", () => {
-  const withMissing = font({ Subtype: "Type1", BaseFont: "Custom", FirstChar: 65, Widths: [250, 500],
-    FontDescriptor: { MissingWidth: 111 } });
+  const withMissing = font({
+    Subtype: "Type1",
+    BaseFont: "Custom",
+    FirstChar: 65,
+    Widths: [250, 500],
+    FontDescriptor: { MissingWidth: 111 },
+  });
   assert.deepEqual(widths(resolveFontMetrics(withMissing), [64, 65, 66, 67]), [111, 250, 500, 111]);
   const without = font({ Subtype: "TrueType", BaseFont: "Custom", Widths: [250, 500] });
   assert.deepEqual(widths(resolveFontMetrics(without), [0, 1, 2]), [250, 500, 0]);
@@ -74,13 +95,34 @@ test("a simple font with /Widths reads them from /FirstChar, then /MissingWidth 
 test("a simple font without /Widths takes a standard font's widths through its name and encoding", () => {
   // Helvetica: A 667, quoteright and quoteleft 222, quotesingle 191, grave 333, Euro 556.
   const cases: [string, Record<string, unknown>, number[], (number | undefined)[]][] = [
-    ["a subset ArialMT", { Subtype: "TrueType", BaseFont: "ABCDEF+ArialMT" }, [65, 39, 96, 128, 200], [667, 222, 222, undefined, undefined]],
-    ["WinAnsiEncoding", { Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding" }, [65, 39, 96, 128], [667, 191, 333, 556]],
-    ["MacRomanEncoding", { Subtype: "Type1", BaseFont: "Arial", Encoding: "MacRomanEncoding" }, [39, 96, 128], [191, 333, undefined]],
-    ["/Differences over a base", {
-      Subtype: "Type1", BaseFont: "Helvetica",
-      Encoding: { Type: "Encoding", BaseEncoding: "WinAnsiEncoding", Differences: [39, "grave", "A", 200, "Euro"] },
-    }, [39, 40, 200, 65], [333, 667, 556, 667]],
+    [
+      "a subset ArialMT",
+      { Subtype: "TrueType", BaseFont: "ABCDEF+ArialMT" },
+      [65, 39, 96, 128, 200],
+      [667, 222, 222, undefined, undefined],
+    ],
+    [
+      "WinAnsiEncoding",
+      { Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding" },
+      [65, 39, 96, 128],
+      [667, 191, 333, 556],
+    ],
+    [
+      "MacRomanEncoding",
+      { Subtype: "Type1", BaseFont: "Arial", Encoding: "MacRomanEncoding" },
+      [39, 96, 128],
+      [191, 333, undefined],
+    ],
+    [
+      "/Differences over a base",
+      {
+        Subtype: "Type1",
+        BaseFont: "Helvetica",
+        Encoding: { Type: "Encoding", BaseEncoding: "WinAnsiEncoding", Differences: [39, "grave", "A", 200, "Euro"] },
+      },
+      [39, 40, 200, 65],
+      [333, 667, 556, 667],
+    ],
     ["Symbol's own encoding", { Subtype: "Type1", BaseFont: "Symbol" }, [97, 33], [631, 333]],
     ["ZapfDingbats's own encoding", { Subtype: "Type1", BaseFont: "ZapfDingbats" }, [33], [974]],
     ["Courier New", { Subtype: "TrueType", BaseFont: "CourierNewPSMT" }, [65, 105], [600, 600]],
@@ -96,17 +138,27 @@ test("a simple font without /Widths takes a standard font's widths through its n
 });
 
 test("a Type3 font scales /Widths by its FontMatrix and takes its extents from /FontBBox", () => {
-  const type3 = (entries: Record<string, unknown>) => resolveFontMetrics(font({
-    Subtype: "Type3", FontMatrix: [0.0005, 0, 0, 0.0005, 0, 0], FirstChar: 97, Widths: [1000, 500],
-    FontBBox: [0, -200, 1000, 1400], ...entries,
-  }));
+  const type3 = (entries: Record<string, unknown>) =>
+    resolveFontMetrics(
+      font({
+        Subtype: "Type3",
+        FontMatrix: [0.0005, 0, 0, 0.0005, 0, 0],
+        FirstChar: 97,
+        Widths: [1000, 500],
+        FontBBox: [0, -200, 1000, 1400],
+        ...entries,
+      }),
+    );
   const metrics = type3({});
   assert.deepEqual(widths(metrics, [96, 97, 98, 99]), [0, 500, 250, 0]);
   assert.deepEqual([metrics?.bytesPerCode, rounded(metrics?.ascent), rounded(metrics?.descent)], [1, 700, -100]);
   const flipped = type3({ FontMatrix: [0.001, 0, 0, -0.001, 0, 0] });
   assert.deepEqual([rounded(flipped?.ascent), rounded(flipped?.descent)], [200, -1400]);
   const extents: [unknown, number, number][] = [
-    [[0, 0, 1000, 5000], 900, 0], [[0, -4000, 1000, 800], 800, -250], [[0, 100, 1000, 100], 900, -250], [[0, 0, 1], 900, -250],
+    [[0, 0, 1000, 5000], 900, 0],
+    [[0, -4000, 1000, 800], 800, -250],
+    [[0, 100, 1000, 100], 900, -250],
+    [[0, 0, 1], 900, -250],
   ];
   for (const [bbox, ascent, descent] of extents) {
     const found = type3({ FontMatrix: [0.001, 0, 0, 0.001, 0, 0], FontBBox: bbox });

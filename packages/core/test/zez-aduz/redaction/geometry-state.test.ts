@@ -3,18 +3,25 @@ import { test } from "node:test";
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
 import type { FontMetrics } from "../../../src/zez-aduz/redaction/font-metrics";
 import {
-  applyGeometryOperator, createGeometryState, type GeometryState,
+  applyGeometryOperator,
+  createGeometryState,
+  type GeometryState,
 } from "../../../src/zez-aduz/redaction/geometry-state";
 import { multiplyMatrices } from "../../../src/zez-aduz/redaction/matrix";
 
 const METRICS: FontMetrics = { bytesPerCode: 1, widthOf: () => 500, ascent: 800, descent: -200 };
 
-function run(source: string, state: GeometryState = createGeometryState()): { state: GeometryState; results: boolean[] } {
+function run(
+  source: string,
+  state: GeometryState = createGeometryState(),
+): { state: GeometryState; results: boolean[] } {
   const requested: string[] = [];
-  const results = parseContentStreamOperations(source).map((operation) => applyGeometryOperator(state, operation, (name) => {
-    requested.push(name);
-    return name === "F1" ? METRICS : undefined;
-  }));
+  const results = parseContentStreamOperations(source).map((operation) =>
+    applyGeometryOperator(state, operation, (name) => {
+      requested.push(name);
+      return name === "F1" ? METRICS : undefined;
+    }),
+  );
   return { state, results };
 }
 
@@ -51,8 +58,20 @@ test("Tf takes its size and the resolved metrics, and a font that cannot be meas
 });
 
 test("operands of the wrong kind or count answer false and change nothing", () => {
-  const malformed = ["1 0 0 1 5 cm", "1 0 0 1 5 /x cm", "5 Td", "1 2 3 TD", "1 0 0 1 0 Tm", "/F1 Tf", "11 /F1 Tf",
-    "(x) Tc", "Tw", "1 2 Tz", "/a TL", "Ts"];
+  const malformed = [
+    "1 0 0 1 5 cm",
+    "1 0 0 1 5 /x cm",
+    "5 Td",
+    "1 2 3 TD",
+    "1 0 0 1 0 Tm",
+    "/F1 Tf",
+    "11 /F1 Tf",
+    "(x) Tc",
+    "Tw",
+    "1 2 Tz",
+    "/a TL",
+    "Ts",
+  ];
   for (const source of malformed) {
     const before = run("2 0 0 2 1 1 cm BT /F1 9 Tf 3 Tc 4 0 Td").state;
     const snapshot = JSON.stringify(before);
@@ -71,5 +90,8 @@ test("a form's state copies the invoker's graphics part under its own CTM, with 
   run("5 Tc", form);
   assert.equal(invoker.graphics.charSpacing, 3);
   const fresh = createGeometryState();
-  assert.deepEqual([fresh.graphics.horizontalScale, fresh.graphics.fontSize, fresh.graphics.ctm], [100, 0, [1, 0, 0, 1, 0, 0]]);
+  assert.deepEqual(
+    [fresh.graphics.horizontalScale, fresh.graphics.fontSize, fresh.graphics.ctm],
+    [100, 0, [1, 0, 0, 1, 0, 0]],
+  );
 });

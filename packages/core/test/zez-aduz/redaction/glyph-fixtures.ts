@@ -6,7 +6,9 @@ import { readFileSync } from "node:fs";
 import fontkit from "@pdf-lib/fontkit";
 import { createFontTextCodecCache, resolveFontTextCodec } from "../../../src/zez-aduz/fonts/font-codec-resolver";
 import {
-  type ContentStreamOperation, parseContentStreamOperations, TEXT_SHOWING_OPERATORS,
+  type ContentStreamOperation,
+  parseContentStreamOperations,
+  TEXT_SHOWING_OPERATORS,
 } from "../../../src/zez-aduz/operations/operations";
 import { type FontMetrics, resolveFontMetrics } from "../../../src/zez-aduz/redaction/font-metrics";
 import { applyGeometryOperator, createGeometryState } from "../../../src/zez-aduz/redaction/geometry-state";
@@ -14,7 +16,13 @@ import { type GlyphBox, layoutShowOperation } from "../../../src/zez-aduz/redact
 import type { Point } from "../../../src/zez-aduz/redaction/matrix";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 import {
-  PDFArray, PDFDict, PDFDocument, PDFName, PDFStream, type PDFObject, type PDFRef,
+  PDFArray,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFStream,
+  type PDFObject,
+  type PDFRef,
 } from "../../../src/zez-aduz/streams/pdf-library";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { runTool, withTempPdf } from "../support";
@@ -48,9 +56,14 @@ export async function textPage(content: string, fonts: FontBuilder): Promise<Gly
 
 /** Standard Helvetica as the PDF library writes it: WinAnsiEncoding, no /Widths. */
 export const helveticaFont: FontBuilder = async (pdfDoc) => ({
-  F1: pdfDoc.context.register(pdfDoc.context.obj({
-    Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
-  })),
+  F1: pdfDoc.context.register(
+    pdfDoc.context.obj({
+      Type: "Font",
+      Subtype: "Type1",
+      BaseFont: "Helvetica",
+      Encoding: "WinAnsiEncoding",
+    }),
+  ),
 });
 
 interface LiberationGlyphs {
@@ -67,8 +80,13 @@ export function liberationIdentityH(characters: string): { glyphs: LiberationGly
   const program = fontkit.create(Buffer.from(fontBytes)) as unknown as {
     glyphForCodePoint(codePoint: number): { id: number };
   };
-  const glyphHex = (text: string): string => Array.from(text, (character) =>
-    program.glyphForCodePoint(character.codePointAt(0) ?? 0).id.toString(16).padStart(4, "0")).join("");
+  const glyphHex = (text: string): string =>
+    Array.from(text, (character) =>
+      program
+        .glyphForCodePoint(character.codePointAt(0) ?? 0)
+        .id.toString(16)
+        .padStart(4, "0"),
+    ).join("");
   const build: FontBuilder = async (pdfDoc) => {
     const font = await pdfDoc.embedFont(fontBytes, { subset: false });
     // Drawing the characters once puts them in the font's ToUnicode map and
@@ -90,7 +108,11 @@ export interface PlacedCharacter {
 const CHAR_PATTERN = /<char quad="([^"]+)" x="([^"]+)" y="([^"]+)"[^>]* c="([^"]*)"\/>/gu;
 
 function unescapeXml(text: string): string {
-  return text.replace(/&lt;/gu, "<").replace(/&gt;/gu, ">").replace(/&quot;/gu, "\"").replace(/&apos;/gu, "'")
+  return text
+    .replace(/&lt;/gu, "<")
+    .replace(/&gt;/gu, ">")
+    .replace(/&quot;/gu, '"')
+    .replace(/&apos;/gu, "'")
     .replace(/&amp;/gu, "&");
 }
 
@@ -117,8 +139,10 @@ export interface LaidOutPage {
 
 function pageContent(pdfDoc: PDFDocument): string {
   const contents = pdfDoc.getPage(0).node.lookup(PDFName.of("Contents"));
-  const streams: PDFObject[] = contents instanceof PDFArray ? contents.asArray().map((item) => pdfDoc.context.lookup(item) as PDFObject)
-    : [contents as PDFObject];
+  const streams: PDFObject[] =
+    contents instanceof PDFArray
+      ? contents.asArray().map((item) => pdfDoc.context.lookup(item) as PDFObject)
+      : [contents as PDFObject];
   return streams.map((stream) => latin1BytesToString(decodePdfStreamBytes(stream as PDFStream))).join("\n");
 }
 
@@ -148,7 +172,11 @@ export function layOutPage(pdfDoc: PDFDocument): LaidOutPage {
       continue;
     }
     const codec = resolveFontTextCodec(resources, fontName, codecs);
-    const laidOut = layoutShowOperation(state, operation, (bytes) => codec?.decodeBytes(bytes) ?? latin1BytesToString(bytes));
+    const laidOut = layoutShowOperation(
+      state,
+      operation,
+      (bytes) => codec?.decodeBytes(bytes) ?? latin1BytesToString(bytes),
+    );
     if (!laidOut) throw new Error(`no layout for ${operation.operator}`);
     shows.push({ operation, glyphs: laidOut });
     const { ascent, descent } = state.graphics.fontMetrics as FontMetrics;
@@ -158,7 +186,10 @@ export function layOutPage(pdfDoc: PDFDocument): LaidOutPage {
       glyphs.push(glyph);
       characters.push({
         text: glyph.text,
-        origin: { x: bottomLeft.x + (topLeft.x - bottomLeft.x) * share, y: bottomLeft.y + (topLeft.y - bottomLeft.y) * share },
+        origin: {
+          x: bottomLeft.x + (topLeft.x - bottomLeft.x) * share,
+          y: bottomLeft.y + (topLeft.y - bottomLeft.y) * share,
+        },
         advance: { x: bottomRight.x - bottomLeft.x, y: bottomRight.y - bottomLeft.y },
       });
     }
@@ -172,9 +203,15 @@ export function largestPlacementError(ours: readonly PlacedCharacter[], theirs: 
   let worst = 0;
   ours.forEach((character, index) => {
     const other = theirs[index];
-    if (character.text !== other.text) throw new Error(`glyph ${index} is "${character.text}", mutool reads "${other.text}"`);
-    worst = Math.max(worst, Math.abs(character.origin.x - other.origin.x), Math.abs(character.origin.y - other.origin.y),
-      Math.abs(character.advance.x - other.advance.x), Math.abs(character.advance.y - other.advance.y));
+    if (character.text !== other.text)
+      throw new Error(`glyph ${index} is "${character.text}", mutool reads "${other.text}"`);
+    worst = Math.max(
+      worst,
+      Math.abs(character.origin.x - other.origin.x),
+      Math.abs(character.origin.y - other.origin.y),
+      Math.abs(character.advance.x - other.advance.x),
+      Math.abs(character.advance.y - other.advance.y),
+    );
   });
   return worst;
 }

@@ -3,13 +3,23 @@ import { describe, test } from "node:test";
 import { parseContentStreamOperations } from "../../../src/zez-aduz/operations/operations";
 import type { FontMetrics } from "../../../src/zez-aduz/redaction/font-metrics";
 import { applyGeometryOperator, createGeometryState } from "../../../src/zez-aduz/redaction/geometry-state";
-import { estimateShowExtent, layoutShowOperation, measureShowOperation } from "../../../src/zez-aduz/redaction/glyph-layout";
+import {
+  estimateShowExtent,
+  layoutShowOperation,
+  measureShowOperation,
+} from "../../../src/zez-aduz/redaction/glyph-layout";
 import { quadBounds } from "../../../src/zez-aduz/redaction/coverage";
 import type { Quad } from "../../../src/zez-aduz/redaction/matrix";
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import type { PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
 import {
-  type FontBuilder, helveticaFont, largestPlacementError, layOutPage, liberationIdentityH, mutoolCharacters, textPage,
+  type FontBuilder,
+  helveticaFont,
+  largestPlacementError,
+  layOutPage,
+  liberationIdentityH,
+  mutoolCharacters,
+  textPage,
 } from "./glyph-fixtures";
 
 const TOLERANCE = 0.01;
@@ -17,15 +27,23 @@ const TOLERANCE = 0.01;
 /** A Type3 font /F1 whose glyphs a and b are squares, 0.5 and 0.25 em wide through a 1/2000 matrix. */
 const type3Font: FontBuilder = async (pdfDoc: PDFDocument) => {
   const { context } = pdfDoc;
-  const square = (size: number) => context.register(context.flateStream(`${size * 2} 0 0 0 ${size * 2} 1400 d1 0 0 ${size * 2} 1400 re f`));
+  const square = (size: number) =>
+    context.register(context.flateStream(`${size * 2} 0 0 0 ${size * 2} 1400 d1 0 0 ${size * 2} 1400 re f`));
   return {
-    F1: context.register(context.obj({
-      Type: "Font", Subtype: "Type3", FontBBox: [0, -200, 1000, 1400], FontMatrix: [0.0005, 0, 0, 0.0005, 0, 0],
-      FirstChar: 97, LastChar: 98, Widths: [1000, 500],
-      Encoding: { Type: "Encoding", Differences: [97, "a", "b"] },
-      CharProcs: { a: square(500), b: square(250) },
-      Resources: {},
-    })),
+    F1: context.register(
+      context.obj({
+        Type: "Font",
+        Subtype: "Type3",
+        FontBBox: [0, -200, 1000, 1400],
+        FontMatrix: [0.0005, 0, 0, 0.0005, 0, 0],
+        FirstChar: 97,
+        LastChar: 98,
+        Widths: [1000, 500],
+        Encoding: { Type: "Encoding", Differences: [97, "a", "b"] },
+        CharProcs: { a: square(500), b: square(250) },
+        Resources: {},
+      }),
+    ),
   };
 };
 
@@ -49,7 +67,8 @@ describe("layoutShowOperation places every glyph where mutool finds it", () => {
     },
     {
       name: "a rotated text matrix under a scaling cm",
-      content: "q 1.5 0 0 1.5 10 -20 cm BT /F1 9 Tf 0.866025 0.5 -0.5 0.866025 120 80 Tm [(Tilted) -300 (line)] TJ ET Q",
+      content:
+        "q 1.5 0 0 1.5 10 -20 cm BT /F1 9 Tf 0.866025 0.5 -0.5 0.866025 120 80 Tm [(Tilted) -300 (line)] TJ ET Q",
       fonts: helveticaFont,
     },
     {
@@ -58,8 +77,9 @@ describe("layoutShowOperation places every glyph where mutool finds it", () => {
       fonts: type3Font,
     },
   ];
-  cases[2].content = `BT /F1 16 Tf 30 250 Td [<${identityH.glyphs.glyphHex("Wave")}> -80 <${identityH.glyphs.glyphHex(",")}> 420 <${
-    identityH.glyphs.glyphHex(" AT!")}>] TJ ET`;
+  cases[2].content = `BT /F1 16 Tf 30 250 Td [<${identityH.glyphs.glyphHex("Wave")}> -80 <${identityH.glyphs.glyphHex(",")}> 420 <${identityH.glyphs.glyphHex(
+    " AT!",
+  )}>] TJ ET`;
   for (const { name, content, fonts } of cases) {
     test(name, async () => {
       const { bytes, pdfDoc } = await textPage(content, fonts);
@@ -75,7 +95,12 @@ describe("layoutShowOperation places every glyph where mutool finds it", () => {
   }
 });
 
-const WIDE_FONT: FontMetrics = { bytesPerCode: 1, widthOf: (code) => (code === 0x3f ? undefined : 500), ascent: 800, descent: -200 };
+const WIDE_FONT: FontMetrics = {
+  bytesPerCode: 1,
+  widthOf: (code) => (code === 0x3f ? undefined : 500),
+  ascent: 800,
+  descent: -200,
+};
 
 function laidOut(source: string, metrics: FontMetrics | null = WIDE_FONT) {
   const state = createGeometryState();
@@ -87,12 +112,21 @@ function laidOut(source: string, metrics: FontMetrics | null = WIDE_FONT) {
 
 test("a glyph box carries its operand, bytes, text, TJ advance and whitespace flag", () => {
   const { glyphs } = laidOut("BT /F1 10 Tf 2 Tc 3 Tw [(a ) -50 (b)] TJ");
-  assert.deepEqual(glyphs?.map(({ operandIndex, byteStart, byteEnd, text, advanceTj, whitespace }) =>
-    ({ operandIndex, byteStart, byteEnd, text, advanceTj, whitespace })), [
-    { operandIndex: 1, byteStart: 0, byteEnd: 1, text: "a", advanceTj: 700, whitespace: false },
-    { operandIndex: 1, byteStart: 1, byteEnd: 2, text: " ", advanceTj: 1000, whitespace: true },
-    { operandIndex: 3, byteStart: 0, byteEnd: 1, text: "b", advanceTj: 700, whitespace: false },
-  ]);
+  assert.deepEqual(
+    glyphs?.map(({ operandIndex, byteStart, byteEnd, text, advanceTj, whitespace }) => ({
+      operandIndex,
+      byteStart,
+      byteEnd,
+      text,
+      advanceTj,
+      whitespace,
+    })),
+    [
+      { operandIndex: 1, byteStart: 0, byteEnd: 1, text: "a", advanceTj: 700, whitespace: false },
+      { operandIndex: 1, byteStart: 1, byteEnd: 2, text: " ", advanceTj: 1000, whitespace: true },
+      { operandIndex: 3, byteStart: 0, byteEnd: 1, text: "b", advanceTj: 700, whitespace: false },
+    ],
+  );
   const zeroSize = laidOut("BT /F1 0 Tf (a) Tj").glyphs;
   assert.ok(Number.isNaN(zeroSize?.[0].advanceTj));
 });
@@ -104,7 +138,7 @@ test("a layout is unknown without metrics, for a code without width, or for a st
   const twoByte: FontMetrics = { ...WIDE_FONT, bytesPerCode: 2 };
   assert.equal(laidOut("BT /F1 10 Tf <00410042> Tj", twoByte).glyphs?.length, 2);
   assert.equal(laidOut("BT /F1 10 Tf <004100> Tj", twoByte).glyphs, undefined);
-  assert.equal(laidOut("BT /F1 10 Tf /x 2 (ab) \"").glyphs, undefined);
+  assert.equal(laidOut('BT /F1 10 Tf /x 2 (ab) "').glyphs, undefined);
 });
 
 test("the extent estimate runs from the line start past a generous advance and holds the real glyphs", async () => {
@@ -131,7 +165,8 @@ test("the extent estimate starts where the operation starts after a move, counts
     const operations = parseContentStreamOperations(content);
     let last;
     for (const operation of operations) {
-      if (operation.operator === "Tj" || operation.operator === "TJ") last = quadBounds(estimateShowExtent(state, operation));
+      if (operation.operator === "Tj" || operation.operator === "TJ")
+        last = quadBounds(estimateShowExtent(state, operation));
       else applyGeometryOperator(state, operation, () => undefined);
       if (operation.operator === "Tf") state.graphics.emScale = emScale;
     }
@@ -147,8 +182,10 @@ test("the extent estimate starts where the operation starts after a move, counts
   ];
   for (const [label, content, emScale, expected] of cases) {
     const found = bounds(content, emScale);
-    assert.ok(Math.abs(found.left - expected.left) < 1e-9 && Math.abs(found.right - expected.right) < 1e-9,
-      `${label}: ${found.left}..${found.right}`);
+    assert.ok(
+      Math.abs(found.left - expected.left) < 1e-9 && Math.abs(found.right - expected.right) < 1e-9,
+      `${label}: ${found.left}..${found.right}`,
+    );
     if (expected.top !== undefined) assert.ok(Math.abs(found.top - expected.top) < 1e-9, `${label}: top ${found.top}`);
   }
 });
@@ -158,7 +195,7 @@ test("measuring an operation gives the bounds of its laid-out glyphs and moves t
     "BT /F1 10 Tf 2 Tc 3 Tw 40 50 Td [(a b) -250.5 (c) 1200 (dd)] TJ",
     "q 0.5 0.2 -0.3 1.5 10 20 cm BT /F1 12 Tf 0.866 0.5 -0.5 0.866 120 80 Tm 70 Tz 3 Ts (tilted) Tj",
     "BT /F1 -9 Tf 14 TL 2 0 0 -1 300 400 Tm (flipped) '",
-    "BT /F1 10 Tf 14 TL 1 0 0 1 5 5 Tm 4 0.5 (quoted) \"",
+    'BT /F1 10 Tf 14 TL 1 0 0 1 5 5 Tm 4 0.5 (quoted) "',
   ];
   for (const source of sources) {
     const measuredState = createGeometryState();
@@ -170,7 +207,10 @@ test("measuring an operation gives the bounds of its laid-out glyphs and moves t
     assert.ok(bounds && glyphs && glyphs.length > 3, source);
     const expected = quadBounds(glyphs.flatMap((glyph) => glyph.quad) as unknown as Quad);
     for (const side of ["left", "bottom", "right", "top"] as const) {
-      assert.ok(Math.abs(bounds[side] - expected[side]) < 1e-9, `${source}: ${side} ${bounds[side]} against ${expected[side]}`);
+      assert.ok(
+        Math.abs(bounds[side] - expected[side]) < 1e-9,
+        `${source}: ${side} ${bounds[side]} against ${expected[side]}`,
+      );
     }
     assert.deepEqual(measuredState.textMatrix, state.textMatrix, source);
     assert.deepEqual(measuredState.graphics, state.graphics, source);

@@ -84,8 +84,13 @@ export async function imagePdf(image: ImageFixture, matrices: Matrix6[]): Promis
   return pdfDoc.save({ useObjectStreams: false });
 }
 
-export const flateImage = (samples: Uint8Array, width: number, height: number, colorSpace: unknown,
-  extra: Record<string, unknown> = {}): ImageFixture => ({
+export const flateImage = (
+  samples: Uint8Array,
+  width: number,
+  height: number,
+  colorSpace: unknown,
+  extra: Record<string, unknown> = {},
+): ImageFixture => ({
   bytes: deflate(samples),
   dict: { Width: width, Height: height, BitsPerComponent: 8, ColorSpace: colorSpace, Filter: "FlateDecode", ...extra },
 });
@@ -101,10 +106,20 @@ export interface ListedImage {
 
 /** `pdfimages -list`: one row per image drawing. */
 export function listImages(pdfPath: string): ListedImage[] {
-  return runTool("pdfimages", ["-list", pdfPath]).split("\n").slice(2).filter((line) => line.trim() !== "")
+  return runTool("pdfimages", ["-list", pdfPath])
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim() !== "")
     .map((line) => {
       const fields = line.trim().split(/\s+/u);
-      return { type: fields[2], width: Number(fields[3]), height: Number(fields[4]), color: fields[5], bpc: Number(fields[7]), enc: fields[8] };
+      return {
+        type: fields[2],
+        width: Number(fields[3]),
+        height: Number(fields[4]),
+        color: fields[5],
+        bpc: Number(fields[7]),
+        enc: fields[8],
+      };
     });
 }
 
@@ -121,7 +136,9 @@ function parseNetpbm(bytes: Uint8Array): ExtractedImage {
   if (!match) throw new Error(`not a binary PGM/PPM: ${JSON.stringify(header.slice(0, 16))}`);
   const [, magic, width, height] = match;
   return {
-    width: Number(width), height: Number(height), channels: magic === "P6" ? 3 : 1,
+    width: Number(width),
+    height: Number(height),
+    channels: magic === "P6" ? 3 : 1,
     samples: bytes.subarray(match[0].length),
   };
 }
@@ -133,7 +150,9 @@ export function extractImages(pdf: Uint8Array): ExtractedImage[] {
     const path = join(folder, "input.pdf");
     writeFileSync(path, pdf);
     runTool("pdfimages", [path, join(folder, "img")]);
-    return readdirSync(folder).filter((name) => name.startsWith("img-")).sort()
+    return readdirSync(folder)
+      .filter((name) => name.startsWith("img-"))
+      .sort()
       .map((name) => parseNetpbm(new Uint8Array(readFileSync(join(folder, name)))));
   } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -9,12 +9,21 @@ import { buildMaskedShowOperationSource } from "../../../src/zez-aduz/redaction/
 import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { runTool, withTempPdf } from "../support";
 import {
-  type FontBuilder, helveticaFont, largestPlacementError, layOutPage, liberationIdentityH, mutoolCharacters, textPage,
+  type FontBuilder,
+  helveticaFont,
+  largestPlacementError,
+  layOutPage,
+  liberationIdentityH,
+  mutoolCharacters,
+  textPage,
 } from "./glyph-fixtures";
 
 // A is 500 wide, B 600, C 700, every other code 400.
 const TABLE_FONT: FontMetrics = {
-  bytesPerCode: 1, widthOf: (code) => ({ 65: 500, 66: 600, 67: 700 })[code] ?? 400, ascent: 800, descent: -200,
+  bytesPerCode: 1,
+  widthOf: (code) => ({ 65: 500, 66: 600, 67: 700 })[code] ?? 400,
+  ascent: 800,
+  descent: -200,
 };
 
 /** The masked source of the last operation of `source`, the glyphs at `removed` taken out. */
@@ -39,7 +48,7 @@ test("removed glyphs become TJ gaps of their advance, spacing included, and kept
     ["BT /F1 10 Tf 0.3 Tc (AB) Tj", [0], "[-530 <42>] TJ"],
     ["BT /F1 12 Tf 0.1 Tc (AB) Tj", [0], "[-508.3333 <42>] TJ"],
     ["BT /F1 10 Tf 14 TL (ABC) '", [0], "T* [-500 <4243>] TJ"],
-    ["BT /F1 10 Tf 14 TL 2.50 0.5 (ABC) \"", [2], "2.50 Tw 0.5 Tc T* [<4142> -750] TJ"],
+    ['BT /F1 10 Tf 14 TL 2.50 0.5 (ABC) "', [2], "2.50 Tw 0.5 Tc T* [<4142> -750] TJ"],
   ];
   for (const [source, removed, expected] of cases) assert.equal(masked(source, removed), expected, source);
 });
@@ -81,7 +90,8 @@ async function maskUnderBox(content: string, fonts: FontBuilder, box: PdfRect): 
     });
     glyphsBefore += own.length;
     if (covered.size === 0) continue;
-    rewritten += content.slice(last, operation.start) + buildMaskedShowOperationSource(content, operation, own, covered);
+    rewritten +=
+      content.slice(last, operation.start) + buildMaskedShowOperationSource(content, operation, own, covered);
     last = operation.end;
   }
   rewritten += content.slice(last);
@@ -105,7 +115,11 @@ describe("a box over glyphs of a real line removes exactly them; the rest stay w
     const letter = layOutPage(original.pdfDoc).glyphs[3];
     assert.equal(letter.text, "r");
     const bounds = quadBounds(letter.quad);
-    const page = await maskUnderBox(content, helveticaFont, { ...bounds, left: bounds.left + 0.2, right: bounds.right - 0.2 });
+    const page = await maskUnderBox(content, helveticaFont, {
+      ...bounds,
+      left: bounds.left + 0.2,
+      right: bounds.right - 0.2,
+    });
     assert.deepEqual(page.removed, ["r"]);
     assert.match(page.text, /Sec\s*et code/u);
     assert.doesNotMatch(page.text, /r/u);
@@ -133,7 +147,10 @@ describe("a box over glyphs of a real line removes exactly them; the rest stay w
     const original = await textPage(content, helveticaFont);
     const h = quadBounds(layOutPage(original.pdfDoc).glyphs[0].quad);
     const width = h.right - h.left;
-    for (const [share, removed] of [[0.25, []], [0.3, ["H"]]] as const) {
+    for (const [share, removed] of [
+      [0.25, []],
+      [0.3, ["H"]],
+    ] as const) {
       const page = await maskUnderBox(content, helveticaFont, { ...h, right: h.left + width * share });
       assert.deepEqual(page.removed, removed, String(share));
       assert.equal(page.text.trim(), removed.length === 0 ? "HIM" : "IM");

@@ -16,9 +16,13 @@ const line = (properties: string, text: string, y: number): string =>
 async function withSharedLists(contents: string): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents }]));
   const resources = pdfDoc.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict);
-  resources.set(PDFName.of("Properties"), pdfDoc.context.obj({
-    MC0: { ActualText: "Secret plan" }, MC1: { ActualText: "Kept words" },
-  } as never));
+  resources.set(
+    PDFName.of("Properties"),
+    pdfDoc.context.obj({
+      MC0: { ActualText: "Secret plan" },
+      MC1: { ActualText: "Kept words" },
+    } as never),
+  );
   return pdfDoc.save({ useObjectStreams: false });
 }
 

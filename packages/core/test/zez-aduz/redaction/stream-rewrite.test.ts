@@ -20,14 +20,25 @@ function predictedFlate(text: string): Uint8Array {
 }
 
 test("a form stored with a predictor is cloned as plain Flate: the clone carries no /DecodeParms and reads back", async () => {
-  const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents: "/Footer Do\n" }],
-    { Footer: { content: "BT /F1 12 Tf 72 700 Td (Secret footer) Tj ET" } }));
-  const xObjects = pdfDoc.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("XObject"), PDFDict);
+  const pdfDoc = await PDFDocument.load(
+    await buildTextPdf([{ contents: "/Footer Do\n" }], {
+      Footer: { content: "BT /F1 12 Tf 72 700 Td (Secret footer) Tj ET" },
+    }),
+  );
+  const xObjects = pdfDoc
+    .getPage(0)
+    .node.lookup(PDFName.of("Resources"), PDFDict)
+    .lookup(PDFName.of("XObject"), PDFDict);
   const formRef = xObjects.get(PDFName.of("Footer")) as PDFRef;
   const form = pdfDoc.context.lookup(formRef) as PDFStream;
   const stored = pdfDoc.context.stream(predictedFlate("BT /F1 12 Tf 72 700 Td (Secret footer) Tj ET"), {
-    Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, 792], Resources: form.dict.get(PDFName.of("Resources")),
-    Filter: "FlateDecode", DecodeParms: { Predictor: 12, Columns: COLUMNS }, DL: 48,
+    Type: "XObject",
+    Subtype: "Form",
+    BBox: [0, 0, 612, 792],
+    Resources: form.dict.get(PDFName.of("Resources")),
+    Filter: "FlateDecode",
+    DecodeParms: { Predictor: 12, Columns: COLUMNS },
+    DL: 48,
   } as never);
   pdfDoc.context.assign(formRef, stored);
   const input = await pdfDoc.save({ useObjectStreams: false });
@@ -36,9 +47,15 @@ test("a form stored with a predictor is cloned as plain Flate: the clone carries
   const result = await redact(input, [{ page: 1, boxes: [{ x: 70, y: 695, width: 40, height: 20 }] }]);
   assert.equal(pdftotextPage(result.bytes, 1), "footer");
   const output = await PDFDocument.load(result.bytes);
-  const outXObjects = output.getPage(0).node.lookup(PDFName.of("Resources"), PDFDict).lookup(PDFName.of("XObject"), PDFDict);
+  const outXObjects = output
+    .getPage(0)
+    .node.lookup(PDFName.of("Resources"), PDFDict)
+    .lookup(PDFName.of("XObject"), PDFDict);
   const [clone] = outXObjects.keys().map((key) => outXObjects.lookup(key) as PDFStream);
-  assert.deepEqual(["DecodeParms", "DL"].filter((key) => clone.dict.has(PDFName.of(key))), []);
+  assert.deepEqual(
+    ["DecodeParms", "DL"].filter((key) => clone.dict.has(PDFName.of(key))),
+    [],
+  );
   assert.equal(fileShowsText(inflatedFile(result.bytes), "Secret"), false);
   assertQpdfCheckPasses(result.bytes);
 });
@@ -66,6 +83,12 @@ test("the black boxes are painted in the page's own space even when the content 
   const centre: [number, number] = [box.x + box.width / 2, 792 - (box.y + box.height / 2)];
   const halved: [number, number] = [centre[0] / 2, 792 - (792 - centre[1]) / 2];
   // Black where the box was asked for, white where a box left under the half scale would land.
-  assert.deepEqual(grayAt(result.bytes, [centre, halved].map(([x, y]) => [Math.round(x), Math.round(y)])), [0, 255]);
+  assert.deepEqual(
+    grayAt(
+      result.bytes,
+      [centre, halved].map(([x, y]) => [Math.round(x), Math.round(y)]),
+    ),
+    [0, 255],
+  );
   assertQpdfCheckPasses(result.bytes);
 });

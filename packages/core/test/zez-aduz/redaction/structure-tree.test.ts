@@ -2,7 +2,12 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { RectRedaction } from "../../../src/zez-aduz/redaction/support-plan";
 import {
-  PDFArray, PDFDict, PDFDocument, PDFName, type PDFRef, type PDFStream,
+  PDFArray,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  type PDFRef,
+  type PDFStream,
 } from "../../../src/zez-aduz/streams/pdf-library";
 import { assertQpdfCheckPasses } from "../support";
 import { inflatedFile } from "../rewrite/rewrite-fixtures";
@@ -53,8 +58,12 @@ test("ActualText inside a form's marked content goes from the clone's BDC, the e
   const doc = await tagged(`/Badge Do\n${textLine(72, 600, "Public")}`, { Badge: { content: badge } });
   const { ref: formRef, stream: form } = doc.form("Badge");
   form.dict.set(PDFName.of("StructParents"), doc.pdfDoc.context.obj(1));
-  const span = doc.element({ S: "Span", Pg: doc.page.ref, ActualText: text("Secret badge"),
-    K: { Type: "MCR", Pg: doc.page.ref, Stm: formRef, MCID: 0 } });
+  const span = doc.element({
+    S: "Span",
+    Pg: doc.page.ref,
+    ActualText: text("Secret badge"),
+    K: { Type: "MCR", Pg: doc.page.ref, Stm: formRef, MCID: 0 },
+  });
   const section = doc.element({ S: "Sect", Alt: text("Secret section"), K: [span] });
   doc.pdfDoc.context.lookup(span, PDFDict).set(PDFName.of("P"), section);
   const input = await doc.finish([section], [[1, [span]]]);
@@ -68,7 +77,10 @@ test("ActualText inside a form's marked content goes from the clone's BDC, the e
   assert.match(inflated, /\/Span <<\s*\/MCID 0>> BDC/u);
   const output = await PDFDocument.load(result.bytes);
   const root = output.catalog.lookup(PDFName.of("StructTreeRoot"), PDFDict);
-  const [sectionOut] = root.lookup(PDFName.of("K"), PDFArray).asArray().map((ref) => output.context.lookup(ref, PDFDict));
+  const [sectionOut] = root
+    .lookup(PDFName.of("K"), PDFArray)
+    .asArray()
+    .map((ref) => output.context.lookup(ref, PDFDict));
   const spanOut = output.context.lookup(sectionOut.lookup(PDFName.of("K"), PDFArray).get(0), PDFDict);
   assert.equal(spanOut.has(PDFName.of("K")), false, "the reference to the replaced form is cut");
   assert.equal(spanOut.lookup(PDFName.of("S"))?.toString(), "/Span");
@@ -82,8 +94,12 @@ test("page ids reach elements through the parent tree; a form's id of the same n
   doc.page.node.set(PDFName.of("StructParents"), doc.pdfDoc.context.obj(0));
   // No /Pg anywhere: only the parent tree ties this element to the page.
   const paragraph = doc.element({ S: "P", K: 3, E: text("Secret plan") });
-  const figure = doc.element({ S: "Figure", Pg: doc.page.ref, Alt: text("Company logo"),
-    K: { Type: "MCR", Pg: doc.page.ref, Stm: doc.form("Logo").ref, MCID: 3 } });
+  const figure = doc.element({
+    S: "Figure",
+    Pg: doc.page.ref,
+    Alt: text("Company logo"),
+    K: { Type: "MCR", Pg: doc.page.ref, Stm: doc.form("Logo").ref, MCID: 3 },
+  });
   const input = await doc.finish([paragraph, figure], [[0, [null, null, null, paragraph]]]);
 
   const result = await redact(input, [SECRET_BOX]);
@@ -97,36 +113,80 @@ test("page ids reach elements through the parent tree; a form's id of the same n
 test("removed annotations held by the structure tree through /Stm, /StmOwn or /OBJR leave the file", async () => {
   const doc = await tagged(textLine(72, 700, "Name"));
   const { context } = doc.pdfDoc;
-  const appearance = context.register(context.flateStream("/Tx BMC BT /F1 10 Tf 2 4 Td (Secret note) Tj ET EMC",
-    { Type: "XObject", Subtype: "Form", BBox: [0, 0, 80, 16] }));
-  const note = context.register(context.obj({ Type: "Annot", Subtype: "FreeText", Rect: [70, 690, 150, 706],
-    Contents: text("Hidden words"), AP: { N: appearance }, StructParent: 1 } as never));
+  const appearance = context.register(
+    context.flateStream("/Tx BMC BT /F1 10 Tf 2 4 Td (Secret note) Tj ET EMC", {
+      Type: "XObject",
+      Subtype: "Form",
+      BBox: [0, 0, 80, 16],
+    }),
+  );
+  const note = context.register(
+    context.obj({
+      Type: "Annot",
+      Subtype: "FreeText",
+      Rect: [70, 690, 150, 706],
+      Contents: text("Hidden words"),
+      AP: { N: appearance },
+      StructParent: 1,
+    } as never),
+  );
   // A widget the tree reaches only through an object reference.
-  const widget = context.register(context.obj({ Type: "Annot", Subtype: "Widget", FT: "Tx", T: text("Name"),
-    V: text("Widget value"), Rect: [72, 690, 100, 705], StructParent: 2 } as never));
+  const widget = context.register(
+    context.obj({
+      Type: "Annot",
+      Subtype: "Widget",
+      FT: "Tx",
+      T: text("Name"),
+      V: text("Widget value"),
+      Rect: [72, 690, 100, 705],
+      StructParent: 2,
+    } as never),
+  );
   doc.page.node.set(PDFName.of("Annots"), context.obj([note, widget]));
-  const annotElement = doc.element({ S: "Annot", Pg: doc.page.ref,
-    K: [{ Type: "MCR", Stm: appearance, StmOwn: note, MCID: 0 }] });
+  const annotElement = doc.element({
+    S: "Annot",
+    Pg: doc.page.ref,
+    K: [{ Type: "MCR", Stm: appearance, StmOwn: note, MCID: 0 }],
+  });
   const formElement = doc.element({ S: "Form", Pg: doc.page.ref, K: [{ Type: "OBJR", Obj: widget }] });
-  const input = await doc.finish([annotElement, formElement], [[1, [annotElement]], [2, [formElement]]]);
+  const input = await doc.finish(
+    [annotElement, formElement],
+    [
+      [1, [annotElement]],
+      [2, [formElement]],
+    ],
+  );
   assert.ok(fileHolds(inflatedFile(input), "Secret note") && fileHolds(inflatedFile(input), "Widget value"));
 
   const result = await redact(input, [SECRET_BOX]);
   const inflated = inflatedFile(result.bytes);
-  assert.equal(fileHolds(inflated, "Secret note") || fileHolds(inflated, "Hidden words")
-    || fileHolds(inflated, "Widget value"), false);
+  assert.equal(
+    fileHolds(inflated, "Secret note") || fileHolds(inflated, "Hidden words") || fileHolds(inflated, "Widget value"),
+    false,
+  );
   assert.equal((await PDFDocument.load(result.bytes)).getPage(0).node.has(PDFName.of("Annots")), false);
   assertQpdfCheckPasses(result.bytes);
 });
 
 test("the same id on two pages: only the boxed page's element loses its text", async () => {
   const marked = (word: string) => `/Span <</MCID 0 /ActualText (${word})>> BDC\n${textLine(72, 700, word)}EMC\n`;
-  const pdfDoc = await PDFDocument.load(await buildTextPdf([{ contents: marked("Kept") }, { contents: marked("Secret") }]));
+  const pdfDoc = await PDFDocument.load(
+    await buildTextPdf([{ contents: marked("Kept") }, { contents: marked("Secret") }]),
+  );
   const { context } = pdfDoc;
   const root = context.nextRef();
-  const elements = pdfDoc.getPages().map((page, index) => context.register(context.obj({
-    Type: "StructElem", S: "Span", P: root, Pg: page.ref, K: 0, ActualText: text(index === 0 ? "Kept words" : "Secret words"),
-  } as never)));
+  const elements = pdfDoc.getPages().map((page, index) =>
+    context.register(
+      context.obj({
+        Type: "StructElem",
+        S: "Span",
+        P: root,
+        Pg: page.ref,
+        K: 0,
+        ActualText: text(index === 0 ? "Kept words" : "Secret words"),
+      } as never),
+    ),
+  );
   context.assign(root, context.obj({ Type: "StructTreeRoot", K: elements } as never));
   pdfDoc.catalog.set(PDFName.of("StructTreeRoot"), root);
   const result = await redact(await pdfDoc.save({ useObjectStreams: false }), [{ ...SECRET_BOX, page: 2 }]);

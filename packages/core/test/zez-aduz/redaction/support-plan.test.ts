@@ -2,7 +2,9 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { PdfJsDocumentOpener } from "../../../src/zez-aduz/document/pdfjs-opener";
 import {
-  buildRectRedactionSupportPlan, mergeRedactionsByPage, type RectRedaction,
+  buildRectRedactionSupportPlan,
+  mergeRedactionsByPage,
+  type RectRedaction,
 } from "../../../src/zez-aduz/redaction/support-plan";
 import { PDFDocument, PDFName } from "../../../src/zez-aduz/streams/pdf-library";
 import { openInNode } from "../text/text-fixtures";
@@ -12,28 +14,53 @@ const noPdfJs: PdfJsDocumentOpener = () => {
 };
 
 /** Two 500 by 500 pages of Helvetica text, page 1 with `content` and the given annotations, saved and loaded. */
-async function twoPages(content: string, annotations: Record<string, unknown>[] = [],
-  options: { inheritResources?: boolean } = {}): Promise<PDFDocument> {
+async function twoPages(
+  content: string,
+  annotations: Record<string, unknown>[] = [],
+  options: { inheritResources?: boolean } = {},
+): Promise<PDFDocument> {
   const source = await PDFDocument.create();
   const { context } = source;
   const font = context.register(context.obj({ Type: "Font", Subtype: "Type1", BaseFont: "Helvetica" }));
-  const image = context.register(context.stream(new Uint8Array(1), {
-    Type: "XObject", Subtype: "Image", Width: 1, Height: 1, ColorSpace: "DeviceGray", BitsPerComponent: 8,
-  }));
-  const deepImage = context.register(context.stream(new Uint8Array(2), {
-    Type: "XObject", Subtype: "Image", Width: 1, Height: 1, ColorSpace: "DeviceGray", BitsPerComponent: 16,
-  }));
+  const image = context.register(
+    context.stream(new Uint8Array(1), {
+      Type: "XObject",
+      Subtype: "Image",
+      Width: 1,
+      Height: 1,
+      ColorSpace: "DeviceGray",
+      BitsPerComponent: 8,
+    }),
+  );
+  const deepImage = context.register(
+    context.stream(new Uint8Array(2), {
+      Type: "XObject",
+      Subtype: "Image",
+      Width: 1,
+      Height: 1,
+      ColorSpace: "DeviceGray",
+      BitsPerComponent: 16,
+    }),
+  );
   for (const text of [content, "BT /F1 12 Tf 50 50 Td (Page two) Tj ET"]) {
     const page = source.addPage([500, 500]);
     page.node.set(PDFName.of("Contents"), context.register(context.flateStream(text)));
-    page.node.set(PDFName.of("Resources"), context.obj({ Font: { F1: font }, XObject: { Im1: image, Deep: deepImage } }));
+    page.node.set(
+      PDFName.of("Resources"),
+      context.obj({ Font: { F1: font }, XObject: { Im1: image, Deep: deepImage } }),
+    );
   }
   if (options.inheritResources) {
     source.catalog.Pages().set(PDFName.of("Resources"), source.getPage(0).node.get(PDFName.of("Resources"))!);
     for (const page of source.getPages()) page.node.delete(PDFName.of("Resources"));
   }
   if (annotations.length > 0) {
-    source.getPage(0).node.set(PDFName.of("Annots"), context.obj(annotations.map((entry) => context.register(context.obj(entry as never)))));
+    source
+      .getPage(0)
+      .node.set(
+        PDFName.of("Annots"),
+        context.obj(annotations.map((entry) => context.register(context.obj(entry as never)))),
+      );
   }
   return PDFDocument.load(await source.save({ useObjectStreams: false }));
 }
@@ -44,16 +71,27 @@ const plan = async (pdfDoc: PDFDocument, redactions: RectRedaction[]) =>
 
 test("entries of one page are merged in input order and pages come in ascending order", () => {
   const merged = mergeRedactionsByPage([
-    { page: 3, boxes: [box(1, 1, 1, 1)] }, { page: 1, boxes: [box(2, 2, 2, 2)] }, { page: 3, boxes: [box(3, 3, 3, 3)] },
+    { page: 3, boxes: [box(1, 1, 1, 1)] },
+    { page: 1, boxes: [box(2, 2, 2, 2)] },
+    { page: 3, boxes: [box(3, 3, 3, 3)] },
   ]);
-  assert.deepEqual(merged.map(({ page, boxes }) => [page, boxes.map((entry) => entry.x)]), [[1, [2]], [3, [1, 3]]]);
+  assert.deepEqual(
+    merged.map(({ page, boxes }) => [page, boxes.map((entry) => entry.x)]),
+    [
+      [1, [2]],
+      [3, [1, 3]],
+    ],
+  );
 });
 
 test("bad page numbers and non-finite boxes are reasons; boxes without area are ignored", async () => {
   const pdfDoc = await twoPages("BT /F1 12 Tf 100 100 Td (Hello) Tj ET");
   const result = await plan(pdfDoc, [
-    { page: 0, boxes: [box(0, 0, 10, 10)] }, { page: 3, boxes: [box(0, 0, 10, 10)] }, { page: 1.5, boxes: [box(0, 0, 1, 1)] },
-    { page: 1, boxes: [box(0, 0, Number.NaN, 10)] }, { page: 2, boxes: [box(40, 40, 100, 0)] },
+    { page: 0, boxes: [box(0, 0, 10, 10)] },
+    { page: 3, boxes: [box(0, 0, 10, 10)] },
+    { page: 1.5, boxes: [box(0, 0, 1, 1)] },
+    { page: 1, boxes: [box(0, 0, Number.NaN, 10)] },
+    { page: 2, boxes: [box(40, 40, 100, 0)] },
   ]);
   assert.equal(result.supported, false);
   assert.deepEqual(result.reasons, [
@@ -78,7 +116,10 @@ test("a supported page plan holds its boxes as rectangles, the masked text and t
   const result = await plan(pdfDoc, [{ page: 1, boxes: [box(130, 90, 40, 40), box(-10, -10, 5, 5), box(1, 1, 0, 9)] }]);
   assert.deepEqual(result.reasons, []);
   const [pagePlan] = result.pagePlans;
-  assert.deepEqual(pagePlan.targetRects, [{ left: 130, bottom: 90, right: 170, top: 130 }, { left: -10, bottom: -10, right: -5, top: -5 }]);
+  assert.deepEqual(pagePlan.targetRects, [
+    { left: 130, bottom: 90, right: 170, top: 130 },
+    { left: -10, bottom: -10, right: -5, top: -5 },
+  ]);
   assert.deepEqual(pagePlan.annotationIndexesToRemove, [0, 1]);
   assert.deepEqual([...pagePlan.streamPlans[0].operationReplacements], [[4, "[-778] TJ"]]);
   assert.equal(pagePlan.glyphGeometryVerified, true);
@@ -87,17 +128,29 @@ test("a supported page plan holds its boxes as rectangles, the masked text and t
 test("a page that cannot be redacted with certainty is refused with its sentence; the next page is still planned", async () => {
   const cases: [string, number[], string][] = [
     ["/Missing Do", [0, 0, 500, 500], "XObject /Missing could not be resolved from its resources."],
-    ["q 100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x00 EI Q", [40, 40, 50, 200],
-      "an inline image is only partly covered by a redaction box; zez-aduz cannot blank part of an inline image yet."
-      + " Cover the whole image or flatten the page first."],
-    ["q 100 0 0 100 50 50 cm /Deep Do Q", [60, 60, 10, 10],
-      "Image XObject /Deep is unsupported: BitsPerComponent 16 is not supported by zez-aduz rectangle redaction yet."],
+    [
+      "q 100 0 0 100 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x00 EI Q",
+      [40, 40, 50, 200],
+      "an inline image is only partly covered by a redaction box; zez-aduz cannot blank part of an inline image yet." +
+        " Cover the whole image or flatten the page first.",
+    ],
+    [
+      "q 100 0 0 100 50 50 cm /Deep Do Q",
+      [60, 60, 10, 10],
+      "Image XObject /Deep is unsupported: BitsPerComponent 16 is not supported by zez-aduz rectangle redaction yet.",
+    ],
   ];
   for (const [content, [x, y, width, height], sentence] of cases) {
     const pdfDoc = await twoPages(content);
-    const result = await plan(pdfDoc, [{ page: 1, boxes: [box(x, y, width, height)] }, { page: 2, boxes: [box(45, 45, 30, 30)] }]);
+    const result = await plan(pdfDoc, [
+      { page: 1, boxes: [box(x, y, width, height)] },
+      { page: 2, boxes: [box(45, 45, 30, 30)] },
+    ]);
     assert.deepEqual(result.reasons, [`Page 1 is unsupported: ${sentence}`], content);
-    assert.deepEqual(result.pagePlans.map((pagePlan) => pagePlan.pageNumber), [2]);
+    assert.deepEqual(
+      result.pagePlans.map((pagePlan) => pagePlan.pageNumber),
+      [2],
+    );
   }
 });
 
@@ -131,12 +184,22 @@ test("a page whose glyphs cannot all be placed is planned by its pdf.js items, a
     };
     return task;
   };
-  const result = await buildRectRedactionSupportPlan(pdfDoc, bytes, [{ page: 1, boxes: [box(90, 90, 200, 40)] },
-    { page: 2, boxes: [box(45, 45, 30, 30)] }], opener);
+  const result = await buildRectRedactionSupportPlan(
+    pdfDoc,
+    bytes,
+    [
+      { page: 1, boxes: [box(90, 90, 200, 40)] },
+      { page: 2, boxes: [box(45, 45, 30, 30)] },
+    ],
+    opener,
+  );
   assert.deepEqual(result.reasons, []);
   assert.deepEqual(pagesRead, [1]);
   const [first, second] = result.pagePlans;
   assert.deepEqual([first.glyphGeometryVerified, second.glyphGeometryVerified], [false, true]);
-  const planned = [...first.streamPlans[0].operationIndexesToRemove, ...first.streamPlans[0].operationReplacements.keys()];
+  const planned = [
+    ...first.streamPlans[0].operationIndexesToRemove,
+    ...first.streamPlans[0].operationReplacements.keys(),
+  ];
   assert.deepEqual(planned, [3]);
 });

@@ -11,8 +11,10 @@ import { openInNode } from "../text/text-fixtures";
 
 /** Runs the driver under Node: pdf.js's legacy build, no canvas (average widths). */
 export function rewriteInNode(bytes: Uint8Array, matches: TextRewriteMatch[]): Promise<PdfNextEngineResult> {
-  return rewritePdfTextStructurallyWithEnvironment(bytes, matches,
-    { openPdfJsDocument: openInNode, getMeasureContext: () => undefined });
+  return rewritePdfTextStructurallyWithEnvironment(bytes, matches, {
+    openPdfJsDocument: openInNode,
+    getMeasureContext: () => undefined,
+  });
 }
 
 /** The refusal sentence of a call that must fail with a `PdfEngineError`. */
@@ -37,16 +39,24 @@ export interface BoxedWord {
 
 /** `pdftotext -bbox` words of every page, in reading order. */
 export function pdftotextWords(bytes: Uint8Array): BoxedWord[] {
-  const html = Buffer.from(withTempPdf(bytes, (path) => runTool("pdftotext", ["-bbox", "-enc", "UTF-8", path, "-"])),
-    "latin1").toString("utf8");
+  const html = Buffer.from(
+    withTempPdf(bytes, (path) => runTool("pdftotext", ["-bbox", "-enc", "UTF-8", path, "-"])),
+    "latin1",
+  ).toString("utf8");
   const words: BoxedWord[] = [];
   let page = 0;
   for (const line of html.split("\n")) {
     if (line.includes("<page ")) page += 1;
     const found = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)<\/word>/u.exec(line);
     if (found) {
-      words.push({ page, text: found[5].replace(/&amp;/gu, "&"), xMin: Number(found[1]), yMin: Number(found[2]),
-        xMax: Number(found[3]), yMax: Number(found[4]) });
+      words.push({
+        page,
+        text: found[5].replace(/&amp;/gu, "&"),
+        xMin: Number(found[1]),
+        yMin: Number(found[2]),
+        xMax: Number(found[3]),
+        yMax: Number(found[4]),
+      });
     }
   }
   return words;
@@ -69,5 +79,9 @@ export function fileShowsText(inflated: string, text: string): boolean {
 /** The font names `pdffonts` lists. */
 export function pdffontsNames(bytes: Uint8Array): string[] {
   const listing = withTempPdf(bytes, (path) => runTool("pdffonts", [path]));
-  return listing.split("\n").slice(2).filter((line) => line.trim() !== "").map((line) => line.split(/\s+/u)[0]);
+  return listing
+    .split("\n")
+    .slice(2)
+    .filter((line) => line.trim() !== "")
+    .map((line) => line.split(/\s+/u)[0]);
 }

@@ -5,7 +5,9 @@ import { describe, test } from "node:test";
 import { PdfEngineError } from "../../../src/zez-aduz/contracts/engine-error";
 import { reasonFromEngineError } from "../../../src/zez-aduz/contracts/reasons";
 import {
-  effectiveDecodeLimit, MAX_DECODED_STREAM_BYTES, StreamDecodeLimitError,
+  effectiveDecodeLimit,
+  MAX_DECODED_STREAM_BYTES,
+  StreamDecodeLimitError,
 } from "../../../src/zez-aduz/streams/bounded-decode";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 import { readFilterFixture, storedStream } from "../support";
@@ -108,31 +110,41 @@ describe("the decoding limit", () => {
     const seconds = (used.user + used.system) / 1e6;
     assert.ok(refusal instanceof StreamDecodeLimitError, String(refusal));
     assert.ok(refusal instanceof PdfEngineError);
-    assert.equal(reasonFromEngineError(refusal),
-      `FlateDecode data decodes to more than ${MAX_DECODED_STREAM_BYTES} bytes, the decoding limit.`);
+    assert.equal(
+      reasonFromEngineError(refusal),
+      `FlateDecode data decodes to more than ${MAX_DECODED_STREAM_BYTES} bytes, the decoding limit.`,
+    );
     const peakBytes = resourceUsage().maxRSS * 1024;
     assert.ok(peakBytes < 3 * MAX_DECODED_STREAM_BYTES + 256 * 1024 * 1024, `peak RSS ${peakBytes} bytes`);
     // The refusal costs about one limit's worth of inflating; the whole bomb
     // would cost eight. The floor, a plain stream of zeros just within the
     // limit decoded on the same machine under the same load, costs about
     // twice the refusal, since it keeps the whole output.
-    const { zlib: withinLimit, decodedLength: floorLength } = zlibZeros(Math.floor(MAX_DECODED_STREAM_BYTES / ZEROS_PER_UNIT));
+    const { zlib: withinLimit, decodedLength: floorLength } = zlibZeros(
+      Math.floor(MAX_DECODED_STREAM_BYTES / ZEROS_PER_UNIT),
+    );
     const { stream: floorStream } = await storedStream(withinLimit, { Filter: "FlateDecode" });
     const floorStarted = process.cpuUsage();
     assert.equal(decodePdfStreamBytes(floorStream).length, floorLength);
     const floorUsed = process.cpuUsage(floorStarted);
     const floorSeconds = (floorUsed.user + floorUsed.system) / 1e6;
-    assert.ok(seconds < 2 * floorSeconds + 0.5,
-      `took ${seconds.toFixed(1)} s of processor time, decoding the limit's worth took ${floorSeconds.toFixed(1)} s`);
+    assert.ok(
+      seconds < 2 * floorSeconds + 0.5,
+      `took ${seconds.toFixed(1)} s of processor time, decoding the limit's worth took ${floorSeconds.toFixed(1)} s`,
+    );
   });
 
   test("every filter of a chain is limited, the library's filters too (a RunLength bomb under Flate)", async () => {
     const runs = new Uint8Array(1024 * 1024).fill(0x81); // 0x81 0x81: 128 copies of 0x81
-    const { stream } = await storedStream(new Uint8Array(deflateSync(runs)),
-      { Filter: ["FlateDecode", "RunLengthDecode"] });
-    assert.throws(() => decodePdfStreamBytes(stream, { maxDecodedBytes: 16 * 1024 * 1024 }),
-      (error) => error instanceof StreamDecodeLimitError
-        && error.message === "RunLengthDecode data decodes to more than 16777216 bytes, the decoding limit.");
+    const { stream } = await storedStream(new Uint8Array(deflateSync(runs)), {
+      Filter: ["FlateDecode", "RunLengthDecode"],
+    });
+    assert.throws(
+      () => decodePdfStreamBytes(stream, { maxDecodedBytes: 16 * 1024 * 1024 }),
+      (error) =>
+        error instanceof StreamDecodeLimitError &&
+        error.message === "RunLengthDecode data decodes to more than 16777216 bytes, the decoding limit.",
+    );
     const decoded = decodePdfStreamBytes(stream, { maxDecodedBytes: 64 * 1024 * 1024 });
     assert.equal(decoded.length, 64 * 1024 * 1024);
     assert.ok(decoded.every((byte) => byte === 0x81));
@@ -148,18 +160,23 @@ describe("the decoding limit", () => {
     for (const [fixture, Filter, last] of cases) {
       const { stream } = await storedStream(readFilterFixture(fixture), { Filter });
       assert.deepEqual(decodePdfStreamBytes(stream, { maxDecodedBytes: sample.length }), sample, fixture);
-      assert.throws(() => decodePdfStreamBytes(stream, { maxDecodedBytes: sample.length - 1 }),
-        (error) => error instanceof StreamDecodeLimitError
-          && error.message === `${last} data decodes to more than ${sample.length - 1} bytes, the decoding limit.`,
-        fixture);
+      assert.throws(
+        () => decodePdfStreamBytes(stream, { maxDecodedBytes: sample.length - 1 }),
+        (error) =>
+          error instanceof StreamDecodeLimitError &&
+          error.message === `${last} data decodes to more than ${sample.length - 1} bytes, the decoding limit.`,
+        fixture,
+      );
     }
   });
 
   test("a crafted predictor width allocates by the data, not by /Columns", async () => {
     // One PNG "Up" row of three bytes under a declared row width of 1 GiB.
     const predicted = new Uint8Array(deflateSync(Uint8Array.from([2, 1, 2, 3])));
-    const { stream } = await storedStream(predicted, { Filter: "FlateDecode",
-      DecodeParms: { Predictor: 12, Colors: 4, BitsPerComponent: 8, Columns: 2 ** 28 } });
+    const { stream } = await storedStream(predicted, {
+      Filter: "FlateDecode",
+      DecodeParms: { Predictor: 12, Colors: 4, BitsPerComponent: 8, Columns: 2 ** 28 },
+    });
     const before = resourceUsage().maxRSS;
     assert.deepEqual(decodePdfStreamBytes(stream), Uint8Array.from([1, 2, 3]));
     assert.ok(resourceUsage().maxRSS - before < 64 * 1024, "peak memory grew by more than 64 MiB");
@@ -167,11 +184,17 @@ describe("the decoding limit", () => {
 
   test("a caller may lower the limit, never raise it", () => {
     const cases: [number | undefined, number][] = [
-      [undefined, MAX_DECODED_STREAM_BYTES], [1024, 1024], [0, 0], [10.7, 10],
-      [MAX_DECODED_STREAM_BYTES * 4, MAX_DECODED_STREAM_BYTES], [Number.POSITIVE_INFINITY, MAX_DECODED_STREAM_BYTES],
-      [Number.NaN, MAX_DECODED_STREAM_BYTES], [-5, MAX_DECODED_STREAM_BYTES],
+      [undefined, MAX_DECODED_STREAM_BYTES],
+      [1024, 1024],
+      [0, 0],
+      [10.7, 10],
+      [MAX_DECODED_STREAM_BYTES * 4, MAX_DECODED_STREAM_BYTES],
+      [Number.POSITIVE_INFINITY, MAX_DECODED_STREAM_BYTES],
+      [Number.NaN, MAX_DECODED_STREAM_BYTES],
+      [-5, MAX_DECODED_STREAM_BYTES],
     ];
-    for (const [requested, expected] of cases) assert.equal(effectiveDecodeLimit(requested), expected, String(requested));
+    for (const [requested, expected] of cases)
+      assert.equal(effectiveDecodeLimit(requested), expected, String(requested));
   });
 
   test("Flate data with a wrong checksum still decodes; truncated or corrupt data fails", async () => {

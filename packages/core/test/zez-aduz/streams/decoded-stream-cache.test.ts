@@ -14,7 +14,10 @@ describe("DecodedStreamCache", () => {
     const first = cache.decode(stream);
     assert.deepEqual(first, TEXT);
     assert.equal(cache.decode(stream), first);
-    const replacement = PDFRawStream.of(stream.dict.clone(pdfDoc.context), new Uint8Array(deflateSync(TEXT.subarray(0, 38))));
+    const replacement = PDFRawStream.of(
+      stream.dict.clone(pdfDoc.context),
+      new Uint8Array(deflateSync(TEXT.subarray(0, 38))),
+    );
     assert.deepEqual(cache.decode(replacement), TEXT.subarray(0, 38));
   });
 

@@ -6,7 +6,10 @@ import { inflateRawInChunks } from "../../../src/zez-aduz/streams/flate-decoder"
 /** Bytes with repeats near and far (up to 30,000 back), from a seeded generator. */
 function sample(length: number, seed: number): Uint8Array {
   let state = seed;
-  const random = () => { state = (Math.imul(state, 1664525) + 1013904223) >>> 0; return state / 2 ** 32; };
+  const random = () => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
   const bytes = new Uint8Array(length);
   for (let index = 0; index < length; index += 1) {
     bytes[index] = index > 30_000 && random() < 0.5 ? bytes[index - 30_000] : Math.floor(random() * 40) + 40;
@@ -56,7 +59,13 @@ describe("inflateRawInChunks", () => {
 
   test("a failure thrown while a chunk is handed on reaches the caller, and the next stream decodes", () => {
     const input = sample(50_000, 7);
-    assert.throws(() => inflateRawInChunks(deflateRawSync(input), 1000, () => { throw new Error("limit"); }), /limit/);
+    assert.throws(
+      () =>
+        inflateRawInChunks(deflateRawSync(input), 1000, () => {
+          throw new Error("limit");
+        }),
+      /limit/,
+    );
     assert.ok(Buffer.from(input).equals(inflate(deflateRawSync(input), 1000).bytes));
   });
 });

@@ -12,14 +12,31 @@ function seeded(seed: number): () => number {
   };
 }
 
-const WORDS = ["BT", "ET", "/F1", "12", "Tf", "72.5", "700", "Td", "(Hello, world)", "Tj", "q", "Q", "0 0 1 rg", "re", "f"];
+const WORDS = [
+  "BT",
+  "ET",
+  "/F1",
+  "12",
+  "Tf",
+  "72.5",
+  "700",
+  "Td",
+  "(Hello, world)",
+  "Tj",
+  "q",
+  "Q",
+  "0 0 1 rg",
+  "re",
+  "f",
+];
 
 // Noise, content-stream-like text and long runs: the three shapes that take
 // deflate through stored, dynamic and long-match blocks.
 function sample(length: number, shape: number, random: () => number): Uint8Array {
   const bytes = new Uint8Array(length);
   let text = "";
-  if (shape === 1) while (text.length < length) text += WORDS[Math.floor(random() * WORDS.length)] + (random() < 0.2 ? "\n" : " ");
+  if (shape === 1)
+    while (text.length < length) text += WORDS[Math.floor(random() * WORDS.length)] + (random() < 0.2 ? "\n" : " ");
   for (let index = 0; index < length; index += 1) {
     if (shape === 0) bytes[index] = Math.floor(random() * 256);
     else if (shape === 1) bytes[index] = text.charCodeAt(index);

@@ -3,7 +3,10 @@ import { deflateSync } from "node:zlib";
 import { describe, test } from "node:test";
 import { type PDFArray, PDFDocument, PDFName, PDFRawStream } from "../../../src/zez-aduz/streams/pdf-library";
 import {
-  decodePdfName, decodePdfStreamBytes, extractPdfStreamFilterNames, getPdfStreamEncodedBytes,
+  decodePdfName,
+  decodePdfStreamBytes,
+  extractPdfStreamFilterNames,
+  getPdfStreamEncodedBytes,
 } from "../../../src/zez-aduz/streams/stream-filters";
 import { readFilterFixture, storedStream } from "../support";
 
@@ -47,7 +50,11 @@ describe("decodePdfStreamBytes against an independent encoder", () => {
   test("EarlyChange is read: early-change-0 data read with the default differs", async () => {
     const { stream } = await storedStream(readFilterFixture("sample.lzw-early0"), { Filter: "LZWDecode" });
     let decoded: Uint8Array | undefined;
-    try { decoded = decodePdfStreamBytes(stream); } catch { decoded = undefined; }
+    try {
+      decoded = decodePdfStreamBytes(stream);
+    } catch {
+      decoded = undefined;
+    }
     assert.notDeepEqual(decoded, SAMPLE);
   });
 
@@ -112,7 +119,9 @@ describe("decodePdfStreamBytes retry and predictor safety", () => {
 describe("extractPdfStreamFilterNames and decodePdfName", () => {
   test("no filter, one name, an array of names", async () => {
     assert.deepEqual(extractPdfStreamFilterNames((await storedStream(SAMPLE, {})).stream), []);
-    assert.deepEqual(extractPdfStreamFilterNames((await storedStream(SAMPLE, { Filter: "LZWDecode" })).stream), ["LZWDecode"]);
+    assert.deepEqual(extractPdfStreamFilterNames((await storedStream(SAMPLE, { Filter: "LZWDecode" })).stream), [
+      "LZWDecode",
+    ]);
     const chain = await storedStream(SAMPLE, { Filter: ["ASCII85Decode", "FlateDecode"] });
     assert.deepEqual(extractPdfStreamFilterNames(chain.stream), ["ASCII85Decode", "FlateDecode"]);
   });

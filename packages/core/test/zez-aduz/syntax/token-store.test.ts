@@ -1,10 +1,16 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { CONTENT_STREAM_OPERATOR_LIST, NOT_AN_OPERATOR, operatorCodeAt, operatorWord } from "../../../src/zez-aduz/syntax/operators";
+import {
+  CONTENT_STREAM_OPERATOR_LIST,
+  NOT_AN_OPERATOR,
+  operatorCodeAt,
+  operatorWord,
+} from "../../../src/zez-aduz/syntax/operators";
 import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../../src/zez-aduz/syntax/tokenizer";
 
-const SAMPLE = "q 1 0 0 1 4. -.5 cm /F1 12 Tf (a\\)b) Tj <48 65> [(x) -20.25 (y)] TJ <</MCID 3>> BDC true "
-  + "BI /W 1 ID \x01\x02 EI Q 1e3 b* %comment\n EMC";
+const SAMPLE =
+  "q 1 0 0 1 4. -.5 cm /F1 12 Tf (a\\)b) Tj <48 65> [(x) -20.25 (y)] TJ <</MCID 3>> BDC true " +
+  "BI /W 1 ID \x01\x02 EI Q 1e3 b* %comment\n EMC";
 
 test("the store reads back every field of every token as the records give it", () => {
   const store = tokenizeContentStreamToStore(SAMPLE);
@@ -13,22 +19,44 @@ test("the store reads back every field of every token as the records give it", (
   for (let index = 0; index < store.count; index += 1) {
     const record = records[index];
     assert.deepEqual(store.token(index), record);
-    assert.deepEqual([store.kindOf(index), store.rawOf(index), store.valueOf(index), store.startOf(index),
-      store.endOf(index)], [record.kind, record.raw, record.value, record.start, record.end]);
+    assert.deepEqual(
+      [store.kindOf(index), store.rawOf(index), store.valueOf(index), store.startOf(index), store.endOf(index)],
+      [record.kind, record.raw, record.value, record.start, record.end],
+    );
     assert.equal(Number.isNaN(store.numberOf(index)), record.kind !== "number", record.raw);
     const isOperator = record.kind === "word" && CONTENT_STREAM_OPERATOR_LIST.includes(record.raw);
     assert.equal(store.operatorCodeOf(index) !== NOT_AN_OPERATOR, isOperator, record.raw);
   }
-  assert.deepEqual(records.filter((token) => token.kind === "word").map((token) => token.raw),
-    ["q", "cm", "Tf", "Tj", "TJ", "BDC", "true", "BI", "ID", "EI", "Q", "1e3", "b*", "EMC"]);
+  assert.deepEqual(
+    records.filter((token) => token.kind === "word").map((token) => token.raw),
+    ["q", "cm", "Tf", "Tj", "TJ", "BDC", "true", "BI", "ID", "EI", "Q", "1e3", "b*", "EMC"],
+  );
 });
 
 test("numbers read exactly as Number() reads their text, long and signed ones too", () => {
   let seed = 7;
-  const random = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
   const digits = (count: number) => Array.from({ length: count }, () => Math.floor(random() * 10)).join("");
-  const texts = ["0", "-0", "+0", ".5", "-.5", "+.25", "4.", "-4.", "0.1", "0.3", "123456789012345",
-    "1234567890123456789", "0.000000000000000000001", "9007199254740993", "3.141592653589793238"];
+  const texts = [
+    "0",
+    "-0",
+    "+0",
+    ".5",
+    "-.5",
+    "+.25",
+    "4.",
+    "-4.",
+    "0.1",
+    "0.3",
+    "123456789012345",
+    "1234567890123456789",
+    "0.000000000000000000001",
+    "9007199254740993",
+    "3.141592653589793238",
+  ];
   for (let round = 0; round < 3000; round += 1) {
     const sign = ["", "-", "+"][Math.floor(random() * 3)];
     const whole = digits(Math.floor(random() * 12));
@@ -73,12 +101,22 @@ test("a store of bytes reads them as Latin-1, and one of text keeps characters a
   const bytes = Uint8Array.from([0x28, 0xe9, 0x80, 0x29, 0x20, 0x54, 0x6a, 0x20, 0x2f, 0xff]);
   const fromBytes = tokenizeContentStreamToStore(bytes);
   assert.equal(fromBytes.source, "(\xe9\x80) Tj /\xff");
-  assert.deepEqual(fromBytes.toTokens().map((token) => token.raw), ["(\xe9\x80)", "Tj", "/\xff"]);
+  assert.deepEqual(
+    fromBytes.toTokens().map((token) => token.raw),
+    ["(\xe9\x80)", "Tj", "/\xff"],
+  );
   // U+0120 and U+015B end in the bytes of a space and "[": as characters
   // they are neither, and stay inside their tokens.
   const fromText = tokenizeContentStreamToStore("/A\u0120B (\u2022) Tj \u015b");
-  assert.deepEqual(fromText.toTokens().map((token) => [token.kind, token.raw]),
-    [["name", "/A\u0120B"], ["literalString", "(\u2022)"], ["word", "Tj"], ["word", "\u015b"]]);
+  assert.deepEqual(
+    fromText.toTokens().map((token) => [token.kind, token.raw]),
+    [
+      ["name", "/A\u0120B"],
+      ["literalString", "(\u2022)"],
+      ["word", "Tj"],
+      ["word", "\u015b"],
+    ],
+  );
   assert.equal(fromText.source, "/A\u0120B (\u2022) Tj \u015b");
 });
 

@@ -1,16 +1,17 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import {
-  collectAlignedOccurrences, explainUnlocatedOccurrences,
-} from "../../../src/zez-aduz/text/aligned-occurrences";
+import { collectAlignedOccurrences, explainUnlocatedOccurrences } from "../../../src/zez-aduz/text/aligned-occurrences";
 import { alignPageText, type AlignedTextGroup, type PageAlignment } from "../../../src/zez-aduz/text/page-alignment";
 import type { TextRewriteMatch } from "../../../src/zez-aduz/text/page-text";
 import { collectPageTextOperations, createTextCollectionCache } from "../../../src/zez-aduz/text/page-text-operations";
 import { collectSourceTextItems } from "../../../src/zez-aduz/text/source-text-items";
 import { buildTextPdf, loadFixture, openInNode, pdftotextPage, textLine } from "./text-fixtures";
 
-const match = (text: string, options: Partial<TextRewriteMatch> = {}): TextRewriteMatch =>
-  ({ text, replacement: "", ...options });
+const match = (text: string, options: Partial<TextRewriteMatch> = {}): TextRewriteMatch => ({
+  text,
+  replacement: "",
+  ...options,
+});
 
 async function alignedPages(bytes: Uint8Array, matches: TextRewriteMatch[]): Promise<PageAlignment[]> {
   const items = await collectSourceTextItems(bytes, openInNode);
@@ -40,26 +41,31 @@ test("the second occurrence is counted across pages in page order, letter case i
   const pages = await alignedPages(bytes, matches);
   const { occurrences, unlocated } = collectAlignedOccurrences([...pages].reverse(), matches);
   assert.deepEqual(unlocated, []);
-  assert.deepEqual(occurrences.map(({ queryIndex, occurrence, pageNumber, spans }) =>
-    [queryIndex, occurrence, pageNumber, spans]), [
-    [1, 1, 1, [{ groupIndex: 0, localStart: 11, localEnd: 16 }]],
-    [0, 2, 2, [{ groupIndex: 0, localStart: 3, localEnd: 8 }]],
-  ]);
+  assert.deepEqual(
+    occurrences.map(({ queryIndex, occurrence, pageNumber, spans }) => [queryIndex, occurrence, pageNumber, spans]),
+    [
+      [1, 1, 1, [{ groupIndex: 0, localStart: 11, localEnd: 16 }]],
+      [0, 2, 2, [{ groupIndex: 0, localStart: 3, localEnd: 8 }]],
+    ],
+  );
   const page2 = pages.find((page) => page.pageNumber === 2);
   assert.ok(page2);
   assert.equal(sourceOf(page2, 0), "(Subtotal) Tj");
   assert.deepEqual(explainUnlocatedOccurrences(matches, { occurrences, unlocated }), []);
   const tooFar = [match("total", { occurrence: 5 })];
-  assert.deepEqual(explainUnlocatedOccurrences(tooFar, collectAlignedOccurrences(pages, tooFar)),
-    ["Match \"total\" occurrence 5 could not be located in text zez-aduz can rewrite; nothing was changed."]);
+  assert.deepEqual(explainUnlocatedOccurrences(tooFar, collectAlignedOccurrences(pages, tooFar)), [
+    'Match "total" occurrence 5 could not be located in text zez-aduz can rewrite; nothing was changed.',
+  ]);
 });
 
 test("a form drawn on three pages is found once per page, in the form's own stream plan", async () => {
   const forms = { Stamp: { content: "BT /F1 14 Tf 400 40 Td (Confidential) Tj ET" } };
-  const body = (text: string) => `BT /F1 12 Tf 72 700 Td [(${text.slice(0, 2)}) 60 (${text.slice(2)})] TJ ET\n`
-    + "q /Stamp Do Q\n";
-  const bytes = await buildTextPdf([{ contents: body("One") }, { contents: body("Two") }, { contents: body("Three") }],
-    forms);
+  const body = (text: string) =>
+    `BT /F1 12 Tf 72 700 Td [(${text.slice(0, 2)}) 60 (${text.slice(2)})] TJ ET\n` + "q /Stamp Do Q\n";
+  const bytes = await buildTextPdf(
+    [{ contents: body("One") }, { contents: body("Two") }, { contents: body("Three") }],
+    forms,
+  );
   const matches = [match("confidential", { occurrence: 2 })];
   const pages = await alignedPages(bytes, matches);
   const { occurrences } = collectAlignedOccurrences(pages, matches);
@@ -72,7 +78,10 @@ test("a form drawn on three pages is found once per page, in the form's own stre
   assert.equal(plan.entry.formUseKey !== undefined && plan.entry.parentDoInvocation?.name, "Stamp");
   assert.equal(sourceOf(alignment, found.spans[0].groupIndex), "(Confidential) Tj");
   const key = plan.entry.formUseKey;
-  assert.deepEqual(pages.map((page) => page.formUseCounts.get(key ?? "")), [1, 1, 1]);
+  assert.deepEqual(
+    pages.map((page) => page.formUseCounts.get(key ?? "")),
+    [1, 1, 1],
+  );
   // Each page's aligned text, kerned body and form alike, reads as pdftotext reads the page.
   pages.forEach((page, index) => assert.equal(page.pageText, pdftotextPage(bytes, index + 1)));
 });
@@ -84,8 +93,21 @@ function handBuiltAlignment(groups: { text: string; unverified?: boolean }[]): P
     const start = text.length;
     text += group.text;
     return {
-      page: 1, showOperations: [], textItemIndexes: [index], text: group.text, unverifiedText: group.unverified === true,
-      start, end: text.length, x: 0, width: 10, endX: 10, y: 0, endY: 0, fontSize: 12, directionX: 1, directionY: 0,
+      page: 1,
+      showOperations: [],
+      textItemIndexes: [index],
+      text: group.text,
+      unverifiedText: group.unverified === true,
+      start,
+      end: text.length,
+      x: 0,
+      width: 10,
+      endX: 10,
+      y: 0,
+      endY: 0,
+      fontSize: 12,
+      directionX: 1,
+      directionY: 0,
       measurementProfile: { horizontalScale: 100, charSpacing: 0, wordSpacing: 0, calibration: 1 },
     } satisfies AlignedTextGroup;
   });
@@ -95,16 +117,34 @@ function handBuiltAlignment(groups: { text: string; unverified?: boolean }[]): P
 test("text that could not be verified is deleted only as one whole group; other hits are refused, not dropped", () => {
   const alignment = handBuiltAlignment([{ text: "Item" }, { text: "•", unverified: true }, { text: "Item •" }]);
   const cases: { matches: TextRewriteMatch[]; kept: [number, number][]; refused: string[] }[] = [
-    { matches: [match("•")], kept: [[0, 1], [0, 2]], refused: [] },
-    { matches: [match("•", { replacement: "-" })], kept: [[0, 2]],
-      refused: ["Match \"•\" occurrence 1 could not be located in text zez-aduz can rewrite; nothing was changed."] },
-    { matches: [match("Item •", { occurrence: 1 })], kept: [], refused: ["Match \"Item •\" occurrence 1 could not be"
-      + " located in text zez-aduz can rewrite; nothing was changed."] },
+    {
+      matches: [match("•")],
+      kept: [
+        [0, 1],
+        [0, 2],
+      ],
+      refused: [],
+    },
+    {
+      matches: [match("•", { replacement: "-" })],
+      kept: [[0, 2]],
+      refused: ['Match "•" occurrence 1 could not be located in text zez-aduz can rewrite; nothing was changed.'],
+    },
+    {
+      matches: [match("Item •", { occurrence: 1 })],
+      kept: [],
+      refused: [
+        'Match "Item •" occurrence 1 could not be' + " located in text zez-aduz can rewrite; nothing was changed.",
+      ],
+    },
     { matches: [match("item", { occurrence: 2 })], kept: [[0, 2]], refused: [] },
   ];
   for (const { matches, kept, refused } of cases) {
     const collected = collectAlignedOccurrences([alignment], matches);
-    assert.deepEqual(collected.occurrences.map((found) => [found.queryIndex, found.occurrence]), kept);
+    assert.deepEqual(
+      collected.occurrences.map((found) => [found.queryIndex, found.occurrence]),
+      kept,
+    );
     assert.deepEqual(explainUnlocatedOccurrences(matches, collected), refused, matches[0].text);
   }
 });

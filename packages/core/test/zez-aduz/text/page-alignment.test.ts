@@ -1,33 +1,51 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  alignPageText, explainUnsafeResyncedAlignment, resolveTextSpanGeometry, verifyPageOccurrenceCounts,
+  alignPageText,
+  explainUnsafeResyncedAlignment,
+  resolveTextSpanGeometry,
+  verifyPageOccurrenceCounts,
 } from "../../../src/zez-aduz/text/page-alignment";
 import { collectAlignedOccurrences } from "../../../src/zez-aduz/text/aligned-occurrences";
 import {
-  buildPageTextFromSourceItems, countTextOccurrences, type SourceTextItem, type TextRewriteMatch,
+  buildPageTextFromSourceItems,
+  countTextOccurrences,
+  type SourceTextItem,
+  type TextRewriteMatch,
 } from "../../../src/zez-aduz/text/page-text";
 import { collectPageTextOperations, type PageTextOperations } from "../../../src/zez-aduz/text/page-text-operations";
 import { collectSourceTextItems } from "../../../src/zez-aduz/text/source-text-items";
 import { buildTextPdf, identityHLinesPdf, loadFixture, openInNode } from "./text-fixtures";
 
-const deleting = (text: string, occurrence?: number): TextRewriteMatch =>
-  ({ text, replacement: "", ...(occurrence === undefined ? {} : { occurrence }) });
+const deleting = (text: string, occurrence?: number): TextRewriteMatch => ({
+  text,
+  replacement: "",
+  ...(occurrence === undefined ? {} : { occurrence }),
+});
 
 async function alignDocument(bytes: Uint8Array, matches: TextRewriteMatch[]) {
   const items = await collectSourceTextItems(bytes, openInNode);
   const pdfDoc = await loadFixture(bytes);
-  return pdfDoc.getPages().map((page, index) =>
-    alignPageText(index + 1, items, collectPageTextOperations(page, index + 1), matches));
+  return pdfDoc
+    .getPages()
+    .map((page, index) => alignPageText(index + 1, items, collectPageTextOperations(page, index + 1), matches));
 }
 
 /** A walk of plain show operations (no streams behind them), for pages built by hand. */
 function walkOf(...texts: string[]): PageTextOperations {
   return {
-    streamPlans: [], formUseCounts: new Map(), warnings: [],
+    streamPlans: [],
+    formUseCounts: new Map(),
+    warnings: [],
     showOperations: texts.map((text, operationIndex) => ({
-      streamPlanIndex: 0, operationIndex, text, operator: "Tj", horizontalScale: 100, charSpacing: 0,
-      wordSpacing: 0, fontSize: 12,
+      streamPlanIndex: 0,
+      operationIndex,
+      text,
+      operator: "Tj",
+      horizontalScale: 100,
+      charSpacing: 0,
+      wordSpacing: 0,
+      fontSize: 12,
     })),
   };
 }
@@ -37,8 +55,18 @@ function linesOf(...texts: string[]): SourceTextItem[] {
   let offset = 0;
   return texts.map((text, index) => {
     const item: SourceTextItem = {
-      page: 1, text, start: offset, end: offset + text.length, x: 72, y: 700 - 20 * index, width: 6 * text.length,
-      fontSize: 12, directionX: 1, directionY: 0, endX: 72 + 6 * text.length, endY: 700 - 20 * index,
+      page: 1,
+      text,
+      start: offset,
+      end: offset + text.length,
+      x: 72,
+      y: 700 - 20 * index,
+      width: 6 * text.length,
+      fontSize: 12,
+      directionX: 1,
+      directionY: 0,
+      endX: 72 + 6 * text.length,
+      endY: 700 - 20 * index,
     };
     offset = item.end + 1;
     return item;
@@ -46,10 +74,13 @@ function linesOf(...texts: string[]): SourceTextItem[] {
 }
 
 test("a real page aligns into groups with their items, geometry and page text", async () => {
-  const bytes = await buildTextPdf([{
-    contents: "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo W) Tj (orld) Tj ET\n"
-      + "q 0.5 Tc 80 Tz BT /F1 10 Tf 72 650 Td (Total due) Tj ET Q\n",
-  }]);
+  const bytes = await buildTextPdf([
+    {
+      contents:
+        "BT /F1 12 Tf 72 700 Td (Hel) Tj (lo W) Tj (orld) Tj ET\n" +
+        "q 0.5 Tc 80 Tz BT /F1 10 Tf 72 650 Td (Total due) Tj ET Q\n",
+    },
+  ]);
   const [outcome] = await alignDocument(bytes, [deleting("due")]);
   assert.equal(outcome.reason, undefined);
   const alignment = outcome.alignment;
@@ -57,12 +88,15 @@ test("a real page aligns into groups with their items, geometry and page text", 
   assert.equal(alignment.pageText, "Hello World Total due");
   const [hello, total] = alignment.groups;
   assert.deepEqual([hello.showOperations.length, hello.start, hello.end], [3, 0, 11]);
-  assert.deepEqual([total.text, total.start, total.end, total.x, total.y, total.fontSize], ["Total due", 12, 21, 72, 650, 10]);
+  assert.deepEqual(
+    [total.text, total.start, total.end, total.x, total.y, total.fontSize],
+    ["Total due", 12, 21, 72, 650, 10],
+  );
   assert.deepEqual(total.measurementProfile, { horizontalScale: 80, charSpacing: 0.5, wordSpacing: 0, calibration: 1 });
   // Width from the first item's start to the last item's end, along the line.
   assert.ok(total.width > 20 && Math.abs(total.x + total.width - total.endX) < 1e-6);
   const half = resolveTextSpanGeometry(total, 0, 4);
-  assert.ok(Math.abs(half.endX - (total.x + total.width * 4 / 9)) < 1e-9);
+  assert.ok(Math.abs(half.endX - (total.x + (total.width * 4) / 9)) < 1e-9);
 });
 
 test("a TJ gap that pdf.js reads as a space stands in the aligned text as whitespace no code draws", async () => {
@@ -73,8 +107,10 @@ test("a TJ gap that pdf.js reads as a space stands in the aligned text as whites
   assert.ok(alignment);
   assert.equal(alignment.pageText, "Total due");
   const [group] = alignment.groups;
-  assert.deepEqual([group.text, group.start, group.end, group.inferredWhitespace],
-    ["Totaldue", 0, 9, [{ offset: 5, character: " " }]]);
+  assert.deepEqual(
+    [group.text, group.start, group.end, group.inferredWhitespace],
+    ["Totaldue", 0, 9, [{ offset: 5, character: " " }]],
+  );
   // The occurrence is expressed in the group's own text, the space in no code.
   const { occurrences } = collectAlignedOccurrences([alignment], [deleting("al du")]);
   assert.deepEqual(occurrences[0].spans, [{ groupIndex: 0, localStart: 3, localEnd: 7 }]);
@@ -84,8 +120,11 @@ test("a TJ gap that pdf.js reads as a space stands in the aligned text as whites
 
 test("a space the show text draws but the items lack makes the counts disagree, so the page is refused", () => {
   const refused = alignPageText(1, linesOf("Totaldue"), walkOf("Total due"), [deleting("Total due")]);
-  assert.deepEqual(refused, { reason: "Page 1 is unsupported: requested text \"Total due\" appears 0 time(s) in the"
-    + " page text but 1 time(s) in the aligned text." });
+  assert.deepEqual(refused, {
+    reason:
+      'Page 1 is unsupported: requested text "Total due" appears 0 time(s) in the' +
+      " page text but 1 time(s) in the aligned text.",
+  });
 });
 
 // The page counts occurrences in its items' text; the engine in the aligned
@@ -123,8 +162,9 @@ test("pages without requested text need no alignment when theirs fails or skips;
   const failing = walkOf("Quarterly report", "Revenue grow");
   assert.deepEqual(alignPageText(1, items, failing, [deleting("absent")]), {});
   assert.deepEqual(alignPageText(1, items, failing, [deleting("report")]), {
-    reason: "Page 1 is unsupported: zez-aduz text rewrite could not align text near show op 2 (\"Revenue grow\")"
-      + " and text item 2 (\"Revenue grew\").",
+    reason:
+      'Page 1 is unsupported: zez-aduz text rewrite could not align text near show op 2 ("Revenue grow")' +
+      ' and text item 2 ("Revenue grew").',
   });
   assert.deepEqual(alignPageText(1, [], walkOf(), [deleting("x")]), {});
 });
@@ -135,12 +175,18 @@ test("a harmless resynchronisation is a warning; one that touches requested text
   const harmless = alignPageText(1, items, walk, [deleting("revenue")]);
   assert.equal(harmless.reason, undefined);
   assert.equal(harmless.alignment?.pageText, "Quarterly report Revenue grew Costs fell");
-  assert.equal(harmless.warning, "Page 1: zez-aduz text rewrite skipped 2 show operation(s) and 1 text item(s) that"
-    + " could not be aligned and contain no requested text.");
+  assert.equal(
+    harmless.warning,
+    "Page 1: zez-aduz text rewrite skipped 2 show operation(s) and 1 text item(s) that" +
+      " could not be aligned and contain no requested text.",
+  );
   const touching = alignPageText(1, items, walk, [deleting("page 3")]);
-  assert.equal(touching.reason, "Page 1 is unsupported: zez-aduz text rewrite could not align text near show op 1"
-    + " (\"Page\") and text item 1 (\"Quarterly report\"). (requested text \"page 3\" is inside text that could not"
-    + " be aligned (\"Page 3\").)");
+  assert.equal(
+    touching.reason,
+    "Page 1 is unsupported: zez-aduz text rewrite could not align text near show op 1" +
+      ' ("Page") and text item 1 ("Quarterly report"). (requested text "page 3" is inside text that could not' +
+      ' be aligned ("Page 3").)',
+  );
 });
 
 test("unsafe resynchronisation is explained by skipped items, skipped show runs, then differing counts", () => {
@@ -148,12 +194,16 @@ test("unsafe resynchronisation is explained by skipped items, skipped show runs,
   const shows = [{ text: "Del" }, { text: "ta" }, { text: "Alpha" }];
   const explain = (matches: TextRewriteMatch[], alignedText = "Alpha Beta Gamma") =>
     explainUnsafeResyncedAlignment(items, shows, [1], [0, 1], alignedText, matches);
-  assert.equal(explain([deleting("eta")]), "requested text \"eta\" is inside text that could not be aligned (\"Beta\").");
-  assert.equal(explain([deleting("DELTA")]), "requested text \"DELTA\" is drawn by show operations that could not be"
-    + " aligned.");
+  assert.equal(explain([deleting("eta")]), 'requested text "eta" is inside text that could not be aligned ("Beta").');
+  assert.equal(
+    explain([deleting("DELTA")]),
+    'requested text "DELTA" is drawn by show operations that could not be' + " aligned.",
+  );
   assert.equal(explain([{ ...deleting("DELTA"), caseSensitive: true }]), undefined);
-  assert.equal(explain([deleting("Gamma")], "Alpha Gamma Gamma"), "requested text \"Gamma\" appears 1 time(s) in the"
-    + " page text but 2 time(s) in the aligned text.");
+  assert.equal(
+    explain([deleting("Gamma")], "Alpha Gamma Gamma"),
+    'requested text "Gamma" appears 1 time(s) in the' + " page text but 2 time(s) in the aligned text.",
+  );
   assert.equal(explain([deleting("Alpha")]), undefined);
   // Show operations that are skipped apart from each other are not joined.
   assert.equal(explainUnsafeResyncedAlignment(items, shows, [], [0, 2], "", [deleting("delalpha")]), undefined);

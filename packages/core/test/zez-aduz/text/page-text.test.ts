@@ -3,13 +3,31 @@ import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import ts from "typescript";
 import {
-  analyzeTextLineContinuity, appendSourceTextItems, buildPageTextFromSourceItems, countTextOccurrences, findTextOccurrences,
-  fontSizeFromTransform, needsSyntheticSpace, pageContainsAnyRequestedMatch, type SourceTextItem,
+  analyzeTextLineContinuity,
+  appendSourceTextItems,
+  buildPageTextFromSourceItems,
+  countTextOccurrences,
+  findTextOccurrences,
+  fontSizeFromTransform,
+  needsSyntheticSpace,
+  pageContainsAnyRequestedMatch,
+  type SourceTextItem,
 } from "../../../src/zez-aduz/text/page-text";
 
 /** A horizontal item on the baseline `y`, advancing `width` points from `x`. */
 function item(text: string, x: number, width: number, options: Partial<SourceTextItem> = {}): SourceTextItem {
-  const base = { page: 1, text, start: 0, end: text.length, x, y: 700, width, fontSize: 12, directionX: 1, directionY: 0 };
+  const base = {
+    page: 1,
+    text,
+    start: 0,
+    end: text.length,
+    x,
+    y: 700,
+    width,
+    fontSize: 12,
+    directionX: 1,
+    directionY: 0,
+  };
   const merged = { ...base, ...options };
   return { ...merged, endX: merged.x + merged.directionX * width, endY: merged.y + merged.directionY * width };
 }
@@ -26,8 +44,13 @@ function placeAll(items: SourceTextItem[]): SourceTextItem[] {
 }
 
 test("a synthetic space is counted past a gap of more than a fifth of the font size, across lines and pages", () => {
-  const cases: { name: string; second: Partial<SourceTextItem> & { x: number }; first?: string; text?: string;
-    offsets: [number, number] }[] = [
+  const cases: {
+    name: string;
+    second: Partial<SourceTextItem> & { x: number };
+    first?: string;
+    text?: string;
+    offsets: [number, number];
+  }[] = [
     { name: "gap 3 pt at 12 pt", second: { x: 53 }, offsets: [6, 11] },
     { name: "gap 2 pt at 12 pt", second: { x: 52 }, offsets: [5, 10] },
     { name: "next line", second: { x: 20, y: 686 }, offsets: [6, 11] },
@@ -78,7 +101,10 @@ function naiveOccurrences(text: string, needle: string): number[] {
 }
 
 test("occurrences are literal, non-overlapping from the left, and agree with a plain search", () => {
-  assert.deepEqual(findTextOccurrences("aaaa", { text: "aa" }), [{ start: 0, end: 2 }, { start: 2, end: 4 }]);
+  assert.deepEqual(findTextOccurrences("aaaa", { text: "aa" }), [
+    { start: 0, end: 2 },
+    { start: 2, end: 4 },
+  ]);
   assert.deepEqual(findTextOccurrences("a.c abc", { text: "a.c" }), [{ start: 0, end: 3 }]);
   assert.deepEqual(findTextOccurrences("abc", { text: "" }), []);
   let seed = 7;
@@ -110,8 +136,9 @@ test("case is ignored one character at a time, so offsets stay those of the orig
 });
 
 test("a page's items spell its text with their gaps filled; requested text is found in it", () => {
-  const items = placeAll([item("Total", 20, 30), item("due", 60, 20), item("now", 20, 30, { y: 680 })])
-    .map((placed) => ({ ...placed, start: placed.start + 40, end: placed.end + 40 }));
+  const items = placeAll([item("Total", 20, 30), item("due", 60, 20), item("now", 20, 30, { y: 680 })]).map(
+    (placed) => ({ ...placed, start: placed.start + 40, end: placed.end + 40 }),
+  );
   assert.equal(buildPageTextFromSourceItems(items), "Total due now");
   assert.equal(pageContainsAnyRequestedMatch(items, [{ text: "missing" }, { text: "DUE NOW" }]), true);
   assert.equal(pageContainsAnyRequestedMatch(items, [{ text: "duenow" }]), false);
@@ -121,19 +148,30 @@ test("a page's items spell its text with their gaps filled; requested text is fo
 test("text content is placed page after page; marked content and empty items are passed over", () => {
   const items: SourceTextItem[] = [];
   const styles = { f1: { fontFamily: "serif" } };
-  appendSourceTextItems(items, 1, { styles, items: [
-    { str: "Hello", transform: [12, 0, 0, 12, 20, 700], width: 30, height: 12, fontName: "f1" },
-    { type: "beginMarkedContent", id: "" },
-    { str: "", transform: [12, 0, 0, 12, 50, 700], width: 0, height: 12, fontName: "f1" },
-    { str: "World", transform: [12, 0, 0, 12, 52, 700], width: 30, height: 12, fontName: "f1" },
-  ] });
+  appendSourceTextItems(items, 1, {
+    styles,
+    items: [
+      { str: "Hello", transform: [12, 0, 0, 12, 20, 700], width: 30, height: 12, fontName: "f1" },
+      { type: "beginMarkedContent", id: "" },
+      { str: "", transform: [12, 0, 0, 12, 50, 700], width: 0, height: 12, fontName: "f1" },
+      { str: "World", transform: [12, 0, 0, 12, 52, 700], width: 30, height: 12, fontName: "f1" },
+    ],
+  });
   appendSourceTextItems(items, 2, { items: [{ str: "Next", transform: [0, 10, -10, 0, 300, 100], width: 20 }] });
-  assert.deepEqual(items.map(({ page, text, start, end }) => [page, text, start, end]),
-    [[1, "Hello", 0, 5], [1, "World", 5, 10], [2, "Next", 11, 15]]);
+  assert.deepEqual(
+    items.map(({ page, text, start, end }) => [page, text, start, end]),
+    [
+      [1, "Hello", 0, 5],
+      [1, "World", 5, 10],
+      [2, "Next", 11, 15],
+    ],
+  );
   assert.equal(items[0].fontFamily, "serif");
   const turned = items[2];
-  assert.deepEqual([turned.fontSize, turned.directionX, turned.directionY, turned.endX, turned.endY, turned.fontFamily],
-    [10, 0, 1, 300, 120, undefined]);
+  assert.deepEqual(
+    [turned.fontSize, turned.directionX, turned.directionY, turned.endX, turned.endY, turned.fontFamily],
+    [10, 0, 1, 300, 120, undefined],
+  );
 });
 
 test("the page-text module imports nothing, so the editor page bundles it without the PDF libraries", () => {

@@ -2,7 +2,10 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { visualToLogicalOrder } from "../../../src/zez-aduz/text/logical-order";
 import {
-  ALIGNMENT_RESYNC_WINDOW, type AlignableShowOperation, alignTextShowOperationsToItems, tryAlignTextGroup,
+  ALIGNMENT_RESYNC_WINDOW,
+  type AlignableShowOperation,
+  alignTextShowOperationsToItems,
+  tryAlignTextGroup,
 } from "../../../src/zez-aduz/text/text-alignment";
 
 const LOGICAL_ORDER_CODEC = { rtlLogicalOrder: true };
@@ -11,10 +14,24 @@ const shows = (...texts: string[]): AlignableShowOperation[] => texts.map((text)
 const items = (...texts: string[]) => texts.map((text) => ({ text }));
 
 test("runs group show operations and items whose texts agree once whitespace is ignored", () => {
-  const aligned = alignTextShowOperationsToItems(shows("Hel", "lo W", "orld", "Next"), items("Hello", "World", "Ne", "xt"));
+  const aligned = alignTextShowOperationsToItems(
+    shows("Hel", "lo W", "orld", "Next"),
+    items("Hello", "World", "Ne", "xt"),
+  );
   assert.ok(aligned.ok);
-  assert.deepEqual(aligned.groups.map(({ showStart, showEnd, itemStart, itemEnd, text }) =>
-    [showStart, showEnd, itemStart, itemEnd, text]), [[0, 3, 0, 2, "Hello World"], [3, 4, 2, 4, "Next"]]);
+  assert.deepEqual(
+    aligned.groups.map(({ showStart, showEnd, itemStart, itemEnd, text }) => [
+      showStart,
+      showEnd,
+      itemStart,
+      itemEnd,
+      text,
+    ]),
+    [
+      [0, 3, 0, 2, "Hello World"],
+      [3, 4, 2, 4, "Next"],
+    ],
+  );
   assert.deepEqual([aligned.skippedShowIndexes, aligned.skippedItemIndexes, aligned.resyncReason], [[], [], undefined]);
 });
 
@@ -35,20 +52,26 @@ test("one undecodable glyph against one item is accepted unverified; anything lo
   const failed = alignTextShowOperationsToItems(shows("Total", "Sum"), items("Total", "Sun"));
   assert.deepEqual(failed, {
     ok: false,
-    reason: "zez-aduz text rewrite could not align text near show op 2 (\"Sum\") and text item 2 (\"Sun\").",
+    reason: 'zez-aduz text rewrite could not align text near show op 2 ("Sum") and text item 2 ("Sun").',
   });
 });
 
 test("resynchronisation skips a page number drawn elsewhere and reports what it skipped", () => {
   const body = ["First line", "second line", "third line"];
-  const aligned = alignTextShowOperationsToItems(shows("Page", "7", ...body), items(...body, "Page 7"),
-    { allowResync: true });
+  const aligned = alignTextShowOperationsToItems(shows("Page", "7", ...body), items(...body, "Page 7"), {
+    allowResync: true,
+  });
   assert.ok(aligned.ok);
   assert.deepEqual(aligned.skippedShowIndexes, [0, 1]);
   assert.deepEqual(aligned.skippedItemIndexes, [3]);
-  assert.equal(aligned.resyncReason,
-    "zez-aduz text rewrite could not align text near show op 1 (\"Page\") and text item 1 (\"First line\").");
-  assert.deepEqual(aligned.groups.map((group) => group.text), body);
+  assert.equal(
+    aligned.resyncReason,
+    'zez-aduz text rewrite could not align text near show op 1 ("Page") and text item 1 ("First line").',
+  );
+  assert.deepEqual(
+    aligned.groups.map((group) => group.text),
+    body,
+  );
   // Without resynchronisation the same page fails with the first failure.
   const strict = alignTextShowOperationsToItems(shows("Page", "7", ...body), items(...body, "Page 7"));
   assert.equal(strict.ok, false);
@@ -57,16 +80,19 @@ test("resynchronisation skips a page number drawn elsewhere and reports what it 
 test("resynchronisation looks at most a window ahead and needs a trusted anchor", () => {
   const body = ["Anchor text one", "Anchor text two"];
   const noise = (count: number) => Array.from({ length: count }, (_, index) => `n${index}`);
-  const within = alignTextShowOperationsToItems(shows(...noise(ALIGNMENT_RESYNC_WINDOW), ...body), items(...body),
-    { allowResync: true });
+  const within = alignTextShowOperationsToItems(shows(...noise(ALIGNMENT_RESYNC_WINDOW), ...body), items(...body), {
+    allowResync: true,
+  });
   assert.ok(within.ok);
   assert.equal(within.skippedShowIndexes.length, ALIGNMENT_RESYNC_WINDOW);
-  const beyond = alignTextShowOperationsToItems(shows(...noise(ALIGNMENT_RESYNC_WINDOW + 1), ...body), items(...body),
-    { allowResync: true });
+  const beyond = alignTextShowOperationsToItems(shows(...noise(ALIGNMENT_RESYNC_WINDOW + 1), ...body), items(...body), {
+    allowResync: true,
+  });
   assert.equal(beyond.ok, false);
   // An anchor of three characters is too short to restart on.
-  const short = alignTextShowOperationsToItems(shows("zz", "abc", "Second run"), items("abc", "Second run"),
-    { allowResync: true });
+  const short = alignTextShowOperationsToItems(shows("zz", "abc", "Second run"), items("abc", "Second run"), {
+    allowResync: true,
+  });
   assert.ok(short.ok);
   assert.deepEqual([short.skippedShowIndexes, short.groups.map((group) => group.text)], [[0, 1], ["Second run"]]);
 });
@@ -77,10 +103,13 @@ test("leftovers at the end: whitespace passes, a window's worth is skipped with 
   const extra = alignTextShowOperationsToItems(shows("Done"), items("Done", "footer"), { allowResync: true });
   assert.ok(extra.ok);
   assert.deepEqual(extra.skippedItemIndexes, [1]);
-  assert.equal(extra.resyncReason,
-    "zez-aduz text rewrite exhausted alignment early: matched 1/1 show operations and 1/2 text items.");
+  assert.equal(
+    extra.resyncReason,
+    "zez-aduz text rewrite exhausted alignment early: matched 1/1 show operations and 1/2 text items.",
+  );
   assert.deepEqual(alignTextShowOperationsToItems(shows("Done"), items("Done", "footer")), {
-    ok: false, reason: "zez-aduz text rewrite exhausted alignment early: matched 1/1 show operations and 1/2 text items.",
+    ok: false,
+    reason: "zez-aduz text rewrite exhausted alignment early: matched 1/1 show operations and 1/2 text items.",
   });
 });
 
@@ -106,7 +135,8 @@ test("a line drawn glyph by glyph aligns in linear time; a page past the compari
   assert.deepEqual([aligned.groups.length, aligned.groups[0].showEnd], [1, line.length - 1]);
   assert.ok(performance.now() - started < 2000);
   assert.deepEqual(alignTextShowOperationsToItems(glyphs, items(line), { maxWork: 10_000 }), {
-    ok: false, reason: "zez-aduz text rewrite stopped aligning this page after 10000 character comparisons.",
+    ok: false,
+    reason: "zez-aduz text rewrite stopped aligning this page after 10000 character comparisons.",
   });
 });
 

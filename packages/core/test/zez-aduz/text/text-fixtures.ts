@@ -5,16 +5,28 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import fontkit from "@pdf-lib/fontkit";
-import { createPdfJsDocumentOpener, type PdfJsDocumentOpener, type PdfJsModule } from "../../../src/zez-aduz/document/pdfjs-opener";
 import {
-  PDFDocument, PDFName, type PDFContext, type PDFDict, type PDFObject, type PDFRef,
+  createPdfJsDocumentOpener,
+  type PdfJsDocumentOpener,
+  type PdfJsModule,
+} from "../../../src/zez-aduz/document/pdfjs-opener";
+import {
+  PDFDocument,
+  PDFName,
+  type PDFContext,
+  type PDFDict,
+  type PDFObject,
+  type PDFRef,
 } from "../../../src/zez-aduz/streams/pdf-library";
 import { runTool, withTempPdf } from "../support";
 
-const STANDARD_FONTS = fileURLToPath(new URL("../../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url));
+const STANDARD_FONTS = fileURLToPath(
+  new URL("../../../../../node_modules/pdfjs-dist/standard_fonts/", import.meta.url),
+);
 
 const nodeOpener = createPdfJsDocumentOpener(
-  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule);
+  async () => (await import("pdfjs-dist/legacy/build/pdf.mjs")) as unknown as PdfJsModule,
+);
 
 /** The engines' opener under Node: pdf.js's legacy build with its standard fonts. */
 export const openInNode: PdfJsDocumentOpener = (data, options = {}) =>
@@ -40,13 +52,21 @@ export interface FixturePage {
  * every page's resources hold Helvetica as /F1 (and `extraFonts`) and every form as an
  * XObject under its name. Saved without object streams and answered as bytes.
  */
-export async function buildTextPdf(pages: FixturePage[], forms: Record<string, FixtureForm> = {},
-  extraFonts: (context: PDFContext) => Record<string, PDFObject> = () => ({})): Promise<Uint8Array> {
+export async function buildTextPdf(
+  pages: FixturePage[],
+  forms: Record<string, FixtureForm> = {},
+  extraFonts: (context: PDFContext) => Record<string, PDFObject> = () => ({}),
+): Promise<Uint8Array> {
   const pdfDoc = await PDFDocument.create();
   const context = pdfDoc.context;
-  const font = context.register(context.obj({
-    Type: "Font", Subtype: "Type1", BaseFont: "Helvetica", Encoding: "WinAnsiEncoding",
-  }));
+  const font = context.register(
+    context.obj({
+      Type: "Font",
+      Subtype: "Type1",
+      BaseFont: "Helvetica",
+      Encoding: "WinAnsiEncoding",
+    }),
+  );
   const fontEntries = { F1: font, ...extraFonts(context) };
   const formRefs: Record<string, PDFRef> = {};
   for (const name of Object.keys(forms)) formRefs[name] = context.nextRef();
@@ -57,7 +77,9 @@ export async function buildTextPdf(pages: FixturePage[], forms: Record<string, F
   };
   for (const [name, form] of Object.entries(forms)) {
     const dict = {
-      Type: "XObject", Subtype: "Form", BBox: [0, 0, 612, 792],
+      Type: "XObject",
+      Subtype: "Form",
+      BBox: [0, 0, 612, 792],
       Resources: { Font: fontEntries, XObject: xObjects(form.draws ?? []) },
     };
     const stream = form.rawStream
@@ -88,8 +110,9 @@ export function textLine(x: number, y: number, text: string, size = 12): string 
 
 /** `pdftotext -raw` of one page, whitespace runs collapsed to one space. */
 export function pdftotextPage(bytes: Uint8Array, page: number): string {
-  const text = withTempPdf(bytes, (path) => runTool("pdftotext",
-    ["-raw", "-f", String(page), "-l", String(page), "-enc", "UTF-8", path, "-"]));
+  const text = withTempPdf(bytes, (path) =>
+    runTool("pdftotext", ["-raw", "-f", String(page), "-l", String(page), "-enc", "UTF-8", path, "-"]),
+  );
   return Buffer.from(text, "latin1").toString("utf8").replace(/\s+/gu, " ").trim();
 }
 
@@ -118,10 +141,19 @@ export async function identityHLinesPdf(lines: string[]): Promise<Uint8Array> {
   // Drawing every character once puts all of them into the ToUnicode map.
   page.drawText(Array.from(new Set(lines.join(""))).join(""), { x: 20, y: 20, size: 1, font });
   const fonts = page.node.Resources()?.lookup(PDFName.of("Font")) as PDFDict;
-  const fontKey = fonts.keys().find((key) => fonts.get(key) === font.ref)?.decodeText();
+  const fontKey = fonts
+    .keys()
+    .find((key) => fonts.get(key) === font.ref)
+    ?.decodeText();
   const shows = lines.map((line, index) => {
-    const glyphs = Array.from(line).map((character) =>
-      program.glyphForCodePoint(character.codePointAt(0) ?? 0).id.toString(16).padStart(4, "0")).join("");
+    const glyphs = Array.from(line)
+      .map((character) =>
+        program
+          .glyphForCodePoint(character.codePointAt(0) ?? 0)
+          .id.toString(16)
+          .padStart(4, "0"),
+      )
+      .join("");
     return `BT /${fontKey} 20 Tf 20 ${250 - 30 * index} Td <${glyphs}> Tj ET`;
   });
   page.node.set(PDFName.of("Contents"), pdfDoc.context.register(pdfDoc.context.flateStream(shows.join("\n"))));

@@ -16,21 +16,40 @@ const pagesField = (step, label = "Apply to Pages") => group(label, textField(st
 function replaceChips(step) {
   const headers = window.automationCSVData?.headers ?? [];
   if (headers.length === 0) return null;
-  return h("div", { className: "variable-chips" }, headers.map((column) => button(`{{${column}}}`, {
-    className: "variable-chip",
-    on: { click: () => {
-      if (typeof window.insertReplaceVariable === "function") window.insertReplaceVariable(step.id, column);
-      else updateStep(step.id, { replace: `${findStep(step.id)?.config.replace ?? ""}{{${column}}}` });
-      refreshPanel(step.id);
-    } },
-  })));
+  return h(
+    "div",
+    { className: "variable-chips" },
+    headers.map((column) =>
+      button(`{{${column}}}`, {
+        className: "variable-chip",
+        on: {
+          click: () => {
+            if (typeof window.insertReplaceVariable === "function") window.insertReplaceVariable(step.id, column);
+            else updateStep(step.id, { replace: `${findStep(step.id)?.config.replace ?? ""}{{${column}}}` });
+            refreshPanel(step.id);
+          },
+        },
+      }),
+    ),
+  );
 }
 
 function searchReplace(step) {
   return [
     group("Find", textField(step, "search", { placeholder: "Text to find" })),
     group("Replace With", [textField(step, "replace", { placeholder: "Replacement text" }), replaceChips(step)]),
-    group("Replace", selectField(step, "replaceMode", [["all", "All occurrences"], ["first", "First only"]], { fallback: "all" })),
+    group(
+      "Replace",
+      selectField(
+        step,
+        "replaceMode",
+        [
+          ["all", "All occurrences"],
+          ["first", "First only"],
+        ],
+        { fallback: "all" },
+      ),
+    ),
     checkField(step, "caseSensitive", { label: "Case sensitive" }),
   ];
 }
@@ -44,11 +63,25 @@ function split(step) {
   const method = step.config.method ?? "single";
   const fallback = splitPattern();
   return [
-    group("Split Method", selectField(step, "method", [["single", "Into Single Pages"], ["interval", "Every N Pages"],
-      ["ranges", "Custom Ranges"]], { fallback: "single", onChange: () => refreshPanel(step.id) })),
+    group(
+      "Split Method",
+      selectField(
+        step,
+        "method",
+        [
+          ["single", "Into Single Pages"],
+          ["interval", "Every N Pages"],
+          ["ranges", "Custom Ranges"],
+        ],
+        { fallback: "single", onChange: () => refreshPanel(step.id) },
+      ),
+    ),
     method === "interval" ? group("Pages per File", numberField(step, "interval", { fallback: 1, min: 1 })) : null,
     method === "ranges"
-      ? group("Page Ranges", [textField(step, "ranges", { placeholder: "1-3, 4-6, 7-10" }), hint("Separate ranges with commas")])
+      ? group("Page Ranges", [
+          textField(step, "ranges", { placeholder: "1-3, 4-6, 7-10" }),
+          hint("Separate ranges with commas"),
+        ])
       : null,
     group("Output Filename", [
       textField(step, "filenamePattern", { fallback, placeholder: fallback }),
@@ -60,7 +93,10 @@ function split(step) {
 function ocr(step) {
   return [
     group("OCR Options", [
-      checkField(step, "addTextLayer", { label: "Add searchable text layer", checked: step.config.addTextLayer !== false }),
+      checkField(step, "addTextLayer", {
+        label: "Add searchable text layer",
+        checked: step.config.addTextLayer !== false,
+      }),
       checkField(step, "copyText", { label: "Copy text to output" }),
     ]),
     pagesField(step),
@@ -91,15 +127,42 @@ async function chooseCertificate(step, input) {
 
 function digitalSign(step) {
   const custom = step.config.certType === "custom";
-  const [select, input] = fileButton("Select", { accept: ".p12,.pfx", onFiles: (chosen) => chooseCertificate(step, chosen) });
+  const [select, input] = fileButton("Select", {
+    accept: ".p12,.pfx",
+    onFiles: (chosen) => chooseCertificate(step, chosen),
+  });
   return [
-    group("Certificate", selectField(step, "certType", [["quillspan", "Quillspan Certificate (Default)"], ["custom", "Custom Certificate"]],
-      { fallback: "quillspan", onChange: () => refreshPanel(step.id) })),
-    custom ? group("Certificate File (.p12/.pfx)", row([
-      h("span", { className: "config-file-name", text: step.config.certFilename || "No file selected" }), select, input,
-    ])) : null,
-    custom ? group("Certificate Password", textField(step, "certPassword", { type: "password", placeholder: "Enter password" })) : null,
-    custom ? null : hint("Documents will be signed with Quillspan's certificate to prove authenticity and detect tampering."),
+    group(
+      "Certificate",
+      selectField(
+        step,
+        "certType",
+        [
+          ["quillspan", "Quillspan Certificate (Default)"],
+          ["custom", "Custom Certificate"],
+        ],
+        { fallback: "quillspan", onChange: () => refreshPanel(step.id) },
+      ),
+    ),
+    custom
+      ? group(
+          "Certificate File (.p12/.pfx)",
+          row([
+            h("span", { className: "config-file-name", text: step.config.certFilename || "No file selected" }),
+            select,
+            input,
+          ]),
+        )
+      : null,
+    custom
+      ? group(
+          "Certificate Password",
+          textField(step, "certPassword", { type: "password", placeholder: "Enter password" }),
+        )
+      : null,
+    custom
+      ? null
+      : hint("Documents will be signed with Quillspan's certificate to prove authenticity and detect tampering."),
     group("Reason (optional)", textField(step, "reason", { placeholder: "e.g., Approved" })),
     group("Location (optional)", textField(step, "location", { placeholder: "e.g., New York, NY" })),
   ];
@@ -107,9 +170,26 @@ function digitalSign(step) {
 
 export const DOCUMENT_PANELS = Object.freeze({
   flatten: () => [hint("Flattening bakes all form fields and annotations into the PDF, making them non-editable.")],
-  compress: (step) => [group("Compression Level", selectField(step, "level", [["none", "None"], ["low", "Low"],
-    ["medium", "Medium"], ["high", "High"], ["maximum", "Maximum"]], { fallback: "medium" }))],
-  password: (step) => [group("Password", textField(step, "password", { type: "password", placeholder: "Enter password" }))],
+  compress: (step) => [
+    group(
+      "Compression Level",
+      selectField(
+        step,
+        "level",
+        [
+          ["none", "None"],
+          ["low", "Low"],
+          ["medium", "Medium"],
+          ["high", "High"],
+          ["maximum", "Maximum"],
+        ],
+        { fallback: "medium" },
+      ),
+    ),
+  ],
+  password: (step) => [
+    group("Password", textField(step, "password", { type: "password", placeholder: "Enter password" })),
+  ],
   metadata: (step) => [
     group("Title", textField(step, "title")),
     group("Author", textField(step, "author")),
@@ -120,8 +200,34 @@ export const DOCUMENT_PANELS = Object.freeze({
   split,
   ocr,
   "digital-sign": digitalSign,
-  "extract-tables": (step) => [pagesField(step, "Pages"),
-    group("Output Format", selectField(step, "format", [["csv", "CSV"], ["json", "JSON"]], { fallback: "csv" }))],
-  "extract-images": (step) => [pagesField(step, "Pages"),
-    group("Image Format", selectField(step, "format", [["png", "PNG"], ["jpg", "JPEG"]], { fallback: "png" }))],
+  "extract-tables": (step) => [
+    pagesField(step, "Pages"),
+    group(
+      "Output Format",
+      selectField(
+        step,
+        "format",
+        [
+          ["csv", "CSV"],
+          ["json", "JSON"],
+        ],
+        { fallback: "csv" },
+      ),
+    ),
+  ],
+  "extract-images": (step) => [
+    pagesField(step, "Pages"),
+    group(
+      "Image Format",
+      selectField(
+        step,
+        "format",
+        [
+          ["png", "PNG"],
+          ["jpg", "JPEG"],
+        ],
+        { fallback: "png" },
+      ),
+    ),
+  ],
 });

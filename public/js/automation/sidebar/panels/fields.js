@@ -11,7 +11,10 @@ const orDefault = (value, fallback) => (value === undefined || value === null ? 
 
 /** A group with a small-capitals heading. */
 export function group(label, children) {
-  return h("div", { className: "config-group" }, [label ? h("div", { className: "config-label", text: label }) : null, children]);
+  return h("div", { className: "config-group" }, [
+    label ? h("div", { className: "config-label", text: label }) : null,
+    children,
+  ]);
 }
 
 /** A row of inline fields. */
@@ -25,7 +28,9 @@ export function hint(text, className = "config-hint") {
 }
 
 function labelled(label, input) {
-  return label ? h("label", { className: "config-field" }, [h("span", { className: "config-field-label", text: label }), input]) : input;
+  return label
+    ? h("label", { className: "config-field" }, [h("span", { className: "config-field-label", text: label }), input])
+    : input;
 }
 
 /** Reads an input's text as an integer; blank or not a number gives NaN. */
@@ -39,25 +44,36 @@ export function integerOf(text) {
  */
 export function numberField(step, key, { label, min, max, fallback, suffix, onChange, placeholder } = {}) {
   const input = h("input", {
-    type: "number", className: "config-input config-number", value: orDefault(step.config[key], fallback),
+    type: "number",
+    className: "config-input config-number",
+    value: orDefault(step.config[key], fallback),
     attrs: { min, max, placeholder },
-    on: { input: (event) => {
-      updateStep(step.id, { [key]: integerOf(event.target.value) });
-      onChange?.();
-    } },
+    on: {
+      input: (event) => {
+        updateStep(step.id, { [key]: integerOf(event.target.value) });
+        onChange?.();
+      },
+    },
   });
-  return labelled(label, suffix ? h("span", { className: "config-suffix-wrap" }, [input, h("span", { text: suffix })]) : input);
+  return labelled(
+    label,
+    suffix ? h("span", { className: "config-suffix-wrap" }, [input, h("span", { text: suffix })]) : input,
+  );
 }
 
 /** A text field for `key` of `step`; `type` "password" hides it. */
 export function textField(step, key, { label, placeholder, fallback = "", type = "text", onChange, className } = {}) {
   const input = h("input", {
-    type, className: `config-input${className ? ` ${className}` : ""}`, value: orDefault(step.config[key], fallback),
+    type,
+    className: `config-input${className ? ` ${className}` : ""}`,
+    value: orDefault(step.config[key], fallback),
     attrs: { placeholder, spellcheck: "false", autocomplete: type === "password" ? "new-password" : "off" },
-    on: { input: (event) => {
-      updateStep(step.id, { [key]: event.target.value });
-      onChange?.();
-    } },
+    on: {
+      input: (event) => {
+        updateStep(step.id, { [key]: event.target.value });
+        onChange?.();
+      },
+    },
   });
   return labelled(label, input);
 }
@@ -65,7 +81,9 @@ export function textField(step, key, { label, placeholder, fallback = "", type =
 /** A colour field for `key` of `step`. */
 export function colorField(step, key, { label, fallback } = {}) {
   const input = h("input", {
-    type: "color", className: "config-color", value: orDefault(step.config[key], fallback),
+    type: "color",
+    className: "config-color",
+    value: orDefault(step.config[key], fallback),
     on: { input: (event) => updateStep(step.id, { [key]: event.target.value }) },
   });
   return labelled(label, input);
@@ -77,13 +95,19 @@ export function colorField(step, key, { label, fallback } = {}) {
  */
 export function selectField(step, key, options, { label, fallback, parse = (value) => value, onChange } = {}) {
   const current = String(orDefault(step.config[key], fallback));
-  const select = h("select", {
-    className: "config-select",
-    on: { change: (event) => {
-      updateStep(step.id, { [key]: parse(event.target.value) });
-      onChange?.();
-    } },
-  }, options.map(([value, text]) => h("option", { value, text })));
+  const select = h(
+    "select",
+    {
+      className: "config-select",
+      on: {
+        change: (event) => {
+          updateStep(step.id, { [key]: parse(event.target.value) });
+          onChange?.();
+        },
+      },
+    },
+    options.map(([value, text]) => h("option", { value, text })),
+  );
   select.value = current;
   return labelled(label, select);
 }
@@ -92,10 +116,12 @@ export function selectField(step, key, options, { label, fallback, parse = (valu
 export function checkField(step, key, { label, fallback = false, checked, toValue = (on) => on, onChange } = {}) {
   const input = h("input", {
     type: "checkbox",
-    on: { change: (event) => {
-      updateStep(step.id, { [key]: toValue(event.target.checked) });
-      onChange?.();
-    } },
+    on: {
+      change: (event) => {
+        updateStep(step.id, { [key]: toValue(event.target.checked) });
+        onChange?.();
+      },
+    },
   });
   input.checked = checked ?? Boolean(orDefault(step.config[key], fallback));
   return h("label", { className: "config-check" }, [input, h("span", { text: label })]);
@@ -104,7 +130,10 @@ export function checkField(step, key, { label, fallback = false, checked, toValu
 /** A text area for `key` of `step`. */
 export function textArea(step, key, { placeholder, className = "config-textarea", onInput, onBlur, id } = {}) {
   return h("textarea", {
-    className, id, value: step.config[key] ?? "", attrs: { placeholder, spellcheck: "false" },
+    className,
+    id,
+    value: step.config[key] ?? "",
+    attrs: { placeholder, spellcheck: "false" },
     on: { input: (event) => onInput(event.target.value), ...(onBlur ? { blur: onBlur } : {}) },
   });
 }

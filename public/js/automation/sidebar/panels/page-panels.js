@@ -11,20 +11,33 @@ import { button, group, h, hint, numberField, row, selectField, textField } from
 
 const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
 
-const pagesField = (step, options = {}) => group(options.label ?? "Apply to Pages",
-  textField(step, "pages", { fallback: "all", placeholder: options.placeholder, onChange: options.onChange }));
+const pagesField = (step, options = {}) =>
+  group(
+    options.label ?? "Apply to Pages",
+    textField(step, "pages", { fallback: "all", placeholder: options.placeholder, onChange: options.onChange }),
+  );
 
 function opacitySlider(step) {
   const opacity = Number(orDefault(step.config.opacity, 0.3));
   const shown = h("span", { className: "config-live-value", text: `${Math.round(opacity * 100)}%` });
-  const slider = h("input", { type: "range", className: "config-range", value: opacity,
+  const slider = h("input", {
+    type: "range",
+    className: "config-range",
+    value: opacity,
     attrs: { min: "0.1", max: "1", step: "0.1" },
-    on: { input: (event) => {
-      const value = Number.parseFloat(event.target.value);
-      shown.textContent = `${Math.round(value * 100)}%`;
-      updateStep(step.id, { opacity: value });
-    } } });
-  return h("label", { className: "config-field" }, [h("span", { className: "config-field-label", text: "Opacity:" }), slider, shown]);
+    on: {
+      input: (event) => {
+        const value = Number.parseFloat(event.target.value);
+        shown.textContent = `${Math.round(value * 100)}%`;
+        updateStep(step.id, { opacity: value });
+      },
+    },
+  });
+  return h("label", { className: "config-field" }, [
+    h("span", { className: "config-field-label", text: "Opacity:" }),
+    slider,
+    shown,
+  ]);
 }
 
 function watermark(step) {
@@ -33,9 +46,17 @@ function watermark(step) {
     group("Style", [
       opacitySlider(step),
       row([numberField(step, "fontSize", { label: "Size:", fallback: 48, min: 12, max: 200 })]),
-      row([h("label", { className: "config-field" }, [h("span", { className: "config-field-label", text: "Color:" }),
-        h("input", { type: "color", className: "config-color", value: orDefault(step.config.color, "#888888"),
-          on: { input: (event) => updateStep(step.id, { color: event.target.value }) } })])]),
+      row([
+        h("label", { className: "config-field" }, [
+          h("span", { className: "config-field-label", text: "Color:" }),
+          h("input", {
+            type: "color",
+            className: "config-color",
+            value: orDefault(step.config.color, "#888888"),
+            on: { input: (event) => updateStep(step.id, { color: event.target.value }) },
+          }),
+        ]),
+      ]),
       row([numberField(step, "rotation", { label: "Rotation:", fallback: -45, min: -180, max: 180, suffix: "°" })]),
     ]),
     pagesField(step, { placeholder: "all, or 1,3,5 or 1-5" }),
@@ -44,11 +65,36 @@ function watermark(step) {
 
 function pageNumbers(step) {
   return [
-    group("Format", selectField(step, "format", [["Page {n} of {total}", "Page 1 of 10"], ["{n}", "1"],
-      ["{n} / {total}", "1 / 10"], ["- {n} -", "- 1 -"]], { fallback: "Page {n} of {total}" })),
-    group("Position", selectField(step, "position", [["bottom-center", "Bottom Center"], ["bottom-left", "Bottom Left"],
-      ["bottom-right", "Bottom Right"], ["top-center", "Top Center"], ["top-left", "Top Left"], ["top-right", "Top Right"]],
-    { fallback: "bottom-center" })),
+    group(
+      "Format",
+      selectField(
+        step,
+        "format",
+        [
+          ["Page {n} of {total}", "Page 1 of 10"],
+          ["{n}", "1"],
+          ["{n} / {total}", "1 / 10"],
+          ["- {n} -", "- 1 -"],
+        ],
+        { fallback: "Page {n} of {total}" },
+      ),
+    ),
+    group(
+      "Position",
+      selectField(
+        step,
+        "position",
+        [
+          ["bottom-center", "Bottom Center"],
+          ["bottom-left", "Bottom Left"],
+          ["bottom-right", "Bottom Right"],
+          ["top-center", "Top Center"],
+          ["top-left", "Top Left"],
+          ["top-right", "Top Right"],
+        ],
+        { fallback: "bottom-center" },
+      ),
+    ),
     group("Font Size", numberField(step, "fontSize", { fallback: 12, min: 8, max: 24 })),
     group("Start Number", numberField(step, "startNumber", { fallback: 1, min: 1 })),
     pagesField(step, { placeholder: "all, or 1,3,5" }),
@@ -57,8 +103,19 @@ function pageNumbers(step) {
 
 function rotate(step) {
   return [
-    group("Rotation", selectField(step, "degrees", [["90", "90° Clockwise"], ["180", "180°"], ["270", "90° Counter-clockwise"]],
-      { fallback: 90, parse: (value) => Number.parseInt(value, 10), onChange: updateRotationPreview })),
+    group(
+      "Rotation",
+      selectField(
+        step,
+        "degrees",
+        [
+          ["90", "90° Clockwise"],
+          ["180", "180°"],
+          ["270", "90° Counter-clockwise"],
+        ],
+        { fallback: 90, parse: (value) => Number.parseInt(value, 10), onChange: updateRotationPreview },
+      ),
+    ),
     pagesField(step, { onChange: updateRotationPreview }),
     button("Update Preview", { className: "config-btn", on: { click: updateRotationPreview } }),
     hint("Pages will rotate visually. Elements added will appear in rotated position."),
@@ -68,8 +125,10 @@ function rotate(step) {
 function crop(step) {
   const margin = (key, label) => numberField(step, key, { label, fallback: 0, min: 0 });
   return [
-    group("Crop Margins (pixels)", [row([margin("top", "Top:"), margin("bottom", "Bottom:")]),
-      row([margin("left", "Left:"), margin("right", "Right:")])]),
+    group("Crop Margins (pixels)", [
+      row([margin("top", "Top:"), margin("bottom", "Bottom:")]),
+      row([margin("left", "Left:"), margin("right", "Right:")]),
+    ]),
     pagesField(step),
   ];
 }
@@ -86,10 +145,12 @@ function deletePages(step) {
 }
 
 function reorderPages(step) {
-  return [group("New Page Order", [
-    textField(step, "newOrder", { placeholder: "e.g., 3,1,2,4,5" }),
-    hint("Enter page numbers in desired order"),
-  ])];
+  return [
+    group("New Page Order", [
+      textField(step, "newOrder", { placeholder: "e.g., 3,1,2,4,5" }),
+      hint("Enter page numbers in desired order"),
+    ]),
+  ];
 }
 
 // Added pages shift which pages the deletions remove, so the markers follow.
@@ -97,25 +158,58 @@ function addPage(step) {
   const position = orDefault(step.config.position, ADD_PAGE_DEFAULTS.position);
   const created = Number(step.config.pagesCreated) >= 1;
   return [
-    group("Position", selectField(step, "position", [["end", "At End"], ["start", "At Start"], ["after", "After Page..."]],
-      { fallback: "end", onChange: () => {
-        refreshPanel(step.id);
-        updateDeletePageMarkers();
-      } })),
+    group(
+      "Position",
+      selectField(
+        step,
+        "position",
+        [
+          ["end", "At End"],
+          ["start", "At Start"],
+          ["after", "After Page..."],
+        ],
+        {
+          fallback: "end",
+          onChange: () => {
+            refreshPanel(step.id);
+            updateDeletePageMarkers();
+          },
+        },
+      ),
+    ),
     position === "after"
-      ? group("After Page Number", numberField(step, "afterPage", { fallback: 1, min: 1, onChange: updateDeletePageMarkers }))
+      ? group(
+          "After Page Number",
+          numberField(step, "afterPage", { fallback: 1, min: 1, onChange: updateDeletePageMarkers }),
+        )
       : null,
-    group("Number of Pages to Add", numberField(step, "count", { fallback: 1, min: 1, max: MAX_PAGES_TO_ADD,
-      onChange: updateDeletePageMarkers })),
-    group("Page Size", selectField(step, "pageSize", [["same", "Same as Document"], ["letter", "Letter (8.5x11)"],
-      ["a4", "A4"], ["legal", "Legal"]], { fallback: "same" })),
+    group(
+      "Number of Pages to Add",
+      numberField(step, "count", { fallback: 1, min: 1, max: MAX_PAGES_TO_ADD, onChange: updateDeletePageMarkers }),
+    ),
+    group(
+      "Page Size",
+      selectField(
+        step,
+        "pageSize",
+        [
+          ["same", "Same as Document"],
+          ["letter", "Letter (8.5x11)"],
+          ["a4", "A4"],
+          ["legal", "Legal"],
+        ],
+        { fallback: "same" },
+      ),
+    ),
     created
       ? hint(`✓ ${step.config.pagesCreated} page(s) added to editor`, "config-hint config-success")
       : h("div", { className: "config-group" }, [
-        button("Create Page(s) Now", { className: "config-btn config-btn-primary",
-          on: { click: () => createAutomationPages(step.id) } }),
-        hint("Add page(s) to editor so you can add content to them"),
-      ]),
+          button("Create Page(s) Now", {
+            className: "config-btn config-btn-primary",
+            on: { click: () => createAutomationPages(step.id) },
+          }),
+          hint("Add page(s) to editor so you can add content to them"),
+        ]),
   ];
 }
 

@@ -27,16 +27,25 @@ function redrawAfterLeaving(event) {
     released.abort();
     setTimeout(renderWorkflowList, 0);
   };
-  for (const type of ["pointerup", "keyup"]) window.addEventListener(type, redraw, { capture: true, signal: released.signal });
+  for (const type of ["pointerup", "keyup"])
+    window.addEventListener(type, redraw, { capture: true, signal: released.signal });
 }
 
 function columnButtons(table) {
   if (!table?.headers?.length || !table.rows?.length) return null;
   return group("Place Variables on Page", [
-    h("div", { className: "variable-columns" }, table.headers.map((column) => button(column, {
-      className: "variable-column-btn", title: `{{${column}}}`, dataset: { column },
-      on: { mousedown: (event) => window.handleVariableMouseDown?.(event, column) },
-    }))),
+    h(
+      "div",
+      { className: "variable-columns" },
+      table.headers.map((column) =>
+        button(column, {
+          className: "variable-column-btn",
+          title: `{{${column}}}`,
+          dataset: { column },
+          on: { mousedown: (event) => window.handleVariableMouseDown?.(event, column) },
+        }),
+      ),
+    ),
     hint("Drag onto a page or click to drop at center"),
   ]);
 }
@@ -45,15 +54,24 @@ function columnButtons(table) {
 export function variablesPanel(step) {
   const table = window.automationCSVData;
   const [upload, input] = fileButton("Upload CSV", {
-    accept: ".csv,.tsv,.txt", onFiles: (chosen) => window.handleStepCSVUpload?.(step.id, chosen),
+    accept: ".csv,.tsv,.txt",
+    onFiles: (chosen) => window.handleStepCSVUpload?.(step.id, chosen),
   });
-  const status = h("div", { className: "csv-status", text: table?.headers?.length ? `✓ ${table.rows.length} rows` : "" });
+  const status = h("div", {
+    className: "csv-status",
+    text: table?.headers?.length ? `✓ ${table.rows.length} rows` : "",
+  });
   status.id = `csv-status-${step.id}`;
   if (table?.headers?.length) status.classList.add("success");
   return [
     group("CSV Data", [
-      textArea(step, "csvData", { placeholder: CSV_PLACEHOLDER, className: "config-textarea csv-input", id: `csv-input-${step.id}`,
-        onInput: (text) => onCSVInput(step, text), onBlur: redrawAfterLeaving }),
+      textArea(step, "csvData", {
+        placeholder: CSV_PLACEHOLDER,
+        className: "config-textarea csv-input",
+        id: `csv-input-${step.id}`,
+        onInput: (text) => onCSVInput(step, text),
+        onBlur: redrawAfterLeaving,
+      }),
       h("div", { className: "config-row" }, [upload, input]),
       status,
     ]),
