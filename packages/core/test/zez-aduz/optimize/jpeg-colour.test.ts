@@ -16,10 +16,20 @@ import { openInNode } from "../text/text-fixtures";
 import type { RgbaPageRender } from "../../../src/zez-aduz/optimize/page-raster";
 import { runTool, withTempPdf } from "../support";
 import { popplerPixels, renderWithMutool } from "./render-tools";
-// @ts-expect-error the fixture generator is plain JavaScript
-import { HEIGHT, JPEG_COLOUR_FIXTURES, patternSample, WIDTH } from "../../../../../tests/fixtures/optimize/make-jpeg-colour-fixtures.mjs";
+import {
+  HEIGHT,
+  JPEG_COLOUR_FIXTURES,
+  patternSample,
+  WIDTH,
+} from "../../../../../tests/fixtures/optimize/make-jpeg-colour-fixtures.mjs";
 
-interface Fixture { name: string; components: number; transform: number; inverted: boolean; colorSpace: string }
+interface Fixture {
+  name: string;
+  components: number;
+  transform: number;
+  inverted: boolean;
+  colorSpace: string;
+}
 
 const FIXTURES = JPEG_COLOUR_FIXTURES as Fixture[];
 const FOLDER = join(import.meta.dirname, "../../../../../tests/fixtures/optimize/jpeg-colour");
@@ -44,7 +54,8 @@ function meanAbsDiff(left: RgbaPageRender, right: Uint8Array, fromColumn = 0): n
   let counted = 0;
   for (let pixel = 0; pixel < left.width * left.height; pixel += 1) {
     if (pixel % left.width < fromColumn) continue;
-    for (let channel = 0; channel < 3; channel += 1) total += Math.abs(left.rgba[pixel * 4 + channel] - right[pixel * 4 + channel]);
+    for (let channel = 0; channel < 3; channel += 1)
+      total += Math.abs(left.rgba[pixel * 4 + channel] - right[pixel * 4 + channel]);
     counted += 3;
   }
   return total / counted;
@@ -52,13 +63,23 @@ function meanAbsDiff(left: RgbaPageRender, right: Uint8Array, fromColumn = 0): n
 
 function channelCorrelation(left: RgbaPageRender, right: RgbaPageRender, channel: number): number {
   const pixels = left.width * left.height;
-  let sumL = 0; let sumR = 0;
-  for (let pixel = 0; pixel < pixels; pixel += 1) { sumL += left.rgba[pixel * 4 + channel]; sumR += right.rgba[pixel * 4 + channel]; }
-  const meanL = sumL / pixels; const meanR = sumR / pixels;
-  let cov = 0; let varL = 0; let varR = 0;
+  let sumL = 0;
+  let sumR = 0;
   for (let pixel = 0; pixel < pixels; pixel += 1) {
-    const l = left.rgba[pixel * 4 + channel] - meanL; const r = right.rgba[pixel * 4 + channel] - meanR;
-    cov += l * r; varL += l * l; varR += r * r;
+    sumL += left.rgba[pixel * 4 + channel];
+    sumR += right.rgba[pixel * 4 + channel];
+  }
+  const meanL = sumL / pixels;
+  const meanR = sumR / pixels;
+  let cov = 0;
+  let varL = 0;
+  let varR = 0;
+  for (let pixel = 0; pixel < pixels; pixel += 1) {
+    const l = left.rgba[pixel * 4 + channel] - meanL;
+    const r = right.rgba[pixel * 4 + channel] - meanR;
+    cov += l * r;
+    varL += l * l;
+    varR += r * r;
   }
   return cov / Math.sqrt(varL * varR);
 }
@@ -68,8 +89,9 @@ function convertedPattern(): Uint8Array {
   const rgba = new Uint8Array(WIDTH * HEIGHT * 4);
   for (let y = 0; y < HEIGHT; y += 1) {
     for (let x = 0; x < WIDTH; x += 1) {
-      const [r, g, b] = convertCmykComponentsToRgb(...([0, 1, 2, 3].map((c) => patternSample(x, y, c) / 255) as
-        [number, number, number, number]));
+      const [r, g, b] = convertCmykComponentsToRgb(
+        ...([0, 1, 2, 3].map((c) => patternSample(x, y, c) / 255) as [number, number, number, number]),
+      );
       rgba.set([r, g, b, 255], (y * WIDTH + x) * 4);
     }
   }
@@ -98,13 +120,17 @@ describe("a JPEG keeps its colours through every level", () => {
           const after = await render(reader, output);
           for (let channel = 0; channel < 3; channel += 1) {
             const correlation = channelCorrelation(before, after, channel);
-            assert.ok(correlation >= MIN_CHANNEL_CORRELATION,
-              `${reader}: channel ${channel} of ${fixture.name} at ${level} correlates ${correlation.toFixed(3)} with the input's`);
+            assert.ok(
+              correlation >= MIN_CHANNEL_CORRELATION,
+              `${reader}: channel ${channel} of ${fixture.name} at ${level} correlates ${correlation.toFixed(3)} with the input's`,
+            );
           }
           // CMYK: against the samples through the optimizer's conversion; otherwise against the input's render.
           const difference = meanAbsDiff(after, fixture.components === 4 ? cmykTarget : before.rgba);
-          assert.ok(difference <= limitOf(fixture),
-            `${reader}: ${fixture.name} at ${level} differs by ${difference.toFixed(2)} (limit ${limitOf(fixture)})`);
+          assert.ok(
+            difference <= limitOf(fixture),
+            `${reader}: ${fixture.name} at ${level} differs by ${difference.toFixed(2)} (limit ${limitOf(fixture)})`,
+          );
         }
       });
     }
@@ -117,10 +143,18 @@ describe("redaction keeps a JPEG's colours outside the box", () => {
   for (const fixture of FIXTURES.filter((each) => !each.inverted)) {
     test(fixture.name, async () => {
       const input = new Uint8Array(readFileSync(join(FOLDER, `${fixture.name}.pdf`)));
-      const output = (await redactPdfRectanglesStructurallyWithPdfJs(input,
-        [{ page: 1, boxes: [{ x: 0, y: 0, width: 32, height: 32 }] }], openInNode)).bytes;
-      assert.equal(imageModel(output), fixture.components === 1 ? "gray 1 image" : "rgb 3 image",
-        `${fixture.name}: the image was not rewritten`);
+      const output = (
+        await redactPdfRectanglesStructurallyWithPdfJs(
+          input,
+          [{ page: 1, boxes: [{ x: 0, y: 0, width: 32, height: 32 }] }],
+          openInNode,
+        )
+      ).bytes;
+      assert.equal(
+        imageModel(output),
+        fixture.components === 1 ? "gray 1 image" : "rgb 3 image",
+        `${fixture.name}: the image was not rewritten`,
+      );
       const before = popplerPixels(input, 72);
       const after = popplerPixels(output, 72);
       // The box lies in a left corner: the right half is untouched.
