@@ -67,10 +67,15 @@ test("the redaction bundle is staged as ES modules that load and save PDFs and a
       posted.map((message) => Object.keys(message as object)),
       [
         ["type", "report"],
-        ["type", "error"],
+        ["type", "error", "refusal"],
       ],
     );
-    assert.deepEqual(posted[1], { type: "error", error: "Missing PDF data or rectangles." }, entry.output);
+    // An engine's own refusal is marked as one, so the page shows its sentence.
+    assert.deepEqual(
+      posted[1],
+      { type: "error", error: "Missing PDF data or rectangles.", refusal: true },
+      entry.output,
+    );
   }
 });
 
@@ -108,7 +113,7 @@ test("the optimizer bundle's one export optimizes; the workers' own bundle answe
       throw new workers.PdfEngineError("The structural PDF optimizer is unavailable.");
     },
   });
-  assert.deepEqual(posted[1], { error: "The structural PDF optimizer is unavailable." });
+  assert.deepEqual(posted[1], { error: "The structural PDF optimizer is unavailable.", refusal: true });
   assert.equal((posted[0] as { report: { status: string } }).report.status, "error");
 });
 
