@@ -145,6 +145,10 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     // WebKit asks only on a page the user has handled with real input;
     // the driver's own clicks may not count as such.
     pressKeys(main, "shift");
+    // The key reaches the web process through the X server and the UI
+    // process; on a busy machine a close request right behind it can be
+    // judged before the page counts the key as handled.
+    await sleep(scaled(1000));
 
     requestWindowClose(main);
     const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {
