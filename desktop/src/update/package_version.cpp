@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/file_io.h"
 #include "install_layout.h"
 
 namespace quillspan::update {
@@ -48,25 +49,6 @@ std::vector<std::string_view> words(std::string_view text) {
     at = end;
   }
   return out;
-}
-
-Status write_synced(const fs::path& file, std::string_view text) {
-  const fs::path temporary = file.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::failure("Cannot record the installed version: " + std::string(std::strerror(errno)));
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return Status::failure("Cannot record the installed version: " + std::string(std::strerror(error)));
-  }
-  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return done();
 }
 
 }  // namespace
@@ -128,7 +110,10 @@ Status record_installed_version(const fs::path& data_folder, const std::string& 
   std::error_code error;
   fs::create_directories(data_folder, error);
   if (error) return Status::failure("Cannot record the installed version: " + error.message());
-  return write_synced(data_folder / k_record_file, version + "\n");
+  if (const std::optional<std::string> failed =
+          commands::replace_file_contents((data_folder / k_record_file).string(), version + "\n"))
+    return Status::failure("Cannot record the installed version: " + *failed);
+  return done();
 }
 
 }  // namespace quillspan::update
