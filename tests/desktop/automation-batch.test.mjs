@@ -5,13 +5,14 @@
 // Then an OCR step on a picture page: the run's PDF holds the recognised text.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 import JSZip from "jszip";
 import { startProgram } from "./support/program.mjs";
+import { waitForFile } from "./support/wait-for-file.mjs";
 import { scaled } from "../support/timing.mjs";
 import { element } from "./thumbnail-pane.mjs";
 import { qpdfCheck } from "../node/export/support.mjs";
@@ -23,23 +24,7 @@ const ocrSource = join(root, "tests/fixtures/ocr/three-lines.pdf");
 const OPEN_TIMEOUT_MS = 60000;
 const RUN_TIMEOUT_MS = 120000;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const tool = (command, args) => execFileSync(command, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-
-async function waitForFile(path, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  let last = -1;
-  while (Date.now() < deadline) {
-    // WebKit writes into a ".wkdownload" file and renames it when done.
-    if (existsSync(path)) {
-      const size = readFileSync(path).length;
-      if (size > 0 && size === last) return readFileSync(path);
-      last = size;
-    }
-    await sleep(250);
-  }
-  throw new Error(`${path} did not appear`);
-}
 
 describe("a batch run in the desktop program", { timeout: scaled(300000) }, () => {
   let driver;

@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { openFile } from "./support/open-file.mjs";
+import { waitForFile } from "./support/wait-for-file.mjs";
 import { startProgram } from "./support/program.mjs";
 import { element } from "./thumbnail-pane.mjs";
 import { pressKeys, programWindows, sleep, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
@@ -20,20 +21,6 @@ const TIMEOUT_MS = 30000;
 const RUN_TIMEOUT_MS = 120000;
 const JSZip = createRequire(import.meta.url)("jszip");
 const { PDFDocument } = createRequire(import.meta.url)("pdf-lib-plus-encrypt");
-
-async function waitForFile(path, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  let last = -1;
-  while (Date.now() < deadline) {
-    if (existsSync(path)) {
-      const size = readFileSync(path).length;
-      if (size > 0 && size === last) return readFileSync(path);
-      last = size;
-    }
-    await sleep(250);
-  }
-  throw new Error(`${path} did not appear`);
-}
 
 describe("downloads say where they went", { timeout: scaled(180000) }, () => {
   let driver;

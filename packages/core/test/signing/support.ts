@@ -57,6 +57,28 @@ export function scratch() {
   };
 }
 
+/** An RSA key and a self-signed certificate for `subject`, written as PEM files in `folder`. */
+export function selfSignedPair(folder: string, subject: string) {
+  const key = join(folder, "key.pem");
+  const cert = join(folder, "cert.pem");
+  run("openssl", [
+    "req",
+    "-x509",
+    "-newkey",
+    "rsa:2048",
+    "-nodes",
+    "-keyout",
+    key,
+    "-out",
+    cert,
+    "-days",
+    "2",
+    "-subj",
+    subject,
+  ]);
+  return { key, cert };
+}
+
 /** Output of a tool, whatever its exit status, standard error included. */
 export function tool(command: string, args: string[]) {
   const run = spawnSync(command, args, { encoding: "latin1", maxBuffer: 64 * 1024 * 1024 });

@@ -15,7 +15,18 @@ import {
 } from "../../src/signing/index";
 // @ts-expect-error: a plain JavaScript module of the page, without types
 import { signatureVerdict } from "../../../../public/js/inspection/reports.js";
-import { documentBytes, libs, pdfLib, pdfsigOf, qpdfObjects, run, scratch, signAs, tool } from "./support";
+import {
+  documentBytes,
+  libs,
+  pdfLib,
+  pdfsigOf,
+  qpdfObjects,
+  run,
+  scratch,
+  selfSignedPair,
+  signAs,
+  tool,
+} from "./support";
 
 const files = scratch();
 after(files.dispose);
@@ -26,23 +37,7 @@ let key = "";
 let cert = "";
 
 before(() => {
-  key = join(files.folder, "key.pem");
-  cert = join(files.folder, "cert.pem");
-  run("openssl", [
-    "req",
-    "-x509",
-    "-newkey",
-    "rsa:2048",
-    "-nodes",
-    "-keyout",
-    key,
-    "-out",
-    cert,
-    "-days",
-    "2",
-    "-subj",
-    "/CN=Outside Signer/O=Quillspan Tests",
-  ]);
+  ({ key, cert } = selfSignedPair(files.folder, "/CN=Outside Signer/O=Quillspan Tests"));
 });
 
 interface Node {

@@ -17,7 +17,18 @@ import {
   verifyPdfSignatures,
 } from "../../src/signing/index";
 import { latin1Bytes } from "../../src/signing/latin1";
-import { credentialsFor, documentBytes, lastByteRange, libs, pdfLib, pdfsigOf, run, scratch, signAs } from "./support";
+import {
+  credentialsFor,
+  documentBytes,
+  lastByteRange,
+  libs,
+  pdfLib,
+  pdfsigOf,
+  run,
+  scratch,
+  selfSignedPair,
+  signAs,
+} from "./support";
 
 const files = scratch();
 after(files.dispose);
@@ -117,23 +128,7 @@ describe("verification agrees with pdfsig", () => {
   let cert = "";
 
   before(() => {
-    key = join(files.folder, "key.pem");
-    cert = join(files.folder, "cert.pem");
-    run("openssl", [
-      "req",
-      "-x509",
-      "-newkey",
-      "rsa:2048",
-      "-nodes",
-      "-keyout",
-      key,
-      "-out",
-      cert,
-      "-days",
-      "2",
-      "-subj",
-      "/CN=Script Signer/O=Quillspan Tests",
-    ]);
+    ({ key, cert } = selfSignedPair(files.folder, "/CN=Script Signer/O=Quillspan Tests"));
   });
 
   const own = () => signAs(documentBytes("text-2-pages.pdf"), "Jane Doe").then((signed) => signed.bytes);
