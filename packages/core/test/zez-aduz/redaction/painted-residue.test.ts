@@ -57,6 +57,8 @@ interface Painted {
   masks?: Record<string, { content: string; uses?: string[] }>;
   shading?: boolean;
   widget?: boolean;
+  /** The widget's appearance is listed in the page's own XObject resources too. */
+  listedAppearance?: boolean;
 }
 
 async function paintedPdf(spec: Painted): Promise<Uint8Array> {
@@ -130,6 +132,7 @@ async function paintedPdf(spec: Painted): Promise<Uint8Array> {
       } as never),
     );
     page.node.set(PDFName.of("Annots"), context.obj([widget]));
+    if (spec.listedAppearance) resources.set(PDFName.of("XObject"), context.obj({ Fm0: appearance }));
     pdfDoc.catalog.set(PDFName.of("AcroForm"), context.obj({ Fields: [widget] }));
   }
   return pdfDoc.save({ useObjectStreams: false });
@@ -220,12 +223,19 @@ test("a shading pattern is not content: the text beside it is redacted and the s
   assert.ok(patterns.lookup(PDFName.of("Sh0")) instanceof PDFDict);
 });
 
-test("a widget under a box leaves with its appearance and its value", async () => {
-  const input = await paintedPdf({ content: "BT /F1 12 Tf 300 300 Td (Kept line) Tj ET", widget: true });
-  const result = await redact(input, BOX);
-  assertQpdfCheckPasses(result.bytes);
-  assert.equal(pdftotextPage(result.bytes, 1), "Kept line");
-  const pdfDoc = await PDFDocument.load(result.bytes);
-  assert.doesNotMatch(reachableText(pdfDoc, pdfDoc.getPage(0).node), new RegExp(SECRET, "u"));
-  assert.equal(fileHolds(inflatedFile(result.bytes), SECRET), false);
-});
+for (const listedAppearance of [false, true]) {
+  const also = listedAppearance ? ", also where the page's resources list that appearance" : "";
+  test(`a widget under a box leaves with its appearance and its value${also}`, async () => {
+    const input = await paintedPdf({
+      content: "BT /F1 12 Tf 300 300 Td (Kept line) Tj ET",
+      widget: true,
+      listedAppearance,
+    });
+    const result = await redact(input, BOX);
+    assertQpdfCheckPasses(result.bytes);
+    assert.equal(pdftotextPage(result.bytes, 1), "Kept line");
+    const pdfDoc = await PDFDocument.load(result.bytes);
+    assert.doesNotMatch(reachableText(pdfDoc, pdfDoc.getPage(0).node), new RegExp(SECRET, "u"));
+    assert.equal(fileHolds(inflatedFile(result.bytes), SECRET), false);
+  });
+}
