@@ -74,7 +74,11 @@ export async function convertPdfDataToDocx(
     });
     let pdf: (DocxPdfDocument & { destroy(): Promise<void> }) | null = null;
     try {
-      pdf = await task.promise.catch((error: unknown) => Promise.reject(sentenceForPdfJsOpenFailure(error)));
+      try {
+        pdf = await task.promise;
+      } catch (error) {
+        throw sentenceForPdfJsOpenFailure(error);
+      }
       extractedData = await extractPdfData(pdf, options);
     } finally {
       if (pdf) await pdf.destroy().catch(() => {});

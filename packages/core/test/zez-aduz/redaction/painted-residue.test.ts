@@ -71,7 +71,7 @@ async function paintedPdf(spec: Painted): Promise<Uint8Array> {
   const resourcesFor = (uses: string[] = []) => {
     const patterns = Object.fromEntries(uses.filter((u) => patternRefs.has(u)).map((u) => [u, patternRefs.get(u)]));
     const states = Object.fromEntries(uses.filter((u) => maskStates.has(u)).map((u) => [u, maskStates.get(u)]));
-    return context.obj({ Font: { F1: font }, Pattern: patterns, ExtGState: states } as never);
+    return context.obj({ Font: { F1: font }, Pattern: patterns, ExtGState: states } as never) as unknown as PDFDict;
   };
   for (const [name, mask] of Object.entries(spec.masks ?? {})) {
     const group = context.register(
