@@ -390,23 +390,41 @@ test("dragging the third card above the first makes it step 1 and renumbers its 
 });
 
 test.describe("page previews", () => {
-  // Types `text` into `field` one key at a time; answers the slowest key's handling in ms.
-  async function slowestKey(page, field, text) {
+  // Types `text` into `field` one key at a time; answers the time (ms) its input handling took in all.
+  async function typingMs(page, field, text) {
     await field.fill("");
     await field.focus();
     return page.evaluate(
       async ([value]) => {
         const input = document.activeElement;
-        let slowest = 0;
+        let total = 0;
         for (let end = 1; end <= value.length; end += 1) {
           input.value = value.slice(0, end);
           const started = performance.now();
           input.dispatchEvent(new Event("input", { bubbles: true }));
-          slowest = Math.max(slowest, performance.now() - started);
+          total += performance.now() - started;
         }
-        return slowest;
+        return total;
       },
       [text],
+    );
+  }
+
+  // Typing `text` is judged against typing `baseline`, a range of as many
+  // keys that spans a few pages, in rounds taken in turn on the same page
+  // (medians): handling that grew with the range's size would take far
+  // longer. The field holds `text` afterwards.
+  async function expectTypingLikeBaseline(page, field, text, baseline) {
+    const base = [];
+    const measured = [];
+    for (let round = 0; round < 5; round += 1) {
+      base.push(await typingMs(page, field, baseline));
+      measured.push(await typingMs(page, field, text));
+    }
+    const median = (times) => times.sort((left, right) => left - right)[2];
+    const floor = 0.1;
+    expect(median(measured), `typing ${text} against ${baseline}`).toBeLessThanOrEqual(
+      20 * Math.max(median(base), floor),
     );
   }
 
@@ -418,7 +436,7 @@ test.describe("page previews", () => {
     const id = await page.evaluate(() => window.addStep("delete-pages").id);
     await page.evaluate((stepId) => window.toggleStepConfig(stepId), id);
     const field = page.locator("#step-list .step-config-panel input[placeholder='e.g., 1,3,5 or 2-4']");
-    expect(await slowestKey(page, field, "1-999999999")).toBeLessThan(50);
+    await expectTypingLikeBaseline(page, field, "1-999999999", "1-000000003");
     const marked = () =>
       page.evaluate(() =>
         [...document.querySelectorAll("#pdf-container .page")].map((box) =>
@@ -452,7 +470,7 @@ test.describe("page previews", () => {
     const field = page
       .locator("#step-list .step-config-panel .config-group", { hasText: "Apply to Pages" })
       .locator("input");
-    expect(await slowestKey(page, field, "999999999-2")).toBeLessThan(50);
+    await expectTypingLikeBaseline(page, field, "999999999-2", "000000003-2");
     const labels = await page.evaluate(() =>
       [...document.querySelectorAll("#pdf-container .page")].map((box) =>
         box.classList.contains("marked-for-rotation") ? box.dataset.rotationLabel : null,
@@ -509,17 +527,37 @@ test("merge files are kept as the chosen Blobs: an undo snapshot passes them by 
   const seen = await page.evaluate(async () => {
     const step = window.automationWorkflow[0];
     const { getCurrentState } = await import("/js/history/undo-state.js");
-    const started = performance.now();
     const snapshot = getCurrentState();
+    // A snapshot's time with the 2 MiB file against one with a one-byte
+    // file in its place, rounds taken in turn (medians): passing by
+    // reference costs the same for both, a copy grows with the size.
+    const file = step.config.files[0];
+    const data = file.data;
+    const tiny = new Blob(["x"]);
+    const timed = () => {
+      const started = performance.now();
+      getCurrentState();
+      return performance.now() - started;
+    };
+    const withBig = [];
+    const withTiny = [];
+    for (let round = 0; round < 9; round += 1) {
+      file.data = tiny;
+      withTiny.push(timed());
+      file.data = data;
+      withBig.push(timed());
+    }
+    const median = (times) => times.sort((left, right) => left - right)[4];
     return {
-      blobs: step.config.files.map((file) => file.data instanceof Blob),
+      blobs: step.config.files.map((entry) => entry.data instanceof Blob),
       size: step.config.files[0].data.size,
       shared: snapshot.automationWorkflow[0].config.files[0].data === step.config.files[0].data,
-      ms: performance.now() - started,
+      bigMs: median(withBig),
+      tinyMs: median(withTiny),
     };
   });
   expect(seen).toMatchObject({ blobs: [true, true], size: big.length, shared: true });
-  expect(seen.ms).toBeLessThan(100);
+  expect(seen.bigMs).toBeLessThanOrEqual(20 * Math.max(seen.tinyMs, 0.1));
 
   await page.locator("#step-list .merge-file").nth(1).getByRole("button", { name: "↑" }).click();
   await expect(page.locator("#step-list .merge-file-name")).toHaveText(["logo.png", "big.pdf"]);

@@ -91,3 +91,45 @@ for (const [name, base64] of [
     expect(alerts).toEqual(["This PDF could not be opened. The file may be damaged or incomplete."]);
   });
 }
+
+// An early open that loadPdf does not take over (its bytes differ from the
+// ones loadPdf opens, or the open never reaches loadPdf) is destroyed; the
+// rendering worker stays usable for the document already shown and for the
+// next open.
+for (const how of ["taken for other bytes", "discarded"]) {
+  test(`an early open ${how} leaves the rendering worker usable`, async ({ page }) => {
+    await chooseFiles(page, [fixture("text-2-pages.pdf")]);
+    await waitForPages(page, 2);
+    const { readFileSync } = await import("node:fs");
+    const other = readFileSync(await longDocumentPath()).toString("base64");
+    const shown = readFileSync(fixture("text-2-pages.pdf")).toString("base64");
+    const result = await page.evaluate(
+      async ({ how, other, shown }) => {
+        const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+        const { startEarlyOpen, takeEarlyOpen, discardEarlyOpen } = await import("/js/document/early-open.js");
+        startEarlyOpen(bytes(other));
+        const task = window.__openTasks.at(-1);
+        const destroy = task.destroy.bind(task);
+        let destroyed = null;
+        task.destroy = () => (destroyed = destroy());
+        if (how === "discarded") discardEarlyOpen();
+        else if (takeEarlyOpen(bytes(shown)) !== null) return { taken: true };
+        // An open right away, while the destruction is under way, and one
+        // after it is done; then the document shown still answers.
+        const lib = window.pdfjsLib;
+        const during = lib.getDocument({ data: bytes(shown) }).promise;
+        await destroyed;
+        const after = await lib.getDocument({ data: bytes(shown) }).promise;
+        const texts = [];
+        for (const doc of [await during, after, window.currentPdf]) {
+          texts.push((await (await doc.getPage(2)).getTextContent()).items.length);
+        }
+        return { taken: false, pages: [(await during).numPages, after.numPages], texts };
+      },
+      { how, other, shown },
+    );
+    expect(result.taken).toBe(false);
+    expect(result.pages).toEqual([2, 2]);
+    expect(result.texts.every((count) => count > 0)).toBe(true);
+  });
+}

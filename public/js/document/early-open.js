@@ -48,8 +48,13 @@ export function startEarlyOpen(bytes) {
   if (!lib || !(bytes instanceof Uint8Array)) return;
   try {
     const worker = ensurePdfJsWorkerWarm();
+    // The open is handed the library's worker object for the shared port
+    // rather than letting it take one itself: a loading task destroys the
+    // worker object it took, and on the shared port that object is the one
+    // every other document and the next open use.
+    const shared = worker ? { worker: lib.PDFWorker.create({ port: worker }) } : {};
     const task = lib.getDocument(
-      createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }),
+      createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS, ...shared }),
     );
     const entry = { bytes, task, worker, passwordRequest: null, onPassword: null };
     // Held until loadPdf takes the open over and installs its prompt.

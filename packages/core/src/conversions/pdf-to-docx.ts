@@ -3,6 +3,7 @@
 // caller's docx library. Served to the page as one module.
 
 import { boundedPdfJsOptions } from "../zez-aduz/document/pdfjs-opener";
+import { sentenceForPdfJsOpenFailure } from "../zez-aduz/document/pdfjs-open-failure";
 import { createDocxFromExtractedData, type DocxNamespace } from "./docx-build";
 import {
   extractPdfData,
@@ -73,7 +74,11 @@ export async function convertPdfDataToDocx(
     });
     let pdf: (DocxPdfDocument & { destroy(): Promise<void> }) | null = null;
     try {
-      pdf = await task.promise;
+      try {
+        pdf = await task.promise;
+      } catch (error) {
+        throw sentenceForPdfJsOpenFailure(error);
+      }
       extractedData = await extractPdfData(pdf, options);
     } finally {
       if (pdf) await pdf.destroy().catch(() => {});

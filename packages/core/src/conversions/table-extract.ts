@@ -3,6 +3,7 @@
 // tables detected page by page, then combined and written as CSV text.
 
 import { boundedPdfJsOptions } from "../zez-aduz/document/pdfjs-opener";
+import { sentenceForPdfJsOpenFailure } from "../zez-aduz/document/pdfjs-open-failure";
 import type { OperatorCodes, OperatorList } from "./operator-walk";
 import { combineTables, formatTableAsCSVString, type PageRowMaps } from "./table-csv";
 import { detectTables } from "./table-detect";
@@ -59,7 +60,9 @@ export async function extractTablesWith(
       throw new Error(INVALID_FILE_MESSAGE);
     }
     const data = new Uint8Array(await file.arrayBuffer());
-    const document = await pdfjs.getDocument({ ...boundedPdfJsOptions(documentOptions), data }).promise;
+    const document = await pdfjs
+      .getDocument({ ...boundedPdfJsOptions(documentOptions), data })
+      .promise.catch((error: unknown) => Promise.reject(sentenceForPdfJsOpenFailure(error)));
     let result: TableExtractionResult;
     try {
       result = await extractFromDocument(pdfjs.OPS as OperatorCodes, document, settings);

@@ -19,6 +19,7 @@ import { rewriteContentStream } from "../edit/content-stream-splice";
 import { PDFDict, PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import { removeIntersectingAnnotations } from "./annotation-removal";
+import { addAppearancesOf, appearancesOfPlannedAnnotations, pageNamesOfAppearances } from "./appearance-residue";
 import { applyImageRedactionPlan } from "./image-rewrite";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-objects";
@@ -192,7 +193,9 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
       return { pageNode: page.node, pageRef: page.ref, contexts: markedContexts[index].contexts };
     }),
   );
+  const removedAppearances = appearancesOfPlannedAnnotations(pdfDoc, plan.pagePlans);
   plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
+  for (const ref of log.removedAnnotationRefs) addAppearancesOf(pdfDoc.context.lookup(ref), removedAppearances);
   // A shared property list that only the redacted BDCs named goes: its
   // /ActualText would still print the removed words.
   for (const { properties, names } of markedContexts.flatMap((marked) => marked.replacedProperties)) {
@@ -206,13 +209,11 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
     replacedNames: log.replacedNames,
     firstNewObjectNumber,
   });
+  const redactedPageNumbers = plan.pagePlans.map((pagePlan) => pagePlan.pageNumber);
   pruneWithReplacedNames(pdfDoc, [
     ...log.replacedNames,
-    ...unusedPageNamesOfReplaced(
-      pdfDoc,
-      plan.pagePlans.map((pagePlan) => pagePlan.pageNumber),
-      log.replacedNames,
-    ),
+    ...unusedPageNamesOfReplaced(pdfDoc, redactedPageNumbers, log.replacedNames),
+    ...pageNamesOfAppearances(pdfDoc, redactedPageNumbers, removedAppearances),
   ]);
   if (cutLinksToRemovedObjects(pdfDoc, log.removedAnnotationRefs) > 0) pruneUnreachablePdfObjects(pdfDoc);
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });

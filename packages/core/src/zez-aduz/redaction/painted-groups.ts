@@ -10,6 +10,7 @@ import {
 import { latin1BytesToString } from "../syntax/latin1";
 import { PDFDict, PDFName, PDFNumber, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
+import { paintsTextOrImagesThroughGroups } from "./nested-painted-groups";
 
 const PATTERN = PDFName.of("Pattern");
 const EXT_G_STATE = PDFName.of("ExtGState");
@@ -37,6 +38,9 @@ function holdsTextOrImages(stream: PDFStream, cache: PaintedGroupCache): boolean
   cache.set(stream, holds);
   return holds;
 }
+
+const holdsTextOrImagesNested = (stream: PDFStream, pdfDoc: PDFDocument, cache: PaintedGroupCache): boolean =>
+  holdsTextOrImages(stream, cache) || paintsTextOrImagesThroughGroups(stream, pdfDoc);
 
 function lastName(operation: ContentStreamOperation): string | undefined {
   const last = operation.operands[operation.operands.length - 1];
@@ -69,7 +73,7 @@ export function explainPaintedTextGroup(
     const state = namedEntry(resources, EXT_G_STATE, name, pdfDoc);
     const mask = state instanceof PDFDict ? state.lookup(SMASK) : undefined;
     const group = mask instanceof PDFDict ? mask.lookup(GROUP) : undefined;
-    if (!(group instanceof PDFStream) || !holdsTextOrImages(group, cache)) return undefined;
+    if (!(group instanceof PDFStream) || !holdsTextOrImagesNested(group, pdfDoc, cache)) return undefined;
     return (
       `the soft mask of graphics state /${name} holds text or images, which zez-aduz rectangle redaction cannot` +
       " place. Flatten the page first."
@@ -78,7 +82,11 @@ export function explainPaintedTextGroup(
   const pattern = namedEntry(resources, PATTERN, name, pdfDoc);
   if (!(pattern instanceof PDFStream)) return undefined;
   const type = pattern.dict.lookup(PATTERN_TYPE);
-  if (!(type instanceof PDFNumber) || type.asNumber() !== TILING_PATTERN || !holdsTextOrImages(pattern, cache)) {
+  if (
+    !(type instanceof PDFNumber) ||
+    type.asNumber() !== TILING_PATTERN ||
+    !holdsTextOrImagesNested(pattern, pdfDoc, cache)
+  ) {
     return undefined;
   }
   return (

@@ -8,6 +8,7 @@ import { refuseWithFirstReason } from "../contracts/reasons";
 import { hasXfaPacket, loadPdfDocument, savePdfNextDocument } from "../document/pdf-document";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { pruneUnreachablePdfObjects } from "../document/prune";
+import { removeUnusedPropertyNames } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { TextRewriteMatch } from "../text/page-text";
@@ -105,6 +106,9 @@ export async function rewritePdfTextStructurallyWithEnvironment(
     replaced += rewritePlannedStreams(pdfDoc, pagePlan);
   }
   if (replaced === 0) return createPdfNextEngineResult(new Uint8Array(inputBytes), TEXT_REWRITE_ENGINE, plan.warnings);
+  // A shared property list that only the changed BDCs named goes: its
+  // /ActualText would still print the words the rewrite replaced.
+  for (const { properties, names } of plan.replacedProperties) removeUnusedPropertyNames(pdfDoc, properties, names);
   pruneUnreachablePdfObjects(pdfDoc);
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
   return createPdfNextEngineResult(bytes, TEXT_REWRITE_ENGINE, plan.warnings);

@@ -5,7 +5,7 @@
 
 import { reasonFromEngineError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
-import type { PDFDocument } from "../streams/pdf-library";
+import type { PDFDict, PDFDocument } from "../streams/pdf-library";
 import {
   type AlignedOccurrence,
   collectAlignedOccurrences,
@@ -39,6 +39,8 @@ export interface RewriteSupportPlan {
   pagePlans: RewritePagePlan[];
   /** Form use key to the number of Do operations that draw it in the whole document. */
   formUseCounts: Map<string, number>;
+  /** Shared property lists a changed BDC no longer names; dropped once nothing marks with them. */
+  replacedProperties: Array<{ properties: PDFDict; names: string[] }>;
 }
 
 interface PlanState {
@@ -66,6 +68,7 @@ function walkAndAlignPages(
     warnings: [],
     pagePlans: [],
     formUseCounts: new Map(),
+    replacedProperties: [],
   };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -184,6 +187,7 @@ export async function buildRewriteSupportPlan(
     const pageNode = pdfDoc.getPage(pageNumber - 1).node;
     const marked = planMarkedContentAroundChanges(pdfDoc, pageNode, page.alignment.streamPlans);
     if (marked.refused) plan.reasons.push(sharedPropertiesReason(pageNumber, "changed", marked.refused));
+    plan.replacedProperties.push(...marked.replacedProperties);
   }
   if (countsIncomplete) countUnseenFormUses(plan);
   plan.supported = plan.reasons.length === 0;

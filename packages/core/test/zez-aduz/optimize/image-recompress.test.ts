@@ -311,9 +311,32 @@ describe("decoding bounds", () => {
       { width: 12_000, height: 9_000, data: bomb, colorSpace: "DeviceGray" },
       { width: 300, height: 200, data: new Uint8Array(300 * 200 * 3 * 40), colorSpace: "DeviceRGB" },
     ]);
-    const started = performance.now();
-    const result = await optimizePdfStructurally(input, { level: "high" });
-    assert.ok(performance.now() - started < 20_000);
+    // Its time against optimizing two honest images of the page's own size,
+    // rounds taken in turn (medians): skipping costs about as much as that,
+    // decoding a 108-megapixel image or the inflated data far more.
+    const honest = await imagePagesPdf([
+      { width: 300, height: 200, data: new Uint8Array(300 * 200), colorSpace: "DeviceGray" },
+      { width: 300, height: 200, data: new Uint8Array(300 * 200 * 3), colorSpace: "DeviceRGB" },
+    ]);
+    const timed = async (bytes: Uint8Array) => {
+      const started = performance.now();
+      const answer = await optimizePdfStructurally(bytes, { level: "high" });
+      return { answer, ms: performance.now() - started };
+    };
+    const skipping: number[] = [];
+    const baseline: number[] = [];
+    let result = (await timed(input)).answer;
+    for (let round = 0; round < 3; round += 1) {
+      baseline.push((await timed(honest)).ms);
+      const run = await timed(input);
+      skipping.push(run.ms);
+      result = run.answer;
+    }
+    const median = (times: number[]) => times.sort((left, right) => left - right)[1];
+    assert.ok(
+      median(skipping) <= 20 * median(baseline),
+      `skipping took ${median(skipping)} ms, two honest images ${median(baseline)} ms`,
+    );
     assert.ok(
       result.warnings.includes(
         "zez-aduz structural optimizer skipped 2 image XObjects beyond the image decoding " +

@@ -7,6 +7,8 @@ import {
   alignTextShowOperationsToItems,
   tryAlignTextGroup,
 } from "../../../src/zez-aduz/text/text-alignment";
+// @ts-expect-error: the timing helper is a plain JavaScript module.
+import { assertWithinBaseline } from "../../../../../tests/node/support/timing.mjs";
 
 const LOGICAL_ORDER_CODEC = { rtlLogicalOrder: true };
 
@@ -129,11 +131,22 @@ test("right-to-left show text of a logical-order codec is compared reversed, num
 test("a line drawn glyph by glyph aligns in linear time; a page past the comparison allowance gets a reason", () => {
   const line = "The quick brown fox jumps over the lazy dog. ".repeat(1000);
   const glyphs = shows(...Array.from(line));
-  const started = performance.now();
   const aligned = alignTextShowOperationsToItems(glyphs, items(line));
   assert.ok(aligned.ok);
   assert.deepEqual([aligned.groups.length, aligned.groups[0].showEnd], [1, line.length - 1]);
-  assert.ok(performance.now() - started < 2000);
+  // The whole line against sixteen lines of a sixteenth of its length, as
+  // many glyphs in all: linear work takes about as long, work growing with
+  // the square of the line about sixteen times as long.
+  const part = line.slice(0, line.length / 16);
+  const partGlyphs = shows(...Array.from(part));
+  assertWithinBaseline(
+    assert,
+    () => alignTextShowOperationsToItems(glyphs, items(line)),
+    () => {
+      for (let round = 0; round < 16; round += 1) alignTextShowOperationsToItems(partGlyphs, items(part));
+    },
+    { factor: 4, label: "a 45000-glyph line" },
+  );
   assert.deepEqual(alignTextShowOperationsToItems(glyphs, items(line), { maxWork: 10_000 }), {
     ok: false,
     reason: "zez-aduz text rewrite stopped aligning this page after 10000 character comparisons.",
