@@ -3,7 +3,8 @@
 // operation rewritten into its stream plan's replacements. A plan with any
 // reason refuses the whole call.
 
-import { reasonFromEngineError } from "../contracts/reasons";
+import type { PdfEngineErrorLocation } from "../contracts/engine-error";
+import { locatedReasonFromEngineError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import type { PDFDocument } from "../streams/pdf-library";
 import {
@@ -39,6 +40,13 @@ export interface RewriteSupportPlan {
   pagePlans: RewritePagePlan[];
   /** Form use key to the number of Do operations that draw it in the whole document. */
   formUseCounts: Map<string, number>;
+  /** Where each reason comes from, index for index: its page, and the object and offset when known. */
+  reasonLocations: PdfEngineErrorLocation[];
+}
+
+function addReason(plan: RewriteSupportPlan, reason: string, location: PdfEngineErrorLocation): void {
+  plan.reasons.push(reason);
+  plan.reasonLocations.push(location);
 }
 
 interface PlanState {
@@ -66,6 +74,7 @@ function walkAndAlignPages(
     warnings: [],
     pagePlans: [],
     formUseCounts: new Map(),
+    reasonLocations: [],
   };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -79,14 +88,16 @@ function walkAndAlignPages(
     }
     if (walk.reason !== undefined) {
       countsIncomplete = true;
-      if (pageMatches.length > 0) plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
+      if (pageMatches.length > 0) {
+        addReason(plan, `Page ${pageNumber} is unsupported: ${walk.reason}`, walk.reasonLocation ?? { pageNumber });
+      }
       return;
     }
     plan.pagePlans.push({ pageNumber, streamPlans: walk.streamPlans });
     if (pageMatches.length === 0) return;
     plan.warnings.push(...walk.warnings);
     const outcome = alignPageText(pageNumber, items, walk, pageMatches);
-    if (outcome.reason !== undefined) plan.reasons.push(outcome.reason);
+    if (outcome.reason !== undefined) addReason(plan, outcome.reason, { pageNumber });
     if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
@@ -151,7 +162,7 @@ export async function buildRewriteSupportPlan(
   const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, requested);
   const collected = collectAlignedOccurrences(alignments, matches, requested);
   calibrateOccurrenceGroups(alignments, collected.occurrences, getContext);
-  plan.reasons.push(...explainUnlocatedOccurrences(matches, collected));
+  for (const reason of explainUnlocatedOccurrences(matches, collected)) addReason(plan, reason, {});
   const byPage = new Map<number, PageMutations>();
   const alignmentsByPage = new Map(alignments.map((alignment) => [alignment.pageNumber, alignment]));
   for (const occurrence of collected.occurrences) {
@@ -159,13 +170,13 @@ export async function buildRewriteSupportPlan(
     const match = matches[occurrence.queryIndex];
     const shapeReason = checkOccurrenceShape(alignment, occurrence, match);
     if (shapeReason !== undefined) {
-      plan.reasons.push(shapeReason);
+      addReason(plan, shapeReason, { pageNumber: occurrence.pageNumber });
       continue;
     }
     const page = byPage.get(occurrence.pageNumber) ?? { alignment, mutations: [], carryOverDeltas: new Map() };
     byPage.set(occurrence.pageNumber, page);
     const reason = planOccurrenceMutations(page, occurrence, match, getContext);
-    if (reason !== undefined) plan.reasons.push(reason);
+    if (reason !== undefined) addReason(plan, reason, { pageNumber: occurrence.pageNumber });
   }
   if (plan.reasons.length > 0) return plan;
   for (const page of byPage.values()) {
@@ -174,16 +185,17 @@ export async function buildRewriteSupportPlan(
       const outcome = rewritePageMutations(page);
       plan.warnings.push(...outcome.warnings);
       if (outcome.reason !== undefined) {
-        plan.reasons.push(outcome.reason);
+        addReason(plan, outcome.reason, { pageNumber });
         continue;
       }
     } catch (error) {
-      plan.reasons.push(reasonFromEngineError(error));
+      const located = locatedReasonFromEngineError(error, { pageNumber });
+      addReason(plan, located.reason, located.location);
       continue;
     }
     const pageNode = pdfDoc.getPage(pageNumber - 1).node;
     const marked = planMarkedContentAroundChanges(pdfDoc, pageNode, page.alignment.streamPlans);
-    if (marked.refused) plan.reasons.push(sharedPropertiesReason(pageNumber, "changed", marked.refused));
+    if (marked.refused) addReason(plan, sharedPropertiesReason(pageNumber, "changed", marked.refused), { pageNumber });
   }
   if (countsIncomplete) countUnseenFormUses(plan);
   plan.supported = plan.reasons.length === 0;
