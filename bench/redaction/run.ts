@@ -23,7 +23,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { redactPdfRectanglesStructurallyWithPdfJs } from "../../packages/core/src/zez-aduz/redaction/driver";
+import { redactRectangles } from "../../packages/core/src/zez-aduz/engines";
 import type { RectRedaction } from "../../packages/core/src/zez-aduz/redaction/support-plan";
 import { type PDFDict, PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 import { loadAndSave, median, openPdfJsDocument, pdfJsTextPass, type Timing, timed } from "../engine-floor";
@@ -151,7 +151,7 @@ const countBoxedWord = (text: string): number => text.split(BOXED_WORD).length -
 
 // Redacts once, untimed (warming the module loads and the compiler), and checks every boxed word went.
 async function checkedRedaction(bytes: Uint8Array, redactions: RectRedaction[], pages: number): Promise<Uint8Array> {
-  const result = await redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openPdfJsDocument);
+  const result = await redactRectangles(bytes, redactions, { openPdfJsDocument });
   const found = [countBoxedWord(await pdfJsTextPass(bytes)), countBoxedWord(await pdfJsTextPass(result.bytes))];
   if (found[0] !== pages || found[1] !== 0) throw new Error(`the word was found ${found.join(" then ")} times`);
   return result.bytes;
@@ -170,9 +170,7 @@ async function sharedResourcesScaling(): Promise<void> {
   );
   for (let run = 0; run < runs; run += 1) {
     for (const entry of cases) {
-      entry.times.push(
-        await timed(() => redactPdfRectanglesStructurallyWithPdfJs(entry.bytes, entry.redactions, openPdfJsDocument)),
-      );
+      entry.times.push(await timed(() => redactRectangles(entry.bytes, entry.redactions, { openPdfJsDocument })));
     }
   }
   const [few, many] = cases.map((entry) => ({
@@ -199,7 +197,7 @@ async function sharedResourcesScaling(): Promise<void> {
 async function main(): Promise<void> {
   const bytes = await buildDocument(pageCount);
   const redactions = redactionsOf(pageCount);
-  const redact = () => redactPdfRectanglesStructurallyWithPdfJs(bytes, redactions, openPdfJsDocument);
+  const redact = () => redactRectangles(bytes, redactions, { openPdfJsDocument });
   const checked = await checkedRedaction(bytes, redactions, pageCount);
 
   const floor: Timing[] = [];

@@ -14,7 +14,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { rewritePdfTextStructurallyWithEnvironment } from "../../packages/core/src/zez-aduz/rewrite/driver";
+import { rewriteText } from "../../packages/core/src/zez-aduz/engines";
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 import { loadAndSave, median, openPdfJsDocument, pdfJsTextPass, type Timing, timed } from "../engine-floor";
 
@@ -81,7 +81,7 @@ async function main(): Promise<void> {
   const matches = [{ text: DELETED_WORD, replacement: "" }];
   const environment = { openPdfJsDocument, getMeasureContext: () => undefined };
   // One untimed round warms the module loads and the compiler.
-  const check = await rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment);
+  const check = await rewriteText(bytes, matches, environment);
   const count = (text: string): number => text.split(DELETED_WORD).length - 1;
   const found = [count(await pdfJsTextPass(bytes)), count(await pdfJsTextPass(check.bytes))];
   if (found[0] !== pageCount || found[1] !== 0) throw new Error(`the word was found ${found.join(" then ")} times`);
@@ -93,7 +93,7 @@ async function main(): Promise<void> {
     const text = await timed(() => pdfJsTextPass(bytes));
     const save = await timed(() => loadAndSave(bytes));
     floor.push({ cpuMs: text.cpuMs + save.cpuMs, wallMs: text.wallMs + save.wallMs });
-    rewrite.push(await timed(() => rewritePdfTextStructurallyWithEnvironment(bytes, matches, environment)));
+    rewrite.push(await timed(() => rewriteText(bytes, matches, environment)));
     qpdf.push(qpdfMilliseconds(bytes));
   }
 

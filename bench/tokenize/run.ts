@@ -1,21 +1,28 @@
 #!/usr/bin/env -S node --import tsx
-// Tokenizer and parser throughput on a content stream (text, paths, strings
-// with escapes and inline images with binary data), as medians of several
-// runs, with the time of `qpdf --qdf` (which decodes and normalises the same
-// stream) on a PDF holding it as the base of the ratio, and the heap the
-// token store keeps per token. Ends with the goals and whether each is met.
+// Tokenizer and parser throughput on a content stream (text, paths, colours,
+// strings with escapes and inline images with binary data), as medians of
+// several runs, with the time of `qpdf --qdf` (which decodes and normalises
+// the same stream) on a PDF holding it as the base of the ratio, and the heap
+// the token store keeps per token. The engines' parse path is what their
+// walks call: operation records over the token store whose operands are
+// made when read, timed here with the operands of every show, Tf, cm and
+// colour operation read, as the text walks read them. Ends with the goals
+// and whether each is met.
 //
 //   node --import tsx bench/tokenize/run.ts [--runs N] [--megabytes N] [--small]
 //
 // --small (or QUILLSPAN_BENCH_SMALL=1) runs once on 1 MB, for CI.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
-import { parseContentStreamOperationList } from "../../packages/core/src/zez-aduz/operations/operation-list";
+import {
+  parseContentStreamOperationList,
+  parseContentStreamOperationViews,
+} from "../../packages/core/src/zez-aduz/operations/operation-list";
 import { PDFDocument, PDFName } from "../../packages/core/src/zez-aduz/streams/pdf-library";
 import { latin1BytesToString } from "../../packages/core/src/zez-aduz/syntax/latin1";
 import { parseContentStreamOperations } from "../../packages/core/src/zez-aduz/operations/operations";
@@ -26,6 +33,18 @@ const INLINE_IMAGE_BYTES = 96;
 const GOAL_TOKENIZE_MB_PER_S = 30;
 const GOAL_QPDF_RATIO = 1.0;
 const GOAL_HEAP_BYTES_PER_TOKEN = 24;
+const GOAL_ENGINE_PATH_QPDF_RATIO = 2.0;
+// The operations whose operands a text walk reads.
+const OPERANDS_READ: ReadonlySet<string> = new Set(["Tj", "TJ", "'", '"', "Tf", "Tm", "Td", "cm", "rg", "Do"]);
+
+/** The engines' parse path as a walk uses it: every operator, and the operands of the operations it reads. */
+function engineParsePath(stream: Uint8Array): number {
+  let read = 0;
+  for (const operation of parseContentStreamOperationViews(stream)) {
+    if (OPERANDS_READ.has(operation.operator)) read += operation.operands.length;
+  }
+  return read;
+}
 
 function contentBlock(index: number): string {
   const x = (index * 7.25) % 500;
@@ -142,6 +161,8 @@ async function main(): Promise<void> {
     }),
   );
   const records = median(Array.from({ length: runs }, () => timeMs(() => parseContentStreamOperations(stream))));
+  engineParsePath(stream);
+  const enginePath = median(Array.from({ length: runs }, () => timeMs(() => engineParsePath(stream))));
   const storeHeap = retainedBytes(() => tokenizeContentStreamToStore(source)).bytes / tokenCount;
   const recordHeap = retainedBytes(() => tokenizeContentStream(source)).bytes / tokenCount;
   const qpdf = await qpdfQdfMs(stream, runs);
@@ -151,16 +172,23 @@ async function main(): Promise<void> {
   console.log(
     `content stream: ${megabytes.toFixed(1)} MB, ${tokenCount} tokens, ${operationCount} operations (median of ${runs})`,
   );
+  console.log(
+    `machine load (1, 5, 15 min): ${loadavg()
+      .map((value) => value.toFixed(2))
+      .join(", ")}`,
+  );
   line("Latin-1 read", latin1);
   line("tokenize (text, token store)", tokenize);
   line("parse (token store given)", parseOnly);
   line("bytes → operations (store)", fromBytes);
   line("bytes → operation records", records);
+  line("engines' parse path (lazy records)", enginePath);
   line("qpdf --qdf (base)", qpdf);
   console.log(
     `heap per token: token store ${storeHeap.toFixed(1)} bytes, token records ${recordHeap.toFixed(1)} bytes`,
   );
   const ratio = rate(fromBytes) / rate(qpdf);
+  const engineRatio = rate(enginePath) / rate(qpdf);
   const goals: [string, string, boolean][] = [
     [
       `tokenize ≥ ${GOAL_TOKENIZE_MB_PER_S} MB/s`,
@@ -171,6 +199,11 @@ async function main(): Promise<void> {
       `bytes → operations ≥ ${GOAL_QPDF_RATIO.toFixed(1)}x qpdf --qdf`,
       `${ratio.toFixed(2)}x`,
       ratio >= GOAL_QPDF_RATIO,
+    ],
+    [
+      `engines' parse path ≥ ${GOAL_ENGINE_PATH_QPDF_RATIO.toFixed(1)}x qpdf --qdf`,
+      `${engineRatio.toFixed(2)}x`,
+      engineRatio >= GOAL_ENGINE_PATH_QPDF_RATIO,
     ],
     [
       `heap per token ≤ ${GOAL_HEAP_BYTES_PER_TOKEN} bytes`,

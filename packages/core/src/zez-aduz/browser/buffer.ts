@@ -4,6 +4,8 @@
 // installs this small stand-in before any step runs. It covers exactly what
 // the codec calls.
 
+import { PdfEngineError } from "../contracts/engine-error";
+
 export const UNSUPPORTED_ENCODING_MESSAGE = "Unsupported Buffer.toString encoding in browser optimize shim: ";
 export const BASE64_UNAVAILABLE_MESSAGE = "Base64 decoding is unavailable in this browser optimize environment.";
 
@@ -57,13 +59,13 @@ export function createBufferFacility(scope: BufferScope): BufferFacility {
           return typeof scope.btoa === "function" ? scope.btoa(binaryString(buffer)) : encodeBase64Plain(buffer);
         }
         if (encoding === "utf8" || encoding === "utf-8") return new TextDecoder().decode(buffer);
-        throw new Error(`${UNSUPPORTED_ENCODING_MESSAGE}${encoding}`);
+        throw new PdfEngineError(`${UNSUPPORTED_ENCODING_MESSAGE}${encoding}`);
       },
     });
     return buffer;
   };
   const fromBase64 = (text: string): Uint8Array => {
-    if (typeof scope.atob !== "function") throw new Error(BASE64_UNAVAILABLE_MESSAGE);
+    if (typeof scope.atob !== "function") throw new PdfEngineError(BASE64_UNAVAILABLE_MESSAGE);
     const binary = scope.atob(text);
     const bytes = new Uint8Array(binary.length);
     for (let index = 0; index < binary.length; index += 1) bytes[index] = binary.charCodeAt(index);

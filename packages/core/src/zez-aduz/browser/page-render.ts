@@ -3,6 +3,7 @@
 // nested worker), glyphs are drawn as paths (no font faces in a worker),
 // and the canvas is an OffscreenCanvas.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { MAX_RENDER_PIXELS, type RgbaPageRender } from "../optimize/page-raster";
 import {
   createPdfJsDocumentOpener,
@@ -42,25 +43,25 @@ function createCanvas(width: number, height: number): OffscreenCanvas | HTMLCanv
     canvas.height = height;
     return canvas;
   }
-  throw new Error(CANVAS_UNAVAILABLE_MESSAGE);
+  throw new PdfEngineError(CANVAS_UNAVAILABLE_MESSAGE);
 }
 
 function contextOf(canvas: OffscreenCanvas | HTMLCanvasElement): Canvas2D {
   const context = canvas.getContext("2d", { willReadFrequently: true }) as Canvas2D | null;
-  if (!context) throw new Error(CONTEXT_UNAVAILABLE_MESSAGE);
+  if (!context) throw new PdfEngineError(CONTEXT_UNAVAILABLE_MESSAGE);
   return context;
 }
 
 /** The canvases pdf.js makes for itself (patterns, groups, masks), of the same kind. */
 class OptimizeCanvasFactory {
   create(width: number, height: number): CanvasAndContext {
-    if (width <= 0 || height <= 0) throw new Error("Invalid canvas size");
+    if (width <= 0 || height <= 0) throw new PdfEngineError("Invalid canvas size");
     const canvas = createCanvas(width, height);
     return { canvas, context: contextOf(canvas) };
   }
 
   reset(entry: CanvasAndContext, width: number, height: number): void {
-    if (!entry.canvas) throw new Error("Canvas is not specified");
+    if (!entry.canvas) throw new PdfEngineError("Canvas is not specified");
     entry.canvas.width = width;
     entry.canvas.height = height;
   }
@@ -161,7 +162,7 @@ export async function renderPdfPageToRgba(
     const width = Math.max(1, Math.ceil(viewport.width));
     const height = Math.max(1, Math.ceil(viewport.height));
     if (width * height > MAX_RENDER_PIXELS) {
-      throw new Error(`A render of ${width} x ${height} pixels is larger than the render limit.`);
+      throw new PdfEngineError(`A render of ${width} x ${height} pixels is larger than the render limit.`);
     }
     const canvas = createCanvas(width, height);
     const context = contextOf(canvas);

@@ -3,7 +3,7 @@
 // worker's own message shape. The worker entries are thin: they read the
 // request, load the bundle and hand the engine call to `answerEngineRequest`.
 
-import { describeEngineFailure, isEngineRefusal } from "./engine-error";
+import { describeEngineFailure, isEngineRefusal, PdfEngineError } from "./engine-error";
 import {
   buildCompressionEngineReport,
   buildRedactionEngineReport,
@@ -78,7 +78,7 @@ export async function answerEngineRequest<Facts>(options: EngineRequestOptions<F
   let answer: WorkerAnswer;
   try {
     const result = await options.call();
-    if (!(result?.bytes instanceof Uint8Array)) throw new Error(MISSING_BYTES_MESSAGE);
+    if (!(result?.bytes instanceof Uint8Array)) throw new PdfEngineError(MISSING_BYTES_MESSAGE);
     const bytes = new Uint8Array(result.bytes);
     answer = options.shape.success(bytes, result);
     options.post({

@@ -2,6 +2,7 @@
 // operations: the group's text is its operations' texts joined, in logical
 // order for right-to-left text, which the operations hold in visual order.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { isPredominantlyRightToLeft, reverseRightToLeftOrder } from "../fonts/font-text-codec";
 import { visualToLogicalOrder } from "../text/logical-order";
 import type { AlignedTextGroup } from "../text/page-alignment";
@@ -96,7 +97,7 @@ function toSourceEdit(normalized: NormalizedText, mutation: TextMutation): ShowO
       mutation.start > 0 &&
       mutation.start < text.length &&
       sourceStart[mutation.start] === sourceStart[mutation.start - 1];
-    if (cuts) throw new Error("an insertion would cut a ligature of the original text.");
+    if (cuts) throw new PdfEngineError("an insertion would cut a ligature of the original text.");
     return { start: at, end: at, replacement: mutation.replacement, keepWidth: mutation.keepsWidth === true };
   }
   const start = sourceStart[mutation.start];
@@ -106,7 +107,7 @@ function toSourceEdit(normalized: NormalizedText, mutation: TextMutation): ShowO
   let last = mutation.end;
   while (last < text.length && sourceEnd[last] === end) last += 1;
   if ((first < mutation.start || last > mutation.end) && mutation.keepsWidth) {
-    throw new Error(
+    throw new PdfEngineError(
       `zez-aduz text rewrite cannot remove "${text.slice(mutation.start, mutation.end)}" alone: it` +
         " shares one ligature with the text beside it.",
     );
@@ -125,12 +126,13 @@ function visualEdits(
     const whole = mutations.every(
       (mutation) => mutation.keepsWidth === true && mutation.start === 0 && mutation.end === group.text.length,
     );
-    if (!whole) throw new Error("text that could not be verified can only be deleted as a whole.");
+    if (!whole) throw new PdfEngineError("text that could not be verified can only be deleted as a whole.");
     return [{ start: 0, end: visualText.length, replacement: "", keepWidth: true }];
   }
   if (!isLogicalOrderGroup(group, visualText)) {
     const normalized = normalizeWithSourceOffsets(visualText);
-    if (normalized.text !== group.text) throw new Error("its show operations no longer spell the aligned text.");
+    if (normalized.text !== group.text)
+      throw new PdfEngineError("its show operations no longer spell the aligned text.");
     if (visualText === group.text) {
       return mutations.map((mutation) => ({
         start: mutation.start,
@@ -142,13 +144,13 @@ function visualEdits(
     return mutations.map((mutation) => toSourceEdit(normalized, mutation));
   }
   if (visualToLogicalOrder(visualText) !== group.text) {
-    throw new Error("its right-to-left show text holds forms the renderer expands.");
+    throw new PdfEngineError("its right-to-left show text holds forms the renderer expands.");
   }
   return mutations.flatMap((mutation) => {
     const ranges = visualRangesOf(visualText, mutation.start, mutation.end);
     if (mutation.keepsWidth) return ranges.map((range) => ({ ...range, replacement: "", keepWidth: true }));
     if (mutation.replacement === "") return ranges.map((range) => ({ ...range, replacement: "" }));
-    if (ranges.length !== 1) throw new Error("the replaced right-to-left text is not drawn in one piece.");
+    if (ranges.length !== 1) throw new PdfEngineError("the replaced right-to-left text is not drawn in one piece.");
     return [{ ...ranges[0], replacement: reverseRightToLeftOrder(mutation.replacement) }];
   });
 }

@@ -2,6 +2,7 @@
 // operands cut into per-code segments (through the font's codec, or one
 // Latin-1 byte per code without one) and the TJ numbers between them.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import type { FontTextCodec, FontTextSegment } from "../fonts/font-text-codec";
 import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
 import type { ContentStreamOperation } from "../operations/operations";
@@ -71,23 +72,23 @@ export function readShownElements(operation: ContentStreamOperation, codec: Font
   const { operator, operands } = operation;
   if (SINGLE_STRING_OPERATORS.has(operator)) {
     const last = operands[operands.length - 1];
-    if (!last) throw new Error(`Text-show operator ${operator} is missing its string operand.`);
+    if (!last) throw new PdfEngineError(`Text-show operator ${operator} is missing its string operand.`);
     if (!isStringToken(last)) {
-      throw new Error(`Text-show operator ${operator} uses unsupported operand kind ${last.kind}.`);
+      throw new PdfEngineError(`Text-show operator ${operator} uses unsupported operand kind ${last.kind}.`);
     }
     return [stringElement(last, codec)];
   }
-  if (operator !== "TJ") throw new Error(`Unsupported text-show operator ${operator}.`);
+  if (operator !== "TJ") throw new PdfEngineError(`Unsupported text-show operator ${operator}.`);
   const elements: ShownElement[] = [];
   for (const token of operands) {
     if (token.kind === "arrayStart" || token.kind === "arrayEnd") continue;
     if (isStringToken(token)) elements.push(stringElement(token, codec));
     else if (token.kind === "number" && typeof token.value === "number") {
       elements.push({ type: "number", token, value: token.value });
-    } else throw new Error(`Text-show operator TJ uses unsupported operand kind ${token.kind}.`);
+    } else throw new PdfEngineError(`Text-show operator TJ uses unsupported operand kind ${token.kind}.`);
   }
   if (!elements.some((element) => element.type === "string")) {
-    throw new Error("TJ operator is missing rewriteable string operands.");
+    throw new PdfEngineError("TJ operator is missing rewriteable string operands.");
   }
   return elements;
 }

@@ -3,6 +3,7 @@
 // a replaced range stays as written, and deleted codes leave a TJ gap as
 // wide as their advance, so the glyphs after them do not move.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import {
   codeTakesWordSpacing,
   type FontTextCodec,
@@ -98,7 +99,7 @@ function alignEditsToCodes(
     const end = last && last.end > edit.end ? last.end : edit.end;
     if (start === edit.start && end === edit.end) return edit;
     if (edit.keepWidth) {
-      throw new Error(
+      throw new PdfEngineError(
         `zez-aduz text rewrite cannot remove "${text.slice(edit.start, edit.end)}" alone: it shares` +
           " one character code with the text beside it.",
       );
@@ -124,13 +125,13 @@ function encodeEditText(text: string, codec: FontTextCodec | undefined, operator
 
 function deletedAdvance(segment: PlacedSegment, spacing: ShowOperationSpacing | undefined, deleted: string): number {
   if (!spacing || spacing.fontSize === 0 || !Number.isFinite(spacing.fontSize)) {
-    throw new Error(
+    throw new PdfEngineError(
       `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: the font` +
         " size in force is unknown.",
     );
   }
   if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
-    throw new Error(
+    throw new PdfEngineError(
       `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: its font` +
         " does not give the width of every deleted glyph.",
     );

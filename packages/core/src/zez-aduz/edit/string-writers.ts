@@ -1,6 +1,7 @@
 // Writers of string operands, and the encoding of replacement text into the
 // codes of the font in force (its codec, or Latin-1 without one).
 
+import { PdfEngineError } from "../contracts/engine-error";
 import type { FontTextCodec } from "../fonts/font-text-codec";
 
 const BACKSLASH = 0x5c;
@@ -52,7 +53,7 @@ export function encodeLatin1Replacement(text: string): Uint8Array {
   for (let index = 0; index < text.length; index += 1) {
     const unit = text.charCodeAt(index);
     if (unit > LATIN1_LIMIT) {
-      throw new Error(
+      throw new PdfEngineError(
         "zez-aduz text rewrite can only encode Latin-1 stream replacements right now; encountered U+" +
           `${unit.toString(16).toUpperCase().padStart(4, "0")}.`,
       );
@@ -73,13 +74,13 @@ export function encodeReplacementText(text: string, codec: FontTextCodec | undef
   if (bytes) return bytes;
   const explanation = codec.explainEncodingFailure(text);
   if (operator === "TJ") {
-    throw new Error(
+    throw new PdfEngineError(
       explanation
         ? `zez-aduz text rewrite could not encode replacement text for TJ: ${explanation}.`
         : "zez-aduz text rewrite could not encode replacement text for the active TJ font map.",
     );
   }
-  throw new Error(
+  throw new PdfEngineError(
     explanation
       ? `zez-aduz text rewrite could not encode replacement text for ${operator}: ${explanation}.`
       : `zez-aduz text rewrite could not encode replacement text for ${operator} using the active font map.`,

@@ -1,6 +1,7 @@
 // A CID font's /W widths as a map from CID to width, written back in the
 // compact /W form, and the /CIDSet bit set of the glyphs a font holds.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import {
   PDFArray,
   PDFName,
@@ -42,7 +43,7 @@ export function parseCidWidthMap(w: PDFObject | undefined): Map<number, number> 
   const assign = (cid: number, width: number): void => {
     assignments += 1;
     if (assignments > MAX_MAPPED_CODES) {
-      throw new Error(`the /W array assigns more than ${formatCount(MAX_MAPPED_CODES)} widths`);
+      throw new PdfEngineError(`the /W array assigns more than ${formatCount(MAX_MAPPED_CODES)} widths`);
     }
     widths.set(cid, width);
   };
@@ -64,7 +65,7 @@ export function parseCidWidthMap(w: PDFObject | undefined): Map<number, number> 
     if (!isCid(last) || width === undefined) break;
     if (last - first + 1 > MAX_CODES_PER_RANGE) {
       const bound = formatCount(MAX_CODES_PER_RANGE);
-      throw new Error(`the /W array has a range ${first} ${last} of more than ${bound} CIDs`);
+      throw new PdfEngineError(`the /W array has a range ${first} ${last} of more than ${bound} CIDs`);
     }
     for (let cid = first; cid <= last; cid += 1) assign(cid, width);
     index += 3;

@@ -3,6 +3,7 @@
 // works on tokens rather than lines, so CMaps written on one line or with
 // bare carriage returns read the same as those with one entry per line.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
 import { type ContentStreamToken, tokenizeContentStream } from "../syntax/tokenizer";
 import {
@@ -64,7 +65,7 @@ class CMapBuilder {
     if (code.length === 0 || code.length > MAX_CODE_BYTES || destination.length > MAX_DESTINATION_BYTES) return;
     this.assignments += 1;
     if (this.assignments > MAX_MAPPED_CODES) {
-      throw new Error(`the ToUnicode CMap maps more than ${formatCount(MAX_MAPPED_CODES)} codes`);
+      throw new PdfEngineError(`the ToUnicode CMap maps more than ${formatCount(MAX_MAPPED_CODES)} codes`);
     }
     const text = utf16BeBytesToText(destination);
     this.charMap.set(bytesToHex(code), text);
@@ -77,7 +78,7 @@ class CMapBuilder {
     const first = bytesToNumber(start);
     const count = bytesToNumber(end) - first + 1;
     if (count > MAX_CODES_PER_RANGE) {
-      throw new Error(
+      throw new PdfEngineError(
         `the ToUnicode CMap has a bfrange <${bytesToHex(start)}> <${bytesToHex(end)}> of more than ` +
           `${formatCount(MAX_CODES_PER_RANGE)} codes`,
       );

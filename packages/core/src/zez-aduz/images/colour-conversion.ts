@@ -3,6 +3,7 @@
 // of a one-colorant Separation's type 2 tint transform, and palette
 // expansion. One definition, so both engines read image colours alike.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { PDFArray, PDFName, PDFNumber, type PDFDict } from "../streams/pdf-library";
 
 /** The device space a Separation's tint transform maps into. */
@@ -144,7 +145,7 @@ export function expandIndexedSamples(
   rgbOutput: boolean,
 ): Uint8Array {
   const entries = Math.floor(palette.length / paletteChannels);
-  if (entries < 1) throw new Error("The image palette holds no entry.");
+  if (entries < 1) throw new PdfEngineError("The image palette holds no entry.");
   const colours =
     paletteChannels === CMYK_CHANNELS ? convertCmykToRgbBytes(palette.subarray(0, entries * CMYK_CHANNELS)) : palette;
   const entryBytes = paletteChannels === CMYK_CHANNELS ? RGB_CHANNELS : paletteChannels;

@@ -4,6 +4,7 @@
 // so a JPEG whose frame claims more pixels than its dictionary stops at the
 // frame header.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { decode } from "jpeg-js";
 import { convertCmykToRgbBytes } from "./colour-conversion";
 
@@ -98,7 +99,7 @@ function componentSamplesToRgb(image: JpegComponentSamples, invert: boolean, int
       if (invert) for (let index = 0; index < samples.length; index += 1) samples[index] = MAX_SAMPLE - samples[index];
       return convertCmykToRgbBytes(samples, rgb);
     default:
-      throw new Error(`A JPEG of ${image.components} components has no colour model.`);
+      throw new PdfEngineError(`A JPEG of ${image.components} components has no colour model.`);
   }
 }
 
@@ -123,7 +124,7 @@ export function decodeJpegToRgb(
   read: JpegReadOptions = {},
 ): JpegRgbSamples {
   if (!imageSizeIsDecodable(expectedWidth, expectedHeight, CMYK_CHANNELS)) {
-    throw new Error(
+    throw new PdfEngineError(
       `A ${expectedWidth} x ${expectedHeight} image is beyond the ${MAX_IMAGE_PIXELS}-pixel decoding limit.`,
     );
   }
@@ -141,7 +142,7 @@ export function decodeJpegToRgb(
   };
   const image = (decode as unknown as (data: Uint8Array, opts: typeof options) => JpegComponentSamples)(bytes, options);
   if (!(image.data instanceof Uint8Array) || image.data.length !== image.width * image.height * image.components) {
-    throw new Error("The JPEG decoder gave no component samples (is its patch applied?).");
+    throw new PdfEngineError("The JPEG decoder gave no component samples (is its patch applied?).");
   }
   const into = allocate?.(Uint8Array, image.width * image.height * RGB_CHANNELS, "pixels") as Uint8Array | undefined;
   return {

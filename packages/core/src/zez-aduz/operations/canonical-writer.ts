@@ -4,7 +4,9 @@
 
 import { latin1StringToBytes, toContentSource } from "../syntax/latin1";
 import { trimFractionZeros } from "../syntax/numbers";
-import { type ContentStreamOperation, parseContentStreamOperations } from "./operations";
+import type { ContentStreamOperation } from "./operations";
+import { type ContentStreamOperationList, parseContentStreamOperationList } from "./operation-list";
+import { operatorCodeAt } from "../syntax/operators";
 import { type ContentCharCodes, KIND_INLINE_IMAGE_DATA, KIND_NUMBER } from "../syntax/token-store";
 import { type ContentStreamToken, ContentStreamTokenStore, tokenizeContentStreamToStore } from "../syntax/tokenizer";
 
@@ -19,6 +21,8 @@ export interface CanonicalNumberOptions {
 export interface NumericRoundingOptions extends CanonicalNumberOptions {
   /** The parsed operations of `input`; parsed when absent. */
   operations?: readonly ContentStreamOperation[];
+  /** The parsed operations of `input` as a list over its token store; read instead of parsing when given. */
+  operationList?: ContentStreamOperationList;
   /** The operators whose number operands are rewritten. */
   operators?: Iterable<string>;
 }
@@ -217,6 +221,31 @@ export function canonicalizePdfContentStream(
   return out.finish();
 }
 
+function operatorCodesOf(words: ReadonlySet<string>): ReadonlySet<number> {
+  return new Set([...words].map((word) => operatorCodeAt(word, 0, word.length)));
+}
+
+// The roundings of the number operands of the chosen operators, read from
+// the token store; a record is made only for a number that may change.
+function collectListRoundings(
+  list: ContentStreamOperationList,
+  codes: ReadonlySet<number>,
+  options: CanonicalNumberOptions,
+  replacements: { start: number; end: number; text: string }[],
+): void {
+  const { tokens } = list;
+  for (let index = 0; index < list.count; index += 1) {
+    if (!codes.has(list.operatorCodeOf(index))) continue;
+    const last = list.operatorTokenOf(index);
+    for (let token = list.firstOperandOf(index); token < last; token += 1) {
+      if (tokens.kindCodeOf(token) !== KIND_NUMBER) continue;
+      const record = tokens.token(token);
+      const text = serializeCanonicalPdfNumberToken(record, options);
+      if (text !== record.raw) replacements.push({ start: record.start, end: record.end, text });
+    }
+  }
+}
+
 /**
  * Rewrites only the number operands of the given operators in canonical
  * (optionally rounded) form, splicing them into the unedited source; every
@@ -228,17 +257,22 @@ export function roundPdfContentNumericOperators(
   options: NumericRoundingOptions = {},
 ): Uint8Array | null {
   const source = toContentSource(input);
-  const operations = options.operations ?? parseContentStreamOperations(source);
   const operators = new Set(options.operators ?? []);
-  if (operations.length === 0 || operators.size === 0) return null;
   const replacements: { start: number; end: number; text: string }[] = [];
-  for (const operation of operations) {
-    if (!operators.has(operation.operator)) continue;
-    for (const operand of operation.operands) {
-      if (operand.kind !== "number") continue;
-      const text = serializeCanonicalPdfNumberToken(operand, options);
-      if (text !== operand.raw) replacements.push({ start: operand.start, end: operand.end, text });
+  if (options.operations) {
+    if (options.operations.length === 0 || operators.size === 0) return null;
+    for (const operation of options.operations) {
+      if (!operators.has(operation.operator)) continue;
+      for (const operand of operation.operands) {
+        if (operand.kind !== "number") continue;
+        const text = serializeCanonicalPdfNumberToken(operand, options);
+        if (text !== operand.raw) replacements.push({ start: operand.start, end: operand.end, text });
+      }
     }
+  } else {
+    const list = options.operationList ?? parseContentStreamOperationList(source);
+    if (list.count === 0 || operators.size === 0) return null;
+    collectListRoundings(list, operatorCodesOf(operators), options, replacements);
   }
   if (replacements.length === 0) return null;
   // Operands never overlap, so one forward splice equals applying the

@@ -79,11 +79,57 @@ export class ContentStreamOperationList {
     };
   }
 
+  /**
+   * Every operation as a record whose operator and offsets are read from
+   * the store at once and whose operand tokens are built on first read:
+   * a walk that looks only at operators allocates no token records.
+   */
+  toOperationViews(): ContentStreamOperation[] {
+    const operations = new Array<ContentStreamOperation>(this.count);
+    for (let index = 0; index < this.count; index += 1) operations[index] = new LazyOperation(this, index);
+    return operations;
+  }
+
   /** Every operation as a plain record. */
   toOperations(): ContentStreamOperation[] {
     const operations = new Array<ContentStreamOperation>(this.count);
     for (let index = 0; index < this.count; index += 1) operations[index] = this.operation(index);
     return operations;
+  }
+}
+
+// One operation of a list; its operand tokens are made once, on first read
+// (or set by a caller, as on a plain record).
+class LazyOperation implements ContentStreamOperation {
+  readonly operator: string;
+  readonly start: number;
+  readonly end: number;
+  #list: ContentStreamOperationList;
+  #index: number;
+  #operands: ContentStreamToken[] | undefined;
+
+  constructor(list: ContentStreamOperationList, index: number) {
+    this.#list = list;
+    this.#index = index;
+    this.operator = list.operatorOf(index);
+    this.start = list.startOf(index);
+    this.end = list.endOf(index);
+  }
+
+  get operands(): ContentStreamToken[] {
+    if (this.#operands === undefined) {
+      const list = this.#list;
+      const first = list.firstOperandOf(this.#index);
+      const last = list.operatorTokenOf(this.#index);
+      const operands = new Array<ContentStreamToken>(last - first);
+      for (let token = first; token < last; token += 1) operands[token - first] = list.tokens.token(token);
+      this.#operands = operands;
+    }
+    return this.#operands;
+  }
+
+  set operands(operands: ContentStreamToken[]) {
+    this.#operands = operands;
   }
 }
 
@@ -104,4 +150,13 @@ export function parseContentStreamOperationList(
     if (tokens.kindCodeOf(index) === KIND_OPERATOR) operatorTokens[next++] = index;
   }
   return new ContentStreamOperationList(tokens, count, operatorTokens);
+}
+
+/**
+ * The operations of a content stream as `parseContentStreamOperations`
+ * answers them, read from the token store as they are used: the records
+ * the engines' walks take.
+ */
+export function parseContentStreamOperationViews(input: Uint8Array | string): ContentStreamOperation[] {
+  return parseContentStreamOperationList(input).toOperationViews();
 }

@@ -2,6 +2,7 @@
 // components, no chroma subsampling), and the fidelity measure of a candidate, decoded
 // again (tolerant, bounded by its size), against the pixels encoded.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import jpegJs from "jpeg-js";
 import { decodeJpegToRgb, type JpegDecodeAllocate } from "../images/jpeg-samples";
 import type { ImageBufferPool } from "./image-buffer-pool";
@@ -110,7 +111,9 @@ function decodeCandidate(
 ): Uint8Array {
   const decoded = decodeJpegToRgb(jpeg, width, height, allocate);
   if (decoded.width !== width || decoded.height !== height) {
-    throw new Error(`${what} decoded to ${decoded.width} x ${decoded.height} instead of ${width} x ${height}.`);
+    throw new PdfEngineError(
+      `${what} decoded to ${decoded.width} x ${decoded.height} instead of ${width} x ${height}.`,
+    );
   }
   return decoded.rgb;
 }

@@ -27,7 +27,7 @@ import { recompressImages } from "./image-steps";
 import { stripNonDocumentMetadataReferences } from "./metadata";
 import { saveWithObjectStreams } from "./object-stream-writer";
 import type { PageRgbaRenderer } from "./page-raster";
-import { analyzeLoadedDocument, type OptimizationSupportReport } from "./parser";
+import { analyzeLoadedDocument, type OptimizationSupportReport, supportReasonLocations } from "./parser";
 import { removeUnreachableObjects } from "./unreachable-objects";
 import {
   describeStepCounts,
@@ -137,7 +137,10 @@ export async function optimizePdfStructurally(
   const pdfDoc = await loadPdfDocument(input, { updateMetadata: false, objectsPerTick: WHOLE_DOCUMENT });
   const decodedStreams = new DecodedStreamCache();
   const support = analyzeLoadedDocument(pdfDoc, input, decodedStreams);
-  refuseWithAllReasons(support, UNSUPPORTED_LEAD_IN);
+  if (!support.supported) {
+    const reasonLocations = supportReasonLocations(pdfDoc, support);
+    refuseWithAllReasons({ supported: false, reasons: support.reasons, reasonLocations }, UNSUPPORTED_LEAD_IN);
+  }
   if (level === "none") return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, support.warnings, support);
 
   const counts = emptyStepCounts();

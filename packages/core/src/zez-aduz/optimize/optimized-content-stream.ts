@@ -4,8 +4,8 @@
 // only when it is strictly shorter than what the file stores now.
 
 import { canonicalizePdfContentStream, roundPdfContentNumericOperators } from "../operations/canonical-writer";
-import { parseContentStreamOperationList } from "../operations/operation-list";
-import { type ContentStreamOperation, TEXT_SHOWING_OPERATORS } from "../operations/operations";
+import { type ContentStreamOperationList, parseContentStreamOperationList } from "../operations/operation-list";
+import { TEXT_SHOWING_OPERATORS } from "../operations/operations";
 import { operatorCodeAt } from "../syntax/operators";
 import type { ContentStreamTokenStore } from "../syntax/tokenizer";
 import {
@@ -17,7 +17,7 @@ import {
 } from "../streams/pdf-library";
 import { deflateAtLevel } from "../streams/flate-encoder";
 import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./flate-level";
-import { matrixOperationsKeepScale, pdfMatrixKeepsScale } from "./scale-in-force";
+import { operationListKeepsScale, pdfMatrixKeepsScale } from "./scale-in-force";
 
 /** Smallest decoded stream that may be rounded. */
 export const MIN_VECTOR_PRECISION_REDUCTION_DECODED_BYTES = 500_000;
@@ -108,7 +108,7 @@ function roundableOperations(
   streamDict: PDFDict | undefined,
   minimumPathCount: number,
   tokens: ContentStreamTokenStore | undefined,
-): ContentStreamOperation[] | null {
+): ContentStreamOperationList | null {
   if (!mayReducePathPrecision(level, decodedBytes.length) || !Number.isFinite(minimumPathCount)) return null;
   if (!pdfMatrixKeepsScale(streamDict?.lookup(PDFName.of("Matrix")))) return null;
   const list = parseContentStreamOperationList(tokens ?? decodedBytes);
@@ -121,8 +121,7 @@ function roundableOperations(
   }
   if (pathCount < minimumPathCount) return null;
   if (pathCount < MIN_VECTOR_PRECISION_REDUCTION_PATH_TO_TEXT_RATIO * Math.max(1, textCount)) return null;
-  const operations = list.toOperations();
-  return matrixOperationsKeepScale(operations) ? operations : null;
+  return operationListKeepsScale(list) ? list : null;
 }
 
 function collectVariants(
@@ -142,10 +141,10 @@ function collectVariants(
     const canonical = canonicalizePdfContentStream(tokens ?? decodedBytes);
     if (canonical) addVariant(variants, { bytes: canonical, canonicalized: true, precisionReduced: false });
   }
-  const operations = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount, tokens);
-  if (operations) {
+  const operationList = roundableOperations(decodedBytes, level, streamDict, minimumPathConstructionCount, tokens);
+  if (operationList) {
     const rounded = roundPdfContentNumericOperators(decodedBytes, {
-      operations,
+      operationList,
       operators: PRECISION_REDUCIBLE_PATH_OPERATORS,
       maxDecimalPlaces: precisionReductionMaxDecimalPlaces,
     });

@@ -2,6 +2,7 @@
 // and parsed before anything changes, so a file with a stream the engine
 // cannot read is refused whole and early.
 
+import type { PdfEngineErrorLocation } from "../contracts/engine-error";
 import { hasXfaPacket, loadPdfDocument } from "../document/pdf-document";
 import { parseContentStreamOperationList } from "../operations/operation-list";
 import { PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument } from "../streams/pdf-library";
@@ -86,6 +87,25 @@ export function listPageContentStreams(pageNode: PDFDict): PageContentStream[] {
     const stream = contents.lookup(index, PDFStream);
     return item instanceof PDFRef ? { stream, objectRef: item.toString() } : { stream };
   });
+}
+
+/**
+ * Where each reason of `report` comes from, index for index: the page of
+ * the stream, and its object reference when the page names it by one (a
+ * single Contents stream too, which its record leaves without one).
+ */
+export function supportReasonLocations(
+  pdfDoc: PDFDocument,
+  report: OptimizationSupportReport,
+): PdfEngineErrorLocation[] {
+  const pages = pdfDoc.getPages();
+  return report.parsedPageStreams
+    .filter((record) => !record.supported)
+    .map((record) => {
+      const contents = pages[record.pageNumber - 1]?.node.get(CONTENTS);
+      const objectRef = record.objectRef ?? (contents instanceof PDFRef ? contents.toString() : undefined);
+      return objectRef === undefined ? { pageNumber: record.pageNumber } : { pageNumber: record.pageNumber, objectRef };
+    });
 }
 
 function failureMessage(error: unknown): string {

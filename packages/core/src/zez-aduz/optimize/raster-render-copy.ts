@@ -2,6 +2,7 @@
 // left out (a viewer draws them over the raster, so they must not be baked
 // into it), with one content stream holding only the run.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { latin1StringToBytes } from "../syntax/latin1";
 import { deflateAtLevel } from "../streams/flate-encoder";
 import {
@@ -20,8 +21,8 @@ const DEFAULT_FLATE_LEVEL = 6;
 const DROPPED_PAGE_KEYS = ["Annots", "Contents"];
 
 /** "Unable to copy page <n> for segment rasterization." */
-export function pageCopyFailure(pageNumber: number): Error {
-  return new Error(`Unable to copy page ${pageNumber} for segment rasterization.`);
+export function pageCopyFailure(pageNumber: number): PdfEngineError {
+  return new PdfEngineError(`Unable to copy page ${pageNumber} for segment rasterization.`, { pageNumber });
 }
 
 /**

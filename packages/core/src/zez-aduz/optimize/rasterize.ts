@@ -2,6 +2,7 @@
 // mostly one run of drawing between text objects, the run is rendered to a
 // JPEG image drawn in its place, while every text object stays as it was.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { parseContentStreamOperationList } from "../operations/operation-list";
 import { resolveInheritedResources } from "../document/pdf-document";
 import { latin1BytesToString, latin1StringToBytes } from "../syntax/latin1";
@@ -189,7 +190,7 @@ export async function rasterizeLargeNonTextSegment(
   if (!optimized) return UNCHANGED;
 
   const copy = await buildRenderCopy(pdfDoc, pageIndex, renderCopyContent(list, run));
-  if (!options.renderPage) throw new Error(NO_PAGE_RENDERER_MESSAGE);
+  if (!options.renderPage) throw new PdfEngineError(NO_PAGE_RENDERER_MESSAGE);
   const render = await options.renderPage(copy, 1, settings.scale);
   const newStreamSize = optimized.stream.contents.length;
   const candidates: Candidate[] = [];

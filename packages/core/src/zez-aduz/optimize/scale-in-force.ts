@@ -4,7 +4,10 @@
 // allowed only where every matrix in force keeps |a|, |b|, |c| and |d| at
 // most 1. Anything this module cannot account for counts as enlarging.
 
-import { type ContentStreamOperation, parseContentStreamOperations } from "../operations/operations";
+import { type ContentStreamOperationList, parseContentStreamOperationList } from "../operations/operation-list";
+import type { ContentStreamOperation } from "../operations/operations";
+import { operatorCodeAt } from "../syntax/operators";
+import { KIND_NUMBER } from "../syntax/token-store";
 import { resolveInheritedResources } from "../document/pdf-document";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import {
@@ -65,9 +68,28 @@ export function matrixOperationsKeepScale(operations: readonly ContentStreamOper
   );
 }
 
+const MATRIX_OPERATOR_CODE = operatorCodeAt(MATRIX_OPERATOR, 0, MATRIX_OPERATOR.length);
+
+/** `matrixOperationsKeepScale` read from the token store: no record is made for any operation. */
+export function operationListKeepsScale(list: ContentStreamOperationList): boolean {
+  const { tokens } = list;
+  const values: number[] = [];
+  for (let index = 0; index < list.count; index += 1) {
+    if (list.operatorCodeOf(index) !== MATRIX_OPERATOR_CODE) continue;
+    values.length = 0;
+    const first = list.firstOperandOf(index);
+    const last = list.operatorTokenOf(index);
+    for (let token = first; token < last; token += 1) {
+      values.push(tokens.kindCodeOf(token) === KIND_NUMBER ? tokens.numberOf(token) : Number.NaN);
+    }
+    if (!matrixKeepsScale(values)) return false;
+  }
+  return true;
+}
+
 function streamKeepsScale(stream: PDFStream): boolean {
   try {
-    return matrixOperationsKeepScale(parseContentStreamOperations(decodePdfStreamBytes(stream)));
+    return operationListKeepsScale(parseContentStreamOperationList(decodePdfStreamBytes(stream)));
   } catch {
     return false;
   }

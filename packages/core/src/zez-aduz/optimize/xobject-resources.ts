@@ -1,6 +1,7 @@
 // Names the optimizer adds to page XObject resources (forms of repeated
 // paths, rendered images), and the number writer of the operators it adds.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { formatPdfNumber } from "../syntax/numbers";
 import { resolveInheritedResources } from "../document/pdf-document";
 import { PDFDict, PDFName, type PDFDocument, type PDFRef } from "../streams/pdf-library";
@@ -32,7 +33,7 @@ export function pickFreeXObjectName(pdfDoc: PDFDocument, pageIndexes: readonly n
     const key = PDFName.of(`${prefix}${number}`);
     if (!dicts.some((dict) => dict.has(key))) return `${prefix}${number}`;
   }
-  throw new Error(`No free XObject name starting with ${prefix} was found.`);
+  throw new PdfEngineError(`No free XObject name starting with ${prefix} was found.`);
 }
 
 /**

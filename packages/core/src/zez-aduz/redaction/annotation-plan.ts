@@ -2,6 +2,7 @@
 // planning so that nothing is changed before the whole call is known to
 // be supported.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { PDFArray, PDFDict, PDFName, PDFNumber, type PDFDocument } from "../streams/pdf-library";
 import type { PdfRect } from "./coverage";
 
@@ -51,7 +52,7 @@ export function findIntersectingAnnotationIndexes(
   for (let index = 0; index < annots.size(); index += 1) {
     const annotation = pdfDoc.context.lookup(annots.get(index));
     if (!(annotation instanceof PDFDict)) {
-      throw new Error(
+      throw new PdfEngineError(
         `annotation ${index + 1} of the page is not a dictionary, so zez-aduz cannot tell whether a` +
           " redaction box covers it.",
       );

@@ -2,6 +2,7 @@
 // the forms it draws, each with its place on the page, read with one text
 // state and one geometry state through all of the page's streams.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import {
   createFontTextCodecCache,
   extractTextShownByOperationWithFontCodec,
@@ -207,7 +208,7 @@ function visitForm(
   }
   let plan: RedactionStreamPlan;
   try {
-    if (walk.parseFailures.has(form)) throw new Error("known failure");
+    if (walk.parseFailures.has(form)) throw new PdfEngineError("known failure");
     plan = createRedactionStreamPlan(
       {
         streamIndex: walk.streamPlans.length,

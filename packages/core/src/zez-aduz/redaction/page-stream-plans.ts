@@ -1,7 +1,9 @@
 // The content streams of a page with boxes, decoded and parsed once, as
 // the plans its text removal is recorded in.
 
-import { parseContentStreamOperations } from "../operations/operations";
+import { PdfEngineError } from "../contracts/engine-error";
+import { locationOfError } from "../contracts/reasons";
+import { parseContentStreamOperationViews } from "../operations/operation-list";
 import { latin1BytesToString } from "../syntax/latin1";
 import { PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames } from "../streams/stream-filters";
@@ -38,7 +40,7 @@ export function createRedactionStreamPlan(entry: ContentStreamEntry, cache?: Par
   let parsed = cache?.get(entry.stream);
   if (!parsed) {
     const decodedSource = latin1BytesToString(decodePdfStreamBytes(entry.stream));
-    parsed = { decodedSource, operations: parseContentStreamOperations(decodedSource) };
+    parsed = { decodedSource, operations: parseContentStreamOperationViews(decodedSource) };
     cache?.set(entry.stream, parsed);
   }
   return { entry, ...parsed, operationReplacements: new Map(), operationIndexesToRemove: new Set() };
@@ -60,7 +62,11 @@ function contentEntries(page: PdfPageLike): ContentStreamEntry[] {
   if (!(contents instanceof PDFArray)) return [];
   return contents.asArray().map((element, index) => {
     const stream = element instanceof PDFRef ? page.doc.context.lookup(element) : element;
-    if (!(stream instanceof PDFStream)) throw new Error(`Content stream ${index + 1} of the page is not a stream.`);
+    if (!(stream instanceof PDFStream)) {
+      throw new PdfEngineError(`Content stream ${index + 1} of the page is not a stream.`, {
+        ...(element instanceof PDFRef ? { objectRef: element.toString() } : {}),
+      });
+    }
     return {
       streamIndex: index,
       stream,
@@ -85,10 +91,12 @@ export function buildPageStreamPlans(page: PdfPageLike): PageStreamPlans {
       .keys()
       .map((key) => key.decodeText())
       .filter((key) => !SUPPORTED_STREAM_KEYS.has(key));
+    const location = { pageNumber, ...(entry.ref ? { objectRef: entry.ref.toString() } : {}) };
     if (unsupported.length > 0) {
-      throw new Error(
+      throw new PdfEngineError(
         `Content stream dictionary keys ${unsupported.map((key) => `/${key}`).join(", ")}` +
           " are not supported by zez-aduz rectangle redaction yet.",
+        location,
       );
     }
     const filters = extractPdfStreamFilterNames(entry.stream);
@@ -98,7 +106,13 @@ export function buildPageStreamPlans(page: PdfPageLike): PageStreamPlans {
           "zez-aduz redaction will rewrite it as FlateDecode.",
       );
     }
-    return createRedactionStreamPlan(entry);
+    try {
+      return createRedactionStreamPlan(entry);
+    } catch (error) {
+      // The decoder's sentence, located at the stream it could not read.
+      if (error instanceof Error) throw new PdfEngineError(error.message, locationOfError(error, location));
+      throw error;
+    }
   });
   return { streamPlans, warnings };
 }

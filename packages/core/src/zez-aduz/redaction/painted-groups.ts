@@ -2,11 +2,8 @@
 // redaction engine does not place glyph by glyph; a boxed page that paints
 // one holding text or images cannot be redacted with certainty.
 
-import {
-  parseContentStreamOperations,
-  TEXT_SHOWING_OPERATORS,
-  type ContentStreamOperation,
-} from "../operations/operations";
+import { parseContentStreamOperationList } from "../operations/operation-list";
+import { TEXT_SHOWING_OPERATORS, type ContentStreamOperation } from "../operations/operations";
 import { latin1BytesToString } from "../syntax/latin1";
 import { PDFDict, PDFName, PDFNumber, PDFStream, type PDFDocument } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
@@ -30,7 +27,10 @@ function holdsTextOrImages(stream: PDFStream, cache: PaintedGroupCache): boolean
   let holds: boolean;
   try {
     const source = latin1BytesToString(decodePdfStreamBytes(stream));
-    holds = parseContentStreamOperations(source).some((operation) => PAINTS_TEXT_OR_IMAGES.has(operation.operator));
+    const list = parseContentStreamOperationList(source);
+    holds = false;
+    for (let index = 0; index < list.count && !holds; index += 1)
+      holds = PAINTS_TEXT_OR_IMAGES.has(list.operatorOf(index));
   } catch {
     // What cannot be read cannot be shown free of text.
     holds = true;

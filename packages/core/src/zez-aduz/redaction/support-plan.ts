@@ -2,6 +2,8 @@
 // what must go from its content streams, forms and annotations, or the
 // reason the page cannot be redacted with certainty. Nothing is changed.
 
+import type { PdfEngineErrorLocation } from "../contracts/engine-error";
+import { type LocatedReason, locationOfError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import { resolveInheritedResources } from "../document/pdf-document";
 import type { PDFDocument } from "../streams/pdf-library";
@@ -45,6 +47,8 @@ export interface RectRedactionSupportPlan {
   reasons: string[];
   warnings: string[];
   pagePlans: RedactionPagePlan[];
+  /** Where each reason comes from, index for index: its page, and the object and offset when known. */
+  reasonLocations: PdfEngineErrorLocation[];
 }
 
 // An inline image counts as wholly covered inside a box widened this much.
@@ -144,6 +148,12 @@ function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+/** A sentence that refuses a page (not yet led by "Page N is unsupported: ") with where it comes from. */
+interface PageRefusal {
+  refusal: string;
+  location: PdfEngineErrorLocation;
+}
+
 /** A page read and analysed, waiting for its text items when it needs them. */
 interface AnalysedPage {
   pageNumber: number;
@@ -161,7 +171,7 @@ function analysePage(
   pageNumber: number,
   targetRects: PdfRect[],
   warnings: string[],
-): AnalysedPage | string {
+): AnalysedPage | PageRefusal {
   let streamPlans: RedactionStreamPlan[];
   let annotationIndexesToRemove: number[];
   try {
@@ -170,7 +180,7 @@ function analysePage(
     warnings.push(...built.warnings);
     annotationIndexesToRemove = findIntersectingAnnotationIndexes(pdfDoc, page.node, targetRects);
   } catch (error) {
-    return messageOf(error);
+    return { refusal: messageOf(error), location: locationOfError(error, { pageNumber }) };
   }
   const analysis = collectTextShowOperations(streamPlans, resolveInheritedResources(pdfDoc, page.node), { pdfDoc });
   return {
@@ -220,16 +230,25 @@ export async function buildRectRedactionSupportPlan(
   redactions: readonly RectRedaction[],
   opener: PdfJsDocumentOpener,
 ): Promise<RectRedactionSupportPlan> {
-  const plan: RectRedactionSupportPlan = { supported: true, reasons: [], warnings: [], pagePlans: [] };
+  const plan: RectRedactionSupportPlan = {
+    supported: true,
+    reasons: [],
+    warnings: [],
+    pagePlans: [],
+    reasonLocations: [],
+  };
   const pages = pdfDoc.getPages();
-  const outcomes: (AnalysedPage | string)[] = [];
+  const outcomes: (AnalysedPage | LocatedReason)[] = [];
   for (const { page: pageNumber, boxes } of mergeRedactionsByPage(redactions)) {
     if (!Number.isInteger(pageNumber) || pageNumber < 1 || pageNumber > pages.length) {
-      outcomes.push(`Page ${pageNumber} is out of bounds for zez-aduz rectangle redaction.`);
+      outcomes.push({ reason: `Page ${pageNumber} is out of bounds for zez-aduz rectangle redaction.`, location: {} });
       continue;
     }
     if (!boxes.every(boxIsFinite)) {
-      outcomes.push(`Page ${pageNumber} has an invalid redaction box (non-finite coordinates).`);
+      outcomes.push({
+        reason: `Page ${pageNumber} has an invalid redaction box (non-finite coordinates).`,
+        location: { pageNumber },
+      });
       continue;
     }
     const targetRects = boxes
@@ -237,20 +256,27 @@ export async function buildRectRedactionSupportPlan(
       .map((box) => ({ left: box.x, bottom: box.y, right: box.x + box.width, top: box.y + box.height }));
     if (targetRects.length === 0) continue;
     const analysed = analysePage(pdfDoc, pages[pageNumber - 1], pageNumber, targetRects, plan.warnings);
-    outcomes.push(typeof analysed === "string" ? `Page ${pageNumber} is unsupported: ${analysed}` : analysed);
+    outcomes.push(
+      "refusal" in analysed
+        ? { reason: `Page ${pageNumber} is unsupported: ${analysed.refusal}`, location: analysed.location }
+        : analysed,
+    );
   }
   const fallbackPages = outcomes.flatMap((outcome) =>
-    typeof outcome !== "string" && !outcome.glyphPath ? [outcome.pageNumber] : [],
+    !("reason" in outcome) && !outcome.glyphPath ? [outcome.pageNumber] : [],
   );
   const textItems = await collectPageTextItems(pdfBytes, fallbackPages, opener);
   for (const outcome of outcomes) {
-    if (typeof outcome === "string") {
-      plan.reasons.push(outcome);
+    if ("reason" in outcome) {
+      plan.reasons.push(outcome.reason);
+      plan.reasonLocations.push(outcome.location);
       continue;
     }
     const planned = planPage(pdfDoc, outcome, textItems.get(outcome.pageNumber));
-    if (typeof planned === "string") plan.reasons.push(`Page ${outcome.pageNumber} is unsupported: ${planned}`);
-    else plan.pagePlans.push(planned);
+    if (typeof planned === "string") {
+      plan.reasons.push(`Page ${outcome.pageNumber} is unsupported: ${planned}`);
+      plan.reasonLocations.push({ pageNumber: outcome.pageNumber });
+    } else plan.pagePlans.push(planned);
   }
   plan.supported = plan.reasons.length === 0;
   return plan;

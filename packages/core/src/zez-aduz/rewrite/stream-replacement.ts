@@ -64,7 +64,12 @@ export function ensureUniqueFormUseForRewrite(
   const doOperation = parent?.operations[invocation?.operationIndex ?? -1];
   if (!invocation || !parent || doOperation?.operator !== "Do") throw new PdfEngineError(LOST_PARENT_DO_MESSAGE);
   const nameOperand = doOperation.operands[doOperation.operands.length - 1];
-  if (nameOperand?.kind !== "name") throw new PdfEngineError(MISSING_DO_NAME_MESSAGE);
+  if (nameOperand?.kind !== "name") {
+    throw new PdfEngineError(MISSING_DO_NAME_MESSAGE, {
+      ...(parent.entry.ref ? { objectRef: parent.entry.ref.toString() } : {}),
+      offset: doOperation.start,
+    });
+  }
   const { xObjectDict } = invocation;
   const names = new Set(xObjectDict.keys().map((key) => key.decodeText()));
   const name = copyName(names, invocation.name);

@@ -3,7 +3,8 @@
 // operation rewritten into its stream plan's replacements. A plan with any
 // reason refuses the whole call.
 
-import { reasonFromEngineError } from "../contracts/reasons";
+import type { PdfEngineErrorLocation } from "../contracts/engine-error";
+import { locatedReasonFromEngineError } from "../contracts/reasons";
 import type { PdfJsDocumentOpener } from "../document/pdfjs-opener";
 import type { PDFDict, PDFDocument } from "../streams/pdf-library";
 import {
@@ -41,6 +42,13 @@ export interface RewriteSupportPlan {
   formUseCounts: Map<string, number>;
   /** Shared property lists a changed BDC no longer names; dropped once nothing marks with them. */
   replacedProperties: Array<{ properties: PDFDict; names: string[] }>;
+  /** Where each reason comes from, index for index: its page, and the object and offset when known. */
+  reasonLocations: PdfEngineErrorLocation[];
+}
+
+function addReason(plan: RewriteSupportPlan, reason: string, location: PdfEngineErrorLocation): void {
+  plan.reasons.push(reason);
+  plan.reasonLocations.push(location);
 }
 
 interface PlanState {
@@ -69,6 +77,7 @@ function walkAndAlignPages(
     pagePlans: [],
     formUseCounts: new Map(),
     replacedProperties: [],
+    reasonLocations: [],
   };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -82,14 +91,16 @@ function walkAndAlignPages(
     }
     if (walk.reason !== undefined) {
       countsIncomplete = true;
-      if (pageMatches.length > 0) plan.reasons.push(`Page ${pageNumber} is unsupported: ${walk.reason}`);
+      if (pageMatches.length > 0) {
+        addReason(plan, `Page ${pageNumber} is unsupported: ${walk.reason}`, walk.reasonLocation ?? { pageNumber });
+      }
       return;
     }
     plan.pagePlans.push({ pageNumber, streamPlans: walk.streamPlans });
     if (pageMatches.length === 0) return;
     plan.warnings.push(...walk.warnings);
     const outcome = alignPageText(pageNumber, items, walk, pageMatches);
-    if (outcome.reason !== undefined) plan.reasons.push(outcome.reason);
+    if (outcome.reason !== undefined) addReason(plan, outcome.reason, { pageNumber });
     if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
@@ -154,7 +165,7 @@ export async function buildRewriteSupportPlan(
   const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, requested);
   const collected = collectAlignedOccurrences(alignments, matches, requested);
   calibrateOccurrenceGroups(alignments, collected.occurrences, getContext);
-  plan.reasons.push(...explainUnlocatedOccurrences(matches, collected));
+  for (const reason of explainUnlocatedOccurrences(matches, collected)) addReason(plan, reason, {});
   const byPage = new Map<number, PageMutations>();
   const alignmentsByPage = new Map(alignments.map((alignment) => [alignment.pageNumber, alignment]));
   for (const occurrence of collected.occurrences) {
@@ -162,13 +173,13 @@ export async function buildRewriteSupportPlan(
     const match = matches[occurrence.queryIndex];
     const shapeReason = checkOccurrenceShape(alignment, occurrence, match);
     if (shapeReason !== undefined) {
-      plan.reasons.push(shapeReason);
+      addReason(plan, shapeReason, { pageNumber: occurrence.pageNumber });
       continue;
     }
     const page = byPage.get(occurrence.pageNumber) ?? { alignment, mutations: [], carryOverDeltas: new Map() };
     byPage.set(occurrence.pageNumber, page);
     const reason = planOccurrenceMutations(page, occurrence, match, getContext);
-    if (reason !== undefined) plan.reasons.push(reason);
+    if (reason !== undefined) addReason(plan, reason, { pageNumber: occurrence.pageNumber });
   }
   if (plan.reasons.length > 0) return plan;
   for (const page of byPage.values()) {
@@ -177,16 +188,17 @@ export async function buildRewriteSupportPlan(
       const outcome = rewritePageMutations(page);
       plan.warnings.push(...outcome.warnings);
       if (outcome.reason !== undefined) {
-        plan.reasons.push(outcome.reason);
+        addReason(plan, outcome.reason, { pageNumber });
         continue;
       }
     } catch (error) {
-      plan.reasons.push(reasonFromEngineError(error));
+      const located = locatedReasonFromEngineError(error, { pageNumber });
+      addReason(plan, located.reason, located.location);
       continue;
     }
     const pageNode = pdfDoc.getPage(pageNumber - 1).node;
     const marked = planMarkedContentAroundChanges(pdfDoc, pageNode, page.alignment.streamPlans);
-    if (marked.refused) plan.reasons.push(sharedPropertiesReason(pageNumber, "changed", marked.refused));
+    if (marked.refused) addReason(plan, sharedPropertiesReason(pageNumber, "changed", marked.refused), { pageNumber });
     plan.replacedProperties.push(...marked.replacedProperties);
   }
   if (countsIncomplete) countUnseenFormUses(plan);

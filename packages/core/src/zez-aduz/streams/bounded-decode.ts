@@ -69,11 +69,13 @@ const FDICT_BIT = 0x20;
 // data is inflated raw: like the library (and viewers), the trailing Adler-32
 // sum is not checked, since many writers get it wrong.
 function inflateBounded(bytes: Uint8Array, limit: number): Uint8Array {
-  if (bytes.length < ZLIB_HEADER_BYTES) throw new Error("Invalid header in flate stream: the data is too short.");
+  if (bytes.length < ZLIB_HEADER_BYTES)
+    throw new PdfEngineError("Invalid header in flate stream: the data is too short.");
   const [cmf, flg] = bytes;
-  if ((cmf & 0x0f) !== DEFLATE_METHOD) throw new Error(`Unknown compression method in flate stream: ${cmf}, ${flg}`);
-  if (((cmf << 8) + flg) % FCHECK_DIVISOR !== 0) throw new Error(`Bad FCHECK in flate stream: ${cmf}, ${flg}`);
-  if (flg & FDICT_BIT) throw new Error(`FDICT bit set in flate stream: ${cmf}, ${flg}`);
+  if ((cmf & 0x0f) !== DEFLATE_METHOD)
+    throw new PdfEngineError(`Unknown compression method in flate stream: ${cmf}, ${flg}`);
+  if (((cmf << 8) + flg) % FCHECK_DIVISOR !== 0) throw new PdfEngineError(`Bad FCHECK in flate stream: ${cmf}, ${flg}`);
+  if (flg & FDICT_BIT) throw new PdfEngineError(`FDICT bit set in flate stream: ${cmf}, ${flg}`);
   const sink = new BoundedSink("FlateDecode", limit);
   const chunkSize = Math.min(
     INFLATE_CHUNK_BYTES,
@@ -82,8 +84,8 @@ function inflateBounded(bytes: Uint8Array, limit: number): Uint8Array {
   const { ended, error } = inflateRawInChunks(bytes.subarray(ZLIB_HEADER_BYTES), chunkSize, (chunk) =>
     sink.push(chunk),
   );
-  if (error) throw new Error(`Bad encoding in flate stream: ${error.message || `error ${error.status}`}`);
-  if (!ended) throw new Error("Bad encoding in flate stream: the data ends before its last block.");
+  if (error) throw new PdfEngineError(`Bad encoding in flate stream: ${error.message || `error ${error.status}`}`);
+  if (!ended) throw new PdfEngineError("Bad encoding in flate stream: the data ends before its last block.");
   return sink.bytes();
 }
 

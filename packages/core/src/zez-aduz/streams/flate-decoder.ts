@@ -5,6 +5,7 @@
 // empty, so no distance can reach back into it), and each stream decodes
 // exactly as with a fresh `pako.Inflate({ raw: true })`, chunk by chunk.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import ZStream from "pako/lib/zlib/zstream.js";
 import zlibInflate from "pako/lib/zlib/inflate.js";
 
@@ -30,7 +31,7 @@ let kept: ZStream | null = null;
 function freshState(): ZStream {
   const strm = new ZStream();
   const status = zlibInflate.inflateInit2(strm, RAW_WINDOW_BITS);
-  if (status !== Z_OK) throw new Error(`The Flate decoder cannot be set up: ${strm.msg || status}.`);
+  if (status !== Z_OK) throw new PdfEngineError(`The Flate decoder cannot be set up: ${strm.msg || status}.`);
   return strm;
 }
 
@@ -47,7 +48,7 @@ export function inflateRawInChunks(
 ): InflateOutcome {
   const strm = kept ?? freshState();
   kept = null;
-  if (zlibInflate.inflateReset(strm) !== Z_OK) throw new Error("The Flate decoder cannot be reset.");
+  if (zlibInflate.inflateReset(strm) !== Z_OK) throw new PdfEngineError("The Flate decoder cannot be reset.");
   // pako sizes the window only when it first allocates it, where zlib does
   // it after every reset; a kept window is given its size back here.
   const state = strm.state as unknown as { window: Uint8Array | null; wsize: number };

@@ -6,6 +6,7 @@
 // the state a fresh `pako.deflate(data, { level })` starts from and gets
 // the same bytes, header included.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import ZStream from "pako/lib/zlib/zstream.js";
 import zlibDeflate from "pako/lib/zlib/deflate.js";
 
@@ -34,7 +35,7 @@ class FlateEncoder {
 
   constructor(level: number) {
     const status = zlibDeflate.deflateInit2(this.strm, level, Z_DEFLATED, WINDOW_BITS, MEM_LEVEL, Z_DEFAULT_STRATEGY);
-    if (status !== Z_OK) throw new Error(`Flate level ${level} cannot be set up: ${this.strm.msg || status}.`);
+    if (status !== Z_OK) throw new PdfEngineError(`Flate level ${level} cannot be set up: ${this.strm.msg || status}.`);
   }
 
   // The match search may read up to 258 bytes past the data it holds; a
@@ -52,12 +53,12 @@ class FlateEncoder {
   // compressing a small stream; they are cleared with one fill instead.
   private reset(): void {
     const state = this.strm.state;
-    if (!state) throw new Error("The Flate state cannot be reset.");
+    if (!state) throw new PdfEngineError("The Flate state cannot be reset.");
     const heads = state.head;
     state.head = NO_HASH_HEADS;
     const status = zlibDeflate.deflateReset(this.strm);
     state.head = heads;
-    if (status !== Z_OK) throw new Error("The Flate state cannot be reset.");
+    if (status !== Z_OK) throw new PdfEngineError("The Flate state cannot be reset.");
     heads.fill(0);
     this.clearTouched();
   }
@@ -77,7 +78,7 @@ class FlateEncoder {
         const status = zlibDeflate.deflate(strm, Z_FINISH);
         if (status === Z_STREAM_END) break;
         if (status !== Z_OK && status !== Z_BUF_ERROR)
-          throw new Error(`Flate compression failed: ${strm.msg || status}.`);
+          throw new PdfEngineError(`Flate compression failed: ${strm.msg || status}.`);
         if (strm.avail_out === 0) this.grow();
       }
       return strm.output.slice(0, strm.next_out);
@@ -108,7 +109,7 @@ const encoders = new Map<number, FlateEncoder>();
  */
 export function deflateAtLevel(data: Uint8Array, level: number): Uint8Array {
   if (!Number.isInteger(level) || level < MIN_FLATE_LEVEL || level > MAX_FLATE_LEVEL) {
-    throw new Error(`Flate level ${level} is not a whole number from 0 to 9.`);
+    throw new PdfEngineError(`Flate level ${level} is not a whole number from 0 to 9.`);
   }
   let encoder = encoders.get(level);
   if (!encoder) encoders.set(level, (encoder = new FlateEncoder(level)));

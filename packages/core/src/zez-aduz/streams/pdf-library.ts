@@ -2,6 +2,7 @@
 // the package's CommonJS build, whose names only appear on the default
 // export; esbuild loads its ES build, whose names are the namespace itself.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import * as pdfLibNamespace from "pdf-lib-plus-encrypt";
 
 type PdfLibrary = typeof pdfLibNamespace;
@@ -10,7 +11,7 @@ function resolvePdfLibrary(): PdfLibrary {
   if (typeof (pdfLibNamespace as Partial<PdfLibrary>).PDFDocument === "function") return pdfLibNamespace;
   const commonJsExports = Reflect.get(pdfLibNamespace, "default") as PdfLibrary | undefined;
   if (commonJsExports && typeof commonJsExports.PDFDocument === "function") return commonJsExports;
-  throw new Error("The PDF library pdf-lib-plus-encrypt could not be loaded.");
+  throw new PdfEngineError("The PDF library pdf-lib-plus-encrypt could not be loaded.");
 }
 
 const library = resolvePdfLibrary();

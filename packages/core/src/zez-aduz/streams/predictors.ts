@@ -2,6 +2,8 @@
 // TIFF predictor 2 and the PNG predictors 10-15. The PDF library's filters
 // leave these undone, and predicted bytes look like data to every caller.
 
+import { PdfEngineError } from "../contracts/engine-error";
+
 export const PREDICTOR_NONE = 1;
 export const PREDICTOR_TIFF = 2;
 const PNG_PREDICTOR_FIRST = 10;
@@ -31,7 +33,7 @@ export function isPngPredictor(predictor: number): boolean {
 function validate(parameters: PredictorParameters): void {
   const { predictor, colors, bitsPerComponent, columns } = parameters;
   if (predictor !== PREDICTOR_TIFF && !isPngPredictor(predictor)) {
-    throw new Error(`Unsupported stream predictor ${predictor}.`);
+    throw new PdfEngineError(`Unsupported stream predictor ${predictor}.`);
   }
   if (
     !Number.isInteger(colors) ||
@@ -40,7 +42,7 @@ function validate(parameters: PredictorParameters): void {
     columns < 1 ||
     !SUPPORTED_BITS_PER_COMPONENT.has(bitsPerComponent)
   ) {
-    throw new Error(
+    throw new PdfEngineError(
       `Stream predictor ${predictor} has invalid parameters (Colors ${colors}, ` +
         `BitsPerComponent ${bitsPerComponent}, Columns ${columns}).`,
     );
@@ -77,7 +79,7 @@ function unfilterPngRow(type: number, row: Uint8Array, previous: Uint8Array, byt
         row[index] = (row[index] + paeth(left, up, upLeft)) & 0xff;
         break;
       default:
-        throw new Error(`Stream uses unknown PNG predictor row type ${type}.`);
+        throw new PdfEngineError(`Stream uses unknown PNG predictor row type ${type}.`);
     }
   }
 }

@@ -2,6 +2,7 @@
 // decoded bytes through the bounded filters plus the predictors the
 // library leaves undone.
 
+import { PdfEngineError } from "../contracts/engine-error";
 import { decodeFilterBounded, effectiveDecodeLimit, StreamDecodeLimitError } from "./bounded-decode";
 import {
   PDFArray,
@@ -50,11 +51,11 @@ export function extractPdfStreamFilterNames(stream: PDFStream): string[] {
   if (filter instanceof PDFArray) {
     return filter.asArray().map((_, index) => {
       const element = filter.lookup(index);
-      if (!(element instanceof PDFName)) throw new Error(`Stream /Filter entry ${index + 1} is not a name.`);
+      if (!(element instanceof PDFName)) throw new PdfEngineError(`Stream /Filter entry ${index + 1} is not a name.`);
       return element.decodeText();
     });
   }
-  throw new Error("Stream /Filter is neither a name nor an array of names.");
+  throw new PdfEngineError("Stream /Filter is neither a name nor an array of names.");
 }
 
 /** The stream's bytes exactly as stored, no filter applied (JPEG data, for instance). */
@@ -67,14 +68,16 @@ function decodeParmsByPosition(dict: PDFDict, filterCount: number): (PDFDict | u
   const parms = dict.lookup(DECODE_PARMS);
   if (parms === undefined || parms === PDFNull) return new Array(filterCount).fill(undefined);
   if (parms instanceof PDFDict) {
-    if (filterCount !== 1) throw new Error("Stream /DecodeParms must be an array for a chain of filters.");
+    if (filterCount !== 1) throw new PdfEngineError("Stream /DecodeParms must be an array for a chain of filters.");
     return [parms];
   }
-  if (!(parms instanceof PDFArray)) throw new Error("Stream /DecodeParms is neither a dictionary nor an array.");
+  if (!(parms instanceof PDFArray))
+    throw new PdfEngineError("Stream /DecodeParms is neither a dictionary nor an array.");
   return Array.from({ length: filterCount }, (_, index) => {
     const entry = index < parms.size() ? parms.lookup(index) : undefined;
     if (entry === undefined || entry === PDFNull) return undefined;
-    if (!(entry instanceof PDFDict)) throw new Error(`Stream /DecodeParms entry ${index + 1} is not a dictionary.`);
+    if (!(entry instanceof PDFDict))
+      throw new PdfEngineError(`Stream /DecodeParms entry ${index + 1} is not a dictionary.`);
     return entry;
   });
 }
@@ -82,7 +85,7 @@ function decodeParmsByPosition(dict: PDFDict, filterCount: number): (PDFDict | u
 function numberEntry(parms: PDFDict, key: string, fallback: number): number {
   const value = parms.lookup(PDFName.of(key));
   if (value === undefined) return fallback;
-  if (!(value instanceof PDFNumber)) throw new Error(`Stream /DecodeParms /${key} is not a number.`);
+  if (!(value instanceof PDFNumber)) throw new PdfEngineError(`Stream /DecodeParms /${key} is not a number.`);
   return value.asNumber();
 }
 

@@ -3,7 +3,9 @@
 // and one stream plan per stream walked (a form once per use).
 
 import type { ContentStreamOperation } from "../operations/operations";
-import { parseContentStreamOperations } from "../operations/operations";
+import { parseContentStreamOperationViews } from "../operations/operation-list";
+import { PdfEngineError, type PdfEngineErrorLocation } from "../contracts/engine-error";
+import { locationOfError } from "../contracts/reasons";
 import { latin1BytesToString } from "../syntax/latin1";
 import { resolveInheritedResources } from "../document/pdf-document";
 import {
@@ -93,6 +95,8 @@ export interface PageTextOperations {
   warnings: string[];
   /** Why the page could not be read; the plans gathered so far are kept. */
   reason?: string;
+  /** Where `reason` comes from: the page, and the stream or object being read. */
+  reasonLocation?: PdfEngineErrorLocation;
 }
 
 interface ParsedContentStream {
@@ -142,6 +146,8 @@ interface PageWalk {
   warnedStreams: Set<PDFStream>;
   /** Decoded text of each string operand seen with a codec, by codec: pages repeat their words. */
   decodedStrings: Map<FontTextCodec, Map<string, string>>;
+  /** The reference of the stream being walked, when it has one. */
+  objectRef?: string;
 }
 
 const CONTENTS = PDFName.of("Contents");
@@ -155,7 +161,7 @@ function parseStream(walk: PageWalk, stream: PDFStream): ParsedContentStream {
   if (cached) return cached;
   const filterNames = extractPdfStreamFilterNames(stream);
   const decodedSource = latin1BytesToString(decodePdfStreamBytes(stream));
-  const parsed = { decodedSource, operations: parseContentStreamOperations(decodedSource), filterNames };
+  const parsed = { decodedSource, operations: parseContentStreamOperationViews(decodedSource), filterNames };
   walk.cache.parsedStreams.set(stream, parsed);
   return parsed;
 }
@@ -252,18 +258,31 @@ function walkFormInvocation(
   const xObject = raw instanceof PDFRef ? walk.pdfDoc.context.lookup(raw) : raw;
   if (xObject === undefined || xObject === PDFNull) return;
   if (!(xObject instanceof PDFStream)) {
-    throw new Error(`zez-aduz text rewrite found XObject /${name}, which is not a stream.`);
+    throw new PdfEngineError(`zez-aduz text rewrite found XObject /${name}, which is not a stream.`, {
+      pageNumber: walk.pageNumber,
+      objectRef: raw instanceof PDFRef ? raw.toString() : walk.objectRef,
+      offset: operation.start,
+    });
   }
   if (xObject.dict.lookup(SUBTYPE) !== FORM || raw === undefined) return;
   const key = formUseKey(walk, raw, planIndex, name);
   walk.result.formUseCounts.set(key, (walk.result.formUseCounts.get(key) ?? 0) + 1);
   if (formPath.includes(key)) {
-    throw new Error(`zez-aduz text rewrite encountered a cyclic Form XObject reference /${name}.`);
+    throw new PdfEngineError(`zez-aduz text rewrite encountered a cyclic Form XObject reference /${name}.`, {
+      pageNumber: walk.pageNumber,
+      objectRef: raw instanceof PDFRef ? raw.toString() : walk.objectRef,
+      offset: operation.start,
+    });
   }
   if (formPath.length >= MAX_FORM_XOBJECT_DEPTH) {
-    throw new Error(
+    throw new PdfEngineError(
       `zez-aduz text rewrite follows Form XObjects at most ${MAX_FORM_XOBJECT_DEPTH} levels deep;` +
         ` /${name} is nested deeper.`,
+      {
+        pageNumber: walk.pageNumber,
+        objectRef: raw instanceof PDFRef ? raw.toString() : walk.objectRef,
+        offset: operation.start,
+      },
     );
   }
   const formResources = xObject.dict.lookup(RESOURCES);
@@ -300,6 +319,8 @@ function walkStream(
   state: TextCollectionState,
   formPath: readonly string[],
 ): void {
+  const outerRef = walk.objectRef;
+  walk.objectRef = entry.ref?.toString();
   const parsed = parseStream(walk, entry.stream);
   const planIndex = walk.result.streamPlans.length;
   walk.result.streamPlans.push({
@@ -310,9 +331,10 @@ function walkStream(
   });
   warnAboutFilterChain(walk, entry, parsed.filterNames);
   if (parsed.operations.length > walk.operationsLeft) {
-    throw new Error(
+    throw new PdfEngineError(
       `zez-aduz text rewrite reads at most ${walk.operationBudget} content operations per page,` +
         " counting a form at each use; this page has more.",
+      { pageNumber: walk.pageNumber, ...(walk.objectRef ? { objectRef: walk.objectRef } : {}) },
     );
   }
   walk.operationsLeft -= parsed.operations.length;
@@ -330,6 +352,7 @@ function walkStream(
     }
     recordShowOperation(walk, planIndex, operationIndex, operation, state);
   });
+  walk.objectRef = outerRef;
 }
 
 function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStreamEntry[] {
@@ -349,7 +372,9 @@ function pageContentEntries(pdfDoc: PDFDocument, pageNode: PDFDict): ContentStre
   return contents.asArray().map((element, index) => {
     const stream = element instanceof PDFRef ? pdfDoc.context.lookup(element) : element;
     if (!(stream instanceof PDFStream)) {
-      throw new Error(`zez-aduz text rewrite found a /Contents element ${index + 1} that is not a stream.`);
+      throw new PdfEngineError(`zez-aduz text rewrite found a /Contents element ${index + 1} that is not a stream.`, {
+        ...(element instanceof PDFRef ? { objectRef: element.toString() } : {}),
+      });
     }
     return {
       streamIndex: index,
@@ -392,6 +417,9 @@ export function collectPageTextOperations(
     for (const entry of pageContentEntries(page.doc, page.node)) walkStream(walk, entry, resources, state, []);
   } catch (error) {
     result.reason = error instanceof Error ? error.message : String(error);
+    const known: PdfEngineErrorLocation = { pageNumber };
+    if (walk.objectRef !== undefined) known.objectRef = walk.objectRef;
+    result.reasonLocation = locationOfError(error, known);
   }
   return result;
 }

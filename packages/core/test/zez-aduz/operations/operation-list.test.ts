@@ -1,6 +1,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { parseContentStreamOperationList } from "../../../src/zez-aduz/operations/operation-list";
+import {
+  parseContentStreamOperationList,
+  parseContentStreamOperationViews,
+} from "../../../src/zez-aduz/operations/operation-list";
 import { parseContentStreamOperations, parseContentStreamTokens } from "../../../src/zez-aduz/operations/operations";
 import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../../src/zez-aduz/syntax/tokenizer";
 
@@ -92,4 +95,25 @@ test("operands are read by index without building records", () => {
   assert.equal(list.operandCountOf(2), 0);
   assert.equal(source.slice(list.startOf(2), list.endOf(2)), "q");
   assert.equal(source.slice(list.startOf(3), list.endOf(3)), "[(a) -20 (b)] TJ");
+});
+
+// The engines' walks read these views where they read records: each must
+// answer what the record of the same operation holds, read in any order,
+// and keep its operand list once made (callers compare tokens by identity).
+test("random sources: the lazy operation views answer the records' operators, offsets and operands", () => {
+  for (let seed = 1; seed <= 2000; seed += 1) {
+    const source = randomSource(seed);
+    const expected = parseContentStreamOperations(source);
+    const views = parseContentStreamOperationViews(source);
+    assert.equal(views.length, expected.length, JSON.stringify(source));
+    // Operands of the odd operations first, then everything in order.
+    for (let index = 1; index < views.length; index += 2) {
+      assert.deepEqual(views[index].operands, expected[index].operands);
+    }
+    views.forEach((view, index) => {
+      const { operator, start, end } = view;
+      assert.deepEqual({ operator, operands: view.operands, start, end }, expected[index], JSON.stringify(source));
+      assert.equal(view.operands, view.operands);
+    });
+  }
 });
