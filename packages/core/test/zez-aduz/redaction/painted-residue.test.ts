@@ -57,8 +57,8 @@ interface Painted {
   masks?: Record<string, { content: string; uses?: string[] }>;
   shading?: boolean;
   widget?: boolean;
-  /** The widget's appearance is listed in the page's own XObject resources too. */
-  listedAppearance?: boolean;
+  /** What of the widget's appearance the page's own XObject resources list too. */
+  listed?: "appearance" | "inner form";
 }
 
 async function paintedPdf(spec: Painted): Promise<Uint8Array> {
@@ -111,12 +111,21 @@ async function paintedPdf(spec: Painted): Promise<Uint8Array> {
   }
   page.node.set(PDFName.of("Resources"), resources);
   if (spec.widget) {
-    const appearance = context.register(
-      context.flateStream(`/Tx BMC ${TEXT} EMC`, {
+    const inner = context.register(
+      context.flateStream(TEXT, {
         Type: "XObject",
         Subtype: "Form",
         BBox: [0, 0, 150, 20],
         Resources: { Font: { F1: font } },
+      }),
+    );
+    const drawsInner = spec.listed === "inner form";
+    const appearance = context.register(
+      context.flateStream(drawsInner ? "/Tx BMC q /Inner Do Q EMC" : `/Tx BMC ${TEXT} EMC`, {
+        Type: "XObject",
+        Subtype: "Form",
+        BBox: [0, 0, 150, 20],
+        Resources: drawsInner ? { XObject: { Inner: inner } } : { Font: { F1: font } },
       }),
     );
     const widget = context.register(
@@ -132,7 +141,7 @@ async function paintedPdf(spec: Painted): Promise<Uint8Array> {
       } as never),
     );
     page.node.set(PDFName.of("Annots"), context.obj([widget]));
-    if (spec.listedAppearance) resources.set(PDFName.of("XObject"), context.obj({ Fm0: appearance }));
+    if (spec.listed) resources.set(PDFName.of("XObject"), context.obj({ Fm0: drawsInner ? inner : appearance }));
     pdfDoc.catalog.set(PDFName.of("AcroForm"), context.obj({ Fields: [widget] }));
   }
   return pdfDoc.save({ useObjectStreams: false });
@@ -223,13 +232,13 @@ test("a shading pattern is not content: the text beside it is redacted and the s
   assert.ok(patterns.lookup(PDFName.of("Sh0")) instanceof PDFDict);
 });
 
-for (const listedAppearance of [false, true]) {
-  const also = listedAppearance ? ", also where the page's resources list that appearance" : "";
+for (const listed of [undefined, "appearance", "inner form"] as const) {
+  const also = listed ? `, also where the page's resources list its ${listed}` : "";
   test(`a widget under a box leaves with its appearance and its value${also}`, async () => {
     const input = await paintedPdf({
       content: "BT /F1 12 Tf 300 300 Td (Kept line) Tj ET",
       widget: true,
-      listedAppearance,
+      listed,
     });
     const result = await redact(input, BOX);
     assertQpdfCheckPasses(result.bytes);
