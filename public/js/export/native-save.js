@@ -13,12 +13,28 @@ export function toBlob(bytesLike, type = "") {
 
 /**
  * Standard base64 text (A-Z, a-z, 0-9, "+", "/", "=" padding) of
- * `bytesLike`. The bytes go through a Blob read as a data URL, which keeps
- * memory flat for files of any size (no large character string is built).
+ * `bytesLike`. Where the engine encodes byte arrays itself
+ * (`Uint8Array.prototype.toBase64`) the bytes are encoded in one native
+ * call; the webview's data-URL read of a Blob takes seconds for a few
+ * megabytes. Elsewhere the bytes go through a Blob read as a data URL.
  * Rejects with the reader's error, or "Failed to encode binary data".
  */
-export function bytesToBase64(bytesLike) {
-  const blob = toBlob(bytesLike);
+export async function bytesToBase64(bytesLike) {
+  if (typeof Uint8Array.prototype.toBase64 === "function") {
+    const bytes =
+      bytesLike instanceof Blob
+        ? new Uint8Array(await bytesLike.arrayBuffer())
+        : bytesLike instanceof ArrayBuffer
+          ? new Uint8Array(bytesLike)
+          : ArrayBuffer.isView(bytesLike)
+            ? new Uint8Array(bytesLike.buffer, bytesLike.byteOffset, bytesLike.byteLength)
+            : Uint8Array.from(bytesLike ?? []);
+    return bytes.toBase64();
+  }
+  return readAsBase64(toBlob(bytesLike));
+}
+
+function readAsBase64(blob) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => {
