@@ -4,6 +4,22 @@
 
 const ENCODE_FAILED = "Failed to encode binary data";
 
+// The bytes each Blob made by blobOfBytes holds: the save encodes them
+// directly instead of reading the Blob back, which in the webview is a
+// round trip through another process.
+const bytesOfBlob = new WeakMap();
+
+/**
+ * A Blob of `bytes` (a Uint8Array) of MIME type `type`, whose bytes the save
+ * encodes without reading the Blob back. The caller hands the bytes over:
+ * they must not change afterwards.
+ */
+export function blobOfBytes(bytes, type = "") {
+  const blob = new Blob([bytes], { type });
+  if (bytes instanceof Uint8Array) bytesOfBlob.set(blob, bytes);
+  return blob;
+}
+
 /** `bytesLike` (a Blob, an ArrayBuffer, a byte array or a plain array of bytes) as a Blob. */
 export function toBlob(bytesLike, type = "") {
   if (bytesLike instanceof Blob) return bytesLike;
@@ -23,7 +39,7 @@ export async function bytesToBase64(bytesLike) {
   if (typeof Uint8Array.prototype.toBase64 === "function") {
     const bytes =
       bytesLike instanceof Blob
-        ? new Uint8Array(await bytesLike.arrayBuffer())
+        ? (bytesOfBlob.get(bytesLike) ?? new Uint8Array(await bytesLike.arrayBuffer()))
         : bytesLike instanceof ArrayBuffer
           ? new Uint8Array(bytesLike)
           : ArrayBuffer.isView(bytesLike)
