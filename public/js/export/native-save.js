@@ -27,6 +27,11 @@ export function toBlob(bytesLike, type = "") {
   return new Blob([Uint8Array.from(bytesLike ?? [])], { type });
 }
 
+// The engine's own encoder of byte arrays, where it has one.
+function nativeEncoder() {
+  return /** @type {{ toBase64?: (this: Uint8Array) => string }} */ (Uint8Array.prototype).toBase64;
+}
+
 /**
  * Standard base64 text (A-Z, a-z, 0-9, "+", "/", "=" padding) of
  * `bytesLike`. Where the engine encodes byte arrays itself
@@ -36,7 +41,8 @@ export function toBlob(bytesLike, type = "") {
  * Rejects with the reader's error, or "Failed to encode binary data".
  */
 export async function bytesToBase64(bytesLike) {
-  if (typeof Uint8Array.prototype.toBase64 === "function") {
+  const encode = nativeEncoder();
+  if (typeof encode === "function") {
     const bytes =
       bytesLike instanceof Blob
         ? (bytesOfBlob.get(bytesLike) ?? new Uint8Array(await bytesLike.arrayBuffer()))
@@ -45,7 +51,7 @@ export async function bytesToBase64(bytesLike) {
           : ArrayBuffer.isView(bytesLike)
             ? new Uint8Array(bytesLike.buffer, bytesLike.byteOffset, bytesLike.byteLength)
             : Uint8Array.from(bytesLike ?? []);
-    return bytes.toBase64();
+    return encode.call(bytes);
   }
   return readAsBase64(toBlob(bytesLike));
 }
