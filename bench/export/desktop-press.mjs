@@ -3,8 +3,10 @@
 // press to the GTK save panel, on a 14-page paper (paper.mjs: embedded face, a JPEG figure a page, object streams) untouched and with one
 // QR code added (the Inspect & Codes dialog's image: 512 px, inserted on
 // page 1). Each press is split into its phases: the export (`generatePDF`,
-// "Generating PDF..." on the button), the base64 text of the output, and
-// the bridge up to the panel's window (seen with xdotool). The panel is
+// from "Generating PDF..." on the button to "Downloading...", whose mark
+// also takes in the base64 text when that does not wait), the base64 text
+// up to the native save call, and the bridge up to the panel's window
+// (seen with xdotool); the base64 text of the output is also timed alone. The panel is
 // then cancelled, so no file is written. Prints the medians beside
 // `qpdf in out` of the same file, the QR press over the untouched one, and
 // the load average. Run under a display, e.g.
@@ -73,6 +75,14 @@ const ADD_QR_CODE = `
   const { elementMaps } = await import("/js/elements/element-maps.js");
   return elementMaps.images.get(1)?.length ?? 0;`;
 
+// In the page: the base64 text of this export's output, timed alone.
+const BASE64_ALONE = `
+  const { bytesToBase64 } = await import("/js/export/native-save.js");
+  const { pdfBlob } = await window.generatePDF();
+  const start = performance.now();
+  const text = await bytesToBase64(pdfBlob);
+  return { ms: performance.now() - start, length: text.length };`;
+
 const IDLE_BUTTON =
   'return document.querySelector("#save-btn .btn-label")?.textContent === "Download" && !document.getElementById("save-btn").disabled';
 
@@ -119,9 +129,11 @@ async function main() {
     const qpdf = median(Array.from({ length: RUNS }, (_, run) => qpdfMs(input, join(scratch, `q${run}.pdf`))));
     const untouched = [];
     for (let run = 0; run < RUNS; run++) untouched.push(await press(session));
+    const untouchedBase64 = await session.executeAsync(BASE64_ALONE);
     if ((await session.executeAsync(ADD_QR_CODE)) < 1) throw new Error("the QR code was not added");
     const withCode = [];
     for (let run = 0; run < RUNS; run++) withCode.push(await press(session));
+    const codeBase64 = await session.executeAsync(BASE64_ALONE);
     const loadAfter = loadavg()[0];
     console.log(
       `Download in the desktop program, press to save panel, ${PAGES}-page paper (${(size / 1048576).toFixed(1)} MB), median of ${RUNS}`,
@@ -132,6 +144,9 @@ async function main() {
     console.log(row("untouched", untouched));
     console.log(row("one QR code added", withCode));
     const ratio = median(withCode.map((p) => p.total)) / median(untouched.map((p) => p.total));
+    console.log(
+      `  base64 alone: untouched ${untouchedBase64.ms.toFixed(0)} ms, with the QR code ${codeBase64.ms.toFixed(0)} ms`,
+    );
     console.log(`  qpdf in out ${qpdf.toFixed(0)} ms; QR press / untouched press x${ratio.toFixed(2)}`);
     console.log(
       `  presses: untouched ${untouched.map((p) => p.total).join(", ")} ms; QR ${withCode.map((p) => p.total).join(", ")} ms`,
