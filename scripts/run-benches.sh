@@ -55,6 +55,7 @@ run_bench bench/open/run.mjs node bench/open/run.mjs
 run_bench bench/open/page-count.mjs node bench/open/page-count.mjs
 run_bench bench/undo/run.mjs node bench/undo/run.mjs
 run_bench bench/export/run.mjs node bench/export/run.mjs
+run_bench bench/export/desktop-press.mjs with_display node bench/export/desktop-press.mjs
 run_bench bench/optimize/run.ts node --import tsx bench/optimize/run.ts
 run_bench bench/optimize/images.ts node --import tsx bench/optimize/images.ts
 run_bench bench/search/pii-scan.mjs node bench/search/pii-scan.mjs

@@ -177,6 +177,9 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
     `  pdf.js alone, every text layer: ${layers.toFixed(0)} ms  (x${(layers / base).toFixed(2)}; overlay x${(hidden / layers).toFixed(2)} of it)`,
   );
   console.log(`  page JS heap after load:        ${(heap / 1024 / 1024).toFixed(1)} MiB`);
+  console.log(
+    `  overlay / pdf.js page 1: x${(hidden / base).toFixed(2)} (at most 6); overlay / every text layer: x${(hidden / layers).toFixed(2)} (goal 1.3)`,
+  );
   return { pageCount, hidden };
 }
 

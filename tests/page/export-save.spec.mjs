@@ -99,24 +99,53 @@ test.describe("the native save", () => {
     expect(pageProblems.filter((line) => !/native save failed/.test(line))).toEqual([]);
   });
 
-  test("base64 of every byte length is standard and canonical", async ({ page }) => {
+  test("base64 of every byte length and kind of input is standard and canonical, by either encoder", async ({
+    page,
+  }) => {
     await page.goto("/index.html");
     await page.waitForFunction(() => typeof window.bytesToBase64 === "function");
     const sizes = [0, 1, 2, 3, 4, 255, 65536 * 3 + 1];
-    const answers = await page.evaluate(
-      async (lengths) =>
-        Promise.all(
-          lengths.map((length) => {
-            const bytes = new Uint8Array(length).map((_, index) => (index * 151 + 7) % 256);
-            return window.bytesToBase64(length % 2 ? bytes : bytes.buffer);
-          }),
-        ),
-      sizes,
-    );
-    sizes.forEach((length, index) => {
-      const expected = Buffer.from(new Uint8Array(length).map((_, i) => (i * 151 + 7) % 256)).toString("base64");
-      expect(answers[index], `length ${length}`).toBe(expected);
-    });
+    const kinds = ["bytes", "buffer", "blob", "exported", "view", "array"];
+    // The engine's own encoder where it has one, and the data-URL read of a Blob without it.
+    for (const encoder of ["native", "reader"]) {
+      const answers = await page.evaluate(
+        async ([lengths, inputKinds, withoutNative]) => {
+          const { blobOfBytes } = await import("/js/export/native-save.js");
+          const native = Uint8Array.prototype.toBase64;
+          if (withoutNative) delete Uint8Array.prototype.toBase64;
+          try {
+            const results = [];
+            for (const length of lengths) {
+              const bytes = new Uint8Array(length).map((_, index) => (index * 151 + 7) % 256);
+              // A view into the middle of a larger buffer, to catch an encoder that reads the whole buffer.
+              const padded = new Uint8Array(length + 8).fill(0xee);
+              padded.set(bytes, 3);
+              const inputs = {
+                bytes,
+                buffer: bytes.buffer,
+                blob: new Blob([bytes]),
+                // An export's Blob, whose bytes the save takes without reading it back.
+                exported: blobOfBytes(bytes.slice(), "application/pdf"),
+                view: padded.subarray(3, 3 + length),
+                array: Array.from(bytes),
+              };
+              for (const kind of inputKinds) results.push(await window.bytesToBase64(inputs[kind]));
+            }
+            return { results, hadNative: typeof native === "function" };
+          } finally {
+            if (withoutNative && native) Uint8Array.prototype.toBase64 = native;
+          }
+        },
+        [sizes, kinds, encoder === "reader"],
+      );
+      if (encoder === "native") expect(answers.hadNative, "the page's engine encodes byte arrays itself").toBe(true);
+      sizes.forEach((length, index) => {
+        const expected = Buffer.from(new Uint8Array(length).map((_, i) => (i * 151 + 7) % 256)).toString("base64");
+        kinds.forEach((kind, at) => {
+          expect(answers.results[index * kinds.length + at], `${encoder} ${kind} length ${length}`).toBe(expected);
+        });
+      });
+    }
   });
 });
 

@@ -16,7 +16,7 @@ import { longDocument } from "../fixtures/documents/pdf-builders.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const SERVED_WORKER = join(root, "build/public/pdf.worker.mjs");
-const PATCH = readdirSync(join(root, "patches")).find((name) => name.startsWith("pdfjs-dist+"));
+const PATCH = readdirSync(join(root, "patches")).find((name) => /^pdfjs-dist\+.*text-batch\.patch$/.test(name));
 // pdfjs-dist 5.4.449's build/pdf.worker.mjs as published.
 const PUBLISHED_SHA256 = "8cc47385656a6d2d8ac4685f85b9fa372cf5a49d9aed85b29db1f6f61b361c52";
 const PUBLISHED_PATH = "/published-pdf.worker.mjs";

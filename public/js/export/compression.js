@@ -4,6 +4,7 @@
 
 import { getRequestedEngineMode, storeEngineReport } from "../render/engine-reports.js";
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
+import { blobOfBytes } from "./native-save.js";
 
 export const COMPRESSION_WORKER_PATH = "/lib/background-worker.js?v=2026-10-06-1";
 const PDF_TYPE = "application/pdf";
@@ -135,7 +136,7 @@ export async function compressPDF(
  */
 export async function runCompressionStep(generated, { level, baseline, compress = compressPDF, alertFailure }) {
   lastCompressionSummary = null;
-  const base = baseline ? new Blob([baseline], { type: PDF_TYPE }) : generated;
+  const base = baseline ? blobOfBytes(baseline, PDF_TYPE) : generated;
   if (level === "none") return base;
   let best = base;
   let failed = false;

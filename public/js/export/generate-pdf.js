@@ -13,6 +13,7 @@ import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./f
 import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./form-preflight.js";
 import { replayImportedFormValues } from "./form-values.js";
 import { getCurrentPdf, getPdfDoc, pdfLib, setPdfDoc } from "./document-access.js";
+import { blobOfBytes } from "./native-save.js";
 import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
 import { outputPageOrder, pointsOfBaseSize, previewItemsInViewOrder } from "./page-order.js";
 import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
@@ -237,7 +238,7 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
   const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, ...env });
 
-  let pdfBlob = await compressionForExport(new Blob([saved], { type: PDF_TYPE }), { compression, flatten, root });
+  let pdfBlob = await compressionForExport(blobOfBytes(saved, PDF_TYPE), { compression, flatten, root });
   const password = skipPassword ? null : exportPassword(root.document);
   if (password) {
     const plain = new Uint8Array(await pdfBlob.arrayBuffer());
@@ -250,7 +251,7 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
       },
       { PDFLib, root },
     );
-    pdfBlob = new Blob([encrypted], { type: PDF_TYPE });
+    pdfBlob = blobOfBytes(encrypted, PDF_TYPE);
   }
   return { pdfBlob, flattenNeedsExternalFallback: false };
 }

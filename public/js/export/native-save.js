@@ -4,6 +4,22 @@
 
 const ENCODE_FAILED = "Failed to encode binary data";
 
+// The bytes each Blob made by blobOfBytes holds: the save encodes them
+// directly instead of reading the Blob back, which in the webview is a
+// round trip through another process.
+const bytesOfBlob = new WeakMap();
+
+/**
+ * A Blob of `bytes` (a Uint8Array) of MIME type `type`, whose bytes the save
+ * encodes without reading the Blob back. The caller hands the bytes over:
+ * they must not change afterwards.
+ */
+export function blobOfBytes(bytes, type = "") {
+  const blob = new Blob([bytes], { type });
+  if (bytes instanceof Uint8Array) bytesOfBlob.set(blob, bytes);
+  return blob;
+}
+
 /** `bytesLike` (a Blob, an ArrayBuffer, a byte array or a plain array of bytes) as a Blob. */
 export function toBlob(bytesLike, type = "") {
   if (bytesLike instanceof Blob) return bytesLike;
@@ -11,14 +27,36 @@ export function toBlob(bytesLike, type = "") {
   return new Blob([Uint8Array.from(bytesLike ?? [])], { type });
 }
 
+// The engine's own encoder of byte arrays, where it has one.
+function nativeEncoder() {
+  return /** @type {{ toBase64?: (this: Uint8Array) => string }} */ (Uint8Array.prototype).toBase64;
+}
+
 /**
  * Standard base64 text (A-Z, a-z, 0-9, "+", "/", "=" padding) of
- * `bytesLike`. The bytes go through a Blob read as a data URL, which keeps
- * memory flat for files of any size (no large character string is built).
+ * `bytesLike`. Where the engine encodes byte arrays itself
+ * (`Uint8Array.prototype.toBase64`) the bytes are encoded in one native
+ * call; the webview's data-URL read of a Blob takes seconds for a few
+ * megabytes. Elsewhere the bytes go through a Blob read as a data URL.
  * Rejects with the reader's error, or "Failed to encode binary data".
  */
-export function bytesToBase64(bytesLike) {
-  const blob = toBlob(bytesLike);
+export async function bytesToBase64(bytesLike) {
+  const encode = nativeEncoder();
+  if (typeof encode === "function") {
+    const bytes =
+      bytesLike instanceof Blob
+        ? (bytesOfBlob.get(bytesLike) ?? new Uint8Array(await bytesLike.arrayBuffer()))
+        : bytesLike instanceof ArrayBuffer
+          ? new Uint8Array(bytesLike)
+          : ArrayBuffer.isView(bytesLike)
+            ? new Uint8Array(bytesLike.buffer, bytesLike.byteOffset, bytesLike.byteLength)
+            : Uint8Array.from(bytesLike ?? []);
+    return encode.call(bytes);
+  }
+  return readAsBase64(toBlob(bytesLike));
+}
+
+function readAsBase64(blob) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => {
