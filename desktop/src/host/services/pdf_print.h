@@ -21,8 +21,9 @@ bool start_pdf_print(WebKitWebView* view, WebKitPrintOperation* operation);
 // PDF shown by its built-in viewer never leaves the loading state: neither
 // its load event nor its own print would ever come. Once the view reports
 // the load finished, the document gets a `print` that asks the host to
-// print it (start_pdf_print, else WebKit's print dialog) and the load event
-// its opener waits for.
+// print it (start_pdf_print, else WebKit's print dialog), its opener gets
+// the message "quillspan:document-loaded" it waits for, and the opener's
+// message "quillspan:print" calls that `print`.
 void install_document_print(WebKitWebView* view);
 
 }  // namespace quillspan::host::services
