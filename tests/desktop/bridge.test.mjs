@@ -196,9 +196,12 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
         "[location.protocol, typeof window.__QUILLSPAN_HOST__, typeof window.__quillspanBridgeAnswer, " +
         "typeof window.webkit?.messageHandlers?.quillspanInvoke]",
     );
+    // The window is cut off from the editor, which can no longer close it:
+    // it is closed as its user would.
+    await session.command("DELETE", "/window");
     await session.command("POST", "/window", { handle: main });
     assert.deepEqual(opened, ["quillspan-document:", "undefined", "undefined", "undefined"]);
-    await session.execute("window.__opened.close(); document.getElementById('open-document').remove()");
+    await session.execute("document.getElementById('open-document').remove()");
     await session.waitFor("return window.__opened.closed");
   });
 

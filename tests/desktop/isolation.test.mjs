@@ -1,7 +1,7 @@
 // What hostile content can reach in the real program: a window the page
-// opens shows its document on an origin of its own, with no message handler
-// and no way to the editor's host object, and cannot turn itself into the
-// editor; the web process that parses every file runs in WebKit's sandbox
+// opens shows its document on an origin of its own, without an opener, a
+// message handler or a way to the editor's host object, and cannot turn
+// itself into the editor; the web process that parses every file runs in WebKit's sandbox
 // without sight of the user's files.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -17,46 +17,35 @@ const DOCUMENT_ORIGIN = /^quillspan-document:\/\/[0-9a-f]{32}$/;
 const DROPPED = "bridge message dropped";
 
 // A hostile document, as any page content the editor opens in a window
-// could be: it reports what it can reach of the editor, and on its opener's
-// request posts keyless bridge messages every way it can, or navigates.
-const HOSTILE = `<!doctype html><title>document</title><p>document</p><script>
-  const attempt = (read) => { try { return { value: String(read()) }; } catch (error) { return { error: error.name }; } };
-  const report = () => ({
-    origin: location.origin,
-    ownHost: typeof window.__QUILLSPAN_HOST__,
-    handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillspanInvoke),
-    openerHost: attempt(() => typeof opener.__QUILLSPAN_HOST__),
-    openerInvoke: attempt(() => typeof opener.__QUILLSPAN_HOST__.core.invoke),
-    openerDocument: attempt(() => opener.document.title),
-    openerRelay: attempt(() => opener.document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: "{}" }))),
-  });
-  const keyless = JSON.stringify({ id: 1, cmd: "plugin:event|emit", args: { event: "probe", payload: "document" } });
-  addEventListener("message", (event) => {
-    if (event.source !== opener) return;
-    const request = event.data;
-    if (request.type === "post") {
-      document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: keyless }));
-      try { webkit.messageHandlers.quillspanInvoke.postMessage(keyless); } catch {}
-      try { opener.document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: keyless })); } catch {}
-      opener.postMessage({ type: "posted" }, "*");
-    }
-    if (request.type === "navigate") location.href = request.to;
-    if (request.type === "report") opener.postMessage({ type: "report", id: request.id, report: report() }, "*");
-  });
-  opener.postMessage({ type: "report", id: 0, report: report() }, "*");
-</script>`;
+// could be; its first script notes what it sees of its opener. The probes
+// below run in it as its own scripts would (WebDriver in its window).
+const HOSTILE = `<!doctype html><title>document</title><p id="shown">document</p>
+<script>window.__openerAtStart = String(window.opener);</script>`;
 
 // Opens the hostile document from the page, as print opens its PDF: an
-// object URL of the editor's origin. What the document posts is collected.
+// object URL of the editor's origin.
 const OPEN_HOSTILE = `
-  window.__documentMessages = [];
-  window.addEventListener("message", (event) => {
-    if (event.source === window.__isolationWindow) window.__documentMessages.push(event.data);
-  });
   const url = URL.createObjectURL(new Blob([${JSON.stringify(HOSTILE)}], { type: "text/html" }));
   window.__isolationUrl = url;
   window.__isolationWindow = window.open(url);
   return Boolean(window.__isolationWindow);`;
+
+// What the document can reach.
+const REPORT = `return document.getElementById("shown") && {
+  origin: location.origin,
+  openerAtStart: window.__openerAtStart,
+  opener: String(window.opener),
+  ownHost: typeof window.__QUILLSPAN_HOST__,
+  handler: typeof window.webkit?.messageHandlers?.quillspanInvoke,
+};`;
+
+// Keyless bridge messages, every way the document's scripts could try.
+const POST_FROM_DOCUMENT = `
+  const keyless = JSON.stringify({ id: 1, cmd: "plugin:event|emit", args: { event: "probe", payload: "document" } });
+  document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: keyless }));
+  try { window.webkit.messageHandlers.quillspanInvoke.postMessage(keyless); } catch {}
+  try { window.opener.document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: keyless })); } catch {}
+  return true;`;
 
 describe("isolation of what the page opens and parses", { timeout: scaled(120000) }, () => {
   let home;
@@ -75,33 +64,44 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
     if (home) rmSync(home, { recursive: true, force: true });
   });
 
-  let reports = 0;
-  // Asks the document what it can reach now; answers its report.
-  async function documentReport() {
-    const id = ++reports;
-    await session.execute(`window.__isolationWindow.postMessage({ type: "report", id: ${id} }, "*");`);
-    return session.waitFor(
-      `return window.__documentMessages.find((m) => m.type === "report" && m.id === ${id})?.report ?? null;`,
-    );
+  let documentHandle;
+
+  // Runs `body` in the document window, as a script of the document's own.
+  async function inDocument(body, { wait = false } = {}) {
+    const main = await session.command("GET", "/window");
+    await session.command("POST", "/window", { handle: documentHandle });
+    try {
+      return wait ? await session.waitFor(body) : await session.execute(body);
+    } finally {
+      await session.command("POST", "/window", { handle: main });
+    }
   }
 
   const dropped = () => driver.output.split(DROPPED).length - 1;
 
-  test("a document window has an origin of its own, no message handler and no way to the editor's host object", async () => {
-    assert.equal(await session.execute(OPEN_HOSTILE), true, "window.open returns the window");
-    const first = await session.waitFor(
-      'return window.__documentMessages.find((m) => m.type === "report" && m.id === 0)?.report ?? null;',
-    );
-    assert.match(first.origin, DOCUMENT_ORIGIN);
-    const refused = { error: "SecurityError" };
-    assert.deepEqual(first, {
-      origin: first.origin,
+  async function waitForOutput(text, seen) {
+    const until = Date.now() + scaled(20000);
+    while (driver.output.split(text).length === seen && Date.now() < until)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    return driver.output.split(text).length > seen;
+  }
+
+  test("a document window has an origin of its own, no opener, no message handler and no host object", async () => {
+    const handles = await session.command("GET", "/window/handles");
+    assert.equal(await session.execute(OPEN_HOSTILE), true, "window.open returns the window to the page");
+    for (const until = Date.now() + scaled(10000); !documentHandle && Date.now() < until;) {
+      documentHandle = (await session.command("GET", "/window/handles")).find((handle) => !handles.includes(handle));
+      if (!documentHandle) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.ok(documentHandle, "the document window opened");
+    const report = await inDocument(REPORT, { wait: true });
+    assert.match(report.origin, DOCUMENT_ORIGIN);
+    assert.deepEqual(report, {
+      origin: report.origin,
+      openerAtStart: "null",
+      opener: "null",
       ownHost: "undefined",
       handler: "undefined",
-      openerHost: refused,
-      openerInvoke: refused,
-      openerDocument: refused,
-      openerRelay: refused,
     });
     // The editor keeps its bridge, through the relay only: its own world has no handler either.
     assert.deepEqual(
@@ -117,8 +117,7 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
       window.__heard = [];
       await window.__QUILLSPAN_HOST__.event.listen("probe", (message) => window.__heard.push(message.payload));`);
     const before = dropped();
-    await session.execute(`window.__isolationWindow.postMessage({ type: "post" }, "*");`);
-    await session.waitFor('return window.__documentMessages.some((m) => m.type === "posted")');
+    assert.equal(await inDocument(POST_FROM_DOCUMENT), true);
     // Two keyless messages from the editor's page reach the bridge, which
     // drops each and says so; a message of the document, sent earlier from
     // the same web process, would have been dropped before them.
@@ -131,33 +130,36 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
   });
 
   test("a document window cannot navigate to the editor's pages nor to the address it was opened on", async () => {
-    const origin = (await documentReport()).origin;
+    const { origin } = await inDocument(REPORT, { wait: true });
     const url = await session.execute("return window.__isolationUrl");
     const hostRefusal = `refused a document window's navigation to ${EDITOR}`;
-    // [who asks, the script, what says the navigation was refused]: the
-    // host's document policy, or WebKit itself for an object URL of the
-    // editor's origin asked from the document's own origin.
+    // [who asks, where it runs, the address, what says it was refused]: the
+    // host's document policy, or WebKit itself: the editor may not navigate
+    // a window cut off from it, and the document's origin may not load an
+    // object URL of the editor's.
     const attempts = [
-      ["the editor's page", `window.__isolationWindow.location.href = ${JSON.stringify(EDITOR)};`, hostRefusal],
       [
-        "the document itself",
-        `window.__isolationWindow.postMessage({ type: "navigate", to: ${JSON.stringify(EDITOR)} }, "*");`,
-        hostRefusal,
+        "the editor's page",
+        "editor",
+        EDITOR,
+        `Unsafe JavaScript attempt to initiate navigation for frame with URL '${origin}/'`,
       ],
+      ["the document itself", "document", EDITOR, hostRefusal],
       [
         "the document, to the object URL it was opened on",
-        `window.__isolationWindow.postMessage({ type: "navigate", to: window.__isolationUrl }, "*");`,
+        "document",
+        url,
         `Not allowed to load local resource: ${url}`,
       ],
     ];
-    for (const [who, script, refusal] of attempts) {
+    for (const [who, where, address, refusal] of attempts) {
       const seen = driver.output.split(refusal).length;
-      await session.execute(script);
-      const until = Date.now() + scaled(20000);
-      while (driver.output.split(refusal).length === seen && Date.now() < until)
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      assert.ok(driver.output.split(refusal).length > seen, `${who}: "${refusal}" is in the output`);
-      const after = await documentReport();
+      const target = where === "editor" ? "window.__isolationWindow.location" : "location";
+      const script = `setTimeout(() => { ${target}.href = ${JSON.stringify(address)}; }, 0); return true;`;
+      await (where === "editor" ? session.execute(script) : inDocument(script));
+      const found = await waitForOutput(refusal, seen);
+      assert.ok(found, `${who}: "${refusal}" is in the output`);
+      const after = await inDocument(REPORT, { wait: true });
       assert.deepEqual([after.origin, after.ownHost], [origin, "undefined"], `${who}: the document is still shown`);
     }
   });

@@ -11,6 +11,15 @@ constexpr const char* k_document_address = "quillspan-document-address";
 constexpr const char* k_fetch_world = "quillspan-document-fetch";
 constexpr std::string_view k_fallback_type = "application/octet-stream";
 
+// Runs first in a document window's page, in the document world: the
+// page's own scripts start with no opener, and only this world keeps it.
+constexpr std::string_view k_document_world_script = R"JS((() => {
+  if (location.protocol !== "@SCHEME@:") return;
+  const opener = window.opener;
+  window.opener = null;
+  Object.defineProperty(window, "__quillspanOpener", { value: opener });
+})();)JS";
+
 // Runs in the opener's page, in the host's own script world: the document's
 // bytes as base64 text (the form a script result crosses to the host in)
 // and its type.
@@ -95,6 +104,17 @@ void on_document_fetched(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 }  // namespace
+
+void install_document_world(WebKitUserContentManager* content) {
+  std::string source(k_document_world_script);
+  const std::string_view mark = "@SCHEME@";
+  source.replace(source.find(mark), mark.size(), kDocumentScheme);
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, k_document_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
 
 WebKitWebView* create_document_view(WebKitWebView* opener, const std::string& address) {
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));

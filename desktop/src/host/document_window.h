@@ -9,6 +9,18 @@
 
 namespace quillspan::host {
 
+// The script world in which the host talks to a document window's page:
+// that page's own scripts cannot reach what runs there.
+inline constexpr const char* k_document_world = "quillspan-document";
+
+// Adds to `content` (the editor window's content manager, which WebKit
+// shares with every document window it opens) the document world's start
+// script: on a document origin it cuts the page off from its opener, so the
+// document's own scripts can neither post to the editor nor navigate it,
+// and keeps the opener for the document world alone, as
+// `window.__quillspanOpener` there.
+void install_document_world(WebKitUserContentManager* content);
+
 // The largest document a document window takes over from its opener.
 inline constexpr std::size_t k_document_window_limit = std::size_t(512) << 20;
 

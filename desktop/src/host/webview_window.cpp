@@ -5,6 +5,7 @@
 
 #include "app_origin.h"
 #include "close_path.h"
+#include "document_window.h"
 #include "file_chooser.h"
 #include "gpu_probe.h"
 #include "navigation_guard.h"
@@ -70,6 +71,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 WebviewWindow::WebviewWindow(WebKitWebContext* context, const WindowOptions& options, bool automated)
     : m_options(options) {
   m_content = webkit_user_content_manager_new();
+  install_document_world(m_content);
   m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", m_content,
                                         "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_ref_sink(m_view);
