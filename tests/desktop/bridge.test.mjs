@@ -73,7 +73,8 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
       window.__heard = [];
       await window.__QUILLSPAN_HOST__.event.listen("probe", (message) => window.__heard.push(message.payload));`);
     await session.execute(`
-      const post = (message) => window.webkit.messageHandlers.quillspanInvoke.postMessage(message);
+      const post = (message) =>
+        document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: JSON.stringify(message) }));
       post({ id: 900001, cmd: "plugin:event|emit", args: { event: "probe", payload: "keyless" } });
       post({ key: "0".repeat(32), id: 900002, cmd: "plugin:event|emit", args: { event: "probe", payload: "wrong key" } });
       post({ id: 900003, cmd: "save_file_dialog", args: { data: "", suggestedName: "keyless.bin" } });`);
@@ -181,13 +182,26 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
       document.body.appendChild(button);`);
     const element = await session.command("POST", "/element", { using: "css selector", value: "#open-document" });
     await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+    // The document shows on an origin of its own, which the editor cannot
+    // script: what it holds is read inside the window itself.
+    await session.waitFor("return window.__opened != null");
+    const main = await session.command("GET", "/window");
+    let added = [];
+    for (const until = Date.now() + scaled(10000); added.length === 0 && Date.now() < until; await sleep(100))
+      added = (await session.command("GET", "/window/handles")).filter((handle) => !handles.includes(handle));
+    assert.equal(added.length, 1, "one document window opened");
+    await session.command("POST", "/window", { handle: added[0] });
     const opened = await session.waitFor(
-      "const w = window.__opened; return w && w.document.getElementById('shown') && " +
-        "[w.location.protocol, typeof w.__QUILLSPAN_HOST__, typeof w.__quillspanBridgeAnswer]",
+      "return document.getElementById('shown') && " +
+        "[location.protocol, typeof window.__QUILLSPAN_HOST__, typeof window.__quillspanBridgeAnswer, " +
+        "typeof window.webkit?.messageHandlers?.quillspanInvoke]",
     );
-    assert.deepEqual(opened, ["blob:", "undefined", "undefined"]);
-    assert.equal((await session.command("GET", "/window/handles")).length, handles.length + 1);
-    await session.execute("window.__opened.close(); document.getElementById('open-document').remove()");
+    // The window is cut off from the editor, which can no longer close it:
+    // it is closed as its user would.
+    await session.command("DELETE", "/window");
+    await session.command("POST", "/window", { handle: main });
+    assert.deepEqual(opened, ["quillspan-document:", "undefined", "undefined", "undefined"]);
+    await session.execute("document.getElementById('open-document').remove()");
     await session.waitFor("return window.__opened.closed");
   });
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app_origin.h"
 #include "asset_request.h"
@@ -54,7 +55,73 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+// A document window's bytes, under the host name of its address.
+struct PublishedDocument {
+  GBytes* bytes;
+  std::string content_type;
+};
+
+std::unordered_map<std::string, PublishedDocument>& published_documents() {
+  static std::unordered_map<std::string, PublishedDocument> documents;
+  return documents;
+}
+
+constexpr std::string_view k_document_path = "/";
+
+// The host name of a document address, or nothing when `uri` is not one.
+std::string_view document_host(std::string_view uri) {
+  const std::string prefix = std::string(kDocumentScheme) + "://";
+  if (!uri.starts_with(prefix)) return {};
+  uri.remove_prefix(prefix.size());
+  const auto slash = uri.find('/');
+  if (slash == std::string_view::npos || uri.substr(slash) != k_document_path) return {};
+  return uri.substr(0, slash);
+}
+
+void serve_document(WebKitURISchemeRequest* request, gpointer) {
+  const auto found = published_documents().find(std::string(document_host(webkit_uri_scheme_request_get_uri(request))));
+  if (found == published_documents().end()) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such document");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const PublishedDocument& document = found->second;
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(document.bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(document.bytes)));
+  webkit_uri_scheme_response_set_content_type(response, document.content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void forget_document(gpointer host, GObject*) {
+  auto* name = static_cast<std::string*>(host);
+  if (const auto found = published_documents().find(*name); found != published_documents().end()) {
+    g_bytes_unref(found->second.bytes);
+    published_documents().erase(found);
+  }
+  delete name;
+}
+
 }  // namespace
+
+void register_document_scheme(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, std::string(kDocumentScheme).c_str(), serve_document, nullptr,
+                                         nullptr);
+}
+
+std::string publish_document(WebKitWebView* view, GBytes* bytes, const std::string& content_type) {
+  // A random host name: a new origin for every document.
+  gchar* uuid = g_uuid_string_random();
+  std::string host;
+  for (const char* c = uuid; *c; ++c)
+    if (*c != '-') host.push_back(*c);
+  g_free(uuid);
+  published_documents()[host] = PublishedDocument{g_bytes_ref(bytes), content_type};
+  g_object_weak_ref(G_OBJECT(view), forget_document, new std::string(host));
+  return std::string(kDocumentScheme) + "://" + host + std::string(k_document_path);
+}
 
 void register_app_scheme(WebKitWebContext* context, const assets::AssetTable& table,
                          const std::string& content_security_policy) {

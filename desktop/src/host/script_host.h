@@ -20,8 +20,10 @@ class ScriptHost {
   // page load starts.
   virtual void add_user_script(std::string source) = 0;
 
-  // Registers a handler for `window.webkit.messageHandlers[name].postMessage(text)`.
-  // The handler receives the posted value as JSON text.
+  // Registers a handler for messages the main frame's page dispatches on its
+  // document as `new CustomEvent(name, { detail: text })`, `text` being JSON;
+  // the handler receives that text. Only the application's own origin can
+  // send: no other page, frame or window reaches the handler.
   virtual void add_message_handler(std::string name, std::function<void(const std::string& json)> handler) = 0;
 
   // Runs a script in the page's main frame; the result is ignored.

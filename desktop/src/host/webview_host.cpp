@@ -99,6 +99,7 @@ std::string WebviewHost::run(const HostSettings& settings) {
 
   m_impl->context = create_context(settings.identifier);
   register_app_scheme(m_impl->context, *settings.assets, settings.content_security_policy);
+  register_document_scheme(m_impl->context);
 
   trace_startup("web context ready");
 

@@ -1,9 +1,11 @@
 #include "webview_window.h"
 
 #include <memory>
+#include <string_view>
 
 #include "app_origin.h"
 #include "close_path.h"
+#include "document_window.h"
 #include "file_chooser.h"
 #include "gpu_probe.h"
 #include "navigation_guard.h"
@@ -11,6 +13,35 @@
 
 namespace quillspan::host {
 namespace {
+
+// Message handlers live in this script world only: the page's own world,
+// and every document window that shares this content manager, have no
+// `webkit.messageHandlers` entry of ours. The relay below, in the same
+// world, hands them what the editor's page dispatches.
+constexpr const char* k_bridge_world = "quillspan-bridge";
+
+// Installed in the bridge world of the main frame: on the editor's own
+// origin only, a CustomEvent named like the handler on the document, whose
+// detail is JSON text, is posted to the handler.
+constexpr std::string_view k_relay_script = R"JS((() => {
+  if (location.origin !== "@ORIGIN@") return;
+  const handler = window.webkit.messageHandlers["@NAME@"];
+  document.addEventListener("@NAME@", (event) => {
+    if (typeof event.detail === "string") handler.postMessage(event.detail);
+  });
+})();)JS";
+
+void replace_all(std::string& text, std::string_view mark, std::string_view value) {
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+    text.replace(at, mark.size(), value);
+}
+
+std::string relay_script(const std::string& name) {
+  std::string script(k_relay_script);
+  replace_all(script, "@ORIGIN@", kAppOrigin);
+  replace_all(script, "@NAME@", name);
+  return script;
+}
 
 struct MessageHandler {
   std::function<void(const std::string&)> callback;
@@ -27,7 +58,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
     return;
   }
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  char* text = jsc_value_to_json(value, 0);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
   if (!text) return;
   std::string json(text);
   g_free(text);
@@ -39,6 +71,7 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
 WebviewWindow::WebviewWindow(WebKitWebContext* context, const WindowOptions& options, bool automated)
     : m_options(options) {
   m_content = webkit_user_content_manager_new();
+  install_document_world(m_content);
   m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", m_content,
                                         "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_ref_sink(m_view);
@@ -120,7 +153,13 @@ void WebviewWindow::add_message_handler(std::string name, std::function<void(con
   g_signal_connect_data(
       m_content, signal.c_str(), G_CALLBACK(on_script_message), state,
       [](gpointer p, GClosure*) { delete static_cast<MessageHandler*>(p); }, GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler(m_content, name.c_str());
+  webkit_user_content_manager_register_script_message_handler_in_world(m_content, name.c_str(), k_bridge_world);
+  const std::string relay = relay_script(name);
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, k_bridge_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(m_content, script);
+  webkit_user_script_unref(script);
 }
 
 void WebviewWindow::evaluate_script(const std::string& source) {

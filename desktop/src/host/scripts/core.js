@@ -3,12 +3,16 @@
 (() => {
   "use strict";
   if (window.__QUILLSPAN_HOST__) return;
-  // Windows that show a document (object URLs, opened by the page) share
-  // this content manager but get no bridge: only the application's own
-  // pages install it.
+  // Windows that show a document (each on a document origin of its own,
+  // opened by the page) share this content manager but get no bridge: only
+  // the application's own pages install it.
   if (location.protocol !== "quillspan:") return;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillspanInvoke;
-  if (!handler) return;
+  // The host's message handler lives in a script world of its own; its
+  // relay there takes the message as JSON text in an event on the document.
+  const handler = {
+    postMessage: (message) =>
+      document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: JSON.stringify(message) })),
+  };
 
   // Replaced by the host with this run's key; every bridge message carries it.
   const INVOKE_KEY = "@QUILLSPAN_INVOKE_KEY@";

@@ -6,8 +6,11 @@
 
 #include <string.h>
 
+#include "app_origin.h"
+#include "document_window.h"
 #include "poppler_library.h"
 #include "print_layout.h"
+#include "scheme_handler.h"
 
 namespace quillspan::host::services {
 namespace {
@@ -18,23 +21,27 @@ constexpr const char* k_password_prompt = "This document is password protected. 
 constexpr const char* k_password_retry = "The password is incorrect. Enter the document's password to print it.";
 
 constexpr const char* k_printing_flag = "quillspan-printing";
-// Run in the document once its view reports the load finished, on object
-// URLs only (the documents the page hands over): the first run replaces
-// `print` and dispatches the load event the opener waits for (the built-in
-// viewer never fires it); each run answers true at the next print() call.
+// Run in the document world once the view reports the load finished, on
+// document addresses only (the documents the page hands over, each on an
+// origin of its own): the first run tells the opener that the document has
+// loaded (the built-in viewer never fires the load event, and the opener,
+// on another origin, could not hear it anyway) and takes the opener's print
+// request by message; each run answers true at the next request.
 constexpr const char* k_print_script = R"JS(
-if (location.protocol !== "blob:") return false;
+if (location.protocol !== scheme + ":") return false;
 return await new Promise((resolve) => {
-  const key = Symbol.for("quillspan.documentPrint");
-  let state = window[key];
+  let state = window.__quillspanDocumentPrint;
   if (!state) {
     state = { resolve: null };
-    Object.defineProperty(window, key, { value: state });
-    Object.defineProperty(window, "print", {
-      value: () => { const answer = state.resolve; state.resolve = null; if (answer) answer(true); },
-      writable: false, configurable: false,
+    Object.defineProperty(window, "__quillspanDocumentPrint", { value: state });
+    const opener = window.__quillspanOpener;
+    window.addEventListener("message", (event) => {
+      if (!opener || event.source !== opener || event.data !== "quillspan:print") return;
+      const answer = state.resolve;
+      state.resolve = null;
+      if (answer) answer(true);
     });
-    window.dispatchEvent(new Event("load"));
+    if (opener) opener.postMessage("quillspan:document-loaded", openerOrigin);
   }
   state.resolve = resolve;
 });)JS";
@@ -249,8 +256,12 @@ void on_print_requested(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 void arm_document_print(WebKitWebView* view) {
-  webkit_web_view_call_async_javascript_function(view, k_print_script, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 on_print_requested, nullptr);
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "scheme", g_variant_new_string(std::string(kDocumentScheme).c_str()));
+  g_variant_builder_add(&arguments, "{sv}", "openerOrigin", g_variant_new_string(std::string(kAppOrigin).c_str()));
+  webkit_web_view_call_async_javascript_function(view, k_print_script, -1, g_variant_builder_end(&arguments),
+                                                 k_document_world, nullptr, nullptr, on_print_requested, nullptr);
 }
 
 }  // namespace

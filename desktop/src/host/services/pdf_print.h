@@ -16,13 +16,14 @@ namespace quillspan::host::services {
 // Answers false, touching nothing, for any other main resource.
 bool start_pdf_print(WebKitWebView* view, WebKitPrintOperation* operation);
 
-// Gives the document window `view` a `print` that reaches the host. WebKit
+// Lets the document window `view` be printed from its opener. WebKit
 // defers a print called while a document loads until it has loaded, and a
 // PDF shown by its built-in viewer never leaves the loading state: neither
-// its load event nor its own print would ever come. Once the view reports
-// the load finished, the document gets a `print` that asks the host to
-// print it (start_pdf_print, else WebKit's print dialog) and the load event
-// its opener waits for.
+// its load event nor a print called in it would ever come. Once the view
+// reports the load finished, the document world (which alone keeps the
+// opener) posts the opener "quillspan:document-loaded", and the opener's
+// message "quillspan:print" asks the host to print the document
+// (start_pdf_print, else WebKit's print dialog).
 void install_document_print(WebKitWebView* view);
 
 }  // namespace quillspan::host::services

@@ -16,6 +16,7 @@
 #include "bridge/new_window_policy.h"
 #include "commands/download_name.h"
 #include "desktop_services.h"
+#include "document_window.h"
 #include "pdf_print.h"
 #include "script_dialogs.h"
 
@@ -206,39 +207,17 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
   return TRUE;
 }
 
-constexpr const char* k_document_address = "quillspan-document-address";
-
-// A document window shows the one document it was opened on (and the blank
-// page before it): it can never navigate itself to the editor's own pages,
-// nor to anything else.
-gboolean on_document_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                            gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto* opened = static_cast<const char*>(g_object_get_data(G_OBJECT(view), k_document_address));
-  if (uri == "about:blank" || (opened && uri == opened)) return FALSE;
-  g_message("refused a document window's navigation to %s", uri.c_str());
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
 
-// A window showing one document, at `address`. A related view shares the
-// opener's content manager, so the host scripts run in it too; the core
-// script installs the bridge only on the application's own pages, never on
-// an object URL, and the window may never navigate to one of those.
+// A window showing the one document at `address`, on an origin of its own
+// (create_document_view).
 GtkWidget* open_document_window(WebKitWebView* opener, const std::string& address) {
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener));
-  g_object_set_data_full(G_OBJECT(view), k_document_address, g_strdup(address.c_str()), g_free);
+  WebKitWebView* view = create_document_view(opener, address);
   install_document_print(view);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), k_document_window_width, k_document_window_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_document_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), gtk_widget_get_toplevel(GTK_WIDGET(opener)));
   g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
