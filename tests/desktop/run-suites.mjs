@@ -30,8 +30,9 @@ export function suiteConcurrency(processors = availableParallelism()) {
   return Math.max(1, Math.floor(processors / 3));
 }
 
-function runOnce(file, scratch) {
-  const tap = join(scratch, `${basename(file)}.tap`);
+// `stream`: the output is printed as it comes (one suite at a time) rather than kept.
+function runOnce(files, scratch, stream) {
+  const tap = join(scratch, `${basename(files[0])}.tap`);
   return new Promise((resolve) => {
     const child = spawn(
       "xvfb-run",
@@ -46,7 +47,7 @@ function runOnce(file, scratch) {
         "--test-reporter-destination=stdout",
         "--test-reporter=tap",
         `--test-reporter-destination=${tap}`,
-        file,
+        ...files,
       ],
       // Tesseract (the suites read some windows' text with it) spins one
       // OpenMP thread per processor; several at once on shared processors
@@ -54,8 +55,12 @@ function runOnce(file, scratch) {
       { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, OMP_THREAD_LIMIT: "1" } },
     );
     const output = [];
-    child.stdout.on("data", (chunk) => output.push(chunk));
-    child.stderr.on("data", (chunk) => output.push(chunk));
+    const take = (chunk) => {
+      output.push(chunk);
+      if (stream) process.stdout.write(chunk);
+    };
+    child.stdout.on("data", take);
+    child.stderr.on("data", take);
     child.on("close", (code, signal) => {
       let report = "";
       try {
@@ -68,16 +73,17 @@ function runOnce(file, scratch) {
   });
 }
 
-async function runSuite(file, scratch) {
+// Runs `files` (one suite, or all of them one after another) under one Xvfb.
+async function runSuite(files, scratch, stream) {
   const started = Date.now();
   let result;
   for (let attempt = 1; attempt <= START_ATTEMPTS; attempt += 1) {
-    result = await runOnce(file, scratch);
+    result = await runOnce(files, scratch, stream);
     const neverStarted = result.code !== 0 && result.report === "" && XVFB_START_FAILED.test(result.output);
     if (!neverStarted) break;
     await new Promise((resolve) => setTimeout(resolve, 200 + Math.random() * 800));
   }
-  return { file, ...result, seconds: (Date.now() - started) / 1000 };
+  return { file: files.join(" "), ...result, seconds: (Date.now() - started) / 1000 };
 }
 
 async function main() {
@@ -87,14 +93,16 @@ async function main() {
     process.exit(2);
   }
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-desktop-suites-"));
-  const queue = [...files];
-  const results = [];
   const width = Math.min(suiteConcurrency(), files.length);
+  // One at a time, the suites share one Xvfb and one node process, as
+  // starting one of each per suite would only add to the run.
+  const queue = width > 1 ? files.map((file) => [file]) : [files];
+  const results = [];
   console.log(`${files.length} desktop suites, ${width} at a time`);
   const lane = async () => {
     while (queue.length) {
-      const result = await runSuite(queue.shift(), scratch);
-      process.stdout.write(result.output);
+      const result = await runSuite(queue.shift(), scratch, width === 1);
+      if (width > 1) process.stdout.write(result.output);
       console.log(
         `-- ${result.file}: ${result.code === 0 ? "ok" : `FAILED (exit ${result.code})`}, ${result.seconds} s`,
       );
@@ -102,13 +110,10 @@ async function main() {
     }
   };
   await Promise.all(Array.from({ length: width }, lane));
-  // The report in the order the suites were named, so runs compare line by line.
-  const reports = files.map((file) => {
-    const result = results.find((entry) => entry.file === file);
-    // A suite that ended without its report (killed, or never started)
-    // still counts as one failure.
-    return result.report || `not ok 1 - ${file}\n# pass 0\n# fail 1\n`;
-  });
+  // The reports in the order the suites were named, so runs compare line by line.
+  const ordered = width > 1 ? files.map((file) => results.find((entry) => entry.file === file)) : results;
+  // A suite that ended without its report (killed, or never started) still counts as one failure.
+  const reports = ordered.map((result) => result.report || `not ok 1 - ${result.file}\n# pass 0\n# fail 1\n`);
   writeFileSync(tapFile, reports.join("\n"));
   rmSync(scratch, { recursive: true, force: true });
   process.exit(results.some((result) => result.code !== 0) ? 1 : 0);
