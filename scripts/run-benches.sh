@@ -17,24 +17,47 @@ fi
 ran=0
 failed=0
 started_all=$(date +%s.%N)
+# Benches run side by side, one for every two processors (one at a time on
+# two): each is its own program with its own browser or Xvfb and temporary
+# folder. Their small runs enforce no limits, so a neighbour's load changes
+# a figure, not an outcome. Each bench's output is printed whole once it ended.
+width=$(($(nproc) / 2))
+[[ $width -ge 1 ]] || width=1
+scratch=$(mktemp -d -t quillspan-benches-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
 
 seconds_since() { awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.1f", now - start }'; }
 
-# run_bench NAME COMMAND...: runs one bench and reports its outcome and time.
-run_bench() {
-  local name=$1 started code
-  shift
-  echo "== $name"
+# bench_job NAME LOG COMMAND...: runs one bench, its output into LOG, then
+# prints LOG and the outcome and time (under a lock, so outputs do not mix)
+# and leaves the exit code in LOG.code.
+bench_job() {
+  local name=$1 log=$2 started code attempt
+  shift 2
   started=$(date +%s.%N)
-  "$@"
-  code=$?
+  # xvfb-run -a can pick the display number another run took a moment
+  # before, and its Xvfb then fails before the bench ran: start again.
+  for attempt in 1 2 3; do
+    "$@" >"$log" 2>&1
+    code=$?
+    if [[ $code -eq 0 ]] || ! grep -q 'Xvfb failed to start' "$log"; then break; fi
+    sleep "$attempt"
+  done
+  {
+    flock 9
+    echo "== $name"
+    cat "$log"
+    if [[ $code -eq 0 ]]; then echo "== $name: ok, $(seconds_since "$started") s"
+    else echo "== $name: FAILED (exit $code), $(seconds_since "$started") s"; fi
+  } 9>"$scratch/lock"
+  echo "$code" >"$log.code"
+}
+
+# run_bench NAME COMMAND...: starts one bench once fewer than `width` run.
+run_bench() {
+  while [[ $(jobs -rp | wc -l) -ge $width ]]; do wait -n; done
   ran=$((ran + 1))
-  if [[ $code -eq 0 ]]; then
-    echo "== $name: ok, $(seconds_since "$started") s"
-  else
-    failed=$((failed + 1))
-    echo "== $name: FAILED (exit $code), $(seconds_since "$started") s"
-  fi
+  bench_job "$1" "$scratch/$ran.log" "${@:2}" &
 }
 
 with_display() {
@@ -42,9 +65,11 @@ with_display() {
   else xvfb-run -a -s "-screen 0 1600x1200x24" "$@"; fi
 }
 
-run_bench bench/asset-store.sh bash bench/asset-store.sh
-run_bench bench/desktop-cold-start.mjs with_display node bench/desktop-cold-start.mjs
+# The foundation bench builds its targets in build/cmake and then runs the
+# asset-store and cold-start benches; it runs first and alone, since two
+# builds in one build folder at once would clash.
 run_bench bench/foundation.sh bash bench/foundation.sh
+wait
 run_bench bench/ocr/run.sh bash bench/ocr/run.sh
 run_bench bench/ocr/dialog.mjs with_display node bench/ocr/dialog.mjs
 run_bench bench/tokenize/run.ts node --import tsx bench/tokenize/run.ts --megabytes 1 --runs 1
@@ -68,6 +93,13 @@ run_bench bench/word/run.mjs node bench/word/run.mjs
 run_bench bench/images/run.mjs node bench/images/run.mjs
 run_bench bench/tables/run.ts node --import tsx bench/tables/run.ts
 run_bench bench/automation/run.mjs node bench/automation/run.mjs
+wait
+
+for code_file in "$scratch"/*.log.code; do
+  [[ $(cat "$code_file") -eq 0 ]] || failed=$((failed + 1))
+done
+missing=$((ran - $(find "$scratch" -name '*.log.code' | wc -l)))
+failed=$((failed + missing))
 
 echo "== Benches: $((ran - failed)) passed, $failed failed, $(seconds_since "$started_all") s"
 [[ $failed -eq 0 ]]

@@ -5,7 +5,8 @@
 # and the desktop program under Xvfb (WebKitWebDriver), then every bench once
 # on small inputs (scripts/run-benches.sh, counted as one test). Each suite's
 # counts come from its own machine-readable report; each suite's line gives
-# the seconds it took. The last lines name the failed tests.
+# the seconds it took. The last lines name each suite's slowest tests, then
+# the failed tests.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ results=build/test-results
 rm -rf "$results" && mkdir -p "$results"
 export QUILLSPAN_BINARY="$PWD/$build_dir/bin/quillspan"
 
+cores=$(nproc)
 passed=0
 failed=0
 status=0
@@ -37,21 +39,53 @@ count_tap() { # file suite exit-code
   report_suite "$2" "$pass" "$fail"
 }
 
-start_suite "Lint and type checks"
-# One test for each check; a failed check prints its errors above.
-bash scripts/lint.sh | tee "$results/lint.txt"
-lint_pass=$(grep -c ' passed$' "$results/lint.txt")
-lint_fail=$(grep -c ' FAILED$' "$results/lint.txt")
-report_suite Lint "$lint_pass" "$lint_fail"
+lint_suite() {
+  start_suite "Lint and type checks"
+  # One test for each check; a failed check prints its errors above.
+  bash scripts/lint.sh | tee "$results/lint.txt"
+  lint_pass=$(grep -c ' passed$' "$results/lint.txt")
+  lint_fail=$(grep -c ' FAILED$' "$results/lint.txt")
+  report_suite Lint "$lint_pass" "$lint_fail"
+}
 
-start_suite "C++ tests"
-ctest --test-dir "$build_dir" --output-on-failure --output-junit "$PWD/$results/cpp.xml" -j "$(nproc)"
-code=$?
-cpp_total=$(grep -o 'tests="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
-cpp_fail=$(grep -o 'failures="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
-cpp_total=${cpp_total:-0}; cpp_fail=${cpp_fail:-0}
-if [[ $code -ne 0 && $cpp_fail -eq 0 ]]; then cpp_fail=1; fi
-report_suite C++ "$((cpp_total - cpp_fail))" "$cpp_fail"
+cpp_suite() {
+  start_suite "C++ tests"
+  ctest --test-dir "$build_dir" --output-on-failure --output-junit "$PWD/$results/cpp.xml" -j "$cores"
+  code=$?
+  cpp_total=$(grep -o 'tests="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
+  cpp_fail=$(grep -o 'failures="[0-9]*"' "$results/cpp.xml" | head -1 | grep -o '[0-9]*')
+  cpp_total=${cpp_total:-0}; cpp_fail=${cpp_fail:-0}
+  if [[ $code -ne 0 && $cpp_fail -eq 0 ]]; then cpp_fail=1; fi
+  report_suite C++ "$((cpp_total - cpp_fail))" "$cpp_fail"
+}
+
+# A suite run in the background: its output goes to build/test-results/NAME.log
+# and its counts to NAME.counts, read back by collect_suite once it ended.
+background_suite() { # name function
+  (
+    passed=0; failed=0
+    "$2" >"$results/$1.log" 2>&1
+    echo "$passed $failed" >"$results/$1.counts"
+  ) &
+}
+
+collect_suite() { # name
+  local p f
+  cat "$results/$1.log"
+  read -r p f <"$results/$1.counts" 2>/dev/null || { p=0; f=1; echo "== $1: the suite left no counts"; }
+  passed=$((passed + p)); failed=$((failed + f))
+}
+
+# From four processors on, the static checks and the C++ tests (a processor
+# or two for half a minute) run beside the Node tests, their output printed
+# after the Node tests'; on fewer they would only take the Node tests' cores.
+if [[ $cores -ge 4 ]]; then
+  background_suite lint lint_suite
+  background_suite cpp cpp_suite
+else
+  lint_suite
+  cpp_suite
+fi
 
 node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
 if [[ -n "$node_suites" ]]; then
@@ -59,9 +93,15 @@ if [[ -n "$node_suites" ]]; then
   # shellcheck disable=SC2086
   # One test file per processor: node's default leaves one idle, which on a
   # two-core machine halves the speed.
-  node --import tsx --test --test-concurrency="$(nproc)" --test-reporter=spec --test-reporter-destination=stdout \
+  node --import tsx --test --test-concurrency="$cores" --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$results/node.tap" $node_suites
   count_tap "$results/node.tap" Node $?
+fi
+
+if [[ $cores -ge 4 ]]; then
+  wait
+  collect_suite lint
+  collect_suite cpp
 fi
 
 if compgen -G "tests/page/*.spec.mjs" >/dev/null; then
@@ -78,10 +118,9 @@ fi
 
 start_suite "Desktop tests (Xvfb)"
 desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
+# Each suite under its own Xvfb, several side by side (tests/desktop/run-suites.mjs).
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1600x1200x24" \
-  node --test --test-concurrency=1 --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=tap --test-reporter-destination="$results/desktop.tap" $desktop_suites
+node tests/desktop/run-suites.mjs "$results/desktop.tap" $desktop_suites
 count_tap "$results/desktop.tap" Desktop $?
 
 if [[ -f scripts/run-benches.sh ]]; then
@@ -92,6 +131,7 @@ fi
 
 [[ $failed -eq 0 ]] || status=1
 echo "== All suites: $SECONDS s"
+node scripts/slowest-tests.mjs "$results" 20
 # The failed tests' names, last, where a shortened log still shows them.
 node scripts/list-failures.mjs "$results" | head -40
 echo "$passed passed, $failed failed"

@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
+import { waitUntilQuiet } from "./support/quiet.mjs";
 import {
   downloadExport,
   expectDownloadIdle,
@@ -122,7 +123,10 @@ test("a workflow with mistakes is refused with the validation alert and starts n
     "Step 5 (Compress): Only one Compress step can run without conditions",
     "Step 6 (Split PDF): Split PDF must be the last step in the workflow",
   ]);
-  await page.waitForTimeout(500);
+  await waitUntilQuiet(page, async () => ({
+    downloads,
+    busy: await page.evaluate(() => window.isGeneratingBatch === true),
+  }));
   expect(downloads).toBe(0);
   expect(await page.evaluate(() => window.isGeneratingBatch)).toBe(false);
 });
@@ -198,7 +202,10 @@ test("a password column protects each row with its own password; an empty value 
   expect(dialogs[0]).toBe(
     "Error: The Password step produced an empty or unresolved password for this CSV row. Fill in the CSV value or the password and try again.",
   );
-  await page.waitForTimeout(500);
+  await waitUntilQuiet(page, async () => ({
+    downloads,
+    busy: await page.evaluate(() => window.isGeneratingBatch === true),
+  }));
   expect(downloads).toBe(0);
   await expectRunFinished(page);
 });
@@ -254,7 +261,10 @@ test("refused before row 1, with no download: merged rows with different passwor
     await expect.poll(() => dialogs.at(-1)).toBe(message);
     await expectRunFinished(page);
   }
-  await page.waitForTimeout(500);
+  await waitUntilQuiet(page, async () => ({
+    downloads,
+    busy: await page.evaluate(() => window.isGeneratingBatch === true),
+  }));
   expect(dialogs).toHaveLength(cases.length);
   expect(downloads).toBe(0);
 });

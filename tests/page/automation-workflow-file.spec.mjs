@@ -6,6 +6,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect } from "./support/fixtures.mjs";
+import { waitUntilQuiet } from "./support/quiet.mjs";
 import { openDocument, run } from "./export-helpers.mjs";
 import { fixture } from "./open-helpers.mjs";
 import { runBatch, setWorkflow, unzip, variables } from "./automation-batch-helpers.mjs";
@@ -227,7 +228,7 @@ test("Cancel at the confirm keeps the workflow; an empty workflow is not asked",
   await importWorkflow(page, file);
   await expect.poll(() => asked.length).toBe(1);
   expect(asked[0]).toBe("Replace the current automation workflow?");
-  await page.waitForTimeout(300);
+  await waitUntilQuiet(page, async () => ({ asked: asked.length, steps: await stepTypes(page) }));
   expect(await stepTypes(page)).toEqual(["metadata"]);
   answer = true;
   await importWorkflow(page, file);

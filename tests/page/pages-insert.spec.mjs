@@ -4,6 +4,7 @@
 // export, and a 200-page document renders only its first thumbnails at once.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, waitForPages } from "./open-helpers.mjs";
+import { waitUntilQuiet } from "./support/quiet.mjs";
 import { downloadExport, pageTexts, pdfinfoPages, qpdfCheck } from "./export-helpers.mjs";
 import {
   deleteWithButton,
@@ -139,9 +140,17 @@ async function recordThumbnailRenders(page) {
     const prototype = Object.getPrototypeOf(await doc.getPage(1));
     const render = prototype.render;
     window.__thumbnailRenders = [];
+    window.__thumbnailRendersUnderWay = 0;
     prototype.render = function recorded(params) {
-      if (params.canvas.closest?.("#preview-pane")) window.__thumbnailRenders.push(this.pageNumber);
-      return render.call(this, params);
+      const thumbnail = params.canvas.closest?.("#preview-pane");
+      if (thumbnail) window.__thumbnailRenders.push(this.pageNumber);
+      const task = render.call(this, params);
+      if (thumbnail) {
+        window.__thumbnailRendersUnderWay += 1;
+        const ended = () => (window.__thumbnailRendersUnderWay -= 1);
+        task.promise.then(ended, ended);
+      }
+      return task;
     };
     await doc.destroy();
   });
@@ -158,8 +167,10 @@ test("a 200-page document renders its first 12 thumbnails at once and the others
   await waitForThumbnails(page, 200);
   const rendered = () => page.evaluate(() => [...new Set(window.__thumbnailRenders)].sort((a, b) => a - b));
   await expect.poll(rendered).toHaveLength(12);
-  // Idle time passes; nothing more renders while the pane stays where it is.
-  await page.waitForTimeout(1500);
+  // The page goes idle; nothing more renders while the pane stays where it is.
+  await waitUntilQuiet(page, () =>
+    page.evaluate(() => ({ renders: window.__thumbnailRenders.length, busy: window.__thumbnailRendersUnderWay > 0 })),
+  );
   expect(await rendered()).toEqual(Array.from({ length: 12 }, (_, index) => index + 1));
 
   await page.evaluate(() => {

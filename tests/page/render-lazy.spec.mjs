@@ -2,6 +2,7 @@
 // and a document opened while another still renders gets no drawing of it.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, longDocumentPath, pageBoxes, waitForPages } from "./open-helpers.mjs";
+import { waitUntilQuiet } from "./support/quiet.mjs";
 
 const LONG_PAGES = 300;
 const EAGER_PAGES = 6;
@@ -42,6 +43,16 @@ function renderCounts(page) {
   });
 }
 
+// Every render call so far, and whether a page box is being drawn.
+function renderActivity(page) {
+  return page.evaluate(() => ({
+    renders: window.__renders.length,
+    busy: document.querySelector('#pdf-container .page[data-canvas-render-state="rendering"]') !== null,
+  }));
+}
+
+const renderingStopped = (page) => waitUntilQuiet(page, () => renderActivity(page));
+
 function scrollToPage(page, num) {
   return page.evaluate((n) => {
     const box = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`);
@@ -73,12 +84,12 @@ test("a 300-page document renders only the pages near the view, each once", asyn
 
   await scrollToPage(page, 200);
   await waitRendered(page, 200);
-  await page.waitForTimeout(500);
+  await renderingStopped(page);
   await scrollToPage(page, 198);
-  await page.waitForTimeout(500);
+  await renderingStopped(page);
   await scrollToPage(page, 200);
   await waitRendered(page, 201);
-  await page.waitForTimeout(500);
+  await renderingStopped(page);
 
   const counts = await renderCounts(page);
   const pages = Object.keys(counts)
@@ -106,7 +117,7 @@ function staleDrawings(page) {
 
 async function expectOnlySecondDocument(page) {
   await waitForPages(page, 2);
-  await page.waitForTimeout(1500);
+  await renderingStopped(page);
   const boxes = await pageBoxes(page);
   expect(boxes.map((box) => box.text.includes(`Two page ${box.num} of 2`))).toEqual([true, true]);
   expect(await staleDrawings(page)).toEqual([]);

@@ -3,6 +3,7 @@
 // from the host's download events, a failure and Retry, and the restart,
 // which waits for a click while there are unsaved edits.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
+import { waitUntilQuiet } from "./support/quiet.mjs";
 import { scaled } from "../support/timing.mjs";
 
 // Runs before the page's scripts. Each download plays the next entry of
@@ -172,7 +173,7 @@ test("with unsaved edits the restart waits for Restart Now", async ({ page }) =>
   await updateButton(page).click();
   await expect(updateButton(page)).toHaveText("Restart Now");
   await expect(updateButton(page)).toBeEnabled();
-  await page.waitForTimeout(300);
+  await waitUntilQuiet(page, () => page.evaluate(() => ({ relaunches: window.__relaunches })));
   expect(await page.evaluate(() => window.__relaunches)).toBe(0);
   await updateButton(page).click();
   await expect.poll(() => page.evaluate(() => window.__relaunches)).toBe(1);

@@ -5,6 +5,7 @@
 import { createRequire } from "node:module";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, CSS_PER_POINT, writeScratch, waitForPages } from "./open-helpers.mjs";
+import { countRendersUnderWay, waitUntilQuiet } from "./support/quiet.mjs";
 import { LETTER, textDocument } from "../fixtures/documents/pdf-builders.mjs";
 
 const require = createRequire(import.meta.url);
@@ -233,6 +234,7 @@ test.describe("zoom", () => {
   }) => {
     const pages = 12;
     await openDocument(page, "zoom-sharp.pdf", await textDocument("Sharp", Array(pages).fill(LETTER)), pages);
+    await countRendersUnderWay(page);
     const before = await pageBoxInfo(page, pages);
     await page.keyboard.press("Control+Equal");
     for (let i = 0; i < 9; i++) await page.keyboard.press("Control+Equal");
@@ -250,7 +252,13 @@ test.describe("zoom", () => {
     expect(first.width).toBeCloseTo(LETTER_CSS[0] * 2, 1);
     // The text layer is scaled by the zoom once, not twice.
     expect(first.textLayerWidth).toBeCloseTo(first.width, 0);
-    await page.waitForTimeout(400);
+    // The re-render of the visible pages ends and starts no other.
+    await waitUntilQuiet(page, () =>
+      page.evaluate(() => ({
+        bitmaps: [...document.querySelectorAll("#pdf-container .page canvas")].map((canvas) => canvas.width),
+        busy: window.__rendersUnderWay > 0,
+      })),
+    );
     const last = await pageBoxInfo(page, pages);
     expect(last.bitmap).toEqual(before.bitmap);
     expect(last.cssWidth).toBeCloseTo(LETTER_CSS[0] * 2, 1);

@@ -14,6 +14,7 @@ const START_TIMEOUT_MS = 20000;
 const CLOSE_TIMEOUT_MS = 10000; // a wedged program must not hold up the suite
 const STOP_GRACE_MS = 5000;
 const WAIT_TIMEOUT_MS = 10000;
+const SCRIPT_TIMEOUT_MS = 30000; // a page script of executeAsync
 
 async function freePort() {
   return new Promise((resolve, reject) => {
@@ -138,7 +139,11 @@ export class DesktopDriver {
   async newSession() {
     const value = await this.request("POST", "/session", {
       capabilities: {
-        alwaysMatch: { "webkitgtk:browserOptions": { binary: this.binary, args: this.args } },
+        alwaysMatch: {
+          "webkitgtk:browserOptions": { binary: this.binary, args: this.args },
+          // WebDriver's own 30 s limit of a page script, stretched like the suites' limits.
+          timeouts: { script: scaled(SCRIPT_TIMEOUT_MS) },
+        },
       },
     });
     const session = new DesktopSession(this, value.sessionId);
