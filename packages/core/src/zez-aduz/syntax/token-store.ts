@@ -178,11 +178,14 @@ export class ContentStreamTokenStore {
 
   /** A new plain record of the token (fields in the order kind, raw, value, start, end). */
   token(index: number): ContentStreamToken {
-    const kind = KIND_NAMES[this.kinds[index]];
+    const code = this.kinds[index];
+    const kind = KIND_NAMES[code];
     const raw = this.rawOf(index);
     const start = this.starts[index];
     const end = this.ends[index];
-    const value = this.valueOf(index);
+    // Words, operators and image data are their own value: the raw text is not sliced twice.
+    const value =
+      code === KIND_WORD || code === KIND_OPERATOR || code === KIND_INLINE_IMAGE_DATA ? raw : this.valueOf(index);
     return value === undefined ? { kind, raw, start, end } : { kind, raw, value, start, end };
   }
 
