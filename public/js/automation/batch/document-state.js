@@ -13,7 +13,6 @@ import { findState } from "../../search/find-state.js";
 import { findBarElements, isSearchModalShown, setReplaceMode, updateSearchUI } from "../../search/find-bar.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "../../search/highlights.js";
 import { syncAllEditedTextMasks } from "../../search/masks.js";
-import { updateAllPlaceholders } from "../data/preview.js";
 
 const EDITED_SPANS = "#pdf-container .textLayer [data-span-id]";
 
@@ -168,7 +167,7 @@ export function restoreDocumentState(state, { restoreSettings = () => {}, root =
     },
   ]);
   items.push(["settings", restoreSettings]);
-  items.push(["placeholders", () => updateAllPlaceholders()]);
+  items.push(["placeholders", () => root.updateAllPlaceholders?.()]);
   items.push(["unsaved changes", () => setHasUnsavedChanges(state.unsavedChanges)]);
   for (const [name, restore] of items) {
     try {
