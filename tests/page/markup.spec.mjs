@@ -131,19 +131,15 @@ test("a markup made while the automation captures one of its type belongs to tha
     ]);
     window.automationMarkupStepId = "step_1";
     window.automationMarkupType = "underline";
-    window.exitAutomationMarkupMode = () => {
-      window.__captureEnded = true;
-    };
   });
   await arm(page, "highlight");
   const box = await lineBox(page);
   const y = box.y + box.height / 2;
   // A capture of another type leaves the step alone.
   await drag(page, { x: box.x - 10, y }, { x: box.x + box.width / 2, y });
-  expect(await page.evaluate(() => [window.automationWorkflow[0].elementIds, window.__captureEnded ?? false])).toEqual([
-    ["mark_old"],
-    false,
-  ]);
+  expect(
+    await page.evaluate(() => [window.automationWorkflow[0].elementIds, window.automationMarkupStepId === null]),
+  ).toEqual([["mark_old"], false]);
 
   await page.evaluate(() => {
     window.automationMarkupType = "highlight";
@@ -155,7 +151,7 @@ test("a markup made while the automation captures one of its type belongs to tha
       step: JSON.parse(JSON.stringify(window.automationWorkflow[0])),
       second: JSON.parse(JSON.stringify(second)),
       old: window.highlights.has(2),
-      ended: window.__captureEnded ?? false,
+      ended: window.automationMarkupStepId === null,
       nodeOwner: document.querySelector(`.text-highlight[data-element-id="${second.id}"]`).dataset.automationStepId,
     };
   });

@@ -3,9 +3,10 @@
 // its owner, and redrawing the step list (through its hook).
 
 import { hooks } from "../wiring/hooks.js";
+import { getAutomationWorkflow } from "../state/automation-state.js";
 
 function steps() {
-  return Array.isArray(window.automationWorkflow) ? window.automationWorkflow : null;
+  return getAutomationWorkflow();
 }
 
 /** Redraws the automation step list. */

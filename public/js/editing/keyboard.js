@@ -15,6 +15,12 @@ import { closeContextMenu, isContextMenuOpen } from "./context-menu-state.js";
 import { deleteSelectedElement, deleteSelectedElements, multipleSelection } from "./delete.js";
 import { shortcutAction } from "./shortcuts.js";
 import { hasUserTextSelection, isFieldFocused, isTextEditingContext } from "./text-context.js";
+import {
+  getAutomationCommentStepId,
+  getAutomationMarkupStepId,
+  getAutomationMode,
+  getPlacementMode,
+} from "../state/automation-state.js";
 
 function keyContext(event) {
   const selected = getSelectedElement();
@@ -26,14 +32,14 @@ function keyContext(event) {
     clipboardFull: getElementClipboard() !== null,
     pageTextSelected: hasUserTextSelection(),
     contextMenuOpen: isContextMenuOpen(),
-    automationOpen: window.automationMode === true,
+    automationOpen: getAutomationMode() === true,
   };
 }
 
 // Escape in the automation sidebar: a pending placement, markup capture or
 // comment placement is cancelled first; with none, the sidebar closes.
 function closeAutomation() {
-  const pending = [window.placementMode, window.automationMarkupStepId, window.automationCommentStepId].some(
+  const pending = [getPlacementMode(), getAutomationMarkupStepId(), getAutomationCommentStepId()].some(
     (value) => value !== null && value !== undefined,
   );
   if (pending) hooks.cancelPendingAction();

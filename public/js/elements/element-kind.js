@@ -5,6 +5,16 @@
 import { elementMaps } from "./element-maps.js";
 import { MAP_BY_NODE_CLASS, elementKind, firstClassMatch } from "./kinds.js";
 
+// The automation's step list, read through the function the automation
+// state registers (the state sits above the element model); null until then.
+let readWorkflow = () => null;
+
+/** Registers how the current automation step list is read. */
+export function readAutomationWorkflowWith(read) {
+  if (typeof read !== "function") throw new TypeError("The step list reader must be a function");
+  readWorkflow = read;
+}
+
 /**
  * The name of the map that holds the record of `node`, by its class (first
  * match of the kind rule wins), or null when its class names none. Markup
@@ -46,9 +56,9 @@ export function recordIdOf(node) {
  * `data-automation-step-id`; then, when the step list exists, the record's
  * `automationStepId` found under `pageNum`; then the first step whose
  * `elementIds` lists the node's element id. `workflow` defaults to the
- * page's `automationWorkflow`.
+ * automation state's step list.
  */
-export function findAutomationStepIdForElement(node, pageNum, workflow = globalThis.automationWorkflow) {
+export function findAutomationStepIdForElement(node, pageNum, workflow = readWorkflow()) {
   const own = node?.dataset?.automationStepId;
   if (own) return own;
   if (!Array.isArray(workflow)) return null;

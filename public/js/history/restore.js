@@ -17,6 +17,7 @@ import { restoreDeletedPages } from "./page-restore.js";
 import { rerenderAnnotations } from "./rerender.js";
 import { mapsToRestore, pageChanges, restoreStepElementIds, rotationChanges } from "./snapshot.js";
 import { shownOriginalPages } from "./undo-state.js";
+import { getAutomationMode, getAutomationWorkflow } from "../state/automation-state.js";
 
 const EDITED_BACKGROUND = "white";
 
@@ -78,9 +79,9 @@ async function restoreRotations(pairs) {
 }
 
 function restoreAutomationSteps(savedSteps) {
-  if (!Array.isArray(window.automationWorkflow) || !Array.isArray(savedSteps)) return;
-  if (!restoreStepElementIds(window.automationWorkflow, savedSteps)) return;
-  if (window.automationMode === true) hooks.renderWorkflowList();
+  if (!Array.isArray(savedSteps)) return;
+  if (!restoreStepElementIds(getAutomationWorkflow(), savedSteps)) return;
+  if (getAutomationMode() === true) hooks.renderWorkflowList();
 }
 
 /**

@@ -5,6 +5,7 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { buildSnapshot } from "./snapshot.js";
 import { UndoStacks } from "./stacks.js";
+import { getAutomationWorkflow } from "../state/automation-state.js";
 
 const UNDO_BUTTON_ID = "undo-btn";
 const REDO_BUTTON_ID = "redo-btn";
@@ -25,7 +26,7 @@ export function getCurrentState() {
     maps: elementMaps,
     pageOriginalNumbers: shownOriginalPages(),
     pageRotations: elementMaps.pageRotations,
-    automationWorkflow: window.automationWorkflow,
+    automationWorkflow: getAutomationWorkflow(),
   });
 }
 

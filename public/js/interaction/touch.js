@@ -2,6 +2,7 @@
 // replayed as the mouse press, moves, release and click the element
 // framework already understands.
 
+import { getPlacementMode } from "../state/automation-state.js";
 import { HANDLE_SELECTOR } from "./element-dom.js";
 
 /** A touch that travels further than this (px) is no click. */
@@ -37,17 +38,10 @@ const ELEMENT_NODE_SELECTOR = [
   ".comment-indicator",
 ].join(", ");
 // Tool modes in which the whole page area takes touches as mouse gestures.
-const MODE_FLAGS = [
-  "isDrawingMode",
-  "isDrawMode",
-  "isHighlightMode",
-  "isStrikethroughMode",
-  "isUnderlineMode",
-  "placementMode",
-];
+const MODE_FLAGS = ["isDrawingMode", "isDrawMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode"];
 
 function modeActive() {
-  return MODE_FLAGS.some((flag) => Boolean(globalThis[flag]));
+  return MODE_FLAGS.some((flag) => Boolean(globalThis[flag])) || Boolean(getPlacementMode());
 }
 
 /** True when a touch on `target` is replayed as mouse events. */

@@ -5,6 +5,7 @@
 import { findAutomationStepIdForElement } from "../elements/element-kind.js";
 import { toBasePx } from "./drag-rules.js";
 import { currentZoom, findElementRecord, styleBox } from "./element-dom.js";
+import { getAutomationWorkflow } from "../state/automation-state.js";
 
 /** A drawing's node is its box grown by this margin on every side (base px). */
 export const DRAWING_MARGIN = 10;
@@ -39,7 +40,7 @@ export function setShapeLineEnds(record) {
 
 function updateOwningStep(node, pageNum, zoom) {
   const stepId = findAutomationStepIdForElement(node, pageNum);
-  const workflow = globalThis.automationWorkflow;
+  const workflow = getAutomationWorkflow();
   if (!stepId || !Array.isArray(workflow)) return;
   const step = workflow.find((entry) => entry?.id === stepId);
   if (!step) return;

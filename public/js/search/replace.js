@@ -18,6 +18,7 @@ import {
   recordEditedSpan,
   rectOnPage,
 } from "./text-layer-model.js";
+import { getIsGeneratingBatch } from "../state/automation-state.js";
 
 const BOX_TOP_OFFSET = 3;
 const PAUSE_MS = 1;
@@ -27,7 +28,7 @@ function replacementValue() {
 }
 
 function snapshotUnlessBatch() {
-  if (!globalThis.isGeneratingBatch) takeUndoSnapshot();
+  if (!getIsGeneratingBatch()) takeUndoSnapshot();
 }
 
 function firstFamily(computed) {

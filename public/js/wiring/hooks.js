@@ -42,6 +42,16 @@ export const HOOK_PROVIDERS = Object.freeze({
   toggleAutomationMode: "automation/sidebar/index.js",
   /** Cancels a pending step placement, markup capture or comment placement (Escape). */
   cancelPendingAction: "automation/placement/index.js",
+  /** Leaves the automation's text-markup capture once the markup is made (the markup tools). */
+  exitAutomationMarkupMode: "automation/placement/index.js",
+  /** Gives a drawing made on the signature pad to the step it captures for; false when none (the signature tool). */
+  takeSignaturePadForStep: "automation/placement/index.js",
+  /** Changes a step's configuration and redraws what shows it (CSV columns). */
+  updateStep: "automation/sidebar/index.js",
+  /** Enables the Generate button as the workflow and the CSV table allow (CSV data). */
+  updateGenerateButton: "automation/sidebar/index.js",
+  /** Proposes a file name template for the loaded CSV table (CSV data). */
+  updateFilenameTemplate: "automation/sidebar/index.js",
 });
 
 const provided = new Map();

@@ -28,16 +28,7 @@ const MAPS = "elements/element-maps.js:elementMaps";
 
 // Classic scripts: their top-level declarations are window properties.
 add("value", "desktop-bridge.js", "contract", ["isDesktopApp", "DesktopAPI"]);
-add("value", "page-globals.js", "contract", [
-  "originalPDFFilename",
-  "automationWorkflow",
-  "automationMode",
-  "automationCSVData",
-  "placementMode",
-  "automationMarkupStepId",
-  "automationMarkupType",
-  "isGeneratingBatch",
-]);
+add("value", "page-globals.js", "contract", ["originalPDFFilename"]);
 add("function", "notifications.js", "contract", [
   "showToast",
   "showLoadingOverlay",
@@ -449,12 +440,26 @@ add(
     `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`,
   ]),
 );
-add("value", PLACEMENT, "contract", [
-  "automationCommentStepId",
-  "pendingAutomationComment",
-  "currentSignatureStepId",
-  "currentFreehandStepId",
-]);
+// The automation state: live over the state module's variables (placement's start-up publishes them).
+const AUTOMATION_STATE = "state/automation-state.js";
+add(
+  "live",
+  AUTOMATION_STATE,
+  "contract",
+  [
+    ["automationWorkflow", "getAutomationWorkflow"],
+    ["automationMode", "getAutomationMode"],
+    ["automationCSVData", "getAutomationCSVData"],
+    ["placementMode", "getPlacementMode"],
+    ["automationMarkupStepId", "getAutomationMarkupStepId"],
+    ["automationMarkupType", "getAutomationMarkupType"],
+    ["automationCommentStepId", "getAutomationCommentStepId"],
+    ["pendingAutomationComment", "getPendingAutomationComment"],
+    ["currentSignatureStepId", "getCurrentSignatureStepId"],
+    ["currentFreehandStepId", "getCurrentFreehandStepId"],
+    ["isGeneratingBatch", "getIsGeneratingBatch"],
+  ].map(([name, getter]) => [name, `${AUTOMATION_STATE}:${getter}()`]),
+);
 
 // Automation: the CSV data's page side (the sidebar's Variables step and preview controls).
 const DATA = "automation/data/index.js";

@@ -6,6 +6,7 @@ import { elementMaps } from "../../elements/element-maps.js";
 import { getCurrentPdf, getDecryptedPdfData, getPdfDoc } from "../../state/loaded-state.js";
 import { getTextLayerSpans } from "../../search/text-layer-model.js";
 import { getTotalPageCount } from "../conditions.js";
+import { getAutomationCSVData } from "../../state/automation-state.js";
 
 /** The document's page count for automation (the page boxes, else the loaded documents). */
 export function totalPageCount(root = globalThis) {
@@ -47,7 +48,7 @@ function recordText(mapName, id) {
 export function validationFacts(root = globalThis) {
   return {
     totalPages: totalPageCount(root),
-    csvData: root.automationCSVData ?? null,
+    csvData: getAutomationCSVData() ?? null,
     textBoxText: (id) => recordText("annotations", id),
     commentText: (id) => recordText("comments", id),
   };

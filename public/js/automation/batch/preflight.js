@@ -5,6 +5,7 @@
 
 import { SIGNING_NAME_KEY } from "../../signing/credentials.js";
 import { activeStepsFor, resolveRowPassword } from "./single-document.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 const REFERENCE = /\{\{(.+?)\}\}/g;
 const TEXT_FIELDS = Object.freeze(["text", "search", "replace", "password", "title", "author", "subject", "keywords"]);
@@ -54,7 +55,7 @@ function askSignerName(root) {
  * message of a run that must not start.
  */
 export function preflightRun({ rows, mode, pattern, headers }, root = globalThis) {
-  const workflow = root.automationWorkflow ?? [];
+  const workflow = getAutomationWorkflow();
   const warnings = [];
   const perRow = (rows.length > 0 ? rows : [null]).map((row) => activeStepsFor(row, root).steps);
   const splitPath = rows.length === 0 && has(perRow[0], "split");

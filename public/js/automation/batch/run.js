@@ -22,6 +22,12 @@ import { preflightRun } from "./preflight.js";
 import { hideProgressOverlay, showProgressOverlay, updateProgress } from "./progress-overlay.js";
 import { lockEditorForRun } from "./run-lock.js";
 import { activeStepsFor, buildRowDocument, generateSinglePDF } from "./single-document.js";
+import {
+  getAutomationCSVData,
+  getAutomationWorkflow,
+  getIsGeneratingBatch,
+  setIsGeneratingBatch,
+} from "../../state/automation-state.js";
 
 const ROW_PAUSE_MS = 10;
 const DEFAULT_PATTERN = "output_{{row}}.pdf";
@@ -39,7 +45,7 @@ function readOutputChoice(root) {
 }
 
 function csvRows(root) {
-  const rows = root.automationCSVData?.rows;
+  const rows = getAutomationCSVData()?.rows;
   return Array.isArray(rows) ? rows : [];
 }
 
@@ -194,25 +200,23 @@ async function runCombined(rows, context, root) {
  * "Error: <message>") or a split that produced nothing.
  */
 export async function generateBatchPDFs({ root = globalThis, userStarted = false } = {}) {
-  if (root.isGeneratingBatch) return false;
+  if (getIsGeneratingBatch()) return false;
   // Started by the user's press on Generate: the desktop host then asks
   // where to save the output instead of storing it unasked.
   const ask = userStarted === true;
   const { mode, pattern } = readOutputChoice(root);
   const rows = csvRows(root);
-  const refusal = formatValidationAlert(
-    getAutomationValidationErrors(root.automationWorkflow ?? [], validationFacts(root)),
-  );
+  const refusal = formatValidationAlert(getAutomationValidationErrors(getAutomationWorkflow(), validationFacts(root)));
   if (refusal) {
     root.alert(refusal);
     return false;
   }
-  root.isGeneratingBatch = true;
+  setIsGeneratingBatch(true);
   let unlock = () => {};
   const failures = [];
   try {
     const { warnings, signerName, mergedPassword } = preflightRun(
-      { rows, mode, pattern, headers: root.automationCSVData?.headers },
+      { rows, mode, pattern, headers: getAutomationCSVData()?.headers },
       root,
     );
     for (const message of warnings) warn(root, message);
@@ -233,6 +237,6 @@ export async function generateBatchPDFs({ root = globalThis, userStarted = false
   } finally {
     hideProgressOverlay();
     unlock();
-    root.isGeneratingBatch = false;
+    setIsGeneratingBatch(false);
   }
 }

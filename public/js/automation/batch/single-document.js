@@ -27,6 +27,7 @@ import {
   applyRotateSteps,
 } from "./page-operations.js";
 import { applyAutomationSettings, restoreOriginalSettings } from "./settings-steps.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 const PDF_TYPE = "application/pdf";
 const COMPRESSION_LEVEL_OF_STEP = Object.freeze({ maximum: "max" });
@@ -41,7 +42,7 @@ const firstOfType = (steps, type) => steps.find((step) => step.type === type) ??
 
 /** The steps of the workflow that run for `row`, with their condition context. */
 export function activeStepsFor(row, root = globalThis) {
-  return getActiveAutomationSteps(root.automationWorkflow ?? [], row ?? null, conditionFacts(root));
+  return getActiveAutomationSteps(getAutomationWorkflow(), row ?? null, conditionFacts(root));
 }
 
 /**
@@ -124,7 +125,7 @@ async function runFindReplace(activeSteps, row, state, root) {
 // for Add Page steps): rotate steps turn pages by their original number.
 function builtOriginalPages(root) {
   const added = new Set(
-    (root.automationWorkflow ?? [])
+    getAutomationWorkflow()
       .filter((step) => step.type === "add-page")
       .flatMap((step) => (Array.isArray(step.config?.addedPages) ? step.config.addedPages : []))
       .map(Number),
@@ -219,7 +220,7 @@ export async function buildRowDocument(row, options = {}, { root = globalThis } 
   try {
     const { steps: activeSteps } = activeStepsFor(row, root);
     const password = resolveRowPassword(activeSteps, row);
-    removeInactiveElements(root.automationWorkflow ?? [], activeSteps);
+    removeInactiveElements(getAutomationWorkflow(), activeSteps);
     settings = applyAutomationSettings(activeSteps, row, root);
     fillTextSteps(activeSteps, row);
     await runFindReplace(activeSteps, row, state, root);

@@ -8,6 +8,9 @@
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getDefaultConfig, generateStepId } from "../step-types.js";
 import { referenceOf } from "./references.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { hooks } from "../../wiring/hooks.js";
+import { handlePlacement } from "../placement/place.js";
 
 const CLICK_MS = 200;
 const DROP_OFFSET = Object.freeze({ x: 25, y: 10 });
@@ -15,10 +18,8 @@ const PAGE_OUTLINE = "2px dashed #3b82f6";
 const CELL_OUTLINE = "2px solid #3b82f6";
 const CELL_BACKGROUND = "rgba(59, 130, 246, 0.12)";
 
-const call = (name, ...args) => (typeof globalThis[name] === "function" ? globalThis[name](...args) : undefined);
-
 function steps() {
-  return Array.isArray(globalThis.automationWorkflow) ? globalThis.automationWorkflow : null;
+  return getAutomationWorkflow();
 }
 
 /**
@@ -33,7 +34,6 @@ export function createVariableStep(column) {
     config: { ...getDefaultConfig("add-text"), text: referenceOf(name), isVariable: true, variableName: name },
     elementIds: [],
   };
-  if (!steps()) globalThis.automationWorkflow = [];
   steps().push(step);
   return step;
 }
@@ -53,8 +53,8 @@ export function placeVariableAtDrop(page, clientX, clientY, column) {
   const x = Math.round(clientX - rect.left - page.clientLeft - DROP_OFFSET.x);
   const y = Math.round(clientY - rect.top - page.clientTop - DROP_OFFSET.y);
   const step = createVariableStep(column);
-  call("handlePlacement", step.id, step.type, originalPageOf(page), x, y, page);
-  call("renderWorkflowList");
+  handlePlacement(step.id, step.type, originalPageOf(page), x, y, page);
+  hooks.renderWorkflowList();
   return step;
 }
 
@@ -74,12 +74,11 @@ export function insertVariableIntoCell(cell, column) {
 
 /** Appends "{{<column>}}" to find-and-replace step `stepId`'s replacement text. */
 export function insertReplaceVariable(stepId, column) {
-  const step = steps()?.find((entry) => entry?.id === stepId);
+  const step = steps().find((entry) => entry?.id === stepId);
   if (!step) return;
   const replace = `${step.config?.replace ?? ""}${referenceOf(column)}`;
-  if (typeof globalThis.updateStep === "function") globalThis.updateStep(stepId, { replace });
-  else (step.config ??= {}).replace = replace;
-  call("renderWorkflowList");
+  hooks.updateStep(stepId, { replace });
+  hooks.renderWorkflowList();
 }
 
 // The drag of one column button: the pill, the outlined page or cell.

@@ -8,16 +8,16 @@ import { readCSVInput } from "../csv-input.js";
 import { MAX_CSV_LENGTH } from "../csv.js";
 import { csvTable, previewState, setCSVTable, setPreviewState } from "./csv-state.js";
 import { resetPreview, updateAllPlaceholders, updatePreviewNavigator } from "./preview.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { hooks } from "../../wiring/hooks.js";
 
 /** The largest CSV file read, in bytes (a UTF-16 text of the longest CSV text read). */
 export const MAX_CSV_FILE_BYTES = 2 * MAX_CSV_LENGTH;
 const TOO_LARGE = `The CSV file is larger than ${MAX_CSV_FILE_BYTES / (1024 * 1024)} MB.`;
 const TONE_CLASSES = Object.freeze({ success: "success", error: "error" });
 
-const call = (name, ...args) => (typeof globalThis[name] === "function" ? globalThis[name](...args) : undefined);
-
 function findStep(stepId) {
-  const steps = Array.isArray(globalThis.automationWorkflow) ? globalThis.automationWorkflow : [];
+  const steps = getAutomationWorkflow();
   return steps.find((step) => step?.id === stepId) ?? null;
 }
 
@@ -86,8 +86,8 @@ export function handleStepCSVInput(stepId, text) {
   if (!reading.table) {
     setCSVTable(null);
     resetPreview();
-    call("updateGenerateButton");
-    call("renderWorkflowList");
+    hooks.updateGenerateButton();
+    hooks.renderWorkflowList();
     showStatus(stepId, reading);
     return reading;
   }
@@ -97,10 +97,10 @@ export function handleStepCSVInput(stepId, text) {
   else if (active) setPreviewState({ active, index: Math.max(1, index) });
   updatePreviewNavigator();
   updateAllPlaceholders();
-  call("updateGenerateButton");
-  call("updateFilenameTemplate");
+  hooks.updateGenerateButton();
+  hooks.updateFilenameTemplate();
   const after = signature(reading.table);
-  if (after.headers !== before.headers || after.rows !== before.rows) call("renderWorkflowList");
+  if (after.headers !== before.headers || after.rows !== before.rows) hooks.renderWorkflowList();
   showStatus(stepId, reading);
   return reading;
 }

@@ -2,15 +2,17 @@
 // other scripts read them: `automationCSVData` (a page global), and
 // `previewActive` and `previewRowIndex` on window.
 
+import { getAutomationCSVData, setAutomationCSVData } from "../../state/automation-state.js";
+
 /** The loaded table {headers, rows}, or null. */
 export function csvTable(win = globalThis) {
-  const table = win.automationCSVData;
+  const table = getAutomationCSVData();
   return table && Array.isArray(table.headers) && Array.isArray(table.rows) ? table : null;
 }
 
 /** Stores `table` (or null) as the loaded table. */
 export function setCSVTable(table, win = globalThis) {
-  win.automationCSVData = table ?? null;
+  setAutomationCSVData(table ?? null);
 }
 
 /** The number of loaded rows (0 without a table). */

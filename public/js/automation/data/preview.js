@@ -9,6 +9,7 @@ import { selectElement } from "../../interaction/selection.js";
 import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
 import { placeholderText } from "./references.js";
+import { setAutomationCSVData } from "../../state/automation-state.js";
 
 const PLACEHOLDER_SELECTOR = ".variable-placeholder";
 const PREVIEW_CLASS = "preview-mode";
@@ -100,6 +101,6 @@ export function resetPreview() {
 
 /** Drops the loaded table (no Variables text is left to read): preview off and hidden, placeholders refreshed. */
 export function resetAutomationCSVData() {
-  globalThis.automationCSVData = null;
+  setAutomationCSVData(null);
   resetPreview();
 }

@@ -8,6 +8,12 @@ import { clearSignaturePad } from "../../tools/signature/pad.js";
 import { startStepPlacement } from "./place.js";
 import { updateStepElements } from "./sync.js";
 import { findStep, redrawWorkflowList } from "./workflow-access.js";
+import {
+  getCurrentFreehandStepId,
+  getCurrentSignatureStepId,
+  setCurrentFreehandStepId,
+  setCurrentSignatureStepId,
+} from "../../state/automation-state.js";
 
 const PAD_TITLE = "Add Your Signature";
 const FREEHAND_TITLE = "Draw Freehand";
@@ -28,23 +34,23 @@ function openPad() {
 
 /** Forgets the step the pad was capturing for (the pad closed or used for the editor's own signature). */
 export function forgetPadStep() {
-  if (globalThis.currentFreehandStepId) setPadTitle(PAD_TITLE);
-  globalThis.currentSignatureStepId = null;
-  globalThis.currentFreehandStepId = null;
+  if (getCurrentFreehandStepId()) setPadTitle(PAD_TITLE);
+  setCurrentSignatureStepId(null);
+  setCurrentFreehandStepId(null);
 }
 
 /** Opens the cleared signature pad to capture step `stepId`'s signature. */
 export function openSignatureForStep(stepId) {
-  globalThis.currentSignatureStepId = stepId;
-  globalThis.currentFreehandStepId = null;
+  setCurrentSignatureStepId(stepId);
+  setCurrentFreehandStepId(null);
   setPadTitle(PAD_TITLE);
   openPad();
 }
 
 /** Opens the cleared signature pad, titled "Draw Freehand", to capture step `stepId`'s drawing. */
 export function openFreehandForStep(stepId) {
-  globalThis.currentFreehandStepId = stepId;
-  globalThis.currentSignatureStepId = null;
+  setCurrentFreehandStepId(stepId);
+  setCurrentSignatureStepId(null);
   setPadTitle(FREEHAND_TITLE);
   openPad();
 }
@@ -68,8 +74,8 @@ function storeAndPlace(step, fields) {
  * false when the pad captures for no step (the editor's own signature).
  */
 export function takeSignaturePadForStep(dataUrl) {
-  const freehandId = globalThis.currentFreehandStepId;
-  const signatureId = globalThis.currentSignatureStepId;
+  const freehandId = getCurrentFreehandStepId();
+  const signatureId = getCurrentSignatureStepId();
   if (!freehandId && !signatureId) return false;
   forgetPadStep();
   const step = findStep(freehandId ?? signatureId);

@@ -1,10 +1,12 @@
 // Entry of the placement of step elements: `installAutomationPlacement`
-// publishes on window what the sidebar, the markup, comment and signature
-// tools and the tests call, gives every page box (now and when built) the
+// publishes on window what the host scripts and the tests call (and the
+// automation state's live properties), provides the hooks the markup and
+// signature tools and Escape call, gives every page box (now and when built) the
 // click of placement mode, puts the step marks back on nodes rebuilt by
 // undo and redo, follows typing in step text boxes, and lets the
 // signature pad forget a step it no longer captures for.
 
+import { publishAutomationState } from "../../state/automation-state.js";
 import { provideHooks } from "../../wiring/hooks.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
 import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
@@ -12,8 +14,10 @@ import {
   cancelPendingAction,
   enterAutomationMarkupMode,
   enterCommentPlacementMode,
+  enterPlacementMode,
   exitAutomationMarkupMode,
   exitCommentPlacementMode,
+  exitPlacementMode,
 } from "./capture-modes.js";
 import {
   clearFreehandForStep,
@@ -27,14 +31,7 @@ import {
   uploadImageForStep,
   uploadSignatureForStep,
 } from "./captured-content.js";
-import {
-  addPageDropZone,
-  enterPlacementMode,
-  exitPlacementMode,
-  handlePlacement,
-  setupPageDropZones,
-  startStepPlacement,
-} from "./place.js";
+import { addPageDropZone, handlePlacement, setupPageDropZones, startStepPlacement } from "./place.js";
 import { markStepElementsSelected, removeStepElement, removeStepElements, updateStepBadges } from "./remove.js";
 import { restoreStepNodeMarks } from "./rebuilt-nodes.js";
 import { handleAutomationCommentClick } from "./step-comments.js";
@@ -77,13 +74,10 @@ let installed = false;
 /** Publishes the placement functions and binds the page-wide parts (once). */
 export function installAutomationPlacement({ win = window } = {}) {
   Object.assign(win, PLACEMENT_FUNCTIONS);
-  win.automationCommentStepId ??= null;
-  win.pendingAutomationComment ??= null;
-  win.currentSignatureStepId ??= null;
-  win.currentFreehandStepId ??= null;
+  publishAutomationState(win);
   if (installed) return;
   installed = true;
-  provideHooks({ cancelPendingAction });
+  provideHooks({ cancelPendingAction, exitAutomationMarkupMode, takeSignaturePadForStep });
   registerLaterPart("attachPageToolHandlers", (pageBox) => addPageDropZone(pageBox));
   registerLaterPart("rebuildToolCanvases", restoreStepNodeMarks);
   setupPageDropZones();

@@ -13,17 +13,13 @@ import { getCurrentZoom } from "../../state/view-state.js";
 import { createCommentIndicator } from "../../tools/page-tools/comments.js";
 import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { getMostVisibleEditorPage } from "../../view/current-page.js";
-import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
-import {
-  buildStepRecord,
-  defaultPlacementPoint,
-  isMarkupStep,
-  placementBannerText,
-  placesElements,
-} from "./step-records.js";
+import { buildStepRecord, defaultPlacementPoint, isMarkupStep, placesElements } from "./step-records.js";
 import { elementIdsOf, findStep, redrawWorkflowList, redrawWorkflowListSoon } from "./workflow-access.js";
+import { getAutomationCommentStepId, getPlacementMode } from "../../state/automation-state.js";
+import { updateAllPlaceholders } from "../data/preview.js";
+import { enterAutomationMarkupMode, enterPlacementMode, exitPlacementMode } from "./capture-modes.js";
+import { handleAutomationCommentClick } from "./step-comments.js";
 
-const PLACING_CLASS = "automation-placing";
 const MIN_TEXT_WIDTH = 50;
 const TEXT_LINE_FACTOR = 1.5;
 const TEXT_LINE_HEIGHT = "1.2";
@@ -46,20 +42,6 @@ export function originalPageOfBox(box) {
 export function pointInPageBox(box, event) {
   const rect = box.getBoundingClientRect();
   return { x: event.clientX - rect.left - box.clientLeft, y: event.clientY - rect.top - box.clientTop };
-}
-
-/** Leaves placement mode: no pending step, no crosshair, no banner. */
-export function exitPlacementMode() {
-  globalThis.placementMode = null;
-  document.body.classList.remove(PLACING_CLASS);
-  hidePlacementBanner();
-}
-
-/** Enters placement mode for step `stepId`: the next click on a page places its element. */
-export function enterPlacementMode(stepId, type) {
-  globalThis.placementMode = { stepId, type };
-  document.body.classList.add(PLACING_CLASS);
-  showPlacementBanner(placementBannerText(type), () => globalThis.cancelPendingAction?.());
 }
 
 /**
@@ -120,7 +102,7 @@ function afterNodeBuilt(node, mapName, record, step, zoom) {
   if (node.dataset && record.automationStepId) node.dataset.automationStepId = record.automationStepId;
   if (mapName === "annotations") finishTextNode(node, record, step, zoom);
   if (mapName !== "comments") selectElement(node);
-  if (step.config.isVariable) globalThis.updateAllPlaceholders?.();
+  if (step.config.isVariable) updateAllPlaceholders();
 }
 
 /**
@@ -140,7 +122,7 @@ export function handlePlacement(stepId, type, page, x, y, pageBox = null) {
   const stepType = step.type ?? type;
   if (isMarkupStep(stepType)) {
     exitPlacementMode();
-    globalThis.enterAutomationMarkupMode?.(stepId, stepType);
+    enterAutomationMarkupMode(stepId, stepType);
     return null;
   }
   const zoom = zoomNow();
@@ -203,7 +185,7 @@ export function startStepPlacement(stepId, type) {
   const step = findStep(stepId);
   const stepType = step?.type ?? type;
   if (isMarkupStep(stepType)) {
-    globalThis.enterAutomationMarkupMode?.(stepId, stepType);
+    enterAutomationMarkupMode(stepId, stepType);
     return null;
   }
   const box = placementPageBox();
@@ -219,7 +201,7 @@ export function startStepPlacement(stepId, type) {
 const zonedBoxes = new WeakSet();
 
 function onPageClick(event, box) {
-  const pending = globalThis.placementMode;
+  const pending = getPlacementMode();
   if (pending) {
     event.preventDefault();
     event.stopPropagation();
@@ -234,10 +216,10 @@ function onPageClick(event, box) {
     );
     return;
   }
-  if (globalThis.automationCommentStepId && typeof globalThis.handleAutomationCommentClick === "function") {
+  if (getAutomationCommentStepId()) {
     const point = pointInPageBox(box, event);
     const zoom = zoomNow();
-    if (globalThis.handleAutomationCommentClick(originalPageOfBox(box), point.x / zoom, point.y / zoom, box)) {
+    if (handleAutomationCommentClick(originalPageOfBox(box), point.x / zoom, point.y / zoom)) {
       event.preventDefault();
       event.stopPropagation();
     }

@@ -7,6 +7,8 @@ import { findElementRecord } from "../../interaction/element-dom.js";
 import { markStepTextNode } from "./place.js";
 import { markStepElementsSelected, nodesOfElement, updateStepBadges } from "./remove.js";
 import { workflowSteps } from "./workflow-access.js";
+import { updateAllPlaceholders } from "../data/preview.js";
+import { getSelectedStepId } from "../sidebar/workflow.js";
 
 /** Puts the step marks back on rebuilt element nodes. */
 export function restoreStepNodeMarks() {
@@ -19,7 +21,7 @@ export function restoreStepNodeMarks() {
       }
     }
   }
-  globalThis.updateAllPlaceholders?.();
+  updateAllPlaceholders();
   updateStepBadges();
-  if (globalThis.selectedStepId) markStepElementsSelected(globalThis.selectedStepId);
+  if (getSelectedStepId()) markStepElementsSelected(getSelectedStepId());
 }

@@ -9,6 +9,7 @@ import { takeUndoSnapshot } from "../../interaction/element-dom.js";
 import { selectElement } from "../../interaction/selection.js";
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { deleteHighlight } from "../../tools/markup/markup.js";
+import { deletePageDirectly } from "../../pages/delete-pages.js";
 import { STEP_ELEMENT_MAPS } from "./step-records.js";
 import { elementIdsOf, findStep, redrawWorkflowList, workflowSteps } from "./workflow-access.js";
 
@@ -97,14 +98,13 @@ function ownedElementIds(step) {
 // An Add Page step's blank pages, deleted by their current visible position (the last first).
 function removeAddedPages(step) {
   const added = new Set((Array.isArray(step.config?.addedPages) ? step.config.addedPages : []).map(Number));
-  if (added.size === 0 || typeof globalThis.deletePageDirectly !== "function") return;
+  if (added.size === 0) return;
   const positions = allPageBoxes()
     .filter((box) => added.has(Number(box.dataset.originalPage)))
     .map((box) => Number(box.dataset.pageNum))
     .filter(Number.isInteger)
     .sort((a, b) => b - a);
-  for (const position of positions)
-    globalThis.deletePageDirectly(position, { suppressSelection: true, confirmed: true });
+  for (const position of positions) deletePageDirectly(position, { suppressSelection: true, confirmed: true });
 }
 
 /**

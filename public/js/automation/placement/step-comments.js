@@ -10,6 +10,11 @@ import { takeUndoSnapshot } from "../../interaction/element-dom.js";
 import { createCommentIndicator, openDialogForPlacedComment } from "../../tools/page-tools/comments.js";
 import { exitCommentPlacementMode } from "./capture-modes.js";
 import { elementIdsOf, findStep, redrawWorkflowList } from "./workflow-access.js";
+import {
+  getAutomationCommentStepId,
+  getPendingAutomationComment,
+  setPendingAutomationComment,
+} from "../../state/automation-state.js";
 
 const DIALOG_DELAY_MS = 250;
 const PENDING_TEXT = "...";
@@ -41,8 +46,8 @@ function applyPending(pending, author, text) {
 }
 
 function settle(pending, finish) {
-  if (globalThis.pendingAutomationComment !== pending) return;
-  globalThis.pendingAutomationComment = null;
+  if (getPendingAutomationComment() !== pending) return;
+  setPendingAutomationComment(null);
   finish();
 }
 
@@ -53,7 +58,7 @@ function settle(pending, finish) {
  * a comment, false when no comment placement is pending.
  */
 export function handleAutomationCommentClick(page, x, y) {
-  const stepId = globalThis.automationCommentStepId;
+  const stepId = getAutomationCommentStepId();
   if (!stepId) return false;
   exitCommentPlacementMode();
   if (!findStep(stepId)) return false;
@@ -76,9 +81,9 @@ export function handleAutomationCommentClick(page, x, y) {
     indicator.style.transform = `${indicator.style.transform}${ENLARGE}`.trim();
   }
   const pending = { stepId, pageNum: page, commentId: comment.id, comment, indicator };
-  globalThis.pendingAutomationComment = pending;
+  setPendingAutomationComment(pending);
   setTimeout(() => {
-    if (globalThis.pendingAutomationComment !== pending) return;
+    if (getPendingAutomationComment() !== pending) return;
     openDialogForPlacedComment({
       onApply: (author, text) => settle(pending, () => applyPending(pending, author, text)),
       onCancel: () => settle(pending, () => discardPending(pending)),

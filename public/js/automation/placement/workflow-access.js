@@ -1,16 +1,19 @@
-// The workflow as the page publishes it, and the sidebar's functions,
-// reached through the window object: the sidebar replaces the list when it
-// reorders steps, and it may not be loaded at all.
+// The workflow as placement sees it: the step list of the automation state,
+// and the sidebar's redraws, reached through hooks (the sidebar sits above
+// placement and provides them at start-up).
 
-/** The current step list (an empty list when none is published). */
-export function workflowSteps(win = globalThis) {
-  return Array.isArray(win.automationWorkflow) ? win.automationWorkflow : [];
+import { getAutomationMode, getAutomationWorkflow } from "../../state/automation-state.js";
+import { hooks } from "../../wiring/hooks.js";
+
+/** The current step list. */
+export function workflowSteps() {
+  return getAutomationWorkflow();
 }
 
 /** The step with id `stepId`, or null. */
-export function findStep(stepId, win = globalThis) {
+export function findStep(stepId) {
   if (stepId == null) return null;
-  return workflowSteps(win).find((step) => step?.id === stepId) ?? null;
+  return workflowSteps().find((step) => step?.id === stepId) ?? null;
 }
 
 /** The step's element ids, the list created when missing. */
@@ -19,18 +22,18 @@ export function elementIdsOf(step) {
   return step.elementIds;
 }
 
-/** Redraws the sidebar's step list now, when the sidebar is loaded. */
-export function redrawWorkflowList(win = globalThis) {
-  if (typeof win.renderWorkflowList === "function") win.renderWorkflowList();
+/** Redraws the sidebar's step list now. */
+export function redrawWorkflowList() {
+  hooks.renderWorkflowList();
 }
 
 /** Redraws the step list on the next turn of the event loop. */
-export function redrawWorkflowListSoon(win = globalThis) {
-  setTimeout(() => redrawWorkflowList(win), 0);
+export function redrawWorkflowListSoon() {
+  setTimeout(() => redrawWorkflowList(), 0);
 }
 
 /** Redraws the step list after typing has paused, while the sidebar is open. */
-export function redrawWorkflowListQuietly(win = globalThis) {
-  if (win.automationMode !== true) return;
-  if (typeof win.debouncedWorkflowListUpdate === "function") win.debouncedWorkflowListUpdate();
+export function redrawWorkflowListQuietly() {
+  if (getAutomationMode() !== true) return;
+  hooks.debouncedWorkflowListUpdate();
 }

@@ -14,6 +14,7 @@ import { applyConditionChange } from "./condition-changes.js";
 import { h } from "./dom.js";
 import { findStep, getWorkflow, hasVariablesStep } from "./workflow.js";
 import { updateStep } from "./steps.js";
+import { getAutomationCSVData } from "../../state/automation-state.js";
 
 const BLOCK_CLASS = "condition-block";
 
@@ -48,7 +49,7 @@ function valueControls(step, condition) {
   const value = String(condition.value ?? "");
   switch (condition.field) {
     case "csv": {
-      const headers = window.automationCSVData?.headers ?? [];
+      const headers = getAutomationCSVData()?.headers ?? [];
       const column =
         headers.length > 0
           ? select(

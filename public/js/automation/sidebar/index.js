@@ -93,7 +93,14 @@ export function installAutomationSidebar({ win = window } = {}) {
   bindSidebarMode();
   bindFooterAndPreview();
   registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
-  provideHooks({ renderWorkflowList, debouncedWorkflowListUpdate, toggleAutomationMode });
+  provideHooks({
+    renderWorkflowList,
+    debouncedWorkflowListUpdate,
+    toggleAutomationMode,
+    updateStep,
+    updateGenerateButton,
+    updateFilenameTemplate,
+  });
   Object.assign(win, SIDEBAR_FUNCTIONS);
   defineLiveProperty(win, "selectedStepId", getSelectedStepId, setSelectedStepId);
   setReady(true);

@@ -11,6 +11,7 @@ import { confirmRemoveStep, selectStep } from "./steps.js";
 import { PANEL_ID_PREFIX, fillPanel, toggleStepConfig } from "./panel-host.js";
 import { setupStepReordering } from "./reorder.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
+import { getAutomationCSVData } from "../../state/automation-state.js";
 
 const LIST_ID = "step-list";
 const EMPTY_ID = "workflow-empty";
@@ -111,7 +112,7 @@ export function attachPreviewSection() {
   const body = document.querySelector("#template-sidebar .template-sidebar-body");
   if (anchor) anchor.appendChild(section);
   else if (body && section.parentNode !== body) body.prepend(section);
-  show(section, (window.automationCSVData?.rows?.length ?? 0) > 0);
+  show(section, (getAutomationCSVData()?.rows?.length ?? 0) > 0);
 }
 
 // The focused field of the list, so that a redraw can give its focus back.

@@ -9,16 +9,25 @@ import { renderWorkflowList } from "./list.js";
 import { addStep } from "./steps.js";
 import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
 import { isReady, pageBoxes } from "./workflow.js";
+import {
+  getAutomationCommentStepId,
+  getAutomationMarkupStepId,
+  getPendingAutomationComment,
+  getPlacementMode,
+  setAutomationMode,
+} from "../../state/automation-state.js";
+import { cancelPendingAction } from "../placement/capture-modes.js";
+import { setupPageDropZones } from "../placement/place.js";
 
 const VISIBLE = "visible";
 const BODY_CLASS = "template-mode-active";
 const TOOLBAR_BUTTON_ID = "template-mode";
 const INTERACTIVE = "input, button, select, textarea, label, .variable-column-btn";
-const PENDING_NAMES = [
-  "placementMode",
-  "automationMarkupStepId",
-  "automationCommentStepId",
-  "pendingAutomationComment",
+const PENDING_STATE = [
+  getPlacementMode,
+  getAutomationMarkupStepId,
+  getAutomationCommentStepId,
+  getPendingAutomationComment,
 ];
 
 function sidebar() {
@@ -36,16 +45,16 @@ function documentOpen() {
 
 /** True while a placement, markup capture or comment placement waits for the user. */
 export function hasPendingAction() {
-  return PENDING_NAMES.some((name) => window[name] !== null && window[name] !== undefined);
+  return PENDING_STATE.some((read) => read() !== null && read() !== undefined);
 }
 
 function cancelPending() {
-  if (typeof window.cancelPendingAction === "function") window.cancelPendingAction();
+  cancelPendingAction();
 }
 
 // The mode flag, the sidebar, the page's class and the toolbar button's mark, all on or all off.
 function markOpen(on) {
-  window.automationMode = on;
+  setAutomationMode(on);
   sidebar()?.classList.toggle(VISIBLE, on);
   document.body.classList.toggle(BODY_CLASS, on);
   document.getElementById(TOOLBAR_BUTTON_ID)?.classList.toggle("active", on);
@@ -57,7 +66,7 @@ function open() {
   updateGenerateButton();
   updateFilenameTemplate();
   renderWorkflowList();
-  window.setupPageDropZones?.();
+  setupPageDropZones();
 }
 
 function close() {

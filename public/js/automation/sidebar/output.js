@@ -9,11 +9,14 @@ import {
   mayReplaceFilenameTemplate,
   proposedFilenameTemplate,
 } from "./output-texts.js";
+import { getAutomationCSVData } from "../../state/automation-state.js";
 
 const LAST_PROPOSAL = "__qsLastAutoFilenameTemplate";
+// The last proposed pattern, also published under LAST_PROPOSAL.
+let lastProposal;
 
 function rowCount() {
-  return window.automationCSVData?.rows?.length ?? 0;
+  return getAutomationCSVData()?.rows?.length ?? 0;
 }
 
 function mergedMode() {
@@ -46,7 +49,8 @@ export function updateFilenameTemplate() {
   show(settings, !hasSplit);
   if (hasSplit || !field) return;
   const proposal = proposedFilenameTemplate(window.originalPDFFilename, rowCount());
-  if (!mayReplaceFilenameTemplate(field.value, window[LAST_PROPOSAL])) return;
+  if (!mayReplaceFilenameTemplate(field.value, lastProposal)) return;
   field.value = proposal;
+  lastProposal = proposal;
   window[LAST_PROPOSAL] = proposal;
 }

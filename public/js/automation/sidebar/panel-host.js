@@ -7,6 +7,7 @@ import { selectStep } from "./steps.js";
 import { renderStepConfigPanel } from "./panels/index.js";
 import { renderConditionControls } from "./condition-controls.js";
 import { clear } from "./dom.js";
+import { showCSVStatus } from "../data/csv-handlers.js";
 
 export const PANEL_ID_PREFIX = "config-";
 
@@ -24,7 +25,7 @@ export function fillPanel(id) {
   if (step.type !== "add-variables") panel.append(renderConditionControls(step));
   panel.hidden = false;
   // The CSV handlers know the last reading's status, a failed one included.
-  if (step.type === "add-variables" && typeof window.showCSVStatus === "function") window.showCSVStatus(step.id);
+  if (step.type === "add-variables") showCSVStatus(step.id);
   attachPreviewSection();
   return true;
 }

@@ -3,6 +3,7 @@
 // labelled at its top right; and the Add Page step's pages created in the
 // editor at once.
 
+import { addBlankPage } from "../../pages/blank-page.js";
 import { ADD_PAGE_DEFAULTS } from "../step-types.js";
 import { MAX_PAGES_TO_ADD } from "../validation.js";
 import { deletedPositions, rotationByOriginalPage } from "./preview-pages.js";
@@ -46,10 +47,6 @@ export function updateRotationPreview() {
 export async function createAutomationPages(id) {
   const step = findStep(id);
   if (!step) return false;
-  if (typeof window.addBlankPage !== "function") {
-    window.alert("Cannot add pages - editor function not available");
-    return false;
-  }
   // The same refusals as validation's, so a count the run would refuse adds nothing here either.
   const count = Number(step.config.count ?? ADD_PAGE_DEFAULTS.count);
   if (!Number.isInteger(count) || count < 1) {
@@ -63,7 +60,7 @@ export async function createAutomationPages(id) {
   const added = [];
   for (let page = 0; page < count; page += 1) {
     // The operation answers the new page's original number; it reports its own failure.
-    const original = await window.addBlankPage();
+    const original = await addBlankPage();
     if (!Number.isInteger(original)) break;
     added.push(original);
   }

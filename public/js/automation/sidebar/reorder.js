@@ -6,6 +6,7 @@
 import { getWorkflow, setWorkflow } from "./workflow.js";
 import { renderWorkflowList } from "./list.js";
 import { h } from "./dom.js";
+import { updateStepBadges } from "../placement/remove.js";
 
 const DRAG_TYPE = "text/plain";
 const bound = new WeakSet();
@@ -59,7 +60,7 @@ function onDrop(event) {
   draggedId = null;
   removeMarks(list);
   setWorkflow(reordered);
-  window.updateStepBadges?.();
+  updateStepBadges();
   renderWorkflowList();
 }
 

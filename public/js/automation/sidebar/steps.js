@@ -22,6 +22,7 @@ import { startStepPlacement } from "../placement/place.js";
 import { markStepElementsSelected, removeStepElements, updateStepBadges } from "../placement/remove.js";
 import { updateStepElements } from "../placement/sync.js";
 import { updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
+import { setAutomationCSVData } from "../../state/automation-state.js";
 
 const CONTENT_CAPTURE = { "add-signature": openSignatureForStep, "add-freehand": openFreehandForStep };
 const PANEL_FIRST = new Set(["add-signature", "add-image", "add-freehand"]);
@@ -116,7 +117,7 @@ export function removeStep(id) {
   setWorkflow(getWorkflow().filter((entry) => !gone.has(entry)));
   for (const entry of doomed) openPanels().delete(entry.id);
   if (!hasVariablesStep()) {
-    window.automationCSVData = null;
+    setAutomationCSVData(null);
     updatePreviewNavigator();
     updateAllPlaceholders();
   }

@@ -1,23 +1,24 @@
-// The sidebar's view of the workflow: the step list on window (replaced,
+// The sidebar's view of the workflow: the automation state's step list (replaced,
 // never copied, so the element tools see the same steps), the selected
 // step, the configuration panels left open, and the editor's facts that
 // validation needs.
 
 import { elementMaps } from "../../elements/element-maps.js";
+import { getCurrentPdf } from "../../state/loaded-state.js";
 import { getTotalPageCount } from "../conditions.js";
 import { getStepValidationErrors } from "../validation.js";
+import { getAutomationCSVData, getAutomationWorkflow, setAutomationWorkflow } from "../../state/automation-state.js";
 
 const state = { selectedStepId: null, openPanels: new Set(), ready: false };
 
 /** The workflow's steps (the window's list; a new empty list when there is none). */
 export function getWorkflow() {
-  if (!Array.isArray(window.automationWorkflow)) window.automationWorkflow = [];
-  return window.automationWorkflow;
+  return getAutomationWorkflow();
 }
 
 /** Replaces the workflow with `steps`, published again on window. */
 export function setWorkflow(steps) {
-  window.automationWorkflow = steps;
+  setAutomationWorkflow(steps);
 }
 
 /** The step with id `id`, or null. Ids are compared as given, never parsed. */
@@ -56,7 +57,7 @@ export function pageBoxes() {
 export function totalPages() {
   return getTotalPageCount({
     pageBoxCount: pageBoxes().length,
-    renderedPageCount: Number(window.currentPdf?.numPages) || 0,
+    renderedPageCount: Number(getCurrentPdf()?.numPages) || 0,
   });
 }
 
@@ -73,7 +74,7 @@ export function validationEnv() {
   return {
     steps: getWorkflow(),
     totalPages: totalPages(),
-    csvData: window.automationCSVData ?? null,
+    csvData: getAutomationCSVData() ?? null,
     textBoxText: (id) => recordText("annotations", id),
     commentText: (id) => recordText("comments", id),
   };

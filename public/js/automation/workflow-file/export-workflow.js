@@ -5,6 +5,7 @@
 import { nativeSaveOrDownload } from "../../export/native-save.js";
 import { detectDelimiter, parseCSVLine, parseCSVLines } from "../csv.js";
 import { loadWorkflowCore } from "./workflow-core-loader.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 const FILE_NAME = "quillspan-workflow.json";
 const FILE_TYPE = "application/json; charset=utf-8";
@@ -40,10 +41,7 @@ function outputSettings(doc) {
 /** The file's text and the CSV columns whose values were blanked. */
 export async function buildWorkflowFileText(root = globalThis) {
   const core = await loadWorkflowCore();
-  const { steps, blankedColumns } = core.stepsForExport(
-    await withMergeBytes(root.automationWorkflow ?? []),
-    CSV_READER,
-  );
+  const { steps, blankedColumns } = core.stepsForExport(await withMergeBytes(getAutomationWorkflow()), CSV_READER);
   const workflow = core.createQuillspanWorkflow(steps, outputSettings(root.document));
   return { text: core.serializeQuillspanWorkflow(workflow), blankedColumns };
 }

@@ -7,6 +7,11 @@ import { parseCSV } from "../csv.js";
 import { getDefaultConditionConfig } from "../conditions.js";
 import { generateStepId, getDefaultConfig, isStepType, STEP_TYPES } from "../step-types.js";
 import { loadWorkflowCore } from "./workflow-core-loader.js";
+import { getAutomationWorkflow, setAutomationCSVData, setAutomationWorkflow } from "../../state/automation-state.js";
+import { resetAutomationCSVData, updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
+import { renderWorkflowList } from "../sidebar/list.js";
+import { updateGenerateButton } from "../sidebar/output.js";
+import { setSelectedStepId } from "../sidebar/workflow.js";
 
 /** Largest workflow file read, in bytes: a merge file may take 256 MiB of base64 text. */
 export const MAX_WORKFLOW_FILE_BYTES = 300 * 1024 * 1024;
@@ -29,7 +34,7 @@ function adoptedStep(step) {
 }
 
 // The CSV table follows the imported Variables step's text, or goes.
-function adoptCsvTable(steps, root) {
+function adoptCsvTable(steps) {
   const text = steps.find((step) => step.type === "add-variables")?.config?.csvData;
   let table = null;
   if (typeof text === "string" && text.trim() !== "") {
@@ -40,9 +45,8 @@ function adoptCsvTable(steps, root) {
       console.warn("[automation] The imported CSV text could not be read:", error?.message ?? error);
     }
   }
-  if (table) root.automationCSVData = table;
-  else if (typeof root.resetAutomationCSVData === "function") root.resetAutomationCSVData();
-  else root.automationCSVData = null;
+  if (table) setAutomationCSVData(table);
+  else resetAutomationCSVData();
 }
 
 function adoptOutput(output, doc) {
@@ -71,16 +75,16 @@ export async function importPortableAutomationWorkflow(file, root = globalThis) 
       throw new Error(`The file holds ${workflow.steps.length} steps; at most ${MAX_IMPORTED_STEPS} can be imported.`);
     }
     const steps = core.sanitizeImportedSteps(workflow, STEP_TABLE).map(adoptedStep);
-    const current = root.automationWorkflow ?? [];
+    const current = getAutomationWorkflow();
     if (current.length > 0 && !root.confirm("Replace the current automation workflow?")) return false;
-    root.automationWorkflow = steps;
-    if ("selectedStepId" in root) root.selectedStepId = null;
-    adoptCsvTable(steps, root);
+    setAutomationWorkflow(steps);
+    setSelectedStepId(null);
+    adoptCsvTable(steps);
     adoptOutput(workflow.output, root.document);
-    root.renderWorkflowList?.();
-    root.updateGenerateButton?.();
-    root.updateAllPlaceholders?.();
-    root.updatePreviewNavigator?.();
+    renderWorkflowList();
+    updateGenerateButton();
+    updateAllPlaceholders();
+    updatePreviewNavigator();
     root.showToast?.(`Imported ${steps.length} workflow step${steps.length === 1 ? "" : "s"}.`, "success");
     return true;
   } catch (error) {

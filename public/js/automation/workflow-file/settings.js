@@ -1,6 +1,8 @@
 // The sidebar's output settings kept in local storage: the output mode and
 // the file-name pattern, stored on every user change and read at start-up.
 
+import { updateGenerateButton } from "../sidebar/output.js";
+
 const SETTINGS_KEY = "automationSettings";
 const OUTPUT_MODES = new Set(["separate", "combined"]);
 
@@ -43,7 +45,7 @@ export function bindSettings(root = globalThis) {
   doc.addEventListener("change", (event) => {
     if (event.target instanceof root.HTMLInputElement && event.target.name === "output-mode") {
       saveSettings(root);
-      root.updateGenerateButton?.();
+      updateGenerateButton();
     }
   });
   doc.addEventListener("input", (event) => {

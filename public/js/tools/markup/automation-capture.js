@@ -1,9 +1,16 @@
-// A markup made while the automation captures one for a step (its
-// `automationMarkupStepId` and `automationMarkupType` on window, set by the
-// automation script): the step owns the new markup alone, its earlier
+// A markup made while the automation captures one for a step (the
+// automation state's markup step id and type, set by the automation's
+// placement): the step owns the new markup alone, its earlier
 // markup goes, and the step takes the page, the first span's place and the
 // colour; then the automation's capture ends. Without a capture of this
 // type nothing happens.
+
+import {
+  getAutomationMarkupStepId,
+  getAutomationMarkupType,
+  getAutomationWorkflow,
+} from "../../state/automation-state.js";
+import { hooks } from "../../wiring/hooks.js";
 
 /**
  * Hands `record` (just made on original page `pageNum`, its first span's
@@ -12,9 +19,9 @@
  * markup. Answers whether a step took it.
  */
 export function handOverToCapturingStep(record, pageNum, firstRect, removeMarkup, win = globalThis) {
-  const stepId = win.automationMarkupStepId;
-  if (!stepId || win.automationMarkupType !== record.type) return false;
-  const steps = Array.isArray(win.automationWorkflow) ? win.automationWorkflow : [];
+  const stepId = getAutomationMarkupStepId();
+  if (!stepId || getAutomationMarkupType() !== record.type) return false;
+  const steps = getAutomationWorkflow();
   const step = steps.find((entry) => entry?.id === stepId);
   if (!step) return false;
   for (const id of Array.isArray(step.elementIds) ? [...step.elementIds] : []) {
@@ -26,6 +33,6 @@ export function handOverToCapturingStep(record, pageNum, firstRect, removeMarkup
   step.elementIds = [String(record.id)];
   step.config = { ...step.config, page: pageNum, color: record.color };
   if (firstRect) Object.assign(step.config, { x: firstRect.x, y: firstRect.y });
-  if (typeof win.exitAutomationMarkupMode === "function") win.exitAutomationMarkupMode();
+  hooks.exitAutomationMarkupMode();
   return true;
 }

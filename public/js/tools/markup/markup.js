@@ -10,6 +10,7 @@ import { selectElement } from "../../interaction/selection.js";
 import { markupRectGeometry } from "../../view/element-geometry.js";
 import { handOverToCapturingStep } from "./automation-capture.js";
 import { coveredSpans } from "./covered-spans.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 /** The markup settings: type of the next markup and the two colours. */
 export const markupSettings = {
@@ -187,7 +188,7 @@ export function deleteHighlight(pageNum, id) {
     if (index >= 0) list.splice(index, 1);
     if (list.length === 0) elementMaps.highlights.delete(pageNum);
   }
-  const steps = Array.isArray(globalThis.automationWorkflow) ? globalThis.automationWorkflow : [];
+  const steps = getAutomationWorkflow();
   const owner = steps.find((step) => Array.isArray(step?.elementIds) && step.elementIds.includes(key));
   if (owner) {
     owner.elementIds = owner.elementIds.filter((entry) => entry !== key);

@@ -5,13 +5,14 @@ import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { refreshAutomationList } from "../../interaction/element-dom.js";
 import { isLineShape } from "./geometry.js";
 import { shapeStyleOf } from "./node.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 // The step list is redrawn this long after a change of the bar (ms).
 const LIST_REFRESH_DELAY_MS = 100;
 
 function owningStep(node, pageNum) {
   const stepId = findAutomationStepIdForElement(node, pageNum);
-  const workflow = globalThis.automationWorkflow;
+  const workflow = getAutomationWorkflow();
   if (!stepId || !Array.isArray(workflow)) return null;
   return workflow.find((step) => step?.id === stepId) ?? null;
 }

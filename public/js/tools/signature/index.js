@@ -4,6 +4,7 @@
 // the dialogs) and the window's names for the pad and `insertSignature`.
 
 import { registerElementTool } from "../../elements/node-builders.js";
+import { hooks } from "../../wiring/hooks.js";
 import { getCurrentPageNum } from "../../state/view-state.js";
 import { pageBoxByNumber } from "../../view/page-area.js";
 import { buildSignatureNode, insertSignature } from "./insert.js";
@@ -43,7 +44,7 @@ async function onInsert(canvas, scale) {
   const trimmed = trimCanvas(canvas);
   const data = trimmed.toDataURL("image/png");
   // The automation may have opened the pad to capture a step's drawing.
-  if (window.takeSignaturePadForStep?.(data) === true) {
+  if (hooks.takeSignaturePadForStep(data) === true) {
     closePad(canvas);
     return;
   }

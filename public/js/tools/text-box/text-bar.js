@@ -12,6 +12,7 @@ import { currentZoom, findElementRecord } from "../../interaction/element-dom.js
 import { adjustTextareaSize } from "./fit.js";
 import { applyFaceStack, FACE_FALLBACKS, registryFaceName, setNodeFontSize } from "./node.js";
 import { updateToolbarVariableButton } from "./variables.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 const FONT_SIZE_RANGE = Object.freeze({ min: 8, max: 72 });
 const FONT_SIZE_DECIMALS = 100;
@@ -78,9 +79,7 @@ function onFontSize() {
     adjustTextareaSize(node, record);
     markDocumentChanged();
     const stepId = findAutomationStepIdForElement(node, pageNum);
-    const step = Array.isArray(globalThis.automationWorkflow)
-      ? globalThis.automationWorkflow.find((s) => s?.id === stepId)
-      : null;
+    const step = getAutomationWorkflow().find((s) => s?.id === stepId);
     if (step) Object.assign((step.config ??= {}), { fontSize: value, text: node.value });
   });
 }

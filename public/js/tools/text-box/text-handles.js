@@ -23,6 +23,7 @@ import { selectElementWithShift } from "../../interaction/selection.js";
 import { hooks } from "../../wiring/hooks.js";
 import { adjustTextareaSize } from "./fit.js";
 import { nodeFontSize } from "./node.js";
+import { getAutomationWorkflow } from "../../state/automation-state.js";
 
 const FONT_SIZE_DECIMALS = 100;
 const NO_SELECT = "no-select";
@@ -50,9 +51,7 @@ function writeRecord(node, record, zoom) {
 
 function updateOwningStep(node, record) {
   const stepId = findAutomationStepIdForElement(node, findElementRecord(node).pageNum);
-  const step = Array.isArray(globalThis.automationWorkflow)
-    ? globalThis.automationWorkflow.find((s) => s?.id === stepId)
-    : null;
+  const step = getAutomationWorkflow().find((s) => s?.id === stepId);
   if (!step) return;
   step.config ??= {};
   Object.assign(step.config, {

@@ -6,6 +6,7 @@ import { markDocumentChanged } from "../../elements/editor-state.js";
 import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";
+import { getAutomationCSVData } from "../../state/automation-state.js";
 
 const VISIBLE = "visible";
 let target = null;
@@ -13,7 +14,7 @@ let target = null;
 const byId = (id) => document.getElementById(id);
 
 function csvHeaders() {
-  const headers = globalThis.automationCSVData?.headers;
+  const headers = getAutomationCSVData()?.headers;
   return Array.isArray(headers) ? headers.map(String) : [];
 }
 

@@ -4,9 +4,10 @@
 
 import { outputBaseName } from "../output-texts.js";
 import { refreshPanel } from "../panel-host.js";
-import { findStep } from "../workflow.js";
 import { updateStep } from "../steps.js";
 import { button, checkField, fileButton, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
+import { getAutomationCSVData } from "../../../state/automation-state.js";
+import { insertReplaceVariable } from "../../data/columns.js";
 
 // Certificate files are a few kilobytes; anything far larger is not one.
 const MAX_CERTIFICATE_BYTES = 1024 * 1024;
@@ -14,7 +15,7 @@ const MAX_CERTIFICATE_BYTES = 1024 * 1024;
 const pagesField = (step, label = "Apply to Pages") => group(label, textField(step, "pages", { fallback: "all" }));
 
 function replaceChips(step) {
-  const headers = window.automationCSVData?.headers ?? [];
+  const headers = getAutomationCSVData()?.headers ?? [];
   if (headers.length === 0) return null;
   return h(
     "div",
@@ -24,8 +25,7 @@ function replaceChips(step) {
         className: "variable-chip",
         on: {
           click: () => {
-            if (typeof window.insertReplaceVariable === "function") window.insertReplaceVariable(step.id, column);
-            else updateStep(step.id, { replace: `${findStep(step.id)?.config.replace ?? ""}{{${column}}}` });
+            insertReplaceVariable(step.id, column);
             refreshPanel(step.id);
           },
         },

@@ -31,6 +31,7 @@ import {
   selectField,
   textField,
 } from "./fields.js";
+import { getAutomationCSVData } from "../../../state/automation-state.js";
 
 const MARKUP_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline"]);
 const MISSING_CONTENT = {
@@ -218,7 +219,7 @@ function freehandFields(step) {
 
 function textFields(step) {
   const hints = [hint("Click on placed text to select it, then use the toolbar to edit content, font, and style.")];
-  if (window.automationCSVData?.headers?.length) {
+  if (getAutomationCSVData()?.headers?.length) {
     hints.push(
       h("div", { className: "config-hint" }, [
         "Use the ",

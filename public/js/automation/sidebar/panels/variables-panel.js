@@ -1,17 +1,18 @@
 // The Variables step's panel: the CSV text and upload, the parse status,
 // the column buttons that place variables on pages, and the anchor the
 // preview row moves into. Parsing, the upload's reading and the columns'
-// drag belong to the CSV data handlers, reached on window.
+// drag belong to the CSV data handlers.
 
 import { renderWorkflowList } from "../list.js";
-import { updateStep } from "../steps.js";
 import { button, fileButton, group, h, hint, textArea } from "./fields.js";
+import { getAutomationCSVData } from "../../../state/automation-state.js";
+import { handleVariableMouseDown } from "../../data/columns.js";
+import { handleStepCSVInput, handleStepCSVUpload } from "../../data/csv-handlers.js";
 
 const CSV_PLACEHOLDER = "name,email,amount\nJane Doe,jane@example.com,150";
 
 function onCSVInput(step, text) {
-  if (typeof window.handleStepCSVInput === "function") window.handleStepCSVInput(step.id, text);
-  else updateStep(step.id, { csvData: text });
+  handleStepCSVInput(step.id, text);
 }
 
 // Leaving the text area redraws the list. When the focus went to another
@@ -42,7 +43,7 @@ function columnButtons(table) {
           className: "variable-column-btn",
           title: `{{${column}}}`,
           dataset: { column },
-          on: { mousedown: (event) => window.handleVariableMouseDown?.(event, column) },
+          on: { mousedown: (event) => handleVariableMouseDown(event, column) },
         }),
       ),
     ),
@@ -52,10 +53,10 @@ function columnButtons(table) {
 
 /** The panel content of a Variables step. */
 export function variablesPanel(step) {
-  const table = window.automationCSVData;
+  const table = getAutomationCSVData();
   const [upload, input] = fileButton("Upload CSV", {
     accept: ".csv,.tsv,.txt",
-    onFiles: (chosen) => window.handleStepCSVUpload?.(step.id, chosen),
+    onFiles: (chosen) => handleStepCSVUpload(step.id, chosen),
   });
   const status = h("div", {
     className: "csv-status",
