@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "script_host.h"
+#include "main_thread.h"
 
 namespace quillspan::host {
 

@@ -1,23 +1,19 @@
 #include "navigation_guard.h"
 
 #include "app_origin.h"
+#include "bridge/navigation_policy.h"
 
 namespace quillspan::host {
-
-NavigationVerdict judge_navigation(std::string_view uri) {
-  if (is_app_origin_uri(uri) || uri == "about:blank") return NavigationVerdict::allow;
-  if (uri.starts_with("blob:") || uri.starts_with("data:")) return NavigationVerdict::download;
-  return NavigationVerdict::refuse;
-}
-
 namespace {
+
+using bridge::NavigationVerdict;
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  switch (judge_navigation(webkit_uri_request_get_uri(request))) {
+  switch (bridge::judge_navigation(webkit_uri_request_get_uri(request), kAppOrigin)) {
     case NavigationVerdict::allow:
       return FALSE;  // WebKit's default: load it
     case NavigationVerdict::download:

@@ -13,25 +13,23 @@ namespace quillspan::host {
 namespace {
 
 struct MessageHandler {
-  std::function<void(const std::string&)> callback;
+  platform::MessageHandler callback;
   WebKitWebView* view = nullptr;
 };
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* handler = static_cast<MessageHandler*>(data);
-  // Only the editor's own page speaks to the host: a message while the view
-  // shows anything else is dropped.
+  // The bridge judges the sender from what the view shows. WebKitGTK's
+  // message signal names no frame; the host scripts, and with them the
+  // invoke key, are injected into the top frame only.
   const char* shown = webkit_web_view_get_uri(handler->view);
-  if (!shown || !is_app_origin_uri(shown)) {
-    g_message("dropped a host message from %s", shown ? shown : "a page without an address");
-    return;
-  }
+  const platform::MessageSource source{true, shown ? shown : ""};
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   char* text = jsc_value_to_json(value, 0);
   if (!text) return;
   std::string json(text);
   g_free(text);
-  handler->callback(json);
+  handler->callback(json, source);
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ void WebviewWindow::add_user_script(std::string source) {
   webkit_user_script_unref(script);
 }
 
-void WebviewWindow::add_message_handler(std::string name, std::function<void(const std::string& json)> handler) {
+void WebviewWindow::add_message_handler(std::string name, platform::MessageHandler handler) {
   auto* state = new MessageHandler{std::move(handler), m_view};
   std::string signal = "script-message-received::" + name;
   g_signal_connect_data(

@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
-#include "script_host.h"
+#include "platform/script_host.h"
 #include "window_options.h"
 
 namespace quillspan::host {
 
-class WebviewWindow final : public ScriptHost {
+class WebviewWindow final : public platform::ScriptHost {
  public:
   // Creates the window and its webview on `context`; nothing is shown or
   // loaded until load_page(). `automated` marks the webview as driven by a
@@ -24,7 +24,7 @@ class WebviewWindow final : public ScriptHost {
 
   const std::string& label() const override { return m_options.label; }
   void add_user_script(std::string source) override;
-  void add_message_handler(std::string name, std::function<void(const std::string& json)> handler) override;
+  void add_message_handler(std::string name, platform::MessageHandler handler) override;
   void evaluate_script(const std::string& source) override;
 
   void set_icon(int width, int height, std::span<const uint8_t> rgba);

@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "script_host.h"
+#include "main_thread.h"
 
 namespace quillspan::host::services {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "app_origin.h"
 #include "base_directories.h"
-#include "bridge/new_window_policy.h"
+#include "bridge/navigation_policy.h"
 #include "commands/download_name.h"
 #include "desktop_services.h"
 #include "pdf_print.h"

@@ -2,7 +2,7 @@
 
 #include "system/dynamic_library.h"
 
-namespace quillspan::host::services {
+namespace quillspan::host::gtk {
 namespace {
 
 // The library's file name as the build linked against it (see CMakeLists.txt).
@@ -36,4 +36,4 @@ const PopplerLibrary* poppler_library(std::string* error) {
   return loaded.ok ? &loaded.functions : nullptr;
 }
 
-}  // namespace quillspan::host::services
+}  // namespace quillspan::host::gtk

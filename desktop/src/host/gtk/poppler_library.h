@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace quillspan::host::services {
+namespace quillspan::host::gtk {
 
 // The poppler-glib functions the document print calls.
 struct PopplerLibrary {
@@ -24,4 +24,4 @@ struct PopplerLibrary {
 // given) names what is missing. Main thread only, like the print.
 const PopplerLibrary* poppler_library(std::string* error = nullptr);
 
-}  // namespace quillspan::host::services
+}  // namespace quillspan::host::gtk

@@ -1,9 +1,28 @@
 #include <gtest/gtest.h>
 
-#include "bridge/new_window_policy.h"
+#include "bridge/navigation_policy.h"
 
 namespace quillspan::bridge {
 namespace {
+
+constexpr std::string_view k_origin = "quillspan://localhost";
+
+TEST(NavigationPolicy, OnlyTheApplicationOriginLoadsInAWindow) {
+  const std::pair<const char*, NavigationVerdict> cases[] = {
+      {"quillspan://localhost/index.html", NavigationVerdict::allow},
+      {"quillspan://localhost", NavigationVerdict::allow},
+      {"quillspan://localhost/?v=1", NavigationVerdict::allow},
+      {"about:blank", NavigationVerdict::allow},
+      {"quillspan://localhost.evil/index.html", NavigationVerdict::refuse},
+      {"quillspan://localhostx", NavigationVerdict::refuse},
+      {"file:///home/user/dropped.pdf", NavigationVerdict::refuse},
+      {"https://example.com/", NavigationVerdict::refuse},
+      {"javascript:alert(1)", NavigationVerdict::refuse},
+      {"blob:quillspan://localhost/0d1e", NavigationVerdict::download},
+      {"data:application/pdf;base64,JVBERi0=", NavigationVerdict::download},
+  };
+  for (const auto& [uri, verdict] : cases) EXPECT_EQ(judge_navigation(uri, k_origin), verdict) << uri;
+}
 
 TEST(NewWindowPolicy, AllowListOfAddresses) {
   constexpr std::string_view origin = "quillspan://localhost";

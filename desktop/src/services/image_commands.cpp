@@ -1,16 +1,15 @@
 #include "image_commands.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <memory>
 
-namespace quillspan::host::services {
+namespace quillspan::services {
 namespace {
 
 using bridge::ArgumentError;
 using bridge::ArgumentReader;
 using bridge::HostCall;
 using commands::CommandResult;
+using platform::RgbaImage;
 
 constexpr int k_bytes_per_pixel = 4;
 constexpr double k_max_side = 1 << 15;
@@ -31,33 +30,9 @@ std::vector<std::uint8_t> byte_array(const HostCall& call, const char* key) {
   return bytes;
 }
 
-// Copies a decoded pixbuf into tightly packed RGBA.
-RgbaImage from_pixbuf(GdkPixbuf* decoded) {
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_has_alpha(decoded) ? g_object_ref(decoded) : gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
-  RgbaImage image;
-  image.width = gdk_pixbuf_get_width(pixbuf);
-  image.height = gdk_pixbuf_get_height(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  const std::size_t row = std::size_t(image.width) * k_bytes_per_pixel;
-  image.rgba.resize(row * std::size_t(image.height));
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(pixels + std::size_t(y) * std::size_t(stride), row,
-                image.rgba.begin() + std::ptrdiff_t(row * std::size_t(y)));
-  g_object_unref(pixbuf);
-  return image;
-}
-
-CommandResult decoded(GdkPixbuf* pixbuf, GError* error, bridge::ResourceTable& resources) {
-  if (!pixbuf) {
-    std::string reason = error ? error->message : "unknown image format";
-    g_clear_error(&error);
-    return CommandResult::failure("Failed to decode image: " + reason);
-  }
-  auto image = std::make_shared<RgbaImage>(from_pixbuf(pixbuf));
-  g_object_unref(pixbuf);
-  return CommandResult::success(resources.add(image));
+CommandResult decoded(commands::Outcome<RgbaImage> image, bridge::ResourceTable& resources) {
+  if (!image.ok()) return CommandResult::failure("Failed to decode image: " + image.error());
+  return CommandResult::success(resources.add(std::make_shared<RgbaImage>(std::move(image.value()))));
 }
 
 std::shared_ptr<RgbaImage> image_of(const HostCall& call, bridge::ResourceTable& resources) {
@@ -69,7 +44,8 @@ std::shared_ptr<RgbaImage> image_of(const HostCall& call, bridge::ResourceTable&
 
 }  // namespace
 
-void register_image_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources) {
+void register_image_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources,
+                             platform::ImageDecoder& decoder) {
   registry.add("plugin:image|new", bridge::answer_now([&resources](const HostCall& call) {
                  ArgumentReader args(call.name, call.args);
                  auto image = std::make_shared<RgbaImage>();
@@ -83,26 +59,12 @@ void register_image_commands(bridge::HostCommandRegistry& registry, bridge::Reso
                  image->height = int(height);
                  return CommandResult::success(resources.add(image));
                }));
-  registry.add("plugin:image|from_bytes", bridge::answer_now([&resources](const HostCall& call) {
-                 const auto bytes = byte_array(call, "bytes");
-                 GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-                 GError* error = nullptr;
-                 GdkPixbuf* pixbuf = nullptr;
-                 if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
-                     gdk_pixbuf_loader_close(loader, &error)) {
-                   pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-                   if (pixbuf) g_object_ref(pixbuf);
-                 } else {
-                   gdk_pixbuf_loader_close(loader, nullptr);
-                 }
-                 g_object_unref(loader);
-                 return decoded(pixbuf, error, resources);
+  registry.add("plugin:image|from_bytes", bridge::answer_now([&resources, &decoder](const HostCall& call) {
+                 return decoded(decoder.decode_bytes(byte_array(call, "bytes")), resources);
                }));
-  registry.add("plugin:image|from_path", bridge::answer_now([&resources](const HostCall& call) {
-                 const std::string path = ArgumentReader(call.name, call.args).required_string("path");
-                 GError* error = nullptr;
-                 GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-                 return decoded(pixbuf, error, resources);
+  registry.add("plugin:image|from_path", bridge::answer_now([&resources, &decoder](const HostCall& call) {
+                 return decoded(decoder.decode_file(ArgumentReader(call.name, call.args).required_string("path")),
+                                resources);
                }));
   registry.add("plugin:image|rgba", bridge::answer_now([&resources](const HostCall& call) {
                  const auto image = image_of(call, resources);
@@ -119,4 +81,4 @@ void register_image_commands(bridge::HostCommandRegistry& registry, bridge::Reso
                }));
 }
 
-}  // namespace quillspan::host::services
+}  // namespace quillspan::services
