@@ -80,12 +80,13 @@ OpenedPdf open_document(Document& d, const char* password) {
   return opened;
 }
 
-// One print operation; the handlers get a pointer to it, and the pages
-// rendered in the background a share of it.
+// One print operation; the handlers get a pointer to it, and the page
+// drawn in the background a share of it.
 struct Printing {
   std::shared_ptr<Document> document;
   GtkPrintOperation* operation = nullptr;  // owned
   bool running = true;                     // main thread only
+  bool page_in_flight = false;             // main thread only
 
   ~Printing() { g_object_unref(operation); }
 };
@@ -102,57 +103,41 @@ void on_request_page_setup(GtkPrintOperation*, GtkPrintContext*, gint index, Gtk
       setup, is_landscape_page(width, height) ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
 }
 
-// On the main thread: the recorded page scaled into the printable area,
-// centred; then the operation may go on to the next page.
-void draw_recorded_page(Printing& printing, GtkPrintContext* context, gint index, cairo_surface_t* recorded) {
-  if (printing.running) {
-    const auto [width, height] = size_of(*printing.document, index);
-    const PageFit fit =
-        fit_page_to_area(width, height, gtk_print_context_get_width(context), gtk_print_context_get_height(context));
-    if (recorded && fit.scale > 0) {
-      cairo_t* cr = gtk_print_context_get_cairo_context(context);
-      cairo_save(cr);
-      cairo_translate(cr, fit.offset_x, fit.offset_y);
-      cairo_scale(cr, fit.scale, fit.scale);
-      cairo_set_source_surface(cr, recorded, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
-    gtk_print_operation_draw_page_finish(printing.operation);
-  }
-  if (recorded) cairo_surface_destroy(recorded);
+// On the main thread, once the page is drawn: the operation may go on.
+void page_drawn(Printing& printing) {
+  printing.page_in_flight = false;
+  if (printing.running) gtk_print_operation_draw_page_finish(printing.operation);
 }
 
-// The operation waits while the page renders in the background.
+// The operation waits (deferred drawing) while a background thread draws
+// the page, scaled into the printable area and centred, straight onto the
+// printer's surface, which nothing else touches meanwhile.
 void on_draw_page(GtkPrintOperation* operation, GtkPrintContext* context, gint index, gpointer data) {
   std::shared_ptr<Printing> printing = *static_cast<std::shared_ptr<Printing>*>(data);
+  const auto [width, height] = size_of(*printing->document, index);
+  const PageFit fit =
+      fit_page_to_area(width, height, gtk_print_context_get_width(context), gtk_print_context_get_height(context));
+  if (fit.scale <= 0) return;  // nothing to draw: the page stays blank
+  cairo_t* cr = gtk_print_context_get_cairo_context(context);
   gtk_print_operation_set_defer_drawing(operation);
+  printing->page_in_flight = true;
   std::shared_ptr<Document> document = printing->document;
-  auto render = [printing = std::move(printing), context, index]() mutable {
+  auto draw = [printing, cr, index, fit]() mutable {
     Document& d = *printing->document;
-    cairo_surface_t* recorded = nullptr;
     if (!d.cancelled) {
       if (PopplerPage* page = d.poppler->document_get_page(d.document, index)) {
-        // Bounded by the page: an unbounded recording replays as nothing
-        // onto a print backend's surface.
-        const auto [width, height] = size_of(d, index);
-        const cairo_rectangle_t extents{0, 0, width, height};
-        recorded = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cairo_t* cr = cairo_create(recorded);
+        cairo_save(cr);
+        cairo_translate(cr, fit.offset_x, fit.offset_y);
+        cairo_scale(cr, fit.scale, fit.scale);
         d.poppler->page_render_for_printing(page, cr);
-        cairo_destroy(cr);
+        cairo_restore(cr);
         g_object_unref(page);
       }
     }
     // The main thread keeps the last share: the operation is let go there.
-    run_on_main_thread([printing = std::move(printing), context, index, recorded] {
-      draw_recorded_page(*printing, context, index, recorded);
-    });
+    run_on_main_thread([printing = std::move(printing)] { page_drawn(*printing); });
   };
-  if (!in_background(document, std::move(render))) {
-    // No thread: the page stays blank rather than the print waiting forever.
-    gtk_print_operation_draw_page_finish(operation);
-  }
+  if (!in_background(document, std::move(draw))) page_drawn(*printing);
 }
 
 }  // namespace
@@ -226,9 +211,12 @@ std::string GtkPdfPrinter::print() {
   GError* error = nullptr;
   const GtkPrintOperationResult result =
       gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, m_parent, &error);
-  // Pages still rendering are dropped; none further is started.
+  // No further page is started. A page still being drawn (the operation
+  // ended early) holds the printer's surface: wait for it before GTK lets
+  // that surface go.
   printing->running = false;
   m_document->cancelled = true;
+  if (printing->page_in_flight) std::lock_guard<std::mutex> drawn(m_document->mutex);
   std::string failure;
   if (result == GTK_PRINT_OPERATION_RESULT_ERROR) failure = error ? error->message : "unknown error";
   g_clear_error(&error);

@@ -1,10 +1,9 @@
 // The PDF printer over poppler-glib and GtkPrintOperation. The document is
-// opened, and each page rendered into a recording surface, on a background
+// opened, and each page drawn onto the printer's surface, on a background
 // thread (one poppler call on the document at a time); the main thread runs
-// the dialogs and the print operation, which waits for each page
-// (deferred drawing) and replays the recorded page onto the printer's
-// surface. A slow or hostile page thus never freezes the window, and a
-// cancelled print renders no further page.
+// the dialogs and the print operation, which waits for each page (deferred
+// drawing). A slow or hostile page thus never freezes the window, and a
+// cancelled print draws no further page.
 #pragma once
 
 #include <gtk/gtk.h>
