@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sys/random.h>
 
+#include "navigation_policy.h"
+
 namespace quillspan::bridge {
 namespace {
 
@@ -11,6 +13,7 @@ using nlohmann::json;
 
 constexpr std::size_t k_key_bytes = 16;
 constexpr std::string_view k_host_prefix = "plugin:";
+constexpr std::string_view k_editor_window = "main";
 
 // JSON text that is also a valid script expression: invalid UTF-8 is replaced
 // rather than failing the answer.
@@ -74,7 +77,13 @@ ChannelSender CommandBridge::channel_sender() const {
   };
 }
 
-void CommandBridge::on_message(const std::string& json_text) {
+bool CommandBridge::is_editor_page(const std::string& window_label, const platform::MessageSource& source,
+                                   std::string_view app_origin) {
+  return window_label == k_editor_window && source.main_frame && !app_origin.empty() &&
+         is_under_origin(source.page_address, app_origin);
+}
+
+void CommandBridge::on_message(const std::string& json_text, const platform::MessageSource& source) {
   const json message = json::parse(json_text, nullptr, false);
   if (!message.is_object()) return log_dropped("not an object");
   const auto key = message.find("key");
@@ -89,6 +98,10 @@ void CommandBridge::on_message(const std::string& json_text) {
   const auto args_it = message.find("args");
   json args = args_it == message.end() ? json::object() : *args_it;
   Reply reply = reply_for(id->get<std::uint64_t>());
+  if (!is_editor_page(m_wiring.window_label, source, m_wiring.app_origin)) {
+    std::fprintf(stderr, "quillspan: refused %s from a page other than the editor's\n", command.c_str());
+    return reply(CommandResult::failure(AccessTable::refusal(command)));
+  }
 
   if (command.starts_with(k_host_prefix)) {
     if (!m_wiring.access->allows(command, m_wiring.window_label, args))

@@ -9,6 +9,7 @@
 #include "access_table.h"
 #include "command_call.h"
 #include "host_commands.h"
+#include "platform/script_host.h"
 
 namespace quillspan::bridge {
 
@@ -21,6 +22,7 @@ std::string generate_invoke_key();
 struct BridgeWiring {
   std::string invoke_key;    // the key every message must carry
   std::string window_label;  // the window the messages come from
+  std::string app_origin;    // the editor's own origin, e.g. "quillspan://localhost"
   const AccessTable* access = nullptr;
   const HostCommandRegistry* host_commands = nullptr;
   // The application commands (`dispatch_command` bound to its context).
@@ -35,14 +37,21 @@ class CommandBridge {
  public:
   explicit CommandBridge(BridgeWiring wiring);
 
-  // Handles one message {"key", "id", "cmd", "args"} (JSON text) on the main
-  // thread. A message that is not such an object, or whose key is not this
-  // run's key, is dropped: nothing runs and nothing is answered. Otherwise a
-  // "plugin:" name is checked against the access table (a refusal rejects
-  // with "Command <name> not allowed by ACL") and runs the host command;
-  // any other name goes to the application commands, and one they do not
-  // take rejects with "Command <name> not found".
-  void on_message(const std::string& json_text);
+  // Handles one message {"key", "id", "cmd", "args"} (JSON text) from
+  // `source` on the main thread. A message that is not such an object, or
+  // whose key is not this run's key, is dropped: nothing runs and nothing is
+  // answered. Every command, host or application, is taken only from the
+  // main frame of the window "main" showing a page of the app origin; any
+  // other caller is refused with "Command <name> not allowed by ACL".
+  // Otherwise a "plugin:" name is checked against the access table (a
+  // refusal rejects with that same text) and runs the host command; any
+  // other name goes to the application commands, and one they do not take
+  // rejects with "Command <name> not found".
+  void on_message(const std::string& json_text, const platform::MessageSource& source);
+
+  // True when `source`, in the window `window_label`, may call commands.
+  static bool is_editor_page(const std::string& window_label, const platform::MessageSource& source,
+                             std::string_view app_origin);
 
   // The script that settles the page's call `id` with `result`.
   static std::string answer_script(std::uint64_t id, const commands::CommandResult& result);

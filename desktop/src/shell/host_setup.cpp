@@ -1,16 +1,18 @@
 #include "host_setup.h"
 
-#include "install.h"
-#include "webview_window.h"
+#include "app_origin.h"
+#include "gtk_window_platform.h"
+#include "host_bridge.h"
 
 namespace quillspan::shell {
 
 void install_host_services(host::WebviewHost& host) {
   host.on_window_created([](host::WebviewWindow& window, const host::HostSettings& settings) {
-    host::services::BridgeConfig config;
+    BridgeConfig config;
     config.product_name = settings.product_name;
     config.version = settings.version;
     config.identifier = settings.identifier;
+    config.app_origin = std::string(host::kAppOrigin);
     config.updater = {settings.update_endpoints,
                       settings.update_pubkey,
                       settings.update_ca_file,
@@ -19,7 +21,8 @@ void install_host_services(host::WebviewHost& host) {
                       settings.identifier,
                       {},
                       settings.update_limits};
-    host::services::install_host_bridge(window, window.gtk_window(), window.web_view(), config);
+    const platform::WindowPlatform& platform = host::gtk::window_platform(window);
+    install_host_bridge(platform.script_host, platform, config);
   });
 }
 

@@ -12,6 +12,8 @@ using commands::CommandResult;
 using nlohmann::json;
 
 constexpr const char* k_key = "0123456789abcdef0123456789abcdef";
+constexpr const char* k_origin = "quillspan://localhost";
+const platform::MessageSource k_editor{true, "quillspan://localhost/index.html"};
 
 // A bridge whose main thread is a queue the test drains, with one host
 // command and an application dispatcher that records what reached it.
@@ -32,6 +34,7 @@ struct Harness {
     BridgeWiring wiring;
     wiring.invoke_key = k_key;
     wiring.window_label = std::move(label);
+    wiring.app_origin = k_origin;
     wiring.access = &access;
     wiring.host_commands = &registry;
     wiring.application_commands = [this](CommandCall call) {
@@ -45,7 +48,9 @@ struct Harness {
     bridge = std::make_unique<CommandBridge>(std::move(wiring));
   }
 
-  void send(json message) { bridge->on_message(message.dump()); }
+  void send(json message, const platform::MessageSource& source = k_editor) {
+    bridge->on_message(message.dump(), source);
+  }
 
   // Runs the queued main-thread work; answers reach the page only then.
   void drain() {
@@ -70,8 +75,8 @@ TEST(CommandBridge, MessagesWithoutThisRunsKeyRunNothing) {
     numeric["key"] = 12345;
     for (const json& bad : {keyless, wrong, numeric}) h.send(bad);
   }
-  h.bridge->on_message("not json");
-  h.bridge->on_message("[1,2]");
+  h.bridge->on_message("not json", k_editor);
+  h.bridge->on_message("[1,2]", k_editor);
   h.drain();
   EXPECT_TRUE(h.host_runs.empty());
   EXPECT_TRUE(h.app_runs.empty());
@@ -113,6 +118,47 @@ TEST(CommandBridge, OtherWindowsAreRefusedGrantedCommands) {
   EXPECT_TRUE(h.host_runs.empty());
   EXPECT_EQ(h.scripts.at(0),
             R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:app|version not allowed by ACL");)");
+}
+
+// Host and application commands alike answer only the editor page in the
+// main window's main frame; every other sender gets the access refusal and
+// nothing runs, granted command or not.
+TEST(CommandBridge, OnlyTheEditorPageInTheMainFrameIsServed) {
+  struct Case {
+    const char* why;
+    const char* window;
+    platform::MessageSource source;
+  };
+  const Case refused[] = {
+      {"a child frame", "main", {false, "quillspan://localhost/index.html"}},
+      {"an object URL shown in the window", "main", {true, "blob:quillspan://localhost/5f0c"}},
+      {"another site", "main", {true, "https://example.com/"}},
+      {"a look-alike host", "main", {true, "quillspan://localhost.evil/index.html"}},
+      {"a blank page", "main", {true, "about:blank"}},
+      {"no address", "main", {true, ""}},
+      {"a document window on the editor page", "document", {true, "quillspan://localhost/index.html"}},
+  };
+  for (const Case& c : refused) {
+    Harness h(c.window);
+    h.send(call(1, "plugin:app|version"), c.source);
+    h.send(call(2, "is_ocr_available"), c.source);
+    h.send(call(3, "save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}), c.source);
+    h.drain();
+    EXPECT_TRUE(h.host_runs.empty()) << c.why;
+    EXPECT_TRUE(h.app_runs.empty()) << c.why;
+    EXPECT_EQ(h.scripts,
+              (std::vector<std::string>{
+                  R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:app|version not allowed by ACL");)",
+                  R"(window.__quillspanBridgeAnswer(2,false,"Command is_ocr_available not allowed by ACL");)",
+                  R"(window.__quillspanBridgeAnswer(3,false,"Command save_pdf_dialog not allowed by ACL");)"}))
+        << c.why;
+  }
+  for (const char* page : {"quillspan://localhost", "quillspan://localhost/index.html?x=1#top"}) {
+    Harness h;
+    h.send(call(1, "is_ocr_available"), {true, page});
+    h.drain();
+    EXPECT_EQ(h.app_runs, std::vector<std::string>{"is_ocr_available"}) << page;
+  }
 }
 
 TEST(CommandBridge, AnswerScriptsKeepFieldOrderAndSurviveBadText) {

@@ -1,0 +1,95 @@
+// Fails when a C++ file of the desktop program outside host/gtk/ includes a
+// GTK, GDK or WebKit header, directly or through one of our own headers.
+// Usage: node platform-includes.mjs <desktop/src folder>
+import { readdirSync, readFileSync, existsSync } from "node:fs";
+import { join, dirname, relative, sep } from "node:path";
+
+const PLATFORM_HEADER = /^(gtk|gdk|gdk-pixbuf|gdkx|webkit|webkit2|webkitgtk[^/]*|JavaScriptCore|jsc)\//;
+const INCLUDE = /^\s*#\s*include\s*([<"])([^>"]+)[>"]/;
+const BACKEND = `host${sep}gtk${sep}`;
+
+const root = process.argv[2];
+if (!root || !existsSync(root)) {
+  console.error("usage: node platform-includes.mjs <desktop/src folder>");
+  process.exit(2);
+}
+
+function sources(folder) {
+  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) return sources(path);
+    return /\.(c|cc|cpp|h|hpp)$/.test(entry.name) ? [path] : [];
+  });
+}
+
+const files = sources(root);
+const byTail = new Map();
+for (const file of files) {
+  const parts = relative(root, file).split(sep);
+  for (let i = 0; i < parts.length; i++) {
+    const tail = parts.slice(i).join("/");
+    if (!byTail.has(tail)) byTail.set(tail, []);
+    byTail.get(tail).push(file);
+  }
+}
+
+// Our headers a quoted include can name: beside the file, from the source
+// root, or any header whose path ends so (every match counts).
+function resolve(from, name) {
+  const beside = join(dirname(from), name);
+  if (existsSync(beside)) return [beside];
+  const fromRoot = join(root, name);
+  if (existsSync(fromRoot)) return [fromRoot];
+  return byTail.get(name.replace(/^(\.\.?\/)+/, "")) ?? [];
+}
+
+const includes = new Map();
+function includesOf(file) {
+  if (!includes.has(file)) {
+    const found = [];
+    readFileSync(file, "utf8")
+      .split("\n")
+      .forEach((line, index) => {
+        const match = INCLUDE.exec(line);
+        if (match) found.push({ quoted: match[1] === '"', name: match[2], line: index + 1 });
+      });
+    includes.set(file, found);
+  }
+  return includes.get(file);
+}
+
+// The chain from `file` to a platform header, or null.
+const chains = new Map();
+function platformChain(file, visiting = new Set()) {
+  if (chains.has(file)) return chains.get(file);
+  if (visiting.has(file)) return null;
+  visiting.add(file);
+  let chain = null;
+  for (const include of includesOf(file)) {
+    const here = `${relative(root, file)}:${include.line}`;
+    if (PLATFORM_HEADER.test(include.name)) {
+      chain = [`${here} includes <${include.name}>`];
+      break;
+    }
+    if (!include.quoted) continue;
+    for (const header of resolve(file, include.name)) {
+      const rest = platformChain(header, visiting);
+      if (rest) {
+        chain = [`${here} includes "${include.name}"`, ...rest];
+        break;
+      }
+    }
+    if (chain) break;
+  }
+  visiting.delete(file);
+  chains.set(file, chain);
+  return chain;
+}
+
+const offenders = files
+  .filter((file) => !relative(root, file).startsWith(BACKEND))
+  .map((file) => platformChain(file))
+  .filter(Boolean);
+for (const chain of offenders) console.error(`outside host/gtk/: ${chain.join(" -> ")}`);
+console.log(`${files.length} files checked, ${offenders.length} outside host/gtk/ reach a GTK, GDK or WebKit header`);
+process.exit(offenders.length ? 1 : 0);
