@@ -140,15 +140,17 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     assert.ok(pid, "the program's process is found");
     const main = findWindowByName("Quillspan");
     assert.ok(windowText(main).includes(TYPED), "the typed text shows on the page");
+    // WebKit asks only on a page the user has handled with real input;
+    // the driver's own clicks may not count as such. The key travels
+    // through the X server and the UI process; the page has counted it as
+    // handled once its own listener has heard it.
+    await session.execute(
+      "window.__keyHeard = false; addEventListener('keydown', () => { window.__keyHeard = true; }, { once: true });",
+    );
+    pressKeys(main, "shift");
+    await session.waitFor("return window.__keyHeard === true;");
     await releaseFromDriver(driver);
     assert.ok(isAlive(pid), "the program runs on without the driver");
-    // WebKit asks only on a page the user has handled with real input;
-    // the driver's own clicks may not count as such.
-    pressKeys(main, "shift");
-    // The key reaches the web process through the X server and the UI
-    // process; on a busy machine a close request right behind it can be
-    // judged before the page counts the key as handled.
-    await sleep(scaled(1000));
 
     requestWindowClose(main);
     const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {

@@ -101,7 +101,7 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
       return {
         reads,
         text: document.querySelector("#pdf-container .textLayer").textContent,
-        shared: window.currentPdf.loadingTask._worker.port === window.pdfjsLib.GlobalWorkerOptions.workerPort,
+        shared: window.currentPdf._transport.messageHandler.comObj === window.pdfjsLib.GlobalWorkerOptions.workerPort,
         worker: window.pdfjsLib.GlobalWorkerOptions.workerPort instanceof Worker,
         state: document.querySelector("#pdf-container .page").dataset.canvasRenderState,
         preloaded: [...document.querySelectorAll("#font-preload span")].map((span) => span.style.fontFamily),

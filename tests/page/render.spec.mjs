@@ -164,7 +164,7 @@ test.describe("the shared rendering worker", () => {
     // every other worker must be the one rendering worker.
     const state = await page.evaluate(() => ({
       workers: window.__workersMade.filter((worker) => !worker.url.startsWith("/redaction-worker.js?")),
-      shared: window.currentPdf.loadingTask._worker.port === window.pdfjsLib.GlobalWorkerOptions.workerPort,
+      shared: window.currentPdf._transport.messageHandler.comObj === window.pdfjsLib.GlobalWorkerOptions.workerPort,
     }));
     expect(state).toEqual({ workers: [{ url: "/pdf.worker.mjs?v=2", type: "module" }], shared: true });
     // The Japanese font is not embedded on purpose; the library says it drew it with a substitute.
