@@ -101,14 +101,14 @@ test.describe("the native save", () => {
 
   test("base64 of every byte length is standard and canonical", async ({ page }) => {
     await page.goto("/index.html");
-    await page.waitForFunction(() => typeof window.bytesToBase64 === "function");
+    await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.bytesToBase64 === "function");
     const sizes = [0, 1, 2, 3, 4, 255, 65536 * 3 + 1];
     const answers = await page.evaluate(
       async (lengths) =>
         Promise.all(
           lengths.map((length) => {
             const bytes = new Uint8Array(length).map((_, index) => (index * 151 + 7) % 256);
-            return window.bytesToBase64(length % 2 ? bytes : bytes.buffer);
+            return window.__QUILLSPAN_TEST__.bytesToBase64(length % 2 ? bytes : bytes.buffer);
           }),
         ),
       sizes,
@@ -127,7 +127,7 @@ test.describe("exports that must not write a file", () => {
   }) => {
     const dialogs = recordDialogs(page);
     await page.goto("/index.html");
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+    await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
     await chooseFiles(page, [fixture("password.pdf")]);
     await page.fill("#pdf-open-password", OPEN_PASSWORD);
     await page.click("#password-unlock");
@@ -169,7 +169,7 @@ test.describe("flattening", () => {
     await openDocument(page, exportFixture("form-fields.pdf"), 1);
     await arrangePages(page, [1]);
     await page.evaluate(() => {
-      window.formFields.set("applicant.name", {
+      window.__QUILLSPAN_TEST__.formFields.set("applicant.name", {
         actualFieldName: "applicant.name",
         value: "Flat Value",
         type: "PDFTextField",
@@ -218,11 +218,14 @@ test("what the element model and the export publish on window", async ({ page })
   await page.goto("/index.html");
   await page.waitForFunction(() => typeof window.generatePDF === "function");
   const published = await page.evaluate(() => {
+    // What only the tests call is published under the test object.
+    const forTests = new Set(["formFields", "bytesToBase64", "applyPasswordProtectionToBytes"]);
     const kind = (name) => {
-      const descriptor = Object.getOwnPropertyDescriptor(window, name);
+      const home = forTests.has(name) ? window.__QUILLSPAN_TEST__ : window;
+      const descriptor = Object.getOwnPropertyDescriptor(home, name);
       if (!descriptor) return "missing";
       if (descriptor.get && descriptor.set) return "live";
-      const value = window[name];
+      const value = home[name];
       return value instanceof Map ? "map" : typeof value;
     };
     const names = [

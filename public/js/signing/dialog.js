@@ -6,6 +6,7 @@
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { getIsPasswordProtected } from "../export/password-dialog.js";
 import { signDocument } from "./sign.js";
+import { byId, element } from "../dom.js";
 
 const SIGNER_NAME_KEY = "quillspan_signer_name";
 const APPLY_TEXT = "Sign & Download";
@@ -13,15 +14,6 @@ const CLOSE_DELAY_MS = 2000;
 const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#166534"] };
 const INFO_COLOURS = ["#e0f2fe", "#0369a1"];
 const PASSWORD_NOTE = " The password was not applied: encrypting a signed file would break its signature.";
-
-const byId = (id) => document.getElementById(id);
-
-function element(tag, attributes = {}, text) {
-  const node = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 function field(id, label, placeholder, { required = false, hint } = {}) {
   const group = element("div", { class: "form-group" });

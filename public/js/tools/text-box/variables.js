@@ -6,11 +6,10 @@ import { markDocumentChanged } from "../../elements/editor-state.js";
 import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";
+import { byId } from "../../dom.js";
 
 const VISIBLE = "visible";
 let target = null;
-
-const byId = (id) => document.getElementById(id);
 
 function csvHeaders() {
   const headers = globalThis.automationCSVData?.headers;
