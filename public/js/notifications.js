@@ -15,6 +15,7 @@ const TOAST_DONT_SHOW_AGAIN = "Don't show again for this data";
 
 // The callback the footer's checkbox calls with its new state on every
 // change; whoever shows a notification with the footer sets it first.
+/** @type {((checked: boolean) => void) | null} */
 var onToastDontShowAgain = null;
 
 // The helpers below are constants, so they stay out of the window: only

@@ -7,6 +7,7 @@ import { nativeSaveOrDownload } from "../export/native-save.js";
 import { getIsPasswordProtected } from "../export/password-dialog.js";
 import { signDocument } from "./sign.js";
 import { byId, element } from "../dom.js";
+import { base64ToBytes, bytesToBase64 } from "../bytes.js";
 
 const SIGNER_NAME_KEY = "quillspan_signer_name";
 const APPLY_TEXT = "Sign & Download";
@@ -92,16 +93,6 @@ function hideDialog() {
 export function signedFileName(original) {
   const base = (typeof original === "string" && original !== "" ? original : "document").replace(/\.pdf$/i, "");
   return `${base}_signed.pdf`;
-}
-
-function base64ToBytes(base64) {
-  return Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
-}
-
-function bytesToBase64(bytes) {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
 }
 
 function earlierNote(earlierSignatures) {

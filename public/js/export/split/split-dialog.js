@@ -5,13 +5,13 @@
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getCurrentPdf } from "../document-access.js";
 import { buildSplits, describeSplitRangeProblem, parseSplitInterval, parseSplitRangeSpec } from "./split-ranges.js";
-import { byId } from "../../dom.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_LABEL = "Split PDF";
 const BUSY_LABEL = "Splitting...";
 
 function parts(document) {
+  const byId = (id) => document.getElementById(id);
   return {
     document,
     modal: byId("split-modal"),

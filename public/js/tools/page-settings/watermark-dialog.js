@@ -5,11 +5,11 @@ import { BASE_PX_PER_POINT } from "../../elements/kinds.js";
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getCurrentZoom } from "../../state/view-state.js";
 import { WATERMARK_OPACITY_PERCENT, WATERMARK_SIZE, watermarkSettings, wholeNumberInRange } from "./settings.js";
-import { byId } from "../../dom.js";
 
 const BUTTON_ID = "watermark-mode";
 
 function parts(document) {
+  const byId = (id) => document.getElementById(id);
   return {
     document,
     modal: byId("watermark-modal"),
