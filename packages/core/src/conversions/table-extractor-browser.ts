@@ -4,7 +4,7 @@
 
 import { extractTablesWith, type PdfFileLike, type PdfjsLike } from "./table-extract";
 import { defaultOptions, type TableExtractOptions, type TableExtractionResult } from "./table-options";
-import { PDFJS_WORKER_PATH as WORKER_URL } from "../zez-aduz/served-paths";
+import { PDFJS_WORKER_PATH as WORKER_URL } from "../zez-aduz/document/served-paths";
 
 export { defaultOptions };
 export type { TableExtractOptions, TableExtractionResult };

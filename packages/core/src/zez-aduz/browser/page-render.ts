@@ -11,7 +11,7 @@ import {
   type PdfJsModule,
 } from "../document/pdfjs-opener";
 // The library's worker module, loaded here as a plain module.
-import { PDFJS_WORKER_PATH as PDFJS_WORKER_MODULE_URL } from "../served-paths";
+import { PDFJS_WORKER_PATH as PDFJS_WORKER_MODULE_URL } from "../document/served-paths";
 
 export const CANVAS_UNAVAILABLE_MESSAGE =
   "Canvas-backed PDF.js rendering is unavailable for zez-aduz optimize in this browser.";

@@ -7,7 +7,7 @@ import type { DocumentInitParameters, PDFDocumentLoadingTask } from "pdfjs-dist/
 import {
   PDFJS_MODULE_PATH as BROWSER_PDFJS_MODULE_URL,
   PDFJS_WORKER_PATH as BROWSER_PDFJS_WORKER_URL,
-} from "../served-paths";
+} from "./served-paths";
 
 /** The part of the pdf.js module the engines use. */
 export interface PdfJsModule {
