@@ -98,7 +98,12 @@ export default [
   {
     // Functions the page tests run inside the page see its published names.
     files: ["tests/page/**/*.mjs", "bench/**/*.mjs", "tests/desktop/**/*.mjs"],
-    languageOptions: { globals: Object.fromEntries(PUBLISHED_NAMES.map((row) => [row.name, "readonly"])) },
+    // (those published for the tests alone are read through window.__QUILLSPAN_TEST__).
+    languageOptions: {
+      globals: Object.fromEntries(
+        PUBLISHED_NAMES.filter((row) => row.scope === "window").map((row) => [row.name, "readonly"]),
+      ),
+    },
   },
   {
     files: ["**/*.mjs", "scripts/**/*.js", "tests/**/*.js", "bench/**/*.js"],

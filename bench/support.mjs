@@ -88,7 +88,11 @@ export async function peakWhile(cdp, done, sampleMs) {
 export async function openInEditor(browser, origin, path, pages, { timeoutMs = 300_000 } = {}) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
+  await page.waitForFunction(
+    () =>
+      Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons) &&
+      typeof window.__QUILLSPAN_TEST__?.loadPdf === "function",
+  );
   await page.setInputFiles("#file-input", path);
   await page.waitForFunction(
     (count) =>

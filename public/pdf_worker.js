@@ -6,7 +6,9 @@
 // fixed path on first use; a failed load is kept, so every later request
 // fails with the same error.
 
-const BUNDLE_VERSION = "2026-10-16-qa1";
+// The engine bundles carry the version of this worker's own path ("?v=..."),
+// which the page writes in one place with the paths it starts workers from.
+const BUNDLE_VERSION = new URL(self.location.href).searchParams.get("v") ?? "";
 const WORKER_ENTRY_URL = `./lib/zez-aduz/worker-entry.js?v=${BUNDLE_VERSION}`;
 const TEXT_REWRITE_BUNDLE_URL = `./lib/zez-aduz/text-rewrite-browser.js?v=${BUNDLE_VERSION}`;
 const NO_TEXT_MESSAGE = "No valid text to redact provided.";

@@ -6,7 +6,9 @@
 // its fixed path on first use and kept; the answer helper comes from the
 // workers' small bundle, so a failed engine load is still answered.
 
-const BUNDLE_VERSION = "2026-10-16-qa1";
+// The engine bundles carry the version of this worker's own path ("?v=..."),
+// which the page writes in one place with the paths it starts workers from.
+const BUNDLE_VERSION = new URL(self.location.href).searchParams.get("v") ?? "";
 const WORKER_ENTRY_URL = `./lib/zez-aduz/worker-entry.js?v=${BUNDLE_VERSION}`;
 const PDF_NEXT_REDACTION_BUNDLE_URL = `./lib/zez-aduz/redaction-browser.js?v=${BUNDLE_VERSION}`;
 const FLATTEN_MESSAGE = "Flatten must complete in the editor's native flatten path.";

@@ -33,7 +33,10 @@ export function parseTscErrors(output) {
     .map(([, file, line, , code, message]) => ({ file, line: Number(line), code, message }));
 }
 
-const keyOf = (error) => `${error.file}|${error.code}|${error.message}`;
+// tsc's "... and 1152 more." counts the members a type lacks, which moves
+// with every published name; the count is not part of what an error is.
+const messageKey = (message) => message.replace(/\band \d+ more\b/g, "and N more");
+const keyOf = (error) => `${error.file}|${error.code}|${messageKey(error.message)}`;
 
 /**
  * Compares `errors` with the `known` list [{file, code, message, count}]:

@@ -35,7 +35,7 @@ async function openTemplate(browser, origin, path) {
   page.on("pageerror", (error) => console.error("Page error:", error.message));
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(
-    () => typeof window.generateBatchPDFs === "function" && Array.isArray(window.toolbarButtons),
+    () => typeof window.generateBatchPDFs === "function" && Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons),
   );
   await page.setInputFiles("#file-input", [path]);
   await page.waitForFunction(

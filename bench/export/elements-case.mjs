@@ -67,7 +67,9 @@ async function putCaseRecords([boxes, size]) {
 async function exportOnce(browser, origin, input) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => typeof window.generatePDF === "function" && Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(
+    () => typeof window.generatePDF === "function" && Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons),
+  );
   await page.setInputFiles("#file-input", [input]);
   await page.waitForFunction(
     () => document.querySelectorAll("#pdf-container .page").length === 1 && window.__marramPagesLoading === false,

@@ -36,7 +36,9 @@ async function exportRun(browser, origin, path, pageCount) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   const cdp = await page.context().newCDPSession(page);
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => typeof window.generatePDF === "function" && Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(
+    () => typeof window.generatePDF === "function" && Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons),
+  );
   await page.setInputFiles("#file-input", [path]);
   await page.waitForFunction(
     (count) =>

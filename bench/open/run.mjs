@@ -131,8 +131,12 @@ function installProbes() {
 async function editorRun(browser, origin, path, pageCount) {
   const page = await browser.newPage({ viewport: VIEWPORT });
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && typeof window.loadPdf === "function");
-  await page.evaluate(() => window.ensurePdfJsWorkerWarm());
+  await page.waitForFunction(
+    () =>
+      Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons) &&
+      typeof window.__QUILLSPAN_TEST__?.loadPdf === "function",
+  );
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.ensurePdfJsWorkerWarm());
   await page.waitForTimeout(WORKER_START_MS);
   await page.evaluate(installProbes);
   await page.setInputFiles("#file-input", path);

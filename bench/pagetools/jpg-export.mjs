@@ -88,7 +88,7 @@ function pdftoppmMs(input, prefix) {
 async function exportRun(browser, origin, input) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 }, acceptDownloads: true });
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await page.setInputFiles("#file-input", [input]);
   await page.waitForFunction(
     (count) =>

@@ -80,7 +80,7 @@ async function main() {
     const page = await browser.newPage({ viewport: VIEWPORT });
     await page.goto(`${server.origin}/index.html`);
     await page.waitForFunction(
-      () => Array.isArray(window.toolbarButtons) && typeof window.saveUndoState === "function",
+      () => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons) && typeof window.saveUndoState === "function",
     );
     await page.setInputFiles("#file-input", THREE_PAGES);
     await page.waitForFunction(
@@ -110,7 +110,7 @@ async function main() {
     const afterSnapshots = await heapUsed(cdp);
     const depth = await page.evaluate(async () => {
       let steps = 0;
-      while (await window.undo()) steps += 1;
+      while (await window.__QUILLSPAN_TEST__.undo()) steps += 1;
       return steps;
     });
     // One JSON deep copy of the pictures' map, measured for comparison.

@@ -63,7 +63,9 @@ runPageBench("word", async ({ browser, origin, scratch }) => {
   const mutool = median(Array.from({ length: runs }, (_, run) => mutoolMs(input, join(scratch, `m${run}.docx`))));
   const page = await browser.newPage();
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons) && Boolean(window.pdfjsLib));
+  await page.waitForFunction(
+    () => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons) && Boolean(window.pdfjsLib),
+  );
   await pageRun(page, bytes); // warm the module, the worker and the fonts
   const results = [];
   for (let run = 0; run < runs; run++) results.push(await pageRun(page, bytes));

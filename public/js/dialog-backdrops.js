@@ -1,7 +1,8 @@
 // Dialogs that close on a click on their backdrop from the start, and the
 // signature dialog's close button; both also drop what the dialog held.
 
-function clearSignatureCanvas() {
+// A constant, so it stays out of the window.
+const clearSignatureCanvas = () => {
   const canvas = document.getElementById("signature-canvas");
   const context = canvas?.getContext("2d");
   if (!context) return;
@@ -9,7 +10,7 @@ function clearSignatureCanvas() {
   context.setTransform(1, 0, 0, 1, 0, 0);
   context.clearRect(0, 0, canvas.width, canvas.height);
   context.restore();
-}
+};
 
 closeModal("password-modal", () => {
   document.getElementById("pdf-password").value = "";

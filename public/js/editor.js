@@ -70,6 +70,10 @@ import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
 
+// What the start screen hands the actions it kept to, once the editor is installed.
+export { createBlankPdf, processSelectedFiles } from "./document/open-files.js";
+export { ensurePdfJsWorkerWarm } from "./render/pdfjs-setup.js";
+
 /** The features in their order of installation. */
 export const START_UP_ORDER = Object.freeze([
   ["shell", installShell],

@@ -13,7 +13,14 @@ const TOAST_DISMISS_MS = 8000;
 const TOAST_SLIDE_MS = 300;
 const TOAST_DONT_SHOW_AGAIN = "Don't show again for this data";
 
-function toastContainer() {
+// The callback the footer's checkbox calls with its new state on every
+// change; whoever shows a notification with the footer sets it first.
+/** @type {((checked: boolean) => void) | null} */
+var onToastDontShowAgain = null;
+
+// The helpers below are constants, so they stay out of the window: only
+// what the other scripts call is a window property.
+const toastContainer = () => {
   let container = document.getElementById("toast-container");
   if (!container) {
     container = document.createElement("div");
@@ -22,9 +29,9 @@ function toastContainer() {
     document.body.appendChild(container);
   }
   return container;
-}
+};
 
-function buildToastHeader(toast, title, showDismiss) {
+const buildToastHeader = (toast, title, showDismiss) => {
   const header = document.createElement("div");
   header.className = "toast-header";
   const titleNode = document.createElement("span");
@@ -41,9 +48,9 @@ function buildToastHeader(toast, title, showDismiss) {
     header.appendChild(close);
   }
   return header;
-}
+};
 
-function buildToastFooter() {
+const buildToastFooter = () => {
   const footer = document.createElement("label");
   footer.className = "toast-footer";
   const box = document.createElement("input");
@@ -53,7 +60,7 @@ function buildToastFooter() {
   });
   footer.append(box, document.createTextNode(TOAST_DONT_SHOW_AGAIN));
   return footer;
-}
+};
 
 /**
  * Shows a notification in the bottom-right stack.

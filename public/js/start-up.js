@@ -48,17 +48,18 @@ function enableLateStyleSheets() {
 }
 
 async function loadEditor() {
+  let editor;
   try {
     // The sheets first: the editor may show a document as soon as it is installed.
     await enableLateStyleSheets();
-    await import(EDITOR_MODULE);
+    editor = await import(EDITOR_MODULE);
   } catch (error) {
     console.error(`The editor could not be loaded from ${EDITOR_MODULE}:`, error);
     return;
   }
   installed = true;
   performance.mark(EDITOR_INSTALLED_MARK);
-  await replay(window);
+  await replay(editor);
 }
 
 if (document.readyState === "complete") loadEditor();

@@ -118,7 +118,7 @@ describe("compression in the desktop program", { timeout: scaled(300000) }, () =
         for (let attempt = 0; attempt < ${COMPRESSIONS_PER_LEVEL}; attempt += 1) {
           try {
             const compressed = await compressPDF(pdfBlob, level);
-            outputs[level].push({ base64: await window.bytesToBase64(compressed) });
+            outputs[level].push({ base64: await window.__QUILLSPAN_TEST__.bytesToBase64(compressed) });
           } catch (error) {
             outputs[level].push({ error: String(error?.message ?? error) });
           }

@@ -90,7 +90,7 @@ describe("Edit Text in the desktop program", { timeout: scaled(180000) }, () => 
 
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF();
-      return window.bytesToBase64(pdfBlob);`);
+      return window.__QUILLSPAN_TEST__.bytesToBase64(pdfBlob);`);
     const target = join(folder, "edited.pdf");
     writeFileSync(target, Buffer.from(base64, "base64"));
     const text = execFileSync("pdftotext", [target, "-"], { encoding: "utf8" });

@@ -289,7 +289,7 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
     await openMenuOn(menuId);
     assert.equal((await nodePlace(session, menuId)).selected, true, "a right click selects the box");
     await chooseItem("context-copy");
-    await session.waitFor("return window.elementClipboard !== null");
+    await session.waitFor("return window.__QUILLSPAN_TEST__.elementClipboard !== null");
     await openMenuOn(menuId);
     await chooseItem("context-paste");
     await session.waitFor(`return [...window.annotations.values()].flat()
@@ -313,7 +313,7 @@ describe("editing elements in the desktop program", { timeout: scaled(300000) },
       return canvas.getBoundingClientRect().width / window.currentZoom;`);
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF();
-      return window.bytesToBase64(pdfBlob);`);
+      return window.__QUILLSPAN_TEST__.bytesToBase64(pdfBlob);`);
     const target = join(folder, "edited.pdf");
     writeFileSync(target, Buffer.from(base64, "base64"));
 

@@ -34,8 +34,8 @@ const ARRANGE_THROUGH_PAGE_OPERATIONS = `
   const pane = itemOf(1).parentNode;
   pane.insertBefore(itemOf(3), itemOf(1));
   window.previewItems = [...pane.querySelectorAll(".preview-item")];
-  window.reorderPages();
-  await window.setPageRotation(1, 90);
+  window.__QUILLSPAN_TEST__.reorderPages();
+  await window.__QUILLSPAN_TEST__.setPageRotation(1, 90);
   return window.previewItems.map((item) => Number(item.dataset.originalPage));`;
 
 // Clicks Download for real and answers the save panel's window.

@@ -10,7 +10,7 @@ let session;
 
 before(async () => {
   ({ driver, session } = await startProgram({
-    ready: "typeof window.loadFontFace === 'function' && !!window.FONT_MANIFEST",
+    ready: "typeof window.loadFontFace === 'function' && !!window.__QUILLSPAN_TEST__.FONT_MANIFEST",
   }));
 });
 
@@ -25,7 +25,7 @@ test("every manifest face loads in the desktop program", { timeout: scaled(90000
     };
     const failed = [];
     let count = 0;
-    for (const [family, styles] of Object.entries(window.FONT_MANIFEST)) {
+    for (const [family, styles] of Object.entries(window.__QUILLSPAN_TEST__.FONT_MANIFEST)) {
       for (const style of Object.keys(styles)) {
         if (!styles[style]) continue;
         count++;

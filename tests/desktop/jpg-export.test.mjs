@@ -67,7 +67,7 @@ describe("Export JPG in the desktop program", { timeout: scaled(240000) }, () =>
     const exported = join(folder, "exported.pdf");
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF({ skipPassword: true });
-      return window.bytesToBase64(pdfBlob);`);
+      return window.__QUILLSPAN_TEST__.bytesToBase64(pdfBlob);`);
     writeFileSync(exported, Buffer.from(base64, "base64"));
 
     const target = join(folder, "pages.zip");

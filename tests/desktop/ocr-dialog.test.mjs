@@ -131,7 +131,9 @@ async function recognise(session, { copy = false } = {}) {
 }
 
 async function exported(session, folder, name) {
-  const base64 = await session.executeAsync("return window.bytesToBase64((await window.generatePDF()).pdfBlob);");
+  const base64 = await session.executeAsync(
+    "return window.__QUILLSPAN_TEST__.bytesToBase64((await window.generatePDF()).pdfBlob);",
+  );
   const path = join(folder, name);
   writeFileSync(path, Buffer.from(base64, "base64"));
   return path;

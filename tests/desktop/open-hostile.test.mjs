@@ -60,7 +60,7 @@ describe("a decompression bomb in the desktop program", { timeout: scaled(240000
 
   before(async () => {
     scratch = mkdtempSync(join(tmpdir(), "quillspan-hostile-"));
-    ({ driver, session } = await startProgram({ ready: "typeof window.loadPdf === 'function'" }));
+    ({ driver, session } = await startProgram({ ready: "typeof window.__QUILLSPAN_TEST__?.loadPdf === 'function'" }));
   });
 
   after(async () => {

@@ -63,7 +63,10 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
 
   before(async () => {
     // Run a copy from an empty folder: everything must come from the executable.
-    ({ driver, session } = await startProgram({ copyBinary: true, ready: "typeof window.loadPdf === 'function'" }));
+    ({ driver, session } = await startProgram({
+      copyBinary: true,
+      ready: "typeof window.__QUILLSPAN_TEST__?.loadPdf === 'function'",
+    }));
   });
 
   after(async () => {
@@ -142,7 +145,7 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
     await chooseFiles(session, ["form-text-field.pdf"]);
     await waitForPages(session, 1);
     for (const theme of ["light", "dark"]) {
-      await session.execute("window.applyTheme(arguments[0])", [theme]);
+      await session.execute("window.__QUILLSPAN_TEST__.applyTheme(arguments[0])", [theme]);
       await new Promise((resolve) => setTimeout(resolve, 300));
       const layout = await session.execute(`
         const rect = (selector) => document.querySelector(selector).getBoundingClientRect();
@@ -173,7 +176,7 @@ describe("opening documents in the desktop program", { timeout: scaled(240000) }
       // software.
       execFileSync("import", ["-window", "root", join(screenshots, `editing-${theme}.png`)]);
     }
-    await session.execute("window.applyTheme('light')");
+    await session.execute("window.__QUILLSPAN_TEST__.applyTheme('light')");
   });
 
   test("the open logged no error to the console", () => {

@@ -160,7 +160,7 @@ describe("signing in the desktop program", { timeout: scaled(300000) }, () => {
     const first = readFileSync(join(folder, "first.txt"), "utf8");
     assert.equal(judge(join(folder, "jane-again.pdf"), folder).fingerprint, first);
     const exported = await session.executeAsync(`
-      const key = await window.loadSigningPrivateKey();
+      const key = await window.__QUILLSPAN_TEST__.loadSigningPrivateKey();
       try { await crypto.subtle.exportKey("pkcs8", key); return "exported"; }
       catch (error) { return key.extractable + " " + error.name; }`);
     assert.equal(exported, "false InvalidAccessError");

@@ -37,7 +37,7 @@ describe("page operations in the desktop program", { timeout: scaled(240000) }, 
     );
     ({ driver, session } = await startProgram({
       windowRect: WINDOW_RECT,
-      ready: "typeof window.createPreviewThumbnails === 'function'",
+      ready: "typeof window.__QUILLSPAN_TEST__?.createPreviewThumbnails === 'function'",
     }));
   });
 

@@ -81,7 +81,7 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
         width: box.width * k, height: box.height * k }]);`);
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF();
-      return window.bytesToBase64(pdfBlob);`);
+      return window.__QUILLSPAN_TEST__.bytesToBase64(pdfBlob);`);
     const target = join(folder, "redacted.pdf");
     writeFileSync(target, Buffer.from(base64, "base64"));
 
@@ -118,7 +118,7 @@ describe("a redaction box in the desktop program", { timeout: scaled(180000) }, 
       window.blackBoxes.set(1, [{ id: "element_902", x: 60 * k, y: (792 - 715) * k, width: 320 * k, height: 25 * k }]);`);
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF();
-      return window.bytesToBase64(pdfBlob);`);
+      return window.__QUILLSPAN_TEST__.bytesToBase64(pdfBlob);`);
     const target = join(folder, "recognised-redacted.pdf");
     writeFileSync(target, Buffer.from(base64, "base64"));
     const text = execFileSync("pdftotext", [target, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");

@@ -83,7 +83,7 @@ describe("text rewrite in the desktop program", { timeout: scaled(240000) }, () 
     await click(session, "#pii-redact-apply");
     const base64 = await session.executeAsync(`
       const { pdfBlob } = await window.generatePDF();
-      return window.bytesToBase64(new Uint8Array(await pdfBlob.arrayBuffer()));`);
+      return window.__QUILLSPAN_TEST__.bytesToBase64(new Uint8Array(await pdfBlob.arrayBuffer()));`);
     const path = writeScratch(Buffer.from(base64, "base64"), "desktop-text-rewrite.pdf");
     const texts = pageTexts(path, 3);
     assert.equal(texts[0], MARKERS[0]);

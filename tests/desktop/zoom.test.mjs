@@ -28,7 +28,9 @@ describe("zooming in the desktop program", { timeout: scaled(180000) }, () => {
   let session;
 
   before(async () => {
-    ({ driver, session } = await startProgram({ ready: "typeof window.updateZoom === 'function'" }));
+    ({ driver, session } = await startProgram({
+      ready: "typeof window.__QUILLSPAN_TEST__?.updateZoom === 'function'",
+    }));
   });
 
   after(async () => {

@@ -16,9 +16,11 @@ const PAGE_JS = resolve(dirname(fileURLToPath(import.meta.url)), "../../public/j
 
 // Lower ranks are imported by higher ones, never the other way round.
 const FOLDER_RANKS = Object.freeze({
+  // The wiring and the small helpers at the root import nothing, so every folder may import them.
+  wiring: -1,
+  leaves: -1,
   elements: 0,
   fonts: 0,
-  wiring: 0,
   state: 1,
   render: 2,
   view: 3,
@@ -61,9 +63,13 @@ function pageModules(folder = PAGE_JS) {
   });
 }
 
-/** The top folder of a module under public/js ("." for the files at its root). */
+// Helpers at the root of public/js that import nothing, ranked with the wiring.
+const ROOT_LEAVES = new Set(["dom.js", "bytes.js", "served-paths.js"]);
+
+/** The top folder of a module under public/js ("." for the files at its root, "leaves" for the helpers there). */
 function folderOf(path) {
   const parts = relative(PAGE_JS, path).split(sep);
+  if (parts.length === 1 && ROOT_LEAVES.has(parts[0])) return "leaves";
   return parts.length > 1 ? parts[0] : ".";
 }
 
@@ -134,6 +140,18 @@ test("the cycle finder reports a cycle of folders and passes a layered graph", (
     "view",
   ]);
   assert.equal(findFolderCycle([edge("view", "render"), edge("view", "state"), edge("render", "state")]), null);
+});
+
+test("the helpers at the root and the wiring import nothing", () => {
+  const importing = pageModules()
+    .filter((file) => ["leaves", "wiring"].includes(folderOf(file)))
+    .filter((file) => importedSpecifiers(readFileSync(file, "utf8")).length > 0)
+    .map((file) => relative(PAGE_JS, file));
+  assert.ok(
+    pageModules().some((file) => folderOf(file) === "leaves"),
+    "no helper at the root found",
+  );
+  assert.deepEqual(importing, []);
 });
 
 test("every folder of the page's modules has a rank", () => {

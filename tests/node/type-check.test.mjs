@@ -48,3 +48,16 @@ test("an error past the known count fails, a moved one does not, a fixed one is 
   const other = { ...errors[2], file: "public/js/c.js" };
   assert.deepEqual(compareWithKnown([errors[0], errors[1], other], known), { added: [other], gone: [known[1]] });
 });
+
+test("a known error whose count of missing members moved is still the known error; another message is not", () => {
+  const lacking = (count) => ({
+    file: "public/js/s.js",
+    line: 7,
+    code: "TS2740",
+    message: `Type '{ document: Document; }' is missing the following properties from type 'typeof globalThis': globalThis, eval, and ${count} more.`,
+  });
+  const known = knownListOf([lacking(1153)]);
+  assert.deepEqual(compareWithKnown([lacking(1152)], known), { added: [], gone: [] });
+  const other = { ...lacking(1152), message: "Type '{ window: Window; }' is missing the following properties." };
+  assert.deepEqual(compareWithKnown([other], known).added, [other]);
+});

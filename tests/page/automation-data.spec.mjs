@@ -340,7 +340,7 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   );
   await page.click("#preview-toggle");
   await page.evaluate(() => window.addStep("add-rectangle"));
-  await page.evaluate(() => window.undo());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.undo());
   const placeholder = page.locator(".annotation-text[data-automation-step-id]");
   await expect(placeholder).toHaveCount(1);
   await expect(placeholder).toHaveClass(/variable-placeholder/);
@@ -349,7 +349,7 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   expect(await placeholder.evaluate((node) => [node.readOnly, node.dataset.columnName, node.dataset.readonly])).toEqual(
     [true, "name", "true"],
   );
-  await page.evaluate(() => window.redo());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.redo());
   await expect(page.locator(".variable-placeholder")).toHaveCount(1);
   await expect(page.locator(".variable-placeholder")).toHaveValue("Ann");
   // A workflow import without readable CSV text drops the table: the preview goes, references return.

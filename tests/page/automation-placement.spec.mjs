@@ -187,12 +187,12 @@ test("undo right after a placement removes the element and the step keeps no id;
   expect(await recordsOfStep(page, id)).toHaveLength(1);
   await expect(page.locator(`.black-box[data-automation-step-id="${id}"]`)).toHaveCount(1);
 
-  await page.evaluate(() => window.undo());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.undo());
   expect(await recordsOfStep(page, id)).toEqual([]);
   expect((await stepOf(page, id)).elementIds).toEqual([]);
   await expect(page.locator(".black-box")).toHaveCount(0);
 
-  await page.evaluate(() => window.redo());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.redo());
   const [[map, , recordId]] = await recordsOfStep(page, id);
   expect(map).toBe("blackBoxes");
   expect((await stepOf(page, id)).elementIds).toEqual([String(recordId)]);
@@ -270,7 +270,7 @@ test("removing one placed element takes its record, node and id; the step's othe
   expect((await recordsOfStep(page, id)).map(([, , recordId]) => String(recordId))).toEqual([second]);
   await expect(page.locator(`[data-element-id="${first}"]`)).toHaveCount(0);
   // The removal is one undo step.
-  await page.evaluate(() => window.undo());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.undo());
   expect((await stepOf(page, id)).elementIds).toEqual([first, second]);
   expect(pageProblems).toEqual([]);
 });
@@ -296,7 +296,7 @@ test("a Comment step's comment is gone when its dialog is cancelled; applied, it
   expect(await recordsOfStep(page, id)).toEqual([]);
   expect(await page.evaluate(() => [...window.comments.values()].flat().length)).toBe(0);
   expect((await stepOf(page, id)).elementIds).toEqual([]);
-  expect(await page.evaluate(() => window.pendingAutomationComment)).toBeNull();
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.pendingAutomationComment)).toBeNull();
 
   await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
   origin = await pageOrigin(page, 1);

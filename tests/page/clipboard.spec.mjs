@@ -48,7 +48,9 @@ test("a box copied on page 1 keeps its place on page 3", async ({ page, pageProb
   await selectNode(page, source);
   await page.keyboard.press("Control+C");
   await page.evaluate(() => document.querySelector('.page[data-original-page="3"]').scrollIntoView());
-  await expect.poll(() => page.evaluate(() => window.getMostVisiblePage()?.dataset.originalPage)).toBe("3");
+  await expect
+    .poll(() => page.evaluate(() => window.__QUILLSPAN_TEST__.getMostVisiblePage()?.dataset.originalPage))
+    .toBe("3");
   await page.keyboard.press("Control+V");
   const pasted = await recordsOn(page, "blackBoxes", 3);
   expect(pasted.map((record) => [record.x, record.y])).toEqual([[40, 45]]);
@@ -133,7 +135,7 @@ test("Delete removes the selected element's record; Ctrl+C with page text select
     window.getSelection().selectAllChildren(span);
   });
   await page.keyboard.press("Control+C");
-  expect(await page.evaluate(() => window.elementClipboard)).toBeNull();
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.elementClipboard)).toBeNull();
   await page.keyboard.press("Delete");
   expect(await recordsOn(page, "blackBoxes", 2)).toEqual([]);
   await expect(page.locator(`[data-element-id="${source}"]`)).toHaveCount(0);
@@ -172,10 +174,10 @@ test("pasting a kind without a node builder throws and changes nothing; markup i
       }
     };
     window.selectElement(shape);
-    const copied = window.copySelectedElement();
-    const pasted = attempt(() => window.pasteElement({ targetPage: pageBox }));
+    const copied = window.__QUILLSPAN_TEST__.copySelectedElement();
+    const pasted = attempt(() => window.__QUILLSPAN_TEST__.pasteElement({ targetPage: pageBox }));
     window.selectElement(mark);
-    const deleted = attempt(() => window.deleteSelectedElement());
+    const deleted = attempt(() => window.__QUILLSPAN_TEST__.deleteSelectedElement());
     return {
       copied,
       pasted,

@@ -91,11 +91,11 @@ test("the banner's Cancel and Select leave comment mode without a comment", asyn
   await page.click("#comment-banner-cancel");
   await expect(page.locator("#comment-banner")).toBeHidden();
   await expect(page.locator("#comment-mode")).not.toHaveClass(/active/);
-  expect(await page.evaluate(() => window.isCommentMode)).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isCommentMode)).toBe(false);
   await pressComment(page);
-  expect(await page.evaluate(() => window.isCommentMode)).toBe(true);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isCommentMode)).toBe(true);
   await page.click("#default-mode");
-  expect(await page.evaluate(() => window.isCommentMode)).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isCommentMode)).toBe(false);
   await expect(page.locator("#comment-banner")).toBeHidden();
   const box = await page.locator("#pdf-container .page").first().boundingBox();
   await page.mouse.click(box.x + 100, box.y + 100);

@@ -295,7 +295,7 @@ test("imported form values in other scripts are shown in a face that has them, a
   await openDocument(page, exportFixture("form-fields.pdf"), 1);
   await arrangePages(page, [1]);
   await page.evaluate(() => {
-    window.formFields.set("applicant.name", {
+    window.__QUILLSPAN_TEST__.formFields.set("applicant.name", {
       actualFieldName: "applicant.name",
       value: "שלום עולם",
       type: "PDFTextField",
@@ -309,7 +309,7 @@ test("imported form values in other scripts are shown in a face that has them, a
   expect(run("mutool", ["draw", "-q", "-F", "txt", "-o", "-", path, "1"])).toMatch(/שלום|םולש/);
 
   await page.evaluate(() => {
-    window.formFields.set("applicant.name", {
+    window.__QUILLSPAN_TEST__.formFields.set("applicant.name", {
       actualFieldName: "applicant.name",
       value: "你好 世界",
       type: "PDFTextField",

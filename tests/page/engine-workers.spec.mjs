@@ -82,7 +82,7 @@ for (const { worker, script, failOnce, working, request, failure } of cases) {
       return fetches === 1 ? failOnce(route) : route.fulfill({ contentType: "text/javascript", body: working });
     });
     await page.goto("/index.html");
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+    await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
     const { first, second } = await page.evaluate(twoRequests, [request, INPUT, HUNG_AFTER_MS]);
     expect(first.error).toMatch(failure);
     expect(second).toEqual({ bytes: INPUT });

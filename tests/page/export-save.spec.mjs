@@ -103,7 +103,7 @@ test.describe("the native save", () => {
     page,
   }) => {
     await page.goto("/index.html");
-    await page.waitForFunction(() => typeof window.bytesToBase64 === "function");
+    await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.bytesToBase64 === "function");
     const sizes = [0, 1, 2, 3, 4, 255, 65536 * 3 + 1];
     const kinds = ["bytes", "buffer", "blob", "exported", "view", "array"];
     // The engine's own encoder where it has one, and the data-URL read of a Blob without it.
@@ -129,7 +129,7 @@ test.describe("the native save", () => {
                 view: padded.subarray(3, 3 + length),
                 array: Array.from(bytes),
               };
-              for (const kind of inputKinds) results.push(await window.bytesToBase64(inputs[kind]));
+              for (const kind of inputKinds) results.push(await window.__QUILLSPAN_TEST__.bytesToBase64(inputs[kind]));
             }
             return { results, hadNative: typeof native === "function" };
           } finally {
@@ -156,7 +156,7 @@ test.describe("exports that must not write a file", () => {
   }) => {
     const dialogs = recordDialogs(page);
     await page.goto("/index.html");
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+    await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
     await chooseFiles(page, [fixture("password.pdf")]);
     await page.fill("#pdf-open-password", OPEN_PASSWORD);
     await page.click("#password-unlock");
@@ -198,7 +198,7 @@ test.describe("flattening", () => {
     await openDocument(page, exportFixture("form-fields.pdf"), 1);
     await arrangePages(page, [1]);
     await page.evaluate(() => {
-      window.formFields.set("applicant.name", {
+      window.__QUILLSPAN_TEST__.formFields.set("applicant.name", {
         actualFieldName: "applicant.name",
         value: "Flat Value",
         type: "PDFTextField",
@@ -247,11 +247,14 @@ test("what the element model and the export publish on window", async ({ page })
   await page.goto("/index.html");
   await page.waitForFunction(() => typeof window.generatePDF === "function");
   const published = await page.evaluate(() => {
+    // What only the tests call is published under the test object.
+    const forTests = new Set(["formFields", "bytesToBase64", "applyPasswordProtectionToBytes"]);
     const kind = (name) => {
-      const descriptor = Object.getOwnPropertyDescriptor(window, name);
+      const home = forTests.has(name) ? window.__QUILLSPAN_TEST__ : window;
+      const descriptor = Object.getOwnPropertyDescriptor(home, name);
       if (!descriptor) return "missing";
       if (descriptor.get && descriptor.set) return "live";
-      const value = window[name];
+      const value = home[name];
       return value instanceof Map ? "map" : typeof value;
     };
     const names = [

@@ -89,7 +89,8 @@ test("imported form values are written into the document's own fields", async ({
   await openDocument(page, exportFixture("form-fields.pdf"), 1);
   await arrangePages(page, [1]);
   await page.evaluate((form) => {
-    const put = (name, value, type) => window.formFields.set(name, { actualFieldName: name, value, type });
+    const put = (name, value, type) =>
+      window.__QUILLSPAN_TEST__.formFields.set(name, { actualFieldName: name, value, type });
     put(form.text, "Grace Hopper", "PDFTextField");
     put(form.agree, "Off", "PDFCheckBox");
     put(form.accepted, "true", "PDFCheckBox");

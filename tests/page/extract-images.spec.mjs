@@ -240,7 +240,7 @@ test("the published functions: bytes to files, an encoder asked for JPEG that an
 
 test("with a redaction pending, a failed export stops the extraction and names its error", async ({ page }) => {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await chooseFiles(page, [fixture("password.pdf")]);
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");

@@ -70,7 +70,7 @@ for (const zoom of [1, 2]) {
     await openDocument(page, await longDocument(), PAGES);
     await page.evaluate((value) => {
       window.currentZoom = value;
-      window.updateZoom(false);
+      window.__QUILLSPAN_TEST__.updateZoom(false);
     }, zoom);
     await page.keyboard.press("Control+f");
     await page.keyboard.type("sieve");

@@ -68,7 +68,7 @@ test("a radio field with two options added by + is one group of three widgets 24
   const zoomTo = (zoom) =>
     page.evaluate((value) => {
       window.currentZoom = value;
-      window.updateZoom(false);
+      window.__QUILLSPAN_TEST__.updateZoom(false);
     }, zoom);
   const startZoom = await page.evaluate(() => window.currentZoom);
   await zoomTo(startZoom * 1.5);
@@ -343,8 +343,8 @@ test("undo removes an inserted field, redo and paste rebuild it with its label a
   // A pasted copy is built by the same builder and stays in the group.
   await page.evaluate((id) => {
     window.selectElement(document.querySelector(`.box-preview[data-element-id="${id}"]`));
-    window.copySelectedElement();
-    window.pasteElement();
+    window.__QUILLSPAN_TEST__.copySelectedElement();
+    window.__QUILLSPAN_TEST__.pasteElement();
   }, record.id);
   const [original, copy] = await records(page);
   expect([copy.type, copy.group, copy.label]).toEqual(["radio", original.group, "Option"]);

@@ -45,7 +45,12 @@ test("imported values reach the saved file; an unknown name is skipped with its 
     } catch (error) {
       refusal = error.message;
     }
-    return { result, refusal, changed: window.hasUnsavedChanges, kept: Object.fromEntries(window.formFields) };
+    return {
+      result,
+      refusal,
+      changed: window.hasUnsavedChanges,
+      kept: Object.fromEntries(window.__QUILLSPAN_TEST__.formFields),
+    };
   }, FORM);
   expect(answer.result).toEqual({
     updated: [FORM.text, FORM.agree, FORM.accepted],

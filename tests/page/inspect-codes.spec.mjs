@@ -181,7 +181,7 @@ test("form answers, an imported file shown as text, and the recognised blocks", 
 
 test("without a document the code actions say what is missing", async ({ page }) => {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await page.evaluate(() => (document.getElementById("document-tools-modal").style.display = "flex"));
   await tool(page, "scan-codes").click();
   await expect(status(page)).toHaveText("Load a PDF before scanning codes.");

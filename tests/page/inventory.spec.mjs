@@ -140,7 +140,7 @@ test("dividers sit where the menus group their items", async ({ page }) => {
 });
 
 test("registry holds the document tools in order, all disabled at start", async ({ page }) => {
-  const registry = await page.evaluate(() => window.toolbarButtons.map((b) => [b.id, b.disabled]));
+  const registry = await page.evaluate(() => window.__QUILLSPAN_TEST__.toolbarButtons.map((b) => [b.id, b.disabled]));
   expect(registry).toEqual(REGISTRY.map((id) => [id, true]));
   // Undo and Redo stay disabled while their stacks are empty.
   const HISTORY_BUTTONS = ["undo-btn", "redo-btn"];
@@ -183,7 +183,7 @@ test("class-shown controls stay hidden until their class is set", async ({ page 
     ["#element-context-menu", "visible"],
     ["#insert-dropdown-content", "visible"],
   ];
-  await page.evaluate(() => window.showEditorControls());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.showEditorControls());
   for (const [selector, name] of cases) {
     const node = page.locator(selector);
     await expect(node, selector).toBeHidden();
@@ -254,7 +254,7 @@ test("start screen shows the drop zone and its two buttons, chrome hidden", asyn
 });
 
 test("stacking order of the chrome", async ({ page }) => {
-  await page.evaluate(() => window.showEditorControls());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.showEditorControls());
   const z = await page.evaluate(() =>
     Object.fromEntries(
       [

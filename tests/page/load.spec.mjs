@@ -114,16 +114,15 @@ test("the classic scripts declare the page-wide state before any module runs", a
       "DesktopAPI",
       "isDesktopApp",
       "closeModal",
-      "applyTheme",
-      "toggleToolbar",
-      "resetEditor",
     ].filter((name) => !(name in window)),
+    forTests: ["applyTheme", "toggleToolbar", "resetEditor"].filter((name) => !(name in window.__QUILLSPAN_TEST__)),
     shorthands: [typeof window.querySelector, window.querySelectorAll(".toolbar").length],
   }));
   expect(state).toEqual({
     seen: "function object boolean",
     values: [null, [], false, null, null, null, null, false, false],
     onWindow: [],
+    forTests: [],
     shorthands: ["function", 1],
   });
 });

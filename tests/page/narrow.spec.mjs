@@ -7,7 +7,7 @@ async function openEditing(page, width) {
   await openEditor(page);
   await page.evaluate(() => {
     document.querySelector(".container").classList.add("with-pdf");
-    window.showEditorControls();
+    window.__QUILLSPAN_TEST__.showEditorControls();
   });
 }
 

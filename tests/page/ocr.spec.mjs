@@ -124,7 +124,9 @@ test("the current page is the active thumbnail's; its line is stored, laid over 
   await expect(page.locator("#ocr-modal")).toBeHidden({ timeout: 10_000 });
 
   // Under the host the Download button saves through its panel; the export itself is read here.
-  const base64 = await page.evaluate(async () => window.bytesToBase64((await window.generatePDF()).pdfBlob));
+  const base64 = await page.evaluate(async () =>
+    window.__QUILLSPAN_TEST__.bytesToBase64((await window.generatePDF()).pdfBlob),
+  );
   const path = writeScratch(Buffer.from(base64, "base64"), "recognised.pdf");
   const texts = pageTexts(path, 7);
   expect(texts[4]).toContain("Recognised line 1");
@@ -183,7 +185,7 @@ test("applyOcrToPdfDoc places lines through each page's crop box and turn, from 
     if (same !== doc || saves !== 0 || window.__ocrCalls !== 2)
       throw new Error(`saves ${saves}, calls ${window.__ocrCalls}`);
     doc.save = save;
-    return window.bytesToBase64(new Blob([await doc.save()]));
+    return window.__QUILLSPAN_TEST__.bytesToBase64(new Blob([await doc.save()]));
   });
   expect(pageProblems).toEqual([]);
   const path = writeScratch(Buffer.from(base64, "base64"), "applied.pdf");
@@ -239,7 +241,9 @@ test("a two-column scan: the exported lines lie over their printed lines and rea
   await openDocument(page, scanPath, 1);
   await startOcr(page);
   await expect(page.locator("#ocr-status")).toHaveText("Searchable text layer added to pages!");
-  const base64 = await page.evaluate(async () => window.bytesToBase64((await window.generatePDF()).pdfBlob));
+  const base64 = await page.evaluate(async () =>
+    window.__QUILLSPAN_TEST__.bytesToBase64((await window.generatePDF()).pdfBlob),
+  );
   const path = writeScratch(Buffer.from(base64, "base64"), "recognised-scan.pdf");
   expect(recognisedLayerProblems(path, blocks)).toEqual([]);
 });

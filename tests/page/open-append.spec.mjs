@@ -24,7 +24,7 @@ function append(page, files) {
     const files = specs.map(
       ({ name, type, data }) => new File([Uint8Array.from(atob(data), (char) => char.charCodeAt(0))], name, { type }),
     );
-    await window.appendMultiplePdfs(files);
+    await window.__QUILLSPAN_TEST__.appendMultiplePdfs(files);
   }, files);
 }
 

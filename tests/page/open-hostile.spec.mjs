@@ -69,7 +69,7 @@ test.describe("a decompression bomb on page 2", () => {
     expect(bomb.length).toBeLessThan(20_000);
     const path = writeFixture(testInfo, "bomb.pdf", bomb);
     await openEditor(page);
-    await page.waitForFunction(() => typeof window.loadPdf === "function");
+    await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.loadPdf === "function");
     const browserSession = await browser.newBrowserCDPSession();
     let peak = 0;
     let sampling = true;
@@ -310,7 +310,7 @@ test.describe("undo with a failed page", () => {
     await expect(page.locator("#preview-pane .preview-item")).toHaveCount(3);
     await deleteWithButton(page, 2);
     await expect(page.locator("#pdf-container .page")).toHaveCount(2);
-    expect(await page.evaluate(() => window.undo())).toBe(true);
+    expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.undo())).toBe(true);
     expect(await boxStates(page).then((boxes) => boxes.map(({ num, state, ready }) => [num, state, ready]))).toEqual([
       [1, "rendered", "true"],
       [2, "error", null],

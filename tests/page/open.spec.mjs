@@ -165,7 +165,7 @@ test.describe("opening files", () => {
       await page.evaluate(() => ({
         pages: document.querySelectorAll("#pdf-container .page").length,
         editing: document.querySelector(".container").classList.contains("with-pdf"),
-        toolsDisabled: window.toolbarButtons.every((button) => button.disabled),
+        toolsDisabled: window.__QUILLSPAN_TEST__.toolbarButtons.every((button) => button.disabled),
       })),
     ).toEqual({ pages: 0, editing: true, toolsDisabled: true });
   });
@@ -202,7 +202,7 @@ test.describe("opening files", () => {
     expect(
       await page.evaluate(() => ({
         select: document.getElementById("default-mode").classList.contains("active"),
-        enabled: window.toolbarButtons.every((button) => !button.disabled),
+        enabled: window.__QUILLSPAN_TEST__.toolbarButtons.every((button) => !button.disabled),
         pageMode: document.querySelector("#pdf-container .page").classList.contains("default-mode"),
         editing: document.querySelector(".container").classList.contains("with-pdf"),
         name: window.originalPDFFilename,
@@ -220,7 +220,8 @@ test.describe("opening files", () => {
       pages: document.querySelectorAll("#pdf-container .page").length,
       withPdf: document.querySelector(".container").classList.contains("with-pdf"),
       disabled:
-        window.toolbarButtons.every((button) => button.disabled) && document.getElementById("save-btn").disabled,
+        window.__QUILLSPAN_TEST__.toolbarButtons.every((button) => button.disabled) &&
+        document.getElementById("save-btn").disabled,
       currentPdf: window.currentPdf,
       bytes: window.decryptedPdfData,
       snapshots: [window.docxExportSourcePdfData, window.originalDocxExportSourcePdfData],

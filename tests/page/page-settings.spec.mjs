@@ -108,7 +108,7 @@ test("the watermark preview follows the zoom, and Remove takes it away", async (
   const zoom = await page.evaluate(() => window.currentZoom);
   await page.evaluate((target) => {
     window.currentZoom = target;
-    window.updateZoom(false);
+    window.__QUILLSPAN_TEST__.updateZoom(false);
   }, zoom * 2);
   await expect.poll(sizeAt).toBeCloseTo(before * 2, 3);
   await page.click(".watermark-text");
@@ -151,7 +151,7 @@ test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's rese
   const objects = await page.evaluate(() => [window.pageNumberSettings, window.watermarkSettings]);
   await page.evaluate(() => {
     window.__settings = [window.pageNumberSettings, window.watermarkSettings];
-    window.resetEditor();
+    window.__QUILLSPAN_TEST__.resetEditor();
   });
   expect(
     await page.evaluate(() => ({
@@ -181,7 +181,7 @@ test("metadata on a document opened with its password is written into its decryp
 
 async function openEditorWithPassword(page) {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await chooseFiles(page, [fixture("password.pdf")]);
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");

@@ -17,7 +17,7 @@ async function pageMenu(page, id) {
 async function setZoom(page, zoom) {
   await page.evaluate((target) => {
     window.currentZoom = target;
-    window.updateZoom(false);
+    window.__QUILLSPAN_TEST__.updateZoom(false);
   }, zoom);
 }
 

@@ -151,7 +151,7 @@ export async function rotateWithMenu(page, num, quarters = 1) {
   await thumbnail(page, num).click();
   for (let turn = 0; turn < quarters; turn++) {
     await pageMenu(page, "rotate-mode");
-    await page.evaluate(() => window.whenPageRotationsIdle());
+    await page.evaluate(() => window.__QUILLSPAN_TEST__.whenPageRotationsIdle());
   }
 }
 

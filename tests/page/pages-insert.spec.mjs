@@ -37,7 +37,7 @@ async function addBlankPageWithDialog(page) {
   await expect(page.locator("#add-page-modal")).toBeHidden();
   await expect(page.locator("#loading-overlay")).toBeHidden();
   // The inserted page becomes part of the loaded bytes in the background.
-  await page.evaluate(() => window.waitForPendingPageSave());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.waitForPendingPageSave());
 }
 
 test("a blank page added after deleting page 2 of 5 is original 6, shown as page 5, and exported fifth", async ({
@@ -86,10 +86,10 @@ test("after deleting the highest page and exporting, a new page never reuses its
   const { path } = await downloadExport(page);
   expect(pdfinfoPages(path)).toHaveLength(2);
   expect(await page.evaluate(() => window.addBlankPage())).toBe(4);
-  await page.evaluate(() => window.waitForPendingPageSave());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.waitForPendingPageSave());
   await deleteWithButton(page, 3);
   expect(await page.evaluate(() => window.addBlankPage())).toBe(5);
-  await page.evaluate(() => window.waitForPendingPageSave());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.waitForPendingPageSave());
   expect((await thumbnails(page)).map((item) => item.original)).toEqual([1, 2, 5]);
   // The loaded bytes keep original page i as their page i: the source pages, then the two inserted ones.
   expect(
@@ -116,10 +116,10 @@ test("a blank page turns landscape and back to portrait", async ({ page, pagePro
     });
   expect(await shape()).toEqual([794, 1123, false]);
   await pageMenu(page, "rotate-mode");
-  await page.evaluate(() => window.whenPageRotationsIdle());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.whenPageRotationsIdle());
   expect(await shape()).toEqual([1123, 794, true]);
   await pageMenu(page, "rotate-mode");
-  await page.evaluate(() => window.whenPageRotationsIdle());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.whenPageRotationsIdle());
   expect(await shape()).toEqual([794, 1123, false]);
   expect(await page.evaluate(() => [...window.pageRotations])).toEqual([[2, 180]]);
   const { path } = await downloadExport(page);

@@ -48,9 +48,9 @@ test("selecting pages 2 and 4 of 5 and deleting them leaves 1, 3, 5 numbered 1 t
   await thumbnail(page, 2).click();
   await thumbnail(page, 4).click({ modifiers: ["Control"] });
   expect((await thumbnails(page)).map((item) => item.selected)).toEqual([false, true, false, true, false]);
-  expect(await page.evaluate(() => window.lastFocusArea)).toBe("preview");
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.lastFocusArea)).toBe("preview");
 
-  expect(await page.evaluate(() => window.deleteSelectedPreviewPages())).toBe(2);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.deleteSelectedPreviewPages())).toBe(2);
   const items = await thumbnails(page);
   expect(items.map((item) => [item.num, item.label, item.original])).toEqual([
     [1, "1", 1],
@@ -88,7 +88,7 @@ test("Shift selects a range, Ctrl toggles, and a press in the page area clears t
   await page.mouse.down();
   await page.mouse.up();
   expect(await selected()).toEqual([]);
-  expect(await page.evaluate(() => window.lastFocusArea)).toBe("canvas");
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.lastFocusArea)).toBe("canvas");
   await expect(page.locator("#preview-pane")).not.toHaveClass(/hover-open/);
   expect(pageProblems).toEqual([]);
 });
@@ -186,7 +186,7 @@ test("Rotate turns the current page's box and its thumbnail; Rotate All turns ev
   await hoverPane(page);
   await thumbnail(page, 2).click();
   await pageMenu(page, "rotate-mode");
-  await page.evaluate(() => window.whenPageRotationsIdle());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.whenPageRotationsIdle());
   expect(await shape()).toEqual([
     [816, 1056, false, "0"],
     [1056, 816, true, "90"],
@@ -195,7 +195,7 @@ test("Rotate turns the current page's box and its thumbnail; Rotate All turns ev
   expect(await page.evaluate(() => [...window.pageRotations])).toEqual([[2, 90]]);
 
   await pageMenu(page, "rotate-all-mode");
-  await page.evaluate(() => window.whenPageRotationsIdle());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.whenPageRotationsIdle());
   expect(await shape()).toEqual([
     [1056, 816, true, "90"],
     [816, 1056, false, "180"],

@@ -111,7 +111,7 @@ test("a term on page 2 is removed after page 1 with the same term was deleted", 
 
 test("without categories or terms the scan asks for one; without a document it asks for one", async ({ page }) => {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await page.evaluate(() => document.getElementById("pii-redact-mode").click());
   await page.click("#pii-redact-scan");
   await expect(page.locator("#pii-redact-status")).toHaveText("Load a PDF before running a PII scan.");

@@ -6,7 +6,7 @@ import { expect } from "./support/fixtures.mjs";
 export async function setZoom(page, zoom) {
   await page.evaluate((value) => {
     window.currentZoom = value;
-    window.updateZoom(false);
+    window.__QUILLSPAN_TEST__.updateZoom(false);
   }, zoom);
   await expect.poll(() => page.evaluate(() => window.currentZoom)).toBe(zoom);
 }

@@ -43,7 +43,7 @@ async function exportJpg(page) {
 async function exportedPdf(page, name) {
   const base64 = await page.evaluate(async () => {
     const { pdfBlob } = await window.generatePDF({ skipPassword: true });
-    return window.bytesToBase64(pdfBlob);
+    return window.__QUILLSPAN_TEST__.bytesToBase64(pdfBlob);
   });
   const path = join(scratch, name);
   writeFileSync(path, Buffer.from(base64, "base64"));
@@ -231,7 +231,7 @@ test("an export right after a load draws no thumbnail until its images are made"
 
 async function openProtected(page) {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await chooseFiles(page, [fixture("password.pdf")]);
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");
@@ -297,7 +297,7 @@ test("Print opens the exported PDF in a new window and calls its print dialog af
   await expect.poll(() => page.evaluate(() => window.__printed.printedAt), { timeout: 20_000 }).toBeGreaterThan(0);
   const printed = await page.evaluate(async () => {
     const bytes = new Uint8Array(await (await fetch(window.__printed.url)).arrayBuffer());
-    return { ...window.__printed, base64: await window.bytesToBase64(bytes) };
+    return { ...window.__printed, base64: await window.__QUILLSPAN_TEST__.bytesToBase64(bytes) };
   });
   expect(printed.url).toMatch(/^blob:/);
   expect(printed.target).toBe("_blank");
@@ -324,7 +324,7 @@ test("Print of a protected document hands the window the protected bytes", async
   await page.click("#print-mode");
   await page.waitForFunction(() => typeof window.__printedUrl === "string", null, { timeout: 20_000 });
   const base64 = await page.evaluate(async () =>
-    window.bytesToBase64(await (await fetch(window.__printedUrl)).arrayBuffer()),
+    window.__QUILLSPAN_TEST__.bytesToBase64(await (await fetch(window.__printedUrl)).arrayBuffer()),
   );
   const path = join(scratch, "printed-locked.pdf");
   writeFileSync(path, Buffer.from(base64, "base64"));

@@ -1,7 +1,9 @@
 // The names the page publishes on window, checked against the contract
-// table after load: each is there with its kind, live properties show the
+// table after load: each is there with its kind (on the window, or under the
+// test object for what only the tests read), live properties show the
 // owner's own variable in both directions, features not built yet are
-// absent, nothing unlisted is published and every hook has its provider.
+// absent, nothing unlisted is published on either and every hook has its
+// provider.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, waitForPages } from "./open-helpers.mjs";
 import { sheetsPath } from "./pages-helpers.mjs";
@@ -23,10 +25,10 @@ const LIBRARY_GLOBALS = [
   "__cspViolations",
 ];
 
-// Written through the window, read through the owner module, and back.
+// Written through the window (or the test object), read through the owner module, and back.
 const LIVE_PROBES = [
   ["currentZoom", "/js/state/view-state.js", "getCurrentZoom", "setCurrentZoom", 2.5],
-  ["currentPageNum", "/js/state/view-state.js", "getCurrentPageNum", "setCurrentPageNum", 3],
+  ["__QUILLSPAN_TEST__.currentPageNum", "/js/state/view-state.js", "getCurrentPageNum", "setCurrentPageNum", 3],
   ["hasUnsavedChanges", "/js/elements/editor-state.js", "getHasUnsavedChanges", "setHasUnsavedChanges", true],
   ["isPasswordProtected", "/js/export/password-dialog.js", "getIsPasswordProtected", "setIsPasswordProtected", true],
 ];
@@ -42,8 +44,13 @@ async function checkContract(page) {
       for (const step of chain.split(".")) value = step.endsWith("()") ? value[step.slice(0, -2)]() : value[step];
       return { value };
     };
+    const tests = window.__QUILLSPAN_TEST__;
+    if (!tests || typeof tests !== "object") return ["__QUILLSPAN_TEST__: missing"];
     for (const row of PUBLISHED_NAMES) {
-      const descriptor = Object.getOwnPropertyDescriptor(window, row.name);
+      const home = row.scope === "test" ? tests : window;
+      const descriptor = Object.getOwnPropertyDescriptor(home, row.name);
+      if (row.scope === "test" && Object.hasOwn(window, row.name))
+        problems.push(`${row.name}: on the window, listed for the tests`);
       if (isLater(row)) {
         if (descriptor) problems.push(`${row.name}: published, but listed as ${row.owner}`);
         continue;
@@ -53,13 +60,17 @@ async function checkContract(page) {
         continue;
       }
       const live = typeof descriptor.get === "function";
-      const kind = live ? "live" : typeof window[row.name] === "function" ? "function" : "value";
+      const kind = live ? "live" : typeof home[row.name] === "function" ? "function" : "value";
       if (kind !== row.kind) problems.push(`${row.name}: a ${kind}, listed as a ${row.kind}`);
-      if (row.source && !Object.is((await resolveSource(row.source)).value, window[row.name])) {
+      if (row.source && !Object.is((await resolveSource(row.source)).value, home[row.name])) {
         problems.push(`${row.name}: not the value of ${row.source}`);
       }
     }
-    const listed = new Set(PUBLISHED_NAMES.map((row) => row.name));
+    const listed = new Set(PUBLISHED_NAMES.filter((row) => row.scope === "window").map((row) => row.name));
+    const forTests = new Set(PUBLISHED_NAMES.filter((row) => row.scope === "test").map((row) => row.name));
+    for (const name of Object.getOwnPropertyNames(tests)) {
+      if (!forTests.has(name)) problems.push(`${name}: under the test object, not listed for the tests`);
+    }
     const frame = document.createElement("iframe");
     document.body.appendChild(frame);
     const blank = new Set(Object.getOwnPropertyNames(frame.contentWindow));
@@ -90,13 +101,16 @@ test("live properties read and write the owner's variable", async ({ page }) => 
   await openEditor(page);
   const seen = await page.evaluate(async (probes) => {
     const results = [];
-    for (const [name, path, getter, setter, probe] of probes) {
+    for (const [where, path, getter, setter, probe] of probes) {
+      const steps = where.split(".");
+      const name = steps.pop();
+      const home = steps.reduce((object, step) => object[step], window);
       const owner = await import(path);
       const before = owner[getter]();
-      window[name] = probe;
+      home[name] = probe;
       const ownerSaw = owner[getter]();
       owner[setter](before);
-      results.push([name, ownerSaw, window[name] === before]);
+      results.push([where, ownerSaw, home[name] === before]);
     }
     return results;
   }, LIVE_PROBES);

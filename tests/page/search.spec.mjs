@@ -181,7 +181,7 @@ test("at zoom 2 the masks are the edited spans' rectangles times 2", async ({ pa
   const [record] = (await whitedOut(page))[1];
   await page.evaluate(() => {
     window.currentZoom = 2;
-    window.updateZoom(false);
+    window.__QUILLSPAN_TEST__.updateZoom(false);
   });
   await expect
     .poll(() =>

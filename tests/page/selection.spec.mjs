@@ -193,7 +193,9 @@ test("select all then drag moves every element by the same amount", async ({ pag
   await addShape(page, { id: "s1", x: 50, y: 50 });
   await addShape(page, { id: "s2", x: 200, y: 80 });
   await addShape(page, { id: "s3", x: 120, y: 300 });
-  const selected = await page.evaluate(() => window.selectAllElementsOnPage().map((node) => node.dataset.elementId));
+  const selected = await page.evaluate(() =>
+    window.__QUILLSPAN_TEST__.selectAllElementsOnPage().map((node) => node.dataset.elementId),
+  );
   expect(selected).toEqual(["s1", "s2", "s3"]);
   const start = await centreOf(page, '[data-element-id="s2"]');
   await drag(page, start, { x: start.x + 40, y: start.y + 70 });
@@ -242,7 +244,7 @@ test("at zoom 0.3 a drag and a resize write back positions with their fractions"
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await page.evaluate(() => {
     window.currentZoom = 0.3;
-    window.updateZoom(false);
+    window.__QUILLSPAN_TEST__.updateZoom(false);
   });
   await addTextbox(page, { x: 100, y: 100, id: "element_z" });
   const start = await centreOf(page, '[data-element-id="element_z"]');

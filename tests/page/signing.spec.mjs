@@ -130,7 +130,7 @@ test("the credentials stay per name in the profile, the key cannot be exported, 
   expect(await page.evaluate(() => localStorage.getItem("quillspan_signing_key"))).toBeNull();
   const first = certificateOf((await signInDialog(page, "Jane Doe")).path).fingerprint;
   await page.reload();
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await openDocument(page, fixture(SOURCE), 2);
   await expect(page.locator("#signer-name")).toHaveValue("Jane Doe");
   const again = certificateOf((await signInDialog(page, "Jane Doe")).path).fingerprint;
@@ -140,7 +140,7 @@ test("the credentials stay per name in the profile, the key cannot be exported, 
   const otherAgain = certificateOf((await signInDialog(page, "John Roe")).path).fingerprint;
   expect(otherAgain).toBe(other);
   const exported = await page.evaluate(async () => {
-    const key = await window.loadSigningPrivateKey();
+    const key = await window.__QUILLSPAN_TEST__.loadSigningPrivateKey();
     try {
       await crypto.subtle.exportKey("pkcs8", key);
       return "exported";
@@ -263,7 +263,7 @@ test("credentials are stored key first: a failing certificate write removes the 
   await openDocument(page, fixture(SOURCE), 2);
   const outcome = await page.evaluate(async () => {
     const before = await window.generateSigningKeyPair();
-    await window.storeSigningCredentials(
+    await window.__QUILLSPAN_TEST__.storeSigningCredentials(
       "Jane Doe",
       before,
       await window.generateSelfSignedCertificate("Jane Doe", before),
@@ -276,7 +276,7 @@ test("credentials are stored key first: a failing certificate write removes the 
       return setItem.call(this, key, value);
     };
     const pair = await window.generateSigningKeyPair();
-    const failed = await window.storeSigningCredentials(
+    const failed = await window.__QUILLSPAN_TEST__.storeSigningCredentials(
       "John Roe",
       pair,
       await window.generateSelfSignedCertificate("John Roe", pair),
@@ -284,7 +284,7 @@ test("credentials are stored key first: a failing certificate write removes the 
     Storage.prototype.setItem = setItem;
     const afterFailure = {
       stored: failed.stored,
-      key: await window.loadSigningPrivateKey(),
+      key: await window.__QUILLSPAN_TEST__.loadSigningPrivateKey(),
       name: localStorage.getItem("quillspan_signing_name"),
       cert: localStorage.getItem("quillspan_signing_cert"),
       credentials: await window.loadSigningCredentials(),

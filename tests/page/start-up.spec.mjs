@@ -26,7 +26,7 @@ async function openWithEditorHeld(page) {
   await requested;
   return async () => {
     letThrough();
-    await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+    await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   };
 }
 
@@ -55,7 +55,7 @@ test.describe("the start screen before the editor is installed", () => {
     const release = await openWithEditorHeld(page);
     expect(
       await page.evaluate(() => ({
-        installed: typeof window.processSelectedFiles,
+        installed: typeof window.__QUILLSPAN_TEST__?.processSelectedFiles,
         icons: ["#upload-button", "#blank-button", ".dropzone-icon"].map(
           (selector) => document.querySelectorAll(`${selector} > svg.icon`).length,
         ),
@@ -151,9 +151,10 @@ test.describe("the start screen before the editor is installed", () => {
     await release();
     await page.evaluate(() => {
       window.__replayed = 0;
+      const tests = window.__QUILLSPAN_TEST__;
       for (const name of ["processSelectedFiles", "createBlankPdf"]) {
-        const own = window[name];
-        window[name] = (...args) => {
+        const own = tests[name];
+        tests[name] = (...args) => {
           window.__replayed += 1;
           return own(...args);
         };

@@ -149,7 +149,7 @@ test("with a redaction pending, a failed export shows the redaction message with
   page,
 }) => {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
   await chooseFiles(page, [fixture("password.pdf")]);
   await page.fill("#pdf-open-password", OPEN_PASSWORD);
   await page.click("#password-unlock");

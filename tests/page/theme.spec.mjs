@@ -42,7 +42,7 @@ for (const [stored, history, theme, storedAfter, label, title, background] of CA
 test("the theme button switches and stores the other theme, with its icon", async ({ page }) => {
   await page.addInitScript(watchTheme, null);
   await openEditor(page);
-  await page.evaluate(() => window.showEditorControls());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.showEditorControls());
   const toggle = page.locator("#theme-toggle");
   await expect(toggle.locator(".icon-sun")).toBeVisible();
   await expect(toggle.locator(".icon-moon")).toBeHidden();
@@ -72,6 +72,6 @@ test("palette values of both themes", async ({ page }) => {
       );
     });
   expect(await read()).toEqual(["#ffffff", "#111827", "#ffffff", "#f1f5f9", "#3498db"]);
-  await page.evaluate(() => window.applyTheme("dark"));
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.applyTheme("dark"));
   expect(await read()).toEqual(["#2b2d31", "#ececef", "#313338", "#2b2d31", "#3498db"]);
 });

@@ -19,6 +19,8 @@ const FLAGS = [
   "isCommentMode",
   "isCropMode",
 ];
+// The flags only the tests read live under the test object, the others on the window.
+const TEST_FLAGS = ["isEditTextMode", "isCommentMode", "isCropMode"];
 
 function pageClasses(page) {
   return page.evaluate(() =>
@@ -30,23 +32,27 @@ function pageClasses(page) {
 
 test("each mode flag is a live property: written on window, read by the module, and back", async ({ page }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  const seen = await page.evaluate(async (flags) => {
-    const modes = await import("/js/tools/modes/flags.js");
-    return flags.map((name) => {
-      const start = window[name];
-      window[name] = 1;
-      const throughWindow = modes.isModeOn(name);
-      modes.setMode(name, false);
-      const backOnWindow = window[name];
-      return {
-        name,
-        start,
-        throughWindow,
-        backOnWindow,
-        live: typeof Object.getOwnPropertyDescriptor(window, name).get,
-      };
-    });
-  }, FLAGS);
+  const seen = await page.evaluate(
+    async ([flags, forTests]) => {
+      const modes = await import("/js/tools/modes/flags.js");
+      return flags.map((name) => {
+        const home = forTests.includes(name) ? window.__QUILLSPAN_TEST__ : window;
+        const start = home[name];
+        home[name] = 1;
+        const throughWindow = modes.isModeOn(name);
+        modes.setMode(name, false);
+        const backOnWindow = home[name];
+        return {
+          name,
+          start,
+          throughWindow,
+          backOnWindow,
+          live: typeof Object.getOwnPropertyDescriptor(home, name).get,
+        };
+      });
+    },
+    [FLAGS, TEST_FLAGS],
+  );
   for (const row of seen) {
     expect(row).toEqual({ name: row.name, start: false, throughWindow: true, backOnWindow: false, live: "function" });
   }
@@ -56,33 +62,37 @@ test("resetModes turns every flag off, hides the pickers, runs the tools' exits 
   page,
 }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
-  const state = await page.evaluate(async (flags) => {
-    const { registerLaterPart } = await import("/js/wiring/later-parts.js");
-    const password = await import("/js/export/password-dialog.js");
-    let exits = 0;
-    registerLaterPart("resetModes", () => {
-      exits += 1;
-    });
-    for (const name of flags) window[name] = true;
-    const pickers = ["table-size-picker", "draw-picker", "highlight-color-picker", "line-color-picker"].map((id) =>
-      document.getElementById(id),
-    );
-    for (const picker of pickers) picker.classList.add("visible");
-    password.setIsPasswordProtected(true);
-    for (const id of ["lock-mode", "draw-mode", "search-mode"]) document.getElementById(id).classList.add("active");
-    window.resetModes();
-    const result = {
-      exits,
-      flags: flags.filter((name) => window[name]),
-      pickersShown: pickers.filter((picker) => picker.classList.contains("visible")).length,
-      lit: [...document.querySelectorAll(".toolbar .active")].map((node) => node.id),
-    };
-    password.setIsPasswordProtected(false);
-    document.getElementById("lock-mode").classList.add("active");
-    window.resetModes();
-    result.litWithoutPassword = [...document.querySelectorAll(".toolbar .active")].map((node) => node.id);
-    return result;
-  }, FLAGS);
+  const state = await page.evaluate(
+    async ([flags, forTests]) => {
+      const home = (name) => (forTests.includes(name) ? window.__QUILLSPAN_TEST__ : window);
+      const { registerLaterPart } = await import("/js/wiring/later-parts.js");
+      const password = await import("/js/export/password-dialog.js");
+      let exits = 0;
+      registerLaterPart("resetModes", () => {
+        exits += 1;
+      });
+      for (const name of flags) home(name)[name] = true;
+      const pickers = ["table-size-picker", "draw-picker", "highlight-color-picker", "line-color-picker"].map((id) =>
+        document.getElementById(id),
+      );
+      for (const picker of pickers) picker.classList.add("visible");
+      password.setIsPasswordProtected(true);
+      for (const id of ["lock-mode", "draw-mode", "search-mode"]) document.getElementById(id).classList.add("active");
+      window.resetModes();
+      const result = {
+        exits,
+        flags: flags.filter((name) => home(name)[name]),
+        pickersShown: pickers.filter((picker) => picker.classList.contains("visible")).length,
+        lit: [...document.querySelectorAll(".toolbar .active")].map((node) => node.id),
+      };
+      password.setIsPasswordProtected(false);
+      document.getElementById("lock-mode").classList.add("active");
+      window.resetModes();
+      result.litWithoutPassword = [...document.querySelectorAll(".toolbar .active")].map((node) => node.id);
+      return result;
+    },
+    [FLAGS, TEST_FLAGS],
+  );
   expect(state).toEqual({ exits: 1, flags: [], pickersShown: 0, lit: ["lock-mode"], litWithoutPassword: [] });
   expect(await pageClasses(page)).toEqual([["no-select"], ["no-select"]]);
 });
@@ -97,7 +107,7 @@ test("toggleTextSelection sets one mode class per page and re-marks the spans re
     ["default", "default-mode"],
     ["crop", "no-select"],
   ]) {
-    await page.evaluate((name) => window.toggleTextSelection(name), mode);
+    await page.evaluate((name) => window.__QUILLSPAN_TEST__.toggleTextSelection(name), mode);
     expect(await pageClasses(page)).toEqual([[expected], [expected]]);
   }
   const spans = await page.evaluate(() => {
@@ -106,7 +116,7 @@ test("toggleTextSelection sets one mode class per page and re-marks the spans re
     first.dataset.spanId = "kept-span";
     second.style.opacity = "0.7";
     window.whitedOutSpans.set(2, [{ id: "kept-span", text: first.textContent, rect: [0, 0, 10, 10] }]);
-    window.toggleTextSelection("default");
+    window.__QUILLSPAN_TEST__.toggleTextSelection("default");
     const ids = [...document.querySelectorAll("#pdf-container .textLayer span")].map((span) => span.dataset.spanId);
     return {
       everySpanHasId: ids.length > 0 && ids.every(Boolean),
@@ -137,7 +147,7 @@ test("on a page without edited spans, toggleTextSelection gives missing ids and 
       const [first, second] = layer.querySelectorAll("span");
       delete first.dataset.spanId;
       second.style.opacity = "0.4";
-      window.toggleTextSelection(name);
+      window.__QUILLSPAN_TEST__.toggleTextSelection(name);
       return {
         id: Boolean(first.dataset.spanId),
         opacity: second.style.opacity,
@@ -214,14 +224,17 @@ test("Select, Edit Text and Search each leave the other modes and light themselv
   await page.click("#insert-dropdown-btn");
   await page.click("#edit-text-mode");
   await expect(page.locator("#edit-text-mode")).toHaveClass(/active/);
-  expect(await page.evaluate(() => [window.isEditTextMode, window.isDrawMode])).toEqual([true, false]);
+  expect(await page.evaluate(() => [window.__QUILLSPAN_TEST__.isEditTextMode, window.isDrawMode])).toEqual([
+    true,
+    false,
+  ]);
   expect(await pageClasses(page)).toEqual([["edit-text-mode"], ["edit-text-mode"]]);
 
   await page.click("#search-mode");
   await expect(page.locator("#search-modal")).toBeVisible();
   await expect(page.locator("#search-mode")).toHaveClass(/active/);
   await expect(page.locator("#edit-text-mode")).not.toHaveClass(/active/);
-  expect(await page.evaluate(() => window.isEditTextMode)).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isEditTextMode)).toBe(false);
   await page.click("#search-mode");
   await expect(page.locator("#search-modal")).toBeHidden();
 

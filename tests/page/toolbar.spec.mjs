@@ -9,8 +9,8 @@ test.beforeEach(async ({ page }) => {
   await page.evaluate(() => {
     document.querySelector(".container").classList.add("with-pdf");
     document.getElementById("dropzone").style.display = "none";
-    window.showEditorControls();
-    window.toolbarButtons.forEach((button) => (button.disabled = false));
+    window.__QUILLSPAN_TEST__.showEditorControls();
+    window.__QUILLSPAN_TEST__.toolbarButtons.forEach((button) => (button.disabled = false));
   });
 });
 

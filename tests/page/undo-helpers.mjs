@@ -75,7 +75,7 @@ export function addBlackBox(page, pageNum, { x = 50, y = 60, width = 80, height 
       const list = window.blackBoxes.get(key) ?? [];
       list.push({ id, ...box });
       window.blackBoxes.set(key, list);
-      window.rerenderAnnotations();
+      window.__QUILLSPAN_TEST__.rerenderAnnotations();
       return id;
     },
     [pageNum, { x, y, width, height }],
@@ -125,7 +125,7 @@ export function addImage(page, pageNum, dataUrl, { x = 30, y = 40 } = {}) {
       const list = window.images.get(key) ?? [];
       list.push({ id, ...at, data, format: "png", width: 200, height: 100, rotation: 0 });
       window.images.set(key, list);
-      window.rerenderAnnotations();
+      window.__QUILLSPAN_TEST__.rerenderAnnotations();
       return id;
     },
     [pageNum, dataUrl, { x, y }],
@@ -134,7 +134,7 @@ export function addImage(page, pageNum, dataUrl, { x = 30, y = 40 } = {}) {
 
 /** Runs undo (or redo) once in the page and answers whether it did a step. */
 export function step(page, name = "undo") {
-  return page.evaluate((action) => window[action](), name);
+  return page.evaluate((action) => window.__QUILLSPAN_TEST__[action](), name);
 }
 
 /** The original page numbers of the page boxes, in on-screen order. */

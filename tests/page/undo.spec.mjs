@@ -117,8 +117,8 @@ test("a second undo pressed while the first runs is ignored", async ({ page, pag
   const kept = await addBlackBox(page, 1);
   await deletePage(page, 2);
   const answers = await page.evaluate(() => {
-    const first = window.undo();
-    const second = window.undo();
+    const first = window.__QUILLSPAN_TEST__.undo();
+    const second = window.__QUILLSPAN_TEST__.undo();
     return Promise.all([first, second]);
   });
   expect(answers).toEqual([true, false]);
@@ -134,7 +134,7 @@ test("a second undo pressed while the first runs is ignored", async ({ page, pag
     }
   });
   await expect.poll(() => shownPages(page)).toEqual([1, 2, 3]);
-  await expect.poll(() => page.evaluate(() => window.isUndoRedoInProgress)).toBe(false);
+  await expect.poll(() => page.evaluate(() => window.__QUILLSPAN_TEST__.isUndoRedoInProgress)).toBe(false);
   expect((await recordsOn(page, "blackBoxes", 1)).map((record) => record.id)).toEqual([kept]);
   expect(pageProblems).toEqual([]);
 });
@@ -181,7 +181,7 @@ test("records of a kind without a node builder fail the undo loudly, once every 
     for (const pageBox of document.querySelectorAll("#pdf-container .page")) pageBox.dataset.pageNum = "9";
   });
   const outcome = await page.evaluate(() =>
-    window.undo().then(
+    window.__QUILLSPAN_TEST__.undo().then(
       () => "restored",
       (error) => error.message,
     ),

@@ -35,7 +35,7 @@ async function largePageDocument() {
 function setZoom(page, zoom) {
   return page.evaluate((value) => {
     window.currentZoom = value;
-    window.updateZoom(false);
+    window.__QUILLSPAN_TEST__.updateZoom(false);
   }, zoom);
 }
 
@@ -264,7 +264,7 @@ test.describe("zoom", () => {
     expect(last.cssWidth).toBeCloseTo(LETTER_CSS[0] * 2, 1);
 
     // Recomputing the layers' scale factor (as after a reorder) keeps the single scale.
-    await page.evaluate(() => window.updateScaleFactors());
+    await page.evaluate(() => window.__QUILLSPAN_TEST__.updateScaleFactors());
     expect((await pageBoxInfo(page, 1)).textLayerWidth).toBeCloseTo(first.width, 0);
     expect(pageProblems).toEqual([]);
   });
@@ -309,21 +309,21 @@ test.describe("zoom", () => {
 
   test("the current page follows scrolling and a jump does not flicker back", async ({ page, pageProblems }) => {
     await openDocument(page, "zoom-current.pdf", await textDocument("Current", Array(8).fill(LETTER)), 8);
-    expect(await page.evaluate(() => window.currentPageNum)).toBe(1);
+    expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.currentPageNum)).toBe(1);
     await page.evaluate(() => {
       const box = document.querySelector('#pdf-container .page[data-page-num="3"]');
       document.getElementById("pdf-container").scrollTop = box.offsetTop - 10;
     });
-    await page.waitForFunction(() => window.currentPageNum === 3);
+    await page.waitForFunction(() => window.__QUILLSPAN_TEST__.currentPageNum === 3);
     await expect(page.locator('#preview-pane .preview-item[data-page-num="3"]')).toHaveClass(/active/);
     const most = await page.evaluate(() => window.getMostVisibleEditorPage()?.page.dataset.pageNum);
     expect(most).toBe("3");
 
     const seen = await page.evaluate(async () => {
       const values = [];
-      window.scrollToPage(7);
+      window.__QUILLSPAN_TEST__.scrollToPage(7);
       for (let i = 0; i < 20; i++) {
-        values.push(window.currentPageNum);
+        values.push(window.__QUILLSPAN_TEST__.currentPageNum);
         await new Promise((resolve) => setTimeout(resolve, 20));
       }
       return values;
@@ -393,7 +393,7 @@ test.describe("zoom by touch and in the narrow layout", () => {
 
     await page.evaluate((startZoom) => {
       window.currentZoom = startZoom;
-      window.updateZoom(false);
+      window.__QUILLSPAN_TEST__.updateZoom(false);
     }, 1);
     await expect(page.locator("#zoom-indicator")).not.toHaveClass(/visible/, { timeout: 3000 });
     const pinchAt = (distance, type, count = 2) =>
@@ -433,12 +433,12 @@ test.describe("zoom by touch and in the narrow layout", () => {
     expect(await page.evaluate(() => window.currentZoom)).toBe(1.1);
 
     // In the narrow layout the window scrolls: a jump brings the page box to its top.
-    await page.evaluate(() => window.scrollToPage(2));
+    await page.evaluate(() => window.__QUILLSPAN_TEST__.scrollToPage(2));
     const top = await page.evaluate(
       () => document.querySelector('#pdf-container .page[data-page-num="2"]').getBoundingClientRect().top,
     );
     expect(Math.abs(top)).toBeLessThan(2);
-    expect(await page.evaluate(() => window.currentPageNum)).toBe(2);
+    expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.currentPageNum)).toBe(2);
     expect(pageProblems).toEqual([]);
   });
 });

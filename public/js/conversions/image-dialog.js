@@ -1,11 +1,7 @@
 // The options dialog of Extract Images: which pages and which format.
 // Built when asked for and removed from the page when it closes.
 
-function element(document, tag, properties = {}, children = []) {
-  const node = Object.assign(document.createElement(tag), properties);
-  for (const child of children) node.append(child);
-  return node;
-}
+import { make } from "../dom.js";
 
 /** "This document has <n> pages." ("page" for one). */
 export function pageCountLine(count) {
@@ -19,43 +15,83 @@ export function pageCountLine(count) {
  */
 export function askImageExtractionOptions(pageCount, { document = globalThis.document } = {}) {
   return new Promise((resolve) => {
-    const pages = element(document, "input", {
-      type: "text",
-      id: "extract-images-pages",
-      value: "all",
-      placeholder: "all or 1-3, 5",
-    });
-    const format = element(document, "select", { id: "extract-images-format" }, [
-      element(document, "option", { value: "png", textContent: "PNG" }),
-      element(document, "option", { value: "jpg", textContent: "JPEG" }),
-    ]);
-    const cancel = element(document, "button", {
-      type: "button",
-      className: "btn btn-secondary",
-      textContent: "Cancel",
-    });
-    const extract = element(document, "button", {
-      type: "button",
-      className: "btn btn-primary",
-      textContent: "Extract",
-    });
-    const title = element(document, "h3", { id: "extract-images-title", textContent: "Extract images" });
-    const modal = element(document, "div", { id: "extract-images-modal", className: "signature-modal" }, [
-      element(document, "div", { className: "modal-content" }, [
-        element(document, "div", { className: "modal-header" }, [title]),
-        element(document, "div", { className: "modal-body" }, [
-          element(document, "p", {
-            textContent: "Normal and inline images are included; reused images are exported once.",
-          }),
-          element(document, "label", { htmlFor: pages.id, textContent: "Pages" }),
-          pages,
-          element(document, "p", { className: "extract-images-count", textContent: pageCountLine(pageCount) }),
-          element(document, "label", { htmlFor: format.id, textContent: "Format" }),
-          format,
-        ]),
-        element(document, "div", { className: "modal-footer" }, [cancel, extract]),
-      ]),
-    ]);
+    const pages = make(
+      "input",
+      {
+        type: "text",
+        id: "extract-images-pages",
+        value: "all",
+        placeholder: "all or 1-3, 5",
+      },
+      [],
+      document,
+    );
+    const format = make(
+      "select",
+      { id: "extract-images-format" },
+      [
+        make("option", { value: "png", textContent: "PNG" }, [], document),
+        make("option", { value: "jpg", textContent: "JPEG" }, [], document),
+      ],
+      document,
+    );
+    const cancel = make(
+      "button",
+      {
+        type: "button",
+        className: "btn btn-secondary",
+        textContent: "Cancel",
+      },
+      [],
+      document,
+    );
+    const extract = make(
+      "button",
+      {
+        type: "button",
+        className: "btn btn-primary",
+        textContent: "Extract",
+      },
+      [],
+      document,
+    );
+    const title = make("h3", { id: "extract-images-title", textContent: "Extract images" }, [], document);
+    const modal = make(
+      "div",
+      { id: "extract-images-modal", className: "signature-modal" },
+      [
+        make(
+          "div",
+          { className: "modal-content" },
+          [
+            make("div", { className: "modal-header" }, [title], document),
+            make(
+              "div",
+              { className: "modal-body" },
+              [
+                make(
+                  "p",
+                  {
+                    textContent: "Normal and inline images are included; reused images are exported once.",
+                  },
+                  [],
+                  document,
+                ),
+                make("label", { htmlFor: pages.id, textContent: "Pages" }, [], document),
+                pages,
+                make("p", { className: "extract-images-count", textContent: pageCountLine(pageCount) }, [], document),
+                make("label", { htmlFor: format.id, textContent: "Format" }, [], document),
+                format,
+              ],
+              document,
+            ),
+            make("div", { className: "modal-footer" }, [cancel, extract], document),
+          ],
+          document,
+        ),
+      ],
+      document,
+    );
     modal.setAttribute("role", "dialog");
     modal.setAttribute("aria-modal", "true");
     modal.setAttribute("aria-labelledby", title.id);

@@ -4,7 +4,7 @@
 
 import { extractDecodedImages } from "/js/image-extraction-core.js";
 import { extractImagesCommand } from "./extract-images.js";
-import { createImageBlobFromRef, extractImagesFromPdfBytes, extractImagesFromPdfDocument } from "./image-files.js";
+import { createImageBlobFromRef, extractImagesFromPdfBytes } from "./image-files.js";
 import { exportToWord } from "./word-export.js";
 
 /** The conversions' functions on window. */
@@ -12,7 +12,6 @@ export const PUBLISHED_CONVERSION_FUNCTIONS = Object.freeze({
   extractDecodedPdfImages: extractDecodedImages,
   createImageBlobFromRef: (image, format) => createImageBlobFromRef(image, format),
   extractImagesFromPdfBytes: (bytes, pagesSpec, format) => extractImagesFromPdfBytes(bytes, pagesSpec, format),
-  extractImagesFromPdfDocument: (pdf, pagesSpec, format) => extractImagesFromPdfDocument(pdf, pagesSpec, format),
 });
 
 /** Publishes the functions and binds the toolbar item. */

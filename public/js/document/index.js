@@ -4,39 +4,28 @@
 // rendering library and its worker and binds the start screen.
 
 import { appendMultiplePdfs } from "./append.js";
-import { PdfPasswordCancelledError, readPdfFileBytesForEditing, loadPdfDecryptEngine } from "./decryption.js";
+
 import { publishElementModel } from "../elements/publish.js";
-import { normalizeMergeFileType } from "./file-types.js";
-import { decodeImageForPdfImport, IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS } from "./image-import.js";
-import { restorePageLayoutAfterReload } from "./layout-restore.js";
+
+import { decodeImageForPdfImport } from "./image-import.js";
+
 import { installLateRenderHandling } from "./late-renders.js";
 import { limitPdfLibWhenLoaded } from "./pdf-lib-limits.js";
 import { pageTreeLibraryOf, repairLoadedDocument } from "/core/index.js";
-import {
-  getCurrentPdf,
-  setDecryptedPdfDataValue,
-  setOriginalDocxExportSourcePdfData,
-  updateDocxExportSourcePdfData,
-} from "../state/loaded-state.js";
-import { mergePdfs } from "./merge.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
+
 import { createBlankPdf, processSelectedFiles } from "./open-files.js";
-import { promptForPdfOpenPassword } from "./password-prompt.js";
+
 import { bindStartScreen } from "./start-screen.js";
-import { renderPdfPageOnCanvas } from "../render/canvas-render.js";
+
 import {
   docxDebugLog,
   emitEditorEngineReport,
   getRequestedEngineMode,
   installEngineModeDefaults,
-  storeEngineReport,
 } from "../render/engine-reports.js";
-import { getPdfWorker, getRedactionWorker, scheduleRedactionWorkerWarmup } from "../render/engine-workers.js";
-import {
-  enqueueLazyPdfCanvasRender,
-  observeLazyPdfCanvasPage,
-  resetLazyPdfCanvasRendering,
-} from "../render/lazy-canvas.js";
-import { SimpleLinkService } from "../render/link-service.js";
+import { getPdfWorker, getRedactionWorker } from "../render/engine-workers.js";
+
 import { loadPdf } from "./load-pdf.js";
 import {
   createPdfJsDocumentOptions,
@@ -47,6 +36,7 @@ import {
 } from "../render/pdfjs-setup.js";
 import { updateScaleFactors } from "../render/scale-factors.js";
 import { provideHooks } from "../wiring/hooks.js";
+import { publishForTests } from "../wiring/test-object.js";
 
 const LIBRARY_MISSING_LOG = "PDF.js library failed to load. Please refresh the page or check your network connection.";
 const LIBRARY_MISSING_ALERT = "PDF.js library failed to load. Please refresh the page.";
@@ -54,38 +44,20 @@ const LIBRARY_MISSING_ALERT = "PDF.js library failed to load. Please refresh the
 function publish() {
   publishElementModel(window);
   Object.assign(window, {
-    processSelectedFiles,
-    mergePdfs,
-    createBlankPdf,
-    appendMultiplePdfs,
-    restorePageLayoutAfterReload,
-    readPdfFileBytesForEditing,
-    decodeImageForPdfImport,
-    promptForPdfOpenPassword,
-    loadPdfDecryptEngine,
-    normalizeMergeFileType,
-    PdfPasswordCancelledError,
-    IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS,
-    setDecryptedPdfDataValue,
-    updateDocxExportSourcePdfData,
-    setOriginalDocxExportSourcePdfData,
-    loadPdf,
-    renderPdfPageOnCanvas,
     createPdfJsDocumentOptions,
-    ensurePdfJsWorkerWarm,
-    schedulePdfJsWorkerWarmup,
-    resetLazyPdfCanvasRendering,
-    observeLazyPdfCanvasPage,
-    enqueueLazyPdfCanvasRender,
-    getRedactionWorker,
-    scheduleRedactionWorkerWarmup,
+    docxDebugLog,
     getPdfWorker,
-    storeEngineReport,
+    getRedactionWorker,
     emitEditorEngineReport,
     getRequestedEngineMode,
-    docxDebugLog,
+  });
+  publishForTests({
+    processSelectedFiles,
+    createBlankPdf,
+    appendMultiplePdfs,
+    loadPdf,
+    ensurePdfJsWorkerWarm,
     updateScaleFactors,
-    SimpleLinkService,
   });
 }
 

@@ -3,6 +3,7 @@
 // Word export). Maps are published as values and published again whenever
 // undo or redo replaces them; re-bound variables are live properties.
 
+import { publishForTests } from "../wiring/test-object.js";
 import { deepCloneMap, elementMaps, formFields } from "./element-maps.js";
 import { findAutomationStepIdForElement } from "./element-kind.js";
 import { getHasUnsavedChanges, getSelectedElement, setHasUnsavedChanges, setSelectedElement } from "./editor-state.js";
@@ -47,13 +48,13 @@ export function publishEditedSpanMap(target = globalThis) {
   target.whiteOutSpans = elementMaps.whitedOutSpans;
 }
 
-/** Publishes the maps, `formFields`, the model's functions and its live properties on `target`. */
+/** Publishes the maps, the model's functions and its live properties on `target`, and `formFields` for the tests. */
 export function publishElementModel(target = globalThis) {
   for (const name of PUBLISHED_MAP_NAMES) {
     if (Object.hasOwn(elementMaps, name)) target[name] = elementMaps[name];
   }
   publishEditedSpanMap(target);
-  target.formFields = formFields;
+  publishForTests({ formFields }, target);
   Object.assign(target, PUBLISHED_MODEL_FUNCTIONS);
   for (const [name, [get, set]] of Object.entries(PUBLISHED_LIVE_PROPERTIES))
     defineLiveProperty(target, name, get, set);

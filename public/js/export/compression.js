@@ -6,7 +6,9 @@ import { getRequestedEngineMode, storeEngineReport } from "../render/engine-repo
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { blobOfBytes } from "./native-save.js";
 
-export const COMPRESSION_WORKER_PATH = "/lib/background-worker.js?v=2026-10-06-1";
+import { COMPRESSION_WORKER_PATH } from "../served-paths.js";
+
+export { COMPRESSION_WORKER_PATH };
 const PDF_TYPE = "application/pdf";
 const MEBIBYTE = 1048576;
 const KIBIBYTE = 1024;

@@ -13,6 +13,8 @@ import { bindPasswordDialog, getIsPasswordProtected, setIsPasswordProtected } fr
 import { processEditedSpans } from "./edited-spans.js";
 import { buildPendingPiiAnnotationTextOverrides, hasPendingRedactions } from "./text-removals.js";
 import { provideHooks } from "../wiring/hooks.js";
+import { publishForTests } from "../wiring/test-object.js";
+import { cropBoxForVisualMargins } from "./compose/placement.js";
 import { installSplit } from "./split/index.js";
 import { exportPagesAsJpg } from "./jpg-export.js";
 import { printDocument } from "./print.js";
@@ -38,15 +40,18 @@ export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
   hasPendingRedactions,
   generatePdfForSigning,
   nativeSaveOrDownload,
-  bytesToBase64,
-  applyPasswordProtectionToBytes,
+  cropBoxForVisualMargins,
   processEditedSpans: (pdf) => processEditedSpans(pdf),
   buildPendingPiiAnnotationTextOverrides: () => buildPendingPiiAnnotationTextOverrides(),
 });
 
+/** The export's functions the tests call. */
+const TEST_EXPORT_FUNCTIONS = Object.freeze({ bytesToBase64, applyPasswordProtectionToBytes });
+
 /** Publishes the export, provides its hook and binds its controls. */
 export function installExport() {
   Object.assign(window, PUBLISHED_EXPORT_FUNCTIONS);
+  publishForTests(TEST_EXPORT_FUNCTIONS);
   // Re-bound by the Lock button and by the editor's reset, so a live property.
   defineLiveProperty(window, "isPasswordProtected", getIsPasswordProtected, setIsPasswordProtected);
   provideHooks({ clearPasswordProtection: () => setIsPasswordProtected(false) });

@@ -5,6 +5,7 @@
 // its length.
 
 import { keepArtifact, pdfObjectUrl } from "./diagnostics.js";
+import { latin1Text } from "../bytes.js";
 
 const ARTIFACT_LIST = "__passwordProtectionDebugArtifacts";
 const HEAD_SCAN_BYTES = 200000;
@@ -13,24 +14,18 @@ const HEADER_HEX_BYTES = 32;
 const TAIL_PREVIEW_CHARS = 240;
 const CHECK_RENDER_SCALE = 0.5;
 
-function latin1(bytes) {
-  let text = "";
-  for (const byte of bytes) text += String.fromCharCode(byte);
-  return text;
-}
-
 const countOf = (text, word) => text.split(word).length - 1;
 
 /** A summary of `bytes` read as Latin-1 over its first 200,000 and last 2,048 bytes. */
 export function summarizePdfBytes(bytes) {
-  const head = latin1(bytes.subarray(0, HEAD_SCAN_BYTES));
-  const tail = latin1(bytes.subarray(Math.max(0, bytes.length - TAIL_SCAN_BYTES)));
+  const head = latin1Text(bytes.subarray(0, HEAD_SCAN_BYTES));
+  const tail = latin1Text(bytes.subarray(Math.max(0, bytes.length - TAIL_SCAN_BYTES)));
   const scanned = head + tail;
   const first = bytes.subarray(0, HEADER_HEX_BYTES);
   return {
     size: bytes.length,
     headerHex: [...first].map((byte) => byte.toString(16).padStart(2, "0")).join(" "),
-    headerText: latin1(first),
+    headerText: latin1Text(first),
     hasEncrypt: scanned.includes("/Encrypt"),
     hasObjectStream: scanned.includes("/ObjStm"),
     hasXrefStream: scanned.includes("/XRef"),

@@ -1,12 +1,14 @@
 // Entry of the font registry on the editor page. Importing it does nothing:
 // the registry is made on its first use, and `installFonts` fills the font
 // menus, declares every face when the page is idle and publishes what
-// classic scripts find on the window (`loadFontFace`, `FONT_MANIFEST`).
+// classic scripts find on the window (`loadFontFace`; the manifest for the
+// tests).
 
 import { FONT_MANIFEST } from "./manifest.js";
 import { createFontRegistry } from "./faces.js";
 import { createTextMeasurer } from "./measure.js";
 import { fillFontMenus, scheduleFaceRegistration } from "./page-setup.js";
+import { publishForTests } from "../wiring/test-object.js";
 
 export { matchDocumentFont } from "./document-fonts.js";
 export { resolveExistingTextEditFont } from "./edit-font.js";
@@ -40,5 +42,6 @@ export const measureTextMetrics = createTextMeasurer(() => document.createElemen
 export function installFonts({ win = window, afterRegistration } = {}) {
   fillFontMenus(win.document);
   scheduleFaceRegistration(win, registerAllFontFaces, { afterRegistration });
-  Object.assign(win, { loadFontFace, FONT_MANIFEST });
+  Object.assign(win, { loadFontFace });
+  publishForTests({ FONT_MANIFEST }, win);
 }

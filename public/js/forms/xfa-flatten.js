@@ -5,6 +5,7 @@
 // in the XFA layer, cannot be drawn this way and is refused.
 
 import { ExportRefusal } from "../export/engine-seams.js";
+import { base64ToBytes } from "../bytes.js";
 
 export const NO_BYTES = "XFA flatten requires PDF bytes.";
 export const NO_CONTEXT = "Unable to create a 2D canvas context for XFA flattening.";
@@ -53,13 +54,6 @@ export function copyPdfDocumentMetadata(source, target) {
   }
   const keywords = keywordsOf(source);
   if (keywords) target.setKeywords(keywords);
-}
-
-function base64ToBytes(text, atobFn) {
-  const binary = atobFn(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-  return bytes;
 }
 
 /**

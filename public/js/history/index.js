@@ -1,14 +1,15 @@
 // Entry of undo, redo and the rebuilding of element nodes from the maps:
-// `installHistory` publishes them on window for the page's other scripts,
+// `installHistory` publishes the undo snapshot on window (undo, redo and the
+// re-render for the tests),
 // provides the hooks lower layers call and binds the Undo and Redo buttons.
 
-import { restoreDeletedPages } from "./page-restore.js";
 import { buildPageElementNodes, rerenderAnnotations } from "./rerender.js";
-import { restoreState } from "./restore.js";
+
 import { getIsUndoRedoInProgress, redo, undo } from "./undo-redo.js";
-import { clearUndoHistory, getCurrentState, saveUndoState, updateUndoRedoButtons } from "./undo-state.js";
-import { getStateVersion } from "./version.js";
+import { saveUndoState, updateUndoRedoButtons } from "./undo-state.js";
+
 import { provideHooks } from "../wiring/hooks.js";
+import { publishForTests, publishLiveForTests } from "../wiring/test-object.js";
 
 function reportFailure(action) {
   return () => action().catch((error) => console.error("Undo or redo failed:", error));
@@ -16,23 +17,9 @@ function reportFailure(action) {
 
 /** Publishes undo and re-render, provides their hooks and binds the Undo and Redo buttons. */
 export function installHistory() {
-  Object.assign(window, {
-    saveUndoState,
-    getCurrentState,
-    undo,
-    redo,
-    restoreState,
-    restoreDeletedPages,
-    rerenderAnnotations,
-    buildPageElementNodes,
-    clearUndoHistory,
-  });
-  for (const [name, get] of Object.entries({
-    isUndoRedoInProgress: getIsUndoRedoInProgress,
-    stateVersion: getStateVersion,
-  })) {
-    Object.defineProperty(window, name, { get, enumerable: true, configurable: true });
-  }
+  Object.assign(window, { saveUndoState });
+  publishForTests({ undo, redo, rerenderAnnotations });
+  publishLiveForTests("isUndoRedoInProgress", getIsUndoRedoInProgress);
   provideHooks({ saveUndoState, buildPageElementNodes });
   document.getElementById("undo-btn")?.addEventListener("click", reportFailure(undo));
   document.getElementById("redo-btn")?.addEventListener("click", reportFailure(redo));

@@ -9,6 +9,7 @@ import { describeAddedAfter } from "/core/index.js";
 import { elementMaps } from "../elements/element-maps.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes, signatureVerdict } from "./reports.js";
+import { byId, element } from "../dom.js";
 
 const QR_POSITION = 36;
 const STATUS_COLOURS = {
@@ -30,7 +31,6 @@ const ACTIONS = [
   ["ocr-blocks", "Review OCR Blocks"],
 ];
 
-const byId = (id) => document.getElementById(id);
 let remembered = null;
 
 // The codes bundle, loaded on first use.
@@ -38,13 +38,6 @@ let codesModule = null;
 function codes() {
   codesModule ??= import("/js/codes-core.js");
   return codesModule;
-}
-
-function element(tag, attributes = {}, text) {
-  const node = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 function buildBody(modal) {

@@ -5,7 +5,7 @@
 
 import { placeControlBarOf, registerControlBar, showControlBarFor } from "./control-bars.js";
 import { getSelectedElement } from "../elements/editor-state.js";
-import { makeElementDraggable, wasDraggingRecently } from "./drag.js";
+import { makeElementDraggable } from "./drag.js";
 import {
   createDeleteButton,
   placeHandlesOf,
@@ -15,7 +15,7 @@ import {
   updateHandles,
   updateInputBoxHandles,
 } from "./handles.js";
-import { clearAlignmentGuides, showAlignmentGuides } from "./guides.js";
+
 import { createBlackBoxResizeHandles, createInputBoxResizeHandles, createResizeHandles } from "./resize.js";
 import { createRotationHandle } from "./rotate.js";
 import {
@@ -25,11 +25,12 @@ import {
   selectElement,
   selectElementWithShift,
 } from "./selection.js";
-import { applySnap, calculateSnapPositions } from "./snapping.js";
+
 import { installTextSelectionGuard } from "./text-selection-guard.js";
 import { setupTouchSupport } from "./touch.js";
 import { updateElementPosition } from "./write-back.js";
 import { provideHooks } from "../wiring/hooks.js";
+import { publishForTests } from "../wiring/test-object.js";
 
 export {
   makeElementDraggable,
@@ -89,8 +90,6 @@ export function installInteraction() {
   Object.assign(window, {
     makeElementDraggable,
     selectElement,
-    selectElementWithShift,
-    selectAllElementsOnPage,
     createResizeHandles,
     createBlackBoxResizeHandles,
     createInputBoxResizeHandles,
@@ -100,12 +99,6 @@ export function installInteraction() {
     updateInputBoxHandles,
     updateDeleteButtonPosition,
     setupHoverEvents,
-    updateElementPosition,
-    calculateSnapPositions,
-    applySnap,
-    showAlignmentGuides,
-    clearAlignmentGuides,
-    setupTouchSupport,
-    wasDraggingRecently,
   });
+  publishForTests({ selectAllElementsOnPage });
 }

@@ -7,9 +7,9 @@ import { buildCustomPiiCategory, splitCustomTerms } from "./categories.js";
 import { queuePiiRedactions } from "./queue.js";
 import { collectPiiResults, scanModels, waitForAllTextLayers } from "./scan.js";
 import { piiState } from "./state.js";
+import { byId } from "../dom.js";
 
 const TONES = new Set(["neutral", "success", "warning"]);
-const byId = (id) => document.getElementById(id);
 
 /** Shows `message` in the dialog's status line with a tone; an empty message hides the line. */
 export function setPiiRedactStatus(message, tone = "neutral") {

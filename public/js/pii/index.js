@@ -17,9 +17,10 @@ export function clearPiiRedactionState() {
   renderPiiRedactionResults();
 }
 
-const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions", "piiMaskRects", "piiScanResults"];
+// The queues the export reads and the masks the find bar's drawing reads.
+const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions", "piiMaskRects"];
 
-/** Binds the dialog, registers the reset at load and publishes the queues and entry points. */
+/** Binds the dialog, registers the reset at load and publishes the queues and the masks. */
 export function installPii(root = globalThis) {
   bindPiiRedactDialog();
   registerLaterPart("clearPiiRedactionState", clearPiiRedactionState);
@@ -33,5 +34,4 @@ export function installPii(root = globalThis) {
       },
     });
   }
-  Object.assign(root, { redactSearchMatches, waitForAllTextLayers, clearPiiRedactionState });
 }

@@ -3,7 +3,6 @@
 
 import { applyOcrToPdfDoc } from "./apply-ocr.js";
 import { setupOcrUI } from "./ocr-dialog.js";
-import { addOcrTextLayer } from "./ocr-layer.js";
 
 /**
  * Shows the signing entry and wires the signing dialog when it is part of
@@ -32,8 +31,8 @@ export function initSigningAndOcrUI() {
   else run();
 }
 
-/** Installs recognition and publishes what automation and the tests call. */
+/** Installs recognition and publishes what automation calls. */
 export function installRecognition() {
   initSigningAndOcrUI();
-  Object.assign(window, { initSigningAndOcrUI, addOcrTextLayer, applyOcrToPdfDoc });
+  Object.assign(window, { applyOcrToPdfDoc });
 }

@@ -6,6 +6,7 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { ensurePageCanvasRendered } from "../render/lazy-canvas.js";
 import { addOcrTextLayer } from "./ocr-layer.js";
+import { byId } from "../dom.js";
 
 const CLOSE_DELAY_MS = 2000;
 const STATUS_COLOURS = {
@@ -14,8 +15,6 @@ const STATUS_COLOURS = {
   warning: ["#fef3c7", "#92400e"],
   info: ["#e0f2fe", "#0369a1"],
 };
-
-const byId = (id) => document.getElementById(id);
 
 function labelled(tag, text, attributes = {}) {
   const node = document.createElement(tag);
@@ -177,7 +176,8 @@ async function finish(collected, { addLayer, copy }) {
     if (await copyText(text)) {
       showOcrStatus("Text extracted and copied to clipboard!", "success");
     } else {
-      window.lastOcrText = text;
+      // Published for other programs: the recognised text no clipboard took.
+      Object.assign(window, { lastOcrText: text });
       console.log(text);
       showOcrStatus("Text extracted! Press Cmd+C to copy or check console.", "warning");
     }

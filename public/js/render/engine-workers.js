@@ -6,10 +6,9 @@
 // a new one instead of waiting on a dead worker.
 
 import { storeEngineReport } from "./engine-reports.js";
+import { REDACTION_WORKER_PATH, TEXT_REWRITE_WORKER_PATH } from "../served-paths.js";
 
-const ENGINE_VERSION = "2026-10-16-qa1";
-export const REDACTION_WORKER_PATH = `/redaction-worker.js?v=${ENGINE_VERSION}`;
-export const TEXT_REWRITE_WORKER_PATH = `/pdf_worker.js?v=${ENGINE_VERSION}`;
+export { REDACTION_WORKER_PATH, TEXT_REWRITE_WORKER_PATH };
 const REDACTION_WARMUP_IDLE_TIMEOUT_MS = 4000;
 const REDACTION_WARMUP_FALLBACK_DELAY_MS = 1200;
 

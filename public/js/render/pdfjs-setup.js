@@ -4,8 +4,8 @@
 // document any part of the page opens uses that one worker.
 
 import { MAX_CANVAS_PIXELS } from "./canvas-cap.js";
+import { PDFJS_WORKER_PATH as WORKER_URL } from "../served-paths.js";
 
-const WORKER_URL = "/pdf.worker.mjs?v=2";
 const WARMUP_IDLE_TIMEOUT_MS = 2500;
 const WARMUP_FALLBACK_DELAY_MS = 900;
 

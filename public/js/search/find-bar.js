@@ -8,10 +8,9 @@ import { clearSearchHighlights, highlightSearchResults, scrollToResult } from ".
 import { nextResultIndex, previousResultIndex, resultCountLabel } from "./match-map.js";
 import { searchPageBox } from "./page-search.js";
 import { replaceAllMatches, replaceMatch } from "./replace.js";
+import { byId } from "../dom.js";
 
 const TOGGLE_ON_BACKGROUND = "#e2e8f0";
-
-const byId = (id) => document.getElementById(id);
 
 /** The find bar's elements. */
 export function findBarElements() {

@@ -1,6 +1,6 @@
 // Entry of the page shell: icons, theme, toolbar, menus, New and the size
 // report. `installShell` binds them, provides the shell's hooks and
-// publishes on `window` what the other scripts call.
+// publishes for the tests what they call.
 
 import { renderIcons } from "./icons.js";
 import { applyTheme, bindThemeButton, initTheme } from "./theme.js";
@@ -11,6 +11,7 @@ import { bindNewFile } from "./new-file.js";
 import { startSizeReport } from "./size-report.js";
 import { offerHostUpdate } from "./update-bar.js";
 import { provideHooks } from "../wiring/hooks.js";
+import { publishForTests } from "../wiring/test-object.js";
 
 /** Draws the icons, applies the theme, binds the toolbar, menus and New, and publishes the shell. */
 export function installShell() {
@@ -32,14 +33,7 @@ export function installShell() {
     showEditorControls,
     resetEditor,
   });
-  Object.assign(window, {
-    applyTheme,
-    initTheme,
-    toggleToolbar,
-    showEditorControls,
-    resetEditor,
-    toolbarButtons,
-  });
+  publishForTests({ applyTheme, toggleToolbar, showEditorControls, resetEditor, toolbarButtons });
 }
 
 // The update check runs a few seconds after the page's load, at idle time,

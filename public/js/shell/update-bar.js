@@ -6,6 +6,7 @@
 
 import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { checkForHostUpdate, describeUpdateFailure, foldDownloadEvent, restartApplication } from "./update-check.js";
+import { element } from "../dom.js";
 
 const BAR_ID = "update-bar";
 const NOTES_ID = "release-notes-modal";
@@ -22,10 +23,9 @@ export function getPendingUpdate() {
   return pendingUpdate;
 }
 
-function element(tag, style, text) {
-  const node = document.createElement(tag);
+function styled(tag, style, text) {
+  const node = element(tag, {}, text);
   Object.assign(node.style, style);
-  if (text !== undefined) node.textContent = text;
   return node;
 }
 
@@ -36,7 +36,7 @@ function versionText(version) {
 /** Shows the release notes over the page; one overlay at a time. */
 export function showReleaseNotesModal(version, notes) {
   document.getElementById(NOTES_ID)?.remove();
-  const overlay = element("div", {
+  const overlay = styled("div", {
     position: "fixed",
     inset: "0",
     zIndex: "100002",
@@ -46,7 +46,7 @@ export function showReleaseNotesModal(version, notes) {
     justifyContent: "center",
   });
   overlay.id = NOTES_ID;
-  const card = element("div", {
+  const card = styled("div", {
     background: "#fff",
     borderRadius: "12px",
     padding: "32px",
@@ -56,8 +56,8 @@ export function showReleaseNotesModal(version, notes) {
     position: "relative",
     boxSizing: "border-box",
   });
-  const heading = element("h3", { margin: "0 0 16px" }, `Quillspan ${versionText(version)}`);
-  const close = element(
+  const heading = styled("h3", { margin: "0 0 16px" }, `Quillspan ${versionText(version)}`);
+  const close = styled(
     "button",
     {
       position: "absolute",
@@ -74,11 +74,7 @@ export function showReleaseNotesModal(version, notes) {
   close.addEventListener("click", () => overlay.remove());
   const text =
     notes === undefined || notes === null || String(notes) === "" ? "No release notes available." : String(notes);
-  const body = element(
-    "div",
-    { color: "#475569", fontSize: "0.9rem", lineHeight: "1.6", whiteSpace: "pre-wrap" },
-    text,
-  );
+  const body = styled("div", { color: "#475569", fontSize: "0.9rem", lineHeight: "1.6", whiteSpace: "pre-wrap" }, text);
   card.append(heading, close, body);
   overlay.append(card);
   overlay.addEventListener("click", (event) => {
@@ -146,7 +142,7 @@ async function runUpdate(button, status, restart) {
 /** Builds and shows the bar below the toolbar. */
 export function showUpdateBar(version, notes, { restart = restartApplication } = {}) {
   document.getElementById(BAR_ID)?.remove();
-  const bar = element("div", {
+  const bar = styled("div", {
     position: "fixed",
     top: "40px",
     left: "0",
@@ -164,10 +160,10 @@ export function showUpdateBar(version, notes, { restart = restartApplication } =
     boxSizing: "border-box",
   });
   bar.id = BAR_ID;
-  const status = element("span", {}, `Update available: Quillspan ${versionText(version)}`);
-  const actions = element("div", { display: "flex", alignItems: "center", gap: "12px" });
+  const status = styled("span", {}, `Update available: Quillspan ${versionText(version)}`);
+  const actions = styled("div", { display: "flex", alignItems: "center", gap: "12px" });
   // A link in looks only: it has no address, so it never navigates.
-  const notesLink = element(
+  const notesLink = styled(
     "a",
     {
       textDecoration: "underline",
@@ -183,7 +179,7 @@ export function showUpdateBar(version, notes, { restart = restartApplication } =
     event.preventDefault();
     showReleaseNotesModal(version, notes);
   });
-  const updateButton = element(
+  const updateButton = styled(
     "button",
     {
       background: "#fff",
@@ -199,7 +195,7 @@ export function showUpdateBar(version, notes, { restart = restartApplication } =
   );
   updateButton.type = "button";
   updateButton.onclick = () => runUpdate(updateButton, status, restart);
-  const close = element(
+  const close = styled(
     "button",
     {
       background: "none",

@@ -6,24 +6,15 @@
 import { keyMatchesCertificate } from "/core/index.js";
 import { deleteSigningPrivateKey, loadSigningPrivateKey, saveSigningPrivateKey } from "./key-store.js";
 import { requireSigningLibraries } from "./libraries.js";
+import { base64ToBytes, bytesToBase64 } from "../bytes.js";
 
 export const SIGNING_NAME_KEY = "quillspan_signing_name";
 export const SIGNING_CERT_KEY = "quillspan_signing_cert";
 /** Written by old profiles, never read: the key has its own store. */
 export const STRAY_KEY_ENTRY = "quillspan_signing_key";
 
-function base64Of(bytes) {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
-}
-
-function bytesOf(base64) {
-  return Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
-}
-
 function parseCertificate(libs, base64) {
-  const der = bytesOf(base64);
+  const der = base64ToBytes(base64);
   const parsed = libs.asn1js.fromBER(der.buffer);
   if (parsed.offset === -1) throw new Error("The stored certificate cannot be read");
   return new libs.pkijs.Certificate({ schema: parsed.result });
@@ -80,7 +71,7 @@ function forgetNameAndCertificate() {
  * removed again. Answers {certBase64, stored}.
  */
 export async function storeSigningCredentials(commonName, keyPair, certificate) {
-  const certBase64 = base64Of(new Uint8Array(certificate.toSchema().toBER(false)));
+  const certBase64 = bytesToBase64(new Uint8Array(certificate.toSchema().toBER(false)));
   try {
     await saveSigningPrivateKey(keyPair.privateKey);
   } catch (error) {

@@ -6,6 +6,8 @@
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { getIsPasswordProtected } from "../export/password-dialog.js";
 import { signDocument } from "./sign.js";
+import { byId, element } from "../dom.js";
+import { base64ToBytes, bytesToBase64 } from "../bytes.js";
 
 const SIGNER_NAME_KEY = "quillspan_signer_name";
 const APPLY_TEXT = "Sign & Download";
@@ -13,15 +15,6 @@ const CLOSE_DELAY_MS = 2000;
 const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#166534"] };
 const INFO_COLOURS = ["#e0f2fe", "#0369a1"];
 const PASSWORD_NOTE = " The password was not applied: encrypting a signed file would break its signature.";
-
-const byId = (id) => document.getElementById(id);
-
-function element(tag, attributes = {}, text) {
-  const node = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 function field(id, label, placeholder, { required = false, hint } = {}) {
   const group = element("div", { class: "form-group" });
@@ -100,16 +93,6 @@ function hideDialog() {
 export function signedFileName(original) {
   const base = (typeof original === "string" && original !== "" ? original : "document").replace(/\.pdf$/i, "");
   return `${base}_signed.pdf`;
-}
-
-function base64ToBytes(base64) {
-  return Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
-}
-
-function bytesToBase64(bytes) {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
 }
 
 function earlierNote(earlierSignatures) {

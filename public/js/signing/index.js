@@ -3,18 +3,13 @@
 // entry, and puts the verifier behind the editor bridge.
 import { verifyPdfSignatures } from "/core/index.js";
 import { provideSignatureVerifier } from "../inspection/index.js";
-import { applyDigitalSignature } from "./automation.js";
+
 import { loadSigningCredentials, removeStrayKeyEntry, storeSigningCredentials } from "./credentials.js";
-import { resetSigningModal, setupDigitalSigningUI, showSignStatus } from "./dialog.js";
-import { loadSigningPrivateKey, openSigningKeyDb, saveSigningPrivateKey } from "./key-store.js";
+import { setupDigitalSigningUI } from "./dialog.js";
+import { loadSigningPrivateKey } from "./key-store.js";
 import { pageLibraries } from "./libraries.js";
-import {
-  createPkcs7Signature,
-  formatPdfDate,
-  generateSelfSignedCertificate,
-  generateSigningKeyPair,
-  signPdfPureJs,
-} from "./sign.js";
+import { publishForTests } from "../wiring/test-object.js";
+import { generateSelfSignedCertificate, generateSigningKeyPair, signPdfPureJs } from "./sign.js";
 
 /** Installs signing; the dialog itself is wired by the recognition start-up through `setupDigitalSigningUI`. */
 export function installSigning() {
@@ -25,18 +20,10 @@ export function installSigning() {
   });
   Object.assign(window, {
     setupDigitalSigningUI,
-    resetSigningModal,
-    showSignStatus,
     signPdfPureJs,
-    applyDigitalSignature,
     generateSigningKeyPair,
     generateSelfSignedCertificate,
-    createPkcs7Signature,
-    formatPdfDate,
     loadSigningCredentials,
-    storeSigningCredentials,
-    openSigningKeyDb,
-    saveSigningPrivateKey,
-    loadSigningPrivateKey,
   });
+  publishForTests({ storeSigningCredentials, loadSigningPrivateKey });
 }

@@ -13,8 +13,8 @@ const DRAGOVER_CLASS = "dragover";
  * Binds the start screen's early handlers. `isInstalled()` tells whether the
  * editor has been installed; until it has, each action is kept. Returns
  * `replay(target)`, which hands the kept actions, in their order, to the
- * functions `target` publishes (`processSelectedFiles`, `createBlankPdf`,
- * `ensurePdfJsWorkerWarm`, those of the page's window) and forgets them;
+ * functions `target` exports (`processSelectedFiles`, `createBlankPdf`,
+ * `ensurePdfJsWorkerWarm`, those of the editor module) and forgets them;
  * each open has ended before the next starts.
  */
 export function holdStartScreen(isInstalled) {

@@ -4,9 +4,11 @@
 // import the getters and setters; the window shows each value as a live
 // property (published by `publishAutomationState`) for the page's other
 // scripts, and a write there lands in the same variable. Imports only the
-// element model, which it tells how to read the step list.
+// element model, which it tells how to read the step list, and the test
+// object's home.
 
 import { readAutomationWorkflowWith } from "../elements/element-kind.js";
+import { testObject } from "../wiring/test-object.js";
 
 /** The state's defaults, by the name the window publishes it under. */
 const DEFAULTS = Object.freeze({
@@ -165,15 +167,20 @@ export function resetAutomationState() {
   for (const [name, make] of Object.entries(DEFAULTS)) write(name, make());
 }
 
+/** The state only the tests read: published under the test object, not on the window itself. */
+export const TEST_ONLY_AUTOMATION_STATE_NAMES = Object.freeze(["pendingAutomationComment"]);
+
 /**
  * Publishes every value on `target` as a live property (a getter and a
- * setter over this module's variable). A plain value already there, set
- * before this ran, is carried over into the state.
+ * setter over this module's variable), the test-only ones under its test
+ * object. A plain value already there, set before this ran, is carried
+ * over into the state.
  */
 export function publishAutomationState(target = globalThis) {
   for (const name of AUTOMATION_STATE_NAMES) {
-    const existing = Object.getOwnPropertyDescriptor(target, name);
-    Object.defineProperty(target, name, {
+    const home = TEST_ONLY_AUTOMATION_STATE_NAMES.includes(name) ? testObject(target) : target;
+    const existing = Object.getOwnPropertyDescriptor(home, name);
+    Object.defineProperty(home, name, {
       get: () => read(name),
       set: (value) => {
         write(name, value);

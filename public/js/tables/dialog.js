@@ -9,24 +9,17 @@ import { hasPendingRedactions } from "../export/text-removals.js";
 import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
 import { counted } from "./preview-model.js";
 import { displayExtractedTables, showMessage } from "./preview.js";
+import { byId, element } from "../dom.js";
 
 const CSV_NAME = "extracted_tables.csv";
 const REDACTION_FAILURE = "Could not apply your redactions.";
 const PREVIEW_MAX_HEIGHT = "400px";
 
-const byId = (id) => document.getElementById(id);
 let lastResult = null;
 
 /** The result of the last extraction, or null. */
 export function getLastTableResult() {
   return lastResult;
-}
-
-function element(tag, attributes = {}, text) {
-  const node = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
-  if (text !== undefined) node.textContent = text;
-  return node;
 }
 
 function buildBody(modal) {

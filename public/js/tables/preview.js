@@ -2,16 +2,11 @@
 // at most ten data rows, built from text nodes only.
 
 import { counted, csvBlocks, previewTables } from "./preview-model.js";
-
-function element(tag, text) {
-  const node = document.createElement(tag);
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
+import { element } from "../dom.js";
 
 /** A heading and a line of text. */
 export function showMessage(container, heading, text) {
-  container.replaceChildren(element("h4", heading), element("p", text));
+  container.replaceChildren(element("h4", {}, heading), element("p", {}, text));
 }
 
 // A cell's text with its line feeds as line breaks, as text nodes.
@@ -57,8 +52,8 @@ export function displayExtractedTables(container, csv) {
     const body = document.createElement("tbody");
     for (const cells of table.dataRows) body.append(tableRow(cells, table.width, "td"));
     grid.append(head, body);
-    section.append(element("h4", table.title), grid);
-    if (table.hiddenRows > 0) section.append(element("p", `... and ${counted(table.hiddenRows, "more row")}`));
+    section.append(element("h4", {}, table.title), grid);
+    if (table.hiddenRows > 0) section.append(element("p", {}, `... and ${counted(table.hiddenRows, "more row")}`));
     nodes.push(section);
   }
   container.replaceChildren(...nodes);

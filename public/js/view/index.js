@@ -1,42 +1,25 @@
 // Entry of zoom, panning and current-page tracking: `installView`
-// publishes on `window` the view's functions and the live `currentZoom` and
-// `currentPageNum`, provides the view's hook and installs the zoom inputs
+// publishes on `window` the most visible page and the live `currentZoom`
+// (for the tests, the zoom and scroll calls and the live `currentPageNum`), provides the view's hook and installs the zoom inputs
 // and panning.
 
 import { defineLiveProperty } from "../elements/publish.js";
 import { getCurrentPageNum, getCurrentZoom, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
 import { provideHooks } from "../wiring/hooks.js";
-import { keepSelectedElementVisibleAfterZoom, updateZoom, zoomIn, zoomOut, zoomReset } from "./apply-zoom.js";
-import { getMostVisibleEditorPage, observePageVisibility, scrollToPage } from "./current-page.js";
-import { scaleUserElements } from "./element-scaling.js";
+import { publishForTests, publishLiveForTests } from "../wiring/test-object.js";
+import { updateZoom } from "./apply-zoom.js";
+import { getMostVisibleEditorPage, scrollToPage } from "./current-page.js";
+
 import { installPanning } from "./pan.js";
 import { installZoomInputs } from "./zoom-inputs.js";
-import { calculateZoomScale, getRotationTransform, MAX_ZOOM, MIN_ZOOM, ZOOM_STEP } from "./zoom-math.js";
-import { rerenderPagesAtZoom, scheduleRerenderPagesAtZoom } from "./zoom-rerender.js";
-import { showZoomIndicator } from "./zoom-indicator.js";
+
+import { scheduleRerenderPagesAtZoom } from "./zoom-rerender.js";
 
 function publish() {
-  Object.assign(window, {
-    updateZoom,
-    zoomIn,
-    zoomOut,
-    zoomReset,
-    calculateZoomScale,
-    getRotationTransform,
-    scheduleRerenderPagesAtZoom,
-    rerenderPagesAtZoom,
-    scrollToPage,
-    observePageVisibility,
-    getMostVisibleEditorPage,
-    scaleUserElements,
-    keepSelectedElementVisibleAfterZoom,
-    showZoomIndicator,
-    minZoom: MIN_ZOOM,
-    maxZoom: MAX_ZOOM,
-    zoomStep: ZOOM_STEP,
-  });
+  Object.assign(window, { getMostVisibleEditorPage });
   defineLiveProperty(window, "currentZoom", getCurrentZoom, setCurrentZoom);
-  defineLiveProperty(window, "currentPageNum", getCurrentPageNum, setCurrentPageNum);
+  publishForTests({ updateZoom, scrollToPage });
+  publishLiveForTests("currentPageNum", getCurrentPageNum, setCurrentPageNum);
 }
 
 /** Publishes the view, provides its hook and installs the zoom inputs and panning. */

@@ -1,14 +1,18 @@
 // The names the page publishes on `window`: the contract with its classic
-// scripts, the features still to come and the tests. Modules call each other
-// through imports; the window carries only what is listed here. Each row:
+// scripts, the host's scripts and automation, and under one object what the
+// tests read. Modules call each other through imports; the window carries
+// only what is listed here, and each row is there because the contract
+// promises it (PROMISED_NAMES) or something reads it: the use of each row
+// is computed from its readers (scripts/window-readers.mjs). Each row:
 //   name;
 //   kind: "function", "value", or "live" (a getter bound to the owner's own
 //     variable, for state that is re-bound; with a setter where other
 //     scripts may set it);
 //   owner: the script under js/ that publishes it, or "later: <feature>" for
 //     a feature not built yet (listed, not expected on the page);
-//   use: "contract" (a script or feature of the page reads it), "test" (only
-//     tests read it), "unread" (published by its module, read by nothing yet);
+//   scope: "window" (a property of the window) or "test" (a property of the
+//     test object `window.__QUILLSPAN_TEST__`, for what only the tests and
+//     benches read);
 //   source: for the check that the window shows the owner's own value, the
 //     module that keeps it and a path of its exports ("()" calls it);
 //   lazy: made on first use (by the first load, the first report); the page
@@ -17,30 +21,32 @@
 
 const rows = [];
 
-function add(kind, owner, use, entries, { lazy = false } = {}) {
+function add(kind, owner, entries, { lazy = false, scope = "window" } = {}) {
   for (const entry of entries) {
     const [name, source = null] = Array.isArray(entry) ? entry : [entry];
-    rows.push(Object.freeze({ name, kind, owner, use, source, lazy }));
+    rows.push(Object.freeze({ name, kind, owner, scope, source, lazy }));
   }
 }
+
+/** Rows published under the test object. */
+function addForTests(kind, owner, entries, options = {}) {
+  add(kind, owner, entries, { ...options, scope: "test" });
+}
+
+// The test object itself.
+add("value", "wiring/test-object.js", ["__QUILLSPAN_TEST__"]);
 
 const MAPS = "elements/element-maps.js:elementMaps";
 
 // Classic scripts: their top-level declarations are window properties.
-add("value", "desktop-bridge.js", "contract", ["isDesktopApp", "DesktopAPI"]);
-add("value", "page-globals.js", "contract", ["originalPDFFilename"]);
-add("function", "notifications.js", "contract", [
-  "showToast",
-  "showLoadingOverlay",
-  "hideLoadingOverlay",
-  "closeModal",
-]);
-add("function", "notifications.js", "unread", ["toastContainer", "buildToastHeader", "buildToastFooter"]);
-add("function", "dialog-backdrops.js", "unread", ["clearSignatureCanvas"]);
-add("function", "theme-boot.js", "unread", ["querySelector", "querySelectorAll"]);
+add("value", "desktop-bridge.js", ["isDesktopApp", "DesktopAPI"]);
+add("value", "page-globals.js", ["originalPDFFilename"]);
+add("function", "notifications.js", ["showToast", "showLoadingOverlay", "hideLoadingOverlay", "closeModal"]);
+add("function", "theme-boot.js", ["querySelector", "querySelectorAll"]);
+add("value", "notifications.js", ["onToastDontShowAgain"]);
 
 // The element model and the editor state held with it.
-add("value", "elements/publish.js", "contract", [
+add("value", "elements/publish.js", [
   ...[
     "annotations",
     "inputBoxes",
@@ -57,18 +63,17 @@ add("value", "elements/publish.js", "contract", [
   ].map((name) => [name, `${MAPS}.${name}`]),
   ["whiteOutSpans", `${MAPS}.whitedOutSpans`],
 ]);
-add("value", "elements/publish.js", "test", [["formFields", "elements/element-maps.js:formFields"]]);
-add("function", "elements/publish.js", "contract", [
+add("function", "elements/publish.js", [
   "generateId",
   "deepCloneMap",
   "findAutomationStepIdForElement",
   "syncAutomationMapsToWindow",
 ]);
-add("live", "elements/publish.js", "contract", [
+add("live", "elements/publish.js", [
   ["hasUnsavedChanges", "elements/editor-state.js:getHasUnsavedChanges()"],
   ["selectedElement", "elements/editor-state.js:getSelectedElement()"],
 ]);
-add("value", "state/loaded-state.js", "contract", [
+add("value", "state/loaded-state.js", [
   ["currentPdf", "state/loaded-state.js:getCurrentPdf()"],
   ["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"],
   "docxExportSourcePdfData",
@@ -76,110 +81,66 @@ add("value", "state/loaded-state.js", "contract", [
 ]);
 
 // Shell.
-add("value", "shell/index.js", "test", ["toolbarButtons"]);
-add("function", "shell/index.js", "test", ["applyTheme", "toggleToolbar", "showEditorControls", "resetEditor"]);
-add("function", "shell/index.js", "unread", ["initTheme"]);
+addForTests("value", "shell/index.js", ["toolbarButtons"]);
+addForTests("function", "shell/index.js", ["applyTheme", "toggleToolbar", "showEditorControls", "resetEditor"]);
 
 // Opening and rendering.
-add("value", "document/load-pdf.js", "contract", ["__marramPagesLoading"], { lazy: true });
-add("value", "render/engine-reports.js", "contract", ["__QUILLSPAN_ENGINE_MODE"]);
-add("value", "render/engine-reports.js", "contract", ["__QUILLSPAN_LAST_ENGINE_REPORTS"], { lazy: true });
-add("function", "document/index.js", "contract", ["createPdfJsDocumentOptions", "docxDebugLog"]);
-add("function", "document/index.js", "test", [
+add("value", "document/load-pdf.js", ["__marramPagesLoading"], { lazy: true });
+add("value", "render/engine-reports.js", ["__QUILLSPAN_ENGINE_MODE"]);
+add("value", "render/engine-reports.js", ["__QUILLSPAN_LAST_ENGINE_REPORTS"], { lazy: true });
+add("function", "document/index.js", [
+  "createPdfJsDocumentOptions",
+  "docxDebugLog",
+  "getPdfWorker",
+  "getRedactionWorker",
+  "emitEditorEngineReport",
+  "getRequestedEngineMode",
+]);
+addForTests("value", "elements/publish.js", [["formFields", "elements/element-maps.js:formFields"]]);
+addForTests("function", "document/index.js", [
+  "processSelectedFiles",
+  "createBlankPdf",
   "appendMultiplePdfs",
   "loadPdf",
   "ensurePdfJsWorkerWarm",
-  "getRedactionWorker",
-  "getPdfWorker",
   "updateScaleFactors",
 ]);
-add("function", "document/index.js", "unread", [
-  "processSelectedFiles",
-  "mergePdfs",
-  "createBlankPdf",
-  "restorePageLayoutAfterReload",
-  "readPdfFileBytesForEditing",
-  "decodeImageForPdfImport",
-  "promptForPdfOpenPassword",
-  "loadPdfDecryptEngine",
-  "normalizeMergeFileType",
-  "PdfPasswordCancelledError",
-  "setDecryptedPdfDataValue",
-  "updateDocxExportSourcePdfData",
-  "setOriginalDocxExportSourcePdfData",
-  "renderPdfPageOnCanvas",
-  "schedulePdfJsWorkerWarmup",
-  "resetLazyPdfCanvasRendering",
-  "observeLazyPdfCanvasPage",
-  "enqueueLazyPdfCanvasRender",
-  "scheduleRedactionWorkerWarmup",
-  "storeEngineReport",
-  "emitEditorEngineReport",
-  "getRequestedEngineMode",
-  "SimpleLinkService",
-]);
-add("value", "document/index.js", "unread", ["IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS"]);
 
 // Export.
-add("function", "export/index.js", "contract", [
+add("function", "export/index.js", [
   "generatePDF",
   "hasPendingRedactions",
   "generatePdfForSigning",
   "nativeSaveOrDownload",
+  ["cropBoxForVisualMargins", "export/compose/placement.js:cropBoxForVisualMargins"],
 ]);
-add("function", "export/index.js", "test", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
-add("function", "export/split/index.js", "contract", ["executeSplit"]);
-add("live", "export/index.js", "contract", [
-  ["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"],
-]);
+addForTests("function", "export/index.js", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
+add("function", "export/split/index.js", ["executeSplit"]);
+add("live", "export/index.js", [["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"]]);
 
 // Personal data and the edited-span removals.
-add("function", "export/index.js", "contract", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
-add("live", "pii/index.js", "contract", [
+add("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
+add("live", "pii/index.js", [
   ["pendingPiiRedactions", "pii/state.js:piiState.pendingPiiRedactions"],
   ["pendingPiiAnnotationRedactions", "pii/state.js:piiState.pendingPiiAnnotationRedactions"],
   ["piiMaskRects", "pii/state.js:piiState.piiMaskRects"],
 ]);
-add("live", "pii/index.js", "test", [["piiScanResults", "pii/state.js:piiState.piiScanResults"]]);
-add("function", "pii/index.js", "test", ["redactSearchMatches", "waitForAllTextLayers", "clearPiiRedactionState"]);
 
 // Fonts.
-add("function", "fonts/index.js", "contract", ["loadFontFace"]);
-add("value", "fonts/index.js", "test", [["FONT_MANIFEST", "fonts/manifest.js:FONT_MANIFEST"]]);
+add("function", "fonts/index.js", ["loadFontFace"]);
+addForTests("value", "fonts/index.js", [["FONT_MANIFEST", "fonts/manifest.js:FONT_MANIFEST"]]);
 
 // Zoom, panning and current page.
-add("live", "view/index.js", "contract", [["currentZoom", "state/view-state.js:getCurrentZoom()"]]);
-add("live", "view/index.js", "test", [["currentPageNum", "state/view-state.js:getCurrentPageNum()"]]);
-add("function", "view/index.js", "contract", ["getMostVisibleEditorPage"]);
-add("function", "view/index.js", "test", ["updateZoom", "scrollToPage"]);
-add("function", "view/index.js", "unread", [
-  "zoomIn",
-  "zoomOut",
-  "zoomReset",
-  "calculateZoomScale",
-  "getRotationTransform",
-  "scheduleRerenderPagesAtZoom",
-  "rerenderPagesAtZoom",
-  "observePageVisibility",
-  "scaleUserElements",
-  "keepSelectedElementVisibleAfterZoom",
-  "showZoomIndicator",
-]);
-add("value", "view/index.js", "unread", [
-  ["minZoom", "view/zoom-math.js:MIN_ZOOM"],
-  ["maxZoom", "view/zoom-math.js:MAX_ZOOM"],
-  ["zoomStep", "view/zoom-math.js:ZOOM_STEP"],
-]);
+add("live", "view/index.js", [["currentZoom", "state/view-state.js:getCurrentZoom()"]]);
+addForTests("live", "view/index.js", [["currentPageNum", "state/view-state.js:getCurrentPageNum()"]]);
+add("function", "view/index.js", ["getMostVisibleEditorPage"]);
+addForTests("function", "view/index.js", ["updateZoom", "scrollToPage"]);
 
 // Thumbnails and page operations.
-add("live", "pages/index.js", "contract", [["previewItems", "pages/pane-state.js:pane.previewItems"]]);
-add("live", "pages/index.js", "test", [["lastFocusArea", "pages/pane-state.js:pane.lastFocusArea"]]);
-add("live", "pages/index.js", "unread", [
-  ["isDraggingPages", "pages/pane-state.js:pane.isDraggingPages"],
-  ["pageRotationQueue", "pages/rotation.js:whenPageRotationsIdle()"],
-]);
-add("function", "pages/index.js", "contract", ["deletePageDirectly", "addBlankPage"]);
-add("function", "pages/index.js", "test", [
+add("live", "pages/index.js", [["previewItems", "pages/pane-state.js:pane.previewItems"]]);
+addForTests("live", "pages/index.js", [["lastFocusArea", "pages/pane-state.js:pane.lastFocusArea"]]);
+add("function", "pages/index.js", ["deletePageDirectly", "addBlankPage"]);
+addForTests("function", "pages/index.js", [
   "createPreviewThumbnails",
   "deleteSelectedPreviewPages",
   "reorderPages",
@@ -187,38 +148,14 @@ add("function", "pages/index.js", "test", [
   "whenPageRotationsIdle",
   "waitForPendingPageSave",
 ]);
-add("function", "pages/index.js", "unread", [
-  "createPreviewForPage",
-  "createPreviewItem",
-  "setActiveThumbnail",
-  "selectPreviewItem",
-  "selectPreviewPageByNum",
-  "handlePreviewItemClick",
-  "setPreviewPanePinned",
-  "focusPageArea",
-  "updatePageNumbering",
-  "rotateCurrentPage",
-  "rotateAllPages",
-  "applyStoredRotations",
-  "rerenderPageWithRotation",
-  "updatePreviewThumbnailWithRotation",
-]);
 
 // Undo and re-render.
-add("function", "history/index.js", "contract", ["saveUndoState"]);
-add("function", "history/index.js", "test", ["undo", "redo", "rerenderAnnotations"]);
-add("function", "history/index.js", "unread", [
-  "getCurrentState",
-  "restoreState",
-  "restoreDeletedPages",
-  "buildPageElementNodes",
-  "clearUndoHistory",
-]);
-add("live", "history/index.js", "test", [["isUndoRedoInProgress", "history/undo-redo.js:getIsUndoRedoInProgress()"]]);
-add("live", "history/index.js", "unread", [["stateVersion", "history/version.js:getStateVersion()"]]);
+add("function", "history/index.js", ["saveUndoState"]);
+addForTests("function", "history/index.js", ["undo", "redo", "rerenderAnnotations"]);
+addForTests("live", "history/index.js", [["isUndoRedoInProgress", "history/undo-redo.js:getIsUndoRedoInProgress()"]]);
 
 // Selection, dragging and handles.
-add("function", "interaction/index.js", "contract", [
+add("function", "interaction/index.js", [
   "makeElementDraggable",
   "updateHandles",
   "updateInputBoxHandles",
@@ -231,84 +168,50 @@ add("function", "interaction/index.js", "contract", [
   "createBlackBoxResizeHandles",
   "updateBlackBoxHandles",
 ]);
-add("function", "interaction/index.js", "test", ["selectAllElementsOnPage"]);
-add("function", "interaction/index.js", "unread", [
-  "selectElementWithShift",
-  "updateElementPosition",
-  "calculateSnapPositions",
-  "applySnap",
-  "showAlignmentGuides",
-  "clearAlignmentGuides",
-  "setupTouchSupport",
-  "wasDraggingRecently",
-]);
+addForTests("function", "interaction/index.js", ["selectAllElementsOnPage"]);
 
 // The text-box tool.
-add("function", "tools/text-box/index.js", "contract", [
+add("function", "tools/text-box/index.js", [
   "createTextResizeHandles",
   "addDeleteButtonToAnnotation",
   "adjustTextareaSize",
 ]);
-add("function", "tools/text-box/index.js", "unread", [
-  "insertTextboxInViewport",
-  "updateTextHandles",
-  "updateToolbarVariableButton",
-]);
 
 // The table tool.
-add("function", "tools/table/index.js", "contract", [
-  "createTableElement",
-  "setupTableDeleteButton",
-  "createTableResizeHandles",
-]);
-add("function", "tools/table/index.js", "unread", ["updateTableHandles"]);
-add("function", "tools/form-field/index.js", "contract", ["getFormFieldTypeIcon"]);
+add("function", "tools/table/index.js", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
+add("function", "tools/form-field/index.js", ["getFormFieldTypeIcon"]);
 
 // The signature pad and the image tool.
-add("value", "tools/signature/index.js", "contract", ["signatureCanvas", "signatureCtx", "signatureModal"]);
-add("function", "tools/signature/index.js", "contract", ["insertSignature"]);
-add("function", "tools/image/index.js", "contract", ["insertImage"]);
+add("value", "tools/signature/index.js", ["signatureCanvas", "signatureCtx", "signatureModal"]);
+add("function", "tools/signature/index.js", ["insertSignature"]);
+add("function", "tools/image/index.js", ["insertImage"]);
 
 // Text markup.
-add("function", "tools/markup/index.js", "contract", ["deleteHighlight"]);
+add("function", "tools/markup/index.js", ["deleteHighlight"]);
 
 // The shape tools.
-add("function", "tools/shapes/index.js", "contract", ["insertShape", "makeShapeResizable"]);
+add("function", "tools/shapes/index.js", ["insertShape", "makeShapeResizable"]);
 
-// The tool modes.
+// The tool modes: the flags the touch handling reads on the window, the others for the tests.
+const modeFlag = (name) => [name, `tools/modes/flags.js:modeFlags().${name}`];
 add(
   "live",
   "tools/modes/index.js",
-  "contract",
-  [
-    "isDrawingMode",
-    "isEditTextMode",
-    "isHighlightMode",
-    "isStrikethroughMode",
-    "isUnderlineMode",
-    "isDrawMode",
-    "isCommentMode",
-    "isCropMode",
-  ].map((name) => [name, `tools/modes/flags.js:modeFlags().${name}`]),
+  ["isDrawingMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode"].map(modeFlag),
 );
-add("function", "tools/modes/index.js", "contract", ["resetModes"]);
-add("function", "tools/modes/index.js", "test", ["toggleTextSelection"]);
+addForTests("live", "tools/modes/index.js", ["isEditTextMode", "isCommentMode", "isCropMode"].map(modeFlag));
+add("function", "tools/modes/index.js", ["resetModes"]);
+addForTests("function", "tools/modes/index.js", ["toggleTextSelection"]);
 
 // Find and replace, Edit Text and the edited-text masks.
-add("live", "search/index.js", "contract", [
+add("live", "search/index.js", [
   ["searchQuery", "search/find-state.js:findState.searchQuery"],
   ["searchResults", "search/find-state.js:findState.searchResults"],
   ["currentSearchIndex", "search/find-state.js:findState.currentSearchIndex"],
   ["replaceMode", "search/find-state.js:findState.replaceMode"],
 ]);
-add("value", "search/index.js", "contract", [
-  "searchInput",
-  "replaceInput",
-  "searchModal",
-  "replaceBar",
-  "toggleReplaceBtn",
-]);
-add("function", "search/index.js", "contract", [
+add("value", "search/index.js", ["searchInput", "replaceInput", "searchModal", "replaceBar", "toggleReplaceBtn"]);
+add("function", "search/index.js", [
   ["performSearch", "search/find-bar.js:performSearch"],
   "replaceMatch",
   "replaceAllMatches",
@@ -320,25 +223,17 @@ add("function", "search/index.js", "contract", [
 ]);
 
 // Clipboard, context menu, delete and shortcuts.
-add("function", "editing/index.js", "contract", ["createDeleteButton", "attachDeleteButtonListener"]);
-add("function", "editing/index.js", "test", ["getMostVisiblePage"]);
-add("function", "editing/index.js", "unread", [
+add("function", "editing/index.js", ["createDeleteButton", "attachDeleteButtonListener"]);
+addForTests("function", "editing/index.js", [
+  "getMostVisiblePage",
   "copySelectedElement",
   "pasteElement",
-  "duplicateSelectedElement",
-  "registerAutomationPaste",
-  "showElementContextMenu",
-  "closeContextMenu",
   "deleteSelectedElement",
-  "deleteSelectedElements",
-  "handleEditorShortcut",
-  "isTextEditingContext",
-  "hasUserTextSelection",
 ]);
-add("live", "editing/index.js", "test", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
+addForTests("live", "editing/index.js", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
 
 // The form helpers: the export's form seams, the inspection bridge and automation.
-add("function", "forms/index.js", "contract", [
+add("function", "forms/index.js", [
   "inspectPdfLibFormFields",
   "repairPdfLibAcroFormFieldsFromWidgets",
   "flattenXfaPdfInBrowser",
@@ -347,63 +242,47 @@ add("function", "forms/index.js", "contract", [
 ]);
 
 // Text recognition: the start-up of signing and recognition, the text layer, and automation's recognition step.
-add("function", "recognition/index.js", "contract", ["applyOcrToPdfDoc"]);
-add("function", "recognition/index.js", "unread", ["initSigningAndOcrUI", "addOcrTextLayer"]);
+add("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
 
 // Digital signing: the dialog's set-up (called by the recognition start-up), automation's step and the credentials.
-add("function", "signing/index.js", "contract", [
+add("function", "signing/index.js", [
   "setupDigitalSigningUI",
   "signPdfPureJs",
   "loadSigningCredentials",
-  "applyDigitalSignature",
-]);
-add("function", "signing/index.js", "unread", [
-  "resetSigningModal",
-  "showSignStatus",
   "generateSigningKeyPair",
   "generateSelfSignedCertificate",
-  "createPkcs7Signature",
-  "formatPdfDate",
-  "storeSigningCredentials",
-  "openSigningKeyDb",
-  "saveSigningPrivateKey",
-  "loadSigningPrivateKey",
 ]);
+addForTests("function", "signing/index.js", ["storeSigningCredentials", "loadSigningPrivateKey"]);
 
 // Image extraction: the core and the encoder (the page's scripts and automation), and the wrappers.
-add("function", "conversions/index.js", "contract", [
+add("function", "conversions/index.js", [
   "extractDecodedPdfImages",
   "createImageBlobFromRef",
   "extractImagesFromPdfBytes",
 ]);
-add("function", "conversions/index.js", "unread", ["extractImagesFromPdfDocument"]);
 
 // The Inspect & Codes dialog's editor bridge.
-add("value", "inspection/index.js", "contract", ["QuillspanEditorBridge"]);
+add("value", "inspection/index.js", ["QuillspanEditorBridge"]);
 
 // Page numbers, the watermark and the stored metadata.
-add("value", "tools/page-settings/index.js", "contract", [
+add("value", "tools/page-settings/index.js", [
   ["watermarkSettings", "tools/page-settings/settings.js:watermarkSettings"],
   ["pageNumberSettings", "tools/page-settings/settings.js:pageNumberSettings"],
 ]);
-add("live", "tools/page-settings/index.js", "contract", [
+add("live", "tools/page-settings/index.js", [
   ["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"],
 ]);
-add("function", "tools/page-settings/index.js", "unread", ["renderWatermarkPreview"]);
-add("function", "tools/page-tools/index.js", "contract", ["createCommentIndicator"]);
+add("function", "tools/page-tools/index.js", ["createCommentIndicator"]);
 
 // Table extraction: the extractor and its default options, for automation's table step.
-add("function", "tables/index.js", "contract", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
-add("value", "tables/index.js", "contract", [
-  ["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"],
-]);
+add("function", "tables/index.js", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
+add("value", "tables/index.js", [["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]]);
 
 // Automation: placing step elements (the sidebar's buttons, the markup, comment and signature tools).
 const PLACEMENT = "automation/placement/index.js";
 add(
   "function",
   PLACEMENT,
-  "contract",
   [
     "startStepPlacement",
     "handlePlacement",
@@ -434,7 +313,6 @@ add(
 add(
   "function",
   PLACEMENT,
-  "unread",
   ["showPlacementBanner", "hidePlacementBanner", "updateAutomationElementContent"].map((name) => [
     name,
     `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`,
@@ -445,7 +323,6 @@ const AUTOMATION_STATE = "state/automation-state.js";
 add(
   "live",
   AUTOMATION_STATE,
-  "contract",
   [
     ["automationWorkflow", "getAutomationWorkflow"],
     ["automationMode", "getAutomationMode"],
@@ -454,19 +331,20 @@ add(
     ["automationMarkupStepId", "getAutomationMarkupStepId"],
     ["automationMarkupType", "getAutomationMarkupType"],
     ["automationCommentStepId", "getAutomationCommentStepId"],
-    ["pendingAutomationComment", "getPendingAutomationComment"],
     ["currentSignatureStepId", "getCurrentSignatureStepId"],
     ["currentFreehandStepId", "getCurrentFreehandStepId"],
     ["isGeneratingBatch", "getIsGeneratingBatch"],
   ].map(([name, getter]) => [name, `${AUTOMATION_STATE}:${getter}()`]),
 );
+addForTests("live", AUTOMATION_STATE, [
+  ["pendingAutomationComment", `${AUTOMATION_STATE}:getPendingAutomationComment()`],
+]);
 
 // Automation: the CSV data's page side (the sidebar's Variables step and preview controls).
 const DATA = "automation/data/index.js";
 add(
   "function",
   DATA,
-  "contract",
   [
     "handleStepCSVInput",
     "handleStepCSVUpload",
@@ -483,15 +361,14 @@ add(
 add(
   "function",
   DATA,
-  "unread",
   ["createVariableStep", "placeVariableAtDrop", "insertVariableIntoCell", "getCSVStatus", "showCSVStatus"].map(
     (name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`],
   ),
 );
-add("value", DATA, "contract", ["previewActive", "previewRowIndex"]);
+add("value", DATA, ["previewActive", "previewRowIndex"]);
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
-add("function", "automation/sidebar/index.js", "contract", [
+add("function", "automation/sidebar/index.js", [
   "renderWorkflowList",
   "debouncedWorkflowListUpdate",
   "toggleAutomationMode",
@@ -504,8 +381,8 @@ add("function", "automation/sidebar/index.js", "contract", [
   "updateGenerateButton",
   "updateFilenameTemplate",
 ]);
-add("function", "automation/sidebar/index.js", "test", ["updateDeletePageMarkers", "updateRotationPreview"]);
-add("function", "automation/sidebar/index.js", "unread", [
+add("function", "automation/sidebar/index.js", ["updateDeletePageMarkers", "updateRotationPreview"]);
+add("function", "automation/sidebar/index.js", [
   "updateStepValidationIndicator",
   "attachPreviewSection",
   "getStepSummary",
@@ -519,14 +396,12 @@ add("function", "automation/sidebar/index.js", "unread", [
   "removeMergeFile",
   "clearMergeFiles",
 ]);
-add("live", "automation/sidebar/index.js", "contract", [
-  ["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"],
-]);
-add("value", "automation/sidebar/index.js", "contract", ["__qsLastAutoFilenameTemplate"], { lazy: true });
+add("live", "automation/sidebar/index.js", [["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"]]);
+add("value", "automation/sidebar/index.js", ["__qsLastAutoFilenameTemplate"], { lazy: true });
 
 // Batch generation of automation: the run, one document, file names, downloads and the progress overlay.
-add("function", "automation/batch/index.js", "contract", ["generateBatchPDFs"]);
-add("function", "automation/batch/index.js", "unread", [
+add("function", "automation/batch/index.js", ["generateBatchPDFs"]);
+add("function", "automation/batch/index.js", [
   "generateSinglePDF",
   "collectExtractionOutputs",
   "generateFilename",
@@ -541,18 +416,16 @@ add("function", "automation/batch/index.js", "unread", [
   "captureSearchReplaceState",
 ]);
 // The automation's output settings and the workflow file's export and import.
-add("function", "automation/workflow-file/index.js", "unread", [
+add("function", "automation/workflow-file/index.js", [
   "saveSettings",
   "loadSettings",
   "exportPortableAutomationWorkflow",
   "importPortableAutomationWorkflow",
 ]);
 
-// Features not built yet: named here so that they publish under these names.
-add("value", "later: text bar styles", "contract", ["boldBtn", "italicBtn"]);
-add("function", "later: element tools", "contract", ["cropBoxForVisualMargins"]);
-add("function", "later: notifications footer", "contract", ["onToastDontShowAgain"]);
-add("value", "later: text recognition", "contract", ["lastOcrText"]);
+// The text bar's style buttons, and the recognised text kept when no clipboard took it.
+add("value", "tools/text-box/index.js", ["boldBtn", "italicBtn"]);
+add("value", "recognition/ocr-dialog.js", ["lastOcrText"], { lazy: true });
 
 /** Every published name, in the order above. */
 export const PUBLISHED_NAMES = Object.freeze(rows);
@@ -561,3 +434,149 @@ export const PUBLISHED_NAMES = Object.freeze(rows);
 export function isLater(row) {
   return row.owner.startsWith("later:");
 }
+
+// The names the editor's documented window contract publishes for other
+// programs (its classic scripts, the host's scripts, automation), published
+// whether or not a script of ours reads them today. Every other row is
+// published because something reads it (tests/node/wiring, which computes
+// each row's use from its readers).
+export const PROMISED_NAMES = Object.freeze(
+  new Set([
+    // The page-wide state the classic script declares.
+    "originalPDFFilename",
+    "automationWorkflow",
+    "automationMode",
+    "automationCSVData",
+    "placementMode",
+    "automationMarkupStepId",
+    "automationMarkupType",
+    "isGeneratingBatch",
+    // The host bridge and the notifications.
+    "isDesktopApp",
+    "DesktopAPI",
+    "showToast",
+    "onToastDontShowAgain",
+    // The element model: maps, settings, live state, values, nodes and functions.
+    "annotations",
+    "inputBoxes",
+    "signatures",
+    "images",
+    "shapes",
+    "highlights",
+    "tables",
+    "blackBoxes",
+    "comments",
+    "pageRotations",
+    "whitedOutSpans",
+    "whiteOutSpans",
+    "ocrTextBlocks",
+    "watermarkSettings",
+    "pageNumberSettings",
+    "isPasswordProtected",
+    "currentZoom",
+    "previewItems",
+    "selectedElement",
+    "hasUnsavedChanges",
+    "searchQuery",
+    "searchResults",
+    "currentSearchIndex",
+    "replaceMode",
+    "currentPdf",
+    "decryptedPdfData",
+    "docxExportSourcePdfData",
+    "originalDocxExportSourcePdfData",
+    "signatureCanvas",
+    "signatureCtx",
+    "signatureModal",
+    "boldBtn",
+    "italicBtn",
+    "searchInput",
+    "replaceInput",
+    "searchModal",
+    "replaceBar",
+    "toggleReplaceBtn",
+    "makeElementDraggable",
+    "deepCloneMap",
+    "saveUndoState",
+    "generatePDF",
+    "hasPendingRedactions",
+    "getMostVisibleEditorPage",
+    "syncAllEditedTextMasks",
+    "cropBoxForVisualMargins",
+    "createPdfJsDocumentOptions",
+    "deleteHighlight",
+    "findAutomationStepIdForElement",
+    "updateHandles",
+    "updateInputBoxHandles",
+    "generatePdfForSigning",
+    "insertSignature",
+    "insertImage",
+    "insertShape",
+    "generateId",
+    "createDeleteButton",
+    "attachDeleteButtonListener",
+    "createRotationHandle",
+    "createResizeHandles",
+    "selectElement",
+    "createTextResizeHandles",
+    "addDeleteButtonToAnnotation",
+    "adjustTextareaSize",
+    "getFormFieldTypeIcon",
+    "createInputBoxResizeHandles",
+    "createTableElement",
+    "setupTableDeleteButton",
+    "createTableResizeHandles",
+    "makeShapeResizable",
+    "setupHoverEvents",
+    "updateDeleteButtonPosition",
+    "addBlankPage",
+    "resetModes",
+    "createBlackBoxResizeHandles",
+    "updateBlackBoxHandles",
+    "createCommentIndicator",
+    "deletePageDirectly",
+    "performSearch",
+    "replaceMatch",
+    "replaceAllMatches",
+    "clearSearchHighlights",
+    "highlightSearchResults",
+    "scrollToResult",
+    "updateSearchUI",
+    "loadFontFace",
+    "syncAutomationMapsToWindow",
+    "inspectEditorFormData",
+    "importEditorFormValues",
+    // Opening and rendering: the rendering options, the engine mode and reports, the Word export's log switch.
+    "extractDecodedPdfImages",
+    "__QUILLSPAN_ENGINE_MODE",
+    "__QUILLSPAN_LAST_ENGINE_REPORTS",
+    "docxDebugLog",
+    "__marramPagesLoading",
+    // Split, the native save, text recognition, signing, inspection, tables and images.
+    "executeSplit",
+    "nativeSaveOrDownload",
+    "lastOcrText",
+    "signPdfPureJs",
+    "generateSigningKeyPair",
+    "generateSelfSignedCertificate",
+    "loadSigningCredentials",
+    "QuillspanEditorBridge",
+    "tableExtractDefaultOptions",
+    "extractPDFTables",
+    "createImageBlobFromRef",
+    // The automation sidebar and the placement state.
+    "toggleAutomationMode",
+    "addStep",
+    "removeStep",
+    "confirmRemoveStep",
+    "updateStep",
+    "selectStep",
+    "toggleStepConfig",
+    "renderWorkflowList",
+    "updateGenerateButton",
+    "updateFilenameTemplate",
+    "automationCommentStepId",
+    "currentSignatureStepId",
+    "currentFreehandStepId",
+  ]),
+);

@@ -13,7 +13,7 @@ export const PAGE_LOAD_TIMEOUT_MS = 60000;
 // The editor is installed after the page's load event; the shell's
 // toolbar registry is published by its first feature, in the same task as
 // every other feature.
-const EDITOR_INSTALLED = "Array.isArray(window.toolbarButtons)";
+const EDITOR_INSTALLED = "Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons)";
 
 /**
  * Starts the program and waits until its page has loaded and the editor is

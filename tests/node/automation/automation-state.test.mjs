@@ -43,11 +43,17 @@ test("setAutomationState answers the values before, refuses unknown names and re
 test("the published properties read and write the module's variables, and carry over a value set before", () => {
   const target = { automationCSVData: { headers: ["a"], rows: [] }, unrelated: 1 };
   state.publishAutomationState(target);
-  assert.deepEqual(Object.keys(target).sort(), [...state.AUTOMATION_STATE_NAMES, "unrelated"].sort());
+  const onWindow = state.AUTOMATION_STATE_NAMES.filter(
+    (name) => !state.TEST_ONLY_AUTOMATION_STATE_NAMES.includes(name),
+  );
+  assert.deepEqual(Object.keys(target).sort(), [...onWindow, "unrelated", "__QUILLSPAN_TEST__"].sort());
+  assert.deepEqual(Object.keys(target.__QUILLSPAN_TEST__), [...state.TEST_ONLY_AUTOMATION_STATE_NAMES]);
   assert.deepEqual(state.getAutomationCSVData(), { headers: ["a"], rows: [] }, "the earlier plain value is kept");
-  for (const name of state.AUTOMATION_STATE_NAMES) {
+  for (const name of onWindow) {
     assert.equal(typeof Object.getOwnPropertyDescriptor(target, name).get, "function", name);
   }
+  state.setPendingAutomationComment({ stepId: "s" });
+  assert.deepEqual(target.__QUILLSPAN_TEST__.pendingAutomationComment, { stepId: "s" });
   target.currentSignatureStepId = "step_9";
   assert.equal(state.getCurrentSignatureStepId(), "step_9");
   state.setAutomationMarkupStepId("step_3");

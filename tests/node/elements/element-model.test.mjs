@@ -351,7 +351,9 @@ describe("publication on a window", () => {
     for (const name of published) assert.ok(target[name] instanceof Map, name);
     for (const name of ["drawings", "linkAnnotations", "cropSettings"]) assert.equal(target[name], undefined, name);
     assert.equal(target.whiteOutSpans, target.whitedOutSpans);
-    assert.equal(target.formFields, maps.formFields);
+    // The imported field values are for the tests alone, published under their object.
+    assert.equal(target.__QUILLSPAN_TEST__.formFields, maps.formFields);
+    assert.equal(target.formFields, undefined);
     assert.equal(editorState.getHasUnsavedChanges(), true);
     target.hasUnsavedChanges = false;
     assert.equal(editorState.getHasUnsavedChanges(), false);

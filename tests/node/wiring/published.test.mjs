@@ -5,13 +5,14 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { PUBLISHED_NAMES, isLater } from "../../../public/js/wiring/published.js";
+import { PROMISED_NAMES, PUBLISHED_NAMES, isLater } from "../../../public/js/wiring/published.js";
+import { namesRead, windowNameUses } from "../../../scripts/window-readers.mjs";
 
 const pageJs = (path) => fileURLToPath(new URL(`../../../public/js/${path}`, import.meta.url));
 const KINDS = ["function", "value", "live"];
-const USES = ["contract", "test", "unread"];
+const SCOPES = ["window", "test"];
 
-test("each name is listed once, with a known kind and use", () => {
+test("each name is listed once, with a known kind and scope", () => {
   const names = PUBLISHED_NAMES.map((row) => row.name);
   assert.deepEqual(
     names.filter((name, index) => names.indexOf(name) !== index),
@@ -19,7 +20,7 @@ test("each name is listed once, with a known kind and use", () => {
   );
   for (const row of PUBLISHED_NAMES) {
     assert.ok(KINDS.includes(row.kind), `${row.name}: kind ${row.kind}`);
-    assert.ok(USES.includes(row.use), `${row.name}: use ${row.use}`);
+    assert.ok(SCOPES.includes(row.scope), `${row.name}: scope ${row.scope}`);
   }
 });
 
@@ -27,7 +28,10 @@ test("owners of built features are scripts of the page; features to come carry n
   for (const row of PUBLISHED_NAMES) {
     if (isLater(row)) {
       assert.equal(row.source, null, row.name);
-      assert.equal(row.use, "contract", `${row.name}: a feature to come is listed because something needs it`);
+      assert.ok(
+        PROMISED_NAMES.has(row.name),
+        `${row.name}: a feature to come is listed because the contract promises it`,
+      );
     } else {
       assert.ok(existsSync(pageJs(row.owner)), `${row.name}: no owner ${row.owner}`);
     }
@@ -161,9 +165,65 @@ test("the element model's publication is in the contract, each name with its kin
   for (const [kind, names] of Object.entries(MODEL_PUBLICATION)) {
     for (const name of names) {
       const row = rows.get(name);
-      if (!row || row.use !== "contract" || row.kind !== kind)
-        wrong.push(`${name}: ${row ? `${row.use} ${row.kind}` : "missing"}`);
+      if (!row || row.scope !== "window" || !PROMISED_NAMES.has(name) || row.kind !== kind)
+        wrong.push(`${name}: ${row ? `${row.scope} ${row.kind}` : "missing"}`);
     }
   }
   assert.deepEqual(wrong, []);
+});
+
+test("the reader finder sees window and parameter reads, bare globals where they are globals, and skips imports", () => {
+  const module = [
+    "const a = window.alpha;",
+    "root.beta?.();",
+    "win.gamma = 1;",
+    'import { delta } from "./d.js";',
+    "delta(); epsilon();",
+    "// window.zeta",
+  ].join("\n");
+  assert.deepEqual([...namesRead(module)].sort(), ["alpha", "beta"]);
+  const testFile = ['const { eta } = await import("/js/e.js");', "eta(); theta(); obj.iota;", 'call("kappa");'].join(
+    "\n",
+  );
+  const bare = namesRead(testFile, { bare: true });
+  for (const name of ["theta", "kappa"]) assert.ok(bare.has(name), name);
+  for (const name of ["eta", "iota"]) assert.ok(!bare.has(name), name);
+  // A computed window read makes the file's strings count.
+  assert.ok(namesRead('const n = "lambda"; window[n]();').has("lambda"));
+});
+
+// The automation's modules are being reworked on their own; their rows keep
+// what they publish until that work settles who reads them.
+const settledLater = (row) => row.owner.startsWith("automation/");
+
+test("every row's use is computed from its readers: nothing unread is published, and test-only names live under the test object", () => {
+  const uses = windowNameUses(PUBLISHED_NAMES, PROMISED_NAMES);
+  const wrong = [];
+  for (const row of PUBLISHED_NAMES) {
+    if (isLater(row) || settledLater(row) || row.name === "__QUILLSPAN_TEST__") continue;
+    const { use, readers } = uses.get(row.name);
+    if (use === "unread") wrong.push(`${row.name}: published by ${row.owner}, read by nothing and not promised`);
+    else if (use === "test" && row.scope !== "test")
+      wrong.push(`${row.name}: only ${readers.join(", ")} read it, so it belongs under the test object`);
+    else if (use === "contract" && row.scope !== "window")
+      wrong.push(
+        `${row.name}: ${PROMISED_NAMES.has(row.name) ? "promised" : `read by ${readers.join(", ")}`}, so it belongs on the window`,
+      );
+  }
+  assert.deepEqual(wrong, []);
+  // The finder sees the readers it must: a host-side reader, a test reader and a promised name.
+  assert.ok(
+    uses.get("generatePDF").readers.some((file) => file.startsWith("tests/")),
+    "test readers not seen",
+  );
+  assert.equal(uses.get("undo").use, "test");
+  assert.equal(uses.get("boldBtn").use, "contract");
+});
+
+test("every promised name is a row of the table", () => {
+  const listed = new Set(PUBLISHED_NAMES.map((row) => row.name));
+  assert.deepEqual(
+    [...PROMISED_NAMES].filter((name) => !listed.has(name)),
+    [],
+  );
 });

@@ -61,7 +61,7 @@ export const test = base.extend({
 /** Opens the editor page and waits until every script has run. */
 export async function openEditor(page) {
   await page.goto("/index.html");
-  await page.waitForFunction(() => Array.isArray(window.toolbarButtons));
+  await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
 }
 
 export { expect };

@@ -4,11 +4,11 @@
 
 import { extractTablesWith, type PdfFileLike, type PdfjsLike } from "./table-extract";
 import { defaultOptions, type TableExtractOptions, type TableExtractionResult } from "./table-options";
+import { PDFJS_WORKER_PATH as WORKER_URL } from "../zez-aduz/document/served-paths";
 
 export { defaultOptions };
 export type { TableExtractOptions, TableExtractionResult };
 
-const WORKER_URL = "/pdf.worker.mjs?v=2";
 // A variable, so the bundler leaves the library as the separate module it is.
 const LIBRARY_URL = "./pdf.mjs";
 const MAX_IMAGE_PIXELS = 8192 * 8192;

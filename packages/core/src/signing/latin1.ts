@@ -1,23 +1,10 @@
 // Bytes as Latin-1 text and back: one char per byte, so offsets in the text
-// are offsets in the file.
+// are offsets in the file. The content-stream codec of the engines serves
+// here too: the signing code writes only ASCII (the byte range, the
+// hexadecimal signature), so its masking of a character to 8 bits never
+// changes a byte it writes.
 
-const CHUNK = 32768;
-
-/** The bytes as Latin-1 text, built in chunks so no call gets too many arguments. */
-export function latin1Text(bytes: Uint8Array): string {
-  let text = "";
-  for (let start = 0; start < bytes.length; start += CHUNK) {
-    text += String.fromCharCode.apply(null, Array.from(bytes.subarray(start, start + CHUNK)));
-  }
-  return text;
-}
-
-/** The Latin-1 bytes of `text` (every char must be below 256). */
-export function latin1Bytes(text: string): Uint8Array {
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
+export { latin1BytesToString as latin1Text, latin1StringToBytes as latin1Bytes } from "../zez-aduz/syntax/latin1";
 
 /** Lower-case hexadecimal digits of the bytes. */
 export function hexOf(bytes: Uint8Array): string {

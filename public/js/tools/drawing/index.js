@@ -11,6 +11,7 @@ import { resetModes } from "../modes/reset.js";
 import { disableDrawingOnPages, enableDrawingOnPages, observeForDrawing, pen, saveDrawing } from "./canvases.js";
 import { renderDrawing } from "./drawing-node.js";
 import { redrawPath } from "./strokes.js";
+import { byId } from "../../dom.js";
 
 export { disableDrawingOnPages, enableDrawingOnPages, redrawPath, renderDrawing, saveDrawing };
 
@@ -23,8 +24,6 @@ registerElementTool("drawings", {
   buildNode: (record, { pageBox, originalPage, zoom, isCurrent }) =>
     renderDrawing(record, pageBox, originalPage, { zoom, isCurrent }),
 });
-
-const byId = (id) => document.getElementById(id);
 
 function onDrawButton(event) {
   resetModes();

@@ -6,6 +6,7 @@
 
 import { DROPDOWN_PLACEHOLDER_OPTIONS } from "../../elements/records.js";
 import { markDocumentChanged } from "../../elements/editor-state.js";
+import { make } from "../../dom.js";
 
 const SHOWN = "visible";
 const OPTIONS_MODAL_ID = "dropdown-options-modal";
@@ -23,10 +24,6 @@ export function keptOptions(texts) {
 /** The heading of the label editor for a field of `type`. */
 export function labelEditorHeading(type) {
   return `Edit ${LABEL_TYPE_WORDS[type] ?? "Checkbox"} Label`;
-}
-
-function make(tag, props = {}) {
-  return Object.assign(document.createElement(tag), props);
 }
 
 // The dialog's body and button row, made on first use.

@@ -6,6 +6,7 @@
 
 import { boxGeometry } from "../../view/element-geometry.js";
 import { getFormFieldTypeIcon } from "./icons.js";
+import { element } from "../../dom.js";
 
 export const FIELD_NODE_CLASS = "box-preview";
 /** Types whose fields form groups, with the label a new option gets. */
@@ -25,15 +26,8 @@ export function shownLabel(record) {
   return typeof record.label === "string" ? record.label : (GROUP_LABELS[record.type] ?? "");
 }
 
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
 function button(className, text, title) {
-  const node = element("button", className, text);
+  const node = element("button", { class: className }, text);
   node.type = "button";
   node.title = title;
   return node;
@@ -55,7 +49,7 @@ function onControl(node, handler) {
 
 function addDropdownParts(node, actions) {
   node.title = DROPDOWN_TITLE;
-  const hint = element("span", "dropdown-edit-hint", "✎ Edit");
+  const hint = element("span", { class: "dropdown-edit-hint" }, "✎ Edit");
   hint.addEventListener("mousedown", (event) => event.stopPropagation());
   hint.addEventListener("click", (event) => {
     event.stopPropagation();
@@ -67,7 +61,7 @@ function addDropdownParts(node, actions) {
 
 function addGroupParts(node, record, zoom, actions) {
   node.title = LABEL_TITLE;
-  const label = element("span", "form-field-label", shownLabel(record));
+  const label = element("span", { class: "form-field-label" }, shownLabel(record));
   label.style.paddingLeft = `${LABEL_INDENT[record.type]}px`;
   label.style.lineHeight = `${(Number(record.height) || 0) * zoom}px`;
   node.appendChild(label);
@@ -95,14 +89,14 @@ function addGroupParts(node, record, zoom, actions) {
  * {editOptions(), editLabel(labelNode), addOption()}.
  */
 export function createFormFieldNode(record, zoom, { decorate = true, actions } = {}) {
-  const node = element("div", FIELD_NODE_CLASS);
+  const node = element("div", { class: FIELD_NODE_CLASS });
   node.dataset.elementId = String(record.id);
   node.dataset.fieldType = record.type || "text";
   if (record.automationStepId) node.dataset.automationStepId = record.automationStepId;
   const { left, top, width, height } = boxGeometry(record, zoom);
   Object.assign(node.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
   if (Number(record.rotation)) node.style.transform = `rotate(${Number(record.rotation)}deg)`;
-  const indicator = element("span", "form-field-type-indicator");
+  const indicator = element("span", { class: "form-field-type-indicator" });
   indicator.innerHTML = getFormFieldTypeIcon(record.type);
   node.appendChild(indicator);
   if (decorate && record.type === "dropdown") addDropdownParts(node, actions);

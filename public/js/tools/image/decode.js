@@ -5,13 +5,13 @@
 // their first bytes, not their names.
 
 import { hooks } from "../../wiring/hooks.js";
+import { bytesToBase64 } from "../../bytes.js";
 
 /** The largest picture file the tool takes, bytes. */
 export const MAX_PICTURE_FILE_BYTES = 50 * 1024 * 1024;
 const PNG_SIGNATURE = Object.freeze([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 const JPEG_SIGNATURE = Object.freeze([0xff, 0xd8, 0xff]);
 const SNIFF_BYTES = 8;
-const BASE64_CHUNK = 0x8000;
 
 const startsWith = (bytes, signature) => signature.every((value, index) => bytes[index] === value);
 
@@ -24,11 +24,7 @@ export function sniffPictureKind(bytes) {
 
 /** A data URL of MIME type `type` holding `bytes`. */
 export function bytesToDataUrl(bytes, type) {
-  let text = "";
-  for (let index = 0; index < bytes.length; index += BASE64_CHUNK) {
-    text += String.fromCharCode(...bytes.subarray(index, index + BASE64_CHUNK));
-  }
-  return `data:${type};base64,${btoa(text)}`;
+  return `data:${type};base64,${bytesToBase64(bytes)}`;
 }
 
 /**

@@ -21,6 +21,7 @@ import {
   selectHighlight,
   selectedMarkup,
 } from "./markup.js";
+import { byId } from "../../dom.js";
 
 export { deleteHighlight, finalizeMarkup, getSpansBetweenPoints, selectHighlight };
 
@@ -39,8 +40,6 @@ registerElementTool("highlights", {
   buildNode: buildMarkupNodes,
   deleteNode: (node, pageNum) => deleteHighlight(pageNum, node.dataset.elementId),
 });
-
-const byId = (id) => document.getElementById(id);
 
 function activeType() {
   return Object.entries(MODES).find(([, mode]) => isModeOn(mode.flag))?.[0] ?? null;

@@ -43,10 +43,22 @@ export function modeFlags() {
   return { ...flags };
 }
 
-/** Defines each flag on `win` as a live property (getter and setter on this module's state). */
-export function publishModeFlags(win) {
+// The flags the page's touch handling reads through the window; the others only the tests read.
+const WINDOW_FLAGS = new Set([
+  "isDrawingMode",
+  "isHighlightMode",
+  "isStrikethroughMode",
+  "isUnderlineMode",
+  "isDrawMode",
+]);
+
+/**
+ * Defines each flag as a live property (getter and setter on this module's
+ * state): on `win` those the page reads there, on `forTests` the others.
+ */
+export function publishModeFlags(win, forTests) {
   for (const name of MODE_FLAG_NAMES) {
-    Object.defineProperty(win, name, {
+    Object.defineProperty(WINDOW_FLAGS.has(name) ? win : forTests, name, {
       configurable: true,
       enumerable: true,
       get: () => flags[name],

@@ -18,6 +18,7 @@ import { registerLaterPart } from "../../wiring/later-parts.js";
 import { publishModeFlags } from "./flags.js";
 import { registerCoreReset, resetModes } from "./reset.js";
 import { toggleTextSelection } from "./text-selection.js";
+import { publishForTests, testObject } from "../../wiring/test-object.js";
 
 export { MODE_FLAG_NAMES, isModeOn, setMode } from "./flags.js";
 export { TOOL_PICKER_IDS, hideToolPickers, resetModes } from "./reset.js";
@@ -45,6 +46,7 @@ export function installToolModes({ win = window } = {}) {
   installed = true;
   registerCoreReset(registerLaterPart);
   document.getElementById(SELECT_BUTTON_ID)?.addEventListener("click", activateSelectTool);
-  publishModeFlags(win);
-  Object.assign(win, { resetModes, toggleTextSelection });
+  publishModeFlags(win, testObject(win));
+  Object.assign(win, { resetModes });
+  publishForTests({ toggleTextSelection }, win);
 }

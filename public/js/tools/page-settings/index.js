@@ -15,7 +15,7 @@ export { renderWatermarkPreview };
 
 /** Publishes the settings and binds the dialogs. */
 export function installPageSettings({ win = window } = {}) {
-  Object.assign(win, { pageNumberSettings, watermarkSettings, renderWatermarkPreview: () => renderWatermarkPreview() });
+  Object.assign(win, { pageNumberSettings, watermarkSettings });
   defineLiveProperty(win, "storedMetadata", getStoredMetadata, setStoredMetadata);
   registerLaterPart("renderWatermarkPreview", () => renderWatermarkPreview());
   bindPageNumbersDialog({ root: win });

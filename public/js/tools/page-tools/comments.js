@@ -9,6 +9,7 @@ import { makeElementDraggable, wasDraggingRecently } from "../../interaction/dra
 import { pageBoxByOriginal } from "../../render/page-lookup.js";
 import { getCurrentZoom } from "../../state/view-state.js";
 import { isModeOn, resetModes, setMode } from "../modes/index.js";
+import { byId } from "../../dom.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_ID = "comment-mode";
@@ -21,7 +22,6 @@ const SAVE_LABEL = "Save Comment";
 // `placed`: {onApply, onCancel} while the dialog edits a comment another feature placed.
 const state = { pending: null, editing: null, placed: null };
 
-const byId = (id) => document.getElementById(id);
 const pageArea = () => document.querySelector(".pdf-main-container");
 
 function bubbleIcon() {

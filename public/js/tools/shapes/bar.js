@@ -9,6 +9,7 @@ import { placeControlBar, registerControlBar } from "../../interaction/control-b
 import { findElementRecord, pageKeyOf } from "../../interaction/element-dom.js";
 import { SHAPE_CLASS, shapeStyleOf, updateShapeVisualStyles } from "./node.js";
 import { writeOwningStep } from "./owner-step.js";
+import { byId } from "../../dom.js";
 
 const BAR_ID = "shape-controls";
 const IDS = Object.freeze({
@@ -21,8 +22,6 @@ const IDS = Object.freeze({
 const OFF = "active";
 const SHOWN = "show";
 const STROKE_LIMITS = Object.freeze({ min: 1, max: 20, fallback: 2 });
-
-const byId = (id) => document.getElementById(id);
 
 /** The stroke a typed value gives: a whole number held to 1..20, 2 when it is not a number. */
 export function strokeFromInput(value) {

@@ -11,6 +11,7 @@ import { buildSignatureNode, insertSignature } from "./insert.js";
 import { bindSignatureDrawing, clearSignaturePad, prepareSignatureCanvas } from "./pad.js";
 import { trimCanvas } from "./trim.js";
 import { visiblePartOf } from "../pictures/placement.js";
+import { byId } from "../../dom.js";
 
 export { insertSignature, trimCanvas };
 
@@ -18,8 +19,6 @@ const NARROW_WIDTH = 768;
 const NARROW_SHARE = 0.8;
 
 registerElementTool("signatures", { buildNode: buildSignatureNode });
-
-const byId = (id) => document.getElementById(id);
 
 /** The trimmed pad's size in CSS px, scaled down to 80 % of the page's visible width in narrow windows. */
 export function signatureInsertSize(trimmed, scale, pageBox) {

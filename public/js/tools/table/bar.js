@@ -7,12 +7,12 @@ import { loadFontFace } from "../../fonts/index.js";
 import { registerControlBar } from "../../interaction/control-bars.js";
 import { currentZoom, findElementRecord } from "../../interaction/element-dom.js";
 import { effectiveBorderWidth, effectiveFontSize } from "./geometry.js";
+import { byId } from "../../dom.js";
 
 const BAR_ID = "table-controls";
 const FALLBACKS = "Helvetica, Arial, sans-serif";
 const DEFAULTS = Object.freeze({ fontFamily: "helvetica", fontSize: 12, borderWidth: 1, borderColor: "#d1d5db" });
 
-const byId = (id) => document.getElementById(id);
 const cellsOf = (table) => table.querySelectorAll("td");
 
 function selectedTable() {

@@ -37,6 +37,6 @@ export function installTable({ win = window } = {}) {
   hidePickerOnOutsideClick(picker, `#${BUTTON_ID}`);
   document.getElementById(BUTTON_ID)?.addEventListener("click", onTableButton);
   bindTableBar();
-  Object.assign(win, { createTableElement, setupTableDeleteButton, createTableResizeHandles, updateTableHandles });
+  Object.assign(win, { createTableElement, setupTableDeleteButton, createTableResizeHandles });
   return () => hidePicker(picker);
 }

@@ -11,7 +11,7 @@ import { adjustTextareaSize } from "./fit.js";
 import { buildTextboxNode, insertTextboxInViewport } from "./insert.js";
 import { bindTextBar, resetTextBar } from "./text-bar.js";
 import { addDeleteButtonToAnnotation, createTextResizeHandles, updateTextHandles } from "./text-handles.js";
-import { bindVariableButton, updateToolbarVariableButton } from "./variables.js";
+import { bindVariableButton } from "./variables.js";
 
 export { buildTextboxNode, insertTextboxInViewport };
 
@@ -28,11 +28,10 @@ export function installTextBox() {
   bindVariableButton();
   document.getElementById("text-mode")?.addEventListener("click", onTextButton);
   Object.assign(window, {
-    insertTextboxInViewport,
     adjustTextareaSize,
     createTextResizeHandles,
-    updateTextHandles,
     addDeleteButtonToAnnotation,
-    updateToolbarVariableButton,
+    boldBtn: document.getElementById("bold-btn"),
+    italicBtn: document.getElementById("italic-btn"),
   });
 }

@@ -13,14 +13,13 @@ import { adjustTextareaSize } from "./fit.js";
 import { applyFaceStack, FACE_FALLBACKS, registryFaceName, setNodeFontSize } from "./node.js";
 import { updateToolbarVariableButton } from "./variables.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { byId } from "../../dom.js";
 
 const FONT_SIZE_RANGE = Object.freeze({ min: 8, max: 72 });
 const FONT_SIZE_DECIMALS = 100;
 const EMPTY_BAR = Object.freeze({ fontSize: 12, fontFamily: "helvetica", color: "#000000" });
 const FALLBACK_FACE = "helvetica-regular";
 const ACTIVE = "active";
-
-const byId = (id) => document.getElementById(id);
 
 function selectedTextbox() {
   const node = getSelectedElement();

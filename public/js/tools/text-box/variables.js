@@ -7,11 +7,10 @@ import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
+import { byId } from "../../dom.js";
 
 const VISIBLE = "visible";
 let target = null;
-
-const byId = (id) => document.getElementById(id);
 
 function csvHeaders() {
   const headers = getAutomationCSVData()?.headers;

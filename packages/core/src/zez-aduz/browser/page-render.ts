@@ -11,13 +11,13 @@ import {
   type PdfJsDocumentOpener,
   type PdfJsModule,
 } from "../document/pdfjs-opener";
+// The library's worker module, loaded here as a plain module.
+import { PDFJS_WORKER_PATH as PDFJS_WORKER_MODULE_URL } from "../document/served-paths";
 
 export const CANVAS_UNAVAILABLE_MESSAGE =
   "Canvas-backed PDF.js rendering is unavailable for zez-aduz optimize in this browser.";
 export const CONTEXT_UNAVAILABLE_MESSAGE = "Unable to acquire a 2D canvas context for zez-aduz optimize rendering.";
 
-/** Served path of the library's worker module, loaded here as a plain module. */
-const PDFJS_WORKER_MODULE_URL = "/pdf.worker.mjs?v=2";
 /** Resources the library fetches while parsing, from the embedded store. */
 const PDFJS_RESOURCE_OPTIONS = Object.freeze({
   cMapUrl: "/web/cmaps/",

@@ -4,6 +4,10 @@
 // pdfjs-dist's legacy build).
 
 import type { DocumentInitParameters, PDFDocumentLoadingTask } from "pdfjs-dist/types/src/display/api";
+import {
+  PDFJS_MODULE_PATH as BROWSER_PDFJS_MODULE_URL,
+  PDFJS_WORKER_PATH as BROWSER_PDFJS_WORKER_URL,
+} from "./served-paths";
 
 /** The part of the pdf.js module the engines use. */
 export interface PdfJsModule {
@@ -41,10 +45,6 @@ export type PdfJsDocumentOpener = (
   data: Uint8Array | ArrayBuffer,
   options?: PdfJsOpenOptions,
 ) => Promise<PDFDocumentLoadingTask>;
-
-// Served paths of the staged rendering library and its worker.
-const BROWSER_PDFJS_MODULE_URL = "/pdf.mjs";
-const BROWSER_PDFJS_WORKER_URL = "/pdf.worker.mjs?v=2";
 
 let browserModulePromise: Promise<PdfJsModule> | undefined;
 
