@@ -8,6 +8,14 @@ globalThis.window = globalThis;
 const opens = [];
 window.pdfjsLib = {
   GlobalWorkerOptions: { workerPort: null },
+  // The library keeps one worker object per port.
+  PDFWorker: {
+    objects: new Map(),
+    create({ port }) {
+      if (!this.objects.has(port)) this.objects.set(port, { port });
+      return this.objects.get(port);
+    },
+  },
   getDocument(options) {
     const task = {
       options,
@@ -90,6 +98,11 @@ test("an early open is taken over by the same bytes only; otherwise it is destro
       const bytes = bytesOf(length);
       startEarlyOpen(bytes);
       const task = opens.at(-1);
+      // Handed the library's object for the shared port, never one of its own
+      // that destroying the open would take down.
+      const shared = window.pdfjsLib.GlobalWorkerOptions.workerPort;
+      assert.ok(shared, "the shared worker is warm");
+      assert.equal(task.options.worker, window.pdfjsLib.PDFWorker.create({ port: shared }));
       const early = takeEarlyOpen(other(bytes));
       assert.equal(early?.task === task, taken);
       assert.equal(task.destroyed, !taken);
