@@ -65,6 +65,23 @@ export class ContentStreamOperationList {
     return this.tokens.endOf(this.operatorTokens[index]);
   }
 
+  // The operand records last made by `operandTokensOf`, so that reading
+  // one operation's operands again, as loops over them do, makes them once.
+  #lastOperandsIndex = -1;
+  #lastOperands: ContentStreamToken[] = [];
+
+  /** The operand tokens of the operation as records; the same array while no other operation's are asked for. */
+  operandTokensOf(index: number): ContentStreamToken[] {
+    if (index === this.#lastOperandsIndex) return this.#lastOperands;
+    const first = this.firstOperandOf(index);
+    const last = this.operatorTokens[index];
+    const operands = new Array<ContentStreamToken>(last - first);
+    for (let token = first; token < last; token += 1) operands[token - first] = this.tokens.token(token);
+    this.#lastOperandsIndex = index;
+    this.#lastOperands = operands;
+    return operands;
+  }
+
   /** A new plain record of the operation and its operand tokens. */
   operation(index: number): ContentStreamOperation {
     const first = this.firstOperandOf(index);
@@ -80,9 +97,9 @@ export class ContentStreamOperationList {
   }
 
   /**
-   * Every operation as a record whose operator and offsets are read from
-   * the store at once and whose operand tokens are built on first read:
-   * a walk that looks only at operators allocates no token records.
+   * Every operation as a record whose operator, offsets and operand tokens
+   * are read from the store when used: a walk that looks only at operators
+   * allocates no token records.
    */
   toOperationViews(): ContentStreamOperation[] {
     const operations = new Array<ContentStreamOperation>(this.count);
@@ -98,12 +115,14 @@ export class ContentStreamOperationList {
   }
 }
 
-// One operation of a list; its operand tokens are made once, on first read
-// (or set by a caller, as on a plain record).
+// One operation of a list, read from the store on each access: it holds
+// only the list and its index, so a walk over a large stream keeps one
+// small object per operation alive. Its operand tokens are made afresh on
+// read, not kept (the list keeps only the last operation's): kept records
+// would survive every young collection while the list lives and be copied
+// to the old generation, which costs far more than making them again.
+// Operands a caller sets are kept.
 class LazyOperation implements ContentStreamOperation {
-  readonly operator: string;
-  readonly start: number;
-  readonly end: number;
   #list: ContentStreamOperationList;
   #index: number;
   #operands: ContentStreamToken[] | undefined;
@@ -111,21 +130,23 @@ class LazyOperation implements ContentStreamOperation {
   constructor(list: ContentStreamOperationList, index: number) {
     this.#list = list;
     this.#index = index;
-    this.operator = list.operatorOf(index);
-    this.start = list.startOf(index);
-    this.end = list.endOf(index);
+  }
+
+  get operator(): string {
+    return this.#list.operatorOf(this.#index);
+  }
+
+  get start(): number {
+    return this.#list.startOf(this.#index);
+  }
+
+  get end(): number {
+    return this.#list.endOf(this.#index);
   }
 
   get operands(): ContentStreamToken[] {
-    if (this.#operands === undefined) {
-      const list = this.#list;
-      const first = list.firstOperandOf(this.#index);
-      const last = list.operatorTokenOf(this.#index);
-      const operands = new Array<ContentStreamToken>(last - first);
-      for (let token = first; token < last; token += 1) operands[token - first] = list.tokens.token(token);
-      this.#operands = operands;
-    }
-    return this.#operands;
+    if (this.#operands !== undefined) return this.#operands;
+    return this.#list.operandTokensOf(this.#index);
   }
 
   set operands(operands: ContentStreamToken[]) {

@@ -119,8 +119,10 @@ function walkGlyphs(
     charSpacing,
   };
   let advance = 0;
-  for (let operandIndex = 0; operandIndex < operation.operands.length; operandIndex += 1) {
-    const operand = operation.operands[operandIndex];
+  // Read once: an operation view may make its operand records again on each read.
+  const { operands } = operation;
+  for (let operandIndex = 0; operandIndex < operands.length; operandIndex += 1) {
+    const operand = operands[operandIndex];
     if (operation.operator === "TJ" && operand.kind === "number") {
       const adjustment = finiteNumber(operand);
       if (adjustment === undefined) return undefined;

@@ -42,8 +42,10 @@ function maskedParts(
     if (run.length > 0) parts.push(`<${run}>`);
     run = "";
   };
-  for (let operandIndex = 0; operandIndex < operation.operands.length; operandIndex += 1) {
-    const operand = operation.operands[operandIndex];
+  // Read once: an operation view may make its operand records again on each read.
+  const { operands } = operation;
+  for (let operandIndex = 0; operandIndex < operands.length; operandIndex += 1) {
+    const operand = operands[operandIndex];
     if (operation.operator === "TJ" && operand.kind === "number" && typeof operand.value === "number") {
       endRun();
       gap += operand.value;

@@ -43,7 +43,7 @@ describe("parseCidWidthMap and buildCidWidthArray", () => {
     assert.equal(parseCidWidthMap(ctx.obj([0, 65_535, 500] as never)).size, 65_536);
     assert.throws(
       () => parseCidWidthMap(ctx.obj([0, 65_536, 500] as never)),
-      /^Error: the \/W array has a range 0 65536 of more than 65,536 CIDs$/,
+      /^PdfEngineError: the \/W array has a range 0 65536 of more than 65,536 CIDs$/,
     );
     assert.throws(() => parseCidWidthMap(ctx.obj([0, 1e12, 1] as never)), /more than 65,536 CIDs/);
     // Refused as quickly as a range one CID past the bound: never walked.
@@ -52,7 +52,7 @@ describe("parseCidWidthMap and buildCidWidthArray", () => {
     const repeated = Array.from({ length: 5 }, () => [0, 65_535, 1]).flat();
     assert.throws(
       () => parseCidWidthMap(ctx.obj(repeated as never)),
-      /^Error: the \/W array assigns more than 262,144 widths$/,
+      /^PdfEngineError: the \/W array assigns more than 262,144 widths$/,
     );
   });
 });

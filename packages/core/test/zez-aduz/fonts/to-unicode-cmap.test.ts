@@ -120,7 +120,7 @@ describe("parseToUnicodeCMap bounds", () => {
     for (const range of ["<000000> <010000> <0041>", "<00000000> <FFFFFFFF> [<0041>]"]) {
       assert.throws(
         () => parseToUnicodeCMap(cmap("beginbfrange", range, "endbfrange")),
-        /^Error: the ToUnicode CMap has a bfrange <0+> <[0-9A-F]+> of more than 65,536 codes$/,
+        /^PdfEngineError: the ToUnicode CMap has a bfrange <0+> <[0-9A-F]+> of more than 65,536 codes$/,
       );
       // Refused before walking the range: as quick as reading sixteen codes.
       assertWithinBaseline(
@@ -136,7 +136,7 @@ describe("parseToUnicodeCMap bounds", () => {
     const ranges = Array.from({ length: 5 }, (_, index) => `<0${index}0000> <0${index}FFFF> <0041>`);
     assert.throws(
       () => parseToUnicodeCMap(cmap("beginbfrange", ...ranges, "endbfrange")),
-      /^Error: the ToUnicode CMap maps more than 262,144 codes$/,
+      /^PdfEngineError: the ToUnicode CMap maps more than 262,144 codes$/,
     );
   });
 });

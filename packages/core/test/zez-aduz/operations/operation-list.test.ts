@@ -117,3 +117,28 @@ test("random sources: the lazy operation views answer the records' operators, of
     });
   }
 });
+
+// Views make operand records again when another operation's were read in
+// between: each read must still answer its own operation, and operands a
+// caller set must stay set.
+test("operation views answer their own operands when reads alternate, and keep operands set on them", () => {
+  const source = "/F1 12 Tf [(a) -20 (b)] TJ 1 0 0 1 5 6 cm (c) Tj";
+  const expected = parseContentStreamOperations(source);
+  const views = parseContentStreamOperationViews(source);
+  for (const [first, second] of [
+    [0, 1],
+    [1, 0],
+    [3, 1],
+    [2, 3],
+  ]) {
+    const before = views[first].operands;
+    assert.deepEqual(views[second].operands, expected[second].operands);
+    assert.deepEqual(views[first].operands, expected[first].operands);
+    assert.deepEqual(before, expected[first].operands);
+  }
+  const replaced = [{ kind: "number" as const, raw: "7", value: 7, start: 0, end: 1 }];
+  views[1].operands = replaced;
+  assert.deepEqual(views[0].operands, expected[0].operands);
+  assert.equal(views[1].operands, replaced);
+  assert.deepEqual(views[2].operands, expected[2].operands);
+});
