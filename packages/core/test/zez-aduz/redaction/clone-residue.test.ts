@@ -4,40 +4,10 @@
 // reachable only from the pages that still draw it.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import {
-  PDFArray,
-  PDFDict,
-  PDFDocument,
-  PDFName,
-  PDFRawStream,
-  PDFRef,
-  type PDFObject,
-} from "../../../src/zez-aduz/streams/pdf-library";
-import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
-import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
+import { PDFDocument } from "../../../src/zez-aduz/streams/pdf-library";
 import { assertQpdfCheckPasses } from "../support";
 import { buildTextPdf, pdftotextPage } from "../text/text-fixtures";
-import { redact } from "./driver-fixtures";
-
-// Every stream's decoded text reachable from `page` (not through /Parent, which leads to every page).
-function reachableText(pdfDoc: PDFDocument, page: PDFDict): string {
-  const seen = new Set<PDFObject>();
-  const texts: string[] = [];
-  const stack: PDFObject[] = [page];
-  while (stack.length > 0) {
-    const current = stack.pop()!;
-    const object = current instanceof PDFRef ? pdfDoc.context.lookup(current) : current;
-    if (!object || seen.has(object)) continue;
-    seen.add(object);
-    if (object instanceof PDFRawStream) {
-      texts.push(latin1BytesToString(decodePdfStreamBytes(object)));
-      stack.push(object.dict);
-    } else if (object instanceof PDFDict) {
-      for (const [key, value] of object.entries()) if (key !== PDFName.of("Parent")) stack.push(value);
-    } else if (object instanceof PDFArray) stack.push(...object.asArray());
-  }
-  return texts.join("\n");
-}
+import { reachableText, redact } from "./driver-fixtures";
 
 test("a form drawn by two pages, its nested form redacted on one: nothing reachable from that page holds the words", async () => {
   const input = await buildTextPdf([{ contents: "/Outer Do" }, { contents: "/Outer Do" }], {

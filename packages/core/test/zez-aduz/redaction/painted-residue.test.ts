@@ -7,47 +7,22 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
-  PDFArray,
   PDFDict,
   PDFDocument,
   PDFName,
   PDFRawStream,
   PDFRef,
   PDFString,
-  type PDFObject,
 } from "../../../src/zez-aduz/streams/pdf-library";
-import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
-import { latin1BytesToString } from "../../../src/zez-aduz/syntax/latin1";
 import { assertQpdfCheckPasses } from "../support";
 import { pdftotextPage } from "../text/text-fixtures";
 import { inflatedFile } from "../rewrite/rewrite-fixtures";
-import { fileHolds, PDFHexString, redact } from "./driver-fixtures";
+import { fileHolds, reachableText, redact } from "./driver-fixtures";
 
 const SECRET = "Hidden words";
 const TEXT = `BT /F1 12 Tf 5 5 Td (${SECRET}) Tj ET`;
 const PATHS = "0 0 50 10 re f";
 const BOX = [{ page: 1, boxes: [{ x: 0, y: 0, width: 200, height: 50 }] }];
-
-// Every stream's decoded text and every string reachable from the page (not through /Parent).
-function reachableText(pdfDoc: PDFDocument, page: PDFDict): string {
-  const seen = new Set<PDFObject>();
-  const texts: string[] = [];
-  const stack: PDFObject[] = [page];
-  while (stack.length > 0) {
-    const current = stack.pop()!;
-    const object = current instanceof PDFRef ? pdfDoc.context.lookup(current) : current;
-    if (!object || seen.has(object)) continue;
-    seen.add(object);
-    if (object instanceof PDFRawStream) {
-      texts.push(latin1BytesToString(decodePdfStreamBytes(object)));
-      stack.push(object.dict);
-    } else if (object instanceof PDFDict) {
-      for (const [key, value] of object.entries()) if (key !== PDFName.of("Parent")) stack.push(value);
-    } else if (object instanceof PDFArray) stack.push(...object.asArray());
-    else if (object instanceof PDFString || object instanceof PDFHexString) texts.push(object.decodeText());
-  }
-  return texts.join("\n");
-}
 
 interface Painted {
   content: string;
