@@ -14,9 +14,11 @@
 // find the one that stalls it.
 
 import { ensurePageEntries } from "../elements/element-maps.js";
+import { hooks } from "../wiring/hooks.js";
 import { cancelCanvasRenders } from "../render/canvas-render.js";
 import { markPageFailed } from "../render/failed-pages.js";
 import { markRenderState } from "../render/lazy-canvas.js";
+import { LARGE_PDF_EAGER_CANVAS_PAGES, LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD } from "../render/lazy-canvas.js";
 import {
   attachPageBox,
   completePageBox,
@@ -125,8 +127,18 @@ function watchWorker(pdf) {
   };
 }
 
-// Lets the window's other tasks run (input, painting) before going on.
-function yieldToWindow() {
+/**
+ * Whether page `pageNumber` of a `pageCount`-page document gets its text
+ * and form layers after the loading overlay hides: the pages of a long
+ * document beyond those whose canvases render at load. Their boxes, sizes
+ * and element nodes are built with the others.
+ */
+export function layersAfterLoad(pageNumber, pageCount) {
+  return pageCount > LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD && pageNumber > LARGE_PDF_EAGER_CANVAS_PAGES;
+}
+
+/** Lets the window's other tasks run (input, painting) before going on. */
+export function yieldToWindow() {
   if (typeof globalThis.scheduler?.yield === "function") return globalThis.scheduler.yield();
   return new Promise((resolve) => {
     const channel = new MessageChannel();
@@ -139,8 +151,8 @@ const isStall = (error) => error instanceof PageTimeout || error instanceof Work
 
 // One load's building of page boxes; see the top of the module.
 class PageBuild {
-  constructor({ pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage = () => {} }) {
-    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage });
+  constructor({ pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage = () => {}, later = null }) {
+    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage, later });
     this.count = pdf.numPages;
     this.sources = new Map(); // page number → promise of {source, parts}
     this.busy = new Map(); // page number → library requests in flight
@@ -173,14 +185,21 @@ class PageBuild {
     };
   }
 
+  // Whether the layers of `pageNumber` are left for after the load.
+  leavesLayers(pageNumber) {
+    return this.later !== null && layersAfterLoad(pageNumber, this.count);
+  }
+
   // Sends the library's requests of `pageNumber` (once) and starts its box:
   // the canvas's render goes first, as the worker answers requests in turn.
+  // A page whose layers come after the load asks for its page only.
   prepare(pageNumber) {
     if (this.sources.has(pageNumber)) return this.sources.get(pageNumber);
     const track = this.tracker(pageNumber);
     const promise = (async () => {
       const page = await track(this.pdf.getPage(pageNumber));
       const parts = startPageBox({ page }, this.count, this.modeTool, track);
+      if (this.leavesLayers(pageNumber)) return { source: { page, cancel: () => {} }, parts };
       return { source: requestPageContents(page, track), parts };
     })();
     promise.catch(() => {});
@@ -230,6 +249,11 @@ class PageBuild {
         attachPageBox(parts, source.page, (box) => this.container.appendChild(box));
         parts.attached = true;
       }
+    }
+    if (this.leavesLayers(pageNumber)) {
+      hooks.buildPageElementNodes(parts.box, pageNumber);
+      parts.layersLater = true;
+      return parts;
     }
     await completePageBox(source, parts, {
       fontTable: this.fontTable,
@@ -329,6 +353,7 @@ class PageBuild {
       const parts = await this.guard(this.complete(pageNumber, holder));
       if (this.isStale()) return "stale";
       this.built.set(pageNumber, parts);
+      if (parts.layersLater) this.later.push({ pageNumber, parts });
       this.lastSize = { width: parseFloat(parts.box.style.width), height: parseFloat(parts.box.style.height) };
       if (parts.attached) this.finishPage(parts, pageNumber);
       else this.batch.push({ parts, page: holder.entry.source.page, pageNumber });
@@ -410,7 +435,10 @@ class PageBuild {
 }
 
 /**
- * Builds one page box per page of `pdf` into `container`. `reopen()`
+ * Builds one page box per page of `pdf` into `container`. With a `later`
+ * list, the pages whose layers come after the load (layersAfterLoad) are
+ * built without them and listed there as {pageNumber, parts}, in page
+ * order, for completeLaterLayers. `reopen()`
  * opens the document again on a new worker and answers it (the caller
  * makes it the current document). `isStale()` turns true when a newer load
  * replaced this one. `modeTool` is the remembered tool's id and

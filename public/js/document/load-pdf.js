@@ -33,6 +33,7 @@ import { PAGE_WORK_TIMEOUT_MS, PageCountRefusal, buildPages, refuseTooManyPages 
 import { isPasswordCancelled } from "./decryption.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
+import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -50,6 +51,12 @@ export function cancelPendingLoads() {
 }
 
 const isStale = (load) => load !== latestLoad;
+
+// Whether page boxes are still being built or completed; the find and the
+// personal-data scans wait while it is true.
+function setPagesLoading(value) {
+  window.__marramPagesLoading = value;
+}
 
 // A document without pages: refused, and the editor returns to its start
 // screen with nothing of it kept.
@@ -266,7 +273,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     const container = document.getElementById("pdf-container");
     container.replaceChildren();
     const rememberedTool = activeToolButtonId();
-    window.__marramPagesLoading = true;
+    setPagesLoading(true);
     styleMainContainer();
     // A worker stuck on one page is replaced; the document is opened again
     // on the new one for the pages still to build.
@@ -276,8 +283,12 @@ export async function loadPdf(pdfData, pdfLibDoc) {
       setCurrentPdf(again);
       return again;
     };
-    // A file pdf-lib cannot read stops the build at the next page.
+    // A file pdf-lib cannot read stops the build at the next page. The
+    // layers of a long document's pages beyond the first are built after
+    // the load, while the page boxes still count as loading.
+    const later = [];
     const complete = await buildPages({
+      later,
       pdf,
       reopen,
       isStale: () => isStale(load) || pdfLib.failure() !== null,
@@ -290,12 +301,22 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     const pdfLibDocument = await pdfLib.ready();
     if (!complete || isStale(load)) return false;
     setPdfDoc(pdfLibDocument);
-    window.__marramPagesLoading = false;
+    setPagesLoading(later.length > 0);
     finishLoad(getCurrentPdf(), load, rememberedTool);
+    if (later.length > 0) {
+      setTimeout(() => {
+        if (isStale(load)) return;
+        completeLaterLayers({ entries: later, fontTable, isStale: () => isStale(load), reopen: reopenShownDocument })
+          .catch((error) => console.error("Building the remaining page layers failed:", error))
+          .finally(() => {
+            if (!isStale(load)) setPagesLoading(false);
+          });
+      }, 0);
+    }
     return true;
   } catch (error) {
     if (isStale(load)) return false;
-    window.__marramPagesLoading = false;
+    setPagesLoading(false);
     window.hideLoadingOverlay?.();
     // The open-password prompt of the decryption step was cancelled.
     if (isPasswordCancelled(error)) return false;
