@@ -38,6 +38,9 @@ function watchNearBoxes(entries) {
   return { near, stop: () => observer.disconnect() };
 }
 
+// The building of the last load's later layers, settled when it ends.
+let building = Promise.resolve();
+
 class LaterLayers {
   constructor({ entries, fontTable, isStale, reopen }) {
     Object.assign(this, { fontTable, isStale, reopen });
@@ -142,5 +145,19 @@ class LaterLayers {
  */
 export function completeLaterLayers({ entries, fontTable, isStale, reopen }) {
   if (entries.length === 0) return Promise.resolve(true);
-  return new LaterLayers({ entries, fontTable, isStale, reopen }).run();
+  const run = new LaterLayers({ entries, fontTable, isStale, reopen }).run();
+  building = run.then(
+    () => {},
+    () => {},
+  );
+  return run;
+}
+
+/**
+ * A promise that settles once the layers the last load left for later are
+ * built (or that load was replaced): for the readers of every page's
+ * spans that cannot search again afterwards.
+ */
+export function whenLaterLayersBuilt() {
+  return building;
 }

@@ -303,15 +303,14 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     setPdfDoc(pdfLibDocument);
     setPagesLoading(later.length > 0);
     finishLoad(getCurrentPdf(), load, rememberedTool);
+    // They start once the caller has hidden the overlay (the building
+    // yields to the window before each page).
     if (later.length > 0) {
-      setTimeout(() => {
-        if (isStale(load)) return;
-        completeLaterLayers({ entries: later, fontTable, isStale: () => isStale(load), reopen: reopenShownDocument })
-          .catch((error) => console.error("Building the remaining page layers failed:", error))
-          .finally(() => {
-            if (!isStale(load)) setPagesLoading(false);
-          });
-      }, 0);
+      completeLaterLayers({ entries: later, fontTable, isStale: () => isStale(load), reopen: reopenShownDocument })
+        .catch((error) => console.error("Building the remaining page layers failed:", error))
+        .finally(() => {
+          if (!isStale(load)) setPagesLoading(false);
+        });
     }
     return true;
   } catch (error) {

@@ -18,6 +18,7 @@ import { substituteVariables } from "../variables.js";
 import { captureDocumentState, restoreDocumentState } from "./document-state.js";
 import { applyMetadata, applyPageNumbersToPdfDoc, applyWatermarkToPdfDoc } from "./document-texts.js";
 import { conditionFacts } from "./editor-facts.js";
+import { whenLaterLayersBuilt } from "../../document/later-layers.js";
 import {
   applyAddPages,
   applyCropPages,
@@ -215,6 +216,8 @@ async function signBytes(bytes, step, options, root) {
  * editor is put back before it answers. See `generateSinglePDF`.
  */
 export async function buildRowDocument(row, options = {}, { root = globalThis } = {}) {
+  // The conditions and the find read every page's text.
+  await whenLaterLayersBuilt();
   const state = captureDocumentState(root);
   let settings = null;
   try {
