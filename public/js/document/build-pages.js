@@ -1,7 +1,9 @@
 // Building the page boxes of a load. The library's requests of many pages
 // are in flight at once (pages, text contents, annotations and the
 // canvases rendered at load), while the boxes are completed one after
-// another in page order and join the page area in batches.
+// another in page order and join the page area in batches. The pages of
+// a long document beyond the first ones get their text and form layers
+// after the load (later-layers.js).
 //
 // No page can take the document down: a page whose work does not finish
 // within PAGE_WORK_TIMEOUT_MS gets a box in the "error" state and a toast,
@@ -17,8 +19,11 @@ import { ensurePageEntries } from "../elements/element-maps.js";
 import { hooks } from "../wiring/hooks.js";
 import { cancelCanvasRenders } from "../render/canvas-render.js";
 import { markPageFailed } from "../render/failed-pages.js";
-import { markRenderState } from "../render/lazy-canvas.js";
-import { LARGE_PDF_EAGER_CANVAS_PAGES, LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD } from "../render/lazy-canvas.js";
+import {
+  LARGE_PDF_EAGER_CANVAS_PAGES,
+  LARGE_PDF_LAZY_CANVAS_PAGE_THRESHOLD,
+  markRenderState,
+} from "../render/lazy-canvas.js";
 import {
   attachPageBox,
   completePageBox,
@@ -48,8 +53,8 @@ const MAIN_THREAD_SLICE_MS = 10;
 const FALLBACK_SIZE = { width: 816, height: 1056 };
 const TOAST_TITLE = "Open";
 /**
- * Most pages a document may have to be opened. Every page gets a complete
- * box (text layer, form layer, thumbnail) before the overlay hides, a few
+ * Most pages a document may have to be opened. Every page gets its box
+ * before the overlay hides and its layers and thumbnail soon after, a few
  * hundred a second at best: beyond this count the user would wait minutes
  * behind the overlay with no way out, so such a file is refused at once.
  */
