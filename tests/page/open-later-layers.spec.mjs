@@ -1,8 +1,10 @@
 // Long documents: the text and form layers of the pages beyond the first
 // ones are built after the loading overlay hides, near pages first, while
-// the page boxes still count as loading; the find waits for them.
+// the page boxes still count as loading; the find and the personal-data
+// scan wait for them.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, longDocumentPath, waitForPages } from "./open-helpers.mjs";
+import { scanFor } from "./pii-helpers.mjs";
 
 const LONG_PAGES = 300;
 const EAGER_PAGES = 6;
@@ -115,6 +117,20 @@ test("a search typed as the overlay hides finds the matches of the last page", a
   await page.keyboard.press("Control+f");
   await page.fill("#search-input", `of page ${LONG_PAGES}:`);
   await expect(page.locator("#search-results-count")).toHaveText(`1 / ${LINES_PER_PAGE}`, { timeout: 60_000 });
+  expect(pageProblems).toEqual([]);
+});
+
+test("a personal-data scan started as the overlay hides finds a term of the last page", async ({
+  page,
+  pageProblems,
+}) => {
+  await watchLoad(page);
+  await chooseFiles(page, [await longDocumentPath()]);
+  await page.waitForFunction(() => window.__atHide !== null, null, { timeout: 120_000 });
+  await scanFor(page, { categories: [], custom: `Line ${LINES_PER_PAGE} of page ${LONG_PAGES}` });
+  await expect(page.locator("#pii-redact-results .pii-redact-row-line")).toHaveText([`Custom · Page ${LONG_PAGES}`], {
+    timeout: 60_000,
+  });
   expect(pageProblems).toEqual([]);
 });
 
