@@ -157,7 +157,8 @@ const isStall = (error) => error instanceof PageTimeout || error instanceof Work
 // One load's building of page boxes; see the top of the module.
 class PageBuild {
   constructor({ pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage = () => {}, later = null }) {
-    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage, later });
+    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage });
+    this.later = later; // pages whose layers come after the load, or null
     this.count = pdf.numPages;
     this.sources = new Map(); // page number → promise of {source, parts}
     this.busy = new Map(); // page number → library requests in flight

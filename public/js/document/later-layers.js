@@ -43,7 +43,9 @@ let building = Promise.resolve();
 
 class LaterLayers {
   constructor({ entries, fontTable, isStale, reopen }) {
-    Object.assign(this, { fontTable, isStale, reopen });
+    this.fontTable = fontTable;
+    this.isStale = isStale;
+    this.reopen = reopen;
     this.waiting = [...entries];
     this.requests = new Map(); // entry → promise of its library source
     this.watch = watchNearBoxes(entries);
@@ -78,6 +80,7 @@ class LaterLayers {
   async build(entry) {
     const { parts, pageNumber } = entry;
     for (const next of [entry, ...this.waiting.slice(0, LOOKAHEAD_PAGES)]) this.request(next);
+    /** @type {{cancel: () => void} | null} */
     let source = null;
     // The library marks a layer with the page's own rotation; a page the
     // user turned meanwhile keeps its turn.
