@@ -119,12 +119,15 @@ bench_width=$((cores / 2 > 1 ? cores / 2 : 1))
 
 if [[ $cores -ge 8 ]]; then
   # From eight processors on, every suite but the desktop one starts at once.
-  # The page tests are the longest (about 1.5 times the Node tests' work), so
-  # they take five processors in eight and the Node tests three; the static
-  # checks and the C++ tests (a processor or two for a minute, all of them
-  # for a few seconds) run beside them, and the benches take the Node tests'
-  # processors once those ended. The desktop suites come last, on an
-  # otherwise idle machine: their programs wait for windows and panels.
+  # The page tests' times add up to about 1.5 times the Node tests', but a
+  # page worker mostly waits (about three quarters of a processor while it
+  # runs, against one and a half for a Node test file with the tools it
+  # starts): five page workers and three Node files fill eight processors
+  # and end at about the same time. The static checks and the C++ tests (a
+  # processor or two for a minute, all of them for a few seconds) run beside
+  # them, and the benches take the Node tests' processors once those ended.
+  # The desktop suites come last, on an otherwise idle machine: their
+  # programs wait for windows and panels.
   page_workers=$((cores * 5 / 8))
   node_concurrency=$((cores - page_workers))
   bench_width=$(((node_concurrency + 1) / 2))
