@@ -130,7 +130,7 @@ if [[ $cores -ge 8 ]]; then
   # programs wait for windows and panels.
   page_workers=$((cores * 5 / 8))
   node_concurrency=$((cores - page_workers))
-  bench_width=$(((node_concurrency + 1) / 2))
+  bench_width=$node_concurrency
   background_suite lint lint_suite
   background_suite cpp cpp_suite
   background_suite page page_suite
