@@ -9,6 +9,7 @@
 // published table must be current.
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -101,7 +102,16 @@ async function main() {
     failed = true;
   }
   mkdirSync(BUILD_INFO_DIR, { recursive: true });
-  const results = await Promise.all(PROJECTS.map((entry) => runTsc(entry.project, entry.info)));
+  // The projects side by side, as many at once as there are processors.
+  const results = [];
+  let next = 0;
+  const runNext = async () => {
+    while (next < PROJECTS.length) {
+      const index = next++;
+      results[index] = await runTsc(PROJECTS[index].project, PROJECTS[index].info);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(PROJECTS.length, availableParallelism()) }, runNext));
   PROJECTS.forEach((entry, index) => {
     const { code, output } = results[index];
     const errors = parseTscErrors(output);
