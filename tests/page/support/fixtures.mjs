@@ -63,7 +63,8 @@ export const test = base.extend({
       await use({ page, problems });
       await context.close();
     },
-    { scope: "worker" },
+    // The configured test limit, stretched like the tests' own.
+    { scope: "worker", timeout: Math.round(30_000 * timeScale()) },
   ],
 });
 
