@@ -8,15 +8,18 @@ NPM_STAMP := node_modules/.quillspan-npm-ci
 # in bin, the desktop entry, icons and AppStream data under share).
 PREFIX ?= $(HOME)/.local
 
-.PHONY: setup build run test lint install clean
+.PHONY: setup debian-packages build run test lint install clean
 
-setup: $(NPM_STAMP)
+setup: debian-packages $(NPM_STAMP)
+
+# The Debian packages, checked once a run of make.
+debian-packages:
 	@bash scripts/setup-debian.sh
 
-# npm ci, then our small fixes to installed libraries (patches/, applied by
-# patch-package; each patch names its library's exact version).
-$(NPM_STAMP): package.json package-lock.json $(wildcard patches/*.patch)
-	@bash scripts/setup-debian.sh
+# npm ci (after the Debian packages, which bring node and npm), then our
+# small fixes to installed libraries (patches/, applied by patch-package;
+# each patch names its library's exact version).
+$(NPM_STAMP): package.json package-lock.json $(wildcard patches/*.patch) | debian-packages
 	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 	node_modules/.bin/patch-package --error-on-fail
 	@touch $@

@@ -8,7 +8,8 @@
 // (`--update` rewrites it). The window declaration generated from the
 // published table must be current.
 import { spawn } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -17,10 +18,13 @@ const TSC = resolve(root, "node_modules/.bin/tsc");
 export const KNOWN_PAGE_ERRORS = resolve(root, "public/js/types/known-type-errors.json");
 
 const PROJECTS = [
-  { name: "packages/core", project: "packages/core/tsconfig.json", baseline: false },
-  { name: "engines without the DOM", project: "packages/core/tsconfig.engines.json", baseline: false },
-  { name: "page (public/js)", project: "public/js/tsconfig.json", baseline: true },
+  { name: "packages/core", project: "packages/core/tsconfig.json", baseline: false, info: "core" },
+  { name: "engines without the DOM", project: "packages/core/tsconfig.engines.json", baseline: false, info: "engines" },
+  { name: "page (public/js)", project: "public/js/tsconfig.json", baseline: true, info: "page" },
 ];
+// Each check keeps what it learnt in a build-info file under build/tsc, so a
+// later check reads again only what changed (and reports every error again).
+const BUILD_INFO_DIR = resolve(root, "build/tsc");
 
 const ERROR_LINE = /^(.+?)\((\d+),(\d+)\): error (TS\d+): (.*)$/;
 
@@ -71,9 +75,11 @@ export function knownListOf(errors) {
   return [...counts.values()].sort((a, b) => keyOf(a).localeCompare(keyOf(b)));
 }
 
-function runTsc(project) {
+function runTsc(project, info) {
+  const buildInfo = resolve(BUILD_INFO_DIR, `${info}.tsbuildinfo`);
+  const args = ["--noEmit", "--pretty", "false", "--incremental", "--tsBuildInfoFile", buildInfo, "-p", project];
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(TSC, ["--noEmit", "--pretty", "false", "-p", project], { cwd: root });
+    const child = spawn(TSC, args, { cwd: root });
     let output = "";
     child.stdout.on("data", (chunk) => {
       output += chunk;
@@ -95,7 +101,17 @@ async function main() {
     console.error("public/js/types/published-window.d.ts is out of date: run node scripts/generate-window-types.mjs");
     failed = true;
   }
-  const results = await Promise.all(PROJECTS.map((entry) => runTsc(entry.project)));
+  mkdirSync(BUILD_INFO_DIR, { recursive: true });
+  // The projects side by side, as many at once as there are processors.
+  const results = [];
+  let next = 0;
+  const runNext = async () => {
+    while (next < PROJECTS.length) {
+      const index = next++;
+      results[index] = await runTsc(PROJECTS[index].project, PROJECTS[index].info);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(PROJECTS.length, availableParallelism()) }, runNext));
   PROJECTS.forEach((entry, index) => {
     const { code, output } = results[index];
     const errors = parseTscErrors(output);

@@ -7,10 +7,27 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 failed=0
 
+# From four processors on, the checks run side by side (ESLint takes one
+# processor, the type checks three); below that, and when
+# QUILLSPAN_LINT_SERIAL=1 (scripts/run-tests.sh, which runs them beside
+# longer suites), one after another. Each check's output is printed whole,
+# in this order, once it ended.
+side_by_side=0
+[[ $(nproc) -ge 4 && ${QUILLSPAN_LINT_SERIAL:-0} != 1 ]] && side_by_side=1
+scratch=$(mktemp -d -t quillspan-lint-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+titles=()
+
 check() { # title command...
-  local title=$1
+  local title=$1 n=${#titles[@]}
   shift
-  if "$@"; then echo "lint: $title passed"; else echo "lint: $title FAILED"; failed=1; fi
+  titles+=("$title")
+  if [[ $side_by_side -eq 1 ]]; then
+    ( "$@" >"$scratch/$n.out" 2>&1; echo $? >"$scratch/$n.code" ) &
+  else
+    "$@"
+    echo $? >"$scratch/$n.code"
+  fi
 }
 
 check ESLint node_modules/.bin/eslint --max-warnings 0 .
@@ -18,4 +35,11 @@ check Prettier bash -c "set -o pipefail; node_modules/.bin/prettier --check --lo
 # The first lines of clang-format's findings are enough to see what is off.
 check clang-format bash -c "set -o pipefail; git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror 2>&1 | head -40"
 check "type checks" node scripts/check-types.mjs
+wait
+
+for n in "${!titles[@]}"; do
+  [[ -f $scratch/$n.out ]] && cat "$scratch/$n.out"
+  if [[ $(cat "$scratch/$n.code" 2>/dev/null) == 0 ]]; then echo "lint: ${titles[$n]} passed"
+  else echo "lint: ${titles[$n]} FAILED"; failed=1; fi
+done
 exit $failed

@@ -21,7 +21,10 @@ started_all=$(date +%s.%N)
 # two): each is its own program with its own browser or Xvfb and temporary
 # folder. Their small runs enforce no limits, so a neighbour's load changes
 # a figure, not an outcome. Each bench's output is printed whole once it ended.
-width=$(($(nproc) / 2))
+# QUILLSPAN_BENCH_WIDTH, when set, is how many run at once (scripts/run-tests.sh
+# sets it when the benches run beside another suite).
+width=${QUILLSPAN_BENCH_WIDTH:-$(($(nproc) / 2))}
+[[ $width =~ ^[0-9]+$ ]] || width=1
 [[ $width -ge 1 ]] || width=1
 scratch=$(mktemp -d -t quillspan-benches-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT

@@ -42,7 +42,8 @@ count_tap() { # file suite exit-code
 lint_suite() {
   start_suite "Lint and type checks"
   # One test for each check; a failed check prints its errors above.
-  bash scripts/lint.sh | tee "$results/lint.txt"
+  # One check after another: the suites beside them need the processors more.
+  QUILLSPAN_LINT_SERIAL=1 bash scripts/lint.sh | tee "$results/lint.txt"
   lint_pass=$(grep -c ' passed$' "$results/lint.txt")
   lint_fail=$(grep -c ' FAILED$' "$results/lint.txt")
   report_suite Lint "$lint_pass" "$lint_fail"
@@ -76,44 +77,86 @@ collect_suite() { # name
   passed=$((passed + p)); failed=$((failed + f))
 }
 
-# From four processors on, the static checks and the C++ tests (a processor
-# or two for half a minute) run beside the Node tests, their output printed
-# after the Node tests'; on fewer they would only take the Node tests' cores.
-if [[ $cores -ge 4 ]]; then
-  background_suite lint lint_suite
-  background_suite cpp cpp_suite
-else
-  lint_suite
-  cpp_suite
-fi
-
-node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
-if [[ -n "$node_suites" ]]; then
+node_suite() {
+  local node_suites
+  node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
+  [[ -n "$node_suites" ]] || return 0
   start_suite "Node tests"
   # shellcheck disable=SC2086
-  # One test file per processor: node's default leaves one idle, which on a
-  # two-core machine halves the speed.
-  node --import tsx --test --test-concurrency="$cores" --test-reporter=spec --test-reporter-destination=stdout \
+  node --import tsx --test --test-concurrency="$node_concurrency" --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$results/node.tap" $node_suites
   count_tap "$results/node.tap" Node $?
-fi
+}
 
-if [[ $cores -ge 4 ]]; then
-  wait
-  collect_suite lint
-  collect_suite cpp
-fi
-
-if compgen -G "tests/page/*.spec.mjs" >/dev/null; then
+page_suite() {
+  compgen -G "tests/page/*.spec.mjs" >/dev/null || return 0
   start_suite "Page tests (Chromium)"
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npx playwright test -c tests/page/playwright.config.mjs
-  code=$?
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 QUILLSPAN_PAGE_WORKERS=$page_workers \
+    npx playwright test -c tests/page/playwright.config.mjs
+  local code=$? pp pf
   read -r pp pf < <(node -e '
     const r = require(process.argv[1]);
     const s = r.stats || {};
     console.log((s.expected || 0) + (s.flaky || 0), s.unexpected || 0);' "$PWD/$results/page.json" 2>/dev/null || echo "0 0")
   if [[ $code -ne 0 && $pf -eq 0 ]]; then pf=1; fi
   report_suite Page "$pp" "$pf"
+}
+
+bench_suite() {
+  [[ -f scripts/run-benches.sh ]] || return 0
+  start_suite "Benches (small inputs)"
+  if QUILLSPAN_BENCH_WIDTH=$bench_width bash scripts/run-benches.sh; then report_suite Benches 1 0
+  else report_suite Benches 0 1; fi
+}
+
+# How the suites share the processors. One test file per processor for the
+# Node tests (node's default leaves one idle, which on a two-core machine
+# halves the speed), half the processors for the page workers (two at
+# least), and a bench for every two.
+node_concurrency=$cores
+page_workers=$((cores / 2 > 2 ? cores / 2 : 2))
+bench_width=$((cores / 2 > 1 ? cores / 2 : 1))
+
+if [[ $cores -ge 8 ]]; then
+  # From eight processors on, every suite but the desktop one starts at once.
+  # The page tests' times add up to about 1.5 times the Node tests', but a
+  # page worker mostly waits (about three quarters of a processor while it
+  # runs, against one and a half for a Node test file with the tools it
+  # starts): five page workers and three Node files fill eight processors
+  # and end at about the same time. The static checks and the C++ tests (a
+  # processor or two for a minute, all of them for a few seconds) run beside
+  # them, and the benches take the Node tests' processors once those ended.
+  # The desktop suites come last, on an otherwise idle machine: their
+  # programs wait for windows and panels.
+  page_workers=$((cores * 5 / 8))
+  node_concurrency=$((cores - page_workers))
+  bench_width=$node_concurrency
+  background_suite lint lint_suite
+  background_suite cpp cpp_suite
+  background_suite page page_suite
+  node_suite
+  bench_suite
+  wait
+  collect_suite lint
+  collect_suite cpp
+  collect_suite page
+  benches_done=1
+elif [[ $cores -ge 4 ]]; then
+  # From four processors on, the static checks and the C++ tests run beside
+  # the Node tests, their output printed after the Node tests'.
+  background_suite lint lint_suite
+  background_suite cpp cpp_suite
+  node_suite
+  wait
+  collect_suite lint
+  collect_suite cpp
+  page_suite
+else
+  # Below four they would only take the Node tests' processors.
+  lint_suite
+  cpp_suite
+  node_suite
+  page_suite
 fi
 
 start_suite "Desktop tests (Xvfb)"
@@ -123,11 +166,7 @@ desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
 node tests/desktop/run-suites.mjs "$results/desktop.tap" $desktop_suites
 count_tap "$results/desktop.tap" Desktop $?
 
-if [[ -f scripts/run-benches.sh ]]; then
-  start_suite "Benches (small inputs)"
-  if bash scripts/run-benches.sh; then report_suite Benches 1 0
-  else report_suite Benches 0 1; fi
-fi
+[[ -n ${benches_done:-} ]] || bench_suite
 
 [[ $failed -eq 0 ]] || status=1
 echo "== All suites: $SECONDS s"

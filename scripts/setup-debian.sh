@@ -26,10 +26,14 @@ packages=(
   python3-fonttools fontconfig
 )
 
+# One query for every package (one a package took seconds of a test run's set-up).
+declare -A status_of=()
+while read -r name status; do
+  [[ $status == "install ok installed" ]] && status_of[$name]=$status
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ -n ${status_of[$p]:-} ]] || missing+=("$p")
 done
 # node and npm may come from outside Debian; only install them when the commands are absent.
 filtered=()

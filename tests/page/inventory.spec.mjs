@@ -106,11 +106,12 @@ const DIALOGS = [
   ["label-edit-modal", "Edit Label", "visible"],
 ];
 
-test.beforeEach(async ({ page }) => {
-  await openEditor(page);
-});
+// The tests that only read the start page share one load of it
+// (`sharedEditor`), so the file's tests run in order in one worker; the others
+// open their own.
+test.describe.configure({ mode: "default" });
 
-test("toolbar buttons in document order with their labels and titles", async ({ page }) => {
+test("toolbar buttons in document order with their labels and titles", async ({ sharedEditor: { page } }) => {
   const found = await page.evaluate(() =>
     [...document.querySelectorAll(".toolbar button")].map((b) => [
       b.id,
@@ -121,7 +122,7 @@ test("toolbar buttons in document order with their labels and titles", async ({ 
   expect(found).toEqual(TOOLBAR);
 });
 
-test("dividers sit where the menus group their items", async ({ page }) => {
+test("dividers sit where the menus group their items", async ({ sharedEditor: { page } }) => {
   const neighbours = await page.evaluate(() =>
     [...document.querySelectorAll(".toolbar [role=separator]")].map((d) => [
       d.previousElementSibling?.id,
@@ -139,7 +140,7 @@ test("dividers sit where the menus group their items", async ({ page }) => {
   ]);
 });
 
-test("registry holds the document tools in order, all disabled at start", async ({ page }) => {
+test("registry holds the document tools in order, all disabled at start", async ({ sharedEditor: { page } }) => {
   const registry = await page.evaluate(() => window.__QUILLSPAN_TEST__.toolbarButtons.map((b) => [b.id, b.disabled]));
   expect(registry).toEqual(REGISTRY.map((id) => [id, true]));
   // Undo and Redo stay disabled while their stacks are empty.
@@ -158,6 +159,7 @@ test("registry holds the document tools in order, all disabled at start", async 
 });
 
 test("dialogs carry their titles, start hidden and open by their own convention", async ({ page }) => {
+  await openEditor(page);
   for (const [id, title, convention] of DIALOGS) {
     const dialog = page.locator(`#${id}`);
     await expect(dialog, id).toBeHidden();
@@ -175,6 +177,7 @@ test("dialogs carry their titles, start hidden and open by their own convention"
 });
 
 test("class-shown controls stay hidden until their class is set", async ({ page }) => {
+  await openEditor(page);
   const cases = [
     ["#text-controls", "show"],
     ["#shape-controls", "show"],
@@ -195,7 +198,7 @@ test("class-shown controls stay hidden until their class is set", async ({ page 
   await expect(page.locator("#zoom-indicator")).toHaveCSS("opacity", "1");
 });
 
-test("controls, inputs and menus carry their given values", async ({ page }) => {
+test("controls, inputs and menus carry their given values", async ({ sharedEditor: { page } }) => {
   const values = await page.evaluate(() => {
     const pick = (id, ...names) => {
       const el = document.getElementById(id);
@@ -240,7 +243,7 @@ test("controls, inputs and menus carry their given values", async ({ page }) => 
   ]);
 });
 
-test("start screen shows the drop zone and its two buttons, chrome hidden", async ({ page }) => {
+test("start screen shows the drop zone and its two buttons, chrome hidden", async ({ sharedEditor: { page } }) => {
   await expect(page.locator("#dropzone")).toBeVisible();
   await expect(page.locator("#upload-button")).toHaveText("Select PDF(s) or images");
   await expect(page.locator("#blank-button")).toHaveText("Blank Page");
@@ -254,6 +257,7 @@ test("start screen shows the drop zone and its two buttons, chrome hidden", asyn
 });
 
 test("stacking order of the chrome", async ({ page }) => {
+  await openEditor(page);
   await page.evaluate(() => window.__QUILLSPAN_TEST__.showEditorControls());
   const z = await page.evaluate(() =>
     Object.fromEntries(

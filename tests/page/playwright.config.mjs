@@ -22,14 +22,24 @@ const CHROMIUM_ARGS = [
   "--no-first-run",
 ];
 
+/**
+ * Workers: QUILLSPAN_PAGE_WORKERS when set (scripts/run-tests.sh sizes it when
+ * the page tests share the processors with another suite), otherwise half
+ * the processors this process may use, but two at least: a test spends much
+ * of its time waiting for the page, so two share two cores well.
+ */
+function pageWorkers() {
+  const fromEnv = Number(process.env.QUILLSPAN_PAGE_WORKERS);
+  if (Number.isInteger(fromEnv) && fromEnv > 0) return fromEnv;
+  return Math.max(2, Math.floor(availableParallelism() / 2));
+}
+
 export default defineConfig({
   testDir: ".",
   testMatch: "**/*.spec.mjs",
   globalSetup: "./support/global-setup.mjs",
   outputDir: join(repoRoot, "build/test-results/page-artifacts"),
-  // Half the processors, but two at least: a test spends much of its time
-  // waiting for the page, so two share two cores well.
-  workers: Math.max(2, Math.floor(availableParallelism() / 2)),
+  workers: pageWorkers(),
   fullyParallel: true,
   forbidOnly: Boolean(process.env.CI),
   timeout: 30_000,

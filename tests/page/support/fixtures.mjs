@@ -42,21 +42,47 @@ export const test = base.extend({
   },
 
   pageProblems: async ({ page }, use) => {
-    const problems = [];
-    page.on("console", (message) => {
-      if (message.type() === "error" || message.type() === "warning") {
-        problems.push(`console ${message.type()}: ${message.text()}`);
-      }
-    });
-    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
-    page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
-    page.on("response", (response) => {
-      if (response.headers()[FALLBACK_HEADER]) problems.push(`fell back to the editor page: ${response.url()}`);
-    });
+    const problems = watchProblems(page);
     await page.addInitScript(recordCspViolations);
     await use(problems);
   },
+
+  // One editor page a worker, opened once and handed to every test that asks
+  // for it, for tests that only read what the start page shows: none may
+  // change it (click, type, evaluate a write). Such tests sit in a describe
+  // run in order (`mode: "default"`), so one worker takes them all and pays
+  // for one load. `problems` collects the same reports as `pageProblems`.
+  sharedEditor: [
+    async ({ browser, staticServer }, use, workerInfo) => {
+      const { viewport } = workerInfo.project.use;
+      const context = await browser.newContext({ baseURL: staticServer.origin, viewport });
+      const page = await context.newPage();
+      const problems = watchProblems(page);
+      await page.addInitScript(recordCspViolations);
+      await openEditor(page);
+      await use({ page, problems });
+      await context.close();
+    },
+    // The configured test limit, stretched like the tests' own.
+    { scope: "worker", timeout: Math.round(30_000 * timeScale()) },
+  ],
 });
+
+/** The console errors and warnings, page errors, failed requests and fallbacks to the editor page of `page`. */
+function watchProblems(page) {
+  const problems = [];
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
+  page.on("response", (response) => {
+    if (response.headers()[FALLBACK_HEADER]) problems.push(`fell back to the editor page: ${response.url()}`);
+  });
+  return problems;
+}
 
 /** Opens the editor page and waits until every script has run. */
 export async function openEditor(page) {
