@@ -8,13 +8,15 @@ import { registerLaterPart } from "../../wiring/later-parts.js";
 import { defineLiveProperty } from "../../elements/publish.js";
 import { buildSidebar } from "./markup.js";
 import {
-  attachPreviewSection,
   debouncedWorkflowListUpdate,
+  followStepChanges,
   renderWorkflowList,
   updateStepValidationIndicator,
 } from "./list.js";
-import { addStep, confirmRemoveStep, removeStep, selectStep, updateStep } from "./steps.js";
-import { toggleStepConfig } from "./panel-host.js";
+import { attachPreviewSection, selectStep } from "./cards.js";
+import { onStepsChanged, updateStep } from "./step-store.js";
+import { addStep, confirmRemoveStep, followStepElements, removeStep } from "./steps.js";
+import { followPanelChanges, toggleStepConfig } from "./panel-host.js";
 import { renderStepConfigPanel } from "./panels/index.js";
 import { renderConditionControls, toggleStepCondition, updateStepCondition } from "./condition-controls.js";
 import { getStepSummary } from "./summaries.js";
@@ -92,6 +94,10 @@ export function installAutomationSidebar({ win = window } = {}) {
   buildSidebar({ desktopHost: win.isDesktopApp === true });
   bindSidebarMode();
   bindFooterAndPreview();
+  // The elements follow a change first: the card's validation mark reads their text.
+  onStepsChanged(followStepElements);
+  onStepsChanged(followStepChanges);
+  onStepsChanged(followPanelChanges);
   registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
   provideHooks({
     renderWorkflowList,

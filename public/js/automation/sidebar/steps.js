@@ -1,25 +1,17 @@
-// Adding, changing, selecting and deleting workflow steps. Element steps
+// Adding, selecting and deleting workflow steps. Element steps
 // act on the page through placement.
 
-import { normalizeAutomationFontFamily } from "../automation-fonts.js";
 import { STEP_TYPES, generateStepId, getDefaultConfig, isStepType } from "../step-types.js";
-import {
-  findStep,
-  getSelectedStepId,
-  getWorkflow,
-  hasVariablesStep,
-  openPanels,
-  setSelectedStepId,
-  setWorkflow,
-} from "./workflow.js";
-import { cardOf, renderWorkflowList, updateCardSummary, updateStepValidationIndicator } from "./list.js";
+import { findStep, getSelectedStepId, getWorkflow, hasVariablesStep, openPanels, setWorkflow } from "./workflow.js";
+import { selectStep } from "./cards.js";
+import { stepsChanged } from "./step-store.js";
 import { showStepConfig } from "./panel-host.js";
 import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
 import { enterCommentPlacementMode } from "../placement/capture-modes.js";
 import { openFreehandForStep, openSignatureForStep } from "../placement/captured-content.js";
 import { startStepPlacement } from "../placement/place.js";
-import { markStepElementsSelected, removeStepElements, updateStepBadges } from "../placement/remove.js";
+import { removeStepElements, updateStepBadges } from "../placement/remove.js";
 import { updateStepElements } from "../placement/sync.js";
 import { updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
 import { setAutomationCSVData } from "../../state/automation-state.js";
@@ -41,7 +33,7 @@ export function addStep(type) {
   if (!isStepType(type)) return null;
   const step = { id: generateStepId(), type, config: getDefaultConfig(type), elementIds: [] };
   getWorkflow().push(step);
-  renderWorkflowList();
+  stepsChanged();
   selectStep(step.id);
   refreshOutputs();
   if (PANEL_FIRST.has(type)) showStepConfig(step.id);
@@ -52,31 +44,13 @@ export function addStep(type) {
 }
 
 /**
- * Merges `changes` into the step's configuration (a `fontFamily`
- * normalised first), updates the card's summary and mark in place (a
- * field keeps its focus) and, unless only the condition changed, lets the
- * step's elements follow.
+ * Follows the changes of the steps: unless only its condition changed, a
+ * changed step's elements follow its configuration.
  */
-export function updateStep(id, changes = {}) {
-  const step = findStep(id);
-  if (!step) return;
-  const update = { ...changes };
-  if (Object.hasOwn(update, "fontFamily")) update.fontFamily = normalizeAutomationFontFamily(update.fontFamily);
-  step.config = step.config && typeof step.config === "object" ? step.config : {};
-  Object.assign(step.config, update);
-  updateCardSummary(step);
-  const keys = Object.keys(update);
-  if (!(keys.length === 1 && keys[0] === "condition")) updateStepElements(id, update);
-  updateStepValidationIndicator(id);
-}
-
-/** Marks the step's card (and no other) and its elements as selected. */
-export function selectStep(id) {
-  setSelectedStepId(findStep(id) ? id : null);
-  for (const card of document.querySelectorAll("#step-list .step-card")) {
-    card.classList.toggle("selected", card.dataset.stepId === getSelectedStepId());
-  }
-  markStepElementsSelected(getSelectedStepId());
+export function followStepElements(change) {
+  if (change.kind !== "update") return;
+  const keys = Object.keys(change.changes);
+  if (!(keys.length === 1 && keys[0] === "condition")) updateStepElements(change.id, change.changes);
 }
 
 function hasContent(step) {
@@ -123,10 +97,8 @@ export function removeStep(id) {
   }
   updateStepBadges();
   if (doomed.some((entry) => entry.id === getSelectedStepId())) selectStep(null);
-  renderWorkflowList();
+  stepsChanged();
   refreshOutputs();
   updateDeletePageMarkers();
   updateRotationPreview();
 }
-
-export { cardOf };
