@@ -5,6 +5,7 @@
 import { outputBaseName } from "../output-texts.js";
 import { button, checkField, fileButton, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
 import { getAutomationCSVData } from "../../../state/automation-state.js";
+import { bytesToBase64 } from "../../../bytes.js";
 import { insertReplaceVariable } from "../../data/columns.js";
 
 // Certificate files are a few kilobytes; anything far larger is not one.
@@ -102,15 +103,6 @@ function ocr(step) {
     ]),
     pagesField(step),
   ];
-}
-
-function bytesToBase64(bytes) {
-  let text = "";
-  const chunk = 0x8000;
-  for (let offset = 0; offset < bytes.length; offset += chunk) {
-    text += String.fromCharCode(...bytes.subarray(offset, offset + chunk));
-  }
-  return btoa(text);
 }
 
 async function chooseCertificate(input, { update, refresh }) {
