@@ -3,6 +3,7 @@
 // record naming the step), each with the page to show and a short preview.
 
 import { elementMaps } from "../../elements/element-maps.js";
+import { STEP_TYPES } from "../step-types.js";
 
 /** The element map that holds each element step's records. */
 export const STEP_ELEMENT_MAPS = Object.freeze({
@@ -41,7 +42,7 @@ function previewOf(type, record) {
       if (typeof record.data === "string" && record.data !== "") return { kind: "image", data: record.data };
       return {
         kind: "text",
-        label: type === "add-freehand" ? "Drawing" : type === "add-signature" ? "Signature" : "Image",
+        label: STEP_TYPES[type].content.label,
       };
     case "add-rectangle":
     case "add-circle":

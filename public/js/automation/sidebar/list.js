@@ -3,7 +3,6 @@
 // preview row moved into the Variables step's panel, and the debounced
 // redraw the element tools ask for while the user types.
 
-import { STEP_TYPES } from "../step-types.js";
 import { button, clear, h, show } from "./dom.js";
 import { getSelectedStepId, getWorkflow, openPanels, stepMessages } from "./workflow.js";
 import { getStepSummary } from "./summaries.js";
@@ -11,6 +10,7 @@ import { confirmRemoveStep } from "./steps.js";
 import { PANEL_ID_PREFIX, attachPreviewSection, cardOf, rescuePreviewSection, selectStep } from "./cards.js";
 import { fillPanel, toggleStepConfig } from "./panel-host.js";
 import { setupStepReordering } from "./reorder.js";
+import { stepRow } from "./step-table.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
 
 const LIST_ID = "step-list";
@@ -26,7 +26,7 @@ function messageMark(card) {
 }
 
 function buildCard(step, index) {
-  const type = STEP_TYPES[step.type] ?? { name: String(step.type), icon: "?" };
+  const type = stepRow(step.type) ?? { name: String(step.type), icon: "?" };
   const messages = stepMessages(step);
   const card = h("div", {
     className: "step-card",

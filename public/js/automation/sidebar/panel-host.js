@@ -4,7 +4,7 @@
 import { attachPreviewSection, panelOf, rescuePreviewSection, selectStep } from "./cards.js";
 import { findStep, openPanels } from "./workflow.js";
 import { panelChanged, updateStep } from "./step-store.js";
-import { renderStepConfigPanel } from "./panels/index.js";
+import { stepRow } from "./step-table.js";
 import { renderConditionControls } from "./condition-controls.js";
 import { clear } from "./dom.js";
 import { showCSVStatus } from "../data/csv-handlers.js";
@@ -16,11 +16,12 @@ export function fillPanel(id) {
   if (!step || !panel) return false;
   emptyPanel(panel);
   const edits = { update: (changes) => updateStep(id, changes), refresh: () => panelChanged(id) };
-  panel.append(...[renderStepConfigPanel(step, edits)].flat(Infinity).filter(Boolean));
-  if (step.type !== "add-variables") panel.append(renderConditionControls(step));
+  const row = stepRow(step.type);
+  panel.append(...[row?.panel(step, edits)].flat(Infinity).filter(Boolean));
+  if (row?.conditioned !== false) panel.append(renderConditionControls(step));
   panel.hidden = false;
   // The CSV handlers know the last reading's status, a failed one included.
-  if (step.type === "add-variables") showCSVStatus(step.id);
+  if (row?.holdsVariables) showCSVStatus(step.id);
   attachPreviewSection();
   return true;
 }

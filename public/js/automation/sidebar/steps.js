@@ -16,8 +16,29 @@ import { updateStepElements } from "../placement/sync.js";
 import { updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
 import { setAutomationCSVData } from "../../state/automation-state.js";
 
-const CONTENT_CAPTURE = { "add-signature": openSignatureForStep, "add-freehand": openFreehandForStep };
-const PANEL_FIRST = new Set(["add-signature", "add-image", "add-freehand"]);
+// What adding a step starts, by type: the picture steps open their panel
+// (and the pad of a drawn or signed picture), a comment waits for its
+// place, the other element steps are placed at once.
+const OWN_STARTS = {
+  "add-image": (id) => showStepConfig(id),
+  "add-signature": (id) => {
+    showStepConfig(id);
+    openSignatureForStep(id);
+  },
+  "add-freehand": (id) => {
+    showStepConfig(id);
+    openFreehandForStep(id);
+  },
+  "add-comment": (id) => enterCommentPlacementMode(id),
+};
+const STEP_STARTS = Object.freeze(
+  Object.fromEntries(
+    Object.entries(STEP_TYPES).map(([type, row]) => [
+      type,
+      OWN_STARTS[type] ?? (row.placesElements ? (id) => startStepPlacement(id, type) : () => {}),
+    ]),
+  ),
+);
 
 function refreshOutputs() {
   updateGenerateButton();
@@ -36,10 +57,7 @@ export function addStep(type) {
   stepsChanged();
   selectStep(step.id);
   refreshOutputs();
-  if (PANEL_FIRST.has(type)) showStepConfig(step.id);
-  if (CONTENT_CAPTURE[type]) CONTENT_CAPTURE[type](step.id);
-  else if (type === "add-comment") enterCommentPlacementMode(step.id);
-  else if (STEP_TYPES[type].placesElements && !PANEL_FIRST.has(type)) startStepPlacement(step.id, type);
+  STEP_STARTS[type](step.id);
   return step;
 }
 
@@ -80,12 +98,11 @@ export function confirmRemoveStep(id) {
 export function removeStep(id) {
   const step = findStep(id);
   if (!step) return;
-  const doomed =
-    step.type === "add-variables"
-      ? getWorkflow().filter(
-          (entry) => entry === step || (entry.type === "add-text" && entry.config?.isVariable === true),
-        )
-      : [step];
+  const doomed = STEP_TYPES[step.type]?.holdsVariables
+    ? getWorkflow().filter(
+        (entry) => entry === step || (STEP_TYPES[entry.type]?.variableText && entry.config?.isVariable === true),
+      )
+    : [step];
   for (const entry of doomed) removeStepElements(entry.id);
   const gone = new Set(doomed);
   setWorkflow(getWorkflow().filter((entry) => !gone.has(entry)));

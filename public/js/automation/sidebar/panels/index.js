@@ -8,6 +8,22 @@ import { mergePanel } from "./merge-panel.js";
 import { PAGE_PANELS } from "./page-panels.js";
 import { variablesPanel } from "./variables-panel.js";
 
+const OWN_PANELS = { "add-variables": variablesPanel, "merge-pdfs": mergePanel, ...PAGE_PANELS, ...DOCUMENT_PANELS };
+const noFields = () => [];
+
+/**
+ * Each step type's panel, `(step, edits) => nodes`: the element steps
+ * share the placement panel, the others have their own (or none).
+ */
+export const STEP_PANELS = Object.freeze(
+  Object.fromEntries(
+    Object.entries(STEP_TYPES).map(([type, row]) => [
+      type,
+      row.placesElements ? elementPanel : (OWN_PANELS[type] ?? noFields),
+    ]),
+  ),
+);
+
 /**
  * The nodes of `step`'s configuration panel (without its condition block).
  * `edits.update(changes)` changes the step's configuration and
@@ -15,9 +31,6 @@ import { variablesPanel } from "./variables-panel.js";
  * fields.
  */
 export function renderStepConfigPanel(step, edits) {
-  if (step.type === "add-variables") return variablesPanel(step, edits);
-  if (step.type === "merge-pdfs") return mergePanel(step, edits);
-  if (STEP_TYPES[step.type]?.placesElements) return elementPanel(step, edits);
-  const panel = PAGE_PANELS[step.type] ?? DOCUMENT_PANELS[step.type];
-  return panel ? panel(step, edits).filter(Boolean) : [];
+  const panel = Object.hasOwn(STEP_PANELS, step.type) ? STEP_PANELS[step.type] : noFields;
+  return [panel(step, edits)].flat().filter(Boolean);
 }
