@@ -17,6 +17,21 @@
 // - `carriesFiles`: its configuration's `files` are chosen files, each
 //   entry's `data` a Blob.
 
+/**
+ * @typedef {object} StepType
+ * @property {string} name
+ * @property {string} category
+ * @property {boolean} placesElements
+ * @property {string} icon
+ * @property {boolean} desktopOnly
+ * @property {boolean} conditioned
+ * @property {boolean} holdsVariables
+ * @property {boolean} variableText
+ * @property {{ field: string, label: string, drawn?: boolean } | null} content
+ * @property {boolean} carriesFiles
+ */
+
+/** @type {Readonly<Omit<StepType, "name" | "category" | "placesElements" | "icon">>} */
 const ROW_DEFAULTS = Object.freeze({
   desktopOnly: false,
   conditioned: true,
@@ -26,7 +41,16 @@ const ROW_DEFAULTS = Object.freeze({
   carriesFiles: false,
 });
 
+/**
+ * @param {string} name
+ * @param {string} category
+ * @param {boolean} placesElements
+ * @param {string} icon
+ * @param {Partial<StepType>} [fields]
+ * @returns {Readonly<StepType>}
+ */
 function stepType(name, category, placesElements, icon, fields = {}) {
+  /** @type {StepType} */
   const row = { ...ROW_DEFAULTS, name, category, placesElements, icon, ...fields };
   if (row.content) row.content = Object.freeze({ drawn: false, ...row.content });
   return Object.freeze(row);

@@ -15,7 +15,8 @@ export const PANEL_ID_PREFIX = "config-";
 /** The card of step `id` in the list, or null (ids are compared, never used as selectors). */
 export function cardOf(id) {
   const list = document.getElementById(LIST_ID);
-  return [...(list?.children ?? [])].find((card) => card.dataset.stepId === id) ?? null;
+  const cards = /** @type {HTMLElement[]} */ ([...(list?.children ?? [])]);
+  return cards.find((card) => card.dataset.stepId === id) ?? null;
 }
 
 /** The configuration panel below the card of step `id`, or null. */
@@ -44,7 +45,7 @@ export function attachPreviewSection() {
 /** Marks the step's card (and no other) and its elements as selected. */
 export function selectStep(id) {
   setSelectedStepId(findStep(id) ? id : null);
-  for (const card of document.querySelectorAll("#step-list .step-card")) {
+  for (const card of /** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll("#step-list .step-card"))) {
     card.classList.toggle("selected", card.dataset.stepId === getSelectedStepId());
   }
   markStepElementsSelected(getSelectedStepId());

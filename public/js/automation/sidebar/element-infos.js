@@ -42,7 +42,7 @@ function previewOf(type, record) {
       if (typeof record.data === "string" && record.data !== "") return { kind: "image", data: record.data };
       return {
         kind: "text",
-        label: STEP_TYPES[type].content.label,
+        label: String(STEP_TYPES[type]?.content?.label ?? "Image"),
       };
     case "add-rectangle":
     case "add-circle":

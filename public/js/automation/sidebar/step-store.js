@@ -40,6 +40,8 @@ export function panelChanged(id) {
 /**
  * Merges `changes` into the step's configuration (a `fontFamily`
  * normalised first) and tells the listeners. An unknown id changes nothing.
+ * @param {string} id
+ * @param {Record<string, any>} [changes]
  */
 export function updateStep(id, changes = {}) {
   const step = findStep(id);
