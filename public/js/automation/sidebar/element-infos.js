@@ -97,9 +97,11 @@ export function getElementsInfo(step) {
   }
   const order = [...wanted.filter((id) => found.has(id)), ...[...found.keys()].filter((id) => !wanted.includes(id))];
   step.elementIds = order;
+  // A text box is listed at its page's visible position; other elements at the page their record is kept under.
+  const textBoxes = mapName === "annotations";
   return order.map((id) => {
     const { record, page } = found.get(id);
-    const shown = step.type === "add-text" ? shownPagePosition(id) : null;
+    const shown = textBoxes ? shownPagePosition(id) : null;
     return { id, page: shown ?? page, preview: previewOf(step.type, record) };
   });
 }
