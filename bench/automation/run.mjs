@@ -35,7 +35,9 @@ async function openTemplate(browser, origin, path) {
   page.on("pageerror", (error) => console.error("Page error:", error.message));
   await page.goto(`${origin}/index.html`);
   await page.waitForFunction(
-    () => typeof window.generateBatchPDFs === "function" && Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons),
+    () =>
+      typeof window.__QUILLSPAN_TEST__?.generateBatchPDFs === "function" &&
+      Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons),
   );
   await page.setInputFiles("#file-input", [path]);
   await page.waitForFunction(
@@ -88,7 +90,7 @@ async function mergedRun(page, cdp, scratch) {
   const download = page.waitForEvent("download", { timeout: RUN_TIMEOUT_MS });
   const run = page.evaluate(async () => {
     const start = performance.now();
-    const ok = await window.generateBatchPDFs();
+    const ok = await window.__QUILLSPAN_TEST__.generateBatchPDFs();
     return { ok, ms: performance.now() - start };
   });
   const peak = await peakWhile(cdp, run, SAMPLE_MS);
@@ -124,7 +126,8 @@ function loadSaveMilliseconds(page, mergedBytes) {
 async function rowFiles(page, scratch) {
   const download = page.waitForEvent("download", { timeout: RUN_TIMEOUT_MS });
   download.catch(() => {});
-  if (!(await page.evaluate(() => window.generateBatchPDFs()))) throw new Error("The separate run failed");
+  if (!(await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs())))
+    throw new Error("The separate run failed");
   const zipPath = join(scratch, "rows.zip");
   await (await download).saveAs(zipPath);
   const zip = await JSZip.loadAsync(readFileSync(zipPath));

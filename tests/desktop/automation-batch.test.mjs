@@ -33,7 +33,9 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
 
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-batch-desktop-"));
-    ({ driver, session } = await startProgram({ ready: "typeof window.generateBatchPDFs === 'function'" }));
+    ({ driver, session } = await startProgram({
+      ready: "typeof window.__QUILLSPAN_TEST__?.generateBatchPDFs === 'function'",
+    }));
   });
 
   after(async () => {
@@ -60,7 +62,7 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
       window.automationCSVData = { headers: ["name"], rows: [{ name: "Ada" }, { name: "Bo" }] };
       document.getElementById("filename-template").value = "desk_{{name}}.pdf";
       window.__batchResult = null;
-      window.generateBatchPDFs().then((ok) => { window.__batchResult = ok; });`);
+      window.__QUILLSPAN_TEST__.generateBatchPDFs().then((ok) => { window.__batchResult = ok; });`);
     await session.waitFor("return window.__batchResult !== null", { timeoutMs: scaled(RUN_TIMEOUT_MS) });
     assert.equal(await session.execute("return window.__batchResult"), true);
     const archive = await waitForFile(join(driver.home, "Downloads", "generated_pdfs.zip"), scaled(RUN_TIMEOUT_MS));
@@ -85,7 +87,7 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
     // script run during the unload would fail with "no such frame".
     await session.command("POST", "/refresh", {});
     await session.waitFor(
-      "return document.readyState === 'complete' && typeof window.generateBatchPDFs === 'function'",
+      "return document.readyState === 'complete' && typeof window.__QUILLSPAN_TEST__?.generateBatchPDFs === 'function'",
       { timeoutMs: OPEN_TIMEOUT_MS },
     );
     const picture = renderPage(ocrSource, join(folder, "scan"));
@@ -101,7 +103,7 @@ describe("a batch run in the desktop program", { timeout: scaled(300000) }, () =
       window.automationCSVData = null;
       document.getElementById("filename-template").value = "recognised.pdf";
       window.__batchResult = null;
-      window.generateBatchPDFs().then((ok) => { window.__batchResult = ok; });`);
+      window.__QUILLSPAN_TEST__.generateBatchPDFs().then((ok) => { window.__batchResult = ok; });`);
     await session.waitFor("return window.__batchResult !== null", { timeoutMs: scaled(RUN_TIMEOUT_MS) });
     assert.equal(await session.execute("return window.__batchResult"), true);
     const bytes = await waitForFile(join(driver.home, "Downloads", "recognised.pdf"), scaled(RUN_TIMEOUT_MS));

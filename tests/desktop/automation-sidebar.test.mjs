@@ -34,7 +34,8 @@ describe("the automation sidebar in the desktop program", { timeout: scaled(1800
     folder = mkdtempSync(join(tmpdir(), "quillspan-automation-"));
     ({ driver, session } = await startProgram({
       windowRect: { width: 1400, height: 900 },
-      ready: "typeof window.toggleAutomationMode === 'function' && typeof window.startStepPlacement === 'function'",
+      ready:
+        "typeof window.toggleAutomationMode === 'function' && typeof window.__QUILLSPAN_TEST__?.startStepPlacement === 'function'",
     }));
   });
 

@@ -31,7 +31,8 @@ describe("automation in the desktop program", { timeout: scaled(240000) }, () =>
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-automation-"));
     ({ driver, session } = await startProgram({
-      ready: "typeof window.startStepPlacement === 'function' && typeof window.toggleAutomationMode === 'function'",
+      ready:
+        "typeof window.__QUILLSPAN_TEST__?.startStepPlacement === 'function' && typeof window.toggleAutomationMode === 'function'",
     }));
   });
 

@@ -32,7 +32,8 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     folder = mkdtempSync(join(tmpdir(), "quillspan-downloads-"));
     ({ driver, session } = await startProgram({
       windowRect: { width: 1400, height: 900 },
-      ready: "typeof window.showToast === 'function' && typeof window.generateBatchPDFs === 'function'",
+      ready:
+        "typeof window.showToast === 'function' && typeof window.__QUILLSPAN_TEST__?.generateBatchPDFs === 'function'",
     }));
   });
 
@@ -136,7 +137,9 @@ describe("downloads say where they went", { timeout: scaled(180000) }, () => {
     assert.deepEqual(readdirSync(folder).sort(), ["chosen.zip", "one-page.pdf"]);
 
     // Started by a script, not a press: stored unasked, and the notification says where.
-    await session.execute("window.__run = null; window.generateBatchPDFs().then((ok) => { window.__run = ok; });");
+    await session.execute(
+      "window.__run = null; window.__QUILLSPAN_TEST__.generateBatchPDFs().then((ok) => { window.__run = ok; });",
+    );
     await session.waitFor("return window.__run !== null", { timeoutMs: scaled(RUN_TIMEOUT_MS) });
     await waitForFile(join(downloads, "generated_pdfs.zip"), scaled(RUN_TIMEOUT_MS));
     await session.waitFor(

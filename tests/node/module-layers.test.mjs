@@ -221,28 +221,6 @@ function fileCycles(graph) {
   return groups;
 }
 
-// Files that still import each other in a circle: the automation sidebar's
-// step list, panel host and step mutations with their panels. The list may
-// only shrink; a file that joins a cycle fails.
-const KNOWN_CYCLE_FILES = new Set(
-  [
-    "condition-controls.js",
-    "list.js",
-    "merge-files.js",
-    "panel-host.js",
-    "panels/document-panels.js",
-    "panels/element-panels.js",
-    "panels/fields.js",
-    "panels/index.js",
-    "panels/merge-panel.js",
-    "panels/page-panels.js",
-    "panels/variables-panel.js",
-    "previews.js",
-    "reorder.js",
-    "steps.js",
-  ].map((file) => `automation/sidebar/${file}`),
-);
-
 test("the cycle finder reports files importing each other and passes a tree", () => {
   const graph = new Map([
     ["a.js", new Set(["b.js"])],
@@ -266,10 +244,7 @@ test("the cycle finder reports files importing each other and passes a tree", ()
 test("no file of the page imports itself back through a cycle of imports", () => {
   const graph = fileImports();
   assert.ok(graph.get("editor.js")?.size > 10, "the start-up module's imports not seen");
-  const joined = fileCycles(graph)
-    .flat()
-    .filter((file) => !KNOWN_CYCLE_FILES.has(file));
-  assert.deepEqual(joined, []);
+  assert.deepEqual(fileCycles(graph), []);
 });
 
 // Reads of a global name: `window.X`, `globalThis.X`, `self.X`, or

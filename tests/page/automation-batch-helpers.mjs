@@ -69,7 +69,7 @@ export function variables(headers, rows) {
 /** Runs the workflow; answers {result, path, suggested} of the one download it must start. */
 export async function runBatch(page, scratch, { timeout = 60_000 } = {}) {
   const downloadPromise = page.waitForEvent("download", { timeout });
-  const result = await page.evaluate(() => window.generateBatchPDFs());
+  const result = await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs());
   const download = await downloadPromise;
   const path = join(scratch, download.suggestedFilename());
   await download.saveAs(path);

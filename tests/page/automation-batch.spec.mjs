@@ -111,7 +111,7 @@ test("a workflow with mistakes is refused with the validation alert and starts n
       { id: "s7", type: "add-watermark", config: { text: "", pages: "9" } },
     ],
   });
-  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(1);
   expect(dialogs[0].split("\n")).toEqual([
     "Fix these issues before generating:",
@@ -197,7 +197,7 @@ test("a password column protects each row with its own password; an empty value 
     steps: [withGap.step, { id: "step_text", type: "add-text", config: {}, elementIds: [id] }, password],
     csv: withGap.csv,
   });
-  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(1);
   expect(dialogs[0]).toBe(
     "Error: The Password step produced an empty or unresolved password for this CSV row. Fill in the CSV value or the password and try again.",
@@ -253,7 +253,7 @@ test("refused before row 1, with no download: merged rows with different passwor
         if (document.getElementById("template-progress-overlay")) overlays += 1;
       });
       observer.observe(document.body, { childList: true });
-      const result = await window.generateBatchPDFs();
+      const result = await window.__QUILLSPAN_TEST__.generateBatchPDFs();
       observer.disconnect();
       return { result, overlays };
     }, extraRows);
@@ -301,7 +301,7 @@ test("while rows are built the editor is inert, blurred and deaf to keys; afterw
         if (window.isGeneratingBatch) during.push(look());
         return own?.(...args);
       };
-      const result = await window.generateBatchPDFs();
+      const result = await window.__QUILLSPAN_TEST__.generateBatchPDFs();
       window.updateAllPlaceholders = own;
       return { result, during, after: look() };
     },
@@ -338,7 +338,7 @@ function editorState(page) {
     const boxes = [...document.querySelectorAll("#pdf-container .annotation-text")].map((node) => node.value).sort();
     const editedSpans = [...window.whitedOutSpans.values()].reduce((sum, list) => sum + list.length, 0);
     const markedSpans = document.querySelectorAll('#pdf-container .textLayer [data-edited="true"]').length;
-    const find = window.captureSearchReplaceState();
+    const find = window.__QUILLSPAN_TEST__.captureSearchReplaceState();
     return {
       maps,
       boxes,
@@ -416,8 +416,8 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
       }
     };
     const box = (n) => document.querySelector(`#pdf-container .page[data-original-page="${n}"]`);
-    window.handlePlacement("step_var", "add-text", 1, 100, 300, box(1));
-    window.handlePlacement("step_cond", "add-text", 2, 100, 100, box(2));
+    window.__QUILLSPAN_TEST__.handlePlacement("step_var", "add-text", 1, 100, 300, box(1));
+    window.__QUILLSPAN_TEST__.handlePlacement("step_cond", "add-text", 2, 100, 100, box(2));
     window.updateAllPlaceholders();
   });
   // The find bar holds a search of its own that the run must give back.
@@ -431,7 +431,7 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
   expect(before.find.searchResults).toBe(3);
 
   const downloadPromise = page.waitForEvent("download", { timeout: 60_000 });
-  const running = page.evaluate(() => window.generateBatchPDFs());
+  const running = page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs());
   await expect(page.locator("#template-progress-overlay")).toBeVisible();
   for (let press = 0; press < 5; press += 1) {
     await page.keyboard.press("Control+z");
@@ -511,7 +511,7 @@ test("a rotated page keeps its rectangle's proportions and turns by /Rotate", as
     pattern: "turned.pdf",
   });
   await page.evaluate(() =>
-    window.handlePlacement(
+    window.__QUILLSPAN_TEST__.handlePlacement(
       "step_rect",
       "add-rectangle",
       1,
@@ -590,7 +590,7 @@ test("signing with an empty signer name or a custom certificate stops the run; a
     downloads += 1;
   });
   await setWorkflow(page, { steps: [{ id: "step_sign", type: "digital-sign", config: {} }] });
-  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(2);
   expect(dialogs[1]).toBe("Error: The Digital Signature step needs a signer name; nothing was signed.");
   await setWorkflow(page, {
@@ -599,14 +599,14 @@ test("signing with an empty signer name or a custom certificate stops the run; a
       { id: "step_sign", type: "digital-sign", config: {} },
     ],
   });
-  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(3);
   expect(dialogs[2]).toMatch(/^Error: A Password step and a Digital Signature step cannot run on the same document/);
   await page.evaluate(() => localStorage.setItem("quillspan_signing_name", "Jane Doe"));
   await setWorkflow(page, {
     steps: [{ id: "step_sign", type: "digital-sign", config: { certType: "custom", certFilename: "mine.p12" } }],
   });
-  expect(await page.evaluate(() => window.generateBatchPDFs())).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.generateBatchPDFs())).toBe(false);
   await expect.poll(() => dialogs.length).toBe(4);
   expect(dialogs[3]).toMatch(/^Error: The Digital Signature step's custom certificate cannot be used for signing/);
   expect(downloads).toBe(0);

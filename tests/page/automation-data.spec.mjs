@@ -119,7 +119,7 @@ test("an uploaded UTF-16LE TSV with its BOM is read through FileReader; the choi
   const refused = await page.evaluate(async (stepId) => {
     const huge = { name: "huge.csv", type: "text/csv", size: 64 * 1024 * 1024 + 1 };
     const input = { files: [huge], value: "huge.csv" };
-    const reading = await window.handleStepCSVUpload(stepId, input);
+    const reading = await window.__QUILLSPAN_TEST__.handleStepCSVUpload(stepId, input);
     return { reading, cleared: input.value };
   }, STEP_ID);
   expect(refused).toEqual({ reading: null, cleared: "" });
@@ -204,8 +204,8 @@ test("the preview walks the rows: placeholders show values (empty ones their ref
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "name,city\nAnn,Oslo\nBo,\nCy,Rome\n");
   await page.evaluate(() => {
-    window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name");
-    window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 400, "city");
+    window.__QUILLSPAN_TEST__.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name");
+    window.__QUILLSPAN_TEST__.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 400, "city");
   });
   const [name, city] = [
     page.locator('.variable-placeholder[data-column-name="name"]'),
@@ -259,7 +259,7 @@ test("a column dropped on a table cell shows its reference there and marks the c
       config: { page: 1, x: 100, y: 100, rows: 2, cols: 2 },
       elementIds: [],
     });
-    window.startStepPlacement("step_table");
+    window.__QUILLSPAN_TEST__.startStepPlacement("step_table");
   });
   const cell = page.locator('.pdf-table td[data-row="1"][data-col="0"]');
   const target = await cell.boundingBox();
@@ -293,8 +293,8 @@ test("hostile headers and values are shown as text, references to prototype name
   for (const button of await page.locator(".variable-column-btn").all()) await button.hover();
   await page.evaluate((column) => {
     const box = document.querySelector("#pdf-container .page");
-    window.placeVariableAtDrop(box, 300, 300, column);
-    window.placeVariableAtDrop(box, 300, 400, "toString");
+    window.__QUILLSPAN_TEST__.placeVariableAtDrop(box, 300, 300, column);
+    window.__QUILLSPAN_TEST__.placeVariableAtDrop(box, 300, 400, "toString");
   }, header);
   await page.click("#preview-toggle");
   await expect(page.locator(".variable-placeholder").first()).toHaveValue("<script>window.__ran=2</script>");
@@ -336,7 +336,7 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   STEP_ID = await standInPanel(page);
   await typeCSV(page, "name\nAnn\nBo\n");
   await page.evaluate(() =>
-    window.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name"),
+    window.__QUILLSPAN_TEST__.placeVariableAtDrop(document.querySelector("#pdf-container .page"), 400, 300, "name"),
   );
   await page.click("#preview-toggle");
   await page.evaluate(() => window.addStep("add-rectangle"));
@@ -353,7 +353,7 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   await expect(page.locator(".variable-placeholder")).toHaveCount(1);
   await expect(page.locator(".variable-placeholder")).toHaveValue("Ann");
   // A workflow import without readable CSV text drops the table: the preview goes, references return.
-  await page.evaluate(() => window.resetAutomationCSVData());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.resetAutomationCSVData());
   await expect(page.locator(".variable-placeholder")).toHaveValue("{{name}}");
   await expect(page.locator(".variable-placeholder")).not.toHaveClass(/preview-mode/);
   await expect(page.locator("#preview-section")).toBeHidden();

@@ -84,7 +84,7 @@ test("a Rectangle step placed by a click 200 px right of the page's left edge at
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 2);
   const id = await addStep(page, "add-rectangle");
-  await page.evaluate((stepId) => window.enterPlacementMode(stepId, "add-rectangle"), id);
+  await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.enterPlacementMode(stepId, "add-rectangle"), id);
   await expect(page.locator("#pending-action-text")).toHaveText("Click on page to place rectangle");
   await expect(page.locator("body")).toHaveClass(/automation-placing/);
   const origin = await pageOrigin(page, 1);
@@ -183,7 +183,7 @@ test("undo right after a placement removes the element and the step keeps no id;
 }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addStep(page, "add-redact", { config: { width: 120, height: 30 } });
-  await page.evaluate((stepId) => window.startStepPlacement(stepId, "add-redact"), id);
+  await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.startStepPlacement(stepId, "add-redact"), id);
   expect(await recordsOfStep(page, id)).toHaveLength(1);
   await expect(page.locator(`.black-box[data-automation-step-id="${id}"]`)).toHaveCount(1);
 
@@ -258,14 +258,17 @@ test("removing one placed element takes its record, node and id; the step's othe
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addStep(page, "add-line");
   await page.evaluate((stepId) => {
-    window.startStepPlacement(stepId);
-    window.startStepPlacement(stepId);
+    window.__QUILLSPAN_TEST__.startStepPlacement(stepId);
+    window.__QUILLSPAN_TEST__.startStepPlacement(stepId);
   }, id);
   const [first, second] = (await stepOf(page, id)).elementIds;
-  await page.evaluate(({ stepId, elementId }) => window.removeStepElement(stepId, elementId, "add-line"), {
-    stepId: id,
-    elementId: first,
-  });
+  await page.evaluate(
+    ({ stepId, elementId }) => window.__QUILLSPAN_TEST__.removeStepElement(stepId, elementId, "add-line"),
+    {
+      stepId: id,
+      elementId: first,
+    },
+  );
   expect((await stepOf(page, id)).elementIds).toEqual([second]);
   expect((await recordsOfStep(page, id)).map(([, , recordId]) => String(recordId))).toEqual([second]);
   await expect(page.locator(`[data-element-id="${first}"]`)).toHaveCount(0);
@@ -282,7 +285,7 @@ test("a Comment step's comment is gone when its dialog is cancelled; applied, it
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await setZoom(page, 1);
   const id = await addStep(page, "add-comment");
-  await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
+  await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.enterCommentPlacementMode(stepId), id);
   await expect(page.locator("#pending-action-text")).toHaveText("Click to place comment");
   await expect(page.locator(".pdf-main-container")).toHaveClass(/comment-mode-cursor/);
   let origin = await pageOrigin(page, 1);
@@ -298,7 +301,7 @@ test("a Comment step's comment is gone when its dialog is cancelled; applied, it
   expect((await stepOf(page, id)).elementIds).toEqual([]);
   expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.pendingAutomationComment)).toBeNull();
 
-  await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
+  await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.enterCommentPlacementMode(stepId), id);
   origin = await pageOrigin(page, 1);
   await page.mouse.click(origin.x + 150, origin.y + 90);
   await expect(page.locator("#comment-modal")).toBeVisible();
@@ -320,13 +323,13 @@ test("hostile step ids and texts are stored and shown as text; nothing runs", as
   await addStep(page, "add-text", { id: hostileId, config: { text: hostileText } });
   await addStep(page, "add-rectangle", { id: `${hostileId}2` });
   await page.evaluate((id) => {
-    window.startStepPlacement(id);
-    window.startStepPlacement(`${id}2`);
+    window.__QUILLSPAN_TEST__.startStepPlacement(id);
+    window.__QUILLSPAN_TEST__.startStepPlacement(`${id}2`);
   }, hostileId);
   await page.evaluate((id) => {
-    window.markStepElementsSelected(id);
-    window.updateStepBadges();
-    window.updateStepElements(id, { text: "<b onmouseover=window.__ran=4>x</b>" });
+    window.__QUILLSPAN_TEST__.markStepElementsSelected(id);
+    window.__QUILLSPAN_TEST__.updateStepBadges();
+    window.__QUILLSPAN_TEST__.updateStepElements(id, { text: "<b onmouseover=window.__ran=4>x</b>" });
   }, hostileId);
   const shown = await page.evaluate((id) => {
     const nodes = [...document.querySelectorAll("[data-automation-step-id]")];
@@ -345,7 +348,7 @@ test("hostile step ids and texts are stored and shown as text; nothing runs", as
     ]),
   );
   for (const node of await page.locator("[data-automation-step-id]").all()) await node.hover({ force: true });
-  await page.evaluate((id) => window.removeStepElements(id), hostileId);
+  await page.evaluate((id) => window.__QUILLSPAN_TEST__.removeStepElements(id), hostileId);
   await expect(page.locator("[data-automation-step-id]")).toHaveCount(1);
   expect(await page.evaluate(() => window.__ran)).toBeUndefined();
   expect(await page.locator("img[src='x']").count()).toBe(0);
@@ -455,7 +458,7 @@ test("a Signature step's pad drawing and a Freehand step's drawing are stored an
     input.type = "file";
     input.id = "image-choice";
     input.addEventListener("change", () => {
-      window.__upload = window.uploadImageForStep(stepId, input);
+      window.__upload = window.__QUILLSPAN_TEST__.uploadImageForStep(stepId, input);
     });
     document.body.appendChild(input);
     return input.id;
@@ -504,12 +507,13 @@ test("configuration changes reach the placed elements: a redaction keeps its pla
   const redact = await addStep(page, "add-redact");
   const circle = await addStep(page, "add-circle");
   const text = await addStep(page, "add-text", { config: { text: "Styled" } });
-  for (const id of [redact, circle, text]) await page.evaluate((stepId) => window.startStepPlacement(stepId), id);
+  for (const id of [redact, circle, text])
+    await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.startStepPlacement(stepId), id);
   const boxOf = (id) => page.locator(`[data-automation-step-id="${id}"]:not(.delete-button)`).first();
   const before = await boxOf(redact).evaluate((node) => [node.style.left, node.style.top]);
   const stored = (await stepOf(page, redact)).config;
 
-  await page.evaluate((id) => window.updateStepElements(id, { width: 160 }), redact);
+  await page.evaluate((id) => window.__QUILLSPAN_TEST__.updateStepElements(id, { width: 160 }), redact);
   const [box] = await page.evaluate(() => window.blackBoxes.get(1).map((entry) => ({ ...entry })));
   expect(box).toMatchObject({ x: stored.x, y: stored.y, width: 160, height: 20 });
   expect(await boxOf(redact).evaluate((node) => [node.style.left, node.style.top, node.style.width])).toEqual([
@@ -519,7 +523,7 @@ test("configuration changes reach the placed elements: a redaction keeps its pla
 
   await page.evaluate(
     (id) =>
-      window.updateStepElements(id, {
+      window.__QUILLSPAN_TEST__.updateStepElements(id, {
         width: 50,
         height: 40,
         borderColor: "#ff0000",
@@ -545,7 +549,12 @@ test("configuration changes reach the placed elements: a redaction keeps its pla
 
   await page.evaluate(
     (id) =>
-      window.updateStepElements(id, { fontFamily: "Times New Roman", bold: true, fontSize: 20, color: "#112233" }),
+      window.__QUILLSPAN_TEST__.updateStepElements(id, {
+        fontFamily: "Times New Roman",
+        bold: true,
+        fontSize: 20,
+        color: "#112233",
+      }),
     text,
   );
   expect((await stepOf(page, text)).config.fontFamily).toBe("timesnewroman");
@@ -559,7 +568,7 @@ test("configuration changes reach the placed elements: a redaction keeps its pla
   });
   await expect(boxOf(text)).toHaveCSS("font-family", /Times New Roman/);
   await expect(boxOf(text)).toHaveCSS("font-weight", "700");
-  await page.evaluate((id) => window.updateStepElements(id, { text: "" }), text);
+  await page.evaluate((id) => window.__QUILLSPAN_TEST__.updateStepElements(id, { text: "" }), text);
   await expect(boxOf(text)).toHaveValue("(Enter text)");
   expect(pageProblems).toEqual([]);
 });
@@ -572,7 +581,7 @@ test("a comment placed on a page moved to the front is stored under that page's 
   await arrangePages(page, [2, 1]);
   await expect(page.locator('#pdf-container .page[data-page-num="1"]')).toHaveAttribute("data-original-page", "2");
   const id = await addStep(page, "add-comment");
-  await page.evaluate((stepId) => window.enterCommentPlacementMode(stepId), id);
+  await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.enterCommentPlacementMode(stepId), id);
   const origin = await pageOrigin(page, 1);
   await page.mouse.click(origin.x + 120, origin.y + 80);
   await page.fill("#comment-text", "On the moved page");
@@ -593,7 +602,7 @@ test("badges follow the step order; deleting an Add Page step removes the pages 
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const first = await addFromSidebar(page, "add-rectangle");
   const second = await addFromSidebar(page, "add-redact");
-  await page.evaluate(() => window.updateStepBadges());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.updateStepBadges());
   const badges = () =>
     page.evaluate(() =>
       Object.fromEntries(
@@ -606,7 +615,7 @@ test("badges follow the step order; deleting an Add Page step removes the pages 
   expect(await badges()).toEqual({ [first]: "1", [second]: "2" });
   await page.evaluate(() => {
     window.automationWorkflow = [...window.automationWorkflow].reverse();
-    window.updateStepBadges();
+    window.__QUILLSPAN_TEST__.updateStepBadges();
   });
   expect(await badges()).toEqual({ [first]: "2", [second]: "1" });
 
@@ -634,7 +643,7 @@ test("a step picture that cannot be decoded is not kept: no record, no id, a mes
 }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const id = await addStep(page, "add-image", { config: { imageData: "data:image/png;base64,AAAAAAAA" } });
-  await page.evaluate((stepId) => window.startStepPlacement(stepId), id);
+  await page.evaluate((stepId) => window.__QUILLSPAN_TEST__.startStepPlacement(stepId), id);
   await expect(page.locator(".toast")).toContainText("The step's picture could not be shown.");
   expect(await recordsOfStep(page, id)).toEqual([]);
   expect((await stepOf(page, id)).elementIds).toEqual([]);

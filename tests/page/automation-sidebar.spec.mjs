@@ -62,8 +62,8 @@ test.describe("opening, the menu and the cards", () => {
       window.__cancelled = 0;
       window.placementMode = { stepId: "s", type: "add-text" };
       // Placement's cancel, while placement is not on the page: it ends the mode.
-      if (typeof window.cancelPendingAction !== "function") {
-        window.cancelPendingAction = () => {
+      if (typeof window.__QUILLSPAN_TEST__?.cancelPendingAction !== "function") {
+        window.__QUILLSPAN_TEST__.cancelPendingAction = () => {
           window.__cancelled += 1;
           window.placementMode = null;
         };
@@ -144,9 +144,9 @@ test.describe("opening, the menu and the cards", () => {
 // CSV handlers are on the page, a double parses with the landed reader.
 async function loadCsv(page, text) {
   await page.evaluate(async () => {
-    if (typeof window.handleStepCSVInput === "function") return;
+    if (typeof window.__QUILLSPAN_TEST__?.handleStepCSVInput === "function") return;
     const { readCSVInput } = await import("/js/automation/csv-input.js");
-    window.handleStepCSVInput = (stepId, value) => {
+    window.__QUILLSPAN_TEST__.handleStepCSVInput = (stepId, value) => {
       window.updateStep(stepId, { csvData: value });
       window.automationCSVData = readCSVInput(value).table;
       window.updateGenerateButton();
@@ -370,7 +370,7 @@ test("dragging the third card above the first makes it step 1 and renumbers its 
   await expect
     .poll(() => page.evaluate(() => window.automationWorkflow.map((step) => step.elementIds.length)))
     .toEqual([1, 1, 1]);
-  await page.evaluate(() => window.updateStepBadges());
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.updateStepBadges());
   expect(await badges()).toEqual([["1"], ["2"], ["3"]]);
 
   await cards(page)
@@ -451,7 +451,7 @@ test.describe("page previews", () => {
     await field.fill("2");
     expect(await marked()).toEqual([false, true, false]);
     await page.evaluate(() => window.updateStep(window.addStep("add-page").id, { position: "start" }));
-    await page.evaluate(() => window.updateDeletePageMarkers());
+    await page.evaluate(() => window.__QUILLSPAN_TEST__.updateDeletePageMarkers());
     expect(await marked()).toEqual([true, false, false]);
   });
 

@@ -180,7 +180,7 @@ test("the seven refusals, an unknown type, a __proto__ payload, an oversized fil
         return "{}";
       },
     };
-    return { result: await window.importPortableAutomationWorkflow(huge), read };
+    return { result: await window.__QUILLSPAN_TEST__.importPortableAutomationWorkflow(huge), read };
   });
   expect(oversized).toEqual({ result: false, read: false });
   await expect(lastToast(page)).toHaveText("Workflow import failed: The file is too large for a workflow.");

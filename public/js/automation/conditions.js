@@ -3,6 +3,8 @@
 // Pure: the editor's figures (page count, file size, document text) come
 // in as arguments. No DOM, no window.
 
+import { firstOfType } from "./step-types.js";
+
 /** The settings of a step condition before any is stored. */
 export function getDefaultConditionConfig() {
   return { enabled: false, field: "csv", column: "", operator: "equals", value: "", unit: "kb", caseSensitive: false };
@@ -77,7 +79,7 @@ export function fileSizeUnitKey(unit) {
 }
 
 function hasVariablesStep(steps) {
-  return steps.some((step) => step?.type === "add-variables");
+  return firstOfType(steps, "add-variables") !== null;
 }
 
 /**

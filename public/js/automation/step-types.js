@@ -1,19 +1,71 @@
 // The workflow's step types: their names, categories and icons, which of
 // them place elements on pages, and the configuration a new step starts
-// with. A leaf module: no DOM, no window.
+// with. A leaf module: no DOM, no window. What a type does (its checks,
+// summary, panel) is keyed by the same names in the tables beside it:
+// validation.js, sidebar/summaries.js, sidebar/panels/index.js, joined in
+// sidebar/step-table.js.
+//
+// A row holds, besides its name, category, icon and whether it places
+// elements and runs on the desktop only:
+// - `conditioned`: the step may carry a run condition (all but the data step);
+// - `holdsVariables`: the step holds the CSV table, and the variable texts
+//   placed from its columns go with it;
+// - `variableText`: its steps may be placed from a CSV column (`isVariable`);
+// - `content`: the captured picture of the step: the configuration `field`
+//   holding it, the `label` shown while it is missing, and `drawn` when
+//   drawn paths stand in for it;
+// - `carriesFiles`: its configuration's `files` are chosen files, each
+//   entry's `data` a Blob.
 
-function stepType(name, category, placesElements, icon, desktopOnly = false) {
-  return Object.freeze({ name, category, placesElements, icon, desktopOnly });
+/**
+ * @typedef {object} StepType
+ * @property {string} name
+ * @property {string} category
+ * @property {boolean} placesElements
+ * @property {string} icon
+ * @property {boolean} desktopOnly
+ * @property {boolean} conditioned
+ * @property {boolean} holdsVariables
+ * @property {boolean} variableText
+ * @property {{ field: string, label: string, drawn?: boolean } | null} content
+ * @property {boolean} carriesFiles
+ */
+
+/** @type {Readonly<Omit<StepType, "name" | "category" | "placesElements" | "icon">>} */
+const ROW_DEFAULTS = Object.freeze({
+  desktopOnly: false,
+  conditioned: true,
+  holdsVariables: false,
+  variableText: false,
+  content: null,
+  carriesFiles: false,
+});
+
+/**
+ * @param {string} name
+ * @param {string} category
+ * @param {boolean} placesElements
+ * @param {string} icon
+ * @param {Partial<StepType>} [fields]
+ * @returns {Readonly<StepType>}
+ */
+function stepType(name, category, placesElements, icon, fields = {}) {
+  /** @type {StepType} */
+  const row = { ...ROW_DEFAULTS, name, category, placesElements, icon, ...fields };
+  if (row.content) row.content = Object.freeze({ drawn: false, ...row.content });
+  return Object.freeze(row);
 }
 
 /** The step types by key, in the add-step menu's order. */
 export const STEP_TYPES = Object.freeze({
-  "add-variables": stepType("Variables", "data", false, "📄"),
-  "add-text": stepType("Add Text", "insert", true, "T"),
+  "add-variables": stepType("Variables", "data", false, "📄", { conditioned: false, holdsVariables: true }),
+  "add-text": stepType("Add Text", "insert", true, "T", { variableText: true }),
   "add-field": stepType("Add Field", "insert", true, "□"),
   "add-table": stepType("Add Table", "insert", true, "▦"),
-  "add-image": stepType("Add Image", "insert", true, "🖼"),
-  "add-signature": stepType("Add Signature", "insert", true, "✍"),
+  "add-image": stepType("Add Image", "insert", true, "🖼", { content: { field: "imageData", label: "Image" } }),
+  "add-signature": stepType("Add Signature", "insert", true, "✍", {
+    content: { field: "signatureData", label: "Signature" },
+  }),
   "add-comment": stepType("Add Comment", "insert", true, "💬"),
   "add-rectangle": stepType("Rectangle", "shape", true, "▭"),
   "add-circle": stepType("Circle", "shape", true, "○"),
@@ -23,7 +75,9 @@ export const STEP_TYPES = Object.freeze({
   "add-strikethrough": stepType("Strikethrough", "markup", true, "S\u0336"),
   "add-underline": stepType("Underline", "markup", true, "U\u0332"),
   "add-redact": stepType("Redact", "markup", true, "█"),
-  "add-freehand": stepType("Freehand Draw", "markup", true, "✎"),
+  "add-freehand": stepType("Freehand Draw", "markup", true, "✎", {
+    content: { field: "signatureData", label: "Drawing", drawn: true },
+  }),
   "add-watermark": stepType("Add Watermark", "page", false, "💧"),
   "add-page-numbers": stepType("Page Numbers", "page", false, "#"),
   "rotate-pages": stepType("Rotate Pages", "page", false, "↻"),
@@ -37,8 +91,8 @@ export const STEP_TYPES = Object.freeze({
   metadata: stepType("Set Metadata", "document", false, "ℹ"),
   "search-replace": stepType("Find & Replace", "document", false, "🔍"),
   split: stepType("Split PDF", "document", false, "✄"),
-  "merge-pdfs": stepType("Merge PDFs", "document", false, "🔗"),
-  ocr: stepType("OCR (Extract Text)", "document", false, "👁", true),
+  "merge-pdfs": stepType("Merge PDFs", "document", false, "🔗", { carriesFiles: true }),
+  ocr: stepType("OCR (Extract Text)", "document", false, "👁", { desktopOnly: true }),
   "digital-sign": stepType("Digital Signature", "document", false, "🔏"),
   "extract-tables": stepType("Extract Tables", "extract", false, "📊"),
   "extract-images": stepType("Extract Images", "extract", false, "🖼"),
@@ -129,6 +183,27 @@ export const ADD_PAGE_DEFAULTS = Object.freeze({ count: 1, position: "end", afte
 export function getDefaultConfig(type) {
   const build = Object.hasOwn(DEFAULT_CONFIGS, type) ? DEFAULT_CONFIGS[type] : placed;
   return build();
+}
+
+/** The steps of `steps` (a workflow, possibly absent) whose type is `type`, in order. */
+export function stepsOfType(steps, type) {
+  return (steps ?? []).filter((step) => step?.type === type);
+}
+
+/** The first step of `steps` whose type is `type`, or null. */
+export function firstOfType(steps, type) {
+  return (steps ?? []).find((step) => step?.type === type) ?? null;
+}
+
+/**
+ * True when the captured content of `step` (its picture, or for a drawn
+ * step its paths) is missing; false for a step without captured content.
+ */
+export function isContentMissing(step) {
+  const content = STEP_TYPES[step?.type]?.content;
+  if (!content) return false;
+  const config = step.config ?? {};
+  return !config[content.field] && !(content.drawn && config.paths?.length > 0);
 }
 
 /** True when `type` is a key of `STEP_TYPES`. */

@@ -11,7 +11,7 @@
 
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "../export/engine-seams.js";
 import { findInvalidPages } from "../pages/page-ranges.js";
-import { STEP_TYPES, ADD_PAGE_DEFAULTS } from "./step-types.js";
+import { STEP_TYPES, ADD_PAGE_DEFAULTS, isContentMissing, stepsOfType } from "./step-types.js";
 import {
   getStepConditionConfig,
   getConditionOperatorOptions,
@@ -22,17 +22,7 @@ import {
 /** Most pages one Add Page step adds (the panel's range). */
 export const MAX_PAGES_TO_ADD = 100;
 
-const PAGE_SPEC_TYPES = new Set([
-  "rotate-pages",
-  "crop-pages",
-  "delete-pages",
-  "extract-tables",
-  "extract-images",
-  "add-watermark",
-  "add-page-numbers",
-]);
 const MARKUP_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline"]);
-const BOX_TYPES = new Set(["add-highlight", "add-strikethrough", "add-underline", "add-redact"]);
 const FIELD_TYPES = new Set(["text", "checkbox", "dropdown", "radio", "signature"]);
 const IMAGE_FITS = new Set(["native", "fit-first", "fit-last"]);
 const COMPRESSION_LEVELS = new Set(["none", "low", "medium", "high", "maximum"]);
@@ -60,15 +50,6 @@ const PLACEMENT_MESSAGES = Object.freeze({
   "add-signature": "Place signature on page",
   "add-freehand": "Place drawing on page",
 });
-
-// The engine a step's work needs: redaction boxes, replaced text (removed by
-// the text-rewrite engine) and compression.
-function engineOfStep(step) {
-  if (step?.type === "add-redact") return "rectRedact";
-  if (step?.type === "search-replace") return "textRewrite";
-  if (step?.type === "compress" && step.config?.level !== "none") return "optimize";
-  return null;
-}
 
 const isBlank = (value) => String(value ?? "").trim() === "";
 const positive = (value) => Number.isFinite(Number(value)) && Number(value) > 0;
@@ -101,12 +82,13 @@ function placedTexts(step, lookup) {
   return (step.elementIds ?? []).map((id) => lookup(id)).filter((text) => text !== null && text !== undefined);
 }
 
-function contentMissing(step) {
-  const config = step.config ?? {};
-  if (step.type === "add-signature") return !config.signatureData;
-  if (step.type === "add-image") return !config.imageData;
-  if (step.type === "add-freehand") return !config.signatureData && !(config.paths?.length > 0);
-  return false;
+function pagesMessages(config, total, messages) {
+  if (total <= 0) return;
+  if (isBlank(config.pages)) messages.push("Pages required");
+  else {
+    const invalid = findInvalidPages(config.pages, total);
+    if (invalid.length > 0) messages.push(`Invalid page(s): ${invalid.join(", ")}`);
+  }
 }
 
 function splitMessages(config, total, messages) {
@@ -172,14 +154,172 @@ function conditionMessages(step, env, messages) {
 }
 
 function placementMessage(step) {
-  if (!STEP_TYPES[step.type]?.placesElements || (step.elementIds ?? []).length > 0 || contentMissing(step)) return null;
+  if (!STEP_TYPES[step.type]?.placesElements || (step.elementIds ?? []).length > 0 || isContentMissing(step))
+    return null;
   if (MARKUP_TYPES.has(step.type)) return "Select text to apply";
   return PLACEMENT_MESSAGES[step.type] ?? "Insert on page";
 }
 
+const boxSizes = (config, { messages }) => sizeChecks(config, messages, WIDTH_HEIGHT);
+const pagesOnly = (config, { total, messages }) => pagesMessages(config, total, messages);
+const choice =
+  (allowed, message) =>
+  (config, { messages }) => {
+    if (!allowed.has(config.format)) messages.push(message);
+  };
+const placedPicture =
+  (missing) =>
+  (config, { step, messages }) => {
+    if (isContentMissing(step)) messages.push(missing);
+    sizeChecks(config, messages, WIDTH_HEIGHT);
+  };
+
 /**
- * The messages of one step, in a fixed order: content, sizes and ranges,
- * type-specific settings, its condition, and last a missing placement.
+ * Each step type's own checks: `check(config, {step, env, total, messages})`
+ * pushes its messages, in a fixed order (content, sizes and ranges, then
+ * the type's settings); `engine(config)` names the engine its work needs
+ * (redaction boxes, replaced text and compression), or null.
+ */
+export const STEP_VALIDATION = Object.freeze({
+  "add-variables": { check: (config, { env, messages }) => variablesMessages(config, env, messages) },
+  "add-text": {
+    check: (config, { step, env, messages }) => {
+      if (isBlank(config.text) && placedTexts(step, env.textBoxText).every(isBlank)) {
+        messages.push("Text content required");
+      }
+    },
+  },
+  "add-field": {
+    check: (config, { messages }) => {
+      if (!FIELD_TYPES.has(config.fieldType)) messages.push("Invalid field type");
+      sizeChecks(config, messages, WIDTH_HEIGHT);
+    },
+  },
+  "add-table": {
+    check: (config, { messages }) =>
+      sizeChecks(config, messages, [["rows", "Rows"], ["cols", "Cols"], ...WIDTH_HEIGHT]),
+  },
+  "add-image": { check: placedPicture("Image missing") },
+  "add-signature": { check: placedPicture("Signature missing") },
+  "add-comment": {
+    check: (config, { step, env, messages }) => {
+      const texts = placedTexts(step, env.commentText);
+      if (texts.length > 0 ? texts.some(isBlank) : isBlank(config.text)) messages.push("Comment text required");
+    },
+  },
+  "add-rectangle": { check: shapeMessages },
+  "add-circle": { check: shapeMessages },
+  "add-line": { check: strokeMessages },
+  "add-arrow": { check: strokeMessages },
+  "add-highlight": { check: boxSizes },
+  "add-strikethrough": { check: boxSizes },
+  "add-underline": { check: boxSizes },
+  "add-redact": { check: boxSizes, engine: () => "rectRedact" },
+  "add-freehand": {
+    check: (config, { step, messages }) => {
+      if (isContentMissing(step)) messages.push("Drawing missing");
+    },
+  },
+  "add-watermark": {
+    check: (config, { total, messages }) => {
+      pagesMessages(config, total, messages);
+      if (isBlank(config.text)) messages.push("Watermark text required");
+    },
+  },
+  "add-page-numbers": {
+    check: (config, { total, messages }) => {
+      pagesMessages(config, total, messages);
+      if (!positive(config.fontSize)) messages.push("Font size must be greater than 0");
+      if (!atLeastOne(config.startNumber)) messages.push("Start number must be 1 or greater");
+    },
+  },
+  "rotate-pages": {
+    check: (config, { total, messages }) => {
+      pagesMessages(config, total, messages);
+      if (!ROTATIONS.has(Number(config.degrees))) messages.push("Rotation must be 90, 180, or 270");
+    },
+  },
+  "crop-pages": {
+    check: (config, { total, messages }) => {
+      pagesMessages(config, total, messages);
+      for (const [field, label] of [
+        ["top", "Top"],
+        ["right", "Right"],
+        ["bottom", "Bottom"],
+        ["left", "Left"],
+      ]) {
+        if (!notNegative(config[field])) messages.push(`${label} must be 0 or greater`);
+      }
+    },
+  },
+  "delete-pages": { check: pagesOnly },
+  "reorder-pages": { check: (config, { total, messages }) => reorderMessages(config, total, messages) },
+  "add-page": {
+    check: (config, { total, messages }) => {
+      const count = orDefault(config.count, ADD_PAGE_DEFAULTS.count);
+      if (!positive(count)) messages.push("Pages to add must be greater than 0");
+      else if (Number(count) > MAX_PAGES_TO_ADD) messages.push(`Pages to add must be ${MAX_PAGES_TO_ADD} or fewer`);
+      afterPageMessages(config, total, messages);
+    },
+  },
+  flatten: {},
+  compress: {
+    check: (config, { messages }) => {
+      if (!COMPRESSION_LEVELS.has(config.level)) messages.push("Invalid compression level");
+    },
+    engine: (config) => (config.level !== "none" ? "optimize" : null),
+  },
+  password: {
+    check: (config, { messages }) => {
+      if (isBlank(config.password)) messages.push("Password required");
+    },
+  },
+  metadata: {},
+  "search-replace": {
+    check: (config, { messages }) => {
+      if (String(config.search ?? "") === "") messages.push("Find text required");
+    },
+    engine: () => "textRewrite",
+  },
+  split: { check: (config, { total, messages }) => splitMessages(config, total, messages) },
+  "merge-pdfs": {
+    check: (config, { total, messages }) => {
+      const files = Array.isArray(config.files) ? config.files : [];
+      if (files.length === 0) messages.push("Select at least one file to merge");
+      else if (files.some((file) => !file?.data)) messages.push("One or more merge files are missing data");
+      if (!IMAGE_FITS.has(config.imageFit)) messages.push("Invalid image sizing option");
+      afterPageMessages(config, total, messages);
+    },
+  },
+  ocr: {},
+  "digital-sign": {},
+  "extract-tables": {
+    check: (config, context) => {
+      pagesOnly(config, context);
+      choice(TABLE_FORMATS, "Invalid table format")(config, context);
+    },
+  },
+  "extract-images": {
+    check: (config, context) => {
+      pagesOnly(config, context);
+      choice(IMAGE_FORMATS, "Invalid image format")(config, context);
+    },
+  },
+});
+
+function shapeMessages(config, { messages }) {
+  sizeChecks(config, messages, WIDTH_HEIGHT);
+  if (isNumberText(config.borderWidth) && Number(config.borderWidth) < 0)
+    messages.push("Border width must be 0 or greater");
+}
+
+function strokeMessages(config, { messages }) {
+  if (!positive(config.strokeWidth)) messages.push("Stroke width must be greater than 0");
+}
+
+/**
+ * The messages of one step, in a fixed order: the type's own checks, its
+ * condition, a missing placement, and last an engine the build lacks.
  * `env` is described at the top of this module.
  */
 export function getStepValidationErrors(step, env = {}) {
@@ -187,80 +327,12 @@ export function getStepValidationErrors(step, env = {}) {
   const type = step?.type;
   const config = step?.config ?? {};
   const total = Math.max(0, Math.floor(Number(env.totalPages) || 0));
-  if (type === "add-variables") variablesMessages(config, env, messages);
-  if (type === "add-text" && isBlank(config.text) && placedTexts(step, env.textBoxText).every(isBlank)) {
-    messages.push("Text content required");
-  }
-  if (type === "add-comment") {
-    const texts = placedTexts(step, env.commentText);
-    if (texts.length > 0 ? texts.some(isBlank) : isBlank(config.text)) messages.push("Comment text required");
-  }
-  if (type === "add-signature" && !config.signatureData) messages.push("Signature missing");
-  if (type === "add-image" && !config.imageData) messages.push("Image missing");
-  if (type === "add-freehand" && contentMissing(step)) messages.push("Drawing missing");
-  if (type === "add-signature" || type === "add-image") sizeChecks(config, messages, WIDTH_HEIGHT);
-  if (type === "search-replace" && String(config.search ?? "") === "") messages.push("Find text required");
-  if (type === "split") splitMessages(config, total, messages);
-  if (type === "reorder-pages") reorderMessages(config, total, messages);
-  if (PAGE_SPEC_TYPES.has(type) && total > 0) {
-    if (isBlank(config.pages)) messages.push("Pages required");
-    else {
-      const invalid = findInvalidPages(config.pages, total);
-      if (invalid.length > 0) messages.push(`Invalid page(s): ${invalid.join(", ")}`);
-    }
-  }
-  if (type === "add-table") sizeChecks(config, messages, [["rows", "Rows"], ["cols", "Cols"], ...WIDTH_HEIGHT]);
-  if (type === "add-field") {
-    if (!FIELD_TYPES.has(config.fieldType)) messages.push("Invalid field type");
-    sizeChecks(config, messages, WIDTH_HEIGHT);
-  }
-  if (type === "add-rectangle" || type === "add-circle") {
-    sizeChecks(config, messages, WIDTH_HEIGHT);
-    if (isNumberText(config.borderWidth) && Number(config.borderWidth) < 0)
-      messages.push("Border width must be 0 or greater");
-  }
-  if ((type === "add-line" || type === "add-arrow") && !positive(config.strokeWidth)) {
-    messages.push("Stroke width must be greater than 0");
-  }
-  if (BOX_TYPES.has(type)) sizeChecks(config, messages, WIDTH_HEIGHT);
-  if (type === "add-watermark" && isBlank(config.text)) messages.push("Watermark text required");
-  if (type === "add-page-numbers") {
-    if (!positive(config.fontSize)) messages.push("Font size must be greater than 0");
-    if (!atLeastOne(config.startNumber)) messages.push("Start number must be 1 or greater");
-  }
-  if (type === "rotate-pages" && !ROTATIONS.has(Number(config.degrees)))
-    messages.push("Rotation must be 90, 180, or 270");
-  if (type === "crop-pages") {
-    for (const [field, label] of [
-      ["top", "Top"],
-      ["right", "Right"],
-      ["bottom", "Bottom"],
-      ["left", "Left"],
-    ]) {
-      if (!notNegative(config[field])) messages.push(`${label} must be 0 or greater`);
-    }
-  }
-  if (type === "add-page") {
-    const count = orDefault(config.count, ADD_PAGE_DEFAULTS.count);
-    if (!positive(count)) messages.push("Pages to add must be greater than 0");
-    else if (Number(count) > MAX_PAGES_TO_ADD) messages.push(`Pages to add must be ${MAX_PAGES_TO_ADD} or fewer`);
-    afterPageMessages(config, total, messages);
-  }
-  if (type === "merge-pdfs") {
-    const files = Array.isArray(config.files) ? config.files : [];
-    if (files.length === 0) messages.push("Select at least one file to merge");
-    else if (files.some((file) => !file?.data)) messages.push("One or more merge files are missing data");
-    if (!IMAGE_FITS.has(config.imageFit)) messages.push("Invalid image sizing option");
-    afterPageMessages(config, total, messages);
-  }
-  if (type === "compress" && !COMPRESSION_LEVELS.has(config.level)) messages.push("Invalid compression level");
-  if (type === "password" && isBlank(config.password)) messages.push("Password required");
-  if (type === "extract-tables" && !TABLE_FORMATS.has(config.format)) messages.push("Invalid table format");
-  if (type === "extract-images" && !IMAGE_FORMATS.has(config.format)) messages.push("Invalid image format");
-  if (type !== "add-variables") conditionMessages(step, env, messages);
+  const rules = Object.hasOwn(STEP_VALIDATION, type) ? STEP_VALIDATION[type] : {};
+  rules.check?.(config, { step, env, total, messages });
+  if (STEP_TYPES[type]?.conditioned !== false) conditionMessages(step, env, messages);
   const placement = placementMessage(step ?? {});
   if (placement) messages.push(placement);
-  const engine = engineOfStep(step);
+  const engine = rules.engine?.(config) ?? null;
   if (engine && !(env.engines ?? ENGINE_AVAILABILITY)[engine]) messages.push(MISSING_ENGINE_MESSAGES[engine]);
   return messages;
 }
@@ -289,7 +361,7 @@ export function getAutomationValidationErrors(steps, env = {}) {
       errors.push(record(step, `Only one ${STEP_TYPES[type].name} step can run without conditions`));
     }
   }
-  const split = workflow.find((step) => step?.type === "split");
+  const [split] = stepsOfType(workflow, "split");
   if (split && workflow.indexOf(split) !== workflow.length - 1) {
     errors.push(record(split, "Split PDF must be the last step in the workflow"));
   }

@@ -278,45 +278,24 @@ add("function", "tools/page-tools/index.js", ["createCommentIndicator"]);
 add("function", "tables/index.js", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
 add("value", "tables/index.js", [["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]]);
 
-// Automation: placing step elements (the sidebar's buttons, the markup, comment and signature tools).
+// Automation: placing step elements; only the tests call these by name.
 const PLACEMENT = "automation/placement/index.js";
-add(
+addForTests(
   "function",
   PLACEMENT,
   [
     "startStepPlacement",
     "handlePlacement",
     "enterPlacementMode",
-    "exitPlacementMode",
-    "setupPageDropZones",
-    "enterAutomationMarkupMode",
-    "exitAutomationMarkupMode",
     "enterCommentPlacementMode",
-    "exitCommentPlacementMode",
-    "handleAutomationCommentClick",
     "cancelPendingAction",
-    "openSignatureForStep",
-    "openFreehandForStep",
-    "uploadSignatureForStep",
     "uploadImageForStep",
-    "clearSignatureForStep",
-    "clearImageForStep",
-    "clearFreehandForStep",
-    "takeSignaturePadForStep",
     "updateStepElements",
     "removeStepElement",
     "removeStepElements",
     "markStepElementsSelected",
     "updateStepBadges",
-  ].map((name) => [name, `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`]),
-);
-add(
-  "function",
-  PLACEMENT,
-  ["showPlacementBanner", "hidePlacementBanner", "updateAutomationElementContent"].map((name) => [
-    name,
-    `${PLACEMENT}:PLACEMENT_FUNCTIONS.${name}`,
-  ]),
+  ].map((name) => [name, `${PLACEMENT}:PLACEMENT_TEST_FUNCTIONS.${name}`]),
 );
 // The automation state: live over the state module's variables (placement's start-up publishes them).
 const AUTOMATION_STATE = "state/automation-state.js";
@@ -340,37 +319,22 @@ addForTests("live", AUTOMATION_STATE, [
   ["pendingAutomationComment", `${AUTOMATION_STATE}:getPendingAutomationComment()`],
 ]);
 
-// Automation: the CSV data's page side (the sidebar's Variables step and preview controls).
+// Automation: the CSV data's page side (the placeholders' refresh; the tests' CSV input, upload and drops).
 const DATA = "automation/data/index.js";
-add(
+add("function", DATA, [["updateAllPlaceholders", `${DATA}:DATA_FUNCTIONS.updateAllPlaceholders`]]);
+addForTests(
   "function",
   DATA,
-  [
-    "handleStepCSVInput",
-    "handleStepCSVUpload",
-    "updateAllPlaceholders",
-    "updatePreviewNavigator",
-    "togglePreviewMode",
-    "previewPrevRow",
-    "previewNextRow",
-    "insertReplaceVariable",
-    "handleVariableMouseDown",
-    "resetAutomationCSVData",
-  ].map((name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`]),
-);
-add(
-  "function",
-  DATA,
-  ["createVariableStep", "placeVariableAtDrop", "insertVariableIntoCell", "getCSVStatus", "showCSVStatus"].map(
-    (name) => [name, `${DATA}:DATA_FUNCTIONS.${name}`],
-  ),
+  ["handleStepCSVInput", "handleStepCSVUpload", "placeVariableAtDrop", "resetAutomationCSVData"].map((name) => [
+    name,
+    `${DATA}:DATA_TEST_FUNCTIONS.${name}`,
+  ]),
 );
 add("value", DATA, ["previewActive", "previewRowIndex"]);
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", [
   "renderWorkflowList",
-  "debouncedWorkflowListUpdate",
   "toggleAutomationMode",
   "addStep",
   "removeStep",
@@ -381,46 +345,20 @@ add("function", "automation/sidebar/index.js", [
   "updateGenerateButton",
   "updateFilenameTemplate",
 ]);
-add("function", "automation/sidebar/index.js", ["updateDeletePageMarkers", "updateRotationPreview"]);
-add("function", "automation/sidebar/index.js", [
-  "updateStepValidationIndicator",
-  "attachPreviewSection",
-  "getStepSummary",
-  "renderStepConfigPanel",
-  "renderConditionControls",
-  "toggleStepCondition",
-  "updateStepCondition",
-  "createAutomationPages",
-  "handleMergeFilesUpload",
-  "moveMergeFile",
-  "removeMergeFile",
-  "clearMergeFiles",
-]);
-add("live", "automation/sidebar/index.js", [["selectedStepId", "automation/sidebar/workflow.js:getSelectedStepId()"]]);
+addForTests("function", "automation/sidebar/index.js", ["updateDeletePageMarkers"]);
 add("value", "automation/sidebar/index.js", ["__qsLastAutoFilenameTemplate"], { lazy: true });
 
-// Batch generation of automation: the run, one document, file names, downloads and the progress overlay.
-add("function", "automation/batch/index.js", ["generateBatchPDFs"]);
-add("function", "automation/batch/index.js", [
-  "generateSinglePDF",
-  "collectExtractionOutputs",
-  "generateFilename",
-  "stripPdfExtension",
-  "downloadBlob",
-  "showProgressOverlay",
-  "updateProgress",
-  "hideProgressOverlay",
-  "applyAutomationSettings",
-  "restoreOriginalSettings",
-  "snapshotAutomationMaps",
-  "captureSearchReplaceState",
+// Batch generation of automation: the tests and the bench start a run and capture the find bar's state by name.
+addForTests("function", "automation/batch/index.js", [
+  ["generateBatchPDFs", "automation/batch/index.js:BATCH_TEST_FUNCTIONS.generateBatchPDFs"],
+  ["captureSearchReplaceState", "automation/batch/index.js:BATCH_TEST_FUNCTIONS.captureSearchReplaceState"],
 ]);
-// The automation's output settings and the workflow file's export and import.
-add("function", "automation/workflow-file/index.js", [
-  "saveSettings",
-  "loadSettings",
-  "exportPortableAutomationWorkflow",
-  "importPortableAutomationWorkflow",
+// The workflow file's import, which the tests hand a file.
+addForTests("function", "automation/workflow-file/index.js", [
+  [
+    "importPortableAutomationWorkflow",
+    "automation/workflow-file/index.js:WORKFLOW_FILE_TEST_FUNCTIONS.importPortableAutomationWorkflow",
+  ],
 ]);
 
 // The text bar's style buttons, and the recognised text kept when no clipboard took it.

@@ -192,15 +192,11 @@ test("the reader finder sees window and parameter reads, bare globals where they
   assert.ok(namesRead('const n = "lambda"; window[n]();').has("lambda"));
 });
 
-// The automation's modules are being reworked on their own; their rows keep
-// what they publish until that work settles who reads them.
-const settledLater = (row) => row.owner.startsWith("automation/");
-
 test("every row's use is computed from its readers: nothing unread is published, and test-only names live under the test object", () => {
   const uses = windowNameUses(PUBLISHED_NAMES, PROMISED_NAMES);
   const wrong = [];
   for (const row of PUBLISHED_NAMES) {
-    if (isLater(row) || settledLater(row) || row.name === "__QUILLSPAN_TEST__") continue;
+    if (isLater(row) || row.name === "__QUILLSPAN_TEST__") continue;
     const { use, readers } = uses.get(row.name);
     if (use === "unread") wrong.push(`${row.name}: published by ${row.owner}, read by nothing and not promised`);
     else if (use === "test" && row.scope !== "test")

@@ -4,12 +4,11 @@
 
 import { parsePageRangeIndices } from "../../pages/page-ranges.js";
 import { updateProgress } from "./progress-overlay.js";
+import { firstOfType } from "../step-types.js";
 
 const PDF_TYPE = "application/pdf";
 const CSV_TYPE = "text/csv;charset=utf-8;";
 const JSON_TYPE = "application/json";
-
-const firstOfType = (steps, type) => steps.find((step) => step.type === type) ?? null;
 
 async function imageOutputs(bytes, step, baseName, root) {
   updateProgress(1, 1, "Extracting images...");

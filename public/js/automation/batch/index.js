@@ -1,36 +1,18 @@
-// Entry of batch generation: publishes the run and its helpers on `window`,
-// where the sidebar's run button and the other automation parts reach them.
+// Entry of batch generation: publishes the run, and the capture of the
+// find bar's state, under the test object, where the tests and the bench
+// start a run by name (the sidebar's run button imports it).
 
-import { applyAutomationSettings, restoreOriginalSettings } from "./settings-steps.js";
-import { collectExtractionOutputs } from "./extraction.js";
-import { downloadBlob } from "./download.js";
-import { generateFilename, stripPdfExtension } from "./file-names.js";
-import { hideProgressOverlay, showProgressOverlay, updateProgress } from "./progress-overlay.js";
+import { publishForTests } from "../../wiring/test-object.js";
 import { generateBatchPDFs } from "./run.js";
-import { activeStepsFor, generateSinglePDF } from "./single-document.js";
-import { captureSearchReplaceState, snapshotAutomationMaps } from "./document-state.js";
+import { captureSearchReplaceState } from "./document-state.js";
 
-/** The batch functions on window. */
-export const PUBLISHED_BATCH_FUNCTIONS = Object.freeze({
+/** The batch functions under the test object. */
+export const BATCH_TEST_FUNCTIONS = Object.freeze({
   generateBatchPDFs: ({ userStarted = false } = {}) => generateBatchPDFs({ userStarted: userStarted === true }),
-  generateSinglePDF: (row, rowIndex, options) => generateSinglePDF(row, rowIndex, options),
-  collectExtractionOutputs: (pdfBlob, baseName, row, activeSteps) =>
-    collectExtractionOutputs(pdfBlob, baseName, row, activeSteps, {
-      activeStepsFor: (candidate) => activeStepsFor(candidate),
-    }),
-  generateFilename,
-  stripPdfExtension,
-  downloadBlob,
-  showProgressOverlay,
-  updateProgress,
-  hideProgressOverlay,
-  applyAutomationSettings: (steps, row) => applyAutomationSettings(steps ?? activeStepsFor(row).steps, row),
-  restoreOriginalSettings: (snapshot) => restoreOriginalSettings(snapshot),
-  snapshotAutomationMaps: () => snapshotAutomationMaps(),
   captureSearchReplaceState,
 });
 
-/** Publishes batch generation. */
+/** Publishes batch generation for the tests. */
 export function installAutomationBatch() {
-  Object.assign(window, PUBLISHED_BATCH_FUNCTIONS);
+  publishForTests(BATCH_TEST_FUNCTIONS);
 }

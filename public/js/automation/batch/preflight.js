@@ -6,12 +6,13 @@
 import { SIGNING_NAME_KEY } from "../../signing/credentials.js";
 import { activeStepsFor, resolveRowPassword } from "./single-document.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { STEP_TYPES, firstOfType, stepsOfType } from "../step-types.js";
 
 const REFERENCE = /\{\{(.+?)\}\}/g;
 const TEXT_FIELDS = Object.freeze(["text", "search", "replace", "password", "title", "author", "subject", "keywords"]);
 const EXTRACTION_TYPES = new Set(["extract-tables", "extract-images"]);
 
-const has = (steps, type) => steps.some((step) => step.type === type);
+const has = (steps, type) => firstOfType(steps, type) !== null;
 
 function referencesOf(text, names) {
   for (const match of String(text ?? "").matchAll(REFERENCE)) names.add(match[1]);
@@ -24,7 +25,7 @@ function workflowReferences(workflow, root) {
   for (const step of workflow) {
     for (const field of TEXT_FIELDS)
       if (typeof step.config?.[field] === "string") referencesOf(step.config[field], names);
-    if (step.type === "add-text" && !step.config?.isVariable)
+    if (STEP_TYPES[step.type]?.variableText && !step.config?.isVariable)
       for (const id of step.elementIds ?? []) ids.add(String(id));
   }
   for (const records of root.annotations?.values?.() ?? []) {
@@ -69,8 +70,7 @@ export function preflightRun({ rows, mode, pattern, headers }, root = globalThis
       "A Digital Signature step cannot run together with a Split PDF step: the parts would not carry the signature.",
     );
   }
-  const protects = (steps) =>
-    steps.some((step) => step.type === "password" && String(step.config?.password ?? "") !== "");
+  const protects = (steps) => stepsOfType(steps, "password").some((step) => String(step.config?.password ?? "") !== "");
   if (perRow.some((steps) => has(steps, "digital-sign") && protects(steps))) {
     throw new Error(
       "A Password step and a Digital Signature step cannot run on the same document: encrypting the file would break its signature.",

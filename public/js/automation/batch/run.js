@@ -28,6 +28,7 @@ import {
   getIsGeneratingBatch,
   setIsGeneratingBatch,
 } from "../../state/automation-state.js";
+import { firstOfType } from "../step-types.js";
 
 const ROW_PAUSE_MS = 10;
 const DEFAULT_PATTERN = "output_{{row}}.pdf";
@@ -35,7 +36,6 @@ const PDF_TYPE = "application/pdf";
 const SPLIT_METHODS = Object.freeze({ ranges: "range" });
 
 const pause = () => new Promise((resolve) => setTimeout(resolve, ROW_PAUSE_MS));
-const firstOfType = (steps, type) => steps.find((step) => step.type === type) ?? null;
 
 function readOutputChoice(root) {
   const checked = root.document.querySelector('input[name="output-mode"]:checked');

@@ -6,9 +6,9 @@
 import { elementMaps } from "../../elements/element-maps.js";
 import { pageNumberSettings, watermarkSettings } from "../../tools/page-settings/settings.js";
 import { substituteVariables } from "../variables.js";
+import { firstOfType } from "../step-types.js";
 
 const orDefault = (value, fallback) => (value === undefined || value === null || value === "" ? fallback : value);
-const firstOfType = (steps, type) => steps.find((step) => step.type === type) ?? null;
 
 function replaceObject(target, saved) {
   for (const key of Object.keys(target)) if (!Object.hasOwn(saved, key)) delete target[key];

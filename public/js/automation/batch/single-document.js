@@ -13,7 +13,7 @@ import { performSearch, updateSearchUI } from "../../search/find-bar.js";
 import { replaceAllMatches, replaceMatch } from "../../search/replace.js";
 import { getCurrentPdf } from "../../state/loaded-state.js";
 import { getActiveAutomationSteps } from "../conditions.js";
-import { STEP_TYPES } from "../step-types.js";
+import { STEP_TYPES, firstOfType, stepsOfType } from "../step-types.js";
 import { substituteVariables } from "../variables.js";
 import { captureDocumentState, restoreDocumentState } from "./document-state.js";
 import { applyMetadata, applyPageNumbersToPdfDoc, applyWatermarkToPdfDoc } from "./document-texts.js";
@@ -38,8 +38,6 @@ const DEFAULT_REASON = "Signed with Quillspan";
 export function unresolvedPasswordMessage(hasRow) {
   return `The Password step produced an empty or unresolved password${hasRow ? " for this CSV row" : ""}. Fill in the CSV value or the password and try again.`;
 }
-
-const firstOfType = (steps, type) => steps.find((step) => step.type === type) ?? null;
 
 /** The steps of the workflow that run for `row`, with their condition context. */
 export function activeStepsFor(row, root = globalThis) {
@@ -88,7 +86,7 @@ function setTextBoxText(record, text) {
 // Variable placeholders show the row's value of their column; other text
 // boxes of text steps get the row's values for their references.
 function fillTextSteps(activeSteps, row) {
-  const textSteps = activeSteps.filter((step) => step.type === "add-text");
+  const textSteps = stepsOfType(activeSteps, "add-text");
   if (textSteps.length === 0) return;
   for (const records of elementMaps.annotations.values()) {
     for (const record of records ?? []) {
@@ -105,7 +103,7 @@ function fillTextSteps(activeSteps, row) {
 }
 
 async function runFindReplace(activeSteps, row, state, root) {
-  for (const step of activeSteps.filter((candidate) => candidate.type === "search-replace")) {
+  for (const step of stepsOfType(activeSteps, "search-replace")) {
     const config = step.config ?? {};
     if (String(config.search ?? "") === "") continue;
     const search = substituteVariables(String(config.search), row);
@@ -126,8 +124,7 @@ async function runFindReplace(activeSteps, row, state, root) {
 // for Add Page steps): rotate steps turn pages by their original number.
 function builtOriginalPages(root) {
   const added = new Set(
-    getAutomationWorkflow()
-      .filter((step) => step.type === "add-page")
+    stepsOfType(getAutomationWorkflow(), "add-page")
       .flatMap((step) => (Array.isArray(step.config?.addedPages) ? step.config.addedPages : []))
       .map(Number),
   );
@@ -148,7 +145,7 @@ async function attempt(name, operation, report) {
 
 // Post-processing in its fixed order; answers the document (reordering makes a new one).
 async function postProcess(pdfDoc, activeSteps, kept, { builtOriginals, PDFLib, root, report }) {
-  const rotations = activeSteps.filter((step) => step.type === "rotate-pages");
+  const rotations = stepsOfType(activeSteps, "rotate-pages");
   if (rotations.length > 0) {
     const count = getCurrentPdf()?.numPages ?? pdfDoc.getPageCount();
     await attempt("Rotate pages", () => applyRotateSteps(pdfDoc, rotations, builtOriginals, count, PDFLib), report);
@@ -230,7 +227,7 @@ export async function buildRowDocument(row, options = {}, { root = globalThis } 
     const compress = firstOfType(activeSteps, "compress");
     const level = compress ? String(compress.config?.level ?? "medium") : "none";
     const { pdfBlob } = await generatePDF({
-      flatten: activeSteps.some((step) => step.type === "flatten"),
+      flatten: firstOfType(activeSteps, "flatten") !== null,
       compression: COMPRESSION_LEVEL_OF_STEP[level] ?? level,
       skipPassword: true,
     });

@@ -1,41 +1,21 @@
 // Entry of the CSV data's page side: `installAutomationData` publishes on
-// window what the sidebar calls (the Variables step's input and upload,
-// the drag of its column buttons, the preview controls) and keeps a double click on a
-// variable placeholder from reaching the editor (it is not editable).
+// window the placeholders' refresh and the preview's state, under the test
+// object what the tests call, and keeps a double click on a variable
+// placeholder from reaching the editor (it is not editable).
 
-import { getCSVStatus, handleStepCSVInput, handleStepCSVUpload, showCSVStatus } from "./csv-handlers.js";
-import {
-  createVariableStep,
-  handleVariableMouseDown,
-  insertReplaceVariable,
-  insertVariableIntoCell,
-  placeVariableAtDrop,
-} from "./columns.js";
-import {
-  previewNextRow,
-  previewPrevRow,
-  resetAutomationCSVData,
-  togglePreviewMode,
-  updateAllPlaceholders,
-  updatePreviewNavigator,
-} from "./preview.js";
+import { publishForTests } from "../../wiring/test-object.js";
+import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
+import { placeVariableAtDrop } from "./columns.js";
+import { resetAutomationCSVData, updateAllPlaceholders } from "./preview.js";
 
 /** The functions this module publishes on window, by name. */
-export const DATA_FUNCTIONS = Object.freeze({
+export const DATA_FUNCTIONS = Object.freeze({ updateAllPlaceholders });
+
+/** The functions this module publishes under the test object, by name (the page calls them through imports). */
+export const DATA_TEST_FUNCTIONS = Object.freeze({
   handleStepCSVInput,
   handleStepCSVUpload,
-  getCSVStatus,
-  showCSVStatus,
-  updateAllPlaceholders,
-  updatePreviewNavigator,
-  togglePreviewMode,
-  previewPrevRow,
-  previewNextRow,
-  createVariableStep,
-  handleVariableMouseDown,
   placeVariableAtDrop,
-  insertVariableIntoCell,
-  insertReplaceVariable,
   resetAutomationCSVData,
 });
 
@@ -50,6 +30,7 @@ let installed = false;
 /** Publishes the data functions and the preview's state, and guards placeholders (once). */
 export function installAutomationData({ win = window } = {}) {
   Object.assign(win, DATA_FUNCTIONS);
+  publishForTests(DATA_TEST_FUNCTIONS, win);
   win.previewActive ??= false;
   win.previewRowIndex ??= 0;
   if (installed) return;

@@ -195,7 +195,7 @@ function imageRecord(config, at) {
 
 function signatureRecord(config, at, type) {
   const size = ELEMENT_DEFAULT_SIZES[type];
-  const freehand = type === "add-freehand";
+  const freehand = STEP_TYPES[type]?.content?.drawn === true;
   const record = createSignatureRecord({
     ...at,
     data: config.signatureData,

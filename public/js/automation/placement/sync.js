@@ -11,6 +11,7 @@ import { applyShapeStyles, updateShapeVisualStyles } from "../../tools/shapes/no
 import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { setNodeFontSize } from "../../tools/text-box/node.js";
 import { automationFontCss, normalizeAutomationFontFamily } from "../automation-fonts.js";
+import { STEP_TYPES } from "../step-types.js";
 import { nodesOfElement } from "./remove.js";
 import { ELEMENT_DEFAULT_SIZES, STEP_ELEMENT_MAPS, shapeFieldsOf, shapeKindOf } from "./step-records.js";
 import { elementIdsOf, findStep } from "./workflow-access.js";
@@ -162,7 +163,7 @@ function syncPicture(step, changes, record, node, zoom) {
   const sizes = ELEMENT_DEFAULT_SIZES[step.type];
   record.width = sizeOf("width", changes, record, node, sizes.width, zoom);
   record.height = sizeOf("height", changes, record, node, sizes.height, zoom);
-  const field = step.type === "add-image" ? "imageData" : "signatureData";
+  const field = STEP_TYPES[step.type]?.content?.field ?? "signatureData";
   const data = step.config[field];
   const changed = typeof data === "string" && data !== "" && data !== record.data;
   if (changed) {

@@ -13,7 +13,7 @@ import {
 import { applyConditionChange } from "./condition-changes.js";
 import { h } from "./dom.js";
 import { findStep, getWorkflow, hasVariablesStep } from "./workflow.js";
-import { updateStep } from "./steps.js";
+import { updateStep } from "./step-store.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
 
 const BLOCK_CLASS = "condition-block";

@@ -3,6 +3,7 @@
 // record naming the step), each with the page to show and a short preview.
 
 import { elementMaps } from "../../elements/element-maps.js";
+import { STEP_TYPES } from "../step-types.js";
 
 /** The element map that holds each element step's records. */
 export const STEP_ELEMENT_MAPS = Object.freeze({
@@ -41,7 +42,7 @@ function previewOf(type, record) {
       if (typeof record.data === "string" && record.data !== "") return { kind: "image", data: record.data };
       return {
         kind: "text",
-        label: type === "add-freehand" ? "Drawing" : type === "add-signature" ? "Signature" : "Image",
+        label: String(STEP_TYPES[type]?.content?.label ?? "Image"),
       };
     case "add-rectangle":
     case "add-circle":
@@ -96,9 +97,11 @@ export function getElementsInfo(step) {
   }
   const order = [...wanted.filter((id) => found.has(id)), ...[...found.keys()].filter((id) => !wanted.includes(id))];
   step.elementIds = order;
+  // A text box is listed at its page's visible position; other elements at the page their record is kept under.
+  const textBoxes = mapName === "annotations";
   return order.map((id) => {
     const { record, page } = found.get(id);
-    const shown = step.type === "add-text" ? shownPagePosition(id) : null;
+    const shown = textBoxes ? shownPagePosition(id) : null;
     return { id, page: shown ?? page, preview: previewOf(step.type, record) };
   });
 }

@@ -1,28 +1,22 @@
 // Entry of the automation sidebar: builds its markup, binds its buttons,
-// and publishes on window what the host scripts, the tests and, still,
-// the editor's tools, the CSV data handlers, placement and batch generation
-// call by name.
+// subscribes the list, the panel host and the step elements to the step
+// changes, and publishes on window what the host scripts and automation
+// call by name (and under the test object what only the tests call).
 
 import { provideHooks } from "../../wiring/hooks.js";
+import { publishForTests } from "../../wiring/test-object.js";
 import { registerLaterPart } from "../../wiring/later-parts.js";
-import { defineLiveProperty } from "../../elements/publish.js";
 import { buildSidebar } from "./markup.js";
-import {
-  attachPreviewSection,
-  debouncedWorkflowListUpdate,
-  renderWorkflowList,
-  updateStepValidationIndicator,
-} from "./list.js";
-import { addStep, confirmRemoveStep, removeStep, selectStep, updateStep } from "./steps.js";
-import { toggleStepConfig } from "./panel-host.js";
-import { renderStepConfigPanel } from "./panels/index.js";
-import { renderConditionControls, toggleStepCondition, updateStepCondition } from "./condition-controls.js";
+import { debouncedWorkflowListUpdate, followStepChanges, renderWorkflowList } from "./list.js";
+import { selectStep } from "./cards.js";
+import { onStepsChanged, updateStep } from "./step-store.js";
+import { addStep, confirmRemoveStep, followStepElements, removeStep } from "./steps.js";
+import { followPanelChanges, toggleStepConfig } from "./panel-host.js";
 import { getStepSummary } from "./summaries.js";
 import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
-import { createAutomationPages, updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
-import { clearMergeFiles, handleMergeFilesUpload, moveMergeFile, removeMergeFile } from "./merge-files.js";
+import { updateDeletePageMarkers } from "./previews.js";
 import { bindSidebarMode, toggleAutomationMode } from "./mode.js";
-import { getSelectedStepId, getWorkflow, setReady, setSelectedStepId } from "./workflow.js";
+import { setReady } from "./workflow.js";
 import { generateBatchPDFs } from "../batch/run.js";
 import { previewNextRow, previewPrevRow, togglePreviewMode } from "../data/preview.js";
 
@@ -52,21 +46,6 @@ export const SIDEBAR_FUNCTIONS = Object.freeze({
   renderWorkflowList,
   updateGenerateButton,
   updateFilenameTemplate,
-  debouncedWorkflowListUpdate,
-  updateStepValidationIndicator,
-  attachPreviewSection,
-  getStepSummary: (step) => getStepSummary(step, getWorkflow()),
-  renderStepConfigPanel,
-  renderConditionControls,
-  toggleStepCondition,
-  updateStepCondition,
-  updateDeletePageMarkers,
-  updateRotationPreview,
-  createAutomationPages,
-  handleMergeFilesUpload,
-  moveMergeFile,
-  removeMergeFile,
-  clearMergeFiles,
 });
 
 function bindFooterAndPreview() {
@@ -85,13 +64,17 @@ function bindFooterAndPreview() {
 
 let installed = false;
 
-/** Builds and binds the sidebar and publishes its functions and the selected step on `win`. */
+/** Builds and binds the sidebar and publishes its functions on `win`. */
 export function installAutomationSidebar({ win = window } = {}) {
   if (installed) return;
   installed = true;
   buildSidebar({ desktopHost: win.isDesktopApp === true });
   bindSidebarMode();
   bindFooterAndPreview();
+  // The elements follow a change first: the card's validation mark reads their text.
+  onStepsChanged(followStepElements);
+  onStepsChanged(followStepChanges);
+  onStepsChanged(followPanelChanges);
   registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
   provideHooks({
     renderWorkflowList,
@@ -102,7 +85,7 @@ export function installAutomationSidebar({ win = window } = {}) {
     updateFilenameTemplate,
   });
   Object.assign(win, SIDEBAR_FUNCTIONS);
-  defineLiveProperty(win, "selectedStepId", getSelectedStepId, setSelectedStepId);
+  publishForTests({ updateDeletePageMarkers }, win);
   setReady(true);
   renderWorkflowList();
   updateGenerateButton();

@@ -3,37 +3,30 @@
 // preview row moved into the Variables step's panel, and the debounced
 // redraw the element tools ask for while the user types.
 
-import { STEP_TYPES } from "../step-types.js";
 import { button, clear, h, show } from "./dom.js";
 import { getSelectedStepId, getWorkflow, openPanels, stepMessages } from "./workflow.js";
 import { getStepSummary } from "./summaries.js";
-import { confirmRemoveStep, selectStep } from "./steps.js";
-import { PANEL_ID_PREFIX, fillPanel, toggleStepConfig } from "./panel-host.js";
+import { confirmRemoveStep } from "./steps.js";
+import { PANEL_ID_PREFIX, attachPreviewSection, cardOf, rescuePreviewSection, selectStep } from "./cards.js";
+import { fillPanel, toggleStepConfig } from "./panel-host.js";
 import { setupStepReordering } from "./reorder.js";
+import { stepRow } from "./step-table.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
-import { getAutomationCSVData } from "../../state/automation-state.js";
 
 const LIST_ID = "step-list";
 const EMPTY_ID = "workflow-empty";
-const PREVIEW_ID = "preview-section";
 const QUIET_MS = 300;
 
 let redrawTimer = null;
 // A field that loses its focus while the list is cleared asks for a redraw of its own; one redraw at a time.
 let rendering = false;
 
-/** The card of step `id` in the list, or null (ids are compared, never used as selectors). */
-export function cardOf(id) {
-  const list = document.getElementById(LIST_ID);
-  return [...(list?.children ?? [])].find((card) => card.dataset.stepId === id) ?? null;
-}
-
 function messageMark(card) {
   return card?.querySelector(".step-warning") ?? null;
 }
 
 function buildCard(step, index) {
-  const type = STEP_TYPES[step.type] ?? { name: String(step.type), icon: "?" };
+  const type = stepRow(step.type) ?? { name: String(step.type), icon: "?" };
   const messages = stepMessages(step);
   const card = h("div", {
     className: "step-card",
@@ -97,24 +90,6 @@ export function updateStepValidationIndicator(id) {
   }
 }
 
-/** Moves the preview row out of `container` (to the top of the body) before the container is emptied. */
-export function rescuePreviewSection(container) {
-  const section = document.getElementById(PREVIEW_ID);
-  const body = document.querySelector("#template-sidebar .template-sidebar-body");
-  if (section && body && container?.contains(section)) body.prepend(section);
-}
-
-/** Puts the preview row into the Variables step's panel anchor, else at the top of the body; shown while rows exist. */
-export function attachPreviewSection() {
-  const section = document.getElementById(PREVIEW_ID);
-  if (!section) return;
-  const anchor = document.querySelector("#step-list .preview-anchor");
-  const body = document.querySelector("#template-sidebar .template-sidebar-body");
-  if (anchor) anchor.appendChild(section);
-  else if (body && section.parentNode !== body) body.prepend(section);
-  show(section, (getAutomationCSVData()?.rows?.length ?? 0) > 0);
-}
-
 // The focused field of the list, so that a redraw can give its focus back.
 function rememberFocus(list) {
   const active = document.activeElement;
@@ -164,6 +139,19 @@ function drawList(list) {
   updateDeletePageMarkers();
   updateRotationPreview();
   restoreFocus(focus);
+}
+
+/**
+ * Follows the changes of the steps: a changed step's card gets its summary
+ * and mark in place (a field keeps its focus); a changed list is redrawn.
+ */
+export function followStepChanges(change) {
+  if (change.kind === "list") renderWorkflowList();
+  else if (change.kind === "update") {
+    const step = getWorkflow().find((entry) => entry?.id === change.id);
+    if (step) updateCardSummary(step);
+    updateStepValidationIndicator(change.id);
+  }
 }
 
 /** Redraws the list after 300 ms without another call. */

@@ -4,8 +4,7 @@
 // never copied byte by byte, and the run reads its bytes when it merges.
 
 import { findStep } from "./workflow.js";
-import { updateStep } from "./steps.js";
-import { refreshPanel } from "./panel-host.js";
+import { panelChanged, updateStep } from "./step-store.js";
 
 /** The kind of a chosen file: "pdf", "image" (PNG or JPEG) or null when it cannot be merged. */
 export function mergeFileKind(file) {
@@ -38,7 +37,7 @@ function filesOf(step) {
 
 function setFiles(id, files) {
   updateStep(id, { files });
-  refreshPanel(id);
+  panelChanged(id);
 }
 
 /**

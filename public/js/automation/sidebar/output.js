@@ -2,6 +2,7 @@
 // pattern, refreshed from the workflow and the CSV table.
 
 import { show } from "./dom.js";
+import { firstOfType } from "../step-types.js";
 import { getWorkflow, hasVariablesStep } from "./workflow.js";
 import {
   csvNoticeText,
@@ -45,7 +46,7 @@ export function updateGenerateButton() {
 export function updateFilenameTemplate() {
   const settings = document.querySelector("#template-sidebar .auto-settings");
   const field = document.getElementById("filename-template");
-  const hasSplit = getWorkflow().some((step) => step?.type === "split");
+  const hasSplit = firstOfType(getWorkflow(), "split") !== null;
   show(settings, !hasSplit);
   if (hasSplit || !field) return;
   const proposal = proposedFilenameTemplate(window.originalPDFFilename, rowCount());

@@ -1,19 +1,13 @@
 // Opening and closing the configuration panels below the cards, and
 // filling a panel with its step's fields and condition block.
 
-import { attachPreviewSection, cardOf, rescuePreviewSection } from "./list.js";
+import { attachPreviewSection, panelOf, rescuePreviewSection, selectStep } from "./cards.js";
 import { findStep, openPanels } from "./workflow.js";
-import { selectStep } from "./steps.js";
-import { renderStepConfigPanel } from "./panels/index.js";
+import { panelChanged, updateStep } from "./step-store.js";
+import { stepRow } from "./step-table.js";
 import { renderConditionControls } from "./condition-controls.js";
 import { clear } from "./dom.js";
 import { showCSVStatus } from "../data/csv-handlers.js";
-
-export const PANEL_ID_PREFIX = "config-";
-
-function panelOf(id) {
-  return cardOf(id)?.querySelector(".step-config-panel") ?? null;
-}
 
 /** Fills and shows the panel of step `id`; answers false when the step or its card is gone. */
 export function fillPanel(id) {
@@ -21,11 +15,13 @@ export function fillPanel(id) {
   const panel = panelOf(id);
   if (!step || !panel) return false;
   emptyPanel(panel);
-  panel.append(...[renderStepConfigPanel(step)].flat(Infinity).filter(Boolean));
-  if (step.type !== "add-variables") panel.append(renderConditionControls(step));
+  const edits = { update: (changes) => updateStep(id, changes), refresh: () => panelChanged(id) };
+  const row = stepRow(step.type);
+  panel.append(...[row?.panel(step, edits)].flat(Infinity).filter(Boolean));
+  if (row?.conditioned !== false) panel.append(renderConditionControls(step));
   panel.hidden = false;
   // The CSV handlers know the last reading's status, a failed one included.
-  if (step.type === "add-variables") showCSVStatus(step.id);
+  if (row?.holdsVariables) showCSVStatus(step.id);
   attachPreviewSection();
   return true;
 }
@@ -51,6 +47,11 @@ function closePanels(except = null) {
       panel.hidden = true;
     }
   }
+}
+
+/** Follows the changes of the steps: a panel that shows other fields is drawn again. */
+export function followPanelChanges(change) {
+  if (change.kind === "panel") refreshPanel(change.id);
 }
 
 /** Opens the panel of step `id` (closing the others) and selects the step. */

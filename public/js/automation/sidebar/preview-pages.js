@@ -6,7 +6,7 @@
 // than the pages shown.
 
 import { parsePageRangeIndices } from "../../pages/page-ranges.js";
-import { ADD_PAGE_DEFAULTS } from "../step-types.js";
+import { ADD_PAGE_DEFAULTS, firstOfType } from "../step-types.js";
 import { MAX_PAGES_TO_ADD } from "../validation.js";
 
 const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
@@ -39,7 +39,7 @@ export function insertedBeforeDeletion(step, pageTotal) {
  */
 export function deletedPositions(steps, boxes) {
   const total = boxes.length;
-  const addPage = (steps ?? []).find((step) => step?.type === "add-page");
+  const addPage = firstOfType(steps, "add-page");
   const inserted = addPage ? insertedBeforeDeletion(addPage, total) : null;
   const builtTotal = total + (inserted?.count ?? 0);
   const deleted = new Set();

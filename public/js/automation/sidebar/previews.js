@@ -8,7 +8,7 @@ import { ADD_PAGE_DEFAULTS } from "../step-types.js";
 import { MAX_PAGES_TO_ADD } from "../validation.js";
 import { deletedPositions, rotationByOriginalPage } from "./preview-pages.js";
 import { findStep, getWorkflow, pageBoxes } from "./workflow.js";
-import { renderWorkflowList } from "./list.js";
+import { stepsChanged } from "./step-store.js";
 
 const DELETION = "marked-for-deletion";
 const ROTATION = "marked-for-rotation";
@@ -66,7 +66,7 @@ export async function createAutomationPages(id) {
   }
   step.config.pagesCreated = added.length;
   step.config.addedPages = added;
-  renderWorkflowList();
+  stepsChanged();
   updateDeletePageMarkers();
   updateRotationPreview();
   return added.length > 0;

@@ -4,7 +4,7 @@
 // order, renumbers the element badges and redraws.
 
 import { getWorkflow, setWorkflow } from "./workflow.js";
-import { renderWorkflowList } from "./list.js";
+import { stepsChanged } from "./step-store.js";
 import { h } from "./dom.js";
 import { updateStepBadges } from "../placement/remove.js";
 
@@ -61,7 +61,7 @@ function onDrop(event) {
   removeMarks(list);
   setWorkflow(reordered);
   updateStepBadges();
-  renderWorkflowList();
+  stepsChanged();
 }
 
 /** Makes every card of `list` draggable by its header; the list's own handlers are attached once. */

@@ -1,31 +1,44 @@
-// Adding, changing, selecting and deleting workflow steps. Element steps
+// Adding, selecting and deleting workflow steps. Element steps
 // act on the page through placement.
 
-import { normalizeAutomationFontFamily } from "../automation-fonts.js";
 import { STEP_TYPES, generateStepId, getDefaultConfig, isStepType } from "../step-types.js";
-import {
-  findStep,
-  getSelectedStepId,
-  getWorkflow,
-  hasVariablesStep,
-  openPanels,
-  setSelectedStepId,
-  setWorkflow,
-} from "./workflow.js";
-import { cardOf, renderWorkflowList, updateCardSummary, updateStepValidationIndicator } from "./list.js";
+import { findStep, getSelectedStepId, getWorkflow, hasVariablesStep, openPanels, setWorkflow } from "./workflow.js";
+import { selectStep } from "./cards.js";
+import { stepsChanged } from "./step-store.js";
 import { showStepConfig } from "./panel-host.js";
 import { updateFilenameTemplate, updateGenerateButton } from "./output.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
 import { enterCommentPlacementMode } from "../placement/capture-modes.js";
 import { openFreehandForStep, openSignatureForStep } from "../placement/captured-content.js";
 import { startStepPlacement } from "../placement/place.js";
-import { markStepElementsSelected, removeStepElements, updateStepBadges } from "../placement/remove.js";
+import { removeStepElements, updateStepBadges } from "../placement/remove.js";
 import { updateStepElements } from "../placement/sync.js";
 import { updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
 import { setAutomationCSVData } from "../../state/automation-state.js";
 
-const CONTENT_CAPTURE = { "add-signature": openSignatureForStep, "add-freehand": openFreehandForStep };
-const PANEL_FIRST = new Set(["add-signature", "add-image", "add-freehand"]);
+// What adding a step starts, by type: the picture steps open their panel
+// (and the pad of a drawn or signed picture), a comment waits for its
+// place, the other element steps are placed at once.
+const OWN_STARTS = {
+  "add-image": (id) => showStepConfig(id),
+  "add-signature": (id) => {
+    showStepConfig(id);
+    openSignatureForStep(id);
+  },
+  "add-freehand": (id) => {
+    showStepConfig(id);
+    openFreehandForStep(id);
+  },
+  "add-comment": (id) => enterCommentPlacementMode(id),
+};
+const STEP_STARTS = Object.freeze(
+  Object.fromEntries(
+    Object.entries(STEP_TYPES).map(([type, row]) => [
+      type,
+      OWN_STARTS[type] ?? (row.placesElements ? (id) => startStepPlacement(id, type) : () => {}),
+    ]),
+  ),
+);
 
 function refreshOutputs() {
   updateGenerateButton();
@@ -41,42 +54,21 @@ export function addStep(type) {
   if (!isStepType(type)) return null;
   const step = { id: generateStepId(), type, config: getDefaultConfig(type), elementIds: [] };
   getWorkflow().push(step);
-  renderWorkflowList();
+  stepsChanged();
   selectStep(step.id);
   refreshOutputs();
-  if (PANEL_FIRST.has(type)) showStepConfig(step.id);
-  if (CONTENT_CAPTURE[type]) CONTENT_CAPTURE[type](step.id);
-  else if (type === "add-comment") enterCommentPlacementMode(step.id);
-  else if (STEP_TYPES[type].placesElements && !PANEL_FIRST.has(type)) startStepPlacement(step.id, type);
+  STEP_STARTS[type](step.id);
   return step;
 }
 
 /**
- * Merges `changes` into the step's configuration (a `fontFamily`
- * normalised first), updates the card's summary and mark in place (a
- * field keeps its focus) and, unless only the condition changed, lets the
- * step's elements follow.
+ * Follows the changes of the steps: unless only its condition changed, a
+ * changed step's elements follow its configuration.
  */
-export function updateStep(id, changes = {}) {
-  const step = findStep(id);
-  if (!step) return;
-  const update = { ...changes };
-  if (Object.hasOwn(update, "fontFamily")) update.fontFamily = normalizeAutomationFontFamily(update.fontFamily);
-  step.config = step.config && typeof step.config === "object" ? step.config : {};
-  Object.assign(step.config, update);
-  updateCardSummary(step);
-  const keys = Object.keys(update);
-  if (!(keys.length === 1 && keys[0] === "condition")) updateStepElements(id, update);
-  updateStepValidationIndicator(id);
-}
-
-/** Marks the step's card (and no other) and its elements as selected. */
-export function selectStep(id) {
-  setSelectedStepId(findStep(id) ? id : null);
-  for (const card of document.querySelectorAll("#step-list .step-card")) {
-    card.classList.toggle("selected", card.dataset.stepId === getSelectedStepId());
-  }
-  markStepElementsSelected(getSelectedStepId());
+export function followStepElements(change) {
+  if (change.kind !== "update") return;
+  const keys = Object.keys(change.changes);
+  if (!(keys.length === 1 && keys[0] === "condition")) updateStepElements(change.id, change.changes);
 }
 
 function hasContent(step) {
@@ -106,12 +98,11 @@ export function confirmRemoveStep(id) {
 export function removeStep(id) {
   const step = findStep(id);
   if (!step) return;
-  const doomed =
-    step.type === "add-variables"
-      ? getWorkflow().filter(
-          (entry) => entry === step || (entry.type === "add-text" && entry.config?.isVariable === true),
-        )
-      : [step];
+  const doomed = STEP_TYPES[step.type]?.holdsVariables
+    ? getWorkflow().filter(
+        (entry) => entry === step || (STEP_TYPES[entry.type]?.variableText && entry.config?.isVariable === true),
+      )
+    : [step];
   for (const entry of doomed) removeStepElements(entry.id);
   const gone = new Set(doomed);
   setWorkflow(getWorkflow().filter((entry) => !gone.has(entry)));
@@ -123,10 +114,8 @@ export function removeStep(id) {
   }
   updateStepBadges();
   if (doomed.some((entry) => entry.id === getSelectedStepId())) selectStep(null);
-  renderWorkflowList();
+  stepsChanged();
   refreshOutputs();
   updateDeletePageMarkers();
   updateRotationPreview();
 }
-
-export { cardOf };

@@ -1,18 +1,10 @@
 // The one-line summary of a step shown on its card, followed by its
 // condition's summary. Pure: no DOM, no window.
 
-import { ADD_PAGE_DEFAULTS } from "../step-types.js";
+import { ADD_PAGE_DEFAULTS, STEP_TYPES } from "../step-types.js";
 import { getConditionSummary } from "../conditions.js";
 
 const TEXT_SUMMARY_LENGTH = 20;
-const MARKUP_TYPES = new Set([
-  "add-line",
-  "add-arrow",
-  "add-highlight",
-  "add-strikethrough",
-  "add-underline",
-  "add-redact",
-]);
 
 const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
 const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
@@ -37,7 +29,10 @@ function ocrSummary(config) {
   return parts.length > 0 ? parts.join(", ") : "OCR";
 }
 
-const SUMMARIES = {
+const onPage = (c) => `On Page ${c.page}`;
+
+/** Each step type's own summary line, `(config, step) => text`. */
+export const STEP_SUMMARIES = Object.freeze({
   "add-text": (c) => `${quotedText(c.text)} on Page ${c.page}`,
   "add-field": (c) => `${c.fieldType} field on Page ${c.page}`,
   "add-table": (c) => `${c.rows}x${c.cols} table on Page ${c.page}`,
@@ -49,6 +44,12 @@ const SUMMARIES = {
   },
   "add-rectangle": (c) => `${c.width}x${c.height}px on Page ${c.page}`,
   "add-circle": (c) => `${c.width}x${c.height}px on Page ${c.page}`,
+  "add-line": onPage,
+  "add-arrow": onPage,
+  "add-highlight": onPage,
+  "add-strikethrough": onPage,
+  "add-underline": onPage,
+  "add-redact": onPage,
   "add-freehand": (c) => `Drawing on Page ${c.page}`,
   "add-watermark": (c) => `"${c.text ?? ""}" at ${Math.round(Number(c.opacity) * 100)}% opacity`,
   "add-page-numbers": (c) => `${c.position}, starting at ${c.startNumber}`,
@@ -72,7 +73,7 @@ const SUMMARIES = {
   ocr: ocrSummary,
   "digital-sign": (c) => (c.certType === "custom" ? c.certFilename || "Custom cert" : "Quillspan cert"),
   "add-variables": () => "",
-};
+});
 
 /**
  * The summary of `step` for its card: the type's own line, then " • " and
@@ -82,8 +83,9 @@ const SUMMARIES = {
  */
 export function getStepSummary(step, steps) {
   const config = step?.config ?? {};
-  const own = MARKUP_TYPES.has(step?.type) ? `On Page ${config.page}` : (SUMMARIES[step?.type]?.(config, step) ?? "");
-  const condition = step?.type === "add-variables" ? "" : getConditionSummary(step, steps);
+  const summary = Object.hasOwn(STEP_SUMMARIES, step?.type) ? STEP_SUMMARIES[step.type] : null;
+  const own = summary?.(config, step) ?? "";
+  const condition = STEP_TYPES[step?.type]?.conditioned === false ? "" : getConditionSummary(step, steps);
   if (condition === "") return own;
   return own === "" ? condition : `${own} • ${condition}`;
 }

@@ -7,6 +7,7 @@ import { elementMaps } from "../../elements/element-maps.js";
 import { getCurrentPdf } from "../../state/loaded-state.js";
 import { getTotalPageCount } from "../conditions.js";
 import { getStepValidationErrors } from "../validation.js";
+import { firstOfType } from "../step-types.js";
 import { getAutomationCSVData, getAutomationWorkflow, setAutomationWorkflow } from "../../state/automation-state.js";
 
 const state = { selectedStepId: null, openPanels: new Set(), ready: false };
@@ -87,5 +88,5 @@ export function stepMessages(step) {
 
 /** True when the workflow holds a Variables step. */
 export function hasVariablesStep() {
-  return getWorkflow().some((step) => step?.type === "add-variables");
+  return firstOfType(getWorkflow(), "add-variables") !== null;
 }

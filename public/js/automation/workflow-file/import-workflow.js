@@ -5,7 +5,7 @@
 
 import { parseCSV } from "../csv.js";
 import { getDefaultConditionConfig } from "../conditions.js";
-import { generateStepId, getDefaultConfig, isStepType, STEP_TYPES } from "../step-types.js";
+import { firstOfType, generateStepId, getDefaultConfig, isStepType, STEP_TYPES } from "../step-types.js";
 import { loadWorkflowCore } from "./workflow-core-loader.js";
 import { getAutomationWorkflow, setAutomationCSVData, setAutomationWorkflow } from "../../state/automation-state.js";
 import { resetAutomationCSVData, updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
@@ -27,7 +27,7 @@ const STEP_TABLE = Object.freeze({
 
 function adoptedStep(step) {
   const config = { ...step.config };
-  if (step.type === "merge-pdfs" && Array.isArray(config.files)) {
+  if (STEP_TYPES[step.type]?.carriesFiles && Array.isArray(config.files)) {
     config.files = config.files.map((file) => ({ ...file, data: new Blob([file.data], { type: file.type }) }));
   }
   return { id: step.id ?? generateStepId(), type: step.type, config, elementIds: [] };
@@ -35,7 +35,7 @@ function adoptedStep(step) {
 
 // The CSV table follows the imported Variables step's text, or goes.
 function adoptCsvTable(steps) {
-  const text = steps.find((step) => step.type === "add-variables")?.config?.csvData;
+  const text = firstOfType(steps, "add-variables")?.config?.csvData;
   let table = null;
   if (typeof text === "string" && text.trim() !== "") {
     try {

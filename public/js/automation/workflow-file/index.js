@@ -5,13 +5,11 @@
 
 import { exportPortableAutomationWorkflow } from "./export-workflow.js";
 import { importPortableAutomationWorkflow } from "./import-workflow.js";
-import { bindSettings, loadSettings, saveSettings } from "./settings.js";
+import { bindSettings, loadSettings } from "./settings.js";
+import { publishForTests } from "../../wiring/test-object.js";
 
-/** The workflow-file functions on window. */
-export const PUBLISHED_WORKFLOW_FILE_FUNCTIONS = Object.freeze({
-  saveSettings: () => saveSettings(),
-  loadSettings: () => loadSettings(),
-  exportPortableAutomationWorkflow: () => exportPortableAutomationWorkflow(),
+/** The workflow-file functions under the test object. */
+export const WORKFLOW_FILE_TEST_FUNCTIONS = Object.freeze({
   importPortableAutomationWorkflow: (file) => importPortableAutomationWorkflow(file),
 });
 
@@ -33,11 +31,11 @@ function onChange(event) {
   if (file) importPortableAutomationWorkflow(file);
 }
 
-/** Reads the stored settings, binds their storing and the import and export buttons, and publishes the names. */
+/** Reads the stored settings, binds their storing and the import and export buttons, and publishes the import for the tests. */
 export function installAutomationWorkflowFile() {
   loadSettings();
   bindSettings();
   document.addEventListener("click", onClick);
   document.addEventListener("change", onChange);
-  Object.assign(window, PUBLISHED_WORKFLOW_FILE_FUNCTIONS);
+  publishForTests(WORKFLOW_FILE_TEST_FUNCTIONS);
 }

@@ -3,10 +3,9 @@
 // signature, and table and image extraction.
 
 import { outputBaseName } from "../output-texts.js";
-import { refreshPanel } from "../panel-host.js";
-import { updateStep } from "../steps.js";
 import { button, checkField, fileButton, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
 import { getAutomationCSVData } from "../../../state/automation-state.js";
+import { bytesToBase64 } from "../../../bytes.js";
 import { insertReplaceVariable } from "../../data/columns.js";
 
 // Certificate files are a few kilobytes; anything far larger is not one.
@@ -14,7 +13,7 @@ const MAX_CERTIFICATE_BYTES = 1024 * 1024;
 
 const pagesField = (step, label = "Apply to Pages") => group(label, textField(step, "pages", { fallback: "all" }));
 
-function replaceChips(step) {
+function replaceChips(step, refresh) {
   const headers = getAutomationCSVData()?.headers ?? [];
   if (headers.length === 0) return null;
   return h(
@@ -26,7 +25,7 @@ function replaceChips(step) {
         on: {
           click: () => {
             insertReplaceVariable(step.id, column);
-            refreshPanel(step.id);
+            refresh();
           },
         },
       }),
@@ -34,10 +33,13 @@ function replaceChips(step) {
   );
 }
 
-function searchReplace(step) {
+function searchReplace(step, { refresh }) {
   return [
     group("Find", textField(step, "search", { placeholder: "Text to find" })),
-    group("Replace With", [textField(step, "replace", { placeholder: "Replacement text" }), replaceChips(step)]),
+    group("Replace With", [
+      textField(step, "replace", { placeholder: "Replacement text" }),
+      replaceChips(step, refresh),
+    ]),
     group(
       "Replace",
       selectField(
@@ -59,7 +61,7 @@ function splitPattern() {
   return `${name ? outputBaseName(name) : "document"}_{{page}}.pdf`;
 }
 
-function split(step) {
+function split(step, { refresh }) {
   const method = step.config.method ?? "single";
   const fallback = splitPattern();
   return [
@@ -73,7 +75,7 @@ function split(step) {
           ["interval", "Every N Pages"],
           ["ranges", "Custom Ranges"],
         ],
-        { fallback: "single", onChange: () => refreshPanel(step.id) },
+        { fallback: "single", onChange: refresh },
       ),
     ),
     method === "interval" ? group("Pages per File", numberField(step, "interval", { fallback: 1, min: 1 })) : null,
@@ -103,16 +105,7 @@ function ocr(step) {
   ];
 }
 
-function bytesToBase64(bytes) {
-  let text = "";
-  const chunk = 0x8000;
-  for (let offset = 0; offset < bytes.length; offset += chunk) {
-    text += String.fromCharCode(...bytes.subarray(offset, offset + chunk));
-  }
-  return btoa(text);
-}
-
-async function chooseCertificate(step, input) {
+async function chooseCertificate(input, { update, refresh }) {
   const file = input.files?.[0];
   input.value = "";
   if (!file) return;
@@ -121,15 +114,15 @@ async function chooseCertificate(step, input) {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  updateStep(step.id, { certData: bytesToBase64(bytes), certFilename: file.name });
-  refreshPanel(step.id);
+  update({ certData: bytesToBase64(bytes), certFilename: file.name });
+  refresh();
 }
 
-function digitalSign(step) {
+function digitalSign(step, edits) {
   const custom = step.config.certType === "custom";
   const [select, input] = fileButton("Select", {
     accept: ".p12,.pfx",
-    onFiles: (chosen) => chooseCertificate(step, chosen),
+    onFiles: (chosen) => chooseCertificate(chosen, edits),
   });
   return [
     group(
@@ -141,7 +134,7 @@ function digitalSign(step) {
           ["quillspan", "Quillspan Certificate (Default)"],
           ["custom", "Custom Certificate"],
         ],
-        { fallback: "quillspan", onChange: () => refreshPanel(step.id) },
+        { fallback: "quillspan", onChange: edits.refresh },
       ),
     ),
     custom

@@ -5,8 +5,6 @@
 
 import { imageSource } from "../dom.js";
 import { getElementsInfo } from "../element-infos.js";
-import { refreshPanel } from "../panel-host.js";
-import { updateStep } from "../steps.js";
 import {
   clearFreehandForStep,
   clearImageForStep,
@@ -93,7 +91,7 @@ const size = (step, width, height) =>
     ]),
   );
 
-function swatches(step, colors) {
+function swatches(step, colors, { update, refresh }) {
   const current = String(step.config.color ?? colors[0]).toLowerCase();
   return group(
     "Color",
@@ -105,8 +103,8 @@ function swatches(step, colors) {
           attrs: { "aria-label": color },
           on: {
             click: () => {
-              updateStep(step.id, { color });
-              refreshPanel(step.id);
+              update({ color });
+              refresh();
             },
           },
         });
@@ -118,7 +116,7 @@ function swatches(step, colors) {
   );
 }
 
-function shapeFields(step) {
+function shapeFields(step, { refresh }) {
   const fillEnabled = Boolean(step.config.fillColor);
   return [
     size(step, 100, 80),
@@ -133,7 +131,7 @@ function shapeFields(step) {
           label: "Enable",
           checked: fillEnabled,
           toValue: (on) => (on ? "#ffffff" : null),
-          onChange: () => refreshPanel(step.id),
+          onChange: refresh,
         }),
       ]),
     ]),
@@ -244,9 +242,9 @@ const OWN_FIELDS = {
       ]),
     ),
   ],
-  "add-highlight": (step) => [size(step, 100, 20), swatches(step, HIGHLIGHT_SWATCHES)],
-  "add-strikethrough": (step) => [size(step, 100, 20), swatches(step, LINE_SWATCHES)],
-  "add-underline": (step) => [size(step, 100, 20), swatches(step, LINE_SWATCHES)],
+  "add-highlight": (step, edits) => [size(step, 100, 20), swatches(step, HIGHLIGHT_SWATCHES, edits)],
+  "add-strikethrough": (step, edits) => [size(step, 100, 20), swatches(step, LINE_SWATCHES, edits)],
+  "add-underline": (step, edits) => [size(step, 100, 20), swatches(step, LINE_SWATCHES, edits)],
   "add-redact": (step) => [size(step, 100, 20), hint("Place this over text you want to permanently black out.")],
   "add-field": (step) => [
     group(
@@ -284,6 +282,6 @@ const OWN_FIELDS = {
 OWN_FIELDS["add-arrow"] = OWN_FIELDS["add-line"];
 
 /** The panel content of an element step. */
-export function elementPanel(step) {
-  return [placementGroup(step), ...(OWN_FIELDS[step.type]?.(step) ?? [])];
+export function elementPanel(step, edits) {
+  return [placementGroup(step), ...(OWN_FIELDS[step.type]?.(step, edits) ?? [])];
 }

@@ -5,7 +5,7 @@
 // field passes NaN, which validation reports).
 
 import { button, h } from "../dom.js";
-import { updateStep } from "../steps.js";
+import { updateStep } from "../step-store.js";
 
 const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
 

@@ -3,7 +3,6 @@
 // and the insert position.
 
 import { clearMergeFiles, handleMergeFilesUpload, moveMergeFile, removeMergeFile } from "../merge-files.js";
-import { refreshPanel } from "../panel-host.js";
 import { button, fileButton, group, h, hint, numberField, row, selectField } from "./fields.js";
 
 function fileList(step, files) {
@@ -38,7 +37,7 @@ function fileList(step, files) {
 }
 
 /** The panel content of a Merge PDFs step. */
-export function mergePanel(step) {
+export function mergePanel(step, { refresh }) {
   const files = Array.isArray(step.config.files) ? step.config.files : [];
   const [add, input] = fileButton("Add PDFs or Images", {
     accept: "application/pdf,.pdf,image/png,.png,image/jpeg,.jpg,.jpeg",
@@ -84,7 +83,7 @@ export function mergePanel(step) {
           ["start", "At Start"],
           ["after", "After Page..."],
         ],
-        { fallback: "end", onChange: () => refreshPanel(step.id) },
+        { fallback: "end", onChange: refresh },
       ),
     ),
     step.config.position === "after"

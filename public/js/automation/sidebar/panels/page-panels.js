@@ -4,9 +4,7 @@
 
 import { ADD_PAGE_DEFAULTS } from "../../step-types.js";
 import { MAX_PAGES_TO_ADD } from "../../validation.js";
-import { refreshPanel } from "../panel-host.js";
 import { createAutomationPages, updateDeletePageMarkers, updateRotationPreview } from "../previews.js";
-import { updateStep } from "../steps.js";
 import { button, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
 
 const orDefault = (value, fallback) => (value === undefined || value === null ? fallback : value);
@@ -17,7 +15,7 @@ const pagesField = (step, options = {}) =>
     textField(step, "pages", { fallback: "all", placeholder: options.placeholder, onChange: options.onChange }),
   );
 
-function opacitySlider(step) {
+function opacitySlider(step, update) {
   const opacity = Number(orDefault(step.config.opacity, 0.3));
   const shown = h("span", { className: "config-live-value", text: `${Math.round(opacity * 100)}%` });
   const slider = h("input", {
@@ -29,7 +27,7 @@ function opacitySlider(step) {
       input: (event) => {
         const value = Number.parseFloat(event.target.value);
         shown.textContent = `${Math.round(value * 100)}%`;
-        updateStep(step.id, { opacity: value });
+        update({ opacity: value });
       },
     },
   });
@@ -40,11 +38,11 @@ function opacitySlider(step) {
   ]);
 }
 
-function watermark(step) {
+function watermark(step, { update }) {
   return [
     group("Watermark Text", textField(step, "text", { fallback: "WATERMARK" })),
     group("Style", [
-      opacitySlider(step),
+      opacitySlider(step, update),
       row([numberField(step, "fontSize", { label: "Size:", fallback: 48, min: 12, max: 200 })]),
       row([
         h("label", { className: "config-field" }, [
@@ -53,7 +51,7 @@ function watermark(step) {
             type: "color",
             className: "config-color",
             value: orDefault(step.config.color, "#888888"),
-            on: { input: (event) => updateStep(step.id, { color: event.target.value }) },
+            on: { input: (event) => update({ color: event.target.value }) },
           }),
         ]),
       ]),
@@ -154,7 +152,7 @@ function reorderPages(step) {
 }
 
 // Added pages shift which pages the deletions remove, so the markers follow.
-function addPage(step) {
+function addPage(step, { refresh }) {
   const position = orDefault(step.config.position, ADD_PAGE_DEFAULTS.position);
   const created = Number(step.config.pagesCreated) >= 1;
   return [
@@ -171,7 +169,7 @@ function addPage(step) {
         {
           fallback: "end",
           onChange: () => {
-            refreshPanel(step.id);
+            refresh();
             updateDeletePageMarkers();
           },
         },

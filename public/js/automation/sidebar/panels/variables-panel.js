@@ -3,7 +3,7 @@
 // preview row moves into. Parsing, the upload's reading and the columns'
 // drag belong to the CSV data handlers.
 
-import { renderWorkflowList } from "../list.js";
+import { stepsChanged } from "../step-store.js";
 import { button, fileButton, group, h, hint, textArea } from "./fields.js";
 import { getAutomationCSVData } from "../../../state/automation-state.js";
 import { handleVariableMouseDown } from "../../data/columns.js";
@@ -20,13 +20,13 @@ function onCSVInput(step, text) {
 // key is released: redrawn under the pointer, the button would lose its click.
 function redrawAfterLeaving(event) {
   if (!event?.relatedTarget) {
-    renderWorkflowList();
+    stepsChanged();
     return;
   }
   const released = new AbortController();
   const redraw = () => {
     released.abort();
-    setTimeout(renderWorkflowList, 0);
+    setTimeout(stepsChanged, 0);
   };
   for (const type of ["pointerup", "keyup"])
     window.addEventListener(type, redraw, { capture: true, signal: released.signal });
