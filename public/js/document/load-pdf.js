@@ -22,6 +22,7 @@ import {
   getDecryptedPdfData,
   setCurrentPdf,
   setDecryptedPdfDataValue,
+  setPagesLoading,
   setPdfDoc,
 } from "../state/loaded-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
@@ -266,7 +267,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     const container = document.getElementById("pdf-container");
     container.replaceChildren();
     const rememberedTool = activeToolButtonId();
-    window.__marramPagesLoading = true;
+    setPagesLoading(true);
     styleMainContainer();
     // A worker stuck on one page is replaced; the document is opened again
     // on the new one for the pages still to build.
@@ -290,12 +291,12 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     const pdfLibDocument = await pdfLib.ready();
     if (!complete || isStale(load)) return false;
     setPdfDoc(pdfLibDocument);
-    window.__marramPagesLoading = false;
+    setPagesLoading(false);
     finishLoad(getCurrentPdf(), load, rememberedTool);
     return true;
   } catch (error) {
     if (isStale(load)) return false;
-    window.__marramPagesLoading = false;
+    setPagesLoading(false);
     window.hideLoadingOverlay?.();
     // The open-password prompt of the decryption step was cancelled.
     if (isPasswordCancelled(error)) return false;

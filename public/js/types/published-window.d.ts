@@ -134,12 +134,12 @@ declare var ocrTextBlocks: any;
 declare var openFreehandForStep: any;
 declare var openSignatureForStep: any;
 declare var originalDocxExportSourcePdfData: any;
+declare var originalPDFFilename: any;
 declare var pageNumberSettings: any;
 declare var pageRotations: any;
 declare var pendingPiiAnnotationRedactions: any;
 declare var pendingPiiRedactions: any;
 declare var performSearch: any;
-declare var piiMaskRects: any;
 declare var placeVariableAtDrop: any;
 declare var placementMode: any;
 declare var previewActive: any;
@@ -175,7 +175,6 @@ declare var selectElement: any;
 declare var selectStep: any;
 declare var selectedElement: any;
 declare var selectedStepId: any;
-declare var setupDigitalSigningUI: any;
 declare var setupHoverEvents: any;
 declare var setupPageDropZones: any;
 declare var setupTableDeleteButton: any;
@@ -227,4 +226,4 @@ declare var whiteOutSpans: any;
 declare var whitedOutSpans: any;
 
 // What only the tests read, under one object.
-declare var __QUILLSPAN_TEST__: { FONT_MANIFEST: any; appendMultiplePdfs: any; applyPasswordProtectionToBytes: any; applyTheme: any; bytesToBase64: any; copySelectedElement: any; createBlankPdf: any; createPreviewThumbnails: any; currentPageNum: any; deleteSelectedElement: any; deleteSelectedPreviewPages: any; elementClipboard: any; ensurePdfJsWorkerWarm: any; formFields: any; getMostVisiblePage: any; isCommentMode: any; isCropMode: any; isEditTextMode: any; isUndoRedoInProgress: any; lastFocusArea: any; loadPdf: any; loadSigningPrivateKey: any; pasteElement: any; pendingAutomationComment: any; processSelectedFiles: any; redo: any; reorderPages: any; rerenderAnnotations: any; resetEditor: any; scrollToPage: any; selectAllElementsOnPage: any; setPageRotation: any; showEditorControls: any; storeSigningCredentials: any; toggleTextSelection: any; toggleToolbar: any; toolbarButtons: any; undo: any; updateScaleFactors: any; updateZoom: any; waitForPendingPageSave: any; whenPageRotationsIdle: any; };
+declare var __QUILLSPAN_TEST__: { FONT_MANIFEST: any; appendMultiplePdfs: any; applyPasswordProtectionToBytes: any; applyTheme: any; bytesToBase64: any; copySelectedElement: any; createBlankPdf: any; createPreviewThumbnails: any; currentPageNum: any; deleteSelectedElement: any; deleteSelectedPreviewPages: any; elementClipboard: any; ensurePdfJsWorkerWarm: any; formFields: any; getMostVisiblePage: any; isCommentMode: any; isCropMode: any; isEditTextMode: any; isUndoRedoInProgress: any; lastFocusArea: any; loadPdf: any; loadSigningPrivateKey: any; pasteElement: any; pendingAutomationComment: any; piiMaskRects: any; processSelectedFiles: any; redo: any; reorderPages: any; rerenderAnnotations: any; resetEditor: any; scrollToPage: any; selectAllElementsOnPage: any; setPageRotation: any; setupDigitalSigningUI: any; showEditorControls: any; storeSigningCredentials: any; toggleTextSelection: any; toggleToolbar: any; toolbarButtons: any; undo: any; updateScaleFactors: any; updateZoom: any; waitForPendingPageSave: any; whenPageRotationsIdle: any; };

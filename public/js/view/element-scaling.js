@@ -20,6 +20,7 @@ import {
   textBoxGeometry,
 } from "./element-geometry.js";
 import { originalPageOf, pageBoxes, px } from "./page-area.js";
+import { watermarkSettings } from "../state/page-settings.js";
 import { getCurrentZoom } from "../state/view-state.js";
 
 const DEFAULT_MARKUP_TYPE = "highlight";
@@ -179,8 +180,8 @@ function redrawDrawingCanvas(box, original, zoom) {
 }
 
 function scaleWatermarkPreview(zoom) {
-  const settings = window.watermarkSettings;
-  if (!settings?.enabled) return;
+  const settings = watermarkSettings;
+  if (!settings.enabled) return;
   const size = Number(settings.fontSize) * CSS_UNITS * zoom;
   if (!Number.isFinite(size)) return;
   for (const text of document.querySelectorAll("#pdf-container .watermark-text")) text.style.fontSize = px(size);

@@ -1,4 +1,5 @@
 // What a split produces before any PDF is touched: the page ranges typed
+import { getOriginalPDFFilename } from "../../state/document-name.js";
 // into the dialog, their problems as the user reads them, the parts' names
 // and the archive's name. Pure; imports nothing.
 
@@ -66,12 +67,12 @@ export function splitBaseName(filename) {
 }
 
 /** base + "_p" + label + ".pdf"; the base comes from the opened file's name. */
-export function getDefaultSplitFilename(label, filename = globalThis.originalPDFFilename) {
+export function getDefaultSplitFilename(label, filename = getOriginalPDFFilename()) {
   return `${splitBaseName(filename)}_p${label}.pdf`;
 }
 
 /** The archive of several parts: base + "_split.zip". */
-export function splitArchiveName(filename = globalThis.originalPDFFilename) {
+export function splitArchiveName(filename = getOriginalPDFFilename()) {
   return `${splitBaseName(filename)}_split.zip`;
 }
 

@@ -8,6 +8,7 @@ import { updateStep } from "../steps.js";
 import { button, checkField, fileButton, group, h, hint, numberField, row, selectField, textField } from "./fields.js";
 import { getAutomationCSVData } from "../../../state/automation-state.js";
 import { insertReplaceVariable } from "../../data/columns.js";
+import { getOriginalPDFFilename } from "../../../state/document-name.js";
 
 // Certificate files are a few kilobytes; anything far larger is not one.
 const MAX_CERTIFICATE_BYTES = 1024 * 1024;
@@ -55,7 +56,7 @@ function searchReplace(step) {
 }
 
 function splitPattern() {
-  const name = window.originalPDFFilename;
+  const name = getOriginalPDFFilename();
   return `${name ? outputBaseName(name) : "document"}_{{page}}.pdf`;
 }
 
