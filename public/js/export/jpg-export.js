@@ -111,6 +111,7 @@ export async function renderPagesAsJpegs(
 ) {
   const images = new Array(pdf.numPages);
   let next = 1;
+  /** @type {{error: unknown} | null} */
   let failure = null;
   async function lane() {
     const canvas = document.createElement("canvas");

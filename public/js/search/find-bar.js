@@ -131,7 +131,7 @@ export function showSearchModal() {
   searchModal.style.display = "block";
   byId("search-mode")?.classList.add("active");
   searchInput?.focus();
-  searchInput?.select();
+  /** @type {HTMLInputElement | null} */ (searchInput)?.select();
   const text = searchInput?.value.trim() ?? "";
   if (text !== findState.searchQuery) performSearch(text);
   else updateSearchUI();

@@ -18,6 +18,7 @@ const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#1
 const INFO_COLOURS = ["#e0f2fe", "#0369a1"];
 const PASSWORD_NOTE = " The password was not applied: encrypting a signed file would break its signature.";
 
+/** @param {string} id @param {string} label @param {string} placeholder @param {{required?: boolean, hint?: string}} [options] */
 function field(id, label, placeholder, { required = false, hint } = {}) {
   const group = element("div", { class: "form-group" });
   const caption = element("label", { for: id }, label);

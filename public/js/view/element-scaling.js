@@ -25,6 +25,7 @@ import { getCurrentZoom } from "../state/view-state.js";
 
 const DEFAULT_MARKUP_TYPE = "highlight";
 
+/** @param {HTMLElement} node @param {{left?: number, top?: number, width?: number, height?: number}} box */
 function place(node, { left, top, width, height }) {
   node.style.left = px(left);
   node.style.top = px(top);

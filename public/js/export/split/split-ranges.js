@@ -104,6 +104,9 @@ function run(start, end, pattern) {
  * "interval": runs of `interval` pages from the first, the last shorter.
  * Throws for an unknown type and for an interval that is not a whole
  * number of at least 1.
+ * @param {string} splitType
+ * @param {number} total
+ * @param {{rangeStr?: string, interval?: number, pattern?: string}} [options]
  */
 export function buildSplits(splitType, total, { rangeStr = "", interval = DEFAULT_SPLIT_INTERVAL, pattern } = {}) {
   if (!SPLIT_TYPES.includes(splitType)) throw new Error(`Unknown split type "${splitType}"`);
