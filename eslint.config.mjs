@@ -14,7 +14,6 @@ import { PUBLISHED_NAMES } from "./public/js/wiring/published.js";
 // The page's classic scripts, which declare the names they publish at their top level.
 const CLASSIC_SCRIPTS = [
   "public/js/desktop-bridge.js",
-  "public/js/page-globals.js",
   "public/js/notifications.js",
   "public/js/dialog-backdrops.js",
   "public/js/theme-boot.js",

@@ -10,13 +10,7 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 export const WINDOW_TYPES_FILE = resolve(root, "public/js/types/published-window.d.ts");
 
 // The page's classic scripts declare their own names at their top level.
-const CLASSIC_SCRIPTS = new Set([
-  "desktop-bridge.js",
-  "page-globals.js",
-  "notifications.js",
-  "dialog-backdrops.js",
-  "theme-boot.js",
-]);
+const CLASSIC_SCRIPTS = new Set(["desktop-bridge.js", "notifications.js", "dialog-backdrops.js", "theme-boot.js"]);
 
 /** The declaration file's text for the rows of the published table (those of modules). */
 export function windowTypesSource(rows) {

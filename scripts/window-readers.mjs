@@ -18,7 +18,6 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 /** The page's classic scripts: their top-level declarations are window properties. */
 export const CLASSIC_SCRIPTS = Object.freeze([
   "desktop-bridge.js",
-  "page-globals.js",
   "notifications.js",
   "dialog-backdrops.js",
   "theme-boot.js",

@@ -110,7 +110,10 @@ describe("signing in the desktop program", { timeout: scaled(300000) }, () => {
   let folder;
   let program;
   const start = async () => {
-    program = await startProgram({ home, ready: "typeof window.setupDigitalSigningUI === 'function'" });
+    program = await startProgram({
+      home,
+      ready: "typeof window.__QUILLSPAN_TEST__?.setupDigitalSigningUI === 'function'",
+    });
     return program.session;
   };
 

@@ -1,5 +1,5 @@
 // The loaded-bytes helpers of the editor page: which chosen files open, image page sizes, the password prompt's
-// message and the snapshot rules of the loaded-bytes state.
+// message, the snapshot rules of the loaded-bytes state and the open file's name.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
@@ -9,6 +9,7 @@ const { normalizeMergeFileType, isPdfFile, isAppendablePdfFile } =
 const { imagePageSize } = await import("../../public/js/document/image-import.js");
 const { passwordPromptMessage } = await import("../../public/js/document/password-prompt.js");
 const state = await import("../../public/js/state/loaded-state.js");
+const documentName = await import("../../public/js/state/document-name.js");
 
 const pdfBytes = (length) => {
   const bytes = new Uint8Array(length).fill(0x20);
@@ -117,4 +118,17 @@ test("the first-ingest snapshot takes only PDF data of 1000 bytes or more", () =
   state.clearLoadedState();
   assert.equal(window.originalDocxExportSourcePdfData, null);
   assert.equal(window.currentPdf, null);
+});
+
+test("the file name is live on the window: a write either side is seen by the other, and a value set before is kept", () => {
+  const target = { originalPDFFilename: "set-early.pdf" };
+  documentName.publishDocumentName(target);
+  assert.equal(documentName.getOriginalPDFFilename(), "set-early.pdf");
+  documentName.setOriginalPDFFilename("report.pdf");
+  assert.equal(target.originalPDFFilename, "report.pdf");
+  target.originalPDFFilename = "other.pdf";
+  assert.equal(documentName.getOriginalPDFFilename(), "other.pdf");
+  target.originalPDFFilename = undefined;
+  assert.equal(target.originalPDFFilename, null);
+  assert.ok(Object.keys(target).includes("originalPDFFilename"), "enumerable like the other published names");
 });

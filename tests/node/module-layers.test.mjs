@@ -260,7 +260,7 @@ function windowReads(source) {
 
 // The page's classic scripts publish through their top-level declarations
 // and cannot be imported: the host bridge, the notifications and the dialog
-// backdrops. (The page-wide state of page-globals.js is the modules' own.)
+// backdrops.
 const CLASSIC_SCRIPTS = new Set([
   "desktop-bridge.js",
   "notifications.js",
@@ -285,7 +285,7 @@ function ownNameReads() {
   const reads = {};
   for (const file of pageModules()) {
     const name = relative(PAGE_JS, file);
-    if (CLASSIC_SCRIPTS.has(name) || name === "page-globals.js") continue;
+    if (CLASSIC_SCRIPTS.has(name)) continue;
     const own = [...new Set(windowReads(readFileSync(file, "utf8")).filter((read) => MODULE_OWNED.has(read)))].sort();
     if (own.length > 0) reads[name] = own;
   }

@@ -47,7 +47,7 @@ test("the scan queues exactly the detected values and the export removes them", 
     window.pendingPiiRedactions.map(({ text, occurrence, pageNum }) => ({ text, occurrence, pageNum })),
   );
   expect(queued).toEqual(DETECTED.map((text) => ({ text, occurrence: 1, pageNum: 1 })));
-  expect(await page.evaluate(() => window.piiMaskRects.get(1).length)).toBeGreaterThanOrEqual(3);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.piiMaskRects.get(1).length)).toBeGreaterThanOrEqual(3);
   // The masks drawn over the page cover the matched words' spans.
   const covered = await page.evaluate(() => {
     const box = document.querySelector('#pdf-container .page[data-original-page="1"]');
@@ -202,7 +202,7 @@ test("text boxes are scanned and cut at export; a new load empties the queues", 
     await page.evaluate(() => [
       window.pendingPiiRedactions.length,
       window.pendingPiiAnnotationRedactions.length,
-      window.piiMaskRects.size,
+      window.__QUILLSPAN_TEST__.piiMaskRects.size,
     ]),
   ).toEqual([0, 0, 0]);
   await page.click("#markup-dropdown-btn");

@@ -31,6 +31,13 @@ const LIVE_PROBES = [
   ["__QUILLSPAN_TEST__.currentPageNum", "/js/state/view-state.js", "getCurrentPageNum", "setCurrentPageNum", 3],
   ["hasUnsavedChanges", "/js/elements/editor-state.js", "getHasUnsavedChanges", "setHasUnsavedChanges", true],
   ["isPasswordProtected", "/js/export/password-dialog.js", "getIsPasswordProtected", "setIsPasswordProtected", true],
+  [
+    "originalPDFFilename",
+    "/js/state/document-name.js",
+    "getOriginalPDFFilename",
+    "setOriginalPDFFilename",
+    "probe.pdf",
+  ],
 ];
 
 async function checkContract(page) {

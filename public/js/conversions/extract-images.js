@@ -14,6 +14,7 @@ import {
   extractedImageName,
   extractionBaseName,
 } from "./image-files.js";
+import { getOriginalPDFFilename } from "../state/document-name.js";
 
 /** The alert after a save: exported, duplicates, skipped, then the warnings. */
 export function extractionSummary({ images, found, duplicates, skipped, warnings }) {
@@ -75,7 +76,7 @@ export async function extractImagesCommand({ root = globalThis } = {}) {
       root.alert(nothingExportedMessage(result));
       return;
     }
-    const outcome = await saveFiles(result.images, extractionBaseName(root.originalPDFFilename), ext, root);
+    const outcome = await saveFiles(result.images, extractionBaseName(getOriginalPDFFilename()), ext, root);
     if (outcome?.cancelled) return;
     root.alert(extractionSummary(result));
   } catch (error) {

@@ -12,6 +12,7 @@ import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.j
 import { getCurrentPdf, getPdfDoc } from "../state/loaded-state.js";
 import { createImageBlobFromRef } from "./image-files.js";
 import { chooseDocxSourceBytes } from "./word-source.js";
+import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const DONE_MS = 1500;
 const ERROR_MS = 2000;
@@ -57,7 +58,7 @@ function loadConversion() {
 /** The saved name: the Download button's stored name, else the file's, else "document.pdf", as ".docx". */
 export function docxFileName(root = globalThis) {
   const stored = root.document?.getElementById("save-btn")?.dataset.filename;
-  const name = stored || root.originalPDFFilename || "document.pdf";
+  const name = stored || getOriginalPDFFilename() || "document.pdf";
   return `${String(name).replace(PDF_SUFFIX, "")}.docx`;
 }
 
@@ -85,7 +86,7 @@ async function convert(bytes, root) {
     if (!hasPendingRedactions(root) && getCurrentPdf()) {
       return convertPdfDataToDocx({ pdfDocument: getCurrentPdf() }, libraries);
     }
-    const password = await promptForPdfOpenPassword({ filename: root.originalPDFFilename });
+    const password = await promptForPdfOpenPassword({ filename: getOriginalPDFFilename() });
     if (password === null) throw new Error("The password is needed to convert this document.");
     return convertPdfDataToDocx(
       { pdfData: bytes },

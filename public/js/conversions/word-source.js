@@ -32,6 +32,7 @@ export async function chooseDocxSourceBytes({ generatePDF, hasPendingRedactions,
     docxDebugLog("[DOCX] the export failed; trying the snapshots:", error?.message ?? error);
   }
   if (isShort(bytes) && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
+  /** @type {[string, () => Uint8Array | null | Promise<Uint8Array | null>][]} */
   const rules = [
     ["first loaded bytes", () => copyIfLonger(root.originalDocxExportSourcePdfData, SHORT_BYTES)],
     ["stable snapshot", () => copyIfLonger(root.docxExportSourcePdfData, STABLE_MIN_BYTES)],

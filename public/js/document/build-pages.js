@@ -157,7 +157,17 @@ const isStall = (error) => error instanceof PageTimeout || error instanceof Work
 // One load's building of page boxes; see the top of the module.
 class PageBuild {
   constructor({ pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage = () => {}, later = null }) {
-    Object.assign(this, { pdf, reopen, isStale, modeTool, fontTable, container, onFirstPage });
+    this.pdf = pdf;
+    /** @type {() => Promise<any>} */
+    this.reopen = reopen;
+    /** @type {() => boolean} */
+    this.isStale = isStale;
+    this.modeTool = modeTool;
+    this.fontTable = fontTable;
+    /** @type {HTMLElement} */
+    this.container = container;
+    /** @type {() => unknown} */
+    this.onFirstPage = onFirstPage;
     this.later = later; // pages whose layers come after the load, or null
     this.count = pdf.numPages;
     this.sources = new Map(); // page number → promise of {source, parts}

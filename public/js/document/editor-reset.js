@@ -8,7 +8,8 @@ import { clearUndoHistory } from "../history/undo-state.js";
 import { setPreviewItems } from "../pages/pane-state.js";
 import { resetLazyPdfCanvasRendering } from "../render/lazy-canvas.js";
 import { getPdfjsLib } from "../render/pdfjs-setup.js";
-import { clearLoadedState, getCurrentPdf, setIsPanning } from "../state/loaded-state.js";
+import { clearLoadedState, getCurrentPdf, setIsPanning, setPagesLoading } from "../state/loaded-state.js";
+import { pageNumberSettings, setStoredMetadata, watermarkSettings } from "../state/page-settings.js";
 import { DEFAULT_ZOOM, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { laterParts } from "../wiring/later-parts.js";
@@ -21,16 +22,16 @@ function dropActive(id) {
   document.getElementById(id)?.classList.remove("active");
 }
 
-// Settings objects that other tools publish once and update in place.
+// The settings objects are shared by reference, so they are updated in place.
 function resetDocumentSettings() {
   hooks.clearPasswordProtection();
   const password = document.getElementById("pdf-password");
   if (password) password.value = "";
   dropActive("lock-mode");
-  if (window.watermarkSettings) Object.assign(window.watermarkSettings, WATERMARK_DEFAULTS);
+  Object.assign(watermarkSettings, WATERMARK_DEFAULTS);
   dropActive("watermark-mode");
-  if (window.pageNumberSettings) window.pageNumberSettings.enabled = false;
-  if ("storedMetadata" in window) window.storedMetadata = null;
+  pageNumberSettings.enabled = false;
+  setStoredMetadata(null);
 }
 
 /**
@@ -43,7 +44,7 @@ function resetDocumentSettings() {
 export function forgetDocument() {
   cancelPendingLoads();
   resetLazyPdfCanvasRendering();
-  window.__marramPagesLoading = false;
+  setPagesLoading(false);
   const pdf = getCurrentPdf();
   clearLoadedState();
   pdf?.destroy().catch(() => {});

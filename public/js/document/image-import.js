@@ -69,6 +69,8 @@ function encodeCanvas(canvas, type, quality) {
  * decoded when its header can be read. Fails with "Unable to decode image: <name>", "Unable to
  * determine image size: <name>", "Unable to prepare image for PDF
  * conversion" or "Unable to convert image: <name>".
+ * @param {Blob & {name?: string}} file
+ * @param {{encodeAs?: "png" | "jpeg"}} [options]
  */
 export async function decodeImageForPdfImport(file, { encodeAs } = {}) {
   const name = file?.name ?? "image";

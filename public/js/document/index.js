@@ -5,14 +5,15 @@
 
 import { appendMultiplePdfs } from "./append.js";
 
-import { publishElementModel } from "../elements/publish.js";
+import { defineLiveProperty, publishElementModel } from "../elements/publish.js";
+import { publishDocumentName } from "../state/document-name.js";
 
 import { decodeImageForPdfImport } from "./image-import.js";
 
 import { installLateRenderHandling } from "./late-renders.js";
 import { limitPdfLibWhenLoaded } from "./pdf-lib-limits.js";
 import { pageTreeLibraryOf, repairLoadedDocument } from "/core/index.js";
-import { getCurrentPdf } from "../state/loaded-state.js";
+import { getCurrentPdf, getPagesLoading, setPagesLoading } from "../state/loaded-state.js";
 
 import { createBlankPdf, processSelectedFiles } from "./open-files.js";
 
@@ -43,6 +44,8 @@ const LIBRARY_MISSING_ALERT = "PDF.js library failed to load. Please refresh the
 
 function publish() {
   publishElementModel(window);
+  publishDocumentName(window);
+  defineLiveProperty(window, "__marramPagesLoading", getPagesLoading, setPagesLoading);
   Object.assign(window, {
     createPdfJsDocumentOptions,
     docxDebugLog,

@@ -7,7 +7,7 @@
 import { isPageFailed, markPageFailed } from "../render/failed-pages.js";
 import { markRenderState } from "../render/lazy-canvas.js";
 import { onLateRender } from "../render/page-limit.js";
-import { getCurrentPdf } from "../state/loaded-state.js";
+import { getCurrentPdf, getPagesLoading } from "../state/loaded-state.js";
 import { announceFailedPage, workerAnswers } from "./build-pages.js";
 import { reopenShownDocument } from "./load-pdf.js";
 
@@ -20,7 +20,7 @@ async function failLateRender(pageNumber) {
     announceFailedPage(pageNumber);
   }
   const pdf = getCurrentPdf();
-  if (!pdf || window.__marramPagesLoading === true || (await workerAnswers(pdf))) return;
+  if (!pdf || getPagesLoading() === true || (await workerAnswers(pdf))) return;
   if (getCurrentPdf() !== pdf) return;
   try {
     await reopenShownDocument();

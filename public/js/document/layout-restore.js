@@ -67,6 +67,8 @@ function remeasureTextBoxes() {
  * Keeps only the pages whose original numbers are in `pageOrder`, in that
  * order, then restores `options.zoom` (a positive factor) and rebuilds the
  * element nodes, text-box sizes and stored rotations of the kept pages.
+ * @param {number[]} pageOrder
+ * @param {{zoom?: number}} [options]
  */
 export async function restorePageLayoutAfterReload(pageOrder, { zoom } = {}) {
   await whenThumbnailsBuilt(getCurrentPdf(), { timeoutMs: THUMBNAIL_WAIT_MS });

@@ -22,6 +22,7 @@ import {
   getDecryptedPdfData,
   setCurrentPdf,
   setDecryptedPdfDataValue,
+  setPagesLoading,
   setPdfDoc,
 } from "../state/loaded-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
@@ -51,12 +52,6 @@ export function cancelPendingLoads() {
 }
 
 const isStale = (load) => load !== latestLoad;
-
-// Whether page boxes are still being built or completed; the find and the
-// personal-data scans wait while it is true.
-function setPagesLoading(value) {
-  window.__marramPagesLoading = value;
-}
 
 // A document without pages: refused, and the editor returns to its start
 // screen with nothing of it kept.

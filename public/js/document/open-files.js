@@ -20,6 +20,7 @@ import {
 } from "../state/loaded-state.js";
 import { mergePdfs } from "./merge.js";
 import { clonePdfByteArray, fromPdfHeader } from "../elements/pdf-bytes.js";
+import { getOriginalPDFFilename, setOriginalPDFFilename } from "../state/document-name.js";
 
 /** A4 in points: the blank document's one page. */
 export const BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
@@ -80,11 +81,11 @@ export async function processSelectedFiles(files) {
     return;
   }
   window.showLoadingOverlay("Loading Files", processingMessage(list.length));
-  const previousName = window.originalPDFFilename;
+  const previousName = getOriginalPDFFilename();
   try {
     const firstPdf = list.find(isPdfFile);
     if (firstPdf) {
-      window.originalPDFFilename = firstPdf.name;
+      setOriginalPDFFilename(firstPdf.name);
       laterParts.refreshAutomationOutputName();
     }
     const { pdfData, pdfDoc } = await readSelection(list);
@@ -94,7 +95,7 @@ export async function processSelectedFiles(files) {
     const built = await loadPdf(pdfData, pdfDoc);
     if (!built && lastLoadHadNoPages()) {
       // Refused: the editor was reset; the file's name goes too.
-      window.originalPDFFilename = previousName;
+      setOriginalPDFFilename(previousName);
       laterParts.refreshAutomationOutputName();
     }
     setIsPanning(false);

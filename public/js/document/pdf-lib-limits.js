@@ -111,6 +111,6 @@ export function limitPdfLibWhenLoaded(win = window, options = {}) {
   const descriptor = Object.getOwnPropertyDescriptor(win, "PDFLib");
   if (descriptor && "value" in descriptor) apply();
   win.addEventListener("lazylibraryload", (event) => {
-    if (event.detail === "PDFLib") apply();
+    if (/** @type {CustomEvent} */ (event).detail === "PDFLib") apply();
   });
 }

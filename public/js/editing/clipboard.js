@@ -98,6 +98,7 @@ function showPastedNode(build, type, record, pageBox, originalPage) {
  * record, or null when the clipboard is empty or no page is visible
  * (then nothing changes and no snapshot is taken). Throws, changing
  * nothing, when no node builder is registered for the entry's kind.
+ * @param {{targetPage?: HTMLElement | null}} [options]
  */
 export function pasteElement({ targetPage } = {}) {
   const entry = elementClipboard;

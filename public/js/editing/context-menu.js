@@ -85,7 +85,7 @@ export function bindContextMenu() {
   document.addEventListener(
     "click",
     (event) => {
-      if (isContextMenuOpen() && !contextMenuNode().contains(event.target)) closeContextMenu();
+      if (isContextMenuOpen() && !contextMenuNode().contains(/** @type {Node} */ (event.target))) closeContextMenu();
     },
     true,
   );

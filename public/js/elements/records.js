@@ -55,7 +55,11 @@ function withOwner(record, automationStepId) {
   return record;
 }
 
-/** A text box. Width 200 and height fontSize × 1.5 until it is fitted to its content. */
+/**
+ * A text box. Width 200 and height fontSize × 1.5 until it is fitted to its content.
+ * @param {{x: number, y: number, text?: string, fontSize?: number, color?: string, fontFamily?: string,
+ *   fontWeight?: string, fontStyle?: string, textDecoration?: string, automationStepId?: string | null}} fields
+ */
 export function createAnnotationRecord({
   x,
   y,
@@ -98,6 +102,8 @@ export function withAnnotationDefaults(record) {
  * A form field for the export to create. Radio and check-box fields get a
  * group ("group_" + a new id unless an option joins its parent's `group`)
  * and their label. Throws on an unknown `type`.
+ * @param {{x: number, y: number, type?: string, width?: number, height?: number, group?: string, label?: string,
+ *   automationStepId?: string | null}} fields
  */
 export function createInputBoxRecord({ x, y, type = "text", width, height, group, label, automationStepId }) {
   const size = INPUT_BOX_SIZES[type];
@@ -118,7 +124,11 @@ export function createInputBoxRecord({ x, y, type = "text", width, height, group
   return withOwner(record, automationStepId);
 }
 
-/** A drawn signature (PNG data URL); 150 × 50 when the pad gives no size. */
+/**
+ * A drawn signature (PNG data URL); 150 × 50 when the pad gives no size.
+ * @param {{x: number, y: number, data: string, width?: number, height?: number, isFreehand?: boolean,
+ *   automationStepId?: string | null}} fields
+ */
 export function createSignatureRecord({ x, y, data, width, height, isFreehand = false, automationStepId }) {
   const record = {
     id: generateId(),
@@ -138,7 +148,10 @@ export function imageFormatOf(dataUrl) {
   return typeof dataUrl === "string" && dataUrl.startsWith(JPEG_DATA_URL_PREFIX) ? "jpeg" : "png";
 }
 
-/** A picture, 200 base px wide; `height` is set once the picture has loaded and is absent before. */
+/**
+ * A picture, 200 base px wide; `height` is set once the picture has loaded and is absent before.
+ * @param {{x: number, y: number, data: string, height?: number, automationStepId?: string | null}} fields
+ */
 export function createImageRecord({ x, y, data, height, automationStepId }) {
   const record = { id: generateId(), x, y, data, format: imageFormatOf(data), width: IMAGE_WIDTH };
   if (height != null) record.height = height;
@@ -146,12 +159,18 @@ export function createImageRecord({ x, y, data, height, automationStepId }) {
   return withOwner(record, automationStepId);
 }
 
-/** A redaction rectangle; `rotation` stays absent until the box is turned. */
+/**
+ * A redaction rectangle; `rotation` stays absent until the box is turned.
+ * @param {{x: number, y: number, width: number, height: number, automationStepId?: string | null}} fields
+ */
 export function createBlackBoxRecord({ x, y, width, height, automationStepId }) {
   return withOwner({ id: generateId(), x, y, width, height }, automationStepId);
 }
 
-/** Text markup: one rectangle per covered span; highlights default to translucent yellow, lines to red. */
+/**
+ * Text markup: one rectangle per covered span; highlights default to translucent yellow, lines to red.
+ * @param {{type?: string, color?: string, rects: object[], text?: string, automationStepId?: string | null}} fields
+ */
 export function createHighlightRecord({ type = "highlight", color, rects, text = "", automationStepId }) {
   const shade = color ?? (type === "highlight" ? DEFAULT_HIGHLIGHT_COLOR : DEFAULT_LINE_COLOR);
   return withOwner({ id: generateId(), type, color: shade, rects, text }, automationStepId);
@@ -173,7 +192,10 @@ export function createDrawingRecord({ paths, color = "#000000", strokeWidth = DR
   return { id: generateId(), paths, color, strokeWidth: width, ...boundsOfPoints(paths) };
 }
 
-/** A table of `rows` × `cols` empty cells, 80 × 28 base px each. */
+/**
+ * A table of `rows` × `cols` empty cells, 80 × 28 base px each.
+ * @param {{x: number, y: number, rows: number, cols: number, automationStepId?: string | null}} fields
+ */
 export function createTableRecord({ x, y, rows, cols, automationStepId }) {
   const cells = Array.from({ length: rows }, () =>
     Array.from({ length: cols }, () => ({ text: "", width: TABLE_CELL.width, height: TABLE_CELL.height })),
@@ -184,6 +206,7 @@ export function createTableRecord({ x, y, rows, cols, automationStepId }) {
 /**
  * A shape: 100 × 100, lines and arrows 150 × 2. The line ends always run
  * horizontally through the middle of the box.
+ * @param {{type: string, x: number, y: number, width?: number, height?: number, automationStepId?: string | null}} fields
  */
 export function createShapeRecord({ type, x, y, width, height, automationStepId }) {
   const box = LINE_SHAPES.has(type) ? LINE_BOX : SHAPE_BOX;
@@ -216,7 +239,10 @@ export function shapeBorderColor(record) {
   return record.borderColor ?? record.color;
 }
 
-/** A sticky note at the clicked point. Throws on an empty text; an empty author becomes "Anonymous". */
+/**
+ * A sticky note at the clicked point. Throws on an empty text; an empty author becomes "Anonymous".
+ * @param {{x: number, y: number, author?: string, text: string, automationStepId?: string | null}} fields
+ */
 export function createCommentRecord({ x, y, author, text, automationStepId }) {
   if (typeof text !== "string" || text.trim() === "") throw new Error("A comment needs a text");
   const name = typeof author === "string" && author.trim() !== "" ? author : COMMENT_DEFAULT_AUTHOR;

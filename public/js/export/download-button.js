@@ -7,6 +7,7 @@ import { describeLastCompression } from "./compression.js";
 import { notifyFailureSentence } from "./failure-sentence.js";
 import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
 import { nativeSaveOrDownload } from "./native-save.js";
+import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const DONE_SHOWN_MS = 1500;
 const ERROR_SHOWN_MS = 2000;
@@ -70,7 +71,7 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
     const { pdfBlob } = await generatePDF({ flatten: flattenRequested(document) });
     if (!pdfBlob) return restore();
     show("Downloading...", spinner(document));
-    const name = button.dataset.filename || downloadFileName("none", outputBaseName(root.originalPDFFilename));
+    const name = button.dataset.filename || downloadFileName("none", outputBaseName(getOriginalPDFFilename()));
     const outcome = await save(pdfBlob, name, "PDF Files", ["pdf"]);
     if (outcome?.cancelled) return restore();
     const message = describeLastCompression();

@@ -3,13 +3,14 @@
 // other than "none" are offered only when the optimizer is part of the build.
 
 import { ENGINE_AVAILABILITY } from "./engine-seams.js";
+import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const PDF_ENDING = /\.pdf$/i;
 const DEFAULT_BASE = "document";
 const LEVEL_NONE = "none";
 
 /** The base of derived file names: `originalPDFFilename` without ".pdf" (any case), else "document". */
-export function outputBaseName(filename = globalThis.originalPDFFilename) {
+export function outputBaseName(filename = getOriginalPDFFilename()) {
   return typeof filename === "string" && filename !== "" ? filename.replace(PDF_ENDING, "") : DEFAULT_BASE;
 }
 

@@ -193,6 +193,7 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
 // The export in progress, or a settled promise. Two exports must not
 // overlap: they share `pdfDoc` and the engine workers, whose answers carry
 // no request id, so each call waits for the one before it to settle.
+/** @type {Promise<unknown>} */
 let exportQueue = Promise.resolve();
 
 /**
@@ -213,6 +214,10 @@ export function generatePDF(options = {}, context = {}) {
   return run;
 }
 
+/**
+ * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
+ * @param {{root?: any}} [context]
+ */
 async function exportOnce({ flatten = false, skipPassword = false, compression } = {}, { root = globalThis } = {}) {
   if (!getPdfDoc()) return { pdfBlob: null, flattenNeedsExternalFallback: false };
   const PDFLib = pdfLib(root);

@@ -18,21 +18,9 @@ import { cropBoxForVisualMargins } from "./compose/placement.js";
 import { installSplit } from "./split/index.js";
 import { exportPagesAsJpg } from "./jpg-export.js";
 import { printDocument } from "./print.js";
+import { generatePdfForSigning } from "./pdf-for-signing.js";
 
-/**
- * Runs `generatePDF` without password protection (encrypting the file
- * would break the signature made over it) and answers its output as base64
- * text, or null when there is no output or anything fails.
- */
-export async function generatePdfForSigning() {
-  try {
-    const { pdfBlob } = await generatePDF({ skipPassword: true });
-    return pdfBlob ? await bytesToBase64(pdfBlob) : null;
-  } catch (error) {
-    console.error("The PDF for signing could not be generated:", error?.message ?? error);
-    return null;
-  }
-}
+export { generatePdfForSigning };
 
 /** The export's functions on window. */
 export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({

@@ -17,6 +17,7 @@ import {
 } from "./jpg-names.js";
 import { nativeSaveOrDownload } from "./native-save.js";
 import { hasPendingRedactions } from "./text-removals.js";
+import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const TITLE = "PDF to JPG";
 const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
@@ -110,6 +111,7 @@ export async function renderPagesAsJpegs(
 ) {
   const images = new Array(pdf.numPages);
   let next = 1;
+  /** @type {{error: unknown} | null} */
   let failure = null;
   async function lane() {
     const canvas = document.createElement("canvas");
@@ -178,7 +180,7 @@ export async function exportPagesAsJpg({ root = globalThis } = {}) {
     const images = await renderAll(source, root);
     resumeBackgroundRenders();
     root.hideLoadingOverlay?.();
-    const outcome = await saveImages(images, imageBaseName(root.originalPDFFilename), root);
+    const outcome = await saveImages(images, imageBaseName(getOriginalPDFFilename()), root);
     if (outcome?.cancelled) return;
     if (source.unedited) root.showToast?.(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
     else root.showToast?.(savedJpgMessage(images.length), "success", { title: TITLE });

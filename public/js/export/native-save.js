@@ -23,7 +23,8 @@ export function blobOfBytes(bytes, type = "") {
 /** `bytesLike` (a Blob, an ArrayBuffer, a byte array or a plain array of bytes) as a Blob. */
 export function toBlob(bytesLike, type = "") {
   if (bytesLike instanceof Blob) return bytesLike;
-  if (bytesLike instanceof ArrayBuffer || ArrayBuffer.isView(bytesLike)) return new Blob([bytesLike], { type });
+  if (bytesLike instanceof ArrayBuffer || ArrayBuffer.isView(bytesLike))
+    return new Blob([/** @type {BlobPart} */ (bytesLike)], { type });
   return new Blob([Uint8Array.from(bytesLike ?? [])], { type });
 }
 
@@ -102,6 +103,12 @@ function saveFallbackMessage(filename, error) {
  * the native error, the file and the downloads folder it went to instead
  * (the page is not told the download's path). Answers {saved: true}.
  */
+/**
+ * @param {Blob | ArrayBuffer | ArrayBufferView | ArrayLike<number>} blob
+ * @param {string} filename
+ * @param {unknown} error
+ * @param {{root?: {document: Document, showToast?: Function}}} [options]
+ */
 function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = {}) {
   console.error("The native save failed; downloading instead:", error);
   const outcome = browserDownload(toBlob(blob), filename, root.document);
@@ -120,6 +127,11 @@ function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = 
  * outside the desktop ({saved: true}), and tells the user so in a
  * notification that stays until closed: the error, the file's name and
  * that it went to the downloads folder.
+ * @param {Blob | ArrayBuffer | ArrayBufferView | ArrayLike<number>} blob
+ * @param {string} filename
+ * @param {string} filterName
+ * @param {string[]} extensions
+ * @param {{root?: {document: Document, isDesktopApp?: boolean, DesktopAPI?: any, showToast?: Function}}} [options]
  */
 export async function nativeSaveOrDownload(blob, filename, filterName, extensions, { root = globalThis } = {}) {
   const data = toBlob(blob);

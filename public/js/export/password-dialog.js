@@ -3,22 +3,14 @@
 // is on.
 
 import { markDocumentChanged } from "../elements/editor-state.js";
+import { getIsPasswordProtected, setIsPasswordProtected } from "../state/page-settings.js";
 
-let isPasswordProtected = false;
-
-/** True while password protection is on. */
-export function getIsPasswordProtected() {
-  return isPasswordProtected;
-}
-
-export function setIsPasswordProtected(value) {
-  isPasswordProtected = value === true;
-}
+export { getIsPasswordProtected, setIsPasswordProtected };
 
 /** The export password: the field's text when protection is on and the field is not empty, else null. */
 export function exportPassword(document = globalThis.document) {
   const password = document.getElementById("pdf-password")?.value ?? "";
-  return isPasswordProtected && password !== "" ? password : null;
+  return getIsPasswordProtected() && password !== "" ? password : null;
 }
 
 function parts(document) {
@@ -32,7 +24,7 @@ function parts(document) {
 }
 
 function setProtection(ui, on) {
-  isPasswordProtected = on;
+  setIsPasswordProtected(on);
   ui.lock.classList.toggle("active", on);
 }
 
@@ -49,7 +41,7 @@ function hideDialog(ui) {
 export function bindPasswordDialog(document = globalThis.document) {
   const ui = parts(document);
   ui.lock.addEventListener("click", () => {
-    if (!isPasswordProtected) {
+    if (!getIsPasswordProtected()) {
       ui.modal.style.display = "block";
       ui.field.focus();
       return;

@@ -72,6 +72,7 @@ function text(value) {
  * family, system font family, system loaded name, the name in its data and
  * its font family. Missing and empty values are left out.
  */
+/** @param {{internalName?: string, style?: any, fontObject?: any}} [source] */
 export function documentFontCandidates({ internalName, style, fontObject } = {}) {
   const object = fontObject ?? {};
   const values = [
@@ -132,6 +133,7 @@ export function matchFamilyName(name) {
  * the internal name, else "Unknown"), the family key of the manifest (always
  * one of them; helvetica when nothing matches), the style and the candidates.
  * Never throws.
+ * @param {{internalName?: string, style?: any, fontObject?: any}} [source]
  */
 export function matchDocumentFont({ internalName, style, fontObject } = {}) {
   const fontCandidates = documentFontCandidates({ internalName, style, fontObject });

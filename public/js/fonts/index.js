@@ -38,6 +38,7 @@ export const measureTextMetrics = createTextMeasurer(() => document.createElemen
 /**
  * Fills the font menus, schedules the face declarations (then
  * `afterRegistration`) and publishes the registry on `win`.
+ * @param {{win?: Window & typeof globalThis, afterRegistration?: () => void}} [options]
  */
 export function installFonts({ win = window, afterRegistration } = {}) {
   fillFontMenus(win.document);

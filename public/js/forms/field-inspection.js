@@ -49,6 +49,10 @@ function acroFormOf(pdfDoc, PDFLib) {
  * document without /AcroForm answers no form and no fields and is left
  * without one (pdf-lib's form access would add an empty form to it).
  */
+/**
+ * @param {any} pdfDoc
+ * @param {{PDFLib?: any, contextLabel?: string, log?: Console}} [options]
+ */
 export function inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel = "form inspection", log = console } = {}) {
   const acroForm = acroFormOf(pdfDoc, PDFLib);
   const hasXfa = acroForm?.has(PDFLib.PDFName.of("XFA")) === true;
@@ -123,6 +127,8 @@ function technologyOf(hasXfa, fieldCount) {
  * The form report of `pdfDoc`: {technology, hasXfa, fieldCount,
  * acroFieldCount, xfaFieldCount, fields, warnings}. Throws the inspection
  * error when the form cannot be read.
+ * @param {any} pdfDoc
+ * @param {{PDFLib?: any, log?: Console}} [options]
  */
 export function buildFormReport(pdfDoc, { PDFLib, log = console } = {}) {
   const { fields, error, hasXfa } = inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel: "form report", log });

@@ -136,6 +136,8 @@ const NOT_REPAIRED = Object.freeze({
  * an empty /Kids (see `markWidgetlessFields`). Answers the repair summary {repaired,
  * invalidEntryCount, existingFieldCount, recoveredFieldCount}; a list that
  * needs no change is left as it is (repaired false).
+ * @param {any} pdfDoc
+ * @param {{PDFLib?: any, contextLabel?: string, log?: Console}} [options]
  */
 export function repairPdfLibAcroFormFieldsFromWidgets(
   pdfDoc,

@@ -11,6 +11,7 @@ import { buildFormReport, inspectPdfLibFormFields } from "./field-inspection.js"
 import { repairPdfLibAcroFormFieldsFromWidgets } from "./field-repair.js";
 import { importFormValues } from "./value-import.js";
 import { flattenXfaPdf } from "./xfa-flatten.js";
+import { provideHooks } from "../wiring/hooks.js";
 
 const NO_DOCUMENT = "No PDF document is open.";
 
@@ -62,7 +63,12 @@ export function formHelperFunctions(win = window) {
   };
 }
 
-/** Publishes the form helpers on `win`. */
+/** Publishes the form helpers on `win` and provides the inspection dialog's form hooks. */
 export function installFormHelpers(win = window) {
-  Object.assign(win, formHelperFunctions(win));
+  const functions = formHelperFunctions(win);
+  Object.assign(win, functions);
+  provideHooks({
+    inspectEditorFormData: functions.inspectEditorFormData,
+    importEditorFormValues: functions.importEditorFormValues,
+  });
 }

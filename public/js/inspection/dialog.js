@@ -10,6 +10,10 @@ import { elementMaps } from "../elements/element-maps.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes, signatureVerdict } from "./reports.js";
 import { byId, element } from "../dom.js";
+import { getCurrentPdf, getOriginalDocxExportSourcePdfData } from "../state/loaded-state.js";
+import { insertImage } from "../tools/image/insert.js";
+import { hooks } from "../wiring/hooks.js";
+import { verifySignatures } from "./signature-verifier.js";
 
 const QR_POSITION = 36;
 const STATUS_COLOURS = {
@@ -133,15 +137,14 @@ async function insertCode(dataUrlOf, question, emptyMessage, doneMessage) {
   }
   if (answer.trim() === "") throw new Error(emptyMessage);
   const pageBox = currentPageBox();
-  if (!pageBox || typeof window.insertImage !== "function") throw new Error("Load a PDF before inserting a code.");
+  if (!pageBox) throw new Error("Load a PDF before inserting a code.");
   const dataUrl = await dataUrlOf(answer);
-  await window.insertImage(dataUrl, pageBox, QR_POSITION, QR_POSITION);
+  await insertImage(dataUrl, pageBox, QR_POSITION, QR_POSITION);
   showStatus(doneMessage, "success");
 }
 
 function inspection() {
-  if (typeof window.inspectEditorFormData !== "function") throw new Error("The form inspection bridge is unavailable.");
-  return window.inspectEditorFormData();
+  return hooks.inspectEditorFormData();
 }
 
 function chooseImportFile() {
@@ -156,9 +159,7 @@ async function importChosenFile() {
   if (!file) return;
   try {
     const values = JSON.parse(await file.text());
-    if (typeof window.importEditorFormValues !== "function")
-      throw new Error("The form inspection bridge is unavailable.");
-    const answer = await window.importEditorFormValues(values);
+    const answer = await hooks.importEditorFormValues(values);
     showResult(answer, null);
     showStatus(`Updated ${counted(answer.updated.length, "field")}. Save the PDF to persist them.`, "success");
   } catch (error) {
@@ -167,13 +168,13 @@ async function importChosenFile() {
 }
 
 function loadedBytes() {
-  const original = window.originalDocxExportSourcePdfData;
+  const original = getOriginalDocxExportSourcePdfData();
   if (original && original.length > 0) return original;
   return null;
 }
 
 async function sourceBytes() {
-  const bytes = loadedBytes() ?? (window.currentPdf ? await window.currentPdf.getData() : null);
+  const bytes = loadedBytes() ?? (getCurrentPdf() ? await getCurrentPdf().getData() : null);
   if (!bytes) throw new Error("Load a PDF before inspecting signatures.");
   return bytes;
 }
@@ -195,7 +196,7 @@ const RUNNERS = {
       "Barcode added to the current page.",
     ),
   "scan-codes": async () => {
-    const report = await window.QuillspanEditorBridge.scanCodes();
+    const report = await scanCodes();
     showResult(report, "quillspan-codes.json");
     showStatus(`Found ${counted(report.codes.length, "code")}.`, "success");
   },
@@ -215,7 +216,7 @@ const RUNNERS = {
   "form-import": async () => chooseImportFile(),
   "verify-signatures": async () => {
     const bytes = await sourceBytes();
-    const report = await window.QuillspanEditorBridge.verifyPdfSignatures(bytes);
+    const report = await verifySignatures(bytes);
     showResult(report, "quillspan-signature-report.json");
     const verdict = signatureVerdict(report, (entry) =>
       describeAddedAfter(new Uint8Array(bytes), entry.byteRange[2] + entry.byteRange[3]),

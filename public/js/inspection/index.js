@@ -4,29 +4,17 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { loadCodesModule, scanCodes, setupDocumentToolsUI } from "./dialog.js";
 import { ocrBlockReport } from "./reports.js";
+import { provideSignatureVerifier, verifySignatures } from "./signature-verifier.js";
+import { hooks } from "../wiring/hooks.js";
 
-const NO_VERIFIER = "Signature verification is not part of this build.";
-let signatureVerifier = null;
-
-/** Sets the function behind the bridge's `verifyPdfSignatures(bytes)`. */
-export function provideSignatureVerifier(verify) {
-  signatureVerifier = verify;
-}
-
-function inspectForms() {
-  if (typeof window.inspectEditorFormData !== "function") throw new Error("The form inspection bridge is unavailable.");
-  return window.inspectEditorFormData();
-}
+export { provideSignatureVerifier };
 
 /** The editor bridge: code scans and images, form inspection, signature verification, recognised blocks. */
 export function createEditorBridge() {
   return Object.freeze({
     scanCodes,
-    inspectForms: async () => inspectForms(),
-    verifyPdfSignatures: async (bytes) => {
-      if (!signatureVerifier) throw new Error(NO_VERIFIER);
-      return signatureVerifier(bytes);
-    },
+    inspectForms: async () => hooks.inspectEditorFormData(),
+    verifyPdfSignatures: async (bytes) => verifySignatures(bytes),
     collectOcrBlocks: async () => ocrBlockReport(elementMaps.ocrTextBlocks),
     generateQrCodeDataUrl: async (value, options) => (await loadCodesModule()).generateQrCodeDataUrl(value, options),
     generateBarcodeDataUrl: async (value, options) => (await loadCodesModule()).generateBarcodeDataUrl(value, options),

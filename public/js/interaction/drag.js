@@ -28,7 +28,9 @@ import { applySnap, calculateSnapPositions } from "./snapping.js";
 import { updateElementPosition } from "./write-back.js";
 
 const draggable = new WeakSet();
-// The press being followed: {node, startX, startY, startLeft, startTop, moved, wasSelected}.
+// The press being followed: {node, startX, startY, startLeft, startTop, moved, wasSelected, keepsGroup}.
+/** @type {{node: HTMLElement, startX: number, startY: number, startLeft: number, startTop: number, moved: boolean,
+ *   wasSelected: boolean, zIndex: string, opacity: string, keepsGroup?: boolean} | null} */
 let press = null;
 
 function isTextArea(node) {

@@ -56,7 +56,11 @@ export function nodeAngle(node) {
   return rotationOfTransform(node?.style?.transform);
 }
 
-/** Sets the node's style box (screen px); absent fields are left alone. */
+/**
+ * Sets the node's style box (screen px); absent fields are left alone.
+ * @param {HTMLElement} node
+ * @param {{left?: number, top?: number, width?: number, height?: number}} box
+ */
 export function applyBox(node, { left, top, width, height }) {
   if (left !== undefined) node.style.left = `${left}px`;
   if (top !== undefined) node.style.top = `${top}px`;

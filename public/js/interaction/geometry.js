@@ -83,10 +83,15 @@ function turnedPoint(box, dx, dy, angle) {
  * swap the offsets: across along the vertical axis).
  * Answers {name: {left, top}} for the four corners, the two side bars and,
  * when asked, "top-middle" and "bottom-middle".
+ * @param {{width: number, height: number, left?: number, top?: number}} box
+ * @param {number} [angle]
+ * @param {{sideBars?: {across: number, along: number}, withTopBottom?: boolean}} [options]
+ * @returns {Record<string, {left: number, top: number}>}
  */
 export function handlePositions(box, angle = 0, { sideBars = SIDE_BAR_OFFSETS, withTopBottom = false } = {}) {
   const halfW = box.width / 2;
   const halfH = box.height / 2;
+  /** @type {Record<string, {left: number, top: number}>} */
   const placed = {};
   for (const [name, [sx, sy]] of Object.entries(CORNER_POSITIONS)) {
     const point = turnedPoint(box, sx * halfW, sy * halfH, angle);

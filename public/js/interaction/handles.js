@@ -92,6 +92,9 @@ function placeAt(element, { left, top }) {
  * Places the resize handles and rotation handle of `node` from its style
  * box (`fallback` when it has no size) and angle; side bars are turned
  * with the element. Ends by placing the delete button, when it has one.
+ * @param {any} node
+ * @param {{fallback?: {width: number, height: number}, sideBars?: {across: number, along: number},
+ *   withTopBottom?: boolean, rotate?: boolean}} [options]
  */
 export function placeHandles(
   node,

@@ -75,6 +75,7 @@ function startRotating(event, node, handle) {
     storeRotation(node);
     markDocumentChanged();
   };
+  /** @type {[string, (event: any) => void][]} */
   const listeners = [
     ["mousemove", onMove],
     ["mouseup", onUp],

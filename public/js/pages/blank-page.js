@@ -68,8 +68,9 @@ async function documentForInsertion() {
   return doc;
 }
 
+/** @returns {[number, number]} */
 function pageSizeOf(doc) {
-  if (doc.getPageCount() === 0) return [...DEFAULT_BLANK_PAGE_SIZE];
+  if (doc.getPageCount() === 0) return [DEFAULT_BLANK_PAGE_SIZE[0], DEFAULT_BLANK_PAGE_SIZE[1]];
   const { width, height } = doc.getPage(0).getSize();
   return [width, height];
 }

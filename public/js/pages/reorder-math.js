@@ -23,6 +23,7 @@ export const INDICATOR_MOVE_THRESHOLD = 5;
  * at the end).
  */
 export function mouseInsertionIndex(pointerY, rects) {
+  /** @type {{index: number, distance: number} | null} */
   let best = null;
   rects.forEach((rect, index) => {
     const before = (rect.top + rect.bottom) / 2 > pointerY;

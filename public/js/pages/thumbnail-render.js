@@ -49,6 +49,11 @@ export function drawBlankThumbnail(canvas, widthPoints, heightPoints) {
  * false when a newer render of the canvas superseded it or `isStale()`
  * turned true first; rejects when the library fails or does not hand over
  * the page within the page limit.
+ * @param {any} pdf
+ * @param {number} original
+ * @param {HTMLCanvasElement} canvas
+ * @param {{userRotation?: number, isStale?: () => boolean}} [options]
+ * @returns {Promise<boolean>}
  */
 export async function renderThumbnail(pdf, original, canvas, { userRotation, isStale = () => false } = {}) {
   const page = await withinPageLimit(pdf.getPage(original));

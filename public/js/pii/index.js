@@ -2,6 +2,7 @@
 // the find bar's Redact buttons, and the reset at every document load.
 
 import { registerLaterPart } from "../wiring/later-parts.js";
+import { publishLiveForTests } from "../wiring/test-object.js";
 import { bindPiiRedactDialog, renderPiiRedactionResults } from "./dialog.js";
 import { redactSearchMatches } from "./find-redact.js";
 import { piiState, resetPiiState } from "./state.js";
@@ -17,8 +18,8 @@ export function clearPiiRedactionState() {
   renderPiiRedactionResults();
 }
 
-// The queues the export reads and the masks the find bar's drawing reads.
-const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions", "piiMaskRects"];
+// The queues the export reads; the masks (which the find bar's drawing imports) for the tests.
+const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions"];
 
 /** Binds the dialog, registers the reset at load and publishes the queues and the masks. */
 export function installPii(root = globalThis) {
@@ -34,4 +35,12 @@ export function installPii(root = globalThis) {
       },
     });
   }
+  publishLiveForTests(
+    "piiMaskRects",
+    () => piiState.piiMaskRects,
+    (value) => {
+      piiState.piiMaskRects = value;
+    },
+    root,
+  );
 }

@@ -4,6 +4,7 @@
 
 import { elementMaps } from "../elements/element-maps.js";
 import { allPageBoxes } from "../render/page-lookup.js";
+import { getPagesLoading } from "../state/loaded-state.js";
 import { DETERMINISTIC_PII_CATEGORIES } from "./categories.js";
 import { documentTextModel } from "./document-text.js";
 import {
@@ -32,11 +33,11 @@ function pagesNotReady(root) {
 export async function waitForAllTextLayers(timeoutMs = 20000, root = globalThis) {
   const started = Date.now();
   let waiting = pagesNotReady(root);
-  while ((waiting.length > 0 || root.__marramPagesLoading) && Date.now() - started < timeoutMs) {
+  while ((waiting.length > 0 || getPagesLoading()) && Date.now() - started < timeoutMs) {
     await new Promise((resolve) => setTimeout(resolve, POLL_MS));
     waiting = pagesNotReady(root);
   }
-  if (waiting.length === 0 && root.__marramPagesLoading) return [STILL_LOADING];
+  if (waiting.length === 0 && getPagesLoading()) return [STILL_LOADING];
   return waiting;
 }
 

@@ -3,6 +3,7 @@
 
 import { applyOcrToPdfDoc } from "./apply-ocr.js";
 import { setupOcrUI } from "./ocr-dialog.js";
+import { hooks } from "../wiring/hooks.js";
 
 /**
  * Shows the signing entry and wires the signing dialog when it is part of
@@ -13,7 +14,7 @@ export function initSigningAndOcrUI() {
   const run = () => {
     const signEntry = document.getElementById("sign-pdf-option");
     if (signEntry) signEntry.style.display = "block";
-    window.setupDigitalSigningUI?.();
+    hooks.setupDigitalSigningUI();
     if (!window.isDesktopApp) return;
     const ocrEntry = document.getElementById("ocr-btn");
     if (ocrEntry) {

@@ -4,7 +4,7 @@
 // renders are paused. Every load starts a new generation, so queued renders
 // of a replaced document give up.
 
-import { getCurrentPdf } from "../state/loaded-state.js";
+import { getCurrentPdf, getPagesLoading } from "../state/loaded-state.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { backgroundRendersAllowed } from "./background-renders.js";
@@ -174,7 +174,7 @@ export async function ensurePageCanvasRendered(pageBox) {
     }
     // Rendering now, or a page rendered during the load, which is marked
     // once drawn; after the load an unmarked canvas is drawn.
-    if (state === undefined && window.__marramPagesLoading === false) return pageBox.querySelector("canvas") !== null;
+    if (state === undefined && getPagesLoading() === false) return pageBox.querySelector("canvas") !== null;
     if (Date.now() > deadline) return false;
     await new Promise((resolve) => setTimeout(resolve, RENDER_WAIT_STEP_MS));
   }

@@ -32,8 +32,9 @@ function colorComponent(value) {
 export function sourceColorOf(item) {
   const color = item?.color;
   if (!Array.isArray(color) && !ArrayBuffer.isView(color)) return DEFAULT_SOURCE_COLOR;
-  if (color.length < 3) return DEFAULT_SOURCE_COLOR;
-  const [r, g, b] = Array.from(color).slice(0, 3).map(colorComponent);
+  const components = /** @type {ArrayLike<number>} */ (color);
+  if (components.length < 3) return DEFAULT_SOURCE_COLOR;
+  const [r, g, b] = Array.from(components).slice(0, 3).map(colorComponent);
   return `rgb(${r}, ${g}, ${b})`;
 }
 

@@ -9,6 +9,7 @@ import { nextResultIndex, previousResultIndex, resultCountLabel } from "./match-
 import { searchPageBox } from "./page-search.js";
 import { replaceAllMatches, replaceMatch } from "./replace.js";
 import { byId } from "../dom.js";
+import { getPagesLoading } from "../state/loaded-state.js";
 
 const TOGGLE_ON_BACKGROUND = "#e2e8f0";
 
@@ -65,7 +66,7 @@ function searchAgainWhenLoaded(options) {
   pendingOptions = options;
   if (waiting) return;
   const poll = () => {
-    if (globalThis.__marramPagesLoading === true) {
+    if (getPagesLoading() === true) {
       setTimeout(poll, LOADING_POLL_MS);
       return;
     }
@@ -90,8 +91,7 @@ export function performSearch(query, { caseSensitive = false } = {}) {
       findState.searchResults.push(...searchPageBox(pageBox, findState.searchQuery, { caseSensitive }));
     }
   }
-  if (globalThis.__marramPagesLoading === true && findState.searchQuery !== "")
-    searchAgainWhenLoaded({ caseSensitive });
+  if (getPagesLoading() === true && findState.searchQuery !== "") searchAgainWhenLoaded({ caseSensitive });
   if (findState.searchResults.length > 0) {
     findState.currentSearchIndex = 0;
     highlightSearchResults();
@@ -131,7 +131,7 @@ export function showSearchModal() {
   searchModal.style.display = "block";
   byId("search-mode")?.classList.add("active");
   searchInput?.focus();
-  searchInput?.select();
+  /** @type {HTMLInputElement | null} */ (searchInput)?.select();
   const text = searchInput?.value.trim() ?? "";
   if (text !== findState.searchQuery) performSearch(text);
   else updateSearchUI();

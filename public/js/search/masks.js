@@ -4,6 +4,7 @@
 
 import { elementMaps } from "../elements/element-maps.js";
 import { pageMaskRects } from "./match-map.js";
+import { piiState } from "../pii/state.js";
 import {
   editedIdsOfPage,
   ensureSpanId,
@@ -17,7 +18,7 @@ const LAYER_CLASS = "edited-text-masks";
 const MASK_CLASS = "edited-text-mask";
 
 function piiMasksOfPage(originalPage) {
-  const map = globalThis.piiMaskRects;
+  const map = piiState.piiMaskRects;
   if (!(map instanceof Map)) return [];
   const list = map.get(originalPage);
   return Array.isArray(list) ? list : [];

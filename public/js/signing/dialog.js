@@ -5,9 +5,11 @@
 // browser download outside the desktop program).
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { getIsPasswordProtected } from "../export/password-dialog.js";
+import { generatePdfForSigning } from "../export/pdf-for-signing.js";
 import { signDocument } from "./sign.js";
 import { byId, element } from "../dom.js";
 import { base64ToBytes, bytesToBase64 } from "../bytes.js";
+import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const SIGNER_NAME_KEY = "quillspan_signer_name";
 const APPLY_TEXT = "Sign & Download";
@@ -16,6 +18,7 @@ const STATUS_COLOURS = { error: ["#fee2e2", "#991b1b"], success: ["#dcfce7", "#1
 const INFO_COLOURS = ["#e0f2fe", "#0369a1"];
 const PASSWORD_NOTE = " The password was not applied: encrypting a signed file would break its signature.";
 
+/** @param {string} id @param {string} label @param {string} placeholder @param {{required?: boolean, hint?: string}} [options] */
 function field(id, label, placeholder, { required = false, hint } = {}) {
   const group = element("div", { class: "form-group" });
   const caption = element("label", { for: id }, label);
@@ -131,7 +134,7 @@ async function signFromDialog() {
   try {
     showSignStatus("Generating PDF...", "info");
     const passwordAsked = getIsPasswordProtected();
-    const base64 = typeof window.generatePdfForSigning === "function" ? await window.generatePdfForSigning() : null;
+    const base64 = await generatePdfForSigning();
     if (!base64) throw new Error("Failed to generate PDF");
     showSignStatus("Signing PDF with digital signature...", "info");
     const signed = await signDocument(
@@ -141,7 +144,7 @@ async function signFromDialog() {
       byId("sign-location").value,
     );
     showSignStatus("PDF signed successfully! Downloading...", "success");
-    const [message, type, done] = await saveSigned(signed.bytes, signedFileName(window.originalPDFFilename));
+    const [message, type, done] = await saveSigned(signed.bytes, signedFileName(getOriginalPDFFilename()));
     const notes = done
       ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}${usageRightsNote(signed.usageRightsRemoved)}`
       : "";

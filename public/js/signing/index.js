@@ -9,21 +9,22 @@ import { setupDigitalSigningUI } from "./dialog.js";
 import { loadSigningPrivateKey } from "./key-store.js";
 import { pageLibraries } from "./libraries.js";
 import { publishForTests } from "../wiring/test-object.js";
+import { provideHooks } from "../wiring/hooks.js";
 import { generateSelfSignedCertificate, generateSigningKeyPair, signPdfPureJs } from "./sign.js";
 
-/** Installs signing; the dialog itself is wired by the recognition start-up through `setupDigitalSigningUI`. */
+/** Installs signing; the dialog itself is wired by the recognition start-up through the `setupDigitalSigningUI` hook. */
 export function installSigning() {
   removeStrayKeyEntry();
   provideSignatureVerifier((bytes) => {
     const { pkijs, asn1js, crypto } = pageLibraries();
     return verifyPdfSignatures(new Uint8Array(bytes), { pkijs, asn1js, crypto });
   });
+  provideHooks({ setupDigitalSigningUI });
   Object.assign(window, {
-    setupDigitalSigningUI,
     signPdfPureJs,
     generateSigningKeyPair,
     generateSelfSignedCertificate,
     loadSigningCredentials,
   });
-  publishForTests({ storeSigningCredentials, loadSigningPrivateKey });
+  publishForTests({ setupDigitalSigningUI, storeSigningCredentials, loadSigningPrivateKey });
 }

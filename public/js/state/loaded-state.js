@@ -14,6 +14,8 @@ let decryptedPdfData = null;
 let docxExportSourcePdfData = null;
 let originalDocxExportSourcePdfData = null;
 let isPanning = false;
+// Undefined until the first load starts.
+let pagesLoading;
 
 function publish(name, value) {
   globalThis[name] = value;
@@ -72,6 +74,11 @@ export function updateDocxExportSourcePdfData(value, { force = false } = {}) {
   return true;
 }
 
+/** The first-ingest snapshot of the open document (a private copy), or null. */
+export function getOriginalDocxExportSourcePdfData() {
+  return originalDocxExportSourcePdfData;
+}
+
 /**
  * Stores the first-ingest snapshot: PDF data of at least 1000 bytes only.
  * Answers whether it stored a copy.
@@ -102,6 +109,15 @@ export function getIsPanning() {
 
 export function setIsPanning(value) {
   isPanning = value === true;
+}
+
+/** True while a load builds the page boxes, false once it ended; undefined before the first load. */
+export function getPagesLoading() {
+  return pagesLoading;
+}
+
+export function setPagesLoading(value) {
+  pagesLoading = value;
 }
 
 publish("currentPdf", null);

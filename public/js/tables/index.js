@@ -10,6 +10,5 @@ export { defaultOptions as tableExtractDefaultOptions, extractPDFTables };
 /** Wires the dialog and publishes the extractor. */
 export function installTableExtraction() {
   setupTableExtraction(extractPDFTables);
-  window.extractPDFTables = extractPDFTables;
-  window.tableExtractDefaultOptions = defaultOptions;
+  Object.assign(window, { extractPDFTables, tableExtractDefaultOptions: defaultOptions });
 }

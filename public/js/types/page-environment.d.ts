@@ -12,5 +12,8 @@ interface Window {
   DesktopAPI: any;
   PDFLib: any;
   fontkit: any;
+  /** The document-wide query shorthands the theme's boot script defines. */
+  querySelector(selectors: string): Element | null;
+  querySelectorAll(selectors: string): NodeListOf<Element>;
   pdfjsLib: any;
 }

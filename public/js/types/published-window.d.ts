@@ -93,12 +93,12 @@ declare var makeShapeResizable: any;
 declare var nativeSaveOrDownload: any;
 declare var ocrTextBlocks: any;
 declare var originalDocxExportSourcePdfData: any;
+declare var originalPDFFilename: any;
 declare var pageNumberSettings: any;
 declare var pageRotations: any;
 declare var pendingPiiAnnotationRedactions: any;
 declare var pendingPiiRedactions: any;
 declare var performSearch: any;
-declare var piiMaskRects: any;
 declare var placementMode: any;
 declare var previewActive: any;
 declare var previewItems: any;
@@ -122,7 +122,6 @@ declare var searchResults: any;
 declare var selectElement: any;
 declare var selectStep: any;
 declare var selectedElement: any;
-declare var setupDigitalSigningUI: any;
 declare var setupHoverEvents: any;
 declare var setupTableDeleteButton: any;
 declare var shapes: any;
@@ -153,4 +152,4 @@ declare var whiteOutSpans: any;
 declare var whitedOutSpans: any;
 
 // What only the tests read, under one object.
-declare var __QUILLSPAN_TEST__: { FONT_MANIFEST: any; appendMultiplePdfs: any; applyPasswordProtectionToBytes: any; applyTheme: any; bytesToBase64: any; cancelPendingAction: any; captureSearchReplaceState: any; copySelectedElement: any; createBlankPdf: any; createPreviewThumbnails: any; currentPageNum: any; deleteSelectedElement: any; deleteSelectedPreviewPages: any; elementClipboard: any; ensurePdfJsWorkerWarm: any; enterCommentPlacementMode: any; enterPlacementMode: any; formFields: any; generateBatchPDFs: any; getMostVisiblePage: any; handlePlacement: any; handleStepCSVInput: any; handleStepCSVUpload: any; importPortableAutomationWorkflow: any; isCommentMode: any; isCropMode: any; isEditTextMode: any; isUndoRedoInProgress: any; lastFocusArea: any; loadPdf: any; loadSigningPrivateKey: any; markStepElementsSelected: any; pasteElement: any; pendingAutomationComment: any; placeVariableAtDrop: any; processSelectedFiles: any; redo: any; removeStepElement: any; removeStepElements: any; reorderPages: any; rerenderAnnotations: any; resetAutomationCSVData: any; resetEditor: any; scrollToPage: any; selectAllElementsOnPage: any; setPageRotation: any; showEditorControls: any; startStepPlacement: any; storeSigningCredentials: any; toggleTextSelection: any; toggleToolbar: any; toolbarButtons: any; undo: any; updateDeletePageMarkers: any; updateScaleFactors: any; updateStepBadges: any; updateStepElements: any; updateZoom: any; uploadImageForStep: any; waitForPendingPageSave: any; whenPageRotationsIdle: any; };
+declare var __QUILLSPAN_TEST__: { FONT_MANIFEST: any; appendMultiplePdfs: any; applyPasswordProtectionToBytes: any; applyTheme: any; bytesToBase64: any; cancelPendingAction: any; captureSearchReplaceState: any; copySelectedElement: any; createBlankPdf: any; createPreviewThumbnails: any; currentPageNum: any; deleteSelectedElement: any; deleteSelectedPreviewPages: any; elementClipboard: any; ensurePdfJsWorkerWarm: any; enterCommentPlacementMode: any; enterPlacementMode: any; formFields: any; generateBatchPDFs: any; getMostVisiblePage: any; handlePlacement: any; handleStepCSVInput: any; handleStepCSVUpload: any; importPortableAutomationWorkflow: any; isCommentMode: any; isCropMode: any; isEditTextMode: any; isUndoRedoInProgress: any; lastFocusArea: any; loadPdf: any; loadSigningPrivateKey: any; markStepElementsSelected: any; pasteElement: any; pendingAutomationComment: any; piiMaskRects: any; placeVariableAtDrop: any; processSelectedFiles: any; redo: any; removeStepElement: any; removeStepElements: any; reorderPages: any; rerenderAnnotations: any; resetAutomationCSVData: any; resetEditor: any; scrollToPage: any; selectAllElementsOnPage: any; setPageRotation: any; setupDigitalSigningUI: any; showEditorControls: any; startStepPlacement: any; storeSigningCredentials: any; toggleTextSelection: any; toggleToolbar: any; toolbarButtons: any; undo: any; updateDeletePageMarkers: any; updateScaleFactors: any; updateStepBadges: any; updateStepElements: any; updateZoom: any; uploadImageForStep: any; waitForPendingPageSave: any; whenPageRotationsIdle: any; };

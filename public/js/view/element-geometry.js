@@ -23,6 +23,7 @@ const number = (value, fallback) =>
 const has = (value) => value !== undefined && value !== null && Number.isFinite(Number(value));
 
 /** Position of a record at `zoom`: {left, top}. */
+/** @returns {{left: number, top: number, width?: number, height?: number}} */
 export function positionAt(record, zoom) {
   return { left: number(record.x, 0) * zoom, top: number(record.y, 0) * zoom };
 }

@@ -20,10 +20,12 @@ import {
   textBoxGeometry,
 } from "./element-geometry.js";
 import { originalPageOf, pageBoxes, px } from "./page-area.js";
+import { watermarkSettings } from "../state/page-settings.js";
 import { getCurrentZoom } from "../state/view-state.js";
 
 const DEFAULT_MARKUP_TYPE = "highlight";
 
+/** @param {HTMLElement} node @param {{left?: number, top?: number, width?: number, height?: number}} box */
 function place(node, { left, top, width, height }) {
   node.style.left = px(left);
   node.style.top = px(top);
@@ -179,8 +181,8 @@ function redrawDrawingCanvas(box, original, zoom) {
 }
 
 function scaleWatermarkPreview(zoom) {
-  const settings = window.watermarkSettings;
-  if (!settings?.enabled) return;
+  const settings = watermarkSettings;
+  if (!settings.enabled) return;
   const size = Number(settings.fontSize) * CSS_UNITS * zoom;
   if (!Number.isFinite(size)) return;
   for (const text of document.querySelectorAll("#pdf-container .watermark-text")) text.style.fontSize = px(size);

@@ -52,6 +52,12 @@ export const HOOK_PROVIDERS = Object.freeze({
   updateGenerateButton: "automation/sidebar/index.js",
   /** Proposes a file name template for the loaded CSV table (CSV data). */
   updateFilenameTemplate: "automation/sidebar/index.js",
+  /** Wires the digital signing dialog (the recognition start-up, which shows its entry). */
+  setupDigitalSigningUI: "signing/index.js",
+  /** The form report of the open document (the Inspect & Codes dialog and the editor bridge). */
+  inspectEditorFormData: "forms/index.js",
+  /** Imports form values into the open document's fields (the Inspect & Codes dialog). */
+  importEditorFormValues: "forms/index.js",
 });
 
 const provided = new Map();

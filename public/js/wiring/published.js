@@ -40,7 +40,6 @@ const MAPS = "elements/element-maps.js:elementMaps";
 
 // Classic scripts: their top-level declarations are window properties.
 add("value", "desktop-bridge.js", ["isDesktopApp", "DesktopAPI"]);
-add("value", "page-globals.js", ["originalPDFFilename"]);
 add("function", "notifications.js", ["showToast", "showLoadingOverlay", "hideLoadingOverlay", "closeModal"]);
 add("function", "theme-boot.js", ["querySelector", "querySelectorAll"]);
 add("value", "notifications.js", ["onToastDontShowAgain"]);
@@ -73,6 +72,8 @@ add("live", "elements/publish.js", [
   ["hasUnsavedChanges", "elements/editor-state.js:getHasUnsavedChanges()"],
   ["selectedElement", "elements/editor-state.js:getSelectedElement()"],
 ]);
+// The open document's file name: live over the state module's variable, which other scripts may set.
+add("live", "state/document-name.js", [["originalPDFFilename", "state/document-name.js:getOriginalPDFFilename()"]]);
 add("value", "state/loaded-state.js", [
   ["currentPdf", "state/loaded-state.js:getCurrentPdf()"],
   ["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"],
@@ -85,7 +86,7 @@ addForTests("value", "shell/index.js", ["toolbarButtons"]);
 addForTests("function", "shell/index.js", ["applyTheme", "toggleToolbar", "showEditorControls", "resetEditor"]);
 
 // Opening and rendering.
-add("value", "document/load-pdf.js", ["__marramPagesLoading"], { lazy: true });
+add("live", "document/index.js", [["__marramPagesLoading", "state/loaded-state.js:getPagesLoading()"]]);
 add("value", "render/engine-reports.js", ["__QUILLSPAN_ENGINE_MODE"]);
 add("value", "render/engine-reports.js", ["__QUILLSPAN_LAST_ENGINE_REPORTS"], { lazy: true });
 add("function", "document/index.js", [
@@ -116,15 +117,15 @@ add("function", "export/index.js", [
 ]);
 addForTests("function", "export/index.js", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
 add("function", "export/split/index.js", ["executeSplit"]);
-add("live", "export/index.js", [["isPasswordProtected", "export/password-dialog.js:getIsPasswordProtected()"]]);
+add("live", "export/index.js", [["isPasswordProtected", "state/page-settings.js:getIsPasswordProtected()"]]);
 
 // Personal data and the edited-span removals.
 add("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
 add("live", "pii/index.js", [
   ["pendingPiiRedactions", "pii/state.js:piiState.pendingPiiRedactions"],
   ["pendingPiiAnnotationRedactions", "pii/state.js:piiState.pendingPiiAnnotationRedactions"],
-  ["piiMaskRects", "pii/state.js:piiState.piiMaskRects"],
 ]);
+addForTests("live", "pii/index.js", [["piiMaskRects", "pii/state.js:piiState.piiMaskRects"]]);
 
 // Fonts.
 add("function", "fonts/index.js", ["loadFontFace"]);
@@ -244,15 +245,18 @@ add("function", "forms/index.js", [
 // Text recognition: the start-up of signing and recognition, the text layer, and automation's recognition step.
 add("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
 
-// Digital signing: the dialog's set-up (called by the recognition start-up), automation's step and the credentials.
+// Digital signing: automation's step and the credentials (the dialog's set-up, a hook of the recognition start-up, for the tests).
 add("function", "signing/index.js", [
-  "setupDigitalSigningUI",
   "signPdfPureJs",
   "loadSigningCredentials",
   "generateSigningKeyPair",
   "generateSelfSignedCertificate",
 ]);
-addForTests("function", "signing/index.js", ["storeSigningCredentials", "loadSigningPrivateKey"]);
+addForTests("function", "signing/index.js", [
+  "setupDigitalSigningUI",
+  "storeSigningCredentials",
+  "loadSigningPrivateKey",
+]);
 
 // Image extraction: the core and the encoder (the page's scripts and automation), and the wrappers.
 add("function", "conversions/index.js", [
@@ -266,12 +270,10 @@ add("value", "inspection/index.js", ["QuillspanEditorBridge"]);
 
 // Page numbers, the watermark and the stored metadata.
 add("value", "tools/page-settings/index.js", [
-  ["watermarkSettings", "tools/page-settings/settings.js:watermarkSettings"],
-  ["pageNumberSettings", "tools/page-settings/settings.js:pageNumberSettings"],
+  ["watermarkSettings", "state/page-settings.js:watermarkSettings"],
+  ["pageNumberSettings", "state/page-settings.js:pageNumberSettings"],
 ]);
-add("live", "tools/page-settings/index.js", [
-  ["storedMetadata", "tools/page-settings/settings.js:getStoredMetadata()"],
-]);
+add("live", "tools/page-settings/index.js", [["storedMetadata", "state/page-settings.js:getStoredMetadata()"]]);
 add("function", "tools/page-tools/index.js", ["createCommentIndicator"]);
 
 // Table extraction: the extractor and its default options, for automation's table step.

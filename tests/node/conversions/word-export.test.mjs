@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { docxFileName, ensurePromiseWithResolvers } from "../../../public/js/conversions/word-export.js";
+import { setOriginalPDFFilename } from "../../../public/js/state/document-name.js";
 
 test("a missing or throwing withResolvers is replaced by one that settles its promise", async () => {
   for (const broken of [
@@ -39,10 +40,10 @@ test("a missing or throwing withResolvers is replaced by one that settles its pr
 });
 
 test("the saved name: the Download button's stored name, else the file's, else document, as .docx", () => {
-  const page = (stored, original) => ({
-    originalPDFFilename: original,
-    document: { getElementById: () => ({ dataset: stored ? { filename: stored } : {} }) },
-  });
+  const page = (stored, original) => {
+    setOriginalPDFFilename(original);
+    return { document: { getElementById: () => ({ dataset: stored ? { filename: stored } : {} }) } };
+  };
   assert.deepEqual(
     [
       docxFileName(page("report_medium.pdf", "report.pdf")),

@@ -11,6 +11,7 @@ import {
   proposedFilenameTemplate,
 } from "./output-texts.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
+import { getOriginalPDFFilename } from "../../state/document-name.js";
 
 const LAST_PROPOSAL = "__qsLastAutoFilenameTemplate";
 // The last proposed pattern, also published under LAST_PROPOSAL.
@@ -49,7 +50,7 @@ export function updateFilenameTemplate() {
   const hasSplit = firstOfType(getWorkflow(), "split") !== null;
   show(settings, !hasSplit);
   if (hasSplit || !field) return;
-  const proposal = proposedFilenameTemplate(window.originalPDFFilename, rowCount());
+  const proposal = proposedFilenameTemplate(getOriginalPDFFilename(), rowCount());
   if (!mayReplaceFilenameTemplate(field.value, lastProposal)) return;
   field.value = proposal;
   lastProposal = proposal;

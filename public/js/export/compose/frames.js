@@ -49,6 +49,9 @@ function radiansOf(turn) {
  * adds a new resource name at every change of font (and twice for a font
  * passed to drawText), which runs of several faces would repeat many
  * times, so a font the page has a name for is made current under that name.
+ * @param {any} page
+ * @param {string} text
+ * @param {{font: any, PDFLib?: any, [option: string]: any}} options
  */
 export function drawTextRun(page, text, { font, PDFLib, ...options }) {
   if (page.font !== font) {
@@ -76,6 +79,9 @@ export function drawTextRun(page, text, { font, PDFLib, ...options }) {
  * that much more per character; with a `horizontalScale` (the caller sets
  * the operator, 1 is unscaled), by that factor of its advance. Answers the
  * line's width.
+ * @param {any} page
+ * @param {{text: string, font: any}[]} runs
+ * @param {{x?: number, y?: number, characterSpacing?: number, horizontalScale?: number, [option: string]: any}} options
  */
 export function drawTextRuns(page, runs, { x = 0, y = 0, characterSpacing = 0, horizontalScale = 1, ...options }) {
   const radians = radiansOf(options.rotate);

@@ -79,6 +79,10 @@ function showGlyphs(PDFLib, glyphs, size, from) {
  * `page` at `size` from (x, y), turned by `angle` radians, in `color` with
  * `opacity`: each word in a span whose actual text is the word, the
  * spaces between them as they are.
+ * @param {any} page
+ * @param {any} PDFLib
+ * @param {any} parts
+ * @param {{x?: number, y?: number, size?: number, angle?: number, color?: any, opacity?: number}} options
  */
 export function drawPlacements(page, PDFLib, parts, { x, y, size, angle = 0, color, opacity }) {
   const operators = [PDFLib.pushGraphicsState()];

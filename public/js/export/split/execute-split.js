@@ -13,6 +13,7 @@ import {
   safeEntryName,
   splitArchiveName,
 } from "./split-ranges.js";
+import { getOriginalPDFFilename } from "../../state/document-name.js";
 
 const PDF_TYPE = "application/pdf";
 const NOTHING_PRODUCED = "No files to split: the specified ranges produced no valid output.";
@@ -67,7 +68,7 @@ export async function executeSplit(
     const archive = await packSplitArchive(parts, root.JSZip);
     await nativeSaveOrDownload(
       archive,
-      safeEntryName(splitArchiveName(root.originalPDFFilename)),
+      safeEntryName(splitArchiveName(getOriginalPDFFilename())),
       "ZIP Files",
       ["zip"],
       { root },

@@ -1,4 +1,5 @@
 // What a split produces before any PDF is touched: the page ranges typed
+import { getOriginalPDFFilename } from "../../state/document-name.js";
 // into the dialog, their problems as the user reads them, the parts' names
 // and the archive's name. Pure; imports nothing.
 
@@ -66,12 +67,12 @@ export function splitBaseName(filename) {
 }
 
 /** base + "_p" + label + ".pdf"; the base comes from the opened file's name. */
-export function getDefaultSplitFilename(label, filename = globalThis.originalPDFFilename) {
+export function getDefaultSplitFilename(label, filename = getOriginalPDFFilename()) {
   return `${splitBaseName(filename)}_p${label}.pdf`;
 }
 
 /** The archive of several parts: base + "_split.zip". */
-export function splitArchiveName(filename = globalThis.originalPDFFilename) {
+export function splitArchiveName(filename = getOriginalPDFFilename()) {
   return `${splitBaseName(filename)}_split.zip`;
 }
 
@@ -103,6 +104,9 @@ function run(start, end, pattern) {
  * "interval": runs of `interval` pages from the first, the last shorter.
  * Throws for an unknown type and for an interval that is not a whole
  * number of at least 1.
+ * @param {string} splitType
+ * @param {number} total
+ * @param {{rangeStr?: string, interval?: number, pattern?: string}} [options]
  */
 export function buildSplits(splitType, total, { rangeStr = "", interval = DEFAULT_SPLIT_INTERVAL, pattern } = {}) {
   if (!SPLIT_TYPES.includes(splitType)) throw new Error(`Unknown split type "${splitType}"`);

@@ -87,6 +87,10 @@ function addGroupParts(node, record, zoom, actions) {
  * dropdowns get their edit hint and title and radio and check-box fields
  * their label, edit and + buttons and title, wired to `actions`
  * {editOptions(), editLabel(labelNode), addOption()}.
+ * @param {any} record
+ * @param {number} zoom
+ * @param {{decorate?: boolean, actions?: {editOptions: () => void, editLabel: (labelNode: HTMLElement) => void,
+ *   addOption: () => void}}} [options]
  */
 export function createFormFieldNode(record, zoom, { decorate = true, actions } = {}) {
   const node = element("div", { class: FIELD_NODE_CLASS });

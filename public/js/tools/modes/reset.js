@@ -4,6 +4,7 @@
 // and `resetModes` runs the core steps and every registered exit.
 
 import { getSelectedElement } from "../../elements/editor-state.js";
+import { getIsPasswordProtected, watermarkSettings } from "../../state/page-settings.js";
 import { laterParts } from "../../wiring/later-parts.js";
 import { clearModes } from "./flags.js";
 import { toggleTextSelection } from "./text-selection.js";
@@ -21,8 +22,8 @@ const TEXT_BAR_ID = "text-controls";
 
 // The password and watermark buttons stay lit while their setting is on.
 function staysLit(button) {
-  if (button.id === "lock-mode") return globalThis.isPasswordProtected === true;
-  if (button.id === "watermark-mode") return globalThis.watermarkSettings?.enabled === true;
+  if (button.id === "lock-mode") return getIsPasswordProtected() === true;
+  if (button.id === "watermark-mode") return watermarkSettings.enabled === true;
   return false;
 }
 

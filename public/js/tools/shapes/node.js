@@ -120,6 +120,8 @@ export function createShapeHandle(color) {
  * A shape node for `record` (type from the record), with its handle (in
  * `handleColor`), not attached. `data-element-id`, `data-shape-type` and,
  * for an owned shape, `data-automation-step-id` are set.
+ * @param {any} record
+ * @param {{handleColor?: string, ownerId?: string | null}} [options]
  */
 export function createShapeNode(record, { handleColor, ownerId = null } = {}) {
   const node = document.createElement("div");
@@ -130,7 +132,7 @@ export function createShapeNode(record, { handleColor, ownerId = null } = {}) {
   applyShapeStyles(node, record, record.type);
   const handle = createShapeHandle(handleColor ?? shapeStyleOf(record).borderColor);
   node.appendChild(handle);
-  node.shapeHandle = handle;
+  /** @type {any} */ (node).shapeHandle = handle;
   return node;
 }
 

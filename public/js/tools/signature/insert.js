@@ -24,6 +24,12 @@ function signatureClass(record) {
  * as `signaturePlace` says (`x` and `y` are not used), after an undo
  * snapshot; selected. Answers a promise of the node; rejects when the
  * picture cannot be decoded (nothing is added then).
+ * @param {string} data
+ * @param {Element} pageBox
+ * @param {number} [x]
+ * @param {number} [y]
+ * @param {number} [width]
+ * @param {number} [height]
  */
 export async function insertSignature(data, pageBox, x, y, width = DEFAULT_SIZE.width, height = DEFAULT_SIZE.height) {
   const pageNum = pageKeyOf(pageBox);

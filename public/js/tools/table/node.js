@@ -165,13 +165,15 @@ function buildCell(entry, rowIndex, colIndex) {
  * the record as `tableData`) at the current zoom, its cells editable on a
  * click and the table draggable. `onBorderHandles(table)` (optional) wires
  * the column and row handles. Not yet attached to a page box.
+ * @param {any} record
+ * @param {{onBorderHandles?: (table: HTMLTableElement) => void}} [options]
  */
 export function buildTableNode(record, { onBorderHandles } = {}) {
   const table = document.createElement("table");
   table.className = "pdf-table";
   table.dataset.elementId = String(record.id);
   if (record.automationStepId) table.dataset.automationStepId = record.automationStepId;
-  table.tableData = record;
+  /** @type {any} */ (table).tableData = record;
   const body = document.createElement("tbody");
   for (const [rowIndex, cells] of (record.cells ?? []).entries()) {
     const row = document.createElement("tr");

@@ -7,6 +7,7 @@ import { button, checkField, fileButton, group, h, hint, numberField, row, selec
 import { getAutomationCSVData } from "../../../state/automation-state.js";
 import { bytesToBase64 } from "../../../bytes.js";
 import { insertReplaceVariable } from "../../data/columns.js";
+import { getOriginalPDFFilename } from "../../../state/document-name.js";
 
 // Certificate files are a few kilobytes; anything far larger is not one.
 const MAX_CERTIFICATE_BYTES = 1024 * 1024;
@@ -57,7 +58,7 @@ function searchReplace(step, { refresh }) {
 }
 
 function splitPattern() {
-  const name = window.originalPDFFilename;
+  const name = getOriginalPDFFilename();
   return `${name ? outputBaseName(name) : "document"}_{{page}}.pdf`;
 }
 
