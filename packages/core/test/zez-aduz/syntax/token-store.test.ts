@@ -138,3 +138,29 @@ test("stores made one after another keep their own tokens, in arrays of their ow
   // Each store holds arrays of its own size, 17 bytes a token.
   assert.deepEqual([first.byteLength, second.byteLength], [17 * first.count, 17 * second.count]);
 });
+
+test("a store of bytes cuts token text from its bytes before its source is made, as slices of the Latin-1 text", () => {
+  // Names, words, numbers and strings of every length from 1 to 40, high bytes included.
+  const parts: string[] = [];
+  for (let length = 1; length <= 40; length += 1) {
+    const body = Array.from({ length }, (_, at) => String.fromCharCode(0x41 + ((length * 31 + at * 89) % 0xbe))).join(
+      "",
+    );
+    const regular = body.replace(/[()<>[\]{}/%\s]/g, "x");
+    parts.push(`/${regular}`, regular, "9".repeat(length), `(${regular})`, `<${"4".repeat(length)}>`);
+  }
+  const text = `${parts.join(" ")} Tj`;
+  const bytes = Uint8Array.from(text, (character) => character.charCodeAt(0));
+  const expected = (store: ReturnType<typeof tokenizeContentStreamToStore>) =>
+    store.toTokens().map((token) => [token.raw, token.value]);
+  const fresh = tokenizeContentStreamToStore(bytes);
+  const early = expected(fresh);
+  const sliced = tokenizeContentStreamToStore(text).toTokens();
+  assert.equal(early.length, sliced.length);
+  sliced.forEach((token, index) => {
+    assert.equal(token.raw, text.slice(token.start, token.end));
+    assert.deepEqual(early[index], [token.raw, token.value], token.raw);
+  });
+  assert.equal(fresh.source, text);
+  assert.deepEqual(expected(fresh), early);
+});
