@@ -11,8 +11,12 @@ const BYTE_VALUES = 256;
 // Below this the native decoder's set-up costs more than it saves.
 const NATIVE_MIN_LENGTH = 0x400;
 
+interface BytesDecoder {
+  decode(bytes: Uint8Array): string;
+}
+
 interface NativeLatin1 {
-  decoder: TextDecoder;
+  decoder: BytesDecoder;
   /** Matches every character the decoder gives for a byte that is not its own code. */
   remapped: RegExp;
   byteOf: Map<string, string>;
@@ -25,7 +29,7 @@ interface NativeLatin1 {
  */
 function nativeLatin1(): NativeLatin1 | null {
   if (typeof TextDecoder !== "function") return null;
-  let decoder: TextDecoder;
+  let decoder: BytesDecoder;
   try {
     decoder = new TextDecoder("windows-1252");
   } catch {
@@ -65,7 +69,7 @@ export function latin1BytesToString(bytes: Uint8Array): string {
   if (native === undefined) native = nativeLatin1();
   if (native === null) return chunkedLatin1(bytes);
   const { decoder, remapped, byteOf } = native;
-  return decoder.decode(bytes).replace(remapped, (character) => byteOf.get(character) ?? character);
+  return decoder.decode(bytes).replace(remapped, (character: string) => byteOf.get(character) ?? character);
 }
 
 /** Writes text back to bytes: each character becomes its code masked to 8 bits. */
