@@ -1,8 +1,8 @@
 // The tokens of one content stream in typed arrays: a kind byte, start and
 // end offsets and a number per token, about 17 bytes each instead of an
 // object of some 80. A token's `raw` and `value` text is cut from the
-// source, or from the codes while no caller has asked for the source, when
-// it is read; callers read by index and keep nothing. The
+// source (for a large stream, from the codes while no caller has asked for
+// the source) when it is read; callers read by index and keep nothing. The
 // store holds the stream as character codes (its decoded bytes, as they
 // are); the source text is made from them only when some caller asks.
 
@@ -132,6 +132,9 @@ export function sliceCodes(codes: ContentCharCodes, start: number, end: number):
   }
 }
 
+/** Streams of at least this many characters have their token text cut from their codes. */
+export const CODES_SLICE_MIN_LENGTH = 1 << 18;
+
 /** The tokens of one source text, read by index (0 to `count` - 1). */
 export class ContentStreamTokenStore {
   private text: string | undefined;
@@ -195,10 +198,15 @@ export class ContentStreamTokenStore {
     return this.slice(this.starts[index], this.ends[index]);
   }
 
-  // Token text from the source text once something has made it, else
-  // from the codes: a walk that reads operands never makes the whole text.
+  // Token text of a large stream is cut from its codes until something
+  // makes the source text, so a walk that reads operands never makes it.
+  // A small stream's text costs less than cutting each read from the
+  // codes, and its slices are the cheapest reads.
   private slice(start: number, end: number): string {
-    return this.text === undefined ? sliceCodes(this.codes, start, end) : sliceSource(this.text, start, end);
+    if (this.text === undefined && this.codes.length >= CODES_SLICE_MIN_LENGTH) {
+      return sliceCodes(this.codes, start, end);
+    }
+    return sliceSource(this.source, start, end);
   }
 
   /** The token's `value`, as `ContentStreamToken` defines it. */
