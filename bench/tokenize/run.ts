@@ -4,10 +4,12 @@
 // several runs, with the time of `qpdf --qdf` (which decodes and normalises
 // the same stream) on a PDF holding it as the base of the ratio, and the heap
 // the token store keeps per token. The engines' parse path is what their
-// walks call: operation records over the token store whose operands are
-// made when read, timed here with the operands of every show, Tf, cm and
-// colour operation read, as the text walks read them. Ends with the goals
-// and whether each is met.
+// walks do: the operation list over the token store, read by index, with a
+// record made (and dropped) for each operation a walk looks at, whose
+// operands are made when read; timed here with the operands of every show,
+// Tf, cm and colour operation read, as the text walks read them. Beside it,
+// the same with every operation's record kept, as edits index into them.
+// Ends with the goals and whether each is met.
 //
 //   node --import tsx bench/tokenize/run.ts [--runs N] [--megabytes N] [--small]
 //
@@ -39,6 +41,16 @@ const OPERANDS_READ: ReadonlySet<string> = new Set(["Tj", "TJ", "'", '"', "Tf", 
 
 /** The engines' parse path as a walk uses it: every operator, and the operands of the operations it reads. */
 function engineParsePath(stream: Uint8Array): number {
+  const list = parseContentStreamOperationList(stream);
+  let read = 0;
+  for (let index = 0; index < list.count; index += 1) {
+    if (OPERANDS_READ.has(list.operatorOf(index))) read += list.view(index).operands.length;
+  }
+  return read;
+}
+
+/** The same walk over the kept record of every operation. */
+function keptViewsPath(stream: Uint8Array): number {
   let read = 0;
   for (const operation of parseContentStreamOperationViews(stream)) {
     if (OPERANDS_READ.has(operation.operator)) read += operation.operands.length;
@@ -163,6 +175,8 @@ async function main(): Promise<void> {
   const records = median(Array.from({ length: runs }, () => timeMs(() => parseContentStreamOperations(stream))));
   engineParsePath(stream);
   const enginePath = median(Array.from({ length: runs }, () => timeMs(() => engineParsePath(stream))));
+  keptViewsPath(stream);
+  const keptViews = median(Array.from({ length: runs }, () => timeMs(() => keptViewsPath(stream))));
   const storeHeap = retainedBytes(() => tokenizeContentStreamToStore(source)).bytes / tokenCount;
   const recordHeap = retainedBytes(() => tokenizeContentStream(source)).bytes / tokenCount;
   const qpdf = await qpdfQdfMs(stream, runs);
@@ -182,7 +196,8 @@ async function main(): Promise<void> {
   line("parse (token store given)", parseOnly);
   line("bytes → operations (store)", fromBytes);
   line("bytes → operation records", records);
-  line("engines' parse path (lazy records)", enginePath);
+  line("engines' parse path (list walk)", enginePath);
+  line("same, every record kept", keptViews);
   line("qpdf --qdf (base)", qpdf);
   console.log(
     `heap per token: token store ${storeHeap.toFixed(1)} bytes, token records ${recordHeap.toFixed(1)} bytes`,

@@ -97,6 +97,15 @@ export class ContentStreamOperationList {
   }
 
   /**
+   * The operation as a record whose operator, offsets and operand tokens
+   * are read from the store when used. A walk that makes one per operation
+   * it looks at, and keeps none, leaves nothing for the old generation.
+   */
+  view(index: number): ContentStreamOperation {
+    return new LazyOperation(this, index);
+  }
+
+  /**
    * Every operation as a record whose operator, offsets and operand tokens
    * are read from the store when used: a walk that looks only at operators
    * allocates no token records.
@@ -180,4 +189,29 @@ export function parseContentStreamOperationList(
  */
 export function parseContentStreamOperationViews(input: Uint8Array | string): ContentStreamOperation[] {
   return parseContentStreamOperationList(input).toOperationViews();
+}
+
+/**
+ * One decoded stream, parsed once. Walks read its operation list by index;
+ * the source text and the kept operation views (which edits index into)
+ * are made on first read, so a walk that edits nothing makes neither.
+ */
+export class ParsedContentStream {
+  #views: ContentStreamOperation[] | undefined;
+
+  constructor(readonly operationList: ContentStreamOperationList) {}
+
+  /** Parses decoded stream bytes, which the list keeps and callers must not change. */
+  static of(decoded: Uint8Array): ParsedContentStream {
+    return new ParsedContentStream(parseContentStreamOperationList(decoded));
+  }
+
+  get decodedSource(): string {
+    return this.operationList.source;
+  }
+
+  get operations(): ContentStreamOperation[] {
+    this.#views ??= this.operationList.toOperationViews();
+    return this.#views;
+  }
 }

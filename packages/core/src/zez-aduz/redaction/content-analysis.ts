@@ -357,7 +357,9 @@ function visitOperation(
 
 function walkStream(walk: Walk, visit: StreamVisit): void {
   const plan = walk.streamPlans[visit.planIndex];
-  if (plan.operations.length > walk.operationsLeft) {
+  const list = plan.operationList;
+  const count = list ? list.count : plan.operations.length;
+  if (count > walk.operationsLeft) {
     setTransformGap(
       walk,
       `This page has more than ${MAX_PAGE_TEXT_OPERATIONS} content operations, counting a form` +
@@ -366,9 +368,12 @@ function walkStream(walk: Walk, visit: StreamVisit): void {
     walk.operationsLeft = 0;
     return;
   }
-  walk.operationsLeft -= plan.operations.length;
+  walk.operationsLeft -= count;
   const inlineImageStart: { index?: number } = {};
-  plan.operations.forEach((operation, index) => visitOperation(walk, visit, index, operation, inlineImageStart));
+  // A parsed plan's operations are read from its list one at a time, none kept by the walk.
+  for (let index = 0; index < count; index += 1) {
+    visitOperation(walk, visit, index, list ? list.view(index) : plan.operations[index], inlineImageStart);
+  }
 }
 
 /**

@@ -3,11 +3,10 @@
 
 import { PdfEngineError } from "../contracts/engine-error";
 import { locationOfError } from "../contracts/reasons";
-import { parseContentStreamOperationViews } from "../operations/operation-list";
-import { latin1BytesToString } from "../syntax/latin1";
+import { ParsedContentStream } from "../operations/operation-list";
 import { PDFArray, PDFName, PDFRef, PDFStream, type PDFDict, type PDFDocument } from "../streams/pdf-library";
 import { decodePdfStreamBytes, extractPdfStreamFilterNames } from "../streams/stream-filters";
-import type { ContentStreamEntry, StreamPlan } from "../text/page-text-operations";
+import { type ContentStreamEntry, ParsedStreamPlan, type StreamPlan } from "../text/page-text-operations";
 
 /** A stream plan of the redaction engine: replacements and removals by operation index. */
 export interface RedactionStreamPlan extends StreamPlan {
@@ -30,7 +29,11 @@ const CONTENTS = PDFName.of("Contents");
 const SUPPORTED_STREAM_KEYS: ReadonlySet<string> = new Set(["Filter", "Length"]);
 
 /** Streams already decoded and parsed, so a form drawn many times is read once. */
-export type ParsedStreamCache = WeakMap<PDFStream, Pick<StreamPlan, "decodedSource" | "operations">>;
+export type ParsedStreamCache = WeakMap<PDFStream, ParsedContentStream>;
+
+class ParsedRedactionStreamPlan extends ParsedStreamPlan implements RedactionStreamPlan {
+  readonly operationIndexesToRemove = new Set<number>();
+}
 
 /**
  * A new plan of a stream, decoded through the bounded decoder (or taken
@@ -39,11 +42,10 @@ export type ParsedStreamCache = WeakMap<PDFStream, Pick<StreamPlan, "decodedSour
 export function createRedactionStreamPlan(entry: ContentStreamEntry, cache?: ParsedStreamCache): RedactionStreamPlan {
   let parsed = cache?.get(entry.stream);
   if (!parsed) {
-    const decodedSource = latin1BytesToString(decodePdfStreamBytes(entry.stream));
-    parsed = { decodedSource, operations: parseContentStreamOperationViews(decodedSource) };
+    parsed = ParsedContentStream.of(decodePdfStreamBytes(entry.stream));
     cache?.set(entry.stream, parsed);
   }
-  return { entry, ...parsed, operationReplacements: new Map(), operationIndexesToRemove: new Set() };
+  return new ParsedRedactionStreamPlan(entry, parsed);
 }
 
 function contentEntries(page: PdfPageLike): ContentStreamEntry[] {

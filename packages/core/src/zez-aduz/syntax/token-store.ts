@@ -1,7 +1,8 @@
 // The tokens of one content stream in typed arrays: a kind byte, start and
 // end offsets and a number per token, about 17 bytes each instead of an
 // object of some 80. A token's `raw` and `value` text is cut from the
-// source when it is read; callers read by index and keep nothing. The
+// source (for a large stream, from the codes while no caller has asked for
+// the source) when it is read; callers read by index and keep nothing. The
 // store holds the stream as character codes (its decoded bytes, as they
 // are); the source text is made from them only when some caller asks.
 
@@ -92,6 +93,48 @@ export function sliceSource(source: string, start: number, end: number): string 
   return text;
 }
 
+/**
+ * The text of `codes[start..end)`, one character per code, without the
+ * stream's whole text: short spellings shared as `sliceSource` shares them.
+ */
+export function sliceCodes(codes: ContentCharCodes, start: number, end: number): string {
+  const length = end - start;
+  if (length <= 0) return "";
+  if (length <= INTERNED_MAX_LENGTH) {
+    let key = length;
+    for (let index = start; index < end; index += 1) {
+      const code = codes[index];
+      if (code > 0xff) return String.fromCharCode.apply(null, codes.subarray(start, end) as unknown as number[]);
+      key = key * (1 << BITS_PER_CHAR) + code;
+    }
+    let text = internedSlices.get(key);
+    if (text === undefined) {
+      text = String.fromCharCode.apply(null, codes.subarray(start, end) as unknown as number[]);
+      if (internedSlices.size < INTERNED_CAPACITY) internedSlices.set(key, text);
+    }
+    return text;
+  }
+  const c = codes;
+  const s = start;
+  switch (length) {
+    case 4:
+      return String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3]);
+    case 5:
+      return String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3], c[s + 4]);
+    case 6:
+      return String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3], c[s + 4], c[s + 5]);
+    case 7:
+      return String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3], c[s + 4], c[s + 5], c[s + 6]);
+    case 8:
+      return String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3], c[s + 4], c[s + 5], c[s + 6], c[s + 7]);
+    default:
+      return charCodesText(codes.subarray(start, end));
+  }
+}
+
+/** Streams of at least this many characters have their token text cut from their codes. */
+export const CODES_SLICE_MIN_LENGTH = 1 << 18;
+
 /** The tokens of one source text, read by index (0 to `count` - 1). */
 export class ContentStreamTokenStore {
   private text: string | undefined;
@@ -152,7 +195,18 @@ export class ContentStreamTokenStore {
 
   rawOf(index: number): string {
     if (this.kinds[index] === KIND_OPERATOR) return operatorWord(this.numbers[index]);
-    return sliceSource(this.source, this.starts[index], this.ends[index]);
+    return this.slice(this.starts[index], this.ends[index]);
+  }
+
+  // Token text of a large stream is cut from its codes until something
+  // makes the source text, so a walk that reads operands never makes it.
+  // A small stream's text costs less than cutting each read from the
+  // codes, and its slices are the cheapest reads.
+  private slice(start: number, end: number): string {
+    if (this.text === undefined && this.codes.length >= CODES_SLICE_MIN_LENGTH) {
+      return sliceCodes(this.codes, start, end);
+    }
+    return sliceSource(this.source, start, end);
   }
 
   /** The token's `value`, as `ContentStreamToken` defines it. */
@@ -161,10 +215,10 @@ export class ContentStreamTokenStore {
     const end = this.ends[index];
     switch (this.kinds[index]) {
       case KIND_NAME:
-        return sliceSource(this.source, start + 1, end);
+        return this.slice(start + 1, end);
       case KIND_LITERAL_STRING:
       case KIND_HEX_STRING:
-        return end - start < 2 ? "" : this.source.slice(start + 1, end - 1);
+        return end - start < 2 ? "" : this.slice(start + 1, end - 1);
       case KIND_NUMBER:
         return this.numbers[index];
       case KIND_WORD:

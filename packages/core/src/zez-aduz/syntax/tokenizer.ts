@@ -20,7 +20,6 @@ import {
   CHAR_RIGHT_BRACKET,
   CHAR_RIGHT_PAREN,
   CHAR_SLASH,
-  isDecimalDigit,
   isPdfRegular,
   isPdfWhitespace,
 } from "./char-classes";
@@ -72,39 +71,20 @@ function textCodes(text: string): ContentCharCodes {
   return bytes;
 }
 
-function digitsEnd(codes: ContentCharCodes, position: number, end: number): number {
-  let index = position;
-  while (index < end && isDecimalDigit(codes[index])) index += 1;
-  return index;
-}
-
-/**
- * A number is an optional sign followed by digits with an optional fraction
- * ("4." included, as ISO 32000-1 7.3.3 allows) or by a point and digits.
- * Exponents are not PDF syntax, so "1e3" stays a word.
- */
-function isNumberAt(codes: ContentCharCodes, start: number, end: number): boolean {
-  let index = start;
-  const first = codes[index];
-  if (first === CHAR_PLUS || first === CHAR_MINUS) index += 1;
-  const integerEnd = digitsEnd(codes, index, end);
-  let digits = integerEnd - index;
-  index = integerEnd;
-  if (index < end && codes[index] === CHAR_PERIOD) {
-    const fractionEnd = digitsEnd(codes, index + 1, end);
-    digits += fractionEnd - index - 1;
-    index = fractionEnd;
-  }
-  return index === end && digits > 0;
-}
-
 // Up to 15 digits the digits form an exact integer below 2^53 and 10^k is
 // exact too, so one division rounds exactly as Number() reading the text.
 const EXACT_DIGITS = 15;
 const POWERS_OF_TEN = Array.from({ length: EXACT_DIGITS + 1 }, (_, power) => 10 ** power);
+const CHAR_DIGIT_ZERO = 0x30;
+const DECIMAL_DIGITS = 10;
 
-/** The value of number text already checked by `isNumberAt`. */
-function pdfNumberValue(codes: ContentCharCodes, start: number, end: number): number {
+/**
+ * The value of the number `codes[start..end)`, or NaN when it is not one,
+ * read in one pass. A number is an optional sign followed by digits with an
+ * optional fraction ("4." included, as ISO 32000-1 7.3.3 allows) or by a
+ * point and digits. Exponents are not PDF syntax, so "1e3" is no number.
+ */
+function numberValueIn(codes: ContentCharCodes, start: number, end: number): number {
   let index = start;
   const first = codes[index];
   const negative = first === CHAR_MINUS;
@@ -114,14 +94,15 @@ function pdfNumberValue(codes: ContentCharCodes, start: number, end: number): nu
   let fraction = -1;
   for (; index < end; index += 1) {
     const code = codes[index];
-    if (code === CHAR_PERIOD) {
-      fraction = 0;
-      continue;
-    }
-    mantissa = mantissa * 10 + (code - 0x30);
-    digits += 1;
-    if (fraction >= 0) fraction += 1;
+    const digit = code - CHAR_DIGIT_ZERO;
+    if (digit >= 0 && digit < DECIMAL_DIGITS) {
+      mantissa = mantissa * DECIMAL_DIGITS + digit;
+      digits += 1;
+      if (fraction >= 0) fraction += 1;
+    } else if (code === CHAR_PERIOD && fraction < 0) fraction = 0;
+    else return Number.NaN;
   }
+  if (digits === 0) return Number.NaN;
   if (digits > EXACT_DIGITS) return Number(charCodesText(codes.subarray(start, end)));
   const value = fraction > 0 ? mantissa / POWERS_OF_TEN[fraction] : mantissa;
   return negative ? -value : value;
@@ -222,8 +203,9 @@ function readBareToken(
   state: { noEiAfter: number },
 ): number {
   const end = scanRegularRun(codes, position);
-  if (isNumberAt(codes, position, end)) {
-    tokens.push(KIND_NUMBER, position, end, pdfNumberValue(codes, position, end));
+  const number = numberValueIn(codes, position, end);
+  if (!Number.isNaN(number)) {
+    tokens.push(KIND_NUMBER, position, end, number);
     return end;
   }
   const operator = operatorCodeIn(codes, position, end);

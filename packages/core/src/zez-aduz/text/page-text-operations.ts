@@ -3,10 +3,9 @@
 // and one stream plan per stream walked (a form once per use).
 
 import type { ContentStreamOperation } from "../operations/operations";
-import { parseContentStreamOperationViews } from "../operations/operation-list";
+import { type ContentStreamOperationList, ParsedContentStream } from "../operations/operation-list";
 import { PdfEngineError, type PdfEngineErrorLocation } from "../contracts/engine-error";
 import { locationOfError } from "../contracts/reasons";
-import { latin1BytesToString } from "../syntax/latin1";
 import { resolveInheritedResources } from "../document/pdf-document";
 import {
   PDFArray,
@@ -72,6 +71,33 @@ export interface StreamPlan {
   operations: ContentStreamOperation[];
   /** New source text by operation index, filled in by the rewrite. */
   operationReplacements: Map<number, string>;
+  /** The operations as the token store holds them, when the plan was parsed from a stream. */
+  readonly operationList?: ContentStreamOperationList;
+}
+
+/**
+ * The plan of a parsed stream: its source text and operation views are
+ * the parsed stream's, made when first read.
+ */
+export class ParsedStreamPlan implements StreamPlan {
+  readonly operationReplacements = new Map<number, string>();
+
+  constructor(
+    readonly entry: ContentStreamEntry,
+    private readonly parsed: ParsedContentStream,
+  ) {}
+
+  get decodedSource(): string {
+    return this.parsed.decodedSource;
+  }
+
+  get operations(): ContentStreamOperation[] {
+    return this.parsed.operations;
+  }
+
+  get operationList(): ContentStreamOperationList {
+    return this.parsed.operationList;
+  }
 }
 
 export interface ShowOperationRecord {
@@ -99,15 +125,14 @@ export interface PageTextOperations {
   reasonLocation?: PdfEngineErrorLocation;
 }
 
-interface ParsedContentStream {
-  decodedSource: string;
-  operations: ContentStreamOperation[];
+interface ParsedPageStream {
+  parsed: ParsedContentStream;
   filterNames: string[];
 }
 
 /** What one rewrite or redaction call reuses across its page walks: each stream is decoded and parsed once. */
 export interface TextCollectionCache {
-  parsedStreams: WeakMap<PDFStream, ParsedContentStream>;
+  parsedStreams: WeakMap<PDFStream, ParsedPageStream>;
 }
 
 export function createTextCollectionCache(): TextCollectionCache {
@@ -155,13 +180,14 @@ const XOBJECT = PDFName.of("XObject");
 const RESOURCES = PDFName.of("Resources");
 const SUBTYPE = PDFName.of("Subtype");
 const FORM = PDFName.of("Form");
+// What the walk reads: the state stack, spacing, fonts, forms and shows.
+const WALKED_OPERATORS: ReadonlySet<string> = new Set(["q", "Q", "Tz", "Tc", "Tw", "Tf", "Do", "Tj", "TJ", "'", '"']);
 
-function parseStream(walk: PageWalk, stream: PDFStream): ParsedContentStream {
+function parseStream(walk: PageWalk, stream: PDFStream): ParsedPageStream {
   const cached = walk.cache.parsedStreams.get(stream);
   if (cached) return cached;
   const filterNames = extractPdfStreamFilterNames(stream);
-  const decodedSource = latin1BytesToString(decodePdfStreamBytes(stream));
-  const parsed = { decodedSource, operations: parseContentStreamOperationViews(decodedSource), filterNames };
+  const parsed = { parsed: ParsedContentStream.of(decodePdfStreamBytes(stream)), filterNames };
   walk.cache.parsedStreams.set(stream, parsed);
   return parsed;
 }
@@ -321,37 +347,37 @@ function walkStream(
 ): void {
   const outerRef = walk.objectRef;
   walk.objectRef = entry.ref?.toString();
-  const parsed = parseStream(walk, entry.stream);
+  const { parsed, filterNames } = parseStream(walk, entry.stream);
   const planIndex = walk.result.streamPlans.length;
-  walk.result.streamPlans.push({
-    entry,
-    decodedSource: parsed.decodedSource,
-    operations: parsed.operations,
-    operationReplacements: new Map(),
-  });
-  warnAboutFilterChain(walk, entry, parsed.filterNames);
-  if (parsed.operations.length > walk.operationsLeft) {
+  walk.result.streamPlans.push(new ParsedStreamPlan(entry, parsed));
+  warnAboutFilterChain(walk, entry, filterNames);
+  const list = parsed.operationList;
+  if (list.count > walk.operationsLeft) {
     throw new PdfEngineError(
       `zez-aduz text rewrite reads at most ${walk.operationBudget} content operations per page,` +
         " counting a form at each use; this page has more.",
       { pageNumber: walk.pageNumber, ...(walk.objectRef ? { objectRef: walk.objectRef } : {}) },
     );
   }
-  walk.operationsLeft -= parsed.operations.length;
-  parsed.operations.forEach((operation, operationIndex) => {
-    if (applyTextCollectionStateStackOperation(state, operation.operator)) return;
-    if (applyTextCollectionSpacingOperation(state, operation)) return;
-    if (operation.operator === "Tf") {
+  walk.operationsLeft -= list.count;
+  // Operations of other operators change nothing here, so no record of them is made.
+  for (let operationIndex = 0; operationIndex < list.count; operationIndex += 1) {
+    const operator = list.operatorOf(operationIndex);
+    if (!WALKED_OPERATORS.has(operator)) continue;
+    if (applyTextCollectionStateStackOperation(state, operator)) continue;
+    const operation = list.view(operationIndex);
+    if (applyTextCollectionSpacingOperation(state, operation)) continue;
+    if (operator === "Tf") {
       state.current.fontCodec = walk.fontCodecs(resources, getFontResourceNameFromTf(operation));
       state.current.fontSize = numberOperand(operation, 0) ?? 0;
-      return;
+      continue;
     }
-    if (operation.operator === "Do") {
+    if (operator === "Do") {
       walkFormInvocation(walk, planIndex, operationIndex, operation, resources, state, formPath);
-      return;
+      continue;
     }
     recordShowOperation(walk, planIndex, operationIndex, operation, state);
-  });
+  }
   walk.objectRef = outerRef;
 }
 

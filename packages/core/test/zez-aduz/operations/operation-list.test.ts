@@ -118,6 +118,23 @@ test("random sources: the lazy operation views answer the records' operators, of
   }
 });
 
+// The walks parse decoded bytes and read one view at a time, before any
+// source text is made: each must answer what the record made from the text does.
+test("random byte sources: views made one at a time from a list answer the records, source text unmade", () => {
+  for (let seed = 1; seed <= 1000; seed += 1) {
+    const source = randomSource(seed);
+    const expected = parseContentStreamOperations(source);
+    const list = parseContentStreamOperationList(Uint8Array.from(source, (character) => character.charCodeAt(0)));
+    assert.equal(list.count, expected.length, JSON.stringify(source));
+    for (let index = list.count - 1; index >= 0; index -= 1) {
+      const view = list.view(index);
+      const { operator, start, end } = view;
+      assert.deepEqual({ operator, operands: view.operands, start, end }, expected[index], JSON.stringify(source));
+    }
+    assert.equal(list.source, source);
+  }
+});
+
 // Views make operand records again when another operation's were read in
 // between: each read must still answer its own operation, and operands a
 // caller set must stay set.

@@ -6,6 +6,7 @@ import {
   operatorCodeAt,
   operatorWord,
 } from "../../../src/zez-aduz/syntax/operators";
+import { CODES_SLICE_MIN_LENGTH, sliceCodes } from "../../../src/zez-aduz/syntax/token-store";
 import { tokenizeContentStream, tokenizeContentStreamToStore } from "../../../src/zez-aduz/syntax/tokenizer";
 
 const SAMPLE =
@@ -137,4 +138,40 @@ test("stores made one after another keep their own tokens, in arrays of their ow
   assert.deepEqual([second.count, second.rawOf(5), third.count], [1600, "re", 0]);
   // Each store holds arrays of its own size, 17 bytes a token.
   assert.deepEqual([first.byteLength, second.byteLength], [17 * first.count, 17 * second.count]);
+});
+
+test("a large store of bytes cuts token text from its bytes before its source is made, as slices of its text", () => {
+  // Names, words, numbers and strings of every length from 1 to 40, high bytes included.
+  const parts: string[] = [];
+  for (let length = 1; length <= 40; length += 1) {
+    const body = Array.from({ length }, (_, at) => String.fromCharCode(0x41 + ((length * 31 + at * 89) % 0xbe))).join(
+      "",
+    );
+    const regular = body.replace(/[()<>[\]{}/%\s]/g, "x");
+    parts.push(`/${regular}`, regular, "9".repeat(length), `(${regular})`, `<${"4".repeat(length)}>`);
+  }
+  // A comment after the tokens makes the stream large enough to be cut from its bytes.
+  const text = `${parts.join(" ")} Tj\n%${"c".repeat(CODES_SLICE_MIN_LENGTH)}`;
+  const bytes = Uint8Array.from(text, (character) => character.charCodeAt(0));
+  const expected = (store: ReturnType<typeof tokenizeContentStreamToStore>) =>
+    store.toTokens().map((token) => [token.raw, token.value]);
+  const fresh = tokenizeContentStreamToStore(bytes);
+  const early = expected(fresh);
+  const sliced = tokenizeContentStreamToStore(text).toTokens();
+  assert.equal(early.length, sliced.length);
+  sliced.forEach((token, index) => {
+    assert.equal(token.raw, text.slice(token.start, token.end));
+    assert.deepEqual(early[index], [token.raw, token.value], token.raw);
+  });
+  assert.equal(fresh.source, text);
+  assert.deepEqual(expected(fresh), early);
+});
+
+test("cutting text from codes answers the slice of their text at every start and end", () => {
+  const text = Array.from({ length: 48 }, (_, at) => String.fromCharCode((at * 53 + 7) % 256)).join("");
+  const codes = Uint8Array.from(text, (character) => character.charCodeAt(0));
+  for (let start = 0; start <= text.length; start += 1) {
+    for (let end = start; end <= text.length; end += 1)
+      assert.equal(sliceCodes(codes, start, end), text.slice(start, end));
+  }
 });
