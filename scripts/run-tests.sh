@@ -125,22 +125,21 @@ if [[ $cores -ge 8 ]]; then
   # starts): five page workers and three Node files fill eight processors
   # and end at about the same time. The static checks and the C++ tests (a
   # processor or two for a minute, all of them for a few seconds) run beside
-  # them, and the benches take the Node tests' processors once those ended.
-  # The desktop suites come last, on an otherwise idle machine: their
-  # programs wait for windows and panels.
+  # them. The desktop suites come last, beside the benches (a bench for
+  # every four processors): a desktop suite mostly waits for windows and
+  # panels, and a small bench run enforces no limits.
   page_workers=$((cores * 5 / 8))
   node_concurrency=$((cores - page_workers))
-  bench_width=$node_concurrency
+  bench_width=$((cores / 4))
   background_suite lint lint_suite
   background_suite cpp cpp_suite
   background_suite page page_suite
   node_suite
-  bench_suite
   wait
   collect_suite lint
   collect_suite cpp
   collect_suite page
-  benches_done=1
+  benches_beside_desktop=1
 elif [[ $cores -ge 4 ]]; then
   # From four processors on, the static checks and the C++ tests run beside
   # the Node tests, their output printed after the Node tests'.
@@ -159,6 +158,7 @@ else
   page_suite
 fi
 
+[[ -z ${benches_beside_desktop:-} ]] || background_suite bench bench_suite
 start_suite "Desktop tests (Xvfb)"
 desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
 # Each suite under its own Xvfb, several side by side (tests/desktop/run-suites.mjs).
@@ -166,7 +166,12 @@ desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
 node tests/desktop/run-suites.mjs "$results/desktop.tap" $desktop_suites
 count_tap "$results/desktop.tap" Desktop $?
 
-[[ -n ${benches_done:-} ]] || bench_suite
+if [[ -n ${benches_beside_desktop:-} ]]; then
+  wait
+  collect_suite bench
+else
+  bench_suite
+fi
 
 [[ $failed -eq 0 ]] || status=1
 echo "== All suites: $SECONDS s"
