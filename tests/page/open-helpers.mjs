@@ -35,7 +35,9 @@ export function recordDialogs(page) {
   const messages = [];
   page.on("dialog", async (dialog) => {
     messages.push(dialog.message());
-    await dialog.accept();
+    // A dialog raised as the test ends cannot be accepted any more; its
+    // message is still recorded.
+    await dialog.accept().catch(() => {});
   });
   return messages;
 }
