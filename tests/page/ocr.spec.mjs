@@ -144,6 +144,19 @@ test("with the layer off nothing is stored; the copied text goes through the hos
   ]);
 });
 
+test("a dialog opened again before the finished run's close delay stays open", async ({ page }) => {
+  await openWithHost(page, await numberedDocument(1), 1);
+  await startOcr(page);
+  await expect(page.locator("#ocr-status")).toHaveText("Searchable text layer added to pages!");
+  await page.click("#ocr-cancel");
+  await page.click("#page-dropdown-btn");
+  await page.click("#ocr-btn");
+  await expect(page.locator("#ocr-modal")).toBeVisible();
+  // Past the two seconds after which the finished run closes its dialog.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 3000)));
+  await expect(page.locator("#ocr-modal")).toBeVisible();
+});
+
 test("All Pages on a long document renders every pending page before recognising it", async ({ page }) => {
   test.setTimeout(240_000);
   const count = 81;

@@ -95,7 +95,13 @@ export function resetOcrModal() {
   }
 }
 
+// The pending close of a finished run, cleared when the dialog is opened
+// again or closed, so that it cannot close a dialog opened since.
+let closeTimer = null;
+
 function hideDialog() {
+  clearTimeout(closeTimer);
+  closeTimer = null;
   const modal = byId("ocr-modal");
   if (modal) modal.style.display = "none";
   resetOcrModal();
@@ -203,7 +209,7 @@ async function startOcr() {
     }
     setProgress(1, 1, "Complete!");
     await finish(collected, options);
-    setTimeout(hideDialog, CLOSE_DELAY_MS);
+    closeTimer = setTimeout(hideDialog, CLOSE_DELAY_MS);
   } catch (error) {
     showOcrStatus(`Error: ${error?.message ?? String(error)}`, "error");
   } finally {
@@ -218,6 +224,8 @@ async function openDialog() {
     window.showToast?.("OCR is not available on this platform", "error");
     return;
   }
+  clearTimeout(closeTimer);
+  closeTimer = null;
   for (const menu of document.querySelectorAll(".toolbar-dropdown-content")) menu.classList.remove("show");
   byId("ocr-modal").style.display = "flex";
 }
