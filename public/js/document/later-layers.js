@@ -8,13 +8,12 @@
 
 import { cancelCanvasRenders } from "../render/canvas-render.js";
 import { markPageFailed } from "../render/failed-pages.js";
-import { LAZY_PDF_CANVAS_ROOT_MARGIN } from "../render/lazy-canvas.js";
+import { nearViewOptions } from "../render/lazy-canvas.js";
 import { completePageBox, requestPageContents } from "../render/page-build.js";
 import { PageTimeout, withinPageLimit } from "../render/page-limit.js";
 import { getCurrentPdf } from "../state/loaded-state.js";
 import { announceFailedPage, workerAnswers, yieldToWindow } from "./build-pages.js";
 
-const NARROW_LAYOUT = "(max-width: 768px)";
 // Pages whose library requests go out ahead of the page being built.
 const LOOKAHEAD_PAGES = 8;
 
@@ -23,17 +22,12 @@ const LOOKAHEAD_PAGES = 8;
 function watchNearBoxes(entries) {
   const near = new Set();
   if (typeof IntersectionObserver !== "function") return { near, stop: () => {} };
-  const narrow = window.matchMedia?.(NARROW_LAYOUT).matches === true;
-  const root = narrow ? null : document.getElementById("pdf-container");
-  const observer = new IntersectionObserver(
-    (changes) => {
-      for (const change of changes) {
-        if (change.isIntersecting) near.add(change.target);
-        else near.delete(change.target);
-      }
-    },
-    { root, rootMargin: LAZY_PDF_CANVAS_ROOT_MARGIN, threshold: 0 },
-  );
+  const observer = new IntersectionObserver((changes) => {
+    for (const change of changes) {
+      if (change.isIntersecting) near.add(change.target);
+      else near.delete(change.target);
+    }
+  }, nearViewOptions());
   for (const { parts } of entries) observer.observe(parts.box);
   return { near, stop: () => observer.disconnect() };
 }

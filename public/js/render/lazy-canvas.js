@@ -53,16 +53,21 @@ export function markRenderState(box, state) {
   if (canvas) canvas.dataset.lazyRenderState = state;
 }
 
-function ensureObserver() {
-  if (lazy.observer) return lazy.observer;
+/**
+ * The observer options of "near the visible area": the page area (the
+ * window on a narrow layout) widened by the lazy canvases' margin.
+ */
+export function nearViewOptions() {
   const narrow = window.matchMedia?.(NARROW_LAYOUT).matches === true;
   const root = narrow ? null : document.getElementById("pdf-container");
-  lazy.observer = new IntersectionObserver(
-    (entries) => {
-      for (const entry of entries) if (entry.isIntersecting) enqueueLazyPdfCanvasRender(entry.target);
-    },
-    { root, rootMargin: LAZY_PDF_CANVAS_ROOT_MARGIN, threshold: 0 },
-  );
+  return { root, rootMargin: LAZY_PDF_CANVAS_ROOT_MARGIN, threshold: 0 };
+}
+
+function ensureObserver() {
+  if (lazy.observer) return lazy.observer;
+  lazy.observer = new IntersectionObserver((entries) => {
+    for (const entry of entries) if (entry.isIntersecting) enqueueLazyPdfCanvasRender(entry.target);
+  }, nearViewOptions());
   return lazy.observer;
 }
 
