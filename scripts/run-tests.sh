@@ -112,10 +112,13 @@ bench_suite() {
 # How the suites share the processors. One test file per processor for the
 # Node tests (node's default leaves one idle, which on a two-core machine
 # halves the speed), half the processors for the page workers (two at
-# least), and a bench for every two.
+# least). The benches run beside the desktop suites, a bench for every four
+# processors (one at least): a desktop suite mostly waits for windows and
+# panels (on two cores they kept the processors 46 % busy), and a small
+# bench run enforces no limits.
 node_concurrency=$cores
 page_workers=$((cores / 2 > 2 ? cores / 2 : 2))
-bench_width=$((cores / 2 > 1 ? cores / 2 : 1))
+bench_width=$((cores / 4 > 1 ? cores / 4 : 1))
 
 if [[ $cores -ge 8 ]]; then
   # From eight processors on, every suite but the desktop one starts at once.
@@ -125,12 +128,9 @@ if [[ $cores -ge 8 ]]; then
   # starts): five page workers and three Node files fill eight processors
   # and end at about the same time. The static checks and the C++ tests (a
   # processor or two for a minute, all of them for a few seconds) run beside
-  # them. The desktop suites come last, beside the benches (a bench for
-  # every four processors): a desktop suite mostly waits for windows and
-  # panels, and a small bench run enforces no limits.
+  # them. The desktop suites come last, beside the benches.
   page_workers=$((cores * 5 / 8))
   node_concurrency=$((cores - page_workers))
-  bench_width=$((cores / 4))
   background_suite lint lint_suite
   background_suite cpp cpp_suite
   background_suite page page_suite
@@ -139,7 +139,6 @@ if [[ $cores -ge 8 ]]; then
   collect_suite lint
   collect_suite cpp
   collect_suite page
-  benches_beside_desktop=1
 elif [[ $cores -ge 4 ]]; then
   # From four processors on, the static checks and the C++ tests run beside
   # the Node tests, their output printed after the Node tests'.
@@ -158,7 +157,7 @@ else
   page_suite
 fi
 
-[[ -z ${benches_beside_desktop:-} ]] || background_suite bench bench_suite
+background_suite bench bench_suite
 start_suite "Desktop tests (Xvfb)"
 desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
 # Each suite under its own Xvfb, several side by side (tests/desktop/run-suites.mjs).
@@ -166,12 +165,8 @@ desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
 node tests/desktop/run-suites.mjs "$results/desktop.tap" $desktop_suites
 count_tap "$results/desktop.tap" Desktop $?
 
-if [[ -n ${benches_beside_desktop:-} ]]; then
-  wait
-  collect_suite bench
-else
-  bench_suite
-fi
+wait
+collect_suite bench
 
 [[ $failed -eq 0 ]] || status=1
 echo "== All suites: $SECONDS s"

@@ -15,10 +15,13 @@ const RASTER_WARNING =
   "zez-aduz structural optimizer rasterized 1 giant non-text page segment while preserving " + "original text objects.";
 
 // Runs in the page: one request to a new compression worker; answers the
-// messages it posted, the result as its bytes.
-async function compressInWorker([bytes, compressionLevel]) {
+// messages it posted, the result as its bytes in base64. The bytes travel
+// as base64 both ways: Playwright passes an array element by element, which
+// took a minute for a 6 MB file.
+async function compressInWorker([base64, compressionLevel]) {
   const { COMPRESSION_WORKER_PATH } = await import("/js/export/compression.js");
-  const url = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: "application/pdf" }));
+  const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
+  const url = URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
   const worker = new Worker(COMPRESSION_WORKER_PATH, { type: "module" });
   const messages = [];
   try {
@@ -34,7 +37,12 @@ async function compressInWorker([bytes, compressionLevel]) {
     if (typeof answer === "string") {
       const response = await fetch(answer);
       URL.revokeObjectURL(answer);
-      messages[messages.length - 1] = { result: [...new Uint8Array(await response.arrayBuffer())] };
+      const result = new Uint8Array(await response.arrayBuffer());
+      let binary = "";
+      for (let start = 0; start < result.length; start += 0x8000) {
+        binary += String.fromCharCode(...result.subarray(start, start + 0x8000));
+      }
+      messages[messages.length - 1] = { result: btoa(binary) };
     }
     return messages;
   } finally {
@@ -58,12 +66,13 @@ for (const [workerLevel, size] of [
   }) => {
     const input = await giantDrawingDocument();
     await page.goto("/index.html");
-    const messages = await page.evaluate(compressInWorker, [[...input], workerLevel]);
+    const messages = await page.evaluate(compressInWorker, [Buffer.from(input).toString("base64"), workerLevel]);
     expect(messages.map((message) => Object.keys(message))).toEqual([["type", "report"], ["result"]]);
-    const [{ report }, { result }] = messages;
+    const [{ report }, answer] = messages;
+    const result = Buffer.from(answer.result, "base64");
     expect(report).toMatchObject({ status: "ok", compressionLevel: workerLevel });
     expect(report.warnings).toContain(RASTER_WARNING);
-    const path = writeScratch(Buffer.from(result), `raster-${workerLevel}.pdf`);
+    const path = writeScratch(result, `raster-${workerLevel}.pdf`);
     expect(result.length).toBeLessThan(input.length - 65_536);
     expect(imagesOf(path)).toEqual([`${size} rgb 3 8 jpeg`]);
     expect(execFileSync("pdftotext", [path, "-"], { encoding: "utf8" })).toContain("Legend");
@@ -74,15 +83,16 @@ for (const [workerLevel, size] of [
 test("at ebook a 2000 x 1300 Flate photo comes back as an 1800 x 1170 JPEG", async ({ page }) => {
   const input = await flatePhotoDocument(2000, 1300);
   await page.goto("/index.html");
-  const messages = await page.evaluate(compressInWorker, [[...input], "ebook"]);
-  const [{ report }, { result }] = messages;
+  const messages = await page.evaluate(compressInWorker, [Buffer.from(input).toString("base64"), "ebook"]);
+  const [{ report }, answer] = messages;
+  const result = Buffer.from(answer.result, "base64");
   expect(report.warnings).toEqual(
     expect.arrayContaining([
       "zez-aduz structural optimizer recompressed 1 image XObject to JPEG.",
       "zez-aduz structural optimizer downsampled 1 image XObject before JPEG recompression.",
     ]),
   );
-  const path = writeScratch(Buffer.from(result), "photo-ebook.pdf");
+  const path = writeScratch(result, "photo-ebook.pdf");
   expect(imagesOf(path)).toEqual(["1800 1170 rgb 3 8 jpeg"]);
   expect(result.length).toBeLessThan(input.length / 10);
 });

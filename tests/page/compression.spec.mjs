@@ -12,6 +12,8 @@ test.describe.configure({ timeout: 240_000 });
 const FIXTURE = fileURLToPath(new URL("../fixtures/optimize/mixed-content.pdf", import.meta.url));
 const FIXTURE_PAGES = 3;
 const DOWNLOADS_PER_LEVEL = 10;
+// How long the button shows "Downloaded!", and a little more.
+const DONE_SHOWN_MS = 2000;
 const LEVELS = [
   { level: "low", title: "Light", workerLevel: "prepress" },
   { level: "medium", title: "Medium", workerLevel: "printer" },
@@ -46,6 +48,9 @@ for (const { level, title, workerLevel } of LEVELS) {
   }) => {
     const inputSize = statSync(FIXTURE).size;
     const inputText = pageTexts(FIXTURE, FIXTURE_PAGES);
+    // The page's clock runs as usual but can be moved on, past the time the
+    // button shows "Downloaded!" after each download.
+    await page.clock.install();
     await openDocument(page, FIXTURE, FIXTURE_PAGES);
     await page.click("#dropdown-toggle");
     await page.click(`.compression-option[data-compression="${level}"]`);
@@ -56,6 +61,8 @@ for (const { level, title, workerLevel } of LEVELS) {
       const toast = page.locator(".toast", { has: page.locator(".toast-title", { hasText: "Compression" }) });
       await expect(toast).toHaveCount(1);
       await expect(toast.locator(".toast-body")).toHaveText(/^Compressed \d+ KB to \d+ KB \(\d+% smaller\)\.$/);
+      await expect(page.locator("#save-btn .btn-label")).toHaveText("Downloaded!");
+      await page.clock.fastForward(DONE_SHOWN_MS);
       await expectDownloadIdle(page, `Download (${title})`);
       await toast.locator(".toast-close").click();
       expect(statSync(path).size, `download ${attempt}`).toBeLessThan(inputSize);
