@@ -43,6 +43,9 @@ async function typeTextBox(page, text) {
   await page.waitForSelector(".annotation-text.editing");
   await page.keyboard.insertText(text);
   await page.evaluate(() => document.activeElement.blur());
+  // A box measured while a script face was still loading is fitted again
+  // once it has loaded; its words are measured after that.
+  await expect(page.locator(".annotation-text[data-awaiting-faces]")).toHaveCount(0);
   return page.evaluate(() => [...window.annotations.values()].flat().at(-1).id);
 }
 
