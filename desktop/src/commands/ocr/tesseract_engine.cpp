@@ -42,7 +42,7 @@ ChildRequest recognition_request(const RecognitionEngine& engine, const std::str
   ChildRequest request;
   request.argv = {engine.program, image_path, "stdout", "-l", engine.language, "tsv"};
   request.environment = {"LC_ALL=C"};
-  if (!std::getenv("OMP_THREAD_LIMIT")) request.environment.push_back("OMP_THREAD_LIMIT=1");
+  if (!std::getenv("OMP_THREAD_LIMIT")) request.environment.emplace_back("OMP_THREAD_LIMIT=1");
   request.time_limit = engine.time_limit;
   return request;
 }
