@@ -20,8 +20,8 @@ const RASTER_WARNING =
 // took a minute for a 6 MB file.
 async function compressInWorker([base64, compressionLevel]) {
   const { COMPRESSION_WORKER_PATH } = await import("/js/export/compression.js");
-  const bytes = Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
-  const url = URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
+  const { base64ToBytes, bytesToBase64 } = await import("/js/bytes.js");
+  const url = URL.createObjectURL(new Blob([base64ToBytes(base64)], { type: "application/pdf" }));
   const worker = new Worker(COMPRESSION_WORKER_PATH, { type: "module" });
   const messages = [];
   try {
@@ -37,12 +37,7 @@ async function compressInWorker([base64, compressionLevel]) {
     if (typeof answer === "string") {
       const response = await fetch(answer);
       URL.revokeObjectURL(answer);
-      const result = new Uint8Array(await response.arrayBuffer());
-      let binary = "";
-      for (let start = 0; start < result.length; start += 0x8000) {
-        binary += String.fromCharCode(...result.subarray(start, start + 0x8000));
-      }
-      messages[messages.length - 1] = { result: btoa(binary) };
+      messages[messages.length - 1] = { result: bytesToBase64(new Uint8Array(await response.arrayBuffer())) };
     }
     return messages;
   } finally {
