@@ -66,6 +66,14 @@ Number positive(const json& value, const std::string& where) {
   return value.get<Number>();
 }
 
+// A helper program's path from "helpers", or `fallback` when not given.
+std::string helper_path(const json& helpers, const char* key, const std::string& fallback) {
+  const std::string path = optional<std::string>(helpers, key, fallback);
+  if (!commands::is_absolute_program(path))
+    throw std::runtime_error(std::string("configuration: helpers.") + key + " must be an absolute path, not " + path);
+  return path;
+}
+
 }  // namespace
 
 std::string build_content_security_policy(const std::vector<std::string>& directives,
@@ -126,6 +134,18 @@ AppConfig parse_app_config(std::string_view json_text) {
   config.updater.endpoints = required<std::vector<std::string>>(updater, "endpoints", "plugins.updater.");
   config.updater.pubkey = required<std::string>(updater, "pubkey", "plugins.updater.");
   config.updater.ca_file = optional<std::string>(updater, "caFile", "");
+
+  // The helper programs run by absolute path only, never looked up in PATH.
+  config.helpers = commands::default_helper_programs();
+  if (const auto helpers = root.find("helpers"); helpers != root.end()) {
+    if (!helpers->is_object()) throw std::runtime_error("configuration: helpers: expected an object");
+    try {
+      config.helpers.tesseract = helper_path(*helpers, "tesseract", config.helpers.tesseract);
+      config.helpers.node = helper_path(*helpers, "node", config.helpers.node);
+    } catch (const json::type_error& error) {
+      throw std::runtime_error(std::string("configuration: helpers: ") + error.what());
+    }
+  }
   return config;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/helper_programs.h"
 #include "update/transfer_limits.h"
 #include "window_options.h"
 
@@ -35,6 +36,9 @@ struct AppConfig {
   std::string description;
   std::string binary_name;
   UpdaterConfig updater;
+  // "helpers": the absolute paths of "tesseract" and "node"; each missing
+  // one keeps its built-in place.
+  commands::HelperPrograms helpers;
 };
 
 // Parses the configuration JSON. Throws std::runtime_error naming the key
