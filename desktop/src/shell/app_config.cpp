@@ -74,6 +74,20 @@ std::string helper_path(const json& helpers, const char* key, const std::string&
   return path;
 }
 
+// Reads "helpers" into `programs`: each path given replaces its place.
+void read_helpers(commands::HelperPrograms& programs, const json& helpers) {
+  if (!helpers.is_object()) throw std::runtime_error("configuration: helpers: expected an object");
+  for (const auto& item : helpers.items())
+    if (item.key() != "tesseract" && item.key() != "node")
+      throw std::runtime_error("configuration: helpers: unknown key " + item.key());
+  try {
+    programs.tesseract = helper_path(helpers, "tesseract", programs.tesseract);
+    programs.node = helper_path(helpers, "node", programs.node);
+  } catch (const json::type_error& error) {
+    throw std::runtime_error(std::string("configuration: helpers: ") + error.what());
+  }
+}
+
 }  // namespace
 
 std::string build_content_security_policy(const std::vector<std::string>& directives,
@@ -137,15 +151,7 @@ AppConfig parse_app_config(std::string_view json_text) {
 
   // The helper programs run by absolute path only, never looked up in PATH.
   config.helpers = commands::default_helper_programs();
-  if (const auto helpers = root.find("helpers"); helpers != root.end()) {
-    if (!helpers->is_object()) throw std::runtime_error("configuration: helpers: expected an object");
-    try {
-      config.helpers.tesseract = helper_path(*helpers, "tesseract", config.helpers.tesseract);
-      config.helpers.node = helper_path(*helpers, "node", config.helpers.node);
-    } catch (const json::type_error& error) {
-      throw std::runtime_error(std::string("configuration: helpers: ") + error.what());
-    }
-  }
+  if (const auto helpers = root.find("helpers"); helpers != root.end()) read_helpers(config.helpers, *helpers);
   return config;
 }
 
@@ -188,6 +194,31 @@ void apply_update_settings_from_environment(UpdaterConfig& updater) {
   if (!file.is_open()) throw std::runtime_error(std::string(k_update_settings_variable) + ": cannot read " + path);
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   apply_update_settings(updater, text);
+}
+
+void apply_helper_settings(commands::HelperPrograms& helpers, std::string_view json_text) {
+  const std::string where = std::string(k_settings_variable) + ": ";
+  const json settings = json::parse(json_text, nullptr, false);
+  if (!settings.is_object()) throw std::runtime_error(where + "not a JSON object");
+  commands::HelperPrograms changed = helpers;
+  for (const auto& [key, value] : settings.items()) {
+    if (key != "helpers") throw std::runtime_error(where + "unknown key " + key);
+    try {
+      read_helpers(changed, value);
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(where + error.what());
+    }
+  }
+  helpers = std::move(changed);
+}
+
+void apply_helper_settings_from_environment(commands::HelperPrograms& helpers) {
+  const char* path = std::getenv(k_settings_variable);
+  if (!path) return;
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) throw std::runtime_error(std::string(k_settings_variable) + ": cannot read " + path);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  apply_helper_settings(helpers, text);
 }
 
 }  // namespace quillspan::shell

@@ -92,6 +92,19 @@ TEST(AppConfig, HelperProgramsAreAbsolutePathsFromTheConfiguration) {
       {{{"node", 7}}, "configuration: helpers: "},
       {"node", "configuration: helpers: expected an object"},
   };
+  // The settings file's "helpers" replace the configured places, by the
+  // same rules, and nothing else may be in it.
+  commands::HelperPrograms helpers = built_in.helpers;
+  apply_helper_settings(helpers, R"({"helpers": {"tesseract": "/nonexistent/tesseract"}})");
+  EXPECT_EQ(helpers.tesseract, "/nonexistent/tesseract");
+  EXPECT_EQ(helpers.node, built_in.helpers.node);
+  for (const char* text : {R"({"helpers": {"node": "node"}})", R"({"pubkey": "x"})", R"([])",
+                           R"({"helpers": {"tesseract": "/a", "python": "/usr/bin/python3"}})"}) {
+    commands::HelperPrograms kept = built_in.helpers;
+    EXPECT_THROW(apply_helper_settings(kept, text), std::runtime_error) << text;
+    EXPECT_EQ(kept.tesseract, built_in.helpers.tesseract) << text;
+  }
+
   for (const auto& [helpers, message] : refused) {
     root["helpers"] = helpers;
     try {
