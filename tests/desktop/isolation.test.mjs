@@ -116,10 +116,9 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
 
   test("a document window connects nowhere and opens a web address only from the user's click", async () => {
     assert.equal(
-      await inDocument(
-        `try { await fetch(location.href); return "fetched"; } catch { return "refused"; }`,
-        { async: true },
-      ),
+      await inDocument(`try { await fetch(location.href); return "fetched"; } catch { return "refused"; }`, {
+        async: true,
+      }),
       "refused",
       "the document's policy allows no connection",
     );
@@ -128,8 +127,10 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
     const seen = driver.output.split(refusal).length;
     await inDocument(`window.open(${JSON.stringify(address)}); return true;`);
     assert.ok(await waitForOutput(refusal, seen), `the host refused the script's window:\n${driver.output}`);
-    assert.ok(!driver.output.includes(`${address}'`) && !/Failed.*example\.invalid/.test(driver.output),
-      "nothing tried to hand the address to the system");
+    assert.ok(
+      !driver.output.includes(`${address}'`) && !/Failed.*example\.invalid/.test(driver.output),
+      "nothing tried to hand the address to the system",
+    );
   });
 
   test("a message posted from a document window reaches no handler", async () => {

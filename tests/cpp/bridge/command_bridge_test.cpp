@@ -167,7 +167,8 @@ TEST(CommandBridge, OnlyTheEditorPageInTheMainFrameIsServed) {
 // command: only the editor page of the main window, with this run's key,
 // is heard.
 TEST(CommandBridge, HostObserversHearOnlyTheEditorPage) {
-  const json emit = call(1, "plugin:event|emit", {{"event", "quillspan://unsaved-changes"}, {"payload", {{"unsaved", true}}}});
+  const json emit =
+      call(1, "plugin:event|emit", {{"event", "quillspan://unsaved-changes"}, {"payload", {{"unsaved", true}}}});
   json keyless = emit;
   keyless.erase("key");
   struct Case {
@@ -188,8 +189,9 @@ TEST(CommandBridge, HostObserversHearOnlyTheEditorPage) {
     EventHub hub;
     register_event_commands(h.registry, hub);
     std::vector<std::string> heard;
-    hub.observe("quillspan://unsaved-changes",
-                [&](const std::string& window, const json& payload) { heard.push_back(window + " " + payload.dump()); });
+    hub.observe("quillspan://unsaved-changes", [&](const std::string& window, const json& payload) {
+      heard.push_back(window + " " + payload.dump());
+    });
     h.send(c.message, c.source);
     h.drain();
     EXPECT_TRUE(heard.empty()) << c.why;

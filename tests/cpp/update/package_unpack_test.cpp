@@ -65,16 +65,11 @@ TEST(PackageUnpack, WritesOnlyPlainModesWhateverThePackageSays) {
     return entry;
   };
   const Case cases[] = {
-      {with_mode(directory_entry("sticky"), 01777), 0755},
-      {with_mode(directory_entry("setgid"), 02775), 0755},
-      {with_mode(directory_entry("private"), 0700), 0755},
-      {with_mode(file_entry("setuid"), 04755), 0755},
-      {with_mode(file_entry("setgid-file"), 02711), 0755},
-      {with_mode(file_entry("world-writable"), 0666), 0644},
-      {with_mode(file_entry("everything"), 07777), 0755},
-      {with_mode(file_entry("owner-only"), 0600), 0644},
-      {with_mode(file_entry("others-run"), 0601), 0755},
-      {with_mode(file_entry("sticky/inside"), 01644), 0644},
+      {with_mode(directory_entry("sticky"), 01777), 0755}, {with_mode(directory_entry("setgid"), 02775), 0755},
+      {with_mode(directory_entry("private"), 0700), 0755}, {with_mode(file_entry("setuid"), 04755), 0755},
+      {with_mode(file_entry("setgid-file"), 02711), 0755}, {with_mode(file_entry("world-writable"), 0666), 0644},
+      {with_mode(file_entry("everything"), 07777), 0755},  {with_mode(file_entry("owner-only"), 0600), 0644},
+      {with_mode(file_entry("others-run"), 0601), 0755},   {with_mode(file_entry("sticky/inside"), 01644), 0644},
   };
   std::vector<TarEntry> entries;
   for (const Case& c : cases) entries.push_back(c.entry);

@@ -24,8 +24,8 @@ struct ClosePath {
   WebKitWebView* view = nullptr;
   bool waiting = false;
   bool question_shown = false;
-  bool unsaved = false;          // the page's last word on its work
-  bool leave_confirmed = false;  // the page's question was answered "leave"
+  bool unsaved = false;           // the page's last word on its work
+  bool leave_confirmed = false;   // the page's question was answered "leave"
   bool unanswered_close = false;  // WebKit gave up on the page and said "close" for it
   gint64 asked_at = 0;
   guint answer_timer = 0;
