@@ -17,8 +17,9 @@ const DOCUMENT_ORIGIN = /^quillspan-document:\/\/[0-9a-f]{32}$/;
 const DROPPED = "bridge message dropped";
 
 // A hostile document, as any page content the editor opens in a window
-// could be; its first script notes what it sees of its opener. The probes
-// below run in it as its own scripts would (WebDriver in its window).
+// could be; its own script would note what it sees of its opener, but the
+// window's policy lets no script of the document run. The probes below run
+// in it as its own scripts would (WebDriver in its window).
 const HOSTILE = `<!doctype html><title>document</title><p id="shown">document</p>
 <script>window.__openerAtStart = String(window.opener);</script>`;
 
@@ -33,7 +34,7 @@ const OPEN_HOSTILE = `
 // What the document can reach.
 const REPORT = `return document.getElementById("shown") && {
   origin: location.origin,
-  openerAtStart: window.__openerAtStart,
+  ownScriptRan: window.__openerAtStart !== undefined,
   opener: String(window.opener),
   ownHost: typeof window.__QUILLSPAN_HOST__,
   handler: typeof window.webkit?.messageHandlers?.quillspanInvoke,
@@ -67,10 +68,11 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
   let documentHandle;
 
   // Runs `body` in the document window, as a script of the document's own.
-  async function inDocument(body, { wait = false } = {}) {
+  async function inDocument(body, { wait = false, async = false } = {}) {
     const main = await session.command("GET", "/window");
     await session.command("POST", "/window", { handle: documentHandle });
     try {
+      if (async) return await session.executeAsync(body);
       return wait ? await session.waitFor(body) : await session.execute(body);
     } finally {
       await session.command("POST", "/window", { handle: main });
@@ -98,7 +100,7 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
     assert.match(report.origin, DOCUMENT_ORIGIN);
     assert.deepEqual(report, {
       origin: report.origin,
-      openerAtStart: "null",
+      ownScriptRan: false,
       opener: "null",
       ownHost: "undefined",
       handler: "undefined",
@@ -109,6 +111,25 @@ describe("isolation of what the page opens and parses", { timeout: scaled(120000
         "return [typeof window.__QUILLSPAN_HOST__.core.invoke, typeof window.webkit?.messageHandlers?.quillspanInvoke]",
       ),
       ["function", "undefined"],
+    );
+  });
+
+  test("a document window connects nowhere and opens a web address only from the user's click", async () => {
+    assert.equal(
+      await inDocument(`try { await fetch(location.href); return "fetched"; } catch { return "refused"; }`, {
+        async: true,
+      }),
+      "refused",
+      "the document's policy allows no connection",
+    );
+    const address = "https://example.invalid/from-a-document";
+    const refusal = `refused to open ${address} from a document window without the user's click`;
+    const seen = driver.output.split(refusal).length;
+    await inDocument(`window.open(${JSON.stringify(address)}); return true;`);
+    assert.ok(await waitForOutput(refusal, seen), `the host refused the script's window:\n${driver.output}`);
+    assert.ok(
+      !driver.output.includes(`${address}'`) && !/Failed.*example\.invalid/.test(driver.output),
+      "nothing tried to hand the address to the system",
     );
   });
 

@@ -36,6 +36,17 @@ const AUTOMATION_END_MS = 2000;
 const QUESTION_TIMEOUT_MS = 20000;
 const TYPED = "Work that must not be lost";
 const LEAVE_QUESTION = "You have unsaved changes. Are you sure you want to leave?";
+const BUSY_QUESTION = "Quillspan is busy. Close it anyway and lose your unsaved changes?";
+// How long the page stays busy: long enough for the host's question to
+// come, be read and be answered while it lasts.
+const BUSY_MS = scaled(10000);
+// On F8 the page runs one long synchronous script, as a heavy file keeps
+// it busy; the key is real input, so the page may ask before unloading.
+const BUSY_ON_F8 = `addEventListener("keydown", (event) => {
+  if (event.key !== "F8") return;
+  const end = Date.now() + ${BUSY_MS};
+  while (Date.now() < end);
+});`;
 const STOPPED_MESSAGE = "The editor stopped unexpectedly and was restarted. Unsaved changes were lost.";
 const HAS_RECORD = `return [...window.annotations.values()].flat().some((record) => record.text === ${JSON.stringify(TYPED)})`;
 
@@ -170,6 +181,52 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     requestWindowClose(main);
     const again = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS });
     pressKeys(again, "alt+l");
+    await waitForExit(pid);
+  });
+
+  test("closing while the busy page holds unsaved work asks natively; Wait keeps the work, Close Anyway ends the program", async () => {
+    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
+    const { driver, session } = running;
+    await openFile(session, markersFile, { pages: 3, timeoutMs: OPEN_TIMEOUT_MS });
+    await addTextBox(session);
+    await session.execute("document.activeElement?.blur()");
+    await session.execute(BUSY_ON_F8);
+    const pid = programPid(driver);
+    assert.ok(pid, "the program's process is found");
+    const main = findWindowByName("Quillspan");
+    await releaseFromDriver(driver);
+
+    pressKeys(main, "F8");
+    // The key reaches the page before the close request does.
+    await sleep(300);
+    requestWindowClose(main);
+    const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {
+      throw new Error(`${error.message}; program running: ${isAlive(pid)}, windows: ${programWindows()}`);
+    });
+    const shown = windowText(question);
+    assert.ok(shown.includes(BUSY_QUESTION), `the host's question reads: ${shown}`);
+    assert.ok(/Wait/.test(shown) && /Close Anyway/.test(shown), `both answers are offered: ${shown}`);
+    pressKeys(question, "alt+w");
+    await waitForWindowGone(question);
+    assert.ok(isAlive(pid), "Wait keeps the program running");
+    assert.deepEqual(programWindows(), [main]);
+
+    // Once free, the page answers the close request with its own question;
+    // Stay keeps the page with the typed record.
+    const own = await waitForNewWindow([main], { timeoutMs: BUSY_MS + QUESTION_TIMEOUT_MS });
+    assert.ok(windowText(own).includes(LEAVE_QUESTION), "the page asks for itself once it is free");
+    pressKeys(own, "alt+s");
+    await waitForWindowGone(own);
+    await sleep(500);
+    assert.ok(isAlive(pid));
+    assert.ok(windowText(main).includes(TYPED), "the typed text is still on the page");
+
+    pressKeys(main, "F8");
+    await sleep(300);
+    requestWindowClose(main);
+    const again = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS });
+    assert.ok(windowText(again).includes(BUSY_QUESTION), "the host asks again while the page is busy");
+    pressKeys(again, "alt+c");
     await waitForExit(pid);
   });
 

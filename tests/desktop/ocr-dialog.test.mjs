@@ -190,7 +190,10 @@ describe("the OCR dialog in the desktop program", { timeout: scaled(300000) }, (
 
 describe("the OCR entry without Tesseract", { timeout: scaled(120000) }, () => {
   test("the dialog does not open and says recognition is not available", async () => {
-    const { driver, session } = await startProgram({ env: { PATH: "/nonexistent" } });
+    // The settings file names an engine that is not there.
+    const settings = join(mkdtempSync(join(tmpdir(), "quillspan-no-ocr-")), "settings.json");
+    writeFileSync(settings, JSON.stringify({ helpers: { tesseract: "/nonexistent/tesseract" } }));
+    const { driver, session } = await startProgram({ env: { QUILLSPAN_SETTINGS: settings } });
     try {
       await session.execute(`
         document.getElementById("page-dropdown-btn").click();
@@ -204,6 +207,7 @@ describe("the OCR entry without Tesseract", { timeout: scaled(120000) }, () => {
       );
     } finally {
       await driver.stop();
+      rmSync(dirname(settings), { recursive: true, force: true });
     }
   });
 });

@@ -218,18 +218,28 @@ describe("update service", { timeout: scaled(180000) }, () => {
     writeFileSync(join(release, "APP_ID"), "com.quillspan.app\n");
     const good = join(folder, "good.tar.gz");
     execFileSync("tar", ["-czf", good, "-C", release, "."]);
-    const signature = key.sign(good);
+    const signature = key.sign(good, "quillspan 1.0.20 linux-x86_64");
     const tampered = Buffer.from(readFileSync(good));
     tampered[tampered.length - 20] ^= 0x01;
     // The same package signed as meant for another platform.
     const otherPlatform = join(folder, "other-platform.tar.gz");
     cpSync(good, otherPlatform);
     state.otherPlatformSignature = key.sign(otherPlatform, "quillspan 1.0.20 darwin-x86_64");
+    // The same package signed as version 99.0.0, and signed with minisign's
+    // default comment, which names neither version nor platform.
+    const mislabelled = join(folder, "mislabelled.tar.gz");
+    cpSync(good, mislabelled);
+    state.mislabelledSignature = key.sign(mislabelled, "quillspan 99.0.0 linux-x86_64");
+    const unnamed = join(folder, "unnamed.tar.gz");
+    cpSync(good, unnamed);
+    state.unnamedSignature = key.sign(unnamed);
 
     const packages = {
       "/good.tar.gz": readFileSync(good),
       "/tampered.tar.gz": tampered,
       "/other-platform.tar.gz": readFileSync(otherPlatform),
+      "/mislabelled.tar.gz": readFileSync(mislabelled),
+      "/unnamed.tar.gz": readFileSync(unnamed),
     };
     server = await startServer(tls, packages, state);
     base = `https://127.0.0.1:${server.address().port}`;
@@ -309,7 +319,7 @@ describe("update service", { timeout: scaled(180000) }, () => {
   }
 
   test("the version inside the signed package must be the one offered", async () => {
-    const outcome = await offer("/good.tar.gz", state.signature, "99.0.0");
+    const outcome = await offer("/mislabelled.tar.gz", state.mislabelledSignature, "99.0.0");
     assert.equal(outcome.error, "The update package is version 1.0.20, not the offered version 99.0.0");
     assert.ok(sameTree(before_, installDir), "the install folder changed");
   });
@@ -317,6 +327,16 @@ describe("update service", { timeout: scaled(180000) }, () => {
   test("a package signed for another platform is refused", async () => {
     const outcome = await offer("/other-platform.tar.gz", state.otherPlatformSignature);
     assert.equal(outcome.error, "The update package is signed for the platform darwin-x86_64, not linux-x86_64");
+    assert.ok(sameTree(before_, installDir), "the install folder changed");
+  });
+
+  test("a package signed with minisign's default trusted comment is refused", async () => {
+    const outcome = await offer("/unnamed.tar.gz", state.unnamedSignature);
+    assert.equal(
+      outcome.error,
+      "The update signature's trusted comment does not name the version and the platform: " +
+        'it must read "quillspan 1.0.20 linux-x86_64"',
+    );
     assert.ok(sameTree(before_, installDir), "the install folder changed");
   });
 

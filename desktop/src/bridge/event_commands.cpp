@@ -51,6 +51,16 @@ void EventHub::emit(const std::string& event, const std::optional<std::string>& 
   }
 }
 
+void EventHub::observe(std::string event, Observer observer) {
+  m_observers.emplace_back(std::move(event), std::move(observer));
+}
+
+void EventHub::tell_observers(const std::string& event, const std::string& window,
+                              const nlohmann::json& payload) const {
+  for (const auto& [name, observer] : m_observers)
+    if (name == event) observer(window, payload);
+}
+
 void register_event_commands(HostCommandRegistry& registry, EventHub& hub) {
   registry.add("plugin:event|listen", answer_now([&hub](const HostCall& call) {
                  ArgumentReader args(call.name, call.args);
@@ -70,7 +80,9 @@ void register_event_commands(HostCommandRegistry& registry, EventHub& hub) {
                }));
   registry.add("plugin:event|emit", answer_now([&hub](const HostCall& call) {
                  ArgumentReader args(call.name, call.args);
-                 hub.emit(event_argument(args, call.name), std::nullopt, args.value("payload"));
+                 const std::string event = event_argument(args, call.name);
+                 hub.emit(event, std::nullopt, args.value("payload"));
+                 hub.tell_observers(event, call.window, args.value("payload"));
                  return CommandResult::success(nullptr);
                }));
   registry.add("plugin:event|emit_to", answer_now([&hub](const HostCall& call) {

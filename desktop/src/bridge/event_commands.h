@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_commands.h"
@@ -23,6 +25,14 @@ class EventHub {
   // those of the window `target` when one is given.
   void emit(const std::string& event, const std::optional<std::string>& target, const nlohmann::json& payload);
 
+  // The host's own listeners: `observer` hears every `event` that a page
+  // emits to all ("plugin:event|emit"), with the emitting window's label.
+  // The page reaches them only through the bridge's checks and the access
+  // table, like every other command.
+  using Observer = std::function<void(const std::string& window, const nlohmann::json& payload)>;
+  void observe(std::string event, Observer observer);
+  void tell_observers(const std::string& event, const std::string& window, const nlohmann::json& payload) const;
+
  private:
   struct Listener {
     std::uint64_t id;
@@ -33,6 +43,7 @@ class EventHub {
   };
   std::uint64_t m_next = 1;
   std::vector<Listener> m_listeners;
+  std::vector<std::pair<std::string, Observer>> m_observers;
 };
 
 // plugin:event|listen {"event", "handler": channel} (answers the id),

@@ -58,15 +58,14 @@ Outcome<std::string> reply_of(const ChildRun& run) {
 
 }  // namespace
 
-bool program_on_path(const std::string& program) {
-  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
-  return find_on_path(program).has_value();
+bool is_runnable_program(const std::string& program) {
+  return is_absolute_program(program) && access(program.c_str(), X_OK) == 0;
 }
 
 CommandResult is_ocr_available() {
   const ocr::RecognitionEngine engine;
   nlohmann::ordered_json answer;
-  answer["available"] = program_on_path(engine.program) && ocr::find_language_data(engine.language).has_value();
+  answer["available"] = is_runnable_program(engine.program) && ocr::find_language_data(engine.language).has_value();
   answer["platform"] = k_platform;
   answer["engine"] = k_engine;
   return CommandResult::success(std::move(answer));
@@ -85,6 +84,9 @@ CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::Recogni
     return CommandResult::success(ocr::ocr_result_json(unreadable));
   }
 
+  if (!is_absolute_program(engine.program))
+    return CommandResult::failure("Failed to execute OCR: the recognition engine is not an absolute path: " +
+                                  engine.program);
   auto file = ocr::TempImageFile::create(image.value());
   if (!file.ok()) return CommandResult::failure("Failed to write temp file: " + file.error());
   const ChildRun run = run_child(ocr::recognition_request(engine, file.value().path()));

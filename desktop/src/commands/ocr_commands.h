@@ -19,8 +19,9 @@ struct OcrArguments {
 constexpr unsigned k_concurrent_recognitions = 2;
 
 // Answers {"available", "platform": "linux", "engine": "tesseract"}:
-// "available" is true when a `tesseract` program is on the search path and
-// its English language data is installed. Starts nothing, so it can answer
+// "available" is true when the configured Tesseract program (an absolute
+// path, never looked up in PATH) can run and its English language data is
+// installed. Starts nothing, so it can answer
 // on the main thread.
 CommandResult is_ocr_available();
 
@@ -39,7 +40,7 @@ CommandResult perform_ocr(const OcrArguments& arguments);
 // `perform_ocr` with another engine program (tests use stand-ins).
 CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::RecognitionEngine& engine);
 
-// True when `program` names an executable file in one of the PATH folders.
-bool program_on_path(const std::string& program);
+// True when `program` is an absolute path to a file this process may run.
+bool is_runnable_program(const std::string& program);
 
 }  // namespace quillspan::commands

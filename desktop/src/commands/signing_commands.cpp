@@ -39,6 +39,9 @@ CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& s
   const auto request = signing::sidecar_request(options);
   if (!request.ok()) return CommandResult::failure("Failed to serialize command: " + request.error());
 
+  if (!is_absolute_program(setup.runtime))
+    return CommandResult::failure("Failed to spawn sidecar: the script runtime is not an absolute path: " +
+                                  setup.runtime);
   const ChildRun run = run_child({{setup.runtime, script.path}, {}, request.value(), setup.time_limit});
   if (run.failure && run.failure->stage == ChildStage::time_limit) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(setup.time_limit).count();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "helper_programs.h"
 #include "outcome.h"
 
 namespace quillspan::commands {
@@ -23,7 +24,7 @@ struct SigningOptions {
 struct SidecarSetup {
   std::string resource_folder;                    // looked in first
   std::optional<std::string> development_folder;  // then here, when set
-  std::string runtime = "node";                   // looked up in the absolute folders of the search path
+  std::string runtime = helper_programs().node;   // an absolute path, never looked up in PATH
   // A signing takes well under a second; past this the script is killed.
   std::chrono::milliseconds time_limit = std::chrono::minutes(2);
 };

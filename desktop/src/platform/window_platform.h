@@ -34,6 +34,9 @@ struct WindowPlatform {
   // App* folders being `identifier` under the matching user folder), or
   // nothing for an unknown name.
   std::function<std::optional<std::string>(std::string_view name, const std::string& identifier)> base_directory;
+  // Told each time the page says whether it holds unsaved work, so that a
+  // close request while the page is too busy to ask never drops it unasked.
+  std::function<void(bool unsaved)> note_unsaved_work;
 };
 
 }  // namespace quillspan::platform

@@ -66,6 +66,28 @@ Number positive(const json& value, const std::string& where) {
   return value.get<Number>();
 }
 
+// A helper program's path from "helpers", or `fallback` when not given.
+std::string helper_path(const json& helpers, const char* key, const std::string& fallback) {
+  const std::string path = optional<std::string>(helpers, key, fallback);
+  if (!commands::is_absolute_program(path))
+    throw std::runtime_error(std::string("configuration: helpers.") + key + " must be an absolute path, not " + path);
+  return path;
+}
+
+// Reads "helpers" into `programs`: each path given replaces its place.
+void read_helpers(commands::HelperPrograms& programs, const json& helpers) {
+  if (!helpers.is_object()) throw std::runtime_error("configuration: helpers: expected an object");
+  for (const auto& item : helpers.items())
+    if (item.key() != "tesseract" && item.key() != "node")
+      throw std::runtime_error("configuration: helpers: unknown key " + item.key());
+  try {
+    programs.tesseract = helper_path(helpers, "tesseract", programs.tesseract);
+    programs.node = helper_path(helpers, "node", programs.node);
+  } catch (const json::type_error& error) {
+    throw std::runtime_error(std::string("configuration: helpers: ") + error.what());
+  }
+}
+
 }  // namespace
 
 std::string build_content_security_policy(const std::vector<std::string>& directives,
@@ -126,6 +148,10 @@ AppConfig parse_app_config(std::string_view json_text) {
   config.updater.endpoints = required<std::vector<std::string>>(updater, "endpoints", "plugins.updater.");
   config.updater.pubkey = required<std::string>(updater, "pubkey", "plugins.updater.");
   config.updater.ca_file = optional<std::string>(updater, "caFile", "");
+
+  // The helper programs run by absolute path only, never looked up in PATH.
+  config.helpers = commands::default_helper_programs();
+  if (const auto helpers = root.find("helpers"); helpers != root.end()) read_helpers(config.helpers, *helpers);
   return config;
 }
 
@@ -168,6 +194,31 @@ void apply_update_settings_from_environment(UpdaterConfig& updater) {
   if (!file.is_open()) throw std::runtime_error(std::string(k_update_settings_variable) + ": cannot read " + path);
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   apply_update_settings(updater, text);
+}
+
+void apply_helper_settings(commands::HelperPrograms& helpers, std::string_view json_text) {
+  const std::string where = std::string(k_settings_variable) + ": ";
+  const json settings = json::parse(json_text, nullptr, false);
+  if (!settings.is_object()) throw std::runtime_error(where + "not a JSON object");
+  commands::HelperPrograms changed = helpers;
+  for (const auto& [key, value] : settings.items()) {
+    if (key != "helpers") throw std::runtime_error(where + "unknown key " + key);
+    try {
+      read_helpers(changed, value);
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(where + error.what());
+    }
+  }
+  helpers = std::move(changed);
+}
+
+void apply_helper_settings_from_environment(commands::HelperPrograms& helpers) {
+  const char* path = std::getenv(k_settings_variable);
+  if (!path) return;
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) throw std::runtime_error(std::string(k_settings_variable) + ": cannot read " + path);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  apply_helper_settings(helpers, text);
 }
 
 }  // namespace quillspan::shell

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/helper_programs.h"
 #include "update/transfer_limits.h"
 #include "window_options.h"
 
@@ -35,6 +36,9 @@ struct AppConfig {
   std::string description;
   std::string binary_name;
   UpdaterConfig updater;
+  // "helpers": the absolute paths of "tesseract" and "node"; each missing
+  // one keeps its built-in place.
+  commands::HelperPrograms helpers;
 };
 
 // Parses the configuration JSON. Throws std::runtime_error naming the key
@@ -58,6 +62,21 @@ void apply_update_settings(UpdaterConfig& updater, std::string_view json_text);
 // applies it (`apply_update_settings`); otherwise changes nothing. Throws
 // std::runtime_error when the file cannot be read or does not fit.
 void apply_update_settings_from_environment(UpdaterConfig& updater);
+
+// The environment variable that may name a JSON settings file whose
+// "helpers" ({"tesseract", "node"}: absolute paths) replace the places of
+// the helper programs given by the configuration.
+inline constexpr const char* k_settings_variable = "QUILLSPAN_SETTINGS";
+
+// Applies the settings text `json_text`: an object whose only key is
+// "helpers", read as the configuration's. Throws std::runtime_error for any
+// other text, key or value, and for a path that is not absolute.
+void apply_helper_settings(commands::HelperPrograms& helpers, std::string_view json_text);
+
+// When `k_settings_variable` is set, reads the file it names and applies it
+// (`apply_helper_settings`); otherwise changes nothing. Throws
+// std::runtime_error when the file cannot be read or does not fit.
+void apply_helper_settings_from_environment(commands::HelperPrograms& helpers);
 
 // Joins CSP directives with "; " after replacing each "{name}" placeholder by
 // the security setting of that name. Throws when a placeholder has no setting.

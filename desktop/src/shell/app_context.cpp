@@ -43,6 +43,8 @@ AppContext generate_application_context() {
   AppContext context;
   context.config = parse_app_config(embedded_config_json());
   apply_update_settings_from_environment(context.config.updater);
+  apply_helper_settings_from_environment(context.config.helpers);
+  commands::configure_helper_programs(context.config.helpers);
   context.package = make_package_info(context.config);
   std::span<const uint8_t> icon = embedded_window_icon_rgba();
   if (icon.size() != kIconBytes) throw std::runtime_error("window icon is not 32 x 32 RGBA");

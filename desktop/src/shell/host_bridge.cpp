@@ -19,6 +19,9 @@ namespace quillspan::shell {
 namespace {
 
 constexpr const char* k_host_version = "1.0.19";
+// The page emits this event, payload {"unsaved": true or false}, whenever
+// its unsaved-changes state changes.
+constexpr const char* k_unsaved_work_event = "quillspan://unsaved-changes";
 
 // Everything one window's bridge needs, for the life of the process: worker
 // tasks may still hold references when the window goes away.
@@ -81,6 +84,19 @@ void register_services(BridgeState& state, const BridgeConfig& config, const std
   services::register_menu_and_tray_commands(registry);
 }
 
+// The editor page's word on its unsaved work reaches the window's close
+// path; it arrives only from the window's own editor page, through the
+// bridge's checks and the access table like any emit.
+void observe_unsaved_work(BridgeState& state, const std::string& label) {
+  if (!state.platform.note_unsaved_work) return;
+  state.events.observe(k_unsaved_work_event, [label, note = state.platform.note_unsaved_work](
+                                                 const std::string& window, const nlohmann::json& payload) {
+    if (window != label || !payload.is_object()) return;
+    const auto unsaved = payload.find("unsaved");
+    if (unsaved != payload.end() && unsaved->is_boolean()) note(unsaved->get<bool>());
+  });
+}
+
 std::string with_key(std::string_view source, const std::string& key) {
   std::string script(source);
   const auto at = script.find(host::k_invoke_key_placeholder);
@@ -94,6 +110,7 @@ void install_host_bridge(platform::ScriptHost& window, const platform::WindowPla
                          const BridgeConfig& config) {
   auto* state = new BridgeState(config, platform);  // lives until the process ends
   register_services(*state, config, window.label());
+  observe_unsaved_work(*state, window.label());
 
   const std::string key = bridge::generate_invoke_key();
   bridge::BridgeWiring wiring;

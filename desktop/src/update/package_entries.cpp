@@ -75,4 +75,12 @@ Status check_entry(std::string_view path, EntryKind kind, std::string_view targe
   return done();
 }
 
+mode_t installed_mode(EntryKind kind, mode_t packaged) {
+  constexpr mode_t k_folder_or_program = 0755;
+  constexpr mode_t k_data_file = 0644;
+  constexpr mode_t k_any_execute = 0111;
+  if (kind == EntryKind::directory) return k_folder_or_program;
+  return (packaged & k_any_execute) ? k_folder_or_program : k_data_file;
+}
+
 }  // namespace quillspan::update

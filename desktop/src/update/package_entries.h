@@ -2,6 +2,8 @@
 // only inside the new folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,11 @@ commands::Outcome<std::string> clean_entry_path(std::string_view path);
 // components come first and climb no higher than the link's own folder.
 // Fails with a text naming the entry.
 Status check_entry(std::string_view path, EntryKind kind, std::string_view target);
+
+// The permission bits an entry is written with, whatever the package says:
+// folders 0755, files 0755 when the package marks them executable by anyone
+// and 0644 otherwise. No setuid, setgid or sticky bit, and nothing that
+// others may write.
+mode_t installed_mode(EntryKind kind, mode_t packaged);
 
 }  // namespace quillspan::update

@@ -24,7 +24,9 @@ struct WriteFree {
 using Reader = std::unique_ptr<archive, ReadFree>;
 using Writer = std::unique_ptr<archive, WriteFree>;
 
-// Owners are never restored; links are never followed while writing.
+// Owners are never restored; links are never followed while writing. The
+// permission bits written are the installed ones (`installed_mode`), set
+// exactly, without the umask.
 constexpr int k_extract_flags =
     ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
@@ -72,6 +74,8 @@ Status place_entry(archive_entry* entry, const fs::path& root, bool& skip) {
   const std::string target = hardlink ? hardlink : symlink ? symlink : "";
   if (Status checked = check_entry(path.value(), kind, target); !checked.ok()) return checked;
   skip = path.value().empty();
+  // A link has no bits of its own; a hard link shares its target's file.
+  if (kind != EntryKind::symlink) archive_entry_set_perm(entry, installed_mode(kind, archive_entry_perm(entry)));
   archive_entry_set_pathname(entry, (root / path.value()).c_str());
   if (kind == EntryKind::hardlink) archive_entry_set_hardlink(entry, (root / clean_entry_path(target).value()).c_str());
   return done();

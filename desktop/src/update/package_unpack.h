@@ -9,9 +9,9 @@
 namespace quillspan::update {
 
 // Writes the entries of the gzip tar `package` into `folder`, an existing
-// empty folder, keeping their permission bits and times (never their
-// owners). Every entry is checked first (`check_entry`); links are never
-// written through. Fails, with a text naming the entry or the archive
+// empty folder, keeping their times (never their owners or their own
+// permission bits: each gets `installed_mode`, 0755 or 0644). Every entry
+// is checked first (`check_entry`); links are never written through. Fails, with a text naming the entry or the archive
 // reader's reason, for an entry that breaks the rules, an archive that is
 // not a gzip tar or is cut short, and a package without any entry; what was
 // written by then stays in `folder` for the caller to remove.

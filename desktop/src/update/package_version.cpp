@@ -65,7 +65,11 @@ Outcome<SignedVersion> read_package_version(const fs::path& folder) {
 
 Status check_trusted_comment(std::string_view comment, std::string_view offered_version, std::string_view platform) {
   const std::vector<std::string_view> parts = words(comment);
-  if (parts.size() != 3 || parts[0] != k_comment_product) return done();
+  if (parts.size() != 3 || parts[0] != k_comment_product)
+    return Status::failure(
+        "The update signature's trusted comment does not name the version and the platform: it "
+        "must read \"" +
+        std::string(k_comment_product) + " " + std::string(offered_version) + " " + std::string(platform) + "\"");
   if (parts[1] != offered_version)
     return Status::failure("The update signature names version " + std::string(parts[1]) +
                            ", not the offered version " + std::string(offered_version));

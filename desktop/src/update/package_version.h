@@ -24,9 +24,9 @@ struct SignedVersion {
 // semantic version.
 commands::Outcome<SignedVersion> read_package_version(const std::filesystem::path& folder);
 
-// A trusted comment of the form "quillspan <version> <platform>" must name
-// the offered version and this platform; any other comment (minisign's
-// default "timestamp:... file:...") says nothing about either.
+// The trusted comment must read "quillspan <version> <platform>", naming
+// the offered version and this platform. Any other comment (minisign's
+// default "timestamp:... file:..." among them) says neither, and is refused.
 Status check_trusted_comment(std::string_view comment, std::string_view offered_version, std::string_view platform);
 
 struct VersionFloor {

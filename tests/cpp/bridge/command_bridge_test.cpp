@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bridge/command_bridge.h"
+#include "bridge/event_commands.h"
 
 namespace quillspan::bridge {
 namespace {
@@ -159,6 +160,54 @@ TEST(CommandBridge, OnlyTheEditorPageInTheMainFrameIsServed) {
     h.drain();
     EXPECT_EQ(h.app_runs, std::vector<std::string>{"is_ocr_available"}) << page;
   }
+}
+
+// The page's word to the host itself (an emit that the host observes, as
+// the unsaved-changes state travels) passes the same checks as any
+// command: only the editor page of the main window, with this run's key,
+// is heard.
+TEST(CommandBridge, HostObserversHearOnlyTheEditorPage) {
+  const json emit =
+      call(1, "plugin:event|emit", {{"event", "quillspan://unsaved-changes"}, {"payload", {{"unsaved", true}}}});
+  json keyless = emit;
+  keyless.erase("key");
+  struct Case {
+    const char* why;
+    const char* window;
+    platform::MessageSource source;
+    json message;
+  };
+  const Case refused[] = {
+      {"no key", "main", k_editor, keyless},
+      {"a child frame", "main", {false, "quillspan://localhost/index.html"}, emit},
+      {"another site", "main", {true, "https://example.com/"}, emit},
+      {"an object URL shown in the window", "main", {true, "blob:quillspan://localhost/5f0c"}, emit},
+      {"a document window", "document", {true, "quillspan://localhost/index.html"}, emit},
+  };
+  for (const Case& c : refused) {
+    Harness h(c.window);
+    EventHub hub;
+    register_event_commands(h.registry, hub);
+    std::vector<std::string> heard;
+    hub.observe("quillspan://unsaved-changes", [&](const std::string& window, const json& payload) {
+      heard.push_back(window + " " + payload.dump());
+    });
+    h.send(c.message, c.source);
+    h.drain();
+    EXPECT_TRUE(heard.empty()) << c.why;
+  }
+  Harness h;
+  EventHub hub;
+  register_event_commands(h.registry, hub);
+  std::vector<std::string> heard;
+  hub.observe("quillspan://unsaved-changes",
+              [&](const std::string& window, const json& payload) { heard.push_back(window + " " + payload.dump()); });
+  h.send(emit);
+  h.send(call(2, "plugin:event|emit", {{"event", "other"}, {"payload", {{"unsaved", false}}}}));
+  h.send(call(3, "plugin:event|emit_to",
+              {{"target", "main"}, {"event", "quillspan://unsaved-changes"}, {"payload", {{"unsaved", false}}}}));
+  h.drain();
+  EXPECT_EQ(heard, std::vector<std::string>{R"(main {"unsaved":true})"});
 }
 
 TEST(CommandBridge, AnswerScriptsKeepFieldOrderAndSurviveBadText) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "bridge/dispatch.h"
+#include "commands/helper_programs.h"
 #include "fake_file_dialogs.h"
 
 namespace quillspan::bridge {
@@ -138,8 +139,8 @@ TEST(Dispatch, OcrAvailabilityIsAnsweredOnTheCallingThread) {
 }
 
 // Recognitions wait in their own queue, at most two at a time, and leave the
-// shared workers free. A stand-in `tesseract` first on the search path logs
-// when it starts and ends.
+// shared workers free. A stand-in `tesseract`, configured as the engine by
+// its absolute path, logs when it starts and ends.
 TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
   char folder_pattern[] = "/tmp/quillspan-dispatch-XXXXXX";
   const std::string folder = mkdtemp(folder_pattern);
@@ -147,8 +148,8 @@ TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
   std::ofstream(folder + "/tesseract") << "#!/bin/sh\necho start >> " << log << "\nsleep 0.4\necho end >> " << log
                                        << "\nexit 1\n";
   std::filesystem::permissions(folder + "/tesseract", std::filesystem::perms::owner_all);
-  const std::string old_path = std::getenv("PATH");
-  setenv("PATH", (folder + ":" + old_path).c_str(), 1);
+  const commands::HelperPrograms built_in = commands::helper_programs();
+  commands::configure_helper_programs({folder + "/tesseract", built_in.node});
 
   FakeFileDialogs dialogs;
   dialogs.save_answers = {std::nullopt};
@@ -171,7 +172,7 @@ TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
   ASSERT_TRUE(
       dispatch_command({"save_pdf_dialog", {{"data", ""}, {"suggestedName", "a.pdf"}}, record("save")}, context));
   all.wait();
-  setenv("PATH", old_path.c_str(), 1);
+  commands::configure_helper_programs(built_in);
 
   EXPECT_EQ(order.front(), "save") << "the one shared worker was not held by recognitions";
   std::ifstream in(log);

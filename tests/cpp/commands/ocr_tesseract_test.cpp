@@ -182,6 +182,27 @@ TEST_F(PerformOcr, EveryOutcomeOfTheEngineAndNoFileLeftBehind) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// A program called "tesseract" planted first in PATH never runs: the
+// engine is named by absolute path only, by default Debian's.
+TEST_F(PerformOcr, TheEngineIsNeverLookedUpInPath) {
+  EXPECT_EQ(RecognitionEngine{}.program, "/usr/bin/tesseract");
+  const std::string marker = m_stubs.file("planted-ran");
+  write_stub(m_stubs, "tesseract", "touch '" + marker + "'");
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", (m_stubs.path() + ":" + saved).c_str(), 1);
+  RecognitionEngine bare;
+  bare.program = "tesseract";
+  const auto result = recognise(k_png_signature + "pixels", bare);
+  const bool available = is_runnable_program(bare.program);
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Failed to execute OCR: the recognition engine is not an absolute path: tesseract");
+  EXPECT_FALSE(available) << "a bare name is never taken for the engine";
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(PerformOcr, ARunPastItsTimeLimitIsStoppedAndReportedInTheAnswer) {
   RecognitionEngine slow = stub("sleep 60");
   slow.time_limit = std::chrono::milliseconds(300);

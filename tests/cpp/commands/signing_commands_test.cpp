@@ -155,6 +155,13 @@ TEST_F(SignPdf, MissingScriptRuntimeAndEarlyEnd) {
   ASSERT_FALSE(no_runtime.ok());
   EXPECT_EQ(no_runtime.error(), "Failed to spawn sidecar: No such file or directory");
 
+  // A bare runtime name is never looked up in PATH, where a planted `node`
+  // could wait; the default is the absolute path the build found.
+  EXPECT_TRUE(SidecarSetup{}.runtime.starts_with('/')) << SidecarSetup{}.runtime;
+  const auto bare = sign_pdf_with({"", "", "", {}, {}}, {m_resources.path(), std::nullopt, "node"});
+  ASSERT_FALSE(bare.ok());
+  EXPECT_EQ(bare.error(), "Failed to spawn sidecar: the script runtime is not an absolute path: node");
+
   // A script that closes its input and ends while a large request is still
   // being written.
   SigningOptions large{std::string(8 << 20, 'A'), "", "", {}, {}};

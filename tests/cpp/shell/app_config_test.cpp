@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "embedded_resources.h"
 
 namespace quillspan::shell {
@@ -65,6 +67,51 @@ TEST(AppConfig, BrokenConfigurationsNameWhatIsWrong) {
       ADD_FAILURE() << c.json;
     } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+// The helper programs run by absolute path: Tesseract from /usr/bin, node
+// where the build found it, each replaceable in the configuration's
+// "helpers" by another absolute path and never by a bare name.
+TEST(AppConfig, HelperProgramsAreAbsolutePathsFromTheConfiguration) {
+  const AppConfig built_in = parse_app_config(embedded_config_json());
+  EXPECT_EQ(built_in.helpers.tesseract, "/usr/bin/tesseract");
+  EXPECT_TRUE(built_in.helpers.node.starts_with('/')) << built_in.helpers.node;
+  EXPECT_TRUE(built_in.helpers.node.ends_with("/node")) << built_in.helpers.node;
+
+  nlohmann::json root = nlohmann::json::parse(embedded_config_json());
+  root["helpers"] = {{"tesseract", "/opt/ocr/bin/tesseract"}, {"node", "/opt/node/bin/node"}};
+  const AppConfig configured = parse_app_config(root.dump());
+  EXPECT_EQ(configured.helpers.tesseract, "/opt/ocr/bin/tesseract");
+  EXPECT_EQ(configured.helpers.node, "/opt/node/bin/node");
+
+  const std::pair<nlohmann::json, const char*> refused[] = {
+      {{{"tesseract", "tesseract"}}, "helpers.tesseract must be an absolute path, not tesseract"},
+      {{{"node", "bin/node"}}, "helpers.node must be an absolute path, not bin/node"},
+      {{{"node", 7}}, "configuration: helpers: "},
+      {"node", "configuration: helpers: expected an object"},
+  };
+  // The settings file's "helpers" replace the configured places, by the
+  // same rules, and nothing else may be in it.
+  commands::HelperPrograms helpers = built_in.helpers;
+  apply_helper_settings(helpers, R"({"helpers": {"tesseract": "/nonexistent/tesseract"}})");
+  EXPECT_EQ(helpers.tesseract, "/nonexistent/tesseract");
+  EXPECT_EQ(helpers.node, built_in.helpers.node);
+  for (const char* text : {R"({"helpers": {"node": "node"}})", R"({"pubkey": "x"})", R"([])",
+                           R"({"helpers": {"tesseract": "/a", "python": "/usr/bin/python3"}})"}) {
+    commands::HelperPrograms kept = built_in.helpers;
+    EXPECT_THROW(apply_helper_settings(kept, text), std::runtime_error) << text;
+    EXPECT_EQ(kept.tesseract, built_in.helpers.tesseract) << text;
+  }
+
+  for (const auto& [helpers, message] : refused) {
+    root["helpers"] = helpers;
+    try {
+      parse_app_config(root.dump());
+      ADD_FAILURE() << helpers.dump();
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tar_writer.h"
+#include "update/package_entries.h"
 #include "update_test_support.h"
 
 namespace quillspan::update {
@@ -45,10 +46,49 @@ TEST(PackageUnpack, UnpacksWhatTarPackedWithModesAndLinks) {
   ASSERT_EQ(stat((target + "/bin/tool").c_str(), &tool), 0);
   ASSERT_EQ(stat((target + "/lib/deep").c_str(), &deep), 0);
   EXPECT_EQ(tool.st_mode & 0777, 0755u);
-  EXPECT_EQ(deep.st_mode & 0777, 0700u);
+  EXPECT_EQ(deep.st_mode & 0777, 0755u) << "folders are written 0755 whatever the package says";
   ASSERT_EQ(stat((target + "/lib/same.txt").c_str(), &same), 0);
   ASSERT_EQ(stat((target + "/lib/deep/data.txt").c_str(), &data), 0);
   EXPECT_EQ(same.st_ino, data.st_ino) << "the hard link stays a hard link";
+}
+
+// Whatever bits the package gives its entries, the installed files are
+// 0644 or (executable by anyone in the package) 0755 and folders 0755.
+TEST(PackageUnpack, WritesOnlyPlainModesWhateverThePackageSays) {
+  TempFolder folder;
+  struct Case {
+    TarEntry entry;
+    mode_t installed;
+  };
+  const auto with_mode = [](TarEntry entry, int mode) {
+    entry.mode = mode;
+    return entry;
+  };
+  const Case cases[] = {
+      {with_mode(directory_entry("sticky"), 01777), 0755}, {with_mode(directory_entry("setgid"), 02775), 0755},
+      {with_mode(directory_entry("private"), 0700), 0755}, {with_mode(file_entry("setuid"), 04755), 0755},
+      {with_mode(file_entry("setgid-file"), 02711), 0755}, {with_mode(file_entry("world-writable"), 0666), 0644},
+      {with_mode(file_entry("everything"), 07777), 0755},  {with_mode(file_entry("owner-only"), 0600), 0644},
+      {with_mode(file_entry("others-run"), 0601), 0755},   {with_mode(file_entry("sticky/inside"), 01644), 0644},
+  };
+  std::vector<TarEntry> entries;
+  for (const Case& c : cases) entries.push_back(c.entry);
+  // A hard link to the setuid file, itself packaged with setuid bits.
+  entries.push_back(with_mode(hardlink_entry("same", "setuid"), 06755));
+  const std::string target = folder.file("target");
+  fs::create_directory(target);
+  const Status status = unpack_package(make_tar(entries), target);
+  ASSERT_TRUE(status.ok()) << status.error();
+  for (const Case& c : cases) {
+    struct stat info {};
+    ASSERT_EQ(lstat((target + "/" + c.entry.path).c_str(), &info), 0) << c.entry.path;
+    EXPECT_EQ(info.st_mode & 07777, c.installed) << c.entry.path << " packaged as 0" << std::oct << c.entry.mode;
+  }
+  struct stat same {};
+  ASSERT_EQ(lstat((target + "/same").c_str(), &same), 0);
+  EXPECT_EQ(same.st_mode & 07777, 0755u);
+  EXPECT_EQ(installed_mode(EntryKind::file, 04700), 0755u);
+  EXPECT_EQ(installed_mode(EntryKind::hardlink, 0640), 0644u);
 }
 
 TEST(PackageUnpack, RefusesEntriesThatLeaveTheFolderAndWritesNothingOutside) {

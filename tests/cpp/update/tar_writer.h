@@ -16,6 +16,7 @@ struct TarEntry {
   std::string path;
   Type type = Type::file;
   std::string contents;  // a file's bytes, or a link's target
+  int mode = -1;         // the packaged permission bits; -1: 0755 for folders, 0644 otherwise
 };
 
 inline TarEntry file_entry(std::string path, std::string contents = "data\n") {
@@ -50,7 +51,8 @@ inline std::string make_tar(const std::vector<TarEntry>& entries, bool gzip = tr
   for (const TarEntry& e : entries) {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
     archive_entry_set_pathname(entry.get(), e.path.c_str());
-    archive_entry_set_perm(entry.get(), e.type == TarEntry::Type::directory ? 0755 : 0644);
+    const mode_t fallback = e.type == TarEntry::Type::directory ? 0755 : 0644;
+    archive_entry_set_perm(entry.get(), e.mode >= 0 ? mode_t(e.mode) : fallback);
     switch (e.type) {
       case TarEntry::Type::file:
         archive_entry_set_filetype(entry.get(), AE_IFREG);

@@ -1,6 +1,7 @@
 #include "update/update_service.h"
 
 #include <map>
+#include <optional>
 
 #include "update/endpoint_url.h"
 #include "update/package_version.h"
@@ -265,9 +266,18 @@ TEST(PackageVersionRules, TheSignedVersionMustBeTheOfferedOneAndNewerThanAnyBefo
     EXPECT_EQ(status.ok() ? "" : status.error(), c.error) << c.package << " offered as " << c.offered;
   }
 
-  const std::pair<const char*, const char*> comments[] = {
-      {"timestamp:1765000000\tfile:quillspan.tar.gz\thashed", ""},
+  const std::string refused =
+      "The update signature's trusted comment does not name the version and the platform: it must read "
+      "\"quillspan 1.0.20 linux-x86_64\"";
+  const std::pair<const char*, std::string> comments[] = {
       {"quillspan 1.0.20 linux-x86_64", ""},
+      {" quillspan\t1.0.20  linux-x86_64 ", ""},
+      {"timestamp:1765000000\tfile:quillspan.tar.gz\thashed", refused},
+      {"", refused},
+      {"quillspan 1.0.20", refused},
+      {"quillspan linux-x86_64", refused},
+      {"quillspan 1.0.20 linux-x86_64 extra", refused},
+      {"Quillspan 1.0.20 linux-x86_64", refused},
       {"quillspan 1.0.21 linux-x86_64", "The update signature names version 1.0.21, not the offered version 1.0.20"},
       {"quillspan 1.0.20 darwin-x86_64",
        "The update package is signed for the platform darwin-x86_64, not linux-x86_64"},
@@ -301,9 +311,11 @@ class SignedInstallTest : public ::testing::Test {
               0);
   }
 
-  // A package of the program at `version`, signed with `comment` (minisign's
-  // default when empty); answers the release offering it as `offered`.
-  ReleaseManifest release(const std::string& version, const std::string& offered, const std::string& comment = "") {
+  // A package of the program at `version`, signed with `comment` (by
+  // default "quillspan <offered> linux-x86_64"; minisign's own default when
+  // empty); answers the release offering it as `offered`.
+  ReleaseManifest release(const std::string& version, const std::string& offered,
+                          const std::optional<std::string>& comment = std::nullopt) {
     const std::string folder = m_files.file("release-" + version);
     EXPECT_EQ(
         testing::shell("mkdir -p " + folder + " && printf '#!/bin/sh\\n' > " + folder + "/quillspan && chmod 755 " +
@@ -314,7 +326,7 @@ class SignedInstallTest : public ::testing::Test {
     ReleaseManifest offer;
     offer.version = offered;
     offer.url = package;  // where the file lies, for `install`
-    offer.signature = m_key.sign(package, false, comment);
+    offer.signature = m_key.sign(package, false, comment.value_or("quillspan " + offered + " linux-x86_64"));
     return offer;
   }
 
@@ -354,6 +366,9 @@ TEST_F(SignedInstallTest, RefusesRollbacksBeforeAnythingIsSwapped) {
        "The update package is signed for the platform darwin-x86_64, not linux-x86_64"},
       {"signed as another version", release("1.0.20", "1.0.20", "quillspan 1.0.3 linux-x86_64"),
        "The update signature names version 1.0.3, not the offered version 1.0.20"},
+      {"signed with minisign's default comment", release("1.0.20", "1.0.20", ""),
+       "The update signature's trusted comment does not name the version and the platform: it must read "
+       "\"quillspan 1.0.20 linux-x86_64\""},
   };
   for (const Case& c : refused) {
     EXPECT_EQ(install(c.offer).error(), c.error) << c.name;

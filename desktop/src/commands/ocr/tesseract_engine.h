@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "commands/child_process.h"
+#include "commands/helper_programs.h"
 
 namespace quillspan::commands::ocr {
 
 // The program that recognises an image and how it is started.
 struct RecognitionEngine {
-  std::string program = "tesseract";  // looked up in the absolute folders of the search path
-  std::string language = "eng";       // Tesseract's default language
+  std::string program = helper_programs().tesseract;  // an absolute path, never looked up in PATH
+  std::string language = "eng";                       // Tesseract's default language
   // Generous for a large page on a slow machine; past it the run is killed.
   std::chrono::milliseconds time_limit = std::chrono::minutes(5);
 };

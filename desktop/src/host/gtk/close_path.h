@@ -1,7 +1,10 @@
 // Closing a window through its webview's own close path, so the page's
 // before-unload handler can keep unsaved work: the window manager's close
 // request becomes webkit_web_view_try_close(), and the window closes only
-// when the view answers with its "close" signal.
+// when the view answers with its "close" signal. While the page holds
+// unsaved work (it says so whenever that changes), a close that the page
+// does not answer with its own question soon, because it is busy, gets the
+// host's question instead.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -30,7 +33,14 @@ void request_close(WebKitWebView* view, std::function<void()> instead = {}, std:
 void answer_close_question(WebKitWebView* view, bool leave);
 
 // The before-unload dialog is showing (true) or has been answered (false):
-// a repeated close request while it shows is not a hung page.
+// a repeated close request while it shows is not a hung page, and the
+// host's own question is not needed.
 void mark_close_question_shown(WebKitWebView* view, bool shown);
+
+// The page of `view` holds unsaved work (true) or none (false). A new page
+// starts with none. While it holds some, WebKit's "close" without the
+// page's answer (WebKit stops waiting for a busy page after a moment) does
+// not close the window; the host asks the user instead.
+void set_unsaved_work(WebKitWebView* view, bool unsaved);
 
 }  // namespace quillspan::host

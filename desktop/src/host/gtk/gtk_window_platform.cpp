@@ -1,6 +1,7 @@
 #include "gtk_window_platform.h"
 
 #include "base_directories.h"
+#include "close_path.h"
 #include "gdk_image_decoder.h"
 #include "gtk_clipboard.h"
 #include "gtk_file_dialogs.h"
@@ -32,7 +33,8 @@ struct GtkWindowPlatform {
                  [](std::function<void()> task) { run_on_main_thread(std::move(task)); },
                  [](std::string_view name, const std::string& identifier) {
                    return services::base_directory(name, identifier);
-                 }} {}
+                 },
+                 [view = w.web_view()](bool unsaved) { set_unsaved_work(view, unsaved); }} {}
 
   GtkPlatformWindow window;
   GtkPlatformClipboard clipboard;

@@ -68,6 +68,14 @@ std::unordered_map<std::string, PublishedDocument>& published_documents() {
 
 constexpr std::string_view k_document_path = "/";
 
+// What a document window may load: its document, pictures and styles from
+// itself or inline data, and WebKit's own PDF viewer in a frame. No script
+// of the document runs, and it connects, embeds and submits nowhere.
+constexpr const char* k_document_policy =
+    "default-src 'none'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
+    "media-src 'self' data: blob:; frame-src webkit-pdfjs-viewer:; object-src 'none'; base-uri 'none'; "
+    "form-action 'none'";
+
 // The host name of a document address, or nothing when `uri` is not one.
 std::string_view document_host(std::string_view uri) {
   const std::string prefix = std::string(kDocumentScheme) + "://";
@@ -90,6 +98,10 @@ void serve_document(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(document.bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(document.bytes)));
   webkit_uri_scheme_response_set_content_type(response, document.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", document.content_type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", k_document_policy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -208,6 +208,7 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer
 }
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
+GtkWidget* on_document_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
 
 // A window showing the one document at `address`, on an origin of its own
 // (create_document_view).
@@ -218,7 +219,7 @@ GtkWidget* open_document_window(WebKitWebView* opener, const std::string& addres
   gtk_window_set_default_size(GTK_WINDOW(window), k_document_window_width, k_document_window_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), gtk_widget_get_toplevel(GTK_WIDGET(opener)));
+  g_signal_connect(view, "create", G_CALLBACK(on_document_create), gtk_widget_get_toplevel(GTK_WIDGET(opener)));
   g_signal_connect_swapped(view, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   return GTK_WIDGET(view);
@@ -240,6 +241,19 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
       return nullptr;
   }
   return nullptr;
+}
+
+// A document's content may not send the user to the web by itself: an
+// external address leaves a document window only from the user's click
+// (a link, or a script running on the click).
+GtkWidget* on_document_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string address = uri ? uri : "";
+  if (judge(address) == NewWindowVerdict::external && !webkit_navigation_action_is_user_gesture(action)) {
+    g_message("refused to open %s from a document window without the user's click", address.c_str());
+    return nullptr;
+  }
+  return on_create(view, action, data);
 }
 
 }  // namespace
