@@ -255,6 +255,7 @@ async function decryptFile(
     if (object.stream && value.kind === "dict") {
       const { dict, data } = await decryptor.stream(object, value);
       work.hold(data.length, DECRYPTED_HELD);
+      work.step(data.length >> 6);
       written.push({ num: object.num, gen: object.gen, value: dict, stream: data });
     } else {
       written.push({ num: object.num, gen: object.gen, value });

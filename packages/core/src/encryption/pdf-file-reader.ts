@@ -221,6 +221,7 @@ class FileScanner {
         // a file of many of them would spend its time making errors.
         if (!extent) return this.skipDamaged(start, afterHeader);
         stream = bytes.subarray(dataStart, extent.end);
+        this.budget.step((extent.end - dataStart) >> 6);
         lexer.pos = extent.next;
       }
       lexer.skipSpace();
