@@ -95,12 +95,10 @@ function showProgress({ phase, fraction }) {
  * answers the worker's reply to one request, rejecting with a
  * PdfDecryptionRefusedError on a refusal, a worker error or a worker that
  * passes `watchdogMs`, and with a PdfReadCancelledError when the overlay's
- * Cancel is pressed; `close()` ends the worker. Exported for the tests.
+ * Cancel is pressed; `close()` ends the worker.
  */
-export function startDecryptionWorker(filename, watchdogMs, { createWorker } = {}) {
-  const worker = createWorker
-    ? createWorker()
-    : new Worker(engineWorkerUrl(DECRYPTION_WORKER_PATH), { name: "decryption" });
+function startDecryptionWorker(filename, watchdogMs) {
+  const worker = new Worker(engineWorkerUrl(DECRYPTION_WORKER_PATH), { name: "decryption" });
   let closed = false;
   const close = () => {
     closed = true;
@@ -189,9 +187,9 @@ async function unlockWithPassword(encrypted, filename) {
  * close()}. The worker reads a copy, so `bytes` stay the caller's. Rejects
  * as startDecryptionWorker's requests do.
  */
-export async function encryptedDocument(bytes, filename, options = {}) {
+async function encryptedDocument(bytes, filename) {
   const watchdogMs = WATCHDOG_FIXED_MS + (WATCHDOG_MS_PER_MEBIBYTE * bytes.length) / MEBIBYTE;
-  const worker = startDecryptionWorker(filename, watchdogMs, options);
+  const worker = startDecryptionWorker(filename, watchdogMs);
   try {
     const copy = bytes.slice();
     const opened = await worker.request({ type: "open", bytes: copy.buffer }, [copy.buffer]);
