@@ -61,6 +61,7 @@ export class ReadBudget {
   private startedAt: number | null = null;
   private work = 0;
   private lastProgressAt = -Infinity;
+  private readonly bounds: BudgetLimits;
   private readonly now: () => number;
   private readonly onProgress?: (progress: ReadProgress) => void;
   private progress: ReadProgress = { phase: "reading", fraction: 0 };
@@ -70,6 +71,7 @@ export class ReadBudget {
     { limits = {}, now = () => performance.now(), onProgress }: BudgetOptions = {},
   ) {
     const bounds = { ...DEFAULT_BUDGET_LIMITS, ...limits };
+    this.bounds = bounds;
     this.maxHeldBytes = bounds.memoryPerFileByte * fileBytes + bounds.memoryFixedBytes;
     this.maxMs = bounds.fixedMs + (bounds.msPerMebibyte * fileBytes) / MEBIBYTE;
     this.now = now;
@@ -106,7 +108,7 @@ export class ReadBudget {
     if (this.held > this.maxHeldBytes) {
       throw new PdfReadError(
         `The file is too large to read: ${what} would take more than ${mebibytes(this.maxHeldBytes)} of memory ` +
-          `(four times the file's size and ${mebibytes(DEFAULT_BUDGET_LIMITS.memoryFixedBytes)}).`,
+          `(${this.bounds.memoryPerFileByte} times the file's size and ${mebibytes(this.bounds.memoryFixedBytes)}).`,
       );
     }
   }
