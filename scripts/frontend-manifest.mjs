@@ -110,6 +110,14 @@ export const bundleEntries = [
     minify: true,
     staged: true,
   },
+  // The decryption engine, dynamic-imported as a module by its worker.
+  {
+    source: "packages/core/src/encryption/decryption-browser.ts",
+    output: "lib/encryption/decryption-browser.js",
+    format: "esm",
+    minify: true,
+    staged: true,
+  },
   // The table extractor, a module of its own next to the rendering library.
   {
     source: "packages/core/src/conversions/table-extractor-browser.ts",

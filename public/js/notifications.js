@@ -115,6 +115,8 @@ function showLoadingOverlay(title = "Processing PDF", message = "Please wait..."
 /** Hides the overlay and gives the body its scrolling back. */
 function hideLoadingOverlay() {
   document.getElementById("loading-overlay").style.display = "none";
+  const cancel = document.getElementById("loading-cancel");
+  if (cancel) cancel.hidden = true;
   document.body.style.overflow = "";
 }
 

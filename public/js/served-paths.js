@@ -16,5 +16,8 @@ export const REDACTION_WORKER_PATH = `/redaction-worker.js?v=${ENGINE_VERSION}`;
 /** The text-rewrite worker (a classic worker). */
 export const TEXT_REWRITE_WORKER_PATH = `/pdf_worker.js?v=${ENGINE_VERSION}`;
 
+/** The decryption worker (a classic worker), one for each protected file read. */
+export const DECRYPTION_WORKER_PATH = `/decryption-worker.js?v=${ENGINE_VERSION}`;
+
 /** The compression worker (a module worker). */
 export const COMPRESSION_WORKER_PATH = "/lib/background-worker.js?v=2026-10-06-1";

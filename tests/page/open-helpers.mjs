@@ -2,7 +2,7 @@
 // the page area, reading page boxes and canvas pixels, and handing the
 // page's bytes to the command-line tools that check them.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -133,4 +133,19 @@ export function tool(command, args) {
 export function pdfinfoPageSizes(path) {
   const output = tool("pdfinfo", ["-f", "1", "-l", "9999", path]);
   return [...output.matchAll(/^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/gm)].map((m) => [Number(m[1]), Number(m[2])]);
+}
+
+/** The resident size of every renderer process of the browser (the page and its workers), in bytes. */
+export async function rendererMemory(browserSession) {
+  const { processInfo } = await browserSession.send("SystemInfo.getProcessInfo");
+  const sizes = [];
+  for (const info of processInfo.filter((entry) => entry.type === "renderer")) {
+    try {
+      const status = readFileSync(`/proc/${info.id}/status`, "utf8");
+      sizes.push(Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return sizes;
 }

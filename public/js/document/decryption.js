@@ -2,9 +2,14 @@
 // An encrypted PDF is decrypted as it is read, with the empty user
 // password when that opens it, else with the password the user types; the
 // editor, its exports and the merge and append then only ever see the
-// decrypted bytes. The decryption engine is loaded on first use.
+// decrypted bytes. The decryption engine runs in a worker of its own for
+// each file, so the page stays responsive: the loading overlay shows how
+// far it is and a Cancel, and a refusal or a worker past its time ends
+// the read with a sentence while the open document stays as it was.
 
 import { promptForPdfOpenPassword } from "./password-prompt.js";
+import { engineWorkerUrl } from "../render/engine-workers.js";
+import { DECRYPTION_WORKER_PATH } from "../served-paths.js";
 
 /** The user cancelled the open-password prompt; the open ends silently. */
 export class PdfPasswordCancelledError extends Error {
@@ -14,13 +19,33 @@ export class PdfPasswordCancelledError extends Error {
   }
 }
 
+/** The user cancelled the reading of a protected file; the open ends silently. */
+export class PdfReadCancelledError extends Error {
+  constructor(filename) {
+    super(`Reading cancelled for ${filename || "PDF"}`);
+    this.name = "PdfReadCancelledError";
+  }
+}
+
+/** The decryption worker refused the file, stopped, or passed its time. */
+export class PdfDecryptionRefusedError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = "PdfDecryptionRefusedError";
+  }
+}
+
 export const DECRYPTION_UNAVAILABLE = "PDF decryption is not available in the desktop app.";
 export const UNLOCKING_TITLE = "Loading Files";
 export const UNLOCKING_MESSAGE = "Unlocking PDF...";
-// The engine bundle is staged beside the page (build/public/core/), not under js/.
-const ENGINE_URL = "/core/index.js";
 const ENCRYPT_KEY = "/Encrypt";
-
+const MEBIBYTE = 1024 * 1024;
+// The worker's engine refuses past its own budget (5 s and 3 s of work per
+// MiB); the page ends a worker that has not answered by twice that, which
+// only a worker that stopped or hangs reaches.
+const WATCHDOG_FIXED_MS = 10_000;
+const WATCHDOG_MS_PER_MEBIBYTE = 6000;
+const PROGRESS_PHASES = Object.freeze({ reading: "Reading protected PDF", decrypting: "Decrypting PDF" });
 /** An encrypted PDF could not be decrypted for a merge or an append. */
 export class EncryptedPdfNotMergeableError extends Error {
   constructor(filename) {
@@ -32,9 +57,9 @@ export class EncryptedPdfNotMergeableError extends Error {
   }
 }
 
-/** True when `error` is a cancelled password prompt. */
+/** True when `error` is a cancelled password prompt or a cancelled read: the open ends silently. */
 export function isPasswordCancelled(error) {
-  return error?.name === "PdfPasswordCancelledError";
+  return error?.name === "PdfPasswordCancelledError" || error?.name === "PdfReadCancelledError";
 }
 
 // pdf-lib's document of the bytes, loaded with encryption ignored; null when
@@ -47,26 +72,81 @@ async function loadIgnoringEncryption(bytes) {
   }
 }
 
-let engine = null;
+// The overlay's message line and its Cancel button, while a worker reads.
+function overlayCancel(onCancel) {
+  const button = document.getElementById("loading-cancel");
+  if (!button) return () => {};
+  button.hidden = false;
+  button.onclick = onCancel;
+  return () => {
+    button.hidden = true;
+    button.onclick = null;
+  };
+}
+
+function showProgress({ phase, fraction }) {
+  const line = document.getElementById("loading-message");
+  const label = PROGRESS_PHASES[phase];
+  if (line && label) line.textContent = `${label}... ${Math.floor(Math.min(1, Math.max(0, fraction)) * 100)}%`;
+}
 
 /**
- * The decryption engine: {openEncryptedPdf, isEncryptedPdf}, loaded once.
- * Rejects with DECRYPTION_UNAVAILABLE when the engine cannot be loaded.
+ * A decryption worker holding one file: `request(message, transfer)`
+ * answers the worker's reply to one request, rejecting with a
+ * PdfDecryptionRefusedError on a refusal, a worker error or a worker that
+ * passes `watchdogMs`, and with a PdfReadCancelledError when the overlay's
+ * Cancel is pressed; `close()` ends the worker.
  */
-export async function loadPdfDecryptEngine() {
-  if (!engine) {
-    engine = import(ENGINE_URL)
-      .then(({ openEncryptedPdf, isEncryptedPdf }) => {
-        if (typeof openEncryptedPdf !== "function") throw new Error(DECRYPTION_UNAVAILABLE);
-        return { openEncryptedPdf, isEncryptedPdf };
-      })
-      .catch((error) => {
-        engine = null;
-        console.warn("The decryption engine could not be loaded:", error?.message ?? error);
-        throw new Error(DECRYPTION_UNAVAILABLE);
-      });
+function startDecryptionWorker(filename, watchdogMs) {
+  const worker = new Worker(engineWorkerUrl(DECRYPTION_WORKER_PATH), { name: "decryption" });
+  let closed = false;
+  const close = () => {
+    closed = true;
+    worker.terminate();
+  };
+  function request(message, transfer = []) {
+    if (closed) return Promise.reject(new PdfDecryptionRefusedError(DECRYPTION_UNAVAILABLE));
+    return new Promise((resolve, reject) => {
+      let hideCancel = () => {};
+      const end = (settle, value) => {
+        clearTimeout(watchdog);
+        hideCancel();
+        worker.onmessage = null;
+        worker.onerror = null;
+        settle(value);
+      };
+      const fail = (error) => {
+        close();
+        end(reject, error);
+      };
+      const watchdog = setTimeout(
+        () =>
+          fail(
+            new PdfDecryptionRefusedError(
+              `"${filename || "PDF"}" could not be read: reading it took longer than ${Math.round(watchdogMs / 1000)} s.`,
+            ),
+          ),
+        watchdogMs,
+      );
+      hideCancel = overlayCancel(() => fail(new PdfReadCancelledError(filename)));
+      worker.onmessage = (event) => {
+        const data = event.data;
+        if (data?.type === "progress") showProgress(data);
+        else if (data?.type === "refused") fail(new PdfDecryptionRefusedError(data.message));
+        else end(resolve, data);
+      };
+      worker.onerror = (event) => {
+        event.preventDefault?.();
+        fail(
+          new PdfDecryptionRefusedError(
+            `"${filename || "PDF"}" could not be read: the decryption stopped (${event?.message || "the worker ended"}).`,
+          ),
+        );
+      };
+      worker.postMessage(message, transfer);
+    });
   }
-  return engine;
+  return { request, close };
 }
 
 /**
@@ -101,17 +181,38 @@ async function unlockWithPassword(encrypted, filename) {
   }
 }
 
-// The engine's reading of bytes that name /Encrypt: null when their
-// trailer has none, or when no engine can be loaded (logged as a warning).
+/**
+ * The decryption worker's reading of bytes that name /Encrypt: null when
+ * their trailer has none, else {unlock(password) → decrypted bytes or null,
+ * close()}. The worker reads a copy, so `bytes` stay the caller's. Rejects
+ * as startDecryptionWorker's requests do.
+ */
 async function encryptedDocument(bytes, filename) {
-  let decryptor;
+  const watchdogMs = WATCHDOG_FIXED_MS + (WATCHDOG_MS_PER_MEBIBYTE * bytes.length) / MEBIBYTE;
+  const worker = startDecryptionWorker(filename, watchdogMs);
   try {
-    decryptor = await loadPdfDecryptEngine();
+    const copy = bytes.slice();
+    const opened = await worker.request({ type: "open", bytes: copy.buffer }, [copy.buffer]);
+    if (opened?.type !== "locked") {
+      worker.close();
+      return null;
+    }
   } catch (error) {
+    worker.close();
+    // Without an engine the bytes pass on as stored, for viewing only.
+    if (error?.message !== DECRYPTION_UNAVAILABLE) throw error;
     console.warn(`Decryption of ${filename} skipped: ${error.message}`);
     return null;
   }
-  return decryptor.openEncryptedPdf(bytes);
+  return {
+    async unlock(password) {
+      const reply = await worker.request({ type: "unlock", password });
+      if (reply?.type !== "unlocked") return null;
+      worker.close();
+      return new Uint8Array(reply.bytes, reply.offset ?? 0, reply.length);
+    },
+    close: worker.close,
+  };
 }
 
 /**
@@ -133,7 +234,12 @@ export async function decryptPdfBytesForEditing(bytes, filename) {
     const pdfDoc = await loadIgnoringEncryption(bytes);
     return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc };
   }
-  const plain = await unlockWithPassword(encrypted, filename);
+  let plain;
+  try {
+    plain = await unlockWithPassword(encrypted, filename);
+  } finally {
+    encrypted.close();
+  }
   return {
     bytes: plain,
     encrypted: false,

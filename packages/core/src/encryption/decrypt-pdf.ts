@@ -5,6 +5,7 @@
 // cross-reference streams are replaced by one classic table.
 
 import { aesDecryptWithIv } from "./aes";
+import { ReadBudget, type BudgetOptions } from "./read-budget";
 import {
   DEFAULT_READ_LIMITS,
   PdfReadError,
@@ -219,20 +220,30 @@ function ownCryptFilter(dict: PdfDict): { name: string; dict: PdfDict } | null {
   return { name, dict: { kind: "dict", entries } };
 }
 
+const OBJECT_STREAMS_HELD = "the file's object streams";
+const DECRYPTED_HELD = "the decrypted copy of the file";
+
 async function decryptFile(
   file: ReturnType<typeof readPdfFile>,
   handler: Handler,
   fileKey: Bytes,
-  limits: ReadLimits,
+  limits: Partial<ReadLimits>,
 ): Promise<Bytes> {
   const decryptor = new Decryptor(handler, fileKey);
-  const budget = { left: limits.maxInflatedBytes };
+  const work = file.scanner.budget;
+  const inflateBudget = { left: limits.maxInflatedBytes ?? DEFAULT_READ_LIMITS.maxInflatedBytes };
   for (const stream of file.objectStreams) {
     const { data } = await decryptor.stream(stream, stream.value as PdfDict);
-    file.scanner.expandObjectStream(stream, decodeObjectStreamData(stream, data, budget));
+    const inflated = decodeObjectStreamData(stream, data, inflateBudget, work);
+    work.hold(inflated.length, OBJECT_STREAMS_HELD);
+    file.scanner.expandObjectStream(stream, inflated);
+    work.release(inflated.length);
   }
   const written: WrittenObject[] = [];
+  const total = file.objects.size;
   for (const object of file.objects.values()) {
+    work.step();
+    work.setProgress("decrypting", written.length / total);
     // The linearization hints describe the old file's layout, not this one.
     if (object.num === handler.encryptRef || (object.value.kind === "dict" && object.value.entries.has("Linearized")))
       continue;
@@ -243,6 +254,8 @@ async function decryptFile(
     const value = await decryptor.value(object.value, object.num, object.gen);
     if (object.stream && value.kind === "dict") {
       const { dict, data } = await decryptor.stream(object, value);
+      work.hold(data.length, DECRYPTED_HELD);
+      work.step(data.length >> 6);
       written.push({ num: object.num, gen: object.gen, value: dict, stream: data });
     } else {
       written.push({ num: object.num, gen: object.gen, value });
@@ -254,7 +267,10 @@ async function decryptFile(
     if (value) trailer.set(key, value);
   }
   if (!trailer.has("Root")) throw new PdfReadError("The file has no document catalog (/Root)");
-  return writePdfFile(file.version, written, trailer);
+  const out = writePdfFile(file.version, written, trailer);
+  // The writer held its pieces and the joined bytes at once.
+  work.hold(2 * out.length, DECRYPTED_HELD);
+  return out;
 }
 
 /**
@@ -262,10 +278,16 @@ async function decryptFile(
  * /Encrypt dictionary (the file is not encrypted). Throws a
  * PdfDecryptionError when the /Encrypt dictionary is damaged or uses a
  * handler or method other than the standard ones, and a PdfReadError when
- * the file passes one of `limits`.
+ * the file passes one of `limits` or the read's one budget of memory and
+ * time (`options`: its limits, clock and progress report), which the read
+ * and every unlock share; the time spent between them is not counted.
  */
-export function openEncryptedPdf(bytes: Bytes, limits: ReadLimits = DEFAULT_READ_LIMITS): EncryptedPdf | null {
-  const file = readPdfFile(bytes, limits);
+export function openEncryptedPdf(
+  bytes: Bytes,
+  limits: Partial<ReadLimits> = DEFAULT_READ_LIMITS,
+  options: BudgetOptions = {},
+): EncryptedPdf | null {
+  const file = readPdfFile(bytes, limits, new ReadBudget(bytes.length, options));
   const reference = file.trailer.entries.get("Encrypt");
   if (!reference) return null;
   const handler = readHandler(file, reference);
@@ -275,16 +297,23 @@ export function openEncryptedPdf(bytes: Bytes, limits: ReadLimits = DEFAULT_READ
     async unlock(password: string) {
       const fileKey = await fileKeyForPassword(handler.security, password);
       if (!fileKey) return null;
-      // Object streams are expanded into the file's objects once.
-      if (used) return decryptFile(readPdfFile(bytes, limits), handler, fileKey, limits);
+      // Object streams are expanded into the file's objects once: a second
+      // unlock reads the file again, within a budget of its own.
+      const source = used ? readPdfFile(bytes, limits, new ReadBudget(bytes.length, options)) : file;
       used = true;
-      return decryptFile(file, handler, fileKey, limits);
+      const work = source.scanner.budget;
+      work.start();
+      try {
+        return await decryptFile(source, handler, fileKey, limits);
+      } finally {
+        work.stop();
+      }
     },
   };
 }
 
 /** True when `bytes` hold a file whose trailer names an /Encrypt dictionary. */
-export function isEncryptedPdf(bytes: Bytes, limits: ReadLimits = DEFAULT_READ_LIMITS): boolean {
+export function isEncryptedPdf(bytes: Bytes, limits: Partial<ReadLimits> = DEFAULT_READ_LIMITS): boolean {
   try {
     return readPdfFile(bytes, limits).trailer.entries.has("Encrypt");
   } catch {

@@ -3,9 +3,15 @@
 // earlier one, and the trailers (classic or cross-reference stream
 // dictionaries) are merged in order, so incremental updates and damaged
 // cross-reference tables read the same. Streams keep their raw bytes.
+// Every loop over the file's bytes is bounded before it runs: counts are
+// checked against what the bytes can hold, a search that failed is not run
+// again over the same region, and the whole read works within one budget
+// of memory and time (read-budget.ts).
 
 import { Inflate } from "pako";
+import { PdfReadError, ReadBudget } from "./read-budget";
 import {
+  OBJECTS_HELD,
   PdfLexer,
   PdfSyntaxError,
   entryOf,
@@ -52,15 +58,16 @@ export interface PdfFile {
   trailer: PdfDict;
 }
 
-/** A file that the reader refuses, with the reason. */
-export class PdfReadError extends Error {
-  constructor(message: string) {
-    super(message);
-    this.name = "PdfReadError";
-  }
-}
+export { PdfReadError, ReadBudget };
 
 const MAX_OBJECT_NUMBER = 8_388_607;
+// What an object's record costs to hold besides its value.
+const OBJECT_COST = 120;
+// The fewest bytes of an object stream's index entry: "1 0 " (the last needs 3).
+const INDEX_ENTRY_BYTES = 4;
+// White space allowed between a stream's stated end and its "endstream".
+const MAX_SPACE_BEFORE_ENDSTREAM = 64;
+const INDEX_WORD = /^\d{1,10}$/;
 const CR = 0x0d,
   LF = 0x0a;
 
@@ -74,16 +81,22 @@ function headerVersion(bytes: Uint8Array): string {
 
 // The stream data after the "stream" keyword: /Length when it is a direct
 // number that ends at "endstream", else up to the next "endstream" less one
-// end-of-line marker. An indirect /Length is checked once every object is read.
-function streamExtent(bytes: Uint8Array, dict: PdfDict, start: number): { end: number; next: number } {
+// end-of-line marker; null when no "endstream" follows. An indirect /Length
+// is checked once every object is read.
+function streamExtent(
+  bytes: Uint8Array,
+  dict: PdfDict,
+  start: number,
+  search: WordSearch,
+): { end: number; next: number } | null {
   const length = entryOf(dict, "Length", "number");
   if (length) {
     const end = start + Number(length.text);
     if (Number.isInteger(end) && end >= start && endstreamAt(bytes, end) >= 0)
       return { end, next: endstreamAt(bytes, end) };
   }
-  const found = indexOfWord(bytes, "endstream", start);
-  if (found < 0) throw new PdfSyntaxError("A stream has no endstream", start);
+  const found = search.from(start);
+  if (found < 0) return null;
   let end = found;
   if (end > start && bytes[end - 1] === LF) end--;
   if (end > start && bytes[end - 1] === CR) end--;
@@ -92,8 +105,34 @@ function streamExtent(bytes: Uint8Array, dict: PdfDict, start: number): { end: n
 
 function endstreamAt(bytes: Uint8Array, end: number): number {
   let pos = end;
-  while (pos < bytes.length && isWhitespace(bytes[pos])) pos++;
+  const limit = Math.min(bytes.length, end + MAX_SPACE_BEFORE_ENDSTREAM);
+  while (pos < limit && isWhitespace(bytes[pos])) pos++;
   return latin1(bytes, pos, Math.min(bytes.length, pos + 9)) === "endstream" ? pos + 9 : -1;
+}
+
+// The next place of one word from a position on, remembering the last
+// answer: a search from inside the region it covered (up to the word found,
+// or to the end of the file when none was) answers at once, so many objects
+// that search the same region cost one search, not one each.
+class WordSearch {
+  private lastFrom = -1;
+  private lastFound = -1;
+
+  constructor(
+    private readonly bytes: Uint8Array,
+    private readonly word: string,
+    private readonly budget: ReadBudget,
+  ) {}
+
+  from(position: number): number {
+    const known = this.lastFrom >= 0 && position >= this.lastFrom && (this.lastFound < 0 || position <= this.lastFound);
+    if (known) return this.lastFound;
+    const found = indexOfWord(this.bytes, this.word, position);
+    this.budget.step(((found < 0 ? this.bytes.length : found) - position) >> 6);
+    this.lastFrom = position;
+    this.lastFound = found;
+    return found;
+  }
 }
 
 class FileScanner {
@@ -106,17 +145,24 @@ class FileScanner {
   // of them to its end again and again would take quadratic time.
   private wasted = 0;
   private readonly lexer: PdfLexer;
+  private readonly endstreams: WordSearch;
+  private readonly trailerWords: WordSearch;
 
   constructor(
     private readonly bytes: Uint8Array,
     private readonly limits: ReadLimits,
+    readonly budget: ReadBudget,
   ) {
-    this.lexer = new PdfLexer(bytes, 0, limits.maxDepth);
+    this.lexer = new PdfLexer(bytes, 0, limits.maxDepth, budget);
+    this.endstreams = new WordSearch(bytes, "endstream", budget);
+    this.trailerWords = new WordSearch(bytes, "trailer", budget);
   }
 
   scan(): void {
-    const { lexer, bytes } = this;
+    const { lexer, bytes, budget } = this;
     while (lexer.pos < bytes.length) {
+      budget.step();
+      budget.setProgress("reading", lexer.pos / bytes.length);
       lexer.skipSpace();
       if (lexer.pos >= bytes.length) break;
       const start = lexer.pos;
@@ -132,7 +178,7 @@ class FileScanner {
         lexer.pos += word.length;
         this.readTrailer();
       } else if (word === "xref") {
-        const trailer = indexOfWord(bytes, "trailer", start);
+        const trailer = this.trailerWords.from(start);
         lexer.pos = trailer < 0 ? bytes.length : trailer;
       } else {
         lexer.pos += Math.max(1, word.length);
@@ -160,6 +206,8 @@ class FileScanner {
     const { lexer, bytes } = this;
     if (++this.count > this.limits.maxObjects)
       throw new PdfReadError(`The file has more than ${this.limits.maxObjects} objects; it is not read.`);
+    this.budget.hold(OBJECT_COST, OBJECTS_HELD);
+    const afterHeader = lexer.pos;
     try {
       const value = lexer.readValue();
       lexer.skipSpace();
@@ -168,20 +216,29 @@ class FileScanner {
         let dataStart = lexer.pos + "stream".length;
         if (bytes[dataStart] === CR) dataStart++;
         if (bytes[dataStart] === LF) dataStart++;
-        const { end, next } = streamExtent(bytes, value, dataStart);
-        stream = bytes.subarray(dataStart, end);
-        lexer.pos = next;
+        const extent = streamExtent(bytes, value, dataStart, this.endstreams);
+        // A stream without end is a damaged object, skipped without an exception:
+        // a file of many of them would spend its time making errors.
+        if (!extent) return this.skipDamaged(start, afterHeader);
+        stream = bytes.subarray(dataStart, extent.end);
+        this.budget.step((extent.end - dataStart) >> 6);
+        lexer.pos = extent.next;
       }
       lexer.skipSpace();
       if (lexer.peekWord() === "endobj") lexer.pos += "endobj".length;
       this.store({ num, gen, value, stream, order: this.order++, compressed: false });
     } catch (error) {
       this.rethrowBounds(error);
-      this.wasted += Math.max(0, lexer.pos - start);
-      if (this.wasted > 8 * bytes.length + 1024 * 1024) throw new PdfReadError("The file is too damaged to be read.");
-      // A damaged object is skipped: reading goes on after its header.
-      lexer.pos = start + 1;
+      this.skipDamaged(start, afterHeader);
     }
+  }
+
+  // A damaged object is skipped: reading goes on after its header.
+  private skipDamaged(start: number, afterHeader: number): void {
+    this.wasted += Math.max(0, this.lexer.pos - start);
+    if (this.wasted > 8 * this.bytes.length + 1024 * 1024)
+      throw new PdfReadError("The file is too damaged to be read.");
+    this.lexer.pos = afterHeader;
   }
 
   private store(object: PdfObject): void {
@@ -214,34 +271,57 @@ class FileScanner {
     }
   }
 
+  /**
+   * Stores the objects of the object stream `stream` whose deciphered and
+   * inflated data is `data`. The index is checked before anything is read:
+   * /N must fit in the index before /First and in what is left of the object
+   * budget, every index word must be a number, and no two objects may start
+   * at one offset. Each object is read within its own region (up to the next
+   * object's offset), so the work is one pass over the data.
+   */
   expandObjectStream(stream: PdfObject, data: Uint8Array): void {
     const dict = stream.value as PdfDict;
+    const name = `The object stream ${stream.num} ${stream.gen}`;
     const count = Number(entryOf(dict, "N", "number")?.text ?? NaN);
     const first = Number(entryOf(dict, "First", "number")?.text ?? NaN);
     if (!Number.isInteger(count) || !Number.isInteger(first) || count < 0 || first < 0 || first > data.length) {
-      throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} has no valid /N and /First`);
+      throw new PdfReadError(`${name} has no valid /N and /First`);
     }
-    const lexer = new PdfLexer(data, 0, this.limits.maxDepth);
-    const offsets: Array<[number, number]> = [];
-    for (let index = 0; index < count; index++) {
-      lexer.skipSpace();
-      const num = Number(lexer.readWord());
-      lexer.skipSpace();
-      const offset = Number(lexer.readWord());
-      if (!Number.isInteger(num) || !Number.isInteger(offset))
-        throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} has a damaged index`);
-      offsets.push([num, offset]);
+    if (count > 0 && count * INDEX_ENTRY_BYTES - 1 > first) {
+      throw new PdfReadError(`${name} claims ${count} objects, more than its index of ${first} bytes can list`);
     }
-    if ((this.count += count) > this.limits.maxObjects)
+    if (count > data.length - first) {
+      throw new PdfReadError(`${name} claims ${count} objects, more than its ${data.length - first} bytes can hold`);
+    }
+    if (this.count + count > this.limits.maxObjects)
       throw new PdfReadError(`The file has more than ${this.limits.maxObjects} objects; it is not read.`);
-    for (const [num, offset] of offsets) {
-      lexer.pos = first + offset;
+    this.count += count;
+    this.budget.hold(OBJECT_COST * count, OBJECTS_HELD);
+    const index = new PdfLexer(data.subarray(0, first), 0, this.limits.maxDepth);
+    const entries: Array<{ num: number; offset: number }> = [];
+    for (let entry = 0; entry < count; entry++) {
+      index.skipSpace();
+      const num = index.readWord();
+      index.skipSpace();
+      const offset = index.readWord();
+      if (!INDEX_WORD.test(num) || !INDEX_WORD.test(offset) || first + Number(offset) >= data.length)
+        throw new PdfReadError(`${name} has a damaged index`);
+      entries.push({ num: Number(num), offset: Number(offset) });
+    }
+    entries.sort((a, b) => a.offset - b.offset);
+    for (let entry = 1; entry < entries.length; entry++) {
+      if (entries[entry].offset === entries[entry - 1].offset)
+        throw new PdfReadError(`${name} lists two objects at the same place in its data; it is damaged`);
+    }
+    entries.forEach(({ num, offset }, entry) => {
+      const end = entry + 1 < entries.length ? first + entries[entry + 1].offset : data.length;
+      const lexer = new PdfLexer(data.subarray(first + offset, end), 0, this.limits.maxDepth, this.budget);
       try {
         this.store({ num, gen: 0, value: lexer.readValue(), order: stream.order, compressed: true });
       } catch (error) {
         this.rethrowBounds(error);
       }
-    }
+    });
   }
 
   mergedTrailer(): PdfDict {
@@ -254,15 +334,22 @@ class FileScanner {
 /**
  * Reads `bytes` as a PDF file within `limits`. Object streams are listed
  * for the caller to decrypt and hand back to `expandObjectStreams`.
- * Throws a PdfReadError when a bound is passed.
+ * Throws a PdfReadError when a bound or the budget is passed; the budget's
+ * clock runs while this works.
  */
 export function readPdfFile(
   bytes: Uint8Array,
-  limits: ReadLimits = DEFAULT_READ_LIMITS,
+  limits: Partial<ReadLimits> = DEFAULT_READ_LIMITS,
+  budget: ReadBudget = new ReadBudget(bytes.length),
 ): PdfFile & { scanner: FileScanner } {
-  const scanner = new FileScanner(bytes, limits);
-  scanner.scan();
-  scanner.fixIndirectLengths();
+  const scanner = new FileScanner(bytes, { ...DEFAULT_READ_LIMITS, ...limits }, budget);
+  const started = budget.start();
+  try {
+    scanner.scan();
+    scanner.fixIndirectLengths();
+  } finally {
+    if (started) budget.stop();
+  }
   return {
     version: headerVersion(bytes),
     objects: scanner.objects,
@@ -276,7 +363,12 @@ export function readPdfFile(
  * Inflates the data of an object stream (/FlateDecode without predictor,
  * or no filter) within what is left of `budget.left`.
  */
-export function decodeObjectStreamData(stream: PdfObject, data: Uint8Array, budget: { left: number }): Uint8Array {
+export function decodeObjectStreamData(
+  stream: PdfObject,
+  data: Uint8Array,
+  budget: { left: number },
+  work?: ReadBudget,
+): Uint8Array {
   const dict = stream.value as PdfDict;
   const filter = dict.entries.get("Filter");
   const filters = filter?.kind === "array" ? filter.items : filter ? [filter] : [];
@@ -302,6 +394,7 @@ export function decodeObjectStreamData(stream: PdfObject, data: Uint8Array, budg
   const SLICE = 64 * 1024;
   for (let offset = 0; offset < data.length && !over && !inflate.ended; offset += SLICE) {
     inflate.push(data.subarray(offset, offset + SLICE), offset + SLICE >= data.length);
+    work?.step(SLICE >> 6);
     if (inflate.err)
       throw new PdfReadError(`The object stream ${stream.num} ${stream.gen} cannot be inflated: ${inflate.msg}`);
   }

@@ -1,6 +1,9 @@
 // A small reader of PDF object syntax (ISO 32000-2 7.3), enough to rewrite
 // every object of a file: numbers and keywords keep their text, strings
-// become bytes, names their decoded text. Nesting depth is bounded.
+// become bytes, names their decoded text. Nesting depth is bounded; with a
+// budget, every value read counts as work and as memory held.
+
+import type { ReadBudget } from "./read-budget";
 
 export type PdfValue =
   | { kind: "number"; text: string }
@@ -58,12 +61,45 @@ function hexValue(byte: number): number {
   return -1;
 }
 
+// What a value costs to hold, roughly as the engine keeps it: an object
+// and its text, bytes, items or entries.
+const VALUE_COST = 48,
+  ITEM_COST = 8,
+  ENTRY_COST = 64;
+
+function costOf(value: PdfValue): number {
+  switch (value.kind) {
+    case "number":
+    case "keyword":
+      return VALUE_COST + value.text.length;
+    case "string":
+      return VALUE_COST + value.bytes.length;
+    case "name":
+      return VALUE_COST + value.name.length;
+    case "array":
+      return VALUE_COST + ITEM_COST * value.items.length;
+    case "dict":
+      return VALUE_COST + ENTRY_COST * value.entries.size;
+    default:
+      return VALUE_COST;
+  }
+}
+
+const SHORT_WORD = 24;
+
+/** What the reader's objects are called in a refusal for memory. */
+export const OBJECTS_HELD = "the file's objects";
+
 /** Reads objects from `bytes`, starting at `pos`. */
 export class PdfLexer {
+  // The bytes of the string being read, grown by doubling.
+  private scratch = new Uint8Array(256);
+
   constructor(
     readonly bytes: Uint8Array,
     public pos = 0,
     private readonly maxDepth = 128,
+    private readonly budget?: ReadBudget,
   ) {}
 
   skipSpace(): void {
@@ -79,9 +115,14 @@ export class PdfLexer {
 
   /** The regular characters at the position, as text (empty at a delimiter). */
   peekWord(): string {
+    const { bytes } = this;
     let end = this.pos;
-    while (end < this.bytes.length && isRegular(this.bytes[end])) end++;
-    return latin1(this.bytes, this.pos, end);
+    while (end < bytes.length && isRegular(bytes[end])) end++;
+    if (end - this.pos > SHORT_WORD) return latin1(bytes, this.pos, end);
+    // Most words are short: joined a character at a time, they cost less.
+    let word = "";
+    for (let index = this.pos; index < end; index++) word += String.fromCharCode(bytes[index]);
+    return word;
   }
 
   readWord(): string {
@@ -105,6 +146,15 @@ export class PdfLexer {
   }
 
   readValue(depth = 0): PdfValue {
+    const value = this.readAnyValue(depth);
+    if (this.budget) {
+      this.budget.step();
+      this.budget.hold(costOf(value), OBJECTS_HELD);
+    }
+    return value;
+  }
+
+  private readAnyValue(depth: number): PdfValue {
     if (depth > this.maxDepth) throw new PdfSyntaxError("Objects nested too deeply", this.pos);
     this.skipSpace();
     const { bytes } = this;
@@ -192,7 +242,7 @@ export class PdfLexer {
 
   private readHexString(): PdfValue {
     const start = this.pos++;
-    const out: number[] = [];
+    let length = 0;
     let high = -1;
     for (;;) {
       if (this.pos >= this.bytes.length) throw new PdfSyntaxError("Unterminated hex string", start);
@@ -205,18 +255,18 @@ export class PdfLexer {
       }
       if (high < 0) high = value;
       else {
-        out.push(high * 16 + value);
+        length = this.put(length, high * 16 + value);
         high = -1;
       }
     }
-    if (high >= 0) out.push(high * 16);
-    return { kind: "string", bytes: Uint8Array.from(out) };
+    if (high >= 0) length = this.put(length, high * 16);
+    return { kind: "string", bytes: this.scratch.slice(0, length) };
   }
 
   private readLiteralString(): PdfValue {
     const start = this.pos++;
     const { bytes } = this;
-    const out: number[] = [];
+    let length = 0;
     let nesting = 1;
     for (;;) {
       if (this.pos >= bytes.length) throw new PdfSyntaxError("Unterminated string", start);
@@ -224,12 +274,12 @@ export class PdfLexer {
       if (byte === LPAREN) nesting++;
       else if (byte === RPAREN && --nesting === 0) break;
       if (byte !== BACKSLASH) {
-        out.push(byte);
+        length = this.put(length, byte);
         continue;
       }
       const next = bytes[this.pos++];
       const escaped = STRING_ESCAPES.get(next);
-      if (escaped !== undefined) out.push(escaped);
+      if (escaped !== undefined) length = this.put(length, escaped);
       else if (next === CR) {
         if (bytes[this.pos] === LF) this.pos++;
       } else if (next === LF) continue;
@@ -237,10 +287,21 @@ export class PdfLexer {
         let value = next - 0x30;
         for (let count = 1; count < 3 && bytes[this.pos] >= 0x30 && bytes[this.pos] <= 0x37; count++)
           value = value * 8 + bytes[this.pos++] - 0x30;
-        out.push(value & 0xff);
-      } else if (next !== undefined) out.push(next);
+        length = this.put(length, value & 0xff);
+      } else if (next !== undefined) length = this.put(length, next);
     }
-    return { kind: "string", bytes: Uint8Array.from(out) };
+    return { kind: "string", bytes: this.scratch.slice(0, length) };
+  }
+
+  // Puts `byte` at `length` in the scratch bytes; answers the new length.
+  private put(length: number, byte: number): number {
+    if (length === this.scratch.length) {
+      const grown = new Uint8Array(this.scratch.length * 2);
+      grown.set(this.scratch);
+      this.scratch = grown;
+    }
+    this.scratch[length] = byte;
+    return length + 1;
   }
 }
 

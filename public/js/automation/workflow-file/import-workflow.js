@@ -7,6 +7,7 @@ import { parseCSV } from "../csv.js";
 import { getDefaultConditionConfig } from "../conditions.js";
 import { firstOfType, generateStepId, getDefaultConfig, isStepType, STEP_TYPES } from "../step-types.js";
 import { loadWorkflowCore } from "./workflow-core-loader.js";
+import { readCheckedWorkflowText } from "./json-shape.js";
 import { getAutomationWorkflow, setAutomationCSVData, setAutomationWorkflow } from "../../state/automation-state.js";
 import { resetAutomationCSVData, updateAllPlaceholders, updatePreviewNavigator } from "../data/preview.js";
 import { renderWorkflowList } from "../sidebar/list.js";
@@ -70,7 +71,8 @@ export async function importPortableAutomationWorkflow(file, root = globalThis) 
     if (!file) throw new Error("No file was chosen.");
     if (file.size > MAX_WORKFLOW_FILE_BYTES) throw new Error("The file is too large for a workflow.");
     const core = await loadWorkflowCore();
-    const workflow = core.parseQuillspanWorkflow(JSON.parse(await file.text()));
+    // Nesting and the amount of structure are checked on the bytes, before the parser sees them.
+    const workflow = core.parseQuillspanWorkflow(JSON.parse(await readCheckedWorkflowText(file)));
     if (workflow.steps.length > MAX_IMPORTED_STEPS) {
       throw new Error(`The file holds ${workflow.steps.length} steps; at most ${MAX_IMPORTED_STEPS} can be imported.`);
     }

@@ -1,0 +1,3 @@
+// Entry of the decryption worker's engine bundle (/lib/encryption/decryption-browser.js).
+export { openEncryptedPdf, PdfDecryptionError, type EncryptedPdf } from "./decrypt-pdf";
+export { PdfReadError, type ReadProgress } from "./read-budget";
