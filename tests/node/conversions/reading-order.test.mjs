@@ -95,8 +95,10 @@ describe("the page layout", () => {
       [rows(10, [50, 400], [470, 30]), 0],
       // Labels far from their values: the gap is wider than half a column.
       [rows(10, [50, 90], [300, 120]), 0],
-      // Twelve full-width lines over eight two-column lines: more rows cover the strip than leave it open.
-      [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 200 }))], 0],
+      // Twelve full-width lines run on into eight two-column lines: more rows cover the strip than leave it open.
+      [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 144 }))], 0],
+      // The same two blocks with white space between them: the lower one has its gutter.
+      [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 200 }))], 1],
     ];
     assert.deepEqual(
       CASES.map(([items]) => pageLayout(items).gutters.length),
