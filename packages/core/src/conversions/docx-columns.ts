@@ -57,6 +57,7 @@ const BLOCK_GAP_LINES = 2;
 // stretch of text reaching across at least this share of the column.
 const PROSE_ROW_SHARE = 0.6;
 const PROSE_FILL = 0.6;
+const TINY_PART = 0.15;
 // A block without gutters of its own takes the page's when a side of it is
 // running text this wide a share of its column (the rest of a column
 // beside a float or below the end of the other column), or when it is a
@@ -203,8 +204,10 @@ function proseSides(
     const start = Math.min(...parts.map((part) => part[0][0]));
     const end = Math.max(...parts.map((part) => part[part.length - 1][1]));
     if (end - start < slotShare * (slots[c + 1] - slots[c])) return false;
-    const full = parts.filter((part) => part.length === 1 && part[0][1] - part[0][0] >= PROSE_FILL * (end - start));
-    return full.length >= PROSE_ROW_SHARE * parts.length;
+    // Marks and page numbers tell nothing either way.
+    const judged = parts.filter((part) => part[part.length - 1][1] - part[0][0] >= TINY_PART * (end - start));
+    const full = judged.filter((part) => part.length === 1 && part[0][1] - part[0][0] >= PROSE_FILL * (end - start));
+    return full.length >= PROSE_ROW_SHARE * judged.length;
   });
 }
 
