@@ -20,7 +20,8 @@ const SENTENCE_ROW_SHARE = 0.3;
 // Cells in a typewriter face, at most this share.
 const LISTING_SHARE = 0.5;
 const CAPTION = /^(?:figure|fig\.|table|listing|algorithm)\s*[\dIVX]+\b/i;
-// A cell that ends mid-sentence, and one that carries on from it.
+// A cell of several words that ends mid-sentence, and one that carries on from it.
+const SENTENCE_WORDS = 4;
 const OPEN_END = /[\p{Ll},;-]$/u;
 const LOWER_START = /^\p{Ll}/u;
 
@@ -47,7 +48,10 @@ export function isTableShaped(table: DetectedTable, rowMap: RowMap, styles: Font
   const full = rows.filter((row) => row.length >= FULL_ROW_COLUMNS * columns).length;
   if (full < FULL_ROW_SHARE * rows.length) return false;
   const sentences = rows.filter((row) =>
-    row.some((piece, k) => k > 0 && OPEN_END.test(text(row[k - 1])) && LOWER_START.test(text(piece))),
+    row.some((piece, k) => {
+      const before = k > 0 ? text(row[k - 1]) : "";
+      return words(before) >= SENTENCE_WORDS && OPEN_END.test(before) && LOWER_START.test(text(piece));
+    }),
   ).length;
   if (sentences > SENTENCE_ROW_SHARE * rows.length) return false;
   const typewriter = cells.filter(
