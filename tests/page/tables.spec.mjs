@@ -193,7 +193,9 @@ test("a typeset two-column paper: its two real tables, cell for cell, and no pro
   const tables = await preview(page)
     .locator("table")
     .evaluateAll((list) =>
-      list.map((table) => [...table.querySelectorAll("tr")].map((tr) => [...tr.children].map((cell) => cell.textContent))),
+      list.map((table) =>
+        [...table.querySelectorAll("tr")].map((tr) => [...tr.children].map((cell) => cell.textContent)),
+      ),
     );
   expect(tables).toEqual(TABLES.article);
 });

@@ -54,16 +54,26 @@ for (const name of ["article", "newsletter", "report"]) {
       pages.forEach((paragraphs, index) => {
         const page = comparePage(pdfPath, index + 1, paragraphs, { skipLine: (line) => cells.has(line) });
         assert.ok(page.pairs >= 10, `page ${index + 1} has lines to judge`);
-        assert.ok(page.adjacent >= 0.95 * page.pairs, `page ${index + 1}: ${page.adjacent}/${page.pairs}\n${page.broken.join("\n")}`);
+        assert.ok(
+          page.adjacent >= 0.95 * page.pairs,
+          `page ${index + 1}: ${page.adjacent}/${page.pairs}\n${page.broken.join("\n")}`,
+        );
         assert.deepEqual(page.missing, [], `page ${index + 1}: glued or lost words`);
-        assert.deepEqual(paragraphs.filter((text) => MARK_ONLY.test(text)), [], `page ${index + 1}: marks alone`);
+        assert.deepEqual(
+          paragraphs.filter((text) => MARK_ONLY.test(text)),
+          [],
+          `page ${index + 1}: marks alone`,
+        );
       });
       for (const heading of HEADINGS[name]) assert.ok(all.includes(heading), `${heading} is a paragraph of its own`);
       if (name === "article") {
         // The author block reads as one paragraph with its marks in place.
         const authors = all.filter((text) => AUTHORS.some((part) => text.includes(part)));
         assert.equal(authors.length, 1, authors.join(" | "));
-        assert.match(authors[0], /^Ada Lindqvist∗ Bruno Castel† Chen Wei∗ ∗ North Harbour Institute † Valley Software Works/);
+        assert.match(
+          authors[0],
+          /^Ada Lindqvist∗ Bruno Castel† Chen Wei∗ ∗ North Harbour Institute † Valley Software Works/,
+        );
         // A footnote mark stays with its word and its footnote; a math index with its letter.
         const text = all.join(" ");
         assert.match(text, /a trace1 of the operations/);

@@ -281,10 +281,16 @@ export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutB
   // Blocks in a row that share their gutters are one stretch of columns.
   const blocks: Row[][] = [];
   const blockStrips: Array<Array<[number, number]>> = [];
+  const sameColumns = (a: ReadonlyArray<[number, number]>, b: ReadonlyArray<[number, number]>) =>
+    a.length > 0 && a.length === b.length && a.every(([start, end], k) => start < b[k][1] && b[k][0] < end);
   found.forEach((block, k) => {
     const last = blockStrips.length - 1;
-    if (last >= 0 && stripsOf[k].length > 0 && blockStrips[last] === stripsOf[k]) blocks[last].push(...block);
-    else blocks.push([...block]), blockStrips.push(stripsOf[k]);
+    if (last >= 0 && sameColumns(blockStrips[last], stripsOf[k])) {
+      blocks[last].push(...block);
+    } else {
+      blocks.push([...block]);
+      blockStrips.push(stripsOf[k]);
+    }
   });
   blocks.forEach((rows, index) => {
     const strips = blockStrips[index];
@@ -305,8 +311,13 @@ export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutB
     for (const mark of marks) {
       if (mark.spans === previous) continue;
       // A spanning band of its own breaks the run of the block's columns.
-      if (mark.spans) layout.bandTops.push(mark.y), layout.spanning.push(true), layout.bandGutters.push([]);
-      else addBand(mark.y, gutters);
+      if (mark.spans) {
+        layout.bandTops.push(mark.y);
+        layout.spanning.push(true);
+        layout.bandGutters.push([]);
+      } else {
+        addBand(mark.y, gutters);
+      }
       previous = mark.spans;
     }
     for (const middle of gutters) if (!layout.gutters.includes(middle)) layout.gutters.push(middle);

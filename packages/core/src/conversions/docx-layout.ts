@@ -224,7 +224,12 @@ function markHeadings(lines: Line[]): void {
 function isNumberedHeading(lines: readonly Line[], index: number, bodySize: number): boolean {
   const line = lines[index];
   // A footnote opens with its mark, not a section number.
-  if (line.pieces[0].rise || !SECTION_NUMBER.test(line.text) || line.text.length > MAX_NUMBERED_HEADING || /[.,;:]$/.test(line.text))
+  if (
+    line.pieces[0].rise ||
+    !SECTION_NUMBER.test(line.text) ||
+    line.text.length > MAX_NUMBERED_HEADING ||
+    /[.,;:]$/.test(line.text)
+  )
     return false;
   const first = line.pieces[0];
   const previous = lines[index - 1]?.pieces[0];
@@ -271,8 +276,15 @@ export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[
       const headingBreak =
         lineBreak &&
         (line.heading !== previousLine!.heading ||
-          (line.heading && (Math.abs(line.size - previousLine!.size) > STYLE_SIZE || line.bold !== previousLine!.bold)));
-      if (!block || !previous || !previousDecider || headingBreak || startsBlock(previous, piece, previousDecider, decider)) {
+          (line.heading &&
+            (Math.abs(line.size - previousLine!.size) > STYLE_SIZE || line.bold !== previousLine!.bold)));
+      if (
+        !block ||
+        !previous ||
+        !previousDecider ||
+        headingBreak ||
+        startsBlock(previous, piece, previousDecider, decider)
+      ) {
         block = blockOf(piece);
         if (line.heading) block.heading = true;
         blocks.push(block);

@@ -68,7 +68,9 @@ export function attachScripts(items: TextItem[]): void {
     const closest = (candidates: TextItem[]) =>
       candidates.sort((a, b) => Math.abs(a.y - script.y) - Math.abs(b.y - script.y))[0] ?? null;
     const before = closest(near(byEnd, script.x, radius).filter((line) => fits(line, script.x - end(line))));
-    const after = before ? null : closest(near(byStart, end(script), radius).filter((line) => fits(line, line.x - end(script))));
+    const after = before
+      ? null
+      : closest(near(byStart, end(script), radius).filter((line) => fits(line, line.x - end(script))));
     const line = before ?? after;
     if (line) moves.push({ item: script, y: line.y, leading: after !== null });
   }

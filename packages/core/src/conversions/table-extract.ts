@@ -114,7 +114,8 @@ async function extractFromDocument(
         }
       }
       // Rows of different regions at one y stay apart: a region's keys after the first carry its number.
-      const keyed: RowMap = region === 0 ? regionMap : new Map([...regionMap].map(([key, row]) => [`${key}~${region}`, row]));
+      const keyed: RowMap =
+        region === 0 ? regionMap : new Map([...regionMap].map(([key, row]) => [`${key}~${region}`, row]));
       const found = await detectTables({
         rowMap: keyed,
         rules,
@@ -134,7 +135,9 @@ async function extractFromDocument(
         // Prose, captions, listings and labels that line up are no tables either.
         if (!isTableShaped(table, keyed, styles)) {
           if (options.debug)
-            console.log(`[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is not shaped as a table, dropped`);
+            console.log(
+              `[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is not shaped as a table, dropped`,
+            );
           continue;
         }
         tables.push({ pageNum, table });

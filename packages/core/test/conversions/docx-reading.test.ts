@@ -37,7 +37,12 @@ describe("a space between two items of one line", () => {
       ["after a math letter", item("n", 0, 100, 5, { spaceEm: null }), item("and", 6.6, 100, 15, roman), true],
       ["a math index", item("g", 0, 100, 5, { spaceEm: null }), item("i", 5.6, 100, 2, { spaceEm: null }), false],
       // A mark that opens a footnote stands apart from it; one after a word joins the word.
-      ["footnote mark", item("2", 0, 100, 3, { ...roman, fontSize: 6, leadingMark: true }), item("The", 3.5, 100, 15, roman), true],
+      [
+        "footnote mark",
+        item("2", 0, 100, 3, { ...roman, fontSize: 6, leadingMark: true }),
+        item("The", 3.5, 100, 15, roman),
+        true,
+      ],
       ["mark after a word", item("trace", 0, 100, 21, roman), item("1", 21, 100, 3, { ...roman, fontSize: 7 }), false],
       // The rendering library read a blank between two fonts: a space.
       ["blank across fonts", item("m", 0, 100, 7, italic), item("·", 8.4, 100, 3, { spaceBefore: true }), true],
@@ -76,7 +81,10 @@ describe("superscripts and subscripts", () => {
     const blocks = assembleParagraphs(items.filter((it) => it !== body));
     assert.deepEqual(
       blocks.map((block) => block.items.map((it) => it.text)),
-      [["trace", "1", "g", "i"], ["2", "The compiler is part of the sources."]],
+      [
+        ["trace", "1", "g", "i"],
+        ["2", "The compiler is part of the sources."],
+      ],
     );
   });
 });
@@ -126,9 +134,13 @@ describe("what a table looks like", () => {
     fontName,
   });
   const shaped = (rows: string[][], fontName?: string) => {
-    const rowMap = buildRowMap(rows.flatMap((cells, r) => cells.map((text, c) => cell(text, 60 + c * 260, 700 - r * 12, fontName))));
+    const rowMap = buildRowMap(
+      rows.flatMap((cells, r) => cells.map((text, c) => cell(text, 60 + c * 260, 700 - r * 12, fontName))),
+    );
     const keys = [...rowMap.keys()];
-    return isTableShaped({ rows: keys, headerTextMap: [], fallbackRows: null }, rowMap, { f2: { fontFamily: "monospace" } });
+    return isTableShaped({ rows: keys, headerTextMap: [], fallbackRows: null }, rowMap, {
+      f2: { fontFamily: "monospace" },
+    });
   };
 
   test("short full cells are a table; two columns of sentences, a caption row and a listing are not", () => {
