@@ -2,8 +2,11 @@
 // saved as the same CSV bytes the Node check expects; a document without
 // tables; cell text that looks like markup shown as text; a pending
 // redaction box keeping its cell out of the CSV; a failed export of pending
-// redactions shown with its own message; a paper whose font junk is no table.
+// redactions shown with its own message; a paper whose font junk is no table;
+// a typeset two-column paper whose prose lines up beside its tables.
 import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
 import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
@@ -22,6 +25,9 @@ import {
   tableWords,
 } from "../fixtures/tables/ruled-tables.mjs";
 import { PAPER_TABLE, paperDocument } from "../fixtures/tables/paper.mjs";
+import { TABLES } from "../fixtures/conversions/latex/expected.mjs";
+
+const LATEX = join(dirname(fileURLToPath(import.meta.url)), "../fixtures/conversions/latex");
 
 async function extractTables(page) {
   await page.click("#page-dropdown-btn");
@@ -177,4 +183,19 @@ test("a paper whose figure labels are font junk: 1 table found, the real one, ce
   const [saved] = await Promise.all([page.waitForEvent("download"), page.locator("#download-csv-data").click()]);
   const csv = readFileSync(await saved.path(), "utf8");
   expect(csv).toBe(`Table 1\n${PAPER_TABLE.map((cells) => cells.map((cell) => `"${cell}"`).join(",")).join("\n")}\n\n`);
+});
+
+test("a typeset two-column paper: its two real tables, cell for cell, and no prose beside them", async ({ page }) => {
+  await openDocument(page, join(LATEX, "article.pdf"), 2);
+  await extractTables(page);
+  await expect(page.locator("#tables-found-count")).toHaveText("2 tables found", { timeout: 30_000 });
+  await expect(preview(page).locator("h4")).toHaveText(["Table 1", "Table 2"]);
+  const tables = await preview(page)
+    .locator("table")
+    .evaluateAll((list) =>
+      list.map((table) =>
+        [...table.querySelectorAll("tr")].map((tr) => [...tr.children].map((cell) => cell.textContent)),
+      ),
+    );
+  expect(tables).toEqual(TABLES.article);
 });

@@ -1,11 +1,13 @@
 // Export Word in Chromium: the saved name and notification, and the .docx
 // judged by unzip, xmllint's XPath, python3-docx and pdftotext; a document
-// opened with its password, a pending redaction whose export fails, and
-// columns read one after the other.
+// opened with its password, a pending redaction whose export fails,
+// columns read one after the other, and a paper typeset by pdflatex judged
+// against pdftotext.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { test, expect } from "./support/fixtures.mjs";
 import { openDocument } from "./export-helpers.mjs";
 import { failTheRebuild, REBUILD_FAILURE } from "./failing-export.mjs";
@@ -13,9 +15,12 @@ import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helper
 import { OPEN_PASSWORD } from "../fixtures/documents/make-documents.mjs";
 import { MARKED, wordDocument } from "../fixtures/conversions/word-documents.mjs";
 import { TITLE, CAPTION, columnDocument } from "../fixtures/conversions/column-documents.mjs";
+import { comparePage, docxPages } from "../fixtures/conversions/latex/reading-checks.mjs";
+import { HEADINGS, TABLES } from "../fixtures/conversions/latex/expected.mjs";
 
 test.describe.configure({ timeout: 60_000 });
 
+const LATEX = join(dirname(fileURLToPath(import.meta.url)), "../fixtures/conversions/latex");
 const scratch = mkdtempSync(join(tmpdir(), "quillspan-word-tests-"));
 const EMU_PER_PIXEL = 9525;
 const el = (name) => `*[local-name()='${name}']`;
@@ -169,4 +174,21 @@ test("two columns under a title, a caption across them: the words in a reader's 
   expect(paragraphs.join(" ").split(/\s+/).filter(Boolean)).toEqual(words);
   expect(paragraphs).toContain(TITLE);
   expect(paragraphs).toContain(CAPTION);
+});
+
+test("a typeset two-column paper: poppler's lines read on, its words stay apart, headings on their own", async ({
+  page,
+}) => {
+  const source = join(LATEX, "article.pdf");
+  await openDocument(page, source, 2);
+  const { path } = await exportWord(page);
+  const pages = docxPages(path);
+  expect(pages).toHaveLength(2);
+  const cells = new Set(TABLES.article.flat(2));
+  pages.forEach((paragraphs, index) => {
+    const judged = comparePage(source, index + 1, paragraphs, { skipLine: (line) => cells.has(line) });
+    expect(judged.adjacent, judged.broken.join("\n")).toBeGreaterThanOrEqual(0.95 * judged.pairs);
+    expect(judged.missing).toEqual([]);
+  });
+  for (const heading of HEADINGS.article) expect(pages.flat()).toContain(heading);
 });

@@ -11,7 +11,7 @@ import { after, describe, test } from "node:test";
 import * as docx from "docx";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { convertPdfDataToDocx } from "../../../packages/core/src/conversions/pdf-to-docx.ts";
-import { pageLayout } from "../../../packages/core/src/conversions/docx-columns.ts";
+import { pageLayout, regionRank } from "../../../packages/core/src/conversions/docx-columns.ts";
 import { CAPTION, TITLE, columnDocument, singleColumnDocument } from "../../fixtures/conversions/column-documents.mjs";
 
 const folder = mkdtempSync(join(tmpdir(), "quillspan-columns-"));
@@ -95,12 +95,43 @@ describe("the page layout", () => {
       [rows(10, [50, 400], [470, 30]), 0],
       // Labels far from their values: the gap is wider than half a column.
       [rows(10, [50, 90], [300, 120]), 0],
-      // Twelve full-width lines over eight two-column lines: more rows cover the strip than leave it open.
-      [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 200 }))], 0],
+      // Twelve full-width lines run on into eight two-column lines: more rows cover the strip than leave it open.
+      [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 144 }))], 0],
+      // The same two blocks with white space between them: the lower one has its gutter.
+      [[...rows(12, [50, 430]), ...rows(8, [50, 200], [280, 200]).map((item) => ({ ...item, y: item.y + 200 }))], 1],
     ];
     assert.deepEqual(
       CASES.map(([items]) => pageLayout(items).gutters.length),
       CASES.map(([, count]) => count),
+    );
+  });
+
+  test("blocks apart by white space: a title block alone, headings atop the columns and a column running on alone join them", () => {
+    const shifted = (items, dy) => items.map((item) => ({ ...item, y: item.y + dy }));
+    const items = [
+      // A title and an author line across the page, then white space.
+      line(50, 10, 430),
+      line(120, 24, 290),
+      // Two headings atop the columns, white space below them.
+      line(50, 100 - 30, 60),
+      line(280, 100 - 30, 90),
+      ...rows(10, [50, 200], [280, 200]),
+      // After more white space, the left column runs on alone.
+      ...shifted(rows(8, [50, 200]), 150),
+    ];
+    const layout = pageLayout(items);
+    assert.deepEqual(
+      [layout.spanning, layout.bandGutters.map((gutters) => gutters.length)],
+      [
+        [true, false],
+        [0, 1],
+      ],
+    );
+    const rank = (x, y) => regionRank(layout, x, y, 200);
+    // Left heading, left column and its lone rest read first; the right heading and column next.
+    assert.deepEqual(
+      [rank(50, 10), rank(50, 70), rank(50, 100), rank(50, 300), rank(280, 70), rank(280, 100)],
+      [0, 1, 1, 1, 2, 2],
     );
   });
 

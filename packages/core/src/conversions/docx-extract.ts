@@ -15,6 +15,7 @@ import {
 } from "./docx-layout";
 import { encodeRgbaPng, rgbaFromImageData } from "./png-encode";
 import { itemExtent, pageLayout, regionRank } from "./docx-columns";
+import { attachScripts, spaceWidths, type BlankItem } from "./docx-scripts";
 
 export interface ImageRecord {
   /** The PNG file's bytes. */
@@ -56,6 +57,9 @@ export interface ExtractOptions {
   onStatus?: (message: string) => void;
   imageTimeoutMs?: number;
 }
+
+// A blank item between two items within this many points of one baseline separates them.
+const SAME_BASELINE = 6;
 
 const KEPT_ANNOTATIONS = new Set(["Link", "Highlight", "Underline", "StrikeOut"]);
 
@@ -191,6 +195,19 @@ export function placeInColumns(items: TextItem[], images: ImageRecord[]): void {
   for (const image of images) image.region = regionRank(layout, image.x, image.y, image.width);
 }
 
+/** The font's own name, once the operator list has loaded it; undefined otherwise. */
+function fontFace(page: DocxPdfPage, fontId: string): string | undefined {
+  try {
+    // A font's entry in the shared objects, once loaded, tells its own name.
+    const store = page.commonObjs as ImagePage["commonObjs"] & { has?(id: string): boolean };
+    if (!fontId || typeof store?.has !== "function" || !store.has(fontId)) return undefined;
+    const name = (store.get(fontId) as { name?: unknown } | null)?.name;
+    return typeof name === "string" ? name : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 interface PageRead {
   items: TextItem[];
   annotations: AnnotationRecord[];
@@ -208,10 +225,33 @@ async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions
       pageImages(page, pageHeight, n, options),
     ]);
     const items: TextItem[] = [];
-    for (const raw of content.items) {
-      const item = textItemOf(raw as RawTextItem, content.styles ?? {}, pageHeight, n);
-      if (item) items.push(item);
+    const fonts: Array<{ fontId: string; text: string }> = [];
+    const blanks: BlankItem[] = [];
+    let blankBefore = false;
+    for (const raw of content.items as RawTextItem[]) {
+      const item = textItemOf(raw, content.styles ?? {}, pageHeight, n);
+      const fontId = typeof raw.fontName === "string" ? raw.fontName : "";
+      if (item) {
+        // Across a change of font, the blank the rendering library read between two items is a space.
+        const last = items[items.length - 1];
+        const lastFont = fonts[fonts.length - 1]?.fontId;
+        if (blankBefore && last && lastFont !== fontId && Math.abs(last.y - item.y) < SAME_BASELINE)
+          item.spaceBefore = true;
+        blankBefore = false;
+        items.push(item);
+        fonts.push({ fontId, text: item.text });
+        item.face = fontFace(page, fontId);
+      } else if (typeof raw.str === "string" && raw.str !== "" && typeof raw.width === "number") {
+        const t = Array.isArray(raw.transform) ? raw.transform.map(Number) : [];
+        if (t.length >= 4) blanks.push({ fontId, width: raw.width, fontSize: Math.hypot(t[0], t[1]) });
+        blankBefore = raw.width > 0;
+      }
     }
+    const spaces = spaceWidths(fonts, blanks);
+    items.forEach((item, k) => {
+      if (spaces.has(fonts[k].fontId)) item.spaceEm = spaces.get(fonts[k].fontId);
+    });
+    attachScripts(items);
     placeInColumns(items, images);
     return { items, annotations, images };
   } finally {

@@ -16,7 +16,9 @@ import {
   type TableExtractionResult,
 } from "./table-options";
 import { deduplicateRules, findHorizontalRules, type HorizontalRule } from "./table-rules";
-import { buildRowMap, mergeOverlappingRows } from "./table-rows";
+import { buildRowMap, mergeOverlappingRows, type RowMap } from "./table-rows";
+import { tableRegions } from "./table-regions";
+import { isTableShaped, type FontStyles } from "./table-shape";
 
 /** The parts of pdf.js the extractor uses. */
 export interface PdfjsLike {
@@ -91,36 +93,55 @@ async function extractFromDocument(
     rules.push(...findHorizontalRules(operatorList, OPS, pageNum, options));
     const content = await page.getTextContent();
     if (content.items.length === 0) continue;
-    const rowMap = buildRowMap(content.items);
-    if (options.enableRowMerging) {
-      const report = mergeOverlappingRows(rowMap, options.cellFusionWidthThreshold);
-      if (options.debugCell && report.merged.length > 0) {
-        for (const { key, absorbed, pieces, fused } of report.merged) {
-          console.log(
-            `[tables] page ${pageNum}: row at y ${key} absorbed ${absorbed} row(s), ${pieces} piece(s) fused into ${fused}`,
-          );
-        }
-      }
-    }
+    const { regionOfItem, count } = tableRegions(content.items);
+    const styles = (content as { styles?: FontStyles }).styles ?? {};
+    const rowMap: RowMap = new Map();
     groupedItemsByPage[pageNum] = rowMap;
     // The grid parser reads the text through this page, which answers the
     // content already read: one text content per page.
     const textPage: GridPage = { getTextContent: async () => content };
-    const found = await detectTables({
-      rowMap,
-      rules,
-      pageNum,
-      options,
-      readGrid: async (headerY) => generateFallbackCSV(await fallbackParseTable(operatorList, textPage, OPS), headerY),
-    });
-    for (const table of found) {
-      // Rows of unmapped glyph codes line up like a table; they are dropped as no table.
-      if (isFontJunkTable(table, rowMap)) {
-        if (options.debug)
-          console.log(`[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is font junk, dropped`);
-        continue;
+    for (let region = 0; region < count; region += 1) {
+      const regionMap = buildRowMap(content.items.map((item, k) => (regionOfItem[k] === region ? item : null)));
+      if (regionMap.size === 0) continue;
+      if (options.enableRowMerging) {
+        const report = mergeOverlappingRows(regionMap, options.cellFusionWidthThreshold);
+        if (options.debugCell && report.merged.length > 0) {
+          for (const { key, absorbed, pieces, fused } of report.merged) {
+            console.log(
+              `[tables] page ${pageNum}: row at y ${key} absorbed ${absorbed} row(s), ${pieces} piece(s) fused into ${fused}`,
+            );
+          }
+        }
       }
-      tables.push({ pageNum, table });
+      // Rows of different regions at one y stay apart: a region's keys after the first carry its number.
+      const keyed: RowMap =
+        region === 0 ? regionMap : new Map([...regionMap].map(([key, row]) => [`${key}~${region}`, row]));
+      const found = await detectTables({
+        rowMap: keyed,
+        rules,
+        pageNum,
+        options,
+        readGrid: async (headerY) =>
+          generateFallbackCSV(await fallbackParseTable(operatorList, textPage, OPS), headerY),
+      });
+      for (const [key, row] of keyed) rowMap.set(key, row);
+      for (const table of found) {
+        // Rows of unmapped glyph codes line up like a table; they are dropped as no table.
+        if (isFontJunkTable(table, keyed)) {
+          if (options.debug)
+            console.log(`[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is font junk, dropped`);
+          continue;
+        }
+        // Prose, captions, listings and labels that line up are no tables either.
+        if (!isTableShaped(table, keyed, styles)) {
+          if (options.debug)
+            console.log(
+              `[tables] page ${pageNum}: a candidate at y ${table.rows[0]} is not shaped as a table, dropped`,
+            );
+          continue;
+        }
+        tables.push({ pageNum, table });
+      }
     }
   }
   const combined = combineTables(tables, groupedItemsByPage, options);
