@@ -258,7 +258,9 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
     blankPageSize: (original) => blankPageSize(original, root),
     PDFLib,
   });
-  const ensureUniqueFieldName = createFieldNameRegistry(takenFieldNames(pdfDoc, state, env));
+  const documentFieldNames = takenFieldNames(pdfDoc, state, env);
+  form.documentFields = new Set(documentFieldNames);
+  const ensureUniqueFieldName = createFieldNameRegistry(documentFieldNames);
   await composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
 
   const flattenStarted = performance.now();

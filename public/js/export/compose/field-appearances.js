@@ -228,7 +228,7 @@ function needsDrawing(field, { pdfDoc, acroForm, PDFLib, typedWidgets }) {
 }
 
 async function drawTextOrChoiceField(field, env) {
-  const { pdfDoc, acroForm, PDFLib, fontCache, losses } = env;
+  const { pdfDoc, acroForm, PDFLib, fontCache, losses, documentFields } = env;
   if (!needsDrawing(field, env)) return;
   const fonts = fontResources(acroForm, PDFLib);
   const values = fieldTexts(field, PDFLib);
@@ -243,7 +243,12 @@ async function drawTextOrChoiceField(field, env) {
     return;
   }
   const face = await fontCache.closestSingleFace(values.join(" "), familyOfStandard(own.standardName));
-  if (face.missing.length > 0) losses.push({ field: field.getName(), characters: face.missing });
+  if (face.missing.length > 0) {
+    // A field the editor adds is the user's new work: what it cannot show
+    // stops the export, with the cache's own refusal.
+    if (documentFields && !documentFields.has(field.getName())) await fontCache.singleFontFor(values.join(" "));
+    losses.push({ field: field.getName(), characters: face.missing });
+  }
   for (const value of values) face.font.encodeText(value);
   const name = registerInResources(fontResources(acroForm, PDFLib, { create: true }), face.font, PDFLib);
   const font = name === face.font.name ? face.font : Object.assign(Object.create(face.font), { name });
@@ -314,16 +319,25 @@ function settleButtonField(field, env) {
  * and put into /DR; check boxes and radio groups keep their appearances,
  * their /AS agreeing with /V. Answers the characters that no shipped face
  * has, per field: [{field, characters}]; those are left out of the drawn
- * text (the field's value keeps them). Without a form, does nothing; an
- * XFA packet stays.
+ * text (the field's value keeps them). A field outside `documentFields`
+ * (the names the opened document had; all fields when null) was added by
+ * the editor: one it cannot draw whole rejects with the ExportRefusal of
+ * the font cache instead. Without a form, does nothing; an XFA packet
+ * stays.
  */
 export async function drawFormForSave(
   pdfDoc,
-  { PDFLib, needAppearances = false, typedWidgets = new Set(), fontCache = exportFontsOf(pdfDoc, { PDFLib }) },
+  {
+    PDFLib,
+    needAppearances = false,
+    typedWidgets = new Set(),
+    documentFields = null,
+    fontCache = exportFontsOf(pdfDoc, { PDFLib }),
+  },
 ) {
   const acroForm = pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict);
   if (!acroForm) return [];
-  const env = { pdfDoc, acroForm, PDFLib, fontCache, typedWidgets, losses: [], zapfDingbats: null };
+  const env = { pdfDoc, acroForm, PDFLib, fontCache, typedWidgets, documentFields, losses: [], zapfDingbats: null };
   await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
       if (field instanceof PDFLib.PDFCheckBox || field instanceof PDFLib.PDFRadioGroup) settleButtonField(field, env);
