@@ -198,7 +198,11 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     assert.equal(await session.execute("return window.hasUnsavedChanges"), false);
     await session.command("POST", `/element/${await element(session, FORM_INPUT)}/value`, { text: FORM_VALUE });
     await session.execute("document.activeElement?.blur()");
-    assert.equal(await session.execute("return window.hasUnsavedChanges"), true, "the typed value is an unsaved change");
+    assert.equal(
+      await session.execute("return window.hasUnsavedChanges"),
+      true,
+      "the typed value is an unsaved change",
+    );
     assert.equal(
       await session.execute('return document.getElementById("undo-btn").disabled'),
       true,

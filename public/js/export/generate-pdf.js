@@ -166,7 +166,8 @@ async function flattenStep(pdfDoc, state, { PDFLib, root }) {
 const askedForAppearances = new WeakMap();
 
 function openedFormAskedForAppearances(currentPdf, PDFLib) {
-  if (!askedForAppearances.has(currentPdf)) askedForAppearances.set(currentPdf, asksForAppearances(getPdfDoc(), PDFLib));
+  if (!askedForAppearances.has(currentPdf))
+    askedForAppearances.set(currentPdf, asksForAppearances(getPdfDoc(), PDFLib));
   return askedForAppearances.get(currentPdf);
 }
 

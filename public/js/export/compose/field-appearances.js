@@ -183,7 +183,8 @@ function restoreDefaultAppearances(field, saved, inherited, fontName, PDFLib) {
   }
   const fieldDict = field.acroField.dict;
   const ownSomewhere = saved.some(({ da }) => da !== undefined);
-  if (fontName && !ownSomewhere) fieldDict.set(key, PDFLib.PDFString.of(daWithFont(inherited ?? FALLBACK_DA, fontName)));
+  if (fontName && !ownSomewhere)
+    fieldDict.set(key, PDFLib.PDFString.of(daWithFont(inherited ?? FALLBACK_DA, fontName)));
 }
 
 // Draws a text field with `font`, its value without the characters the
