@@ -37,6 +37,7 @@ const STANDARD_TEXT_FONTS = new Set([
 ]);
 // The editor's font family nearest to a standard face, for the shipped face
 // that stands in when the field's own font lacks characters.
+/** @type {Array<[RegExp, string]>} */
 const FAMILY_OF_STANDARD = [
   [/^Times/, "timesnewroman"],
   [/^Courier/, "courier"],
