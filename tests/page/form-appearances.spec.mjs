@@ -5,7 +5,8 @@
 // and render agree with mutool's), /NeedAppearances is there only when the
 // opened form had it, every /DA names a font of /DR, the size and colour
 // of each /DA stay, and /AS agrees with /V. A character no face has is
-// left out of the drawing, and the export says so.
+// left out of the drawing, and the export says so; undo and New leave a
+// typed value to the user.
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -188,4 +189,18 @@ test("a form that asked readers to draw it keeps asking; a character no face has
   );
   const latin = formNodes(qpdfObjects(path)).find(({ name }) => name === "latin").dict;
   expect(text(latin["/V"])).toBe("Stamp 𓀀 kept");
+
+  // Undoing every step leaves the typed value, still unsaved; New asks first.
+  await page.evaluate(() => window.saveUndoState());
+  await page.click("#undo-btn");
+  await expect(page.locator("#undo-btn")).toBeDisabled();
+  expect(await page.evaluate(() => window.hasUnsavedChanges)).toBe(true);
+  const asked = [];
+  page.once("dialog", (dialog) => {
+    asked.push(dialog.message());
+    dialog.dismiss();
+  });
+  await page.click("#new-file-btn");
+  expect(asked).toEqual(["You have unsaved changes. Are you sure you want to start a new file?"]);
+  await expect(widget(page, 'input[name="latin"]')).toHaveValue("Stamp 𓀀 kept");
 });
