@@ -189,48 +189,6 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     await waitForExit(pid);
   });
 
-  test("a value typed into the document's own form is work to keep: closing asks, and Stay keeps the value", async () => {
-    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
-    const { driver, session } = running;
-    await openFile(session, formFile, { pages: 1, also: `document.querySelector(${JSON.stringify(FORM_INPUT)})` });
-    // Emptied without an event, so that only the typed keys can count as the change.
-    await session.execute(`document.querySelector(${JSON.stringify(FORM_INPUT)}).value = ""`);
-    assert.equal(await session.execute("return window.hasUnsavedChanges"), false);
-    await session.command("POST", `/element/${await element(session, FORM_INPUT)}/value`, { text: FORM_VALUE });
-    await session.execute("document.activeElement?.blur()");
-    assert.equal(
-      await session.execute("return window.hasUnsavedChanges"),
-      true,
-      "the typed value is an unsaved change",
-    );
-    assert.equal(
-      await session.execute('return document.getElementById("undo-btn").disabled'),
-      true,
-      "the value takes no undo step",
-    );
-    const pid = programPid(driver);
-    const main = findWindowByName("Quillspan");
-    await pressRealKey(session, main);
-    await releaseFromDriver(driver);
-
-    requestWindowClose(main);
-    const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {
-      throw new Error(`${error.message}; program running: ${isAlive(pid)}, windows: ${programWindows()}`);
-    });
-    const shown = windowText(question);
-    assert.ok(shown.includes(LEAVE_QUESTION), `the question reads: ${shown}`);
-    pressKeys(question, "alt+s");
-    await waitForWindowGone(question);
-    await sleep(500);
-    assert.ok(isAlive(pid), "Stay keeps the program running");
-    assert.deepEqual(programWindows(), [main]);
-    assert.ok(windowText(main).includes(FORM_VALUE), "the typed value is still in the field");
-
-    requestWindowClose(main);
-    pressKeys(await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }), "alt+l");
-    await waitForExit(pid);
-  });
-
   test("closing without unsaved changes ends the program at once, without a question", async () => {
     running = await startProgram();
     const { driver } = running;
@@ -363,5 +321,47 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+  });
+
+  test("a value typed into the document's own form is work to keep: closing asks, and Stay keeps the value", async () => {
+    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
+    const { driver, session } = running;
+    await openFile(session, formFile, { pages: 1, also: `document.querySelector(${JSON.stringify(FORM_INPUT)})` });
+    // Emptied without an event, so that only the typed keys can count as the change.
+    await session.execute(`document.querySelector(${JSON.stringify(FORM_INPUT)}).value = ""`);
+    assert.equal(await session.execute("return window.hasUnsavedChanges"), false);
+    await session.command("POST", `/element/${await element(session, FORM_INPUT)}/value`, { text: FORM_VALUE });
+    await session.execute("document.activeElement?.blur()");
+    assert.equal(
+      await session.execute("return window.hasUnsavedChanges"),
+      true,
+      "the typed value is an unsaved change",
+    );
+    assert.equal(
+      await session.execute('return document.getElementById("undo-btn").disabled'),
+      true,
+      "the value takes no undo step",
+    );
+    const pid = programPid(driver);
+    const main = findWindowByName("Quillspan");
+    await pressRealKey(session, main);
+    await releaseFromDriver(driver);
+
+    requestWindowClose(main);
+    const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {
+      throw new Error(`${error.message}; program running: ${isAlive(pid)}, windows: ${programWindows()}`);
+    });
+    const shown = windowText(question);
+    assert.ok(shown.includes(LEAVE_QUESTION), `the question reads: ${shown}`);
+    pressKeys(question, "alt+s");
+    await waitForWindowGone(question);
+    await sleep(500);
+    assert.ok(isAlive(pid), "Stay keeps the program running");
+    assert.deepEqual(programWindows(), [main]);
+    assert.ok(windowText(main).includes(FORM_VALUE), "the typed value is still in the field");
+
+    requestWindowClose(main);
+    pressKeys(await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }), "alt+l");
+    await waitForExit(pid);
   });
 });
