@@ -1,6 +1,7 @@
 // The real program keeps the user's work: a close request from the window
 // manager (a WM_DELETE_WINDOW client message) asks before unsaved edits
-// are dropped, a killed web process brings the editor back with a plain
+// (a text box, or only a value typed into the document's own form) are
+// dropped, a killed web process brings the editor back with a plain
 // message, a save that cannot be written says so, and a file with more
 // pages than the editor can build is refused at once.
 import assert from "node:assert/strict";
@@ -27,10 +28,14 @@ import { startProgram } from "./support/program.mjs";
 import { findWindowByName, requestWindowClose } from "./support/x11.mjs";
 import { element } from "./thumbnail-pane.mjs";
 import { manyPagesDocument } from "../fixtures/documents/many-pages.mjs";
+import { FORM_FIELD } from "../fixtures/documents/pdf-builders.mjs";
 import { scaled } from "../support/timing.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const markersFile = join(root, "tests/fixtures/export/markers-3-pages.pdf");
+const formFile = join(root, "tests/fixtures/documents/form-text-field.pdf");
+const FORM_VALUE = "Only a form value";
+const FORM_INPUT = `.annotationLayer input[name="${FORM_FIELD.name}"]`;
 const OPEN_TIMEOUT_MS = 60000;
 const AUTOMATION_END_MS = 2000;
 const QUESTION_TIMEOUT_MS = 20000;
@@ -130,6 +135,17 @@ async function addTextBox(session) {
     text: TYPED,
   });
   await session.waitFor(HAS_RECORD);
+}
+
+// Makes sure the page counts as handled with real input (WebKit asks before
+// unload only then; the driver's own input may not count): a key travels
+// through the X server and the UI process until the page's listener hears it.
+async function pressRealKey(session, window) {
+  await session.execute(
+    "window.__keyHeard = false; addEventListener('keydown', () => { window.__keyHeard = true; }, { once: true });",
+  );
+  pressKeys(window, "shift");
+  await session.waitFor("return window.__keyHeard === true;");
 }
 
 describe("the desktop program keeps the user's work", { timeout: scaled(400000) }, () => {
@@ -362,5 +378,47 @@ describe("the desktop program keeps the user's work", { timeout: scaled(400000) 
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
+  });
+
+  test("a value typed into the document's own form is work to keep: closing asks, and Stay keeps the value", async () => {
+    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
+    const { driver, session } = running;
+    await openFile(session, formFile, { pages: 1, also: `document.querySelector(${JSON.stringify(FORM_INPUT)})` });
+    // Emptied without an event, so that only the typed keys can count as the change.
+    await session.execute(`document.querySelector(${JSON.stringify(FORM_INPUT)}).value = ""`);
+    assert.equal(await session.execute("return window.hasUnsavedChanges"), false);
+    await session.command("POST", `/element/${await element(session, FORM_INPUT)}/value`, { text: FORM_VALUE });
+    await session.execute("document.activeElement?.blur()");
+    assert.equal(
+      await session.execute("return window.hasUnsavedChanges"),
+      true,
+      "the typed value is an unsaved change",
+    );
+    assert.equal(
+      await session.execute('return document.getElementById("undo-btn").disabled'),
+      true,
+      "the value takes no undo step",
+    );
+    const pid = programPid(driver);
+    const main = findWindowByName("Quillspan");
+    await pressRealKey(session, main);
+    await releaseFromDriver(driver);
+
+    requestWindowClose(main);
+    const question = await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }).catch((error) => {
+      throw new Error(`${error.message}; program running: ${isAlive(pid)}, windows: ${programWindows()}`);
+    });
+    const shown = windowText(question);
+    assert.ok(shown.includes(LEAVE_QUESTION), `the question reads: ${shown}`);
+    pressKeys(question, "alt+s");
+    await waitForWindowGone(question);
+    await sleep(500);
+    assert.ok(isAlive(pid), "Stay keeps the program running");
+    assert.deepEqual(programWindows(), [main]);
+    assert.ok(windowText(main).includes(FORM_VALUE), "the typed value is still in the field");
+
+    requestWindowClose(main);
+    pressKeys(await waitForNewWindow([main], { timeoutMs: QUESTION_TIMEOUT_MS }), "alt+l");
+    await waitForExit(pid);
   });
 });

@@ -7,7 +7,7 @@
 import { elementMaps, formFields } from "../elements/element-maps.js";
 import { compressionForExport } from "./compression-choice.js";
 import { contentEntries, keepDamagedContentApart } from "./damaged-content.js";
-import { drawFieldAppearancesInTheirFaces } from "./compose/field-fonts.js";
+import { asksForAppearances, drawFormForSave, lostCharactersSentence } from "./compose/field-appearances.js";
 import { ExportRefusal } from "./engine-seams.js";
 import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./flatten.js";
 import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./form-preflight.js";
@@ -159,14 +159,33 @@ async function flattenStep(pdfDoc, state, { PDFLib, root }) {
   }
 }
 
-// Step 16: prune what nothing reaches any more, save, rasterise an XFA
-// form when flattening, and report the flattening.
-async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, PDFLib, root }) {
-  if (!state.formStructureError) await drawFieldAppearancesInTheirFaces(pdfDoc, { PDFLib });
-  let bytes = await saveWithoutUnreachableObjects(pdfDoc, {
-    updateFieldAppearances: !state.formStructureError,
-    PDFLib,
-  });
+// Whether the opened document's form asked readers to draw its fields
+// (/NeedAppearances), read once per opened document from the pdf-lib
+// document of the file before the first export replaces it (an export
+// keeps the flag as the file had it, so a later export reads the same).
+const askedForAppearances = new WeakMap();
+
+function openedFormAskedForAppearances(currentPdf, PDFLib) {
+  if (!askedForAppearances.has(currentPdf))
+    askedForAppearances.set(currentPdf, asksForAppearances(getPdfDoc(), PDFLib));
+  return askedForAppearances.get(currentPdf);
+}
+
+// Characters of a form field's value that no face of the editor has are
+// left out of its drawing; the export says so, naming field and characters.
+function reportLostCharacters(losses, root) {
+  const sentence = lostCharactersSentence(losses);
+  if (!sentence) return;
+  root.console?.warn?.(`[FORM-APPEARANCES] ${sentence}`);
+  root.showToast?.(sentence, "warning", { title: "Form fields", autoDismiss: false });
+}
+
+// Step 16: the form's field appearances drawn, what nothing reaches any
+// more pruned, the save (which draws no appearance again), an XFA form
+// rasterised when flattening, and the flattening reported.
+async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, PDFLib, root }) {
+  if (!state.formStructureError) reportLostCharacters(await drawFormForSave(pdfDoc, { PDFLib, ...form }), root);
+  let bytes = await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: false, PDFLib });
   let report = flattenReport;
   if (flatten && state.hasXfa)
     ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
@@ -224,6 +243,10 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   const env = { PDFLib, root };
   const currentPdf = getCurrentPdf();
   await refuseEncryptedSource(currentPdf);
+  const form = {
+    needAppearances: openedFormAskedForAppearances(currentPdf, PDFLib),
+    typedWidgets: new Set(currentPdf.annotationStorage.serializable?.map?.keys() ?? []),
+  };
   const input = await removeRequestedContent(currentPdf, root);
 
   const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
@@ -236,12 +259,14 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
     blankPageSize: (original) => blankPageSize(original, root),
     PDFLib,
   });
-  const ensureUniqueFieldName = createFieldNameRegistry(takenFieldNames(pdfDoc, state, env));
+  const documentFieldNames = takenFieldNames(pdfDoc, state, env);
+  form.documentFields = new Set(documentFieldNames);
+  const ensureUniqueFieldName = createFieldNameRegistry(documentFieldNames);
   await composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
 
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
-  const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, ...env });
+  const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
 
   let pdfBlob = await compressionForExport(blobOfBytes(saved, PDF_TYPE), { compression, flatten, root });
   const password = skipPassword ? null : exportPassword(root.document);
@@ -250,10 +275,9 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
     const encrypted = await applyPasswordProtectionToBytes(
       plain,
       password,
-      {
-        updateFieldAppearances: !state.formStructureError,
-        debugLabel: "editor-download",
-      },
+      // The appearances were drawn before the save; drawing them again
+      // would put back the standard font's /DA that /DR lacks.
+      { updateFieldAppearances: false, debugLabel: "editor-download" },
       { PDFLib, root },
     );
     pdfBlob = blobOfBytes(encrypted, PDF_TYPE);

@@ -4,6 +4,7 @@
 
 import { setHasUnsavedChanges } from "../elements/editor-state.js";
 import { whenPageRotationsIdle } from "../pages/rotation.js";
+import { getCurrentPdf } from "../state/loaded-state.js";
 import { restoreState } from "./restore.js";
 import { getCurrentState, undoStacks, updateUndoRedoButtons } from "./undo-state.js";
 import { advanceStateVersion } from "./version.js";
@@ -25,6 +26,12 @@ async function waitForRotationQueue() {
   } while (queue !== whenPageRotationsIdle());
 }
 
+// Values typed into the document's own form widgets take no undo step, so
+// undoing every step leaves them in place: they are still unsaved work.
+function formValuesTyped() {
+  return (getCurrentPdf()?.annotationStorage?.size ?? 0) > 0;
+}
+
 async function step(canStep, take) {
   if (isUndoRedoInProgress) return false;
   isUndoRedoInProgress = true;
@@ -37,7 +44,7 @@ async function step(canStep, take) {
       await restoreState(snapshot);
     } finally {
       updateUndoRedoButtons();
-      setHasUnsavedChanges(undoStacks.canUndo);
+      setHasUnsavedChanges(undoStacks.canUndo || formValuesTyped());
     }
     return true;
   } finally {

@@ -1,6 +1,7 @@
 // One page box of the page area: the canvas in its wrapper, the text layer
 // and the form layer, sized to the page at zoom 1 (base px).
 
+import { markDocumentChanged } from "../elements/editor-state.js";
 import { SimpleLinkService } from "./link-service.js";
 import { getPdfjsLib } from "./pdfjs-setup.js";
 
@@ -57,11 +58,18 @@ export function createPageBox({ pageNumber, cssViewport, modeClass, scaleFactor 
   return { box, wrapper, canvas, textLayer, annotationLayer };
 }
 
+// A widget's text input and a list's choice fire "input"; a check box or
+// radio button fires "change" (and "input" in some engines).
+const FORM_EDIT_EVENTS = ["input", "change"];
+const markFormEdit = () => markDocumentChanged();
+
 /**
  * Renders the library's form layer of `page` from its `annotations` into
  * `container`: live form widgets whose typed values go to the document's
  * annotation storage, link areas, and the popups of other annotations.
- * Rejects when the library fails.
+ * Typing into a widget, choosing a value and ticking a box mark the
+ * document changed (they are work the export keeps), though they take no
+ * undo step. Rejects when the library fails.
  */
 export async function buildAnnotationLayer(page, annotations, cssViewport, container, annotationStorage) {
   const { AnnotationLayer } = getPdfjsLib();
@@ -91,6 +99,7 @@ export async function buildAnnotationLayer(page, annotations, cssViewport, conta
     hasJSActions: false,
     fieldObjects: null,
   });
+  for (const type of FORM_EDIT_EVENTS) container.addEventListener(type, markFormEdit);
   return layer;
 }
 

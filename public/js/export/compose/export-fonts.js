@@ -235,7 +235,37 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
     );
   }
 
-  return { fontForText, textLayout, plainTextLayout, singleFontFor, embeddedFaceCount: () => byContent.size };
+  // The shipped face of `family` (by the text boxes' choice by script) that
+  // has the most of the text's characters; {font, covers, missing} with
+  // the characters it lacks, none when it has them all.
+  async function closestSingleFace(text, family = "helvetica") {
+    const whole = String(text ?? "");
+    const characters = [...whole].filter((character) => !WHITE_SPACE.test(character));
+    const urls = new Set([
+      ...fontFileCandidates(whole, family, "normal", "normal"),
+      ...characterFontCandidates(" ", whole, family, "normal", "normal"),
+      ...characters.flatMap((character) => characterFontCandidates(character, whole, family, "normal", "normal")),
+    ]);
+    let best = null;
+    for (const url of urls) {
+      const face = await settle(url);
+      if (!face) continue;
+      const missing = [...new Set(characters.filter((character) => !face.covers(character.codePointAt(0))))];
+      if (!best || missing.length < best.missing.length) best = { font: face.font, covers: face.covers, missing };
+      if (missing.length === 0) break;
+    }
+    if (!best) throw new Error("Unable to load any font");
+    return best;
+  }
+
+  return {
+    fontForText,
+    textLayout,
+    plainTextLayout,
+    singleFontFor,
+    closestSingleFace,
+    embeddedFaceCount: () => byContent.size,
+  };
 }
 
 /**
@@ -251,6 +281,9 @@ function createCache(pdfDoc, { fetchImpl, PDFLib, log }) {
  * - singleFontFor(text) → one pdf-lib font that has every character of
  *   `text` (the standard Helvetica when it can encode it), for a form
  *   field's appearance;
+ * - closestSingleFace(text, family) → {font, covers(codePoint), missing}:
+ *   the shipped face (never the standard Helvetica) that has the most of
+ *   the text's characters, with those it lacks, for a form field's value;
  * - fontForText(text, family, weight, style) → the font of the whole-text
  *   choice (`fontFileCandidates`);
  * - embeddedFaceCount().
