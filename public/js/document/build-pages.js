@@ -152,6 +152,27 @@ export function yieldToWindow() {
   });
 }
 
+// A hidden window runs no animation frames, and one that is covered or
+// minimised may run none either: the wait ends at once in the first case
+// and after this long in the second.
+const PAINT_WAIT_MS = 1000;
+
+/**
+ * Resolves in the task after the next frame's rendering steps, once what
+ * the page holds now has been painted; at once in a hidden window, and at
+ * most PAINT_WAIT_MS later when no frame comes.
+ */
+export function afterNextPaint() {
+  if (document.visibilityState === "hidden") return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, PAINT_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    });
+  });
+}
+
 const isStall = (error) => error instanceof PageTimeout || error instanceof WorkerStall;
 
 // One load's building of page boxes; see the top of the module.
@@ -259,11 +280,14 @@ class PageBuild {
     const { source, parts } = await this.prepare(pageNumber);
     holder.entry = { source, parts };
     if (pageNumber === 1) {
-      // The first page shows as soon as its canvas is drawn.
+      // The first page shows as soon as its canvas is drawn, and the window
+      // paints it before its layers, the other pages and pdf-lib's reading
+      // of the file take the main thread.
       await parts.rendered;
       if (!parts.abandoned && !this.isStale()) {
         attachPageBox(parts, source.page, (box) => this.container.appendChild(box));
         parts.attached = true;
+        await afterNextPaint();
       }
     }
     if (this.leavesLayers(pageNumber)) {
