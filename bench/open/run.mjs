@@ -43,12 +43,13 @@ const BASELINE_PAGE = `<!DOCTYPE html><meta charset="utf-8"><link rel="styleshee
 import * as pdfjsLib from "/pdf.mjs";
 const worker = new Worker("/pdf.worker.mjs?v=bench", { type: "module" });
 pdfjsLib.GlobalWorkerOptions.workerPort = worker;
-// The task after the next frame's rendering steps, once the frame that shows
-// what was drawn has been painted (at most a quarter second later, for a
-// window that does not paint).
-const afterNextPaint = () => new Promise((resolve) => {
+// The next animation frame, whose rendering steps paint what was drawn (at
+// most a quarter second later, for a window that does not paint). Its
+// callback time is taken rather than a task after it: the editor goes on
+// with its load in the tasks that follow that frame.
+const nextFrame = () => new Promise((resolve) => {
   const timer = setTimeout(resolve, 250);
-  requestAnimationFrame(() => setTimeout(() => { clearTimeout(timer); resolve(); }, 0));
+  requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
 });
 window.renderFirstPage = async (base64, scale) => {
   const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -62,7 +63,7 @@ window.renderFirstPage = async (base64, scale) => {
   canvas.height = Math.ceil(viewport.height);
   await page.render({ canvas, viewport }).promise;
   const rendered = performance.now() - start;
-  await afterNextPaint();
+  await nextFrame();
   const painted = performance.now() - start;
   await pdf.destroy();
   return { rendered, painted };
@@ -114,10 +115,9 @@ function baselineRun(browser, origin, base64, what = "renderFirstPage") {
 }
 
 // Marks, in page time, the file input's change, the first page box in the
-// page area (it is attached once its canvas is rendered), the frame that
-// shows it painted (the task after that frame's rendering steps, as the
-// pdf.js page measures its own) and the overlay being hidden after it was
-// shown.
+// page area (it is attached once its canvas is rendered), the next frame
+// (whose rendering steps paint it; the pdf.js page takes its own the same
+// way) and the overlay being hidden after it was shown.
 function installProbes() {
   const marks = {};
   window.__openMarks = marks;
@@ -131,11 +131,9 @@ function installProbes() {
   new MutationObserver(() => {
     if (marks.firstPage === undefined && document.querySelector('#pdf-container .page[data-page-num="1"]')) {
       marks.firstPage = performance.now();
-      requestAnimationFrame(() =>
-        setTimeout(() => {
-          marks.firstPainted = performance.now();
-        }, 0),
-      );
+      requestAnimationFrame(() => {
+        marks.firstPainted = performance.now();
+      });
     }
   }).observe(document.getElementById("pdf-container"), { childList: true });
   const overlay = document.getElementById("loading-overlay");

@@ -31,6 +31,7 @@ import {
   pageViewports,
   renderNow,
   requestPageContents,
+  requestPageContentsAfterCanvas,
   startPageBox,
 } from "../render/page-build.js";
 import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
@@ -237,6 +238,8 @@ class PageBuild {
       const page = await track(this.pdf.getPage(pageNumber));
       const parts = startPageBox({ page }, this.count, this.modeTool, track);
       if (this.leavesLayers(pageNumber)) return { source: { page, cancel: () => {} }, parts };
+      // Nothing else is asked of the worker while page 1 is drawn.
+      if (pageNumber === 1) return { source: requestPageContentsAfterCanvas(page, parts, track), parts };
       return { source: requestPageContents(page, track), parts };
     })();
     promise.catch(() => {});
