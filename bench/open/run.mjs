@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // Opening a 300-page and a 2,000-page text PDF (generated here) in the editor, in Debian's Chromium against
 // build/public/ served as the page tests serve it. Prints, as medians of
-// several runs: the time from choosing the file to the first rendered page
-// and to the loading overlay hidden, each also as a ratio to pdf.js alone
-// rendering page 1 of the same file in the same browser; pdf.js alone
+// several runs: the time from choosing the file to the first rendered page,
+// to the frame that shows it painted and to the loading overlay hidden, each
+// also as a ratio to pdf.js alone rendering page 1 of the same file in the
+// same browser (rendered, and painted); pdf.js alone
 // reading every page's text and building its text layer with its own
 // builder (which a load does for every page before the overlay hides, so
 // no load can hide it sooner), as a ratio to the same page 1; and the
@@ -42,6 +43,14 @@ const BASELINE_PAGE = `<!DOCTYPE html><meta charset="utf-8"><link rel="styleshee
 import * as pdfjsLib from "/pdf.mjs";
 const worker = new Worker("/pdf.worker.mjs?v=bench", { type: "module" });
 pdfjsLib.GlobalWorkerOptions.workerPort = worker;
+// The next animation frame, whose rendering steps paint what was drawn (at
+// most a quarter second later, for a window that does not paint). Its
+// callback time is taken rather than a task after it: the editor goes on
+// with its load in the tasks that follow that frame.
+const nextFrame = () => new Promise((resolve) => {
+  const timer = setTimeout(resolve, 250);
+  requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
+});
 window.renderFirstPage = async (base64, scale) => {
   const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
   const start = performance.now();
@@ -53,9 +62,11 @@ window.renderFirstPage = async (base64, scale) => {
   canvas.width = Math.ceil(viewport.width);
   canvas.height = Math.ceil(viewport.height);
   await page.render({ canvas, viewport }).promise;
-  const elapsed = performance.now() - start;
+  const rendered = performance.now() - start;
+  await nextFrame();
+  const painted = performance.now() - start;
   await pdf.destroy();
-  return elapsed;
+  return { rendered, painted };
 };
 window.buildTextLayers = async (base64, scale, ahead) => {
   const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -104,8 +115,9 @@ function baselineRun(browser, origin, base64, what = "renderFirstPage") {
 }
 
 // Marks, in page time, the file input's change, the first page box in the
-// page area (it is attached once its canvas is rendered) and the overlay
-// being hidden after it was shown.
+// page area (it is attached once its canvas is rendered), the next frame
+// (whose rendering steps paint it; the pdf.js page takes its own the same
+// way) and the overlay being hidden after it was shown.
 function installProbes() {
   const marks = {};
   window.__openMarks = marks;
@@ -119,6 +131,9 @@ function installProbes() {
   new MutationObserver(() => {
     if (marks.firstPage === undefined && document.querySelector('#pdf-container .page[data-page-num="1"]')) {
       marks.firstPage = performance.now();
+      requestAnimationFrame(() => {
+        marks.firstPainted = performance.now();
+      });
     }
   }).observe(document.getElementById("pdf-container"), { childList: true });
   const overlay = document.getElementById("loading-overlay");
@@ -148,7 +163,12 @@ async function editorRun(browser, origin, path, pageCount) {
   await cdp.send("HeapProfiler.collectGarbage");
   const { usedSize } = await cdp.send("Runtime.getHeapUsage");
   await page.close();
-  return { firstPage: marks.firstPage - marks.chosen, overlayHidden: marks.hidden - marks.chosen, heap: usedSize };
+  return {
+    firstPage: marks.firstPage - marks.chosen,
+    firstPainted: marks.firstPainted - marks.chosen,
+    overlayHidden: marks.hidden - marks.chosen,
+    heap: usedSize,
+  };
 }
 
 async function benchCase(browser, origin, scratch, pageCount, runs) {
@@ -165,9 +185,11 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
     textLayers.push(await baselineRun(browser, origin, base64, "buildTextLayers"));
     editor.push(await editorRun(browser, origin, path, pageCount));
   }
-  const base = median(baseline);
+  const base = median(baseline.map((r) => r.rendered));
+  const basePainted = median(baseline.map((r) => r.painted));
   const layers = median(textLayers);
   const first = median(editor.map((r) => r.firstPage));
+  const firstPainted = median(editor.map((r) => r.firstPainted));
   const hidden = median(editor.map((r) => r.overlayHidden));
   const heap = median(editor.map((r) => r.heap));
   const load = `load ${loadBefore.toFixed(1)} to ${loadavg()[0].toFixed(1)}`;
@@ -176,6 +198,10 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   );
   console.log(`  pdf.js alone, page 1 rendered:  ${base.toFixed(0)} ms`);
   console.log(`  editor, first page rendered:    ${first.toFixed(0)} ms  (x${(first / base).toFixed(2)})`);
+  console.log(`  pdf.js alone, page 1 painted:   ${basePainted.toFixed(0)} ms`);
+  console.log(
+    `  editor, first page painted:     ${firstPainted.toFixed(0)} ms  (x${(firstPainted / basePainted).toFixed(2)} of pdf.js painted; goal 1.3)`,
+  );
   console.log(`  editor, loading overlay hidden: ${hidden.toFixed(0)} ms  (x${(hidden / base).toFixed(2)})`);
   console.log(
     `  pdf.js alone, every text layer: ${layers.toFixed(0)} ms  (x${(layers / base).toFixed(2)}; overlay x${(hidden / layers).toFixed(2)} of it)`,

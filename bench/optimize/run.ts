@@ -1,7 +1,8 @@
 #!/usr/bin/env -S node --import tsx
 // The optimizer at each level against qpdf, mutool and Ghostscript (each
 // level beside the pdfwrite preset the page maps it to), in the same run: a
-// text-heavy document built here (100 pages) and the optimize fixtures.
+// text-heavy document built here (100 pages), the optimize fixtures and a
+// 13-page pdflatex paper (subset Type 1 fonts, 24 plots as Form XObjects).
 // For every input and level: output size, median time, mean CPU time (ours
 // through process.cpuUsage, the tools' as the children's CPU time counted
 // by Linux in /proc/self/stat; "-" elsewhere), and the ratios to
@@ -9,13 +10,14 @@
 // (the Flate level of medium), `mutool clean -gggz` and Ghostscript's
 // `-dPDFSETTINGS` preset (size and median time). Ends with the goals
 // and whether each is met: medium at most 1.0x qpdf's size, low never
-// larger than its input, every level at most 3x qpdf's time; and with the
+// larger than its input, every level at most 3x qpdf's time, medium at most
+// 1.0x qpdf's size on the paper too; and with the
 // load average before and after, since times on a shared machine move with it
 // (the tools and the levels also take turns, one run of each per round).
 //
 //   node --import tsx bench/optimize/run.ts [--runs N] [--pages N]
 //
-// QUILLSPAN_BENCH_SMALL=1 (or --small) runs once, on a 10-page document and one fixture.
+// QUILLSPAN_BENCH_SMALL=1 (or --small) runs once, on a 10-page document and the paper.
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
@@ -25,7 +27,8 @@ import { optimizePdfStructurally } from "../../packages/core/src/zez-aduz/optimi
 import { seedRandom, textHeavyDocument } from "../../tests/fixtures/optimize/make-optimize-fixtures.mjs";
 
 const LEVELS = ["low", "medium", "high", "max"] as const;
-const FIXTURES = ["mixed-content.pdf", "jbig2-image.pdf", "metadata.pdf", "object-streams.pdf", "xfa-form.pdf"];
+const PAPER = "latex-paper.pdf";
+const FIXTURES = [PAPER, "mixed-content.pdf", "jbig2-image.pdf", "metadata.pdf", "object-streams.pdf", "xfa-form.pdf"];
 const GOAL_MEDIUM_TO_QPDF_SIZE = 1.0;
 const GOAL_TIME_TO_QPDF = 3.0;
 
@@ -241,16 +244,25 @@ function printTable(rows: Row[]): void {
 // The size and time goals are judged on the text document: on the small
 // fixtures qpdf's time is mostly its process start, and the XFA fixture's
 // content streams are kept as they are by rule. Every row is shown above.
+function mediumToQpdf(rows: Row[], input: string): number {
+  const medium = rows.find((row) => row.input === input && row.level === "medium") as Row;
+  return medium.ours.bytes / medium.qpdf.bytes;
+}
+
 function printGoals(rows: Row[], textInput: string): boolean {
   const text = rows.filter((row) => row.input === textInput);
-  const medium = text.find((row) => row.level === "medium") as Row;
-  const mediumRatio = medium.ours.bytes / medium.qpdf.bytes;
+  const mediumRatio = mediumToQpdf(rows, textInput);
+  const paperRatio = mediumToQpdf(rows, PAPER);
   const lowGrows = rows.filter((row) => row.level === "low" && row.ours.bytes > row.size);
   const worstTime = Math.max(...text.map((row) => row.ours.ms / row.qpdf.ms));
   const goals: [string, boolean][] = [
     [
       `medium at most ${GOAL_MEDIUM_TO_QPDF_SIZE}x qpdf's size on ${textInput} (${mediumRatio.toFixed(3)}x)`,
       mediumRatio <= GOAL_MEDIUM_TO_QPDF_SIZE,
+    ],
+    [
+      `medium at most ${GOAL_MEDIUM_TO_QPDF_SIZE}x qpdf's size on ${PAPER} (${paperRatio.toFixed(3)}x)`,
+      paperRatio <= GOAL_MEDIUM_TO_QPDF_SIZE,
     ],
     [
       `low never larger than its input (${lowGrows.length} of ${rows.length / LEVELS.length} larger)`,

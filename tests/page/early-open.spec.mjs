@@ -1,6 +1,7 @@
 // The rendering library's open of a chosen PDF starts as soon as the file is
-// read, and loadPdf takes that open over instead of opening again; pdf-lib
-// reads the file only once the first page is shown.
+// read, and loadPdf takes that open over instead of opening again; the
+// first page is shown with its canvas drawn and painted before its layers
+// are built, and pdf-lib reads the file only after that.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, longDocumentPath, waitForPages, writeScratch } from "./open-helpers.mjs";
 
@@ -25,10 +26,23 @@ function recordOpens() {
   });
   const container = document.getElementById("pdf-container");
   new MutationObserver(() => {
-    if (container.querySelector('.page[data-page-num="1"]') && !events.includes("first page shown")) {
+    const first = container.querySelector('.page[data-page-num="1"]');
+    if (first && !events.includes("first page shown")) {
       events.push("first page shown");
+      // Whether its canvas holds the drawn page then: some pixel is not white.
+      const canvas = first.querySelector("canvas");
+      const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+      window.__firstCanvasDrawn = data.some((value, index) => index % 4 !== 3 && value < 250);
+      // The next frame paints the page area with it.
+      requestAnimationFrame(() => events.push("first page painted"));
     }
   }).observe(container, { childList: true });
+  // Page 1's text layer is the first step of the load after its canvas.
+  new MutationObserver(() => {
+    if (container.querySelector('.page[data-page-num="1"] .textLayer[data-ready="true"]')) {
+      if (!events.includes("first text layer")) events.push("first text layer");
+    }
+  }).observe(container, { subtree: true, attributes: true, attributeFilter: ["data-ready"] });
   const { PDFDocument } = window.PDFLib;
   const load = PDFDocument.load.bind(PDFDocument);
   PDFDocument.load = async (...args) => {
@@ -46,14 +60,22 @@ test.beforeEach(async ({ page }) => {
   await page.evaluate(recordOpens);
 });
 
-test("a chosen PDF is opened by the library once and shows its first page before pdf-lib reads it", async ({
+test("a chosen PDF is opened by the library once and shows its first page, drawn and painted, before the rest of the load", async ({
   page,
   pageProblems,
 }) => {
   await chooseFiles(page, [await longDocumentPath()]);
   await waitForPages(page, 300);
   const events = await page.evaluate(() => window.__opens);
-  expect(events).toEqual(["library open", "first page shown", "pdf-lib read starts", "pdf-lib read ends"]);
+  expect(events).toEqual([
+    "library open",
+    "first page shown",
+    "first page painted",
+    "first text layer",
+    "pdf-lib read starts",
+    "pdf-lib read ends",
+  ]);
+  expect(await page.evaluate(() => window.__firstCanvasDrawn)).toBe(true);
   // The document the page shows is the one of that open.
   expect(await page.evaluate(() => window.currentPdf.numPages)).toBe(300);
   expect(pageProblems).toEqual([]);

@@ -31,6 +31,7 @@ import {
   pageViewports,
   renderNow,
   requestPageContents,
+  requestPageContentsAfterCanvas,
   startPageBox,
 } from "../render/page-build.js";
 import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
@@ -152,6 +153,27 @@ export function yieldToWindow() {
   });
 }
 
+// A hidden window runs no animation frames, and one that is covered or
+// minimised may run none either: the wait ends at once in the first case
+// and after this long in the second.
+const PAINT_WAIT_MS = 1000;
+
+/**
+ * Resolves in the task after the next frame's rendering steps, once what
+ * the page holds now has been painted; at once in a hidden window, and at
+ * most PAINT_WAIT_MS later when no frame comes.
+ */
+export function afterNextPaint() {
+  if (document.visibilityState === "hidden") return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, PAINT_WAIT_MS);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 0);
+    });
+  });
+}
+
 const isStall = (error) => error instanceof PageTimeout || error instanceof WorkerStall;
 
 // One load's building of page boxes; see the top of the module.
@@ -216,6 +238,8 @@ class PageBuild {
       const page = await track(this.pdf.getPage(pageNumber));
       const parts = startPageBox({ page }, this.count, this.modeTool, track);
       if (this.leavesLayers(pageNumber)) return { source: { page, cancel: () => {} }, parts };
+      // Nothing else is asked of the worker while page 1 is drawn.
+      if (pageNumber === 1) return { source: requestPageContentsAfterCanvas(page, parts, track), parts };
       return { source: requestPageContents(page, track), parts };
     })();
     promise.catch(() => {});
@@ -259,11 +283,14 @@ class PageBuild {
     const { source, parts } = await this.prepare(pageNumber);
     holder.entry = { source, parts };
     if (pageNumber === 1) {
-      // The first page shows as soon as its canvas is drawn.
+      // The first page shows as soon as its canvas is drawn, and the window
+      // paints it before its layers, the other pages and pdf-lib's reading
+      // of the file take the main thread.
       await parts.rendered;
       if (!parts.abandoned && !this.isStale()) {
         attachPageBox(parts, source.page, (box) => this.container.appendChild(box));
         parts.attached = true;
+        await afterNextPaint();
       }
     }
     if (this.leavesLayers(pageNumber)) {

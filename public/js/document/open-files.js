@@ -2,6 +2,7 @@
 // several files merged, or the blank document.
 
 import { lastLoadHadNoPages, loadPdf } from "./load-pdf.js";
+import { yieldToWindow } from "./build-pages.js";
 import { activateSelectTool } from "./after-load.js";
 import {
   decryptPdfBytesForEditing,
@@ -60,8 +61,12 @@ async function readSelection(files) {
       }
     }
     startEarlyOpen(bytes);
-    // The pdf-lib document keeps the bytes it read; the document bytes are a copy of them.
-    return { pdfData: clonePdfByteArray(bytes), pdfDoc: () => pdfLibDocumentForEditing(files[0], bytes) };
+    // The library's worker gets the bytes before the main thread goes on:
+    // its open then runs beside the rest of the load's start.
+    await yieldToWindow();
+    // pdf-lib reads the bytes once the first page is shown and changes
+    // nothing in them; loadPdf and the snapshots take copies of their own.
+    return { pdfData: bytes, pdfDoc: () => pdfLibDocumentForEditing(files[0], bytes) };
   }
   return mergePdfs(files);
 }
@@ -89,10 +94,15 @@ export async function processSelectedFiles(files) {
       laterParts.refreshAutomationOutputName();
     }
     const { pdfData, pdfDoc } = await readSelection(list);
-    setOriginalDocxExportSourcePdfData(pdfData);
-    updateDocxExportSourcePdfData(pdfData, { force: true });
     showEditingLayout();
     const built = await loadPdf(pdfData, pdfDoc);
+    // The snapshots are copies of the bytes: taken once the document is
+    // shown, so that copying a large file does not delay its first page,
+    // and only for a document that opened.
+    if (built) {
+      setOriginalDocxExportSourcePdfData(pdfData);
+      updateDocxExportSourcePdfData(pdfData, { force: true });
+    }
     if (!built && lastLoadHadNoPages()) {
       // Refused: the editor was reset; the file's name goes too.
       setOriginalPDFFilename(previousName);

@@ -106,6 +106,33 @@ export function requestPageContents(page, track = untracked) {
   };
 }
 
+/**
+ * requestPageContents for a page box whose canvas is being drawn
+ * (`parts.rendered`), sent once the drawing has settled: the worker
+ * answers requests in turn, so the page's text and annotations would
+ * otherwise be read while its drawing waits. Same answer; `cancel()`
+ * before the requests were sent means they never are (the contents then
+ * reject).
+ */
+export function requestPageContentsAfterCanvas(page, parts, track = untracked) {
+  let sent = null;
+  let cancelled = false;
+  const requests = parts.rendered.then(() => {
+    if (cancelled) throw new Error(`The contents of page ${page.pageNumber} were not requested`);
+    sent = requestPageContents(page, track);
+    return sent;
+  });
+  return {
+    page,
+    textContent: quiet(requests.then((contents) => contents.textContent)),
+    annotations: quiet(requests.then((contents) => contents.annotations)),
+    cancel: () => {
+      cancelled = true;
+      sent?.cancel();
+    },
+  };
+}
+
 /** The viewports of `page` at zoom 1: {rotation, cssViewport, bitmapViewport}. */
 export function pageViewports(page) {
   const rotation = page.rotate;

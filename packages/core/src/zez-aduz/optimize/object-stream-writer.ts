@@ -1,12 +1,18 @@
 // Saving with object streams at the level's Flate level. The library's own
 // writer packs 50 objects per stream at its default Flate level and writes
-// a cross-reference stream without a predictor; larger object streams and a
-// PNG-predicted cross-reference stream make the same document smaller.
+// a cross-reference stream without a predictor. This one numbers the
+// objects afresh in the order a reader reaches them from the trailer, each
+// object stream followed by its members and the objects kept in the file
+// after them, so that the cross-reference rows come in regular runs that
+// the PNG Up predictor turns into repeats, neighbouring objects share a
+// stream, and references are short.
 
 import {
   PDFArray,
+  PDFDict,
   PDFInvalidObject,
   PDFName,
+  PDFNull,
   PDFNumber,
   PDFObjectStream,
   PDFRawStream,
@@ -15,7 +21,6 @@ import {
   PDFTrailer,
   PDFWriter,
   type PDFContext,
-  type PDFDict,
   type PDFDocument,
   type PDFObject,
 } from "../streams/pdf-library";
@@ -30,6 +35,7 @@ const XREF_TYPE_IN_FILE = 1;
 const XREF_TYPE_IN_STREAM = 2;
 const PNG_PREDICTOR_UP = 12;
 const PNG_ROW_FILTER_UP = 2;
+const DECODE_PARMS = PDFName.of("DecodeParms");
 // Bytes "N G obj\n" and "\nendobj\n\n" around each object, as the library writes them.
 const OBJECT_FRAME_BYTES = 3 + 9;
 
@@ -97,61 +103,174 @@ class ObjectStreamWriter extends PDFWriter {
     return PDFRawStream.of(dict, deflateAtLevel(bytes, this.flateLevel));
   }
 
-  private xrefStream(rows: XrefRows, size: number): PDFRawStream {
-    const dict = this.createTrailerDict();
+  private xrefStream(dict: PDFDict, rows: XrefRows, size: number): PDFRawStream {
     dict.set(PDFName.of("Type"), PDFName.of("XRef"));
     dict.set(PDFName.of("Size"), PDFNumber.of(size));
     dict.set(PDFName.of("W"), this.context.obj(rows.widths) as PDFArray);
     const plain = deflateAtLevel(rows.plain, this.flateLevel);
     const predicted = deflateAtLevel(rows.predicted, this.flateLevel);
     dict.set(PDFName.of("Filter"), PDFName.of("FlateDecode"));
-    if (plain.length <= predicted.length) return PDFRawStream.of(dict, plain);
     const columns = rows.widths[0] + rows.widths[1] + rows.widths[2];
-    dict.set(PDFName.of("DecodeParms"), this.context.obj({ Columns: columns, Predictor: PNG_PREDICTOR_UP }));
+    const parms = this.context.obj({ Columns: columns, Predictor: PNG_PREDICTOR_UP });
+    // The predictor pays only when it saves more than its own entry costs: "/DecodeParms <<...>>" and a line feed.
+    const parmsBytes = DECODE_PARMS.sizeInBytes() + 1 + parms.sizeInBytes() + 1;
+    if (plain.length <= predicted.length + parmsBytes) return PDFRawStream.of(dict, plain);
+    dict.set(DECODE_PARMS, parms);
     return PDFRawStream.of(dict, predicted);
   }
 
+  // Laid out in both orders, the smaller file kept: which order lets Flate
+  // pack the objects tighter depends on the producer, and the object
+  // streams and the cross-reference stream are all that differ.
   protected override async computeBufferSize() {
+    const inReadingOrder = this.layout(planObjects(this.context, true));
+    if (!inReadingOrder.renumbered) return inReadingOrder;
+    const inNumberOrder = this.layout(planObjects(this.context, false));
+    return inNumberOrder.size < inReadingOrder.size ? inNumberOrder : inReadingOrder;
+  }
+
+  private layout({ packed, inFile, renumber }: ObjectPlan) {
     const context = this.context;
     const header = context.header;
     let size = header.sizeInBytes() + 2;
-    let objectNumber = context.largestObjectNumber + 1;
+    const chunkCount = Math.ceil(packed.length / OBJECTS_PER_STREAM);
+    const perChunk = Math.ceil(packed.length / Math.max(1, chunkCount));
     const entries = new Map<number, XrefEntry>();
     const written: IndirectObject[] = [];
-    const chunks: IndirectObject[][] = [];
     const place = (entry: IndirectObject) => {
       entries.set(entry[0].objectNumber, [XREF_TYPE_IN_FILE, size, entry[0].generationNumber]);
       size += entry[0].sizeInBytes() + entry[1].sizeInBytes() + OBJECT_FRAME_BYTES;
       written.push(entry);
     };
-    for (const entry of context.enumerateIndirectObjects()) {
-      const [ref, object] = entry;
-      // Streams, unparsable objects and objects of another generation stay
-      // in the file body; everything else goes into object streams.
-      if (object instanceof PDFStream || object instanceof PDFInvalidObject || ref.generationNumber !== 0) {
-        place(entry);
-        continue;
-      }
-      let chunk = chunks.at(-1);
-      if (!chunk || chunk.length === OBJECTS_PER_STREAM) chunks.push((chunk = []));
-      chunk.push(entry);
+    let objectNumber = renumber ? 1 : context.largestObjectNumber + 1;
+    const numbers = new Map<PDFRef, PDFRef>();
+    const streamRefs: PDFRef[] = [];
+    // Each object stream's number, then its members' numbers in order.
+    for (let chunk = 0; chunk < chunkCount; chunk += 1) {
+      streamRefs.push(PDFRef.of(objectNumber++));
+      for (const [ref] of packed.slice(chunk * perChunk, (chunk + 1) * perChunk))
+        numbers.set(ref, renumber ? PDFRef.of(objectNumber++) : ref);
     }
-    for (const chunk of chunks) {
-      const ref = PDFRef.of(objectNumber++);
-      chunk.forEach(([member], index) =>
+    for (const [ref] of inFile) numbers.set(ref, renumber ? PDFRef.of(objectNumber++) : ref);
+    const renamed = (entry: IndirectObject): IndirectObject =>
+      renumber ? [numbers.get(entry[0]) as PDFRef, withNewNumbers(entry[1], numbers, context)] : entry;
+    streamRefs.forEach((ref, chunk) => {
+      const members = packed.slice(chunk * perChunk, (chunk + 1) * perChunk).map(renamed);
+      members.forEach(([member], index) =>
         entries.set(member.objectNumber, [XREF_TYPE_IN_STREAM, ref.objectNumber, index]),
       );
-      const packed = PDFObjectStream.withContextAndObjects(context, chunk, false);
-      place([ref, this.deflated(packed.dict, packed.getUnencodedContents())]);
-    }
+      const stream = PDFObjectStream.withContextAndObjects(context, members, false);
+      place([ref, this.deflated(stream.dict, stream.getUnencodedContents())]);
+    });
+    for (const entry of inFile) place(renamed(entry));
     const xrefRef = PDFRef.of(objectNumber++);
     entries.set(xrefRef.objectNumber, [XREF_TYPE_IN_FILE, size, 0]);
     const xrefOffset = size;
-    place([xrefRef, this.xrefStream(encodeXrefRows(entries, objectNumber), objectNumber)]);
+    const trailerDict = this.createTrailerDict();
+    if (renumber) {
+      for (const key of ["Root", "Info"]) {
+        const value = trailerDict.get(PDFName.of(key));
+        if (value) trailerDict.set(PDFName.of(key), withNewNumbers(value, numbers, context));
+      }
+    }
+    place([xrefRef, this.xrefStream(trailerDict, encodeXrefRows(entries, objectNumber), objectNumber)]);
     const trailer = PDFTrailer.forLastCrossRefSectionOffset(xrefOffset);
     size += trailer.sizeInBytes();
-    return { size, header, indirectObjects: written, trailer };
+    return { size, header, indirectObjects: written, trailer, renumbered: renumber };
   }
+}
+
+interface ObjectPlan {
+  /** Objects that go into object streams, in the order they are numbered. */
+  packed: IndirectObject[];
+  /** Objects written in the file body (streams; also, when not renumbered, other generations and unparsable objects). */
+  inFile: IndirectObject[];
+  /** False when an unparsable object is present: its raw bytes may hold references that cannot be rewritten. */
+  renumber: boolean;
+}
+
+/**
+ * The document's objects in the order a reader meets them from the
+ * trailer's /Root and /Info, breadth first, dictionary entries and array
+ * items in their order, then the objects nothing reaches in number order
+ * (the optimizer has dropped those before; other callers keep them).
+ */
+function readingOrder(context: PDFContext): IndirectObject[] {
+  const seen = new Set<PDFRef>();
+  const order: IndirectObject[] = [];
+  const queue: PDFRef[] = [];
+  const reach = (value: PDFObject | undefined) => {
+    // Direct containers nest; they are walked with a stack of their own.
+    const pending: (PDFObject | undefined)[] = [value];
+    while (pending.length > 0) {
+      const item = pending.pop();
+      if (item instanceof PDFRef) {
+        if (!seen.has(item) && context.lookup(item) !== undefined) {
+          seen.add(item);
+          queue.push(item);
+        }
+      } else if (item instanceof PDFDict || item instanceof PDFArray) {
+        // Pushed last first, so that they are taken in their own order.
+        const items = item instanceof PDFDict ? item.values() : item.asArray();
+        for (let index = items.length - 1; index >= 0; index -= 1) pending.push(items[index]);
+      } else if (item instanceof PDFStream) {
+        pending.push(item.dict);
+      }
+    }
+  };
+  reach(context.trailerInfo.Root);
+  reach(context.trailerInfo.Info);
+  for (let next = 0; next < queue.length; next += 1) {
+    const object = context.lookup(queue[next]) as PDFObject;
+    order.push([queue[next], object]);
+    reach(object);
+  }
+  for (const entry of context.enumerateIndirectObjects()) if (!seen.has(entry[0])) order.push(entry);
+  return order;
+}
+
+/**
+ * Which objects go into object streams and which stay in the file, in the
+ * order they are numbered: the reading order when `inReadingOrder`, else
+ * the document's own number order.
+ */
+function planObjects(context: PDFContext, inReadingOrder: boolean): ObjectPlan {
+  const all = context.enumerateIndirectObjects();
+  const renumber = !all.some(([, object]) => object instanceof PDFInvalidObject);
+  const packed: IndirectObject[] = [];
+  const inFile: IndirectObject[] = [];
+  for (const entry of renumber && inReadingOrder ? readingOrder(context) : all) {
+    const [ref, object] = entry;
+    // Streams stay in the file body; so do, when the numbers are kept,
+    // unparsable objects and objects of another generation.
+    const stays = object instanceof PDFStream || (!renumber && ref.generationNumber !== 0);
+    (stays || object instanceof PDFInvalidObject ? inFile : packed).push(entry);
+  }
+  return { packed, inFile, renumber };
+}
+
+/**
+ * A copy of `value` whose references carry the new numbers; a reference to
+ * an object the document lacks becomes null, which is what a reader takes
+ * it for. Names, numbers, strings and other leaves are shared; streams
+ * keep their stored bytes under a copied dictionary.
+ */
+function withNewNumbers(value: PDFObject, numbers: Map<PDFRef, PDFRef>, context: PDFContext): PDFObject {
+  if (value instanceof PDFRef) return numbers.get(value) ?? PDFNull;
+  if (value instanceof PDFDict) {
+    const copy = PDFDict.withContext(context);
+    for (const [key, item] of value.entries()) copy.set(key, withNewNumbers(item, numbers, context));
+    return copy;
+  }
+  if (value instanceof PDFArray) {
+    const copy = PDFArray.withContext(context);
+    for (const item of value.asArray()) copy.push(withNewNumbers(item, numbers, context));
+    return copy;
+  }
+  if (value instanceof PDFStream) {
+    return PDFRawStream.of(withNewNumbers(value.dict, numbers, context) as PDFDict, value.getContents());
+  }
+  return value;
 }
 
 /**

@@ -30,12 +30,36 @@ export function qpdfObjects(bytes: Uint8Array): Map<string, QpdfObject> {
   );
 }
 
-/** The stored /Length of every stream object, by object number. */
-export function storedStreamLengths(bytes: Uint8Array): Map<number, number> {
-  const lengths = new Map<number, number>();
-  for (const [ref, object] of qpdfObjects(bytes)) {
-    const length = object.stream?.dict["/Length"];
-    if (typeof length === "number") lengths.set(Number(ref.split(" ")[0]), length);
+/**
+ * The stored /Length of every stream the trailer reaches, by its path from
+ * the trailer ("/Root/Pages/Kids/0/Contents"): the first path a walk finds
+ * going breadth first through dictionary keys in sorted order and array
+ * items in order. A path names the same stream in two files whatever
+ * numbers their objects carry.
+ */
+export function storedStreamLengths(bytes: Uint8Array): Map<string, number> {
+  const json = JSON.parse(
+    withTempPdf(bytes, (path) => runTool("qpdf", ["--json=2", "--json-key=qpdf", "--json-stream-data=none", path])),
+  );
+  const objects = json.qpdf[1] as Record<string, QpdfObject>;
+  const lengths = new Map<string, number>();
+  const seen = new Set<string>();
+  const queue: [string, unknown][] = [["", objects.trailer.value]];
+  for (let next = 0; next < queue.length; next += 1) {
+    const [path, value] = queue[next];
+    if (typeof value === "string" && / R$/.test(value)) {
+      const object = objects[`obj:${value}`];
+      if (!object || seen.has(value)) continue;
+      seen.add(value);
+      const length = object.stream?.dict["/Length"];
+      if (typeof length === "number") lengths.set(path, length);
+      queue.push([path, object.stream?.dict ?? object.value]);
+    } else if (Array.isArray(value)) {
+      value.forEach((item, index) => queue.push([`${path}/${index}`, item]));
+    } else if (value && typeof value === "object") {
+      const dict = value as Record<string, unknown>;
+      for (const key of Object.keys(dict).sort()) queue.push([`${path}${key}`, dict[key]]);
+    }
   }
   return lengths;
 }

@@ -29,9 +29,9 @@ describe("every level keeps what a reader sees", () => {
         assert.ok(result.bytes.length <= input.length, `${result.bytes.length} > ${input.length}`);
         assertQpdfCheckPasses(result.bytes);
         assert.deepEqual(readerFacts(result.bytes), before);
-        for (const [objectNumber, length] of storedStreamLengths(result.bytes)) {
-          const was = lengthsBefore.get(objectNumber);
-          if (was !== undefined) assert.ok(length <= was, `stream ${objectNumber} grew from ${was} to ${length}`);
+        for (const [path, length] of storedStreamLengths(result.bytes)) {
+          const was = lengthsBefore.get(path);
+          if (was !== undefined) assert.ok(length <= was, `stream ${path} grew from ${was} to ${length}`);
         }
         assert.equal(hasObjectStreams(result.bytes), level !== "low");
         assert.deepEqual(Object.keys(result), ["bytes", "requestedMode", "engineUsed", "warnings", "support"]);

@@ -9,6 +9,7 @@ import { inflateSync } from "node:zlib";
 import { latin1BytesToString, latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
 import { PDFDocument, PDFRawStream, PDFStream } from "../../../src/zez-aduz/streams/pdf-library";
 import { runTool, withTempPdf } from "../support";
+import { storedStreamLengths } from "./driver-checks";
 
 const RENDER_DPI = "150";
 
@@ -155,13 +156,13 @@ export async function storedStreamSizes(bytes: Uint8Array): Promise<Map<number, 
   return sizes;
 }
 
-/** Object numbers whose stream is stored longer in `after` than in `before`. */
-export async function streamsGrown(before: Uint8Array, after: Uint8Array): Promise<number[]> {
-  const old = await storedStreamSizes(before);
-  const grown: number[] = [];
-  for (const [number, size] of await storedStreamSizes(after)) {
-    const previous = old.get(number);
-    if (previous !== undefined && size > previous) grown.push(number);
+/** Paths from the trailer of the streams stored longer in `after` than in `before` (see storedStreamLengths). */
+export async function streamsGrown(before: Uint8Array, after: Uint8Array): Promise<string[]> {
+  const old = storedStreamLengths(before);
+  const grown: string[] = [];
+  for (const [path, size] of storedStreamLengths(after)) {
+    const previous = old.get(path);
+    if (previous !== undefined && size > previous) grown.push(path);
   }
   return grown;
 }
