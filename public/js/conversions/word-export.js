@@ -62,6 +62,13 @@ export function docxFileName(root = globalThis) {
   return `${String(name).replace(PDF_SUFFIX, "")}.docx`;
 }
 
+/** The name of the file written: the one chosen in the save panel when it asked, else `suggested`. */
+export function savedFileName(outcome, suggested) {
+  const path = typeof outcome?.path === "string" ? outcome.path : "";
+  const name = path.split(/[\\/]/).pop();
+  return name || suggested;
+}
+
 async function pngBytes(image) {
   const blob = await createImageBlobFromRef(image, "png");
   return blob ? new Uint8Array(await blob.arrayBuffer()) : null;
@@ -131,7 +138,8 @@ export async function exportToWord({ root: page = globalThis } = {}) {
     const name = docxFileName(page);
     page.hideLoadingOverlay?.();
     const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"], { root: page });
-    if (!outcome?.cancelled) page.showToast?.(`Saved ${name}`, "success", { title: "Export Word" });
+    if (!outcome?.cancelled)
+      page.showToast?.(`Saved ${savedFileName(outcome, name)}`, "success", { title: "Export Word" });
     showButton(button, "Done!");
     setTimeout(restore, DONE_MS);
   } catch (error) {
