@@ -13,6 +13,7 @@ import { getCurrentPdf, getPdfDoc } from "../state/loaded-state.js";
 import { createImageBlobFromRef } from "./image-files.js";
 import { chooseDocxSourceBytes } from "./word-source.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { undrawableImageRefusal } from "../export/undrawable-images.js";
 
 const DONE_MS = 1500;
 const ERROR_MS = 2000;
@@ -131,6 +132,9 @@ export async function exportToWord({ root: page = globalThis } = {}) {
   page.showLoadingOverlay?.("Converting to Word", "Preparing your document...");
   try {
     const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions, root: page });
+    // The Word document would lack an image that the library leaves out.
+    const refusal = undrawableImageRefusal(getPdfDoc(), "a Word document");
+    if (refusal) throw new Error(refusal);
     showButton(button, "Processing...", true);
     const message = page.document.getElementById("loading-message");
     if (message) message.textContent = "Converting pages to Word. Large PDFs can take a minute...";
