@@ -25,7 +25,9 @@ export function installShell() {
   const toolbarButtons = createToolbarButtons();
   // Entries outside the registry that act on the open document follow it:
   // disabled until a document is open, also after a failed open.
-  const documentEntries = DOCUMENT_ENTRY_IDS.map((id) => document.getElementById(id)).filter(Boolean);
+  const documentEntries = DOCUMENT_ENTRY_IDS.map((id) => document.getElementById(id)).filter(
+    (entry) => entry instanceof HTMLButtonElement,
+  );
   for (const entry of documentEntries) entry.disabled = true;
   bindToolbar();
   bindMenus();
