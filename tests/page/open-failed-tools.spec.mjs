@@ -10,7 +10,7 @@ import { writePdf } from "../fixtures/hostile/hostile-documents.mjs";
 test.describe.configure({ timeout: 90_000 });
 
 const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
-const DOCUMENT_ENTRIES = ["save-btn", "ocr-btn", "pii-redact-mode", "rotate-all-mode"];
+const DOCUMENT_ENTRIES = ["save-btn", "ocr-btn"];
 
 // The enabled state of every registry button and of the document entries outside it.
 const enabledTools = (page) =>

@@ -13,8 +13,8 @@ import { offerHostUpdate } from "./update-bar.js";
 import { provideHooks } from "../wiring/hooks.js";
 import { publishForTests } from "../wiring/test-object.js";
 
-/** Download and the document entries of the menus that the toolbar registry does not hold. */
-const DOCUMENT_ENTRY_IDS = ["save-btn", "ocr-btn", "pii-redact-mode", "rotate-all-mode"];
+/** Download and the OCR entry, which the toolbar registry does not hold. */
+const DOCUMENT_ENTRY_IDS = ["save-btn", "ocr-btn"];
 
 /** Draws the icons, applies the theme, binds the toolbar, menus and New, and publishes the shell. */
 export function installShell() {
