@@ -150,7 +150,7 @@ test.describe("the native save", () => {
 });
 
 test.describe("exports that must not write a file", () => {
-  test("a document opened with its password downloads decrypted, never half encrypted", async ({
+  test("a document opened with its password downloads protected with it as a whole, never half encrypted", async ({
     page,
     pageProblems,
   }) => {
@@ -164,8 +164,8 @@ test.describe("exports that must not write a file", () => {
     await arrangePages(page, [2, 1]);
     const { path } = await downloadExport(page);
     await expectDownloadIdle(page);
-    expect(qpdfCheck(path).status).toBe(0);
-    expect(attempt("qpdf", ["--show-encryption", path]).stdout).toMatch(/File is not encrypted/);
+    expect(qpdfCheck(path, OPEN_PASSWORD).status).toBe(0);
+    expect(attempt("qpdf", ["--show-encryption", `--password=${OPEN_PASSWORD}`, path]).stdout).toMatch(/^R = 6$/m);
     const theirs = attempt("pdftotext", [
       "-upw",
       OPEN_PASSWORD,
@@ -177,7 +177,7 @@ test.describe("exports that must not write a file", () => {
       "-",
     ]).stdout;
     expect(theirs).toContain("Two page 2 of 2");
-    expect(attempt("pdftotext", ["-f", "1", "-l", "1", path, "-"]).stdout).toBe(theirs);
+    expect(attempt("pdftotext", ["-upw", OPEN_PASSWORD, "-f", "1", "-l", "1", path, "-"]).stdout).toBe(theirs);
     expect(dialogs).toEqual([]);
     expect(pageProblems).toEqual([]);
   });

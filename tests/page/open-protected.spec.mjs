@@ -1,6 +1,7 @@
 // Protected documents in the editor: opened with their password (asked
 // only when the empty user password does not open them), edited and
-// downloaded as plain PDFs that qpdf and poppler read; merged and appended
+// downloaded protected with that same password (the Lock turned on by the
+// open), while a file that opened without asking downloads plain; merged
 // protected files decrypted too; a damaged protection refused before
 // anything opens; and the Lock written as revision 6.
 import { execFileSync } from "node:child_process";
@@ -8,9 +9,11 @@ import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
-import { downloadExport, expectDownloadIdle, qpdfCheck, run } from "./export-helpers.mjs";
+import { attempt, downloadExport, expectDownloadIdle, qpdfCheck, run } from "./export-helpers.mjs";
+import { writeScratch } from "../node/export/support.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
 import { typeTextBox } from "./automation-batch-helpers.mjs";
+import { installFakeHost } from "./support/fake-host.mjs";
 import {
   PAGE_TEXTS,
   PRODUCER,
@@ -58,7 +61,29 @@ async function watchOverlay(page) {
   });
 }
 
-test("a protected file opens with its password, takes a text box and downloads as a plain PDF", async ({
+const KEPT_PASSWORD_NOTICE =
+  "This document will be saved with the password it was opened with. Click Lock to remove the password.";
+
+// The export opens with `password` alone, as revision 6 with user and owner
+// password equal and every permission granted, and not without it.
+function expectProtectedWith(path, password) {
+  expect(attempt("pdftotext", [path, "-"]).status).not.toBe(0);
+  expect(run("qpdf", ["--show-encryption", path])).toMatch(/Incorrect password supplied/);
+  const shown = run("qpdf", ["--show-encryption", `--password=${password}`, path]);
+  expect(shown).toMatch(/^R = 6$/m);
+  expect(shown).toMatch(/Supplied password is owner password/);
+  expect(shown).toMatch(/Supplied password is user password/);
+  for (const allowed of [
+    "extract for accessibility",
+    "extract for any purpose",
+    "print high resolution",
+    "modify anything",
+  ])
+    expect(shown).toMatch(new RegExp(`^${allowed}: allowed$`, "m"));
+  expect(qpdfCheck(path, password).status).toBe(0);
+}
+
+test("a protected file opens with its password, takes a text box and downloads protected with it", async ({
   page,
   pageProblems,
 }) => {
@@ -82,19 +107,35 @@ test("a protected file opens with its password, takes a text box and downloads a
   expect(overlay.shownWithPrompt).toBe(false);
   expect(overlay.messages).toContain("Loading Files: Unlocking PDF...");
   expect(await page.evaluate(() => String.fromCharCode(...window.decryptedPdfData.slice(0, 5)))).toBe("%PDF-");
+  // The Lock is on with the password typed, and the user is told once.
+  await expect(page.locator("#lock-mode")).toHaveClass(/(^| )active( |$)/);
+  expect(
+    await page.evaluate(() => [window.isPasswordProtected, document.getElementById("pdf-password").value]),
+  ).toEqual([true, USER_PASSWORD]);
+  await expect(page.locator(".toast .toast-body").filter({ hasText: "password it was opened with" })).toHaveText([
+    KEPT_PASSWORD_NOTICE,
+  ]);
 
   await typeTextBox(page, "ADDED-BOX-TEXT", 1);
   const { path } = await downloadExport(page, "report-edited.pdf");
   await expectDownloadIdle(page);
-  expect(qpdfCheck(path).status).toBe(0);
-  expect(run("qpdf", ["--show-encryption", path])).toMatch(/File is not encrypted/);
-  const text = flat(run("pdftotext", [path, "-"]));
+  expectProtectedWith(path, USER_PASSWORD);
+  const text = flat(run("pdftotext", ["-upw", USER_PASSWORD, path, "-"]));
   for (const line of PAGE_TEXTS) expect(text).toContain(line);
   expect(text).toContain("ADDED-BOX-TEXT");
   // The document's own producer and XMP packet stay.
-  expect(run("pdfinfo", [path])).toMatch(new RegExp(`Producer:\\s+${PRODUCER}\\n`));
-  expect(run("pdfinfo", ["-meta", path])).toContain(XMP_MARK);
+  expect(run("pdfinfo", ["-upw", USER_PASSWORD, path])).toMatch(new RegExp(`Producer:\\s+${PRODUCER}\\n`));
+  expect(run("pdfinfo", ["-upw", USER_PASSWORD, "-meta", path])).toContain(XMP_MARK);
+  // The password is never written to the console.
+  expect(pageProblems.join("\n")).not.toContain(USER_PASSWORD);
   expect(pageProblems).toEqual([]);
+
+  // Lock takes the protection off again: the next download is plain.
+  await page.click("#lock-mode");
+  await expect(page.locator("#lock-mode")).not.toHaveClass(/(^| )active( |$)/);
+  const { path: plain } = await downloadExport(page, "report-unlocked.pdf");
+  await expectDownloadIdle(page);
+  expect(run("qpdf", ["--show-encryption", plain])).toMatch(/File is not encrypted/);
 });
 
 test("a redaction box and compression work on a document opened with its password", async ({ page, pageProblems }) => {
@@ -110,20 +151,52 @@ test("a redaction box and compression work on a document opened with its passwor
   await page.click('.compression-option[data-compression="low"]');
   const { path } = await downloadExport(page, "redacted.pdf");
   await expectDownloadIdle(page, "Download (Light)");
-  expect(qpdfCheck(path).status).toBe(0);
-  const text = flat(run("pdftotext", [path, "-"]));
+  expectProtectedWith(path, USER_PASSWORD);
+  const text = flat(run("pdftotext", ["-upw", USER_PASSWORD, path, "-"]));
   expect(text).not.toContain("revenue");
   expect(text).toContain(PAGE_TEXTS[1]);
   // The engines report each run; nothing else may be logged.
   expect(pageProblems.filter((line) => !/\[PDF-ENGINE-REPORT\]|Setting up fake worker/.test(line))).toEqual([]);
 });
 
-test("an empty user password opens the file without asking", async ({ page, pageProblems }) => {
+test("an empty user password opens the file without asking; its export is plain and the Lock stays off", async ({
+  page,
+  pageProblems,
+}) => {
   await openEditor(page);
   await chooseFiles(page, [await protectedFile(R6, { user: "" }, "open.pdf")]);
   await waitForPages(page, 2);
   await expect(page.locator("#password-prompt")).toBeHidden();
+  await expect(page.locator("#lock-mode")).not.toHaveClass(/(^| )active( |$)/);
+  const { path } = await downloadExport(page, "open-export.pdf");
+  await expectDownloadIdle(page);
+  expect(run("qpdf", ["--show-encryption", path])).toMatch(/File is not encrypted/);
+  expect(await page.locator(".toast").count()).toBe(0);
   expect(pageProblems).toEqual([]);
+});
+
+test("opened with its password, the document's Word export stays readable and the notice names the file", async ({
+  page,
+  pageProblems,
+}) => {
+  await installFakeHost(page, { save_file_dialog: { result: { success: true, path: "/home/user/chosen.docx" } } });
+  await openEditor(page);
+  await chooseFiles(page, [await protectedFile(R6, {}, "word.pdf")]);
+  await expect(page.locator("#password-prompt")).toBeVisible({ timeout: 30_000 });
+  await page.fill("#pdf-open-password", USER_PASSWORD);
+  await page.click("#password-unlock");
+  await waitForPages(page, 2);
+  await page.click("#page-dropdown-btn");
+  await page.click("#docx-export-btn");
+  await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved chosen.docx", { timeout: 45_000 });
+  const docx = await page.evaluate(() => {
+    const call = window.__fakeHostCalls.find((entry) => entry.name === "save_file_dialog");
+    return { name: call.args.suggestedName, data: call.args.data };
+  });
+  expect(docx.name).toBe("word.docx");
+  const path = writeScratch(Buffer.from(docx.data, "base64"), "word.docx");
+  expect(run("unzip", ["-p", path, "word/document.xml"])).toContain("revenue figures");
+  expect(pageProblems.join("\n")).not.toContain(USER_PASSWORD);
 });
 
 test("a damaged /Encrypt dictionary is refused with its reason and nothing opens", async ({ page }) => {
@@ -163,9 +236,10 @@ test("a protected file merged with a plain one is decrypted with its password", 
   await page.fill("#pdf-open-password", USER_PASSWORD);
   await page.click("#password-unlock");
   await waitForPages(page, 4);
+  await expect(page.locator("#lock-mode")).toHaveClass(/(^| )active( |$)/);
   const { path } = await downloadExport(page, "merged.pdf");
-  expect(qpdfCheck(path).status).toBe(0);
-  const text = flat(run("pdftotext", [path, "-"]));
+  expectProtectedWith(path, USER_PASSWORD);
+  const text = flat(run("pdftotext", ["-upw", USER_PASSWORD, path, "-"]));
   expect(text).toContain("Two page 1 of 2");
   for (const line of PAGE_TEXTS) expect(text).toContain(line);
   expect(pageProblems).toEqual([]);

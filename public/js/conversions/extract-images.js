@@ -15,6 +15,8 @@ import {
   extractionBaseName,
 } from "./image-files.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { undrawableImageRefusal } from "../export/undrawable-images.js";
+import { parsePageRangeIndices } from "../pages/page-ranges.js";
 
 /** The alert after a save: exported, duplicates, skipped, then the warnings. */
 export function extractionSummary({ images, found, duplicates, skipped, warnings }) {
@@ -69,6 +71,10 @@ export async function extractImagesCommand({ root = globalThis } = {}) {
   try {
     source = await sourceDocument(root);
     if (!source.pdf) throw new Error("No document is open.");
+    // An image the library leaves out of the chosen pages cannot be extracted.
+    const chosen = parsePageRangeIndices(options.pages, source.pdf.numPages).map((index) => index + 1);
+    const refusal = undrawableImageRefusal(getPdfDoc(), "images", { pageNumbers: chosen.length > 0 ? chosen : null });
+    if (refusal) throw new Error(refusal);
     const ext = options.format === "jpg" ? "jpg" : "png";
     const result = await extractImagesFromPdfDocument(source.pdf, options.pages, ext, { root });
     root.hideLoadingOverlay?.();

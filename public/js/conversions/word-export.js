@@ -13,6 +13,7 @@ import { getCurrentPdf, getPdfDoc } from "../state/loaded-state.js";
 import { createImageBlobFromRef } from "./image-files.js";
 import { chooseDocxSourceBytes } from "./word-source.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { undrawableImageRefusal } from "../export/undrawable-images.js";
 
 const DONE_MS = 1500;
 const ERROR_MS = 2000;
@@ -60,6 +61,13 @@ export function docxFileName(root = globalThis) {
   const stored = root.document?.getElementById("save-btn")?.dataset.filename;
   const name = stored || getOriginalPDFFilename() || "document.pdf";
   return `${String(name).replace(PDF_SUFFIX, "")}.docx`;
+}
+
+/** The name of the file written: the one chosen in the save panel when it asked, else `suggested`. */
+export function savedFileName(outcome, suggested) {
+  const path = typeof outcome?.path === "string" ? outcome.path : "";
+  const name = path.split(/[\\/]/).pop();
+  return name || suggested;
 }
 
 async function pngBytes(image) {
@@ -124,6 +132,9 @@ export async function exportToWord({ root: page = globalThis } = {}) {
   page.showLoadingOverlay?.("Converting to Word", "Preparing your document...");
   try {
     const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions, root: page });
+    // The Word document would lack an image that the library leaves out.
+    const refusal = undrawableImageRefusal(getPdfDoc(), "a Word document");
+    if (refusal) throw new Error(refusal);
     showButton(button, "Processing...", true);
     const message = page.document.getElementById("loading-message");
     if (message) message.textContent = "Converting pages to Word. Large PDFs can take a minute...";
@@ -131,7 +142,8 @@ export async function exportToWord({ root: page = globalThis } = {}) {
     const name = docxFileName(page);
     page.hideLoadingOverlay?.();
     const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"], { root: page });
-    if (!outcome?.cancelled) page.showToast?.(`Saved ${name}`, "success", { title: "Export Word" });
+    if (!outcome?.cancelled)
+      page.showToast?.(`Saved ${savedFileName(outcome, name)}`, "success", { title: "Export Word" });
     showButton(button, "Done!");
     setTimeout(restore, DONE_MS);
   } catch (error) {

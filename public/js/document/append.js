@@ -13,6 +13,8 @@ import { waitForPendingPageSave } from "../pages/blank-page.js";
 import { setActiveThumbnail } from "../pages/selection.js";
 import { getCurrentPdf, getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue } from "../state/loaded-state.js";
 import { getCurrentZoom } from "../state/view-state.js";
+import { getIsPasswordProtected } from "../state/page-settings.js";
+import { hooks } from "../wiring/hooks.js";
 import { scrollToPage } from "../view/current-page.js";
 
 const OVERLAY_TITLE = "Adding Pages";
@@ -28,13 +30,25 @@ async function mainDocumentBytes() {
   return pdf ? clonePdfByteArray(await pdf.getData()) : null;
 }
 
+/** The refusal of a chosen file without pages. */
+export const NO_PAGES_TO_ADD_MESSAGE = "This PDF has no pages, so there is nothing to add.";
+
+class NothingToAddError extends Error {}
+
+// Copies the files' pages into `main`; answers the first password typed to
+// open one of them ("" when none was asked for).
 async function copyFilesInto(main, files) {
+  let password = "";
   for (const file of files) {
     if (!isAppendablePdfFile(file)) throw new Error(`Invalid file type: ${file.name}. Please select PDF files only.`);
     const source = await readMergeablePdf(file);
     if (!looksLikePdfData(source.bytes)) throw new Error(`Invalid PDF file: ${file.name} - No PDF header found`);
+    const pagesBefore = main.getPageCount();
     await appendPdfPages(main, source);
+    if (main.getPageCount() === pagesBefore) throw new NothingToAddError(NO_PAGES_TO_ADD_MESSAGE);
+    password ||= source.password ?? "";
   }
+  return password;
 }
 
 /**
@@ -58,7 +72,7 @@ export async function appendMultiplePdfs(files) {
     const layout = pageBoxOriginalNumbers();
     const firstAppended = main.getPageCount() + 1;
     window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)}...`);
-    await copyFilesInto(main, list);
+    const password = await copyFilesInto(main, list);
     const appended = [];
     for (let original = firstAppended; original <= main.getPageCount(); original++) appended.push(original);
 
@@ -72,8 +86,11 @@ export async function appendMultiplePdfs(files) {
     scrollToPage(firstVisible);
     setActiveThumbnail(firstVisible);
     markDocumentChanged();
+    // Pages of a protected file keep a protection: the Lock takes its password unless it already has one.
+    if (!getIsPasswordProtected()) hooks.keepOpenPassword(password);
   } catch (error) {
-    if (!isPasswordCancelled(error)) {
+    if (error instanceof NothingToAddError) window.alert(error.message);
+    else if (!isPasswordCancelled(error)) {
       console.error("Appending PDFs failed:", error);
       window.alert(`Error adding PDFs: ${error?.message ?? error}`);
     }

@@ -167,17 +167,18 @@ export function mayBeEncrypted(bytes) {
 
 // Asks for passwords until one opens `encrypted` (the empty user password
 // first, without asking). The loading overlay is hidden while the prompt
-// is shown and tells that the file is unlocked afterwards.
+// is shown and tells that the file is unlocked afterwards. Answers {plain,
+// password}: the password typed, or "" when none was asked for.
 async function unlockWithPassword(encrypted, filename) {
   const opened = await encrypted.unlock("");
-  if (opened) return opened;
+  if (opened) return { plain: opened, password: "" };
   for (let retry = false; ; retry = true) {
     window.hideLoadingOverlay?.();
     const password = await promptForPdfOpenPassword({ filename, retry });
     if (password === null) throw new PdfPasswordCancelledError(filename);
     window.showLoadingOverlay?.(UNLOCKING_TITLE, UNLOCKING_MESSAGE);
     const plain = await encrypted.unlock(password);
-    if (plain) return plain;
+    if (plain) return { plain, password };
   }
 }
 
@@ -217,11 +218,13 @@ async function encryptedDocument(bytes, filename) {
 
 /**
  * The decryption step for `bytes`, the bytes of the file named `filename`.
- * Answers {bytes (Uint8Array), encrypted, pdfDoc}: `pdfDoc` is pdf-lib's
- * document of `bytes` (null when pdf-lib cannot load them), which holds on
- * to `bytes`, so hand copies to anything else. Plain documents pass
- * unchanged; an encrypted one is decrypted (`encrypted` false), or passed
- * on as stored with `encrypted` true when no engine can be loaded.
+ * Answers {bytes (Uint8Array), encrypted, pdfDoc, password}: `pdfDoc` is
+ * pdf-lib's document of `bytes` (null when pdf-lib cannot load them), which
+ * holds on to `bytes`, so hand copies to anything else; `password` is the
+ * password the user typed to open the file, "" when none was asked for.
+ * Plain documents pass unchanged; an encrypted one is decrypted
+ * (`encrypted` false), or passed on as stored with `encrypted` true when no
+ * engine can be loaded.
  * Rejects with a PdfPasswordCancelledError when the prompt is cancelled and
  * with the engine's reason when the protection is damaged or unknown.
  */
@@ -232,18 +235,20 @@ export async function decryptPdfBytesForEditing(bytes, filename) {
   const encrypted = mayBeEncrypted(bytes) ? await encryptedDocument(bytes, filename) : null;
   if (!encrypted) {
     const pdfDoc = await loadIgnoringEncryption(bytes);
-    return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc };
+    return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc, password: "" };
   }
-  let plain;
+  let unlocked;
   try {
-    plain = await unlockWithPassword(encrypted, filename);
+    unlocked = await unlockWithPassword(encrypted, filename);
   } finally {
     encrypted.close();
   }
+  const { plain, password } = unlocked;
   return {
     bytes: plain,
     encrypted: false,
     pdfDoc: await window.PDFLib.PDFDocument.load(plain, { updateMetadata: false }),
+    password,
   };
 }
 
@@ -270,11 +275,12 @@ export async function readPdfFileBytesForEditing(file) {
 
 /**
  * A PDF file that is to be merged or appended, after the decryption step:
- * {bytes, pdfDoc} as readPdfFileBytesForEditingWithStatus answers them.
- * Refuses a file that is still encrypted with EncryptedPdfNotMergeableError.
+ * {bytes, pdfDoc, password} as readPdfFileBytesForEditingWithStatus answers
+ * them. Refuses a file that is still encrypted with
+ * EncryptedPdfNotMergeableError.
  */
 export async function readMergeablePdf(file) {
-  const { bytes, encrypted, pdfDoc } = await readPdfFileBytesForEditingWithStatus(file);
+  const { bytes, encrypted, pdfDoc, password } = await readPdfFileBytesForEditingWithStatus(file);
   if (encrypted) throw new EncryptedPdfNotMergeableError(file.name);
-  return { bytes, pdfDoc };
+  return { bytes, pdfDoc, password };
 }

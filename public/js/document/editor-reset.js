@@ -28,6 +28,7 @@ function resetDocumentSettings() {
   const password = document.getElementById("pdf-password");
   if (password) password.value = "";
   dropActive("lock-mode");
+  hooks.refreshDownloadFileName();
   Object.assign(watermarkSettings, WATERMARK_DEFAULTS);
   dropActive("watermark-mode");
   pageNumberSettings.enabled = false;

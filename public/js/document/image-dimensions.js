@@ -1,9 +1,14 @@
 // Reads an image file's width and height from its header, before anything
 // decodes it, so that a small file that unpacks to an enormous picture is
-// refused instead of exhausting memory.
+// refused instead of exhausting memory. Every picture the page takes in
+// (opened as a page, inserted, uploaded for a signature or an automation
+// step) is held to the rendering library's own image limit: a larger one
+// would be left out of the page it is drawn on.
 
-/** The most pixels a picture imported as a page may have. */
-export const MAX_IMPORT_IMAGE_PIXELS = 100_000_000;
+import { MAX_IMAGE_PIXELS } from "../render/pdfjs-setup.js";
+
+/** The most pixels a picture may have: the most the rendering library draws. */
+export const MAX_IMPORT_IMAGE_PIXELS = MAX_IMAGE_PIXELS;
 /** How much of the file the header search reads: JPEG metadata may come first. */
 export const IMAGE_HEADER_SEARCH_BYTES = 1 << 20;
 
@@ -82,13 +87,15 @@ export function readImageDimensions(bytes) {
   return null;
 }
 
+// Megapixels with one decimal, without a trailing ".0".
+const megapixelsOf = (pixels) => String(Math.round(pixels / 100_000) / 10);
+
 /** The refusal for a picture of `width` x `height` pixels, or null when it may be imported. */
 export function importSizeRefusal(width, height, name) {
   const pixels = width * height;
   if (!(pixels > MAX_IMPORT_IMAGE_PIXELS)) return null;
-  const megapixels = Math.round(pixels / 1_000_000);
   return (
-    `The image ${name} is ${width} x ${height} pixels (${megapixels} megapixels); ` +
-    `images above ${MAX_IMPORT_IMAGE_PIXELS / 1_000_000} megapixels cannot be imported.`
+    `The image ${name} is ${width} x ${height} pixels (${megapixelsOf(pixels)} megapixels); ` +
+    `images above ${megapixelsOf(MAX_IMPORT_IMAGE_PIXELS)} megapixels cannot be imported.`
   );
 }

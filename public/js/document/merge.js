@@ -27,21 +27,26 @@ export async function appendPdfPages(doc, { bytes, pdfDoc }) {
 /**
  * Merges `files` (a list of File objects) into a new pdf-lib document.
  * Unsupported files are skipped with a console warning. Answers {pdfData
- * (a copy of the saved bytes), pdfDoc}. Rejects with the first failure: an
+ * (a copy of the saved bytes), pdfDoc, password (the first password typed
+ * to open one of the PDFs, else "")}. Rejects with the first failure: an
  * image that cannot be decoded, an encrypted PDF (its pages could only be
  * copied unreadable), a PDF pdf-lib cannot load.
  */
 export async function mergePdfs(files) {
   const { PDFDocument } = window.PDFLib;
   const doc = await PDFDocument.create();
+  let password = "";
   for (const file of Array.from(files)) {
     const kind = normalizeMergeFileType(file);
     if (kind === "image") await appendImagePage(doc, file);
-    else if (kind === "pdf") await appendPdfPages(doc, await readMergeablePdf(file));
-    else console.warn(`Skipping unsupported file: ${file.name}`);
+    else if (kind === "pdf") {
+      const source = await readMergeablePdf(file);
+      password ||= source.password ?? "";
+      await appendPdfPages(doc, source);
+    } else console.warn(`Skipping unsupported file: ${file.name}`);
   }
   // No default blank page: files without pages merge into a document
   // without pages, which the open refuses.
   const saved = await doc.save({ updateFieldAppearances: true, addDefaultPage: false });
-  return { pdfData: clonePdfByteArray(saved), pdfDoc: doc };
+  return { pdfData: clonePdfByteArray(saved), pdfDoc: doc, password };
 }

@@ -45,7 +45,8 @@ export function processingMessage(count) {
 // One PDF opens with its own bytes; anything else is merged. For one PDF,
 // `pdfDoc` is a function that starts pdf-lib's reading of the file: the
 // rendering library, which starts opening the bytes at once, shows the
-// first page first (loadPdf calls it then).
+// first page first (loadPdf calls it then). `password` is the one typed to
+// open a protected file ("" otherwise).
 async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
     // From the header on: junk before it (within 1024 bytes) is not kept.
@@ -57,7 +58,7 @@ async function readSelection(files) {
       bytes = step.bytes;
       if (!step.encrypted && step.pdfDoc) {
         startEarlyOpen(bytes);
-        return { pdfData: clonePdfByteArray(bytes), pdfDoc: step.pdfDoc };
+        return { pdfData: clonePdfByteArray(bytes), pdfDoc: step.pdfDoc, password: step.password };
       }
     }
     startEarlyOpen(bytes);
@@ -93,7 +94,8 @@ export async function processSelectedFiles(files) {
       setOriginalPDFFilename(firstPdf.name);
       laterParts.refreshAutomationOutputName();
     }
-    const { pdfData, pdfDoc } = await readSelection(list);
+    hooks.refreshDownloadFileName();
+    const { pdfData, pdfDoc, password } = await readSelection(list);
     showEditingLayout();
     const built = await loadPdf(pdfData, pdfDoc);
     // The snapshots are copies of the bytes: taken once the document is
@@ -107,7 +109,10 @@ export async function processSelectedFiles(files) {
       // Refused: the editor was reset; the file's name goes too.
       setOriginalPDFFilename(previousName);
       laterParts.refreshAutomationOutputName();
+      hooks.refreshDownloadFileName();
     }
+    // The protection the file came with stays on for its export.
+    if (built) hooks.keepOpenPassword(password);
     setIsPanning(false);
   } catch (error) {
     if (!isPasswordCancelled(error)) {
@@ -132,6 +137,7 @@ export async function createBlankPdf() {
     const saved = await doc.save();
     showEditingLayout();
     const pdfDoc = await PDFDocument.load(clonePdfByteArray(saved));
+    hooks.refreshDownloadFileName();
     if (await loadPdf(saved, pdfDoc)) activateSelectTool();
   } catch (error) {
     console.error("Creating the blank document failed:", error);

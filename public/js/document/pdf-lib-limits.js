@@ -70,6 +70,14 @@ function decodedCopy(PDFLib, rawStream) {
   return PDFLib.PDFRawStream.of(dict, bytes);
 }
 
+// Documents whose trees `afterLoad` had to repair (it answered true).
+const repairedOnLoad = new WeakSet();
+
+/** Whether the load of `pdfDoc` had to repair its page or field tree. */
+export function wasRepairedOnLoad(pdfDoc) {
+  return repairedOnLoad.has(pdfDoc);
+}
+
 /**
  * Limits the streams pdf-lib (the namespace `PDFLib`) inflates while it
  * reads a file; once per namespace. `PDFDocument.load` then rejects with a
@@ -77,9 +85,10 @@ function decodedCopy(PDFLib, rawStream) {
  * streams inflate past MAX_PARSED_STREAM_BYTES (pdf-lib itself would pass
  * over the stream and answer a document without its objects). `afterLoad`
  * (optional) is called with every document loaded; what it throws rejects
- * the load.
+ * the load, and a true answer marks the document as repaired
+ * (wasRepairedOnLoad).
  * @param {any} PDFLib
- * @param {{afterLoad?: (document: any) => void}} [options]
+ * @param {{afterLoad?: (document: any) => unknown}} [options]
  */
 export function limitPdfLibStreams(PDFLib, { afterLoad } = {}) {
   if (!PDFLib || PDFLib[LIMITED]) return;
@@ -94,7 +103,7 @@ export function limitPdfLibStreams(PDFLib, { afterLoad } = {}) {
     const document = await load.apply(this, args);
     const refusal = budgets.get(document.context)?.refusal;
     if (refusal) throw refusal;
-    afterLoad?.(document);
+    if (afterLoad?.(document) === true) repairedOnLoad.add(document);
     return document;
   };
   Object.defineProperty(PDFLib, LIMITED, { value: true });

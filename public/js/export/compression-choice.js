@@ -1,10 +1,12 @@
 // The compression step as the export runs it: the level of the call or of
 // the download menu, and the opened file as the baseline when nothing was
-// edited.
+// edited (unless its page tree needed a repair: the optimizer then gets the
+// export, which holds the repaired tree).
 
 import { runCompressionStep } from "./compression.js";
 import { selectedCompressionLevel } from "./download-menu.js";
 import { getUneditedSourcePdfBytes } from "./unedited-source.js";
+import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 
 /**
  * The export's output after the compression step: `compression` (a level
@@ -13,6 +15,8 @@ import { getUneditedSourcePdfBytes } from "./unedited-source.js";
 export async function compressionForExport(generated, { compression, flatten, root = globalThis }) {
   const level =
     typeof compression === "string" && compression !== "" ? compression : selectedCompressionLevel(root.document);
-  const baseline = await getUneditedSourcePdfBytes({ flatten }, { root });
+  const unedited = await getUneditedSourcePdfBytes({ flatten }, { root });
+  const repaired = unedited && level !== "none" && (await rebuiltIfTreeRepaired(unedited, root.PDFLib)) !== null;
+  const baseline = repaired ? null : unedited;
   return runCompressionStep(generated, { level, baseline, alertFailure: (message) => root.alert(message) });
 }

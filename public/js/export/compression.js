@@ -5,6 +5,7 @@
 import { getRequestedEngineMode, storeEngineReport } from "../render/engine-reports.js";
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { blobOfBytes } from "./native-save.js";
+import { compressedPagesMismatch } from "./compression-pages.js";
 
 import { COMPRESSION_WORKER_PATH } from "../served-paths.js";
 
@@ -43,6 +44,8 @@ export function formatCompressionSize(bytes) {
 /** The message for the last compression summary, or null when there is none or the compression failed (its alert was the outcome). */
 export function describeLastCompression(summary = lastCompressionSummary) {
   if (!summary || summary.failed) return null;
+  if (summary.skipped)
+    return `Compression was skipped: ${summary.skipped}. The file was saved without it, at ${formatCompressionSize(summary.beforeBytes)}.`;
   const { beforeBytes, afterBytes, keptOriginal } = summary;
   if (keptOriginal || afterBytes >= WELL_OPTIMIZED_RATIO * beforeBytes) {
     if (!keptOriginal && afterBytes < beforeBytes) {
@@ -134,17 +137,27 @@ export async function compressPDF(
  * and no summary is kept. For a level, the smaller of the baseline and its
  * compressed copy wins (a tie keeps the baseline); a compression failure is
  * shown with `alertFailure` and the baseline is kept; its summary is
- * marked `failed`, so no second message follows the failure.
+ * marked `failed`, so no second message follows the failure. A compressed
+ * copy that does not hold exactly the baseline's pages (`comparePages`
+ * answers why) never wins: the baseline is kept and the summary's
+ * `skipped` says why.
  */
-export async function runCompressionStep(generated, { level, baseline, compress = compressPDF, alertFailure }) {
+export async function runCompressionStep(
+  generated,
+  { level, baseline, compress = compressPDF, alertFailure, comparePages = compressedPagesMismatch },
+) {
   lastCompressionSummary = null;
   const base = baseline ? blobOfBytes(baseline, PDF_TYPE) : generated;
   if (level === "none") return base;
   let best = base;
   let failed = false;
+  let skipped = null;
   try {
     const compressed = await compress(base, level);
-    if (compressed.size < best.size) best = compressed;
+    if (compressed.size < best.size) {
+      skipped = await comparePages(base, compressed);
+      if (!skipped) best = compressed;
+    }
   } catch (error) {
     failed = true;
     alertFailure(`Failed to compress PDF: ${error?.message ?? error}`);
@@ -155,6 +168,7 @@ export async function runCompressionStep(generated, { level, baseline, compress 
     afterBytes: best.size,
     keptOriginal: best === base,
     ...(failed ? { failed } : {}),
+    ...(skipped ? { skipped } : {}),
   };
   return best;
 }

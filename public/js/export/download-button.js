@@ -3,7 +3,7 @@
 // The button and the menu toggle stay disabled until the outcome is shown,
 // so one download runs at a time.
 
-import { describeLastCompression } from "./compression.js";
+import { describeLastCompression, getLastCompressionSummary } from "./compression.js";
 import { notifyFailureSentence } from "./failure-sentence.js";
 import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
 import { nativeSaveOrDownload } from "./native-save.js";
@@ -75,7 +75,8 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
     const outcome = await save(pdfBlob, name, "PDF Files", ["pdf"]);
     if (outcome?.cancelled) return restore();
     const message = describeLastCompression();
-    if (message) root.showToast?.(message, "success", { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });
+    const tone = getLastCompressionSummary()?.skipped ? "warning" : "success";
+    if (message) root.showToast?.(message, tone, { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });
     show("Downloaded!", document.createTextNode(`${CHECK_MARK} `));
     setTimeout(restore, DONE_SHOWN_MS);
   } catch (error) {

@@ -1,5 +1,7 @@
 // The download options menu: the compression level (the suggested file
-// name is fixed when a level is chosen) and the flatten check box. Levels
+// name is derived when a level is chosen, and again whenever another
+// document opens or the editor returns to its start) and the flatten check
+// box. Levels
 // other than "none" are offered only when the optimizer is part of the build.
 
 import { ENGINE_AVAILABILITY } from "./engine-seams.js";
@@ -35,6 +37,16 @@ export function selectedCompressionLevel(document = globalThis.document) {
 /** True when the flatten check box is ticked. */
 export function flattenRequested(document = globalThis.document) {
   return document.getElementById("flatten-checkbox")?.checked === true;
+}
+
+/**
+ * Derives the Download button's file name again from the open document's
+ * name and the level in force, so that no output is offered under the name
+ * of a document opened earlier.
+ */
+export function refreshDownloadFileName(document = globalThis.document) {
+  const button = document.getElementById("save-btn");
+  if (button) button.dataset.filename = downloadFileName(selectedCompressionLevel(document));
 }
 
 function setMenuOpen(parts, open) {

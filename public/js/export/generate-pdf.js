@@ -22,6 +22,7 @@ import { applyPasswordProtectionToBytes } from "./password.js";
 import { exportPassword } from "./password-dialog.js";
 import { saveWithoutUnreachableObjects } from "./prune.js";
 import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
+import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 import { totalRotation } from "../render/rotation.js";
 import { collectTextRemovals, rewriteText, toArrayBuffer } from "./text-removals.js";
 
@@ -64,6 +65,9 @@ async function removeRequestedContent(currentPdf, root) {
     document: root.document,
   });
   if (pages.length > 0) {
+    // The engine reads the pages as the export does, from a repaired tree.
+    const rebuilt = await rebuiltIfTreeRepaired(input, root.PDFLib);
+    if (rebuilt) input = toArrayBuffer(rebuilt);
     input = await redactRectangles(() => root.getRedactionWorker(), input, pages, {
       engineMode: engineMode(root, "rectRedact"),
     });

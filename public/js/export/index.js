@@ -1,15 +1,21 @@
 // Entry of the export: `installExport` publishes the export functions on
-// `window` for the page's other scripts, provides the editor reset's hook
+// `window` for the page's other scripts, provides the hooks of the open and
+// the editor reset
 // and binds the download menu, the Download button, the Lock button
 // with its dialog, the split dialog, Print and Export JPG.
 
 import { defineLiveProperty } from "../elements/publish.js";
 import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
 import { bindDownloadButton } from "./download-button.js";
-import { bindDownloadMenu } from "./download-menu.js";
+import { bindDownloadMenu, refreshDownloadFileName } from "./download-menu.js";
 import { generatePDF } from "./generate-pdf.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
-import { bindPasswordDialog, getIsPasswordProtected, setIsPasswordProtected } from "./password-dialog.js";
+import {
+  bindPasswordDialog,
+  getIsPasswordProtected,
+  keepOpenPassword,
+  setIsPasswordProtected,
+} from "./password-dialog.js";
 import { processEditedSpans } from "./edited-spans.js";
 import { buildPendingPiiAnnotationTextOverrides, hasPendingRedactions } from "./text-removals.js";
 import { provideHooks } from "../wiring/hooks.js";
@@ -42,7 +48,11 @@ export function installExport() {
   publishForTests(TEST_EXPORT_FUNCTIONS);
   // Re-bound by the Lock button and by the editor's reset, so a live property.
   defineLiveProperty(window, "isPasswordProtected", getIsPasswordProtected, setIsPasswordProtected);
-  provideHooks({ clearPasswordProtection: () => setIsPasswordProtected(false) });
+  provideHooks({
+    clearPasswordProtection: () => setIsPasswordProtected(false),
+    keepOpenPassword: (password) => keepOpenPassword(password),
+    refreshDownloadFileName: () => refreshDownloadFileName(),
+  });
   bindDownloadMenu();
   bindDownloadButton({ generatePDF });
   bindPasswordDialog();

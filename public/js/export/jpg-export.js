@@ -17,6 +17,7 @@ import {
 } from "./jpg-names.js";
 import { nativeSaveOrDownload } from "./native-save.js";
 import { hasPendingRedactions } from "./text-removals.js";
+import { undrawableImageRefusal } from "./undrawable-images.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const TITLE = "PDF to JPG";
@@ -177,6 +178,9 @@ export async function exportPagesAsJpg({ root = globalThis } = {}) {
   let source = null;
   try {
     source = await renderingDocument(root);
+    // A page image would show blank where the library leaves an image out.
+    const refusal = undrawableImageRefusal(getPdfDoc(), "JPG images");
+    if (refusal) throw new Error(refusal);
     const images = await renderAll(source, root);
     resumeBackgroundRenders();
     root.hideLoadingOverlay?.();

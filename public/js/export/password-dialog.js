@@ -1,6 +1,8 @@
 // The Lock button and the password dialog. The password stays only in the
 // dialog's field, for the next export; the flag says whether protection
-// is on.
+// is on. A document opened with its password keeps it: the open turns the
+// Lock on with that password, so the export never drops the protection
+// its owner gave it.
 
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { getIsPasswordProtected, setIsPasswordProtected } from "../state/page-settings.js";
@@ -26,6 +28,25 @@ function parts(document) {
 function setProtection(ui, on) {
   setIsPasswordProtected(on);
   ui.lock.classList.toggle("active", on);
+}
+
+export const KEPT_PASSWORD_TITLE = "Password protection";
+export const KEPT_PASSWORD_MESSAGE =
+  "This document will be saved with the password it was opened with. Click Lock to remove the password.";
+
+/**
+ * Turns protection on with `password`, the one the open document was
+ * unlocked with (the field holds it, as after Apply; the document is not
+ * marked changed), and says so once. An empty or missing password changes
+ * nothing.
+ */
+export function keepOpenPassword(password, root = globalThis) {
+  if (typeof password !== "string" || password === "") return;
+  const ui = parts(root.document);
+  if (!ui.lock || !ui.field) return;
+  ui.field.value = password;
+  setProtection(ui, true);
+  root.showToast?.(KEPT_PASSWORD_MESSAGE, "info", { title: KEPT_PASSWORD_TITLE });
 }
 
 function hideDialog(ui) {

@@ -13,6 +13,9 @@ import { offerHostUpdate } from "./update-bar.js";
 import { provideHooks } from "../wiring/hooks.js";
 import { publishForTests } from "../wiring/test-object.js";
 
+/** Download and the OCR entry, which the toolbar registry does not hold. */
+const DOCUMENT_ENTRY_IDS = ["save-btn", "ocr-btn"];
+
 /** Draws the icons, applies the theme, binds the toolbar, menus and New, and publishes the shell. */
 export function installShell() {
   renderIcons();
@@ -20,6 +23,12 @@ export function installShell() {
   bindThemeButton();
 
   const toolbarButtons = createToolbarButtons();
+  // Entries outside the registry that act on the open document follow it:
+  // disabled until a document is open, also after a failed open.
+  const documentEntries = DOCUMENT_ENTRY_IDS.map((id) => document.getElementById(id)).filter(
+    (entry) => entry instanceof HTMLButtonElement,
+  );
+  for (const entry of documentEntries) entry.disabled = true;
   bindToolbar();
   bindMenus();
   bindNewFile();
@@ -28,7 +37,7 @@ export function installShell() {
 
   provideHooks({
     setDocumentToolsEnabled: (enabled) => {
-      for (const button of toolbarButtons) button.disabled = !enabled;
+      for (const button of [...toolbarButtons, ...documentEntries]) button.disabled = !enabled;
     },
     showEditorControls,
     resetEditor,

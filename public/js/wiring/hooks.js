@@ -28,6 +28,10 @@ export const HOOK_PROVIDERS = Object.freeze({
   appendMultiplePdfs: "document/index.js",
   /** Turns password protection off (editor reset). */
   clearPasswordProtection: "export/index.js",
+  /** Turns password protection on with the password the document was opened with (open). */
+  keepOpenPassword: "export/index.js",
+  /** Derives the Download button's file name again for the open document (open, editor reset). */
+  refreshDownloadFileName: "export/index.js",
   /** Enables (true) or disables the document tools of the toolbar (load, editor reset). */
   setDocumentToolsEnabled: "shell/index.js",
   /** Shows the editing chrome (open). */

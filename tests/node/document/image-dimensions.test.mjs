@@ -12,6 +12,7 @@ import {
   MAX_IMPORT_IMAGE_PIXELS,
   readImageDimensions,
 } from "../../../public/js/document/image-dimensions.js";
+import { PDFJS_DOCUMENT_ASSET_OPTIONS } from "../../../public/js/render/pdfjs-setup.js";
 
 test("the header size of files made by ImageMagick matches their real size", () => {
   const folder = mkdtempSync(join(tmpdir(), "quillspan-dims-"));
@@ -47,7 +48,7 @@ function jpegHeader(width, height) {
   return new Uint8Array([0xff, 0xd8, ...app1, ...sof]);
 }
 
-test("headers declaring more than 100 megapixels are refused before any decoding", () => {
+test("headers declaring more pixels than the rendering library draws are refused before any decoding", () => {
   const cases = [
     ["PNG", pngHeader(20000, 20000), 20000, 20000],
     ["progressive JPEG after 60 KB of metadata", jpegHeader(60000, 60000), 60000, 60000],
@@ -57,13 +58,18 @@ test("headers declaring more than 100 megapixels are refused before any decoding
     assert.equal(
       importSizeRefusal(width, height, "bomb.img"),
       `The image bomb.img is ${width} x ${height} pixels (${Math.round((width * height) / 1e6)} megapixels); ` +
-        "images above 100 megapixels cannot be imported.",
+        "images above 67.1 megapixels cannot be imported.",
       name,
     );
   }
-  assert.equal(importSizeRefusal(10000, 10000, "a.png"), null, "exactly 100 megapixels may be imported");
-  assert.notEqual(importSizeRefusal(10001, 10000, "a.png"), null);
-  assert.equal(MAX_IMPORT_IMAGE_PIXELS, 100_000_000);
+  // The limit is the one the rendering library applies to the images it draws.
+  assert.equal(MAX_IMPORT_IMAGE_PIXELS, PDFJS_DOCUMENT_ASSET_OPTIONS.maxImageSize);
+  assert.equal(importSizeRefusal(8192, 8192, "a.png"), null, "exactly the library's limit may be imported");
+  assert.equal(
+    importSizeRefusal(10000, 10000, "photo.png"),
+    "The image photo.png is 10000 x 10000 pixels (100 megapixels); images above 67.1 megapixels cannot be imported.",
+  );
+  assert.notEqual(importSizeRefusal(8193, 8192, "a.png"), null);
   // Unknown formats and cut headers give no size (the decoded size is then checked).
   for (const bytes of [
     new Uint8Array([1, 2, 3]),

@@ -12,6 +12,7 @@ import { downloadFileName, outputBaseName } from "../../../public/js/export/down
 
 const blobOf = (size) => new Blob([new Uint8Array(size)]);
 const noAlert = (message) => assert.fail(`unexpected alert: ${message}`);
+const samePages = async () => null;
 
 describe("the smaller result wins", () => {
   test("by level and baseline", async () => {
@@ -31,7 +32,13 @@ describe("the smaller result wins", () => {
         asked = true;
         return blobOf(compressedSize);
       };
-      const output = await runCompressionStep(generated, { level, baseline, compress, alertFailure: noAlert });
+      const output = await runCompressionStep(generated, {
+        level,
+        baseline,
+        compress,
+        alertFailure: noAlert,
+        comparePages: samePages,
+      });
       const label = `${level} ${baseline ? "untouched" : "edited"} ${compressedSize}`;
       assert.equal(output.size, outputSize, label);
       assert.equal(asked, level !== "none", label);
@@ -68,6 +75,33 @@ describe("the smaller result wins", () => {
     });
     assert.equal(describeLastCompression(), null, "the failure is the only message");
   });
+});
+
+test("a smaller copy that lost pages never wins, and the summary says why", async () => {
+  const compared = [];
+  const output = await runCompressionStep(blobOf(10000), {
+    level: "medium",
+    baseline: null,
+    compress: async () => blobOf(360),
+    alertFailure: noAlert,
+    comparePages: async (base, copy) => {
+      compared.push([base.size, copy.size]);
+      return "the compressed copy has 0 pages where the document has 1";
+    },
+  });
+  assert.equal(output.size, 10000);
+  assert.deepEqual(compared, [[10000, 360]]);
+  assert.deepEqual(getLastCompressionSummary(), {
+    level: "medium",
+    beforeBytes: 10000,
+    afterBytes: 10000,
+    keptOriginal: true,
+    skipped: "the compressed copy has 0 pages where the document has 1",
+  });
+  assert.equal(
+    describeLastCompression(),
+    "Compression was skipped: the compressed copy has 0 pages where the document has 1. The file was saved without it, at 10 KB.",
+  );
 });
 
 describe("the messages", () => {

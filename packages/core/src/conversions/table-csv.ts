@@ -101,17 +101,21 @@ function floatingColumns(rows: PlacedPiece[][], tolerances: AlignmentTolerances)
 }
 
 // A spreadsheet evaluates a cell that begins with one of these as a
-// formula, quoted or not; a plain signed number is still a number.
-const FORMULA_LEAD = /^[=+\-@\t\r]/u;
-const SIGNED_NUMBER = /^[+-](?:\d+\.?\d*|\.\d+)$/u;
+// formula, quoted or not. A leading "-" is left alone where the cell is a
+// lone dash (an empty entry of a results table) or a plain negative number,
+// which a spreadsheet reads as a value, never as a formula.
+const FORMULA_LEAD = /^[=+@\t\r]/u;
+const LONE_DASH_OR_NEGATIVE_NUMBER = /^-(?:|\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+\.?\d*|\.\d+)$/u;
 
 /**
  * `text` as a spreadsheet shows it rather than evaluates it: a single
- * quote before a cell that begins with "=", "+", "-", "@", a tab or a
- * carriage return, unless the cell is a plain signed number ("-12.5").
+ * quote before a cell that begins with "=", "+", "@", a tab or a carriage
+ * return, or with "-" unless the whole cell is a lone dash or a plain
+ * negative number ("-", "-5", "-0.25", "-1,200.50" stay as they are).
  */
 export function formulaSafeCell(text: string): string {
-  return FORMULA_LEAD.test(text) && !SIGNED_NUMBER.test(text) ? `'${text}` : text;
+  if (FORMULA_LEAD.test(text)) return `'${text}`;
+  return text.startsWith("-") && !LONE_DASH_OR_NEGATIVE_NUMBER.test(text) ? `'${text}` : text;
 }
 
 const quoted = (text: string) => `"${formulaSafeCell(text).replace(/"/g, '""')}"`;

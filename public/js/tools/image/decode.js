@@ -6,6 +6,7 @@
 
 import { hooks } from "../../wiring/hooks.js";
 import { bytesToBase64 } from "../../bytes.js";
+import { IMAGE_HEADER_SEARCH_BYTES, importSizeRefusal, readImageDimensions } from "../../document/image-dimensions.js";
 
 /** The largest picture file the tool takes, bytes. */
 export const MAX_PICTURE_FILE_BYTES = 50 * 1024 * 1024;
@@ -29,14 +30,21 @@ export function bytesToDataUrl(bytes, type) {
 
 /**
  * The data URL to store for picture `file`. Fails with "The picture
- * <name> is larger than 50 MB." or the decoder's "Unable to decode image:
- * <name>" (a file that is no picture the browser reads).
+ * <name> is larger than 50 MB.", the refusal of a picture with more pixels
+ * than the rendering library draws (naming its size), or the decoder's
+ * "Unable to decode image: <name>" (a file that is no picture the browser
+ * reads).
  */
 export async function pictureFileToDataUrl(file) {
   const name = file?.name ?? "image";
   if (!(file?.size >= 0)) throw new Error(`Unable to decode image: ${name}`);
   if (file.size > MAX_PICTURE_FILE_BYTES) throw new Error(`The picture ${name} is larger than 50 MB.`);
-  const kind = sniffPictureKind(new Uint8Array(await file.slice(0, SNIFF_BYTES).arrayBuffer()));
+  const head = new Uint8Array(await file.slice(0, IMAGE_HEADER_SEARCH_BYTES).arrayBuffer());
+  // A PNG is kept as it is, so its size is judged from its header here.
+  const size = readImageDimensions(head);
+  const refusal = size && importSizeRefusal(size.width, size.height, name);
+  if (refusal) throw new Error(refusal);
+  const kind = sniffPictureKind(head.subarray(0, SNIFF_BYTES));
   if (kind === "png") return bytesToDataUrl(new Uint8Array(await file.arrayBuffer()), "image/png");
   const encodeAs = kind === "jpeg" ? "jpeg" : "png";
   const { data } = await hooks.decodeImageForPdfImport(file, { encodeAs });

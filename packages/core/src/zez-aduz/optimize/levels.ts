@@ -87,6 +87,8 @@ const JPEG_PROFILES: Readonly<Record<Exclude<OptimizeLevel, "none">, JpegCompres
 
 const OBJECT_STREAM_LEVELS: ReadonlySet<string> = new Set(["medium", "high", "max"]);
 const METADATA_STRIPPING_LEVELS: ReadonlySet<string> = new Set(["high", "max"]);
+// Light is offered as lossless: its images keep every sample as stored.
+const IMAGE_RECOMPRESSION_LEVELS: ReadonlySet<string> = new Set(["medium", "high", "max"]);
 
 /** Own keys only, so "constructor" or "__proto__" select nothing. */
 function ownEntry<T>(table: Readonly<Record<string, T>>, level: string): T | undefined {
@@ -101,6 +103,11 @@ export function getJpegCompressionProfile(level: string): JpegCompressionProfile
 /** True for medium, high and max: the saved file packs its objects into object streams. */
 export function useObjectStreamsForLevel(level: string): boolean {
   return OBJECT_STREAM_LEVELS.has(level);
+}
+
+/** True for medium, high and max: images may be re-encoded as JPEG; "low" leaves every image as it is. */
+export function recompressesImagesForLevel(level: string): boolean {
+  return IMAGE_RECOMPRESSION_LEVELS.has(level);
 }
 
 /** True for high and max: /Metadata of dictionaries other than the catalogue is dropped. */

@@ -21,6 +21,7 @@ import {
   getFlateCompressionLevel,
   getJpegCompressionProfile,
   type JpegCompressionProfile,
+  recompressesImagesForLevel,
   useObjectStreamsForLevel,
 } from "./levels";
 import { recompressImages } from "./image-steps";
@@ -67,7 +68,7 @@ async function runLevelSteps(
   environment: OptimizeEnvironment,
 ): Promise<void> {
   counts.metadataStripped = stripNonDocumentMetadataReferences(pdfDoc, level);
-  recompressImages(pdfDoc, profile, counts);
+  if (recompressesImagesForLevel(level)) recompressImages(pdfDoc, profile, counts);
   // An XFA form keeps every content stream as it is: its packets describe
   // the pages too, and the two must keep agreeing.
   if (hasXfa) return;

@@ -1,4 +1,4 @@
-// JPEG colour through every level: generated JPEGs of every colour model
+// JPEG colour through every level that re-encodes images: generated JPEGs of every colour model
 // (RGB, RGB stored untransformed, gray, CMYK plain, CMYK stored inverted
 // with an inverting /Decode, YCCK) are optimised at each level, and the
 // output's page as poppler and mupdf paint it is compared with the input's.
@@ -33,7 +33,8 @@ interface Fixture {
 
 const FIXTURES = JPEG_COLOUR_FIXTURES as Fixture[];
 const FOLDER = join(import.meta.dirname, "../../../../../tests/fixtures/optimize/jpeg-colour");
-const LEVELS = ["low", "medium", "high", "max"] as const;
+// The levels that re-encode images (Light keeps them as stored: light-lossless.test.ts).
+const LEVELS = ["medium", "high", "max"] as const;
 // The optimizer's fidelity limits: 4 for three-channel sources, 5 for CMYK.
 const limitOf = (fixture: Fixture) => (fixture.components === 4 ? 5 : 4);
 // Each reader converts CMYK its own way, not by the optimizer's formula
