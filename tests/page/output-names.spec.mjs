@@ -35,7 +35,7 @@ test("Light chosen for one document, then New and another: Download and Word are
 
   await page.click("#page-dropdown-btn");
   await page.click("#docx-export-btn");
-  await expect(page.locator(".toast.success .toast-body").filter({ hasText: "Saved" })).toHaveText(
+  await expect(page.locator(".toast.success .toast-body").filter({ hasText: /^Saved / })).toHaveText(
     "Saved big100.docx",
     { timeout: 45_000 },
   );
