@@ -22,7 +22,11 @@ export interface ShowOperationEdit {
   end: number;
   /** The new text; "" deletes. */
   replacement: string;
-  /** A deletion that keeps the deleted advance as a TJ gap, so nothing after it moves. */
+  /**
+   * The text after the edit keeps its place: a deletion leaves the deleted
+   * advance as a TJ gap, a replacement is followed by a gap of the deleted
+   * advance minus its own.
+   */
   keepWidth?: boolean;
 }
 
@@ -98,7 +102,7 @@ function alignEditsToCodes(
     const start = first && first.start < edit.start ? first.start : edit.start;
     const end = last && last.end > edit.end ? last.end : edit.end;
     if (start === edit.start && end === edit.end) return edit;
-    if (edit.keepWidth) {
+    if (edit.keepWidth && edit.replacement === "") {
       throw new PdfEngineError(
         `zez-aduz text rewrite cannot remove "${text.slice(edit.start, edit.end)}" alone: it shares` +
           " one character code with the text beside it.",
@@ -123,17 +127,37 @@ function encodeEditText(text: string, codec: FontTextCodec | undefined, operator
   return bytes;
 }
 
-function deletedAdvance(segment: PlacedSegment, spacing: ShowOperationSpacing | undefined, deleted: string): number {
+/** The advance of new codes in thousandths of the font size, spacing included; throws when a width is unknown. */
+function insertedAdvance(
+  bytes: Uint8Array,
+  codec: FontTextCodec | undefined,
+  spacing: ShowOperationSpacing | undefined,
+  text: string,
+): number {
+  const segments = codec?.segmentBytes(bytes) ?? [];
+  let total = 0;
+  for (const segment of segments) {
+    total += deletedAdvance({ ...segment, elementIndex: 0, start: 0, end: 0 }, spacing, text, "write");
+  }
+  return total;
+}
+
+function deletedAdvance(
+  segment: PlacedSegment,
+  spacing: ShowOperationSpacing | undefined,
+  deleted: string,
+  verb = "remove",
+): number {
   if (!spacing || spacing.fontSize === 0 || !Number.isFinite(spacing.fontSize)) {
     throw new PdfEngineError(
-      `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: the font` +
+      `zez-aduz text rewrite cannot ${verb} "${deleted}" without moving the rest of the line: the font` +
         " size in force is unknown.",
     );
   }
   if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
     throw new PdfEngineError(
-      `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: its font` +
-        " does not give the width of every deleted glyph.",
+      `zez-aduz text rewrite cannot ${verb} "${deleted}" without moving the rest of the line: its font` +
+        " does not give the width of every glyph.",
     );
   }
   const wordSpacing = codeTakesWordSpacing(segment.bytes) ? spacing.wordSpacing : 0;
@@ -257,12 +281,18 @@ export function rewriteShowOperationEdits(
   const covering = editIndexes(segments, aligned);
   const writer = new PieceWriter(elements);
   const inserted = new Set<number>();
+  const keepsPlace = (editIndex: number): boolean =>
+    aligned[editIndex].keepWidth === true && aligned[editIndex].replacement !== "";
+  // For a replacement that keeps the line in place: the new advance minus the replaced one, so far (thousandths).
+  const gaps = new Map<number, number>();
   const insertEdit = (editIndex: number, elementIndex: number): void => {
     if (inserted.has(editIndex)) return;
     inserted.add(editIndex);
     const edit = aligned[editIndex];
-    if (edit.replacement !== "")
-      writer.insert(encodeEditText(edit.replacement, codec, operation.operator), elementIndex);
+    if (edit.replacement === "") return;
+    const bytes = encodeEditText(edit.replacement, codec, operation.operator);
+    writer.insert(bytes, elementIndex);
+    if (keepsPlace(editIndex)) gaps.set(editIndex, insertedAdvance(bytes, codec, spacing, edit.replacement));
   };
   const lastStringIndex = elements.reduce((found, element, index) => (element.type === "string" ? index : found), 0);
   for (let index = 0; index <= segments.length; index += 1) {
@@ -275,17 +305,33 @@ export function rewriteShowOperationEdits(
     });
     const previousEdit = index > 0 ? covering[index - 1] : -1;
     const currentEdit = segment ? covering[index] : -1;
-    const insideReplacement = previousEdit >= 0 && previousEdit === currentEdit && !aligned[currentEdit].keepWidth;
-    if (!insideReplacement) {
+    const insideEdit = previousEdit >= 0 && previousEdit === currentEdit;
+    const insideReplacement = insideEdit && !aligned[currentEdit].keepWidth;
+    if (insideEdit && keepsPlace(currentEdit)) {
+      // Numbers between replaced codes moved the text after them: the closing gap takes them over.
       for (const elementIndex of numbersBefore[index]) {
         const element = elements[elementIndex];
-        if (element.type === "number") writer.number(element.value, element.token.raw);
+        if (element.type === "number") gaps.set(currentEdit, (gaps.get(currentEdit) ?? 0) + element.value);
+      }
+    } else {
+      if (previousEdit >= 0 && previousEdit !== currentEdit && keepsPlace(previousEdit))
+        writer.number(gaps.get(previousEdit) ?? 0);
+      if (!insideReplacement) {
+        for (const elementIndex of numbersBefore[index]) {
+          const element = elements[elementIndex];
+          if (element.type === "number") writer.number(element.value, element.token.raw);
+        }
       }
     }
     if (!segment) break;
     if (currentEdit < 0) {
       const target = writer.stringFor(segment.elementIndex);
       target.bytes.push(...segment.bytes);
+    } else if (keepsPlace(currentEdit)) {
+      insertEdit(currentEdit, segment.elementIndex);
+      const edit = aligned[currentEdit];
+      const replaced = deletedAdvance(segment, spacing, text.slice(edit.start, edit.end), "replace");
+      gaps.set(currentEdit, (gaps.get(currentEdit) ?? 0) - replaced);
     } else if (aligned[currentEdit].keepWidth) {
       const edit = aligned[currentEdit];
       writer.number(-deletedAdvance(segment, spacing, text.slice(edit.start, edit.end)));
