@@ -65,16 +65,41 @@ function agreeingLead(
 
 const reversed = (text: string): string => Array.from(text).reverse().join("");
 
+/** One changed stretch of an occurrence: spans of the groups it covers and its new text. */
+export interface NarrowedChange {
+  spans: OccurrenceSpan[];
+  replacement: string;
+}
+
+// Offsets [from, to) of the joined span texts back to the spans they lie in.
+function spansOfRange(spans: readonly OccurrenceSpan[], texts: readonly string[], from: number, to: number) {
+  const narrowed: OccurrenceSpan[] = [];
+  let offset = 0;
+  spans.forEach((span, index) => {
+    const length = texts[index].length;
+    const start = Math.max(from, offset);
+    const end = Math.min(to, offset + length);
+    const touches = end > start || (from === to && from >= offset && from <= offset + length && narrowed.length === 0);
+    if (touches)
+      narrowed.push({ ...span, localStart: span.localStart + start - offset, localEnd: span.localStart + end - offset });
+    offset += length;
+  });
+  return narrowed;
+}
+
 /**
  * The occurrence cut down to the characters that change: what the
  * replacement shares with the occurrence's codes at its start and at its
- * end is dropped. Undefined when nothing changes.
+ * end is dropped. When the changed stretch holds as many words on both
+ * sides (the words of the codes parted by the spaces the reader infers),
+ * each pair of words is its own change, so the gaps between the words stay
+ * as drawn. Empty when nothing changes.
  */
 export function narrowToChange(
   alignment: PageAlignment,
   spans: readonly OccurrenceSpan[],
   replacement: string,
-): { spans: OccurrenceSpan[]; replacement: string } | undefined {
+): NarrowedChange[] {
   const texts = spans.map((span) => alignment.groups[span.groupIndex].text.slice(span.localStart, span.localEnd));
   const original = texts.join("");
   // Where the reader sees a space no code draws: inside a group, and between the spans' groups.
@@ -96,20 +121,31 @@ export function narrowToChange(
   const from = lead.original;
   const to = original.length - tail.original;
   const middle = restReplacement.slice(0, restReplacement.length - tail.replacement);
-  if (from === to && middle.trim() === "") return undefined;
-  // Offsets [from, to) of the joined texts back to the spans they lie in.
-  const narrowed: OccurrenceSpan[] = [];
-  let offset = 0;
-  spans.forEach((span, index) => {
-    const length = texts[index].length;
-    const start = Math.max(from, offset);
-    const end = Math.min(to, offset + length);
-    const touches = end > start || (from === to && from >= offset && from <= offset + length && narrowed.length === 0);
-    if (touches)
-      narrowed.push({ ...span, localStart: span.localStart + start - offset, localEnd: span.localStart + end - offset });
-    offset += length;
-  });
-  return { spans: narrowed, replacement: middle };
+  if (from === to && middle.trim() === "") return [];
+  const cuts = [...inferred].filter((offset) => offset > from && offset < to).sort((left, right) => left - right);
+  const words = middle.trim() === middle ? middle.split(/\s+/u) : [];
+  if (cuts.length > 0 && words.length === cuts.length + 1 && words.every((word) => word !== "")) {
+    const bounds = [from, ...cuts, to];
+    return words.flatMap((word, index) => {
+      const start = bounds[index];
+      const end = bounds[index + 1];
+      const piece = original.slice(start, end);
+      if (piece === word) return [];
+      const head = agreeingLead(piece, word, new Set());
+      const back = agreeingLead(
+        reversed(piece.slice(head.original)),
+        reversed(word.slice(head.replacement)),
+        new Set(),
+      );
+      return [
+        {
+          spans: spansOfRange(spans, texts, start + head.original, end - back.original),
+          replacement: word.slice(head.replacement, word.length - back.replacement),
+        },
+      ];
+    });
+  }
+  return [{ spans: spansOfRange(spans, texts, from, to), replacement: middle }];
 }
 
 /** The show operation of a group that draws the character at `offset` of the group's text. */
@@ -172,29 +208,28 @@ export function planInPlaceReplacement(
     widthDelta: 0,
     keepsWidth: true,
   }));
-  const narrowed = narrowToChange(alignment, spans, replacement);
-  if (!narrowed) return { mutations: [] };
-  const firstGroup = alignment.groups[narrowed.spans[0].groupIndex];
-  const show = showOperationAt(firstGroup, narrowed.spans[0].localStart);
+  const changes = narrowToChange(alignment, spans, replacement);
+  const mutations: TextMutation[] = [];
   let reason: string | undefined;
-  if (narrowed.spans.length !== 1) reason = "the changed text spans several text groups";
-  else if (!show) reason = "the changed text is drawn by no single show operation";
-  else reason = inPlaceRefusal(firstGroup, show, narrowed.replacement);
-  if (reason === undefined) {
-    const [span] = narrowed.spans;
-    return {
-      mutations: [
-        {
-          groupIndex: span.groupIndex,
-          start: span.localStart,
-          end: span.localEnd,
-          replacement: narrowed.replacement,
-          widthDelta: 0,
-          keepsWidth: true,
-        },
-      ],
-    };
+  let show: ShowOperationRecord | undefined;
+  for (const change of changes) {
+    const group = alignment.groups[change.spans[0].groupIndex];
+    show = showOperationAt(group, change.spans[0].localStart);
+    if (change.spans.length !== 1) reason = "the changed text spans several text groups";
+    else if (!show) reason = "the changed text is drawn by no single show operation";
+    else reason = inPlaceRefusal(group, show, change.replacement);
+    if (reason !== undefined) break;
+    const [span] = change.spans;
+    mutations.push({
+      groupIndex: span.groupIndex,
+      start: span.localStart,
+      end: span.localEnd,
+      replacement: change.replacement,
+      widthDelta: 0,
+      keepsWidth: true,
+    });
   }
+  if (reason === undefined) return { mutations };
   const origin = show ?? alignment.groups[spans[0].groupIndex].showOperations[0];
   const fillColor = toByteColor(origin?.fillColor);
   return {

@@ -157,7 +157,7 @@ function deletedAdvance(
   if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
     throw new PdfEngineError(
       `zez-aduz text rewrite cannot ${verb} "${deleted}" without moving the rest of the line: its font` +
-        " does not give the width of every glyph.",
+        ` does not give the width of every ${verb === "remove" ? "deleted" : "replaced or new"} glyph.`,
     );
   }
   const wordSpacing = codeTakesWordSpacing(segment.bytes) ? spacing.wordSpacing : 0;
