@@ -36,9 +36,17 @@ export interface ShowOperationSpacing {
   wordSpacing: number;
   /** The Tf size in force. */
   fontSize: number;
+  /** The Tz in force, percent (100 when absent). */
+  horizontalScale?: number;
 }
 
 const MIN_GAP = 0.000001;
+// A TJ number at least this far left (thousandths) is a space between words,
+// which may give up some of its width to a wider replacement.
+const WORD_GAP = -150;
+// The narrowest such space left after giving (thousandths).
+const MIN_WORD_GAP = 120;
+const FULL_SCALE = 100;
 const THOUSANDTHS = 1000;
 
 interface PlacedSegment {
@@ -51,7 +59,15 @@ interface PlacedSegment {
 }
 
 type OutputPiece =
-  | { type: "string"; kind: StringOperandKind; elementIndex: number; bytes: number[]; pristine: boolean }
+  | {
+      type: "string";
+      kind: StringOperandKind;
+      elementIndex: number;
+      bytes: number[];
+      pristine: boolean;
+      /** A replacement condensed horizontally by this factor, so that it fits the replaced width. */
+      condense?: number;
+    }
   | { type: "number"; raw?: string; value: number };
 
 function placeSegments(elements: readonly ShownElement[]): { segments: PlacedSegment[]; numbersBefore: number[][] } {
@@ -186,6 +202,22 @@ class PieceWriter {
     target.pristine = false;
   }
 
+  /** Bytes of new text as a string of their own, answered for the caller to mark. */
+  insertApart(bytes: Uint8Array, elementIndex: number): Extract<OutputPiece, { type: "string" }> {
+    const element = this.elements[elementIndex];
+    const kind = element.type === "string" ? element.stringKind : "literalString";
+    const piece: Extract<OutputPiece, { type: "string" }> = {
+      type: "string",
+      kind,
+      elementIndex,
+      bytes: [...bytes],
+      pristine: false,
+    };
+    this.pieces.push(piece);
+    this.open = undefined;
+    return piece;
+  }
+
   number(value: number, raw?: string): void {
     this.open = undefined;
     this.pieces.push(raw === undefined ? { type: "number", value } : { type: "number", raw, value });
@@ -225,13 +257,43 @@ function replaceLastOperand(decodedSource: string, operation: ContentStreamOpera
   return decodedSource.slice(operation.start, last.start) + operand + decodedSource.slice(last.end, operation.end);
 }
 
+/**
+ * A Tj or TJ around one condensed replacement: the pieces before it, the
+ * replacement under a narrower Tz, and the pieces after it back under the
+ * Tz in force, each as its own TJ.
+ */
+function writeCondensed(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  elements: readonly ShownElement[],
+  pieces: readonly OutputPiece[],
+  at: number,
+  scale: number,
+): string {
+  const piece = pieces[at] as Extract<OutputPiece, { type: "string" }>;
+  const array = (part: readonly OutputPiece[]): string =>
+    part.length === 0 ? "" : `[${part.map((entry) => writePiece(entry, elements)).join(" ")}] TJ `;
+  const condensed = { ...piece, condense: undefined };
+  const rest = pieces.slice(at + 1);
+  const next = rest.findIndex((entry) => entry.type === "string" && entry.condense !== undefined);
+  return (
+    array(pieces.slice(0, at)) +
+    `${formatPdfNumber(scale * (piece.condense ?? 1))} Tz ${array([condensed])}${formatPdfNumber(scale)} Tz ` +
+    (next >= 0 ? writeCondensed(decodedSource, operation, elements, rest, next, scale) : array(rest))
+  ).trimEnd();
+}
+
 /** The operation's new source from its output pieces. */
 function writeOperation(
   decodedSource: string,
   operation: ContentStreamOperation,
   elements: readonly ShownElement[],
   pieces: readonly OutputPiece[],
+  scale = FULL_SCALE,
 ): string {
+  const condensedAt = pieces.findIndex((piece) => piece.type === "string" && piece.condense !== undefined);
+  // The operators written before the show need a blank between them and what came before.
+  if (condensedAt >= 0) return ` ${writeCondensed(decodedSource, operation, elements, pieces, condensedAt, scale)}`;
   const strings = pieces.filter((piece) => piece.type === "string");
   const hasNumbers = pieces.some((piece) => piece.type === "number");
   const firstString = elements.find((element) => element.type === "string");
@@ -291,8 +353,29 @@ export function rewriteShowOperationEdits(
     const edit = aligned[editIndex];
     if (edit.replacement === "") return;
     const bytes = encodeEditText(edit.replacement, codec, operation.operator);
-    writer.insert(bytes, elementIndex);
-    if (keepsPlace(editIndex)) gaps.set(editIndex, insertedAdvance(bytes, codec, spacing, edit.replacement));
+    if (keepsPlace(editIndex)) {
+      const advance = insertedAdvance(bytes, codec, spacing, edit.replacement);
+      gaps.set(editIndex, advance);
+      placed.set(editIndex, { piece: writer.insertApart(bytes, elementIndex), advance });
+    } else writer.insert(bytes, elementIndex);
+  };
+  const placed = new Map<number, { piece: Extract<OutputPiece, { type: "string" }>; advance: number }>();
+  // The gap after a replacement that keeps the line in place: a replacement
+  // wider than what it replaced takes the room from the space between words
+  // after it when that space stays wide enough, and is condensed (Tz) to the
+  // replaced width otherwise, so that nothing after it moves or is overdrawn.
+  const closeEdit = (editIndex: number, numbersAfter: readonly number[]): void => {
+    const gap = gaps.get(editIndex) ?? 0;
+    const entry = placed.get(editIndex);
+    const following = numbersAfter.map((elementIndex) => elements[elementIndex]);
+    const wordGap = following.find((element) => element.type === "number" && element.value <= WORD_GAP);
+    const roomy = wordGap?.type === "number" && wordGap.value + gap <= -MIN_WORD_GAP;
+    const condensable = operation.operator === "Tj" || operation.operator === "TJ";
+    if (gap > MIN_GAP && !roomy && entry && entry.advance > 0 && condensable) {
+      entry.piece.condense = (entry.advance - gap) / entry.advance;
+      return;
+    }
+    writer.number(gap);
   };
   const lastStringIndex = elements.reduce((found, element, index) => (element.type === "string" ? index : found), 0);
   for (let index = 0; index <= segments.length; index += 1) {
@@ -315,7 +398,7 @@ export function rewriteShowOperationEdits(
       }
     } else {
       if (previousEdit >= 0 && previousEdit !== currentEdit && keepsPlace(previousEdit))
-        writer.number(gaps.get(previousEdit) ?? 0);
+        closeEdit(previousEdit, numbersBefore[index]);
       if (!insideReplacement) {
         for (const elementIndex of numbersBefore[index]) {
           const element = elements[elementIndex];
@@ -337,7 +420,13 @@ export function rewriteShowOperationEdits(
       writer.number(-deletedAdvance(segment, spacing, text.slice(edit.start, edit.end)));
     } else insertEdit(currentEdit, segment.elementIndex);
   }
-  return writeOperation(decodedSource, operation, elements, mergeGaps(writer.pieces));
+  return writeOperation(
+    decodedSource,
+    operation,
+    elements,
+    mergeGaps(writer.pieces),
+    spacing?.horizontalScale ?? FULL_SCALE,
+  );
 }
 
 function commonPrefixEnd(segments: readonly { text: string }[], text: string): number {
