@@ -171,8 +171,8 @@ function toByteColor(color: readonly number[] | undefined): [number, number, num
 function inPlaceRefusal(group: AlignedTextGroup, show: ShowOperationRecord, replacement: string): string | undefined {
   const codec = show.fontCodec;
   if (group.unverifiedText) return "the text could not be verified";
+  if (show.fontFacts?.description.subtype === "Type3") return "the font is a Type 3 font";
   if (!codec || !show.fontFacts) return "the font has no usable encoding";
-  if (show.fontFacts.description.subtype === "Type3") return "the font is a Type 3 font";
   if (codec.rtlLogicalOrder) return "the font holds right-to-left text in logical order";
   if (!(show.fontSize > 0)) return "the font size in force is unknown";
   if (replacement === "") return undefined;

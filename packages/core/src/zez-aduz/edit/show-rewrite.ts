@@ -38,6 +38,8 @@ export interface ShowOperationSpacing {
   fontSize: number;
   /** The Tz in force, percent (100 when absent). */
   horizontalScale?: number;
+  /** A code's advance when the codec gives none (a Type 3 font's widths), thousandths of the font size. */
+  widthOfCode?: (bytes: Uint8Array) => number | undefined;
 }
 
 const MIN_GAP = 0.000001;
@@ -170,14 +172,15 @@ function deletedAdvance(
         " size in force is unknown.",
     );
   }
-  if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
+  const advanceWidth = segment.advanceWidth ?? spacing.widthOfCode?.(segment.bytes);
+  if (advanceWidth === undefined || !Number.isFinite(advanceWidth)) {
     throw new PdfEngineError(
       `zez-aduz text rewrite cannot ${verb} "${deleted}" without moving the rest of the line: its font` +
         ` does not give the width of every ${verb === "remove" ? "deleted" : "replaced or new"} glyph.`,
     );
   }
   const wordSpacing = codeTakesWordSpacing(segment.bytes) ? spacing.wordSpacing : 0;
-  return segment.advanceWidth + ((spacing.charSpacing + wordSpacing) * THOUSANDTHS) / spacing.fontSize;
+  return advanceWidth + ((spacing.charSpacing + wordSpacing) * THOUSANDTHS) / spacing.fontSize;
 }
 
 class PieceWriter {

@@ -36,6 +36,30 @@ export interface PdfFontFacts {
    * with new text).
    */
   showsCodes(segments: readonly { bytes: Uint8Array; text: string }[]): boolean | undefined;
+  /**
+   * The advance of a one-byte code of a Type 3 font in thousandths of the
+   * font size (its /Widths through a font matrix that only scales), which
+   * its codec does not give; undefined otherwise.
+   */
+  type3WidthOf(bytes: Uint8Array): number | undefined;
+}
+
+const THOUSANDTHS = 1000;
+
+function type3Widths(font: PDFDict): (bytes: Uint8Array) => number | undefined {
+  const none = (): undefined => undefined;
+  if (lookupNameText(font, "Subtype") !== "Type3") return none;
+  const matrix = lookupEntry(font, "FontMatrix");
+  const widths = lookupEntry(font, "Widths");
+  if (!(matrix instanceof PDFArray) || matrix.size() !== 6 || !(widths instanceof PDFArray)) return none;
+  const values = matrix.asArray().map((entry) => (entry instanceof PDFNumber ? entry.asNumber() : Number.NaN));
+  if (values.some((value) => !Number.isFinite(value)) || values[1] !== 0 || !(values[0] > 0)) return none;
+  const firstChar = lookupNumber(font, "FirstChar") ?? 0;
+  return (bytes) => {
+    if (bytes.length !== 1) return undefined;
+    const entry = widths.lookup(bytes[0] - firstChar);
+    return entry instanceof PDFNumber ? entry.asNumber() * values[0] * THOUSANDTHS : undefined;
+  };
 }
 
 const SUBSET_PREFIX = /^[A-Z]{6}\+/;
@@ -186,6 +210,7 @@ export function readPdfFontFacts(font: PDFDict, codec: FontTextCodec | undefined
   let check: PdfFontFacts["showsCodes"] | undefined;
   return {
     description: describeFont(font, descriptor),
+    type3WidthOf: type3Widths(font),
     showsCodes(segments) {
       check ??= glyphCheckOf(font, descriptor, codec);
       return check(segments);

@@ -1,7 +1,7 @@
 // The codec of a simple font read through its encoding: a base encoding
 // table with the font's /Differences applied, one byte per character.
 
-import { PDFArray as PDFArrayClass, PDFName, PDFNumber, type PDFArray, type PDFDict } from "../streams/pdf-library";
+import { PDFName, PDFNumber, type PDFArray, type PDFDict } from "../streams/pdf-library";
 import { lookupNameText, readFontEncoding, SIMPLE_FONT_SUBTYPES } from "./font-entries";
 import { type FontTextCodec, type FontTextSegment, quoteCharacter } from "./font-text-codec";
 import { readSimpleFontWidths } from "./font-widths";
@@ -46,19 +46,8 @@ function applyDifferences(
   }
 }
 
-const THOUSANDTHS = 1000;
-
-/** Thousandths of an em per glyph-space unit of a Type 3 font whose matrix only scales; undefined otherwise. */
-function type3WidthScale(font: PDFDict): number | undefined {
-  const matrix = font.lookup(PDFName.of("FontMatrix"));
-  if (!(matrix instanceof PDFArrayClass) || matrix.size() !== 6) return undefined;
-  const values = matrix.asArray().map((entry) => (entry instanceof PDFNumber ? entry.asNumber() : Number.NaN));
-  if (values.some((value) => !Number.isFinite(value)) || values[1] !== 0 || !(values[0] > 0)) return undefined;
-  return values[0] * THOUSANDTHS;
-}
-
 /**
- * The codec of a Type1, MMType1, TrueType or Type3 font through its encoding: the
+ * The codec of a Type1, MMType1 or TrueType font through its encoding: the
  * /Encoding name, else an /Encoding dictionary's /BaseEncoding, else
  * StandardEncoding, with the /Differences applied. Segments are one byte
  * each with the /Widths width of the code (the published metrics for a
@@ -68,8 +57,7 @@ function type3WidthScale(font: PDFDict): number | undefined {
  */
 export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | undefined {
   const subtype = lookupNameText(font, "Subtype");
-  const type3 = subtype === "Type3";
-  if (!subtype || (!SIMPLE_FONT_SUBTYPES.has(subtype) && !type3)) return undefined;
+  if (!subtype || !SIMPLE_FONT_SUBTYPES.has(subtype)) return undefined;
   const encoding = readFontEncoding(font);
   const encodingName = encoding.name ?? DEFAULT_ENCODING_NAME;
   const table = getSingleByteEncodingTable(encodingName);
@@ -78,13 +66,7 @@ export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | und
   const reverse = new Map(table.reverse);
   const glyphNames = decode.map(standardGlyphNameOf);
   if (encoding.differences) applyDifferences(decode, reverse, glyphNames, encoding.differences);
-  const glyphWidthOf = readSimpleFontWidths(font, glyphNames, decode);
-  // A Type 3 font's widths are in its glyph space: the font matrix takes them to text space.
-  const scale = type3 ? type3WidthScale(font) : 1;
-  const widthOf = (code: number): number | undefined => {
-    const width = glyphWidthOf(code);
-    return width === undefined || scale === undefined ? undefined : width * scale;
-  };
+  const widthOf = readSimpleFontWidths(font, glyphNames, decode);
 
   const decodeBytes = (bytes: Uint8Array): string => {
     let text = "";
