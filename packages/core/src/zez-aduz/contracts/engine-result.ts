@@ -1,6 +1,6 @@
 // The result every engine entry answers, and the engines' identifiers.
 
-import type { ReplacementFallback } from "../edit/in-place-plan";
+import type { ReplacementFallback } from "./replacement-fallback";
 
 export const TEXT_REWRITE_ENGINE = "zez-aduz-text-rewrite";
 export const RECT_REDACT_ENGINE = "zez-aduz-rect-redact";

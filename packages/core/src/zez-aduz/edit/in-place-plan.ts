@@ -5,29 +5,14 @@
 // removed (its width kept) and the caller is told which font and colour
 // the text had, so that the face closest to it can draw the replacement.
 
-import type { PdfFontDescription } from "../fonts/font-facts";
+import type { ReplacementFallback } from "../contracts/replacement-fallback";
 import type { OccurrenceSpan } from "../text/aligned-occurrences";
 import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
 import { normalizeWithSourceOffsets } from "../text/renderer-normalization";
 import type { ShowOperationRecord } from "../text/page-text-operations";
 import type { TextMutation } from "./replacement-partition";
 
-/** The style of text that the document's own font could not show anew. */
-export interface ReplacementFallback {
-  /** Index of the match in the request. */
-  matchIndex: number;
-  /** Document-wide number of the occurrence, from 1. */
-  occurrence: number;
-  pageNumber: number;
-  /** Why the font could not show the replacement. */
-  reason: string;
-  /** The font of the replaced text, when the content names one. */
-  font?: PdfFontDescription;
-  /** The fill colour the stream sets for the text, RGB components 0-255. */
-  fillColor?: [number, number, number];
-  /** The Tf size in force. */
-  fontSize: number;
-}
+export type { ReplacementFallback };
 
 /** The outcome of planning one in-place replacement. */
 export type InPlacePlan =

@@ -4,6 +4,7 @@
 // subset keeps only the glyphs the document used.
 
 import fontkit from "@pdf-lib/fontkit";
+import type { PdfFontDescription } from "../contracts/replacement-fallback";
 import { PDFArray, type PDFDict, PDFName, PDFNumber, PDFStream } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
 import { lookupDescendantFont, lookupDict, lookupEntry, lookupNameText, lookupNumber, readFontEncoding } from "./font-entries";
@@ -12,19 +13,7 @@ import type { FontTextCodec } from "./font-text-codec";
 import { standardGlyphNameOf } from "./standard-font-widths";
 import { readType1GlyphSet, type Type1GlyphSet } from "./type1-glyphs";
 
-/** The name and descriptor of a font, as a face chooser reads them. */
-export interface PdfFontDescription {
-  /** /Subtype: Type1, TrueType, Type0, Type3, ... */
-  subtype: string;
-  /** /BaseFont without a subset prefix (for Type 3, /Name when given); "" when none. */
-  baseFont: string;
-  /** The descriptor's /Flags. */
-  flags?: number;
-  /** The descriptor's /FontWeight. */
-  fontWeight?: number;
-  /** The descriptor's /ItalicAngle. */
-  italicAngle?: number;
-}
+export type { PdfFontDescription };
 
 /** A font's description and its glyph test. */
 export interface PdfFontFacts {
