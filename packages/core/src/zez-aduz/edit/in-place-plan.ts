@@ -103,31 +103,28 @@ export function narrowToChange(
   const mirrored = new Set([...inferred].map((offset) => original.length - offset));
   const tailInferred = new Set([...mirrored].filter((offset) => offset <= restOriginal.length));
   const tail = agreeingLead(reversed(restOriginal), reversed(restReplacement), tailInferred);
-  const from = lead.original;
-  const to = original.length - tail.original;
-  const middle = restReplacement.slice(0, restReplacement.length - tail.replacement);
+  let from = lead.original;
+  let to = original.length - tail.original;
+  let middle = restReplacement.slice(0, restReplacement.length - tail.replacement);
   if (from === to && middle.trim() === "") return [];
+  // Whole words change: a gap left inside a word would part it for a reader.
+  const drawnSpaces = Array.from(original).flatMap((character, offset) =>
+    WHITESPACE.test(character) ? [offset, offset + 1] : [],
+  );
+  const bounds = [0, ...inferred, ...drawnSpaces, original.length];
+  const wordStart = Math.max(...bounds.filter((offset) => offset <= from));
+  const wordEnd = Math.min(...bounds.filter((offset) => offset >= to));
+  middle = original.slice(wordStart, from) + middle + original.slice(to, wordEnd);
+  from = wordStart;
+  to = wordEnd;
   const cuts = [...inferred].filter((offset) => offset > from && offset < to).sort((left, right) => left - right);
   const words = middle.trim() === middle ? middle.split(/\s+/u) : [];
   if (cuts.length > 0 && words.length === cuts.length + 1 && words.every((word) => word !== "")) {
-    const bounds = [from, ...cuts, to];
+    const edges = [from, ...cuts, to];
     return words.flatMap((word, index) => {
-      const start = bounds[index];
-      const end = bounds[index + 1];
-      const piece = original.slice(start, end);
-      if (piece === word) return [];
-      const head = agreeingLead(piece, word, new Set());
-      const back = agreeingLead(
-        reversed(piece.slice(head.original)),
-        reversed(word.slice(head.replacement)),
-        new Set(),
-      );
-      return [
-        {
-          spans: spansOfRange(spans, texts, start + head.original, end - back.original),
-          replacement: word.slice(head.replacement, word.length - back.replacement),
-        },
-      ];
+      const start = edges[index];
+      const end = edges[index + 1];
+      return original.slice(start, end) === word ? [] : [{ spans: spansOfRange(spans, texts, start, end), replacement: word }];
     });
   }
   return [{ spans: spansOfRange(spans, texts, from, to), replacement: middle }];
