@@ -100,7 +100,10 @@ test("a word the bold subset cannot show is drawn in Liberation Serif Bold, blac
 
   const { path } = await downloadExport(page);
   const fonts = pdffonts(path);
-  expect(fonts.some((name) => /LiberationSerif-Bold/u.test(name)), fonts.join(" ")).toBe(true);
+  expect(
+    fonts.some((name) => /LiberationSerif-Bold/u.test(name)),
+    fonts.join(" "),
+  ).toBe(true);
   expect(wordFonts(path)["quiz:"]?.[0]).toMatch(/LiberationSerif-Bold/u);
   expect(pdftotext(path)).toContain("quiz:");
   expect(pdftotext(path)).not.toContain("program:");

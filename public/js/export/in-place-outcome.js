@@ -21,7 +21,9 @@ export function clearInPlaceOutcome() {
 export function recordInPlaceOutcome(removals, fallbacks) {
   clearInPlaceOutcome();
   const withText = removals.filter((item) => typeof item?.text === "string" && item.text.length > 0);
-  const byMatch = new Map((Array.isArray(fallbacks) ? fallbacks : []).map((fallback) => [fallback.matchIndex, fallback]));
+  const byMatch = new Map(
+    (Array.isArray(fallbacks) ? fallbacks : []).map((fallback) => [fallback.matchIndex, fallback]),
+  );
   withText.forEach((item, matchIndex) => {
     if (!item.keepLayout || typeof item.annotationId !== "string") return;
     const fallback = byMatch.get(matchIndex);

@@ -109,6 +109,7 @@ function familyOfName(key, flags) {
  * fixed-pitch and serif flags (Helvetica's face when neither), and the
  * variant from the name's weight and slant words, the descriptor's weight,
  * force-bold and italic flags and its italic angle.
+ * @param {{baseFont?: string, flags?: number, fontWeight?: number, italicAngle?: number, bold?: boolean, italic?: boolean}} [font]
  */
 export function registryFaceForPdfFont({ baseFont, flags, fontWeight, italicAngle, bold, italic } = {}) {
   const key = normalizePdfFontName(baseFont);

@@ -15,7 +15,10 @@ const HEX_COLOR = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/iu;
 const WHITESPACE = /\s/gu;
 
 // Ligature glyphs and the text items' expanded letters compare alike.
-const comparable = (text) => String(text ?? "").normalize("NFKC").replace(WHITESPACE, "");
+const comparable = (text) =>
+  String(text ?? "")
+    .normalize("NFKC")
+    .replace(WHITESPACE, "");
 
 function fontObjectOf(page, fontName) {
   try {

@@ -19,20 +19,50 @@ function answeringWorker(reply) {
 }
 
 const REMOVALS = [
-  { text: "sieve of Eratosthenes.", replacement: "quiz of Eratosthenes.", occurrence: 1, keepLayout: true, annotationId: "caption" },
+  {
+    text: "sieve of Eratosthenes.",
+    replacement: "quiz of Eratosthenes.",
+    occurrence: 1,
+    keepLayout: true,
+    annotationId: "caption",
+  },
   { text: "Jane Roe", replacement: "", occurrence: 1 },
-  { text: "The first sieve keeps", replacement: "The first filter keeps", occurrence: 1, keepLayout: true, annotationId: "body" },
+  {
+    text: "The first sieve keeps",
+    replacement: "The first filter keeps",
+    occurrence: 1,
+    keepLayout: true,
+    annotationId: "body",
+  },
   { text: "bitmap sieve", replacement: "bitmap filter", occurrence: 1, keepLayout: true, annotationId: "bitmap" },
 ];
 
 test("written boxes are skipped, fallbacks get the mapped face and the stream colour", async () => {
   const fallbacks = [
-    { matchIndex: 0, occurrence: 1, pageNumber: 1, reason: "lacks a glyph", fontSize: 10,
-      font: { subtype: "Type1", baseFont: "NimbusRomNo9L-Medi", flags: 4 }, fillColor: [0, 0, 0] },
-    { matchIndex: 3, occurrence: 1, pageNumber: 1, reason: "Type 3", fontSize: 10,
-      font: { subtype: "Type3", baseFont: "F33" }, fillColor: [153, 13, 13] },
+    {
+      matchIndex: 0,
+      occurrence: 1,
+      pageNumber: 1,
+      reason: "lacks a glyph",
+      fontSize: 10,
+      font: { subtype: "Type1", baseFont: "NimbusRomNo9L-Medi", flags: 4 },
+      fillColor: [0, 0, 0],
+    },
+    {
+      matchIndex: 3,
+      occurrence: 1,
+      pageNumber: 1,
+      reason: "Type 3",
+      fontSize: 10,
+      font: { subtype: "Type3", baseFont: "F33" },
+      fillColor: [153, 13, 13],
+    },
   ];
-  const worker = answeringWorker({ type: "success", redactedPdf: new Uint8Array([7]).buffer, replacementFallbacks: fallbacks });
+  const worker = answeringWorker({
+    type: "success",
+    redactedPdf: new Uint8Array([7]).buffer,
+    replacementFallbacks: fallbacks,
+  });
   const output = await rewriteText(worker, new Uint8Array([1]).buffer, REMOVALS, { engineMode: "next", root: {} });
   assert.deepEqual([...new Uint8Array(output)], [7]);
   assert.deepEqual(worker.posted[0].keepLayoutFlags, [true, false, true, true]);

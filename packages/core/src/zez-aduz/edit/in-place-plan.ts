@@ -66,7 +66,11 @@ function spansOfRange(spans: readonly OccurrenceSpan[], texts: readonly string[]
     const end = Math.min(to, offset + length);
     const touches = end > start || (from === to && from >= offset && from <= offset + length && narrowed.length === 0);
     if (touches)
-      narrowed.push({ ...span, localStart: span.localStart + start - offset, localEnd: span.localStart + end - offset });
+      narrowed.push({
+        ...span,
+        localStart: span.localStart + start - offset,
+        localEnd: span.localStart + end - offset,
+      });
     offset += length;
   });
   return narrowed;
@@ -92,7 +96,8 @@ export function narrowToChange(
   let base = 0;
   spans.forEach((span, index) => {
     for (const space of alignment.groups[span.groupIndex].inferredWhitespace ?? []) {
-      if (space.offset > span.localStart && space.offset <= span.localEnd) inferred.add(base + space.offset - span.localStart);
+      if (space.offset > span.localStart && space.offset <= span.localEnd)
+        inferred.add(base + space.offset - span.localStart);
     }
     base += texts[index].length;
     if (index < spans.length - 1) inferred.add(base);
@@ -124,7 +129,9 @@ export function narrowToChange(
     return words.flatMap((word, index) => {
       const start = edges[index];
       const end = edges[index + 1];
-      return original.slice(start, end) === word ? [] : [{ spans: spansOfRange(spans, texts, start, end), replacement: word }];
+      return original.slice(start, end) === word
+        ? []
+        : [{ spans: spansOfRange(spans, texts, start, end), replacement: word }];
     });
   }
   return [{ spans: spansOfRange(spans, texts, from, to), replacement: middle }];

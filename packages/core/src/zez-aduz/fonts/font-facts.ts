@@ -7,7 +7,14 @@ import fontkit from "@pdf-lib/fontkit";
 import type { PdfFontDescription } from "../contracts/replacement-fallback";
 import { PDFArray, type PDFDict, PDFName, PDFNumber, PDFStream } from "../streams/pdf-library";
 import { decodePdfStreamBytes } from "../streams/stream-filters";
-import { lookupDescendantFont, lookupDict, lookupEntry, lookupNameText, lookupNumber, readFontEncoding } from "./font-entries";
+import {
+  lookupDescendantFont,
+  lookupDict,
+  lookupEntry,
+  lookupNameText,
+  lookupNumber,
+  readFontEncoding,
+} from "./font-entries";
 import { MAX_FONT_PROGRAM_BYTES } from "./font-limits";
 import type { FontTextCodec } from "./font-text-codec";
 import { standardGlyphNameOf } from "./standard-font-widths";
@@ -112,9 +119,7 @@ function type1Check(font: PDFDict, glyphs: Type1GlyphSet): PdfFontFacts["showsCo
   const differences = differenceNames(font);
   const hasEncoding = lookupEntry(font, "Encoding") !== undefined;
   const nameOf = (code: number, text: string): string | undefined =>
-    differences.get(code) ??
-    (!hasEncoding ? glyphs.builtinEncoding.get(code) : undefined) ??
-    standardGlyphNameOf(text);
+    differences.get(code) ?? (!hasEncoding ? glyphs.builtinEncoding.get(code) : undefined) ?? standardGlyphNameOf(text);
   return (segments) =>
     segments.every((segment) => {
       if (segment.bytes.length !== 1) return false;
@@ -184,7 +189,10 @@ function glyphCheckOf(font: PDFDict, descriptor: PDFDict | undefined, codec: Fon
   if (subtype === "Type0") {
     const descendant = lookupDescendantFont(font);
     const map = descendant ? lookupEntry(descendant, "CIDToGIDMap") : undefined;
-    const descendantFile = programStream(descendant ? lookupDict(descendant, "FontDescriptor") : undefined, "FontFile2");
+    const descendantFile = programStream(
+      descendant ? lookupDict(descendant, "FontDescriptor") : undefined,
+      "FontFile2",
+    );
     if (descendantFile && map instanceof PDFName && map.decodeText() === "Identity") {
       const program = openFontkit(descendantFile);
       return program ? identityCidCheck(program) : unknown;
