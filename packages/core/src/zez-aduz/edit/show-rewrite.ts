@@ -307,8 +307,12 @@ function writeOperation(
     return `${strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array())} Tj`;
   }
   if (!hasNumbers) {
+    // A replacement written as a string of its own joins the text around it in the one operand.
+    const joined = strings.flatMap((piece) => (piece.type === "string" ? piece.bytes : []));
     const operand =
-      strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array());
+      strings.length === 1
+        ? writePiece(strings[0], elements)
+        : writePdfStringOperand(strings[0]?.type === "string" ? strings[0].kind : firstKind, Uint8Array.from(joined));
     return replaceLastOperand(decodedSource, operation, operand);
   }
   if (operation.operator === "'") return `T* ${array}`;

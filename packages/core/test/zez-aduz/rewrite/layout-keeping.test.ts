@@ -305,3 +305,16 @@ test("without keepLayout nothing is reported and the old behaviour stays", async
   const result = await rewriteInNode(fixture("letter.pdf"), [{ text: "sieve", replacement: "", occurrence: 1 }]);
   assert.equal(result.replacementFallbacks, undefined);
 });
+
+test("a Tj of a font the document does not embed takes the new word in its one operand", async () => {
+  const input = new Uint8Array(readFileSync(join(FIXTURES, "../documents/text-3-pages.pdf")));
+  const line = "The quick brown fox jumps over the lazy dog.";
+  const result = await rewriteInNode(input, [
+    { text: line, replacement: line.replace("fox", "cat"), occurrence: 2, keepLayout: true },
+  ]);
+  assert.deepEqual(result.replacementFallbacks, []);
+  const page2 = (bytes: Uint8Array): string =>
+    withTempPdf(bytes, (path) => runTool("pdftotext", ["-f", "2", "-l", "2", path, "-"]));
+  assert.equal(page2(result.bytes), page2(input).replace("fox", "cat"));
+  assert.deepEqual(pdffontsNames(result.bytes), pdffontsNames(input));
+});
