@@ -1,6 +1,6 @@
 // The text-rewrite worker, a classic worker that lives as long as the page.
 // One request type, "redact": {pdfData, textsToRedact, replacementTexts,
-// nthOccurrences, engineMode}. Each request is answered with the engine
+// nthOccurrences, keepLayoutFlags, engineMode}. Each request is answered with the engine
 // report, then {type: "success", redactedPdf, status} or {type: "error",
 // message: "Error: " + reason}. The engine bundle is loaded from its one
 // fixed path on first use; a failed load is kept, so every later request
@@ -38,17 +38,23 @@ function readOccurrence(entry) {
   return Number.isInteger(value) && value > 0 ? value : undefined;
 }
 
-/** The engine's match list: every non-empty text with its replacement and, when valid, its occurrence. */
-function buildPdfNextMatches(textsToRedact, replacementTexts, nthOccurrences) {
+/**
+ * The engine's match list: every non-empty text with its replacement, when
+ * valid its occurrence, and `keepLayout` when its flag is true (the
+ * replacement is then written in the replaced text's own font).
+ */
+function buildPdfNextMatches(textsToRedact, replacementTexts, nthOccurrences, keepLayoutFlags) {
   const texts = Array.isArray(textsToRedact) ? textsToRedact : [];
   const replacements = Array.isArray(replacementTexts) ? replacementTexts : [];
   const occurrences = Array.isArray(nthOccurrences) ? nthOccurrences : [];
+  const keepLayout = Array.isArray(keepLayoutFlags) ? keepLayoutFlags : [];
   const matches = [];
   texts.forEach((text, index) => {
     if (typeof text !== "string" || text.length === 0) return;
     const match = { text, replacement: typeof replacements[index] === "string" ? replacements[index] : "" };
     const occurrence = readOccurrence(occurrences[index]);
     if (occurrence !== undefined) match.occurrence = occurrence;
+    if (keepLayout[index] === true) match.keepLayout = true;
     matches.push(match);
   });
   return matches;
@@ -102,7 +108,12 @@ async function handleRedact(request, startedAt) {
     startedAt,
     now: () => performance.now(),
     call: async () => {
-      const matches = buildPdfNextMatches(request.textsToRedact, request.replacementTexts, request.nthOccurrences);
+      const matches = buildPdfNextMatches(
+        request.textsToRedact,
+        request.replacementTexts,
+        request.nthOccurrences,
+        request.keepLayoutFlags,
+      );
       if (matches.length === 0) throw new Error(NO_TEXT_MESSAGE);
       const engine = await loadEngineBundle();
       if (typeof engine?.rewritePdfTextStructurallyBrowser !== "function") throw new Error(BUNDLE_UNAVAILABLE_MESSAGE);

@@ -3,6 +3,7 @@
 // the same document text the text-rewrite engine counts in (every page of
 // the open document, deleted ones included, with its synthetic spaces).
 
+import { elementMaps } from "../elements/element-maps.js";
 import { generateId } from "../elements/ids.js";
 import { documentTextModel } from "../pii/document-text.js";
 import { occurrenceStartingAt } from "../pii/document-text-model.js";
@@ -12,6 +13,30 @@ import { isTextRedactionDebugOn } from "./diagnostics.js";
 import { ExportRefusal } from "./engine-seams.js";
 
 const CONTEXT_CHARS = 10;
+
+const PLACE_TOLERANCE = 0.5;
+
+// The text box that stands for `span` alone, still where it was put, whose
+// words the export can write into the document's own font instead.
+function replacingBox(span, pageNum) {
+  const records = elementMaps.annotations.get(pageNum);
+  if (!Array.isArray(records)) return null;
+  return (
+    records.find((record) => {
+      const source = record?.replacesSpans;
+      return (
+        source?.ids?.length === 1 &&
+        source.ids[0] === span.dataset.spanId &&
+        typeof record.text === "string" &&
+        record.text.trim() !== "" &&
+        !record.text.includes("\n") &&
+        Math.abs(Number(record.x) - source.x) <= PLACE_TOLERANCE &&
+        Math.abs(Number(record.y) - source.y) <= PLACE_TOLERANCE &&
+        !(Number(record.rotation) || 0)
+      );
+    }) ?? null
+  );
+}
 
 async function readModel(pdf) {
   try {
@@ -42,6 +67,10 @@ function hasEditedSpan(pdf, root) {
 
 /**
  * The `spanOccurrence` list of the edited spans, in page and layer order.
+ * A span whose text box still stands where it was put (one span, one line,
+ * not turned) names the box's words as its replacement, with `keepLayout`
+ * and the box's `annotationId`: the engine then writes them in the
+ * document's own font, and the box is drawn only where that font cannot.
  * Spans whose trimmed text is empty are not listed. Refuses with an
  * ExportRefusal when a page's text cannot be read, or when an earlier
  * overlapping occurrence of the same text swallows a span's own, since no
@@ -69,13 +98,15 @@ export async function processEditedSpans(pdf, { root = globalThis } = {}) {
           `Edited text on page ${pageNum} overlaps an earlier occurrence of the same words, so it cannot be removed on its own; nothing was exported.`,
         );
       }
+      const box = replacingBox(span, pageNum);
       list.push({
         spanId: span.dataset.spanId,
         text,
         pageNum,
         occurrence,
         totalOccurrences: total,
-        replacement: "",
+        replacement: box ? box.text.trim() : "",
+        ...(box ? { keepLayout: true, annotationId: box.id } : {}),
         start,
       });
     });

@@ -24,6 +24,7 @@ import { saveWithoutUnreachableObjects } from "./prune.js";
 import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 import { totalRotation } from "../render/rotation.js";
+import { clearInPlaceOutcome } from "./in-place-outcome.js";
 import { collectTextRemovals, rewriteText, toArrayBuffer } from "./text-removals.js";
 
 const PDF_TYPE = "application/pdf";
@@ -50,6 +51,7 @@ function documentWithTypedValues(currentPdf) {
 // Steps 2 to 5: the open document with its typed form values, then the
 // requested removals performed on it by their engines.
 async function removeRequestedContent(currentPdf, root) {
+  clearInPlaceOutcome();
   const removals = await collectTextRemovals(currentPdf, { root });
   let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
   if (removals.length > 0) {

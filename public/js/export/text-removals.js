@@ -6,6 +6,7 @@
 import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { isTextRedactionDebugOn, keepArtifact, pdfObjectUrl } from "./diagnostics.js";
+import { recordInPlaceOutcome } from "./in-place-outcome.js";
 import { refusalSentence, requestFromWorker, workerErrorText } from "./worker-request.js";
 
 const ARTIFACT_LIST = "__textRedactionDebugArtifacts";
@@ -85,11 +86,12 @@ export function buildTextRewriteRequest(input, removals, engineMode) {
     textsToRedact: removals.map((item) => item.text),
     replacementTexts: removals.map((item) => item.replacement ?? ""),
     nthOccurrences: removals.map((item) => (Number.isInteger(item.occurrence) ? String(item.occurrence) : "")),
+    keepLayoutFlags: removals.map((item) => item.keepLayout === true),
   };
 }
 
 function settleTextRewrite(data) {
-  if (data?.type === "success") return { value: data.redactedPdf };
+  if (data?.type === "success") return { value: data };
   if (data?.type === "error") {
     const sentence = refusalSentence(data, String(data.message ?? "").replace(/^Error: /u, ""));
     return { error: `Text redaction error: ${data.message}`, sentence };
@@ -118,7 +120,8 @@ function debugArtifact(stage, bytes, request) {
 
 /**
  * Sends the removals to the text-rewrite `worker` and resolves with the
- * rewritten bytes as an ArrayBuffer. Rejects with "Text redaction error: "
+ * rewritten bytes as an ArrayBuffer; what became of the boxes of
+ * layout-keeping removals is recorded for the drawing of the text boxes. Rejects with "Text redaction error: "
  * and the worker's message, or "pdf_worker error: " and a worker error
  * event's message.
  */
@@ -138,7 +141,8 @@ export async function rewriteText(worker, input, removals, { engineMode, root = 
     settle: settleTextRewrite,
     onWorkerError: (event) => `pdf_worker error: ${workerErrorText(event)}`,
   });
-  const output = toArrayBuffer(answer);
+  const output = toArrayBuffer(answer.redactedPdf);
+  recordInPlaceOutcome(removals, answer.replacementFallbacks);
   if (debug) keepArtifact(ARTIFACT_LIST, debugArtifact("after-worker-redaction", output), root);
   return output;
 }

@@ -16,6 +16,15 @@ const spanItems = new WeakMap();
 export function textItemOfSpan(span) {
   return spanItems.get(span) ?? null;
 }
+
+// The library's page and text content behind each span, for reading the
+// style its content stream gives the span's text.
+const spanSources = new WeakMap();
+
+/** {page, items, index} of the library behind `span` (its page, the page's text items, its index there), or null. */
+export function textSourceOfSpan(span) {
+  return spanSources.get(span) ?? null;
+}
 const COLOR_COMPONENT_MAX = 255;
 
 function colorComponent(value) {
@@ -54,7 +63,10 @@ export async function buildTextLayer(page, textContent, viewport, container, fon
   const spans = textLayer.textDivs;
   spans.forEach((span, index) => {
     const item = items[index];
-    if (item) spanItems.set(span, item);
+    if (item) {
+      spanItems.set(span, item);
+      spanSources.set(span, { page, items, index });
+    }
     span.setAttribute("data-span-id", generateId());
     span.setAttribute("data-source-color", sourceColorOf(item));
     span.setAttribute("data-font-id", registerDocumentFont(fontTable, item?.fontName, textContent.styles, page));

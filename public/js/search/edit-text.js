@@ -10,7 +10,8 @@ import { getLoadFontTableState } from "../render/font-table.js";
 import { isModeOn, setMode } from "../tools/modes/flags.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
-import { createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
+import { documentFaceOfSpan, streamFillColorOfSpan } from "./source-style.js";
+import { adoptStreamFillColor, createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
 import { markSpanEdited, originalPageOfBox, recordEditedSpan, rectOnPage } from "./text-layer-model.js";
 
 const EDIT_TEXT_FLAG = "isEditTextMode";
@@ -48,9 +49,13 @@ function removeBlankBox(node) {
   node.remove();
 }
 
+// The face of the document's own font first; the span's computed family and the font table otherwise.
 function styleOf(span, pageBox, fontData) {
   const computed = getComputedStyle(span);
-  const { fontName, variant } = resolveExistingTextEditFont(fontData, computed);
+  const face = documentFaceOfSpan(span);
+  const { fontName, variant } = face
+    ? { fontName: face.family, variant: face.variant }
+    : resolveExistingTextEditFont(fontData, computed);
   return {
     computed,
     fontName,
@@ -82,7 +87,7 @@ export async function editSpan(pageBox, span) {
   recordEditedSpan(span, originalPage, rect);
   syncEditedTextMasksForPage(pageBox);
   const font = await loadedFont(fontName, variant);
-  const { node } = createSpanTextBox(pageBox, originalPage, {
+  const box = createSpanTextBox(pageBox, originalPage, {
     left: rect.left,
     top: rect.top - BOX_TOP_OFFSET,
     text,
@@ -94,7 +99,10 @@ export async function editSpan(pageBox, span) {
       fontWeight: font.variant.includes("bold") ? "bold" : "normal",
       fontStyle: font.variant.includes("italic") ? "italic" : "normal",
     },
+    spans: [span],
   });
+  const { node } = box;
+  adoptStreamFillColor(box, streamFillColorOfSpan(span));
   node.addEventListener("blur", () => removeBlankBox(node));
   markDocumentChanged();
   selectElement(node);

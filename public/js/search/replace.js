@@ -10,7 +10,8 @@ import { clearSearchHighlights, highlightSearchResults, scrollToResult } from ".
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { replaceRangesInText, unionRect } from "./match-map.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
-import { createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
+import { documentFaceOfSpan, streamFillColorOfSpan } from "./source-style.js";
+import { adoptStreamFillColor, createSpanTextBox, spanBaselineOnPage, totalScaleFactor } from "./span-text-box.js";
 import {
   getTextLayerSpans,
   markSpanEdited,
@@ -50,20 +51,24 @@ function replaceSpans(pageBox, spans, text) {
   const first = spans[0];
   const computed = getComputedStyle(first);
   const { sourceTextColor } = resolveEditedTextSourceColor(pageBox, first, computed);
+  const face = documentFaceOfSpan(first);
   const style = {
     fontSize: Number.parseFloat(computed.fontSize) / totalScaleFactor(pageBox),
-    fontFamily: firstFamily(computed),
-    fontWeight: "normal",
-    fontStyle: "normal",
+    fontFamily: face?.family ?? firstFamily(computed),
+    fontWeight: face?.variant.includes("bold") ? "bold" : "normal",
+    fontStyle: face?.variant.includes("italic") ? "italic" : "normal",
     color: sourceTextColor,
   };
-  return createSpanTextBox(pageBox, originalPage, {
+  const box = createSpanTextBox(pageBox, originalPage, {
     left: rect.left,
     top: rect.top - BOX_TOP_OFFSET,
     text,
     style,
     baseline: spanBaselineOnPage(first, pageBox),
+    spans,
   });
+  adoptStreamFillColor(box, streamFillColorOfSpan(first));
+  return box;
 }
 
 function spansOfResult(result) {

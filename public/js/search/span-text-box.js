@@ -67,9 +67,10 @@ function firstBaselineOffset(node) {
  * fontSize (points), fontFamily (registry family), fontWeight, fontStyle
  * and color. With `baseline` (displayed px from the page top) the box is
  * moved so that its first line stands on it, in the editor and in the
- * export. Answers {record, node}.
+ * export. `spans` are the text-layer spans the box replaces; the record
+ * keeps their ids and its first place. Answers {record, node}.
  */
-export function createSpanTextBox(pageBox, originalPage, { left, top, text, style, baseline = null }) {
+export function createSpanTextBox(pageBox, originalPage, { left, top, text, style, baseline = null, spans = [] }) {
   const zoom = zoomInForce();
   const record = createAnnotationRecord({
     x: left / zoom,
@@ -92,5 +93,21 @@ export function createSpanTextBox(pageBox, originalPage, { left, top, text, styl
     record.y = boxTop / zoom;
   }
   adjustTextareaSize(node, record);
+  if (spans.length > 0) {
+    // Which spans the box stands for, and where it stood: the export writes the
+    // text of a box that still stands there into the document's own font.
+    record.replacesSpans = { ids: spans.map((span) => span.dataset.spanId), x: record.x, y: record.y };
+  }
   return { record, node };
+}
+
+/** Gives a span's box the fill colour its content stream sets, once the rendering library has told it. */
+export function adoptStreamFillColor({ record, node }, colorPromise) {
+  return Promise.resolve(colorPromise)
+    .then((color) => {
+      if (!color) return;
+      record.color = color;
+      node.style.color = color;
+    })
+    .catch(() => {});
 }

@@ -67,6 +67,7 @@ describe("text removals", () => {
       "textsToRedact",
       "replacementTexts",
       "nthOccurrences",
+      "keepLayoutFlags",
     ]);
     assert.deepEqual(
       { ...message, pdfData: [...new Uint8Array(message.pdfData)] },
@@ -77,6 +78,7 @@ describe("text removals", () => {
         textsToRedact: ["Jane Roe", "555-0100"],
         replacementTexts: ["", "[phone]"],
         nthOccurrences: ["2", "1"],
+        keepLayoutFlags: [false, false],
       },
     );
     assert.deepEqual(transfer, [message.pdfData]);

@@ -5,6 +5,7 @@
 // its characters, in the order the editor shows them.
 
 import { TEXT_BOX_DEFAULTS } from "../../elements/kinds.js";
+import { inPlaceDrawingOf } from "../in-place-outcome.js";
 import { textColor01 } from "./colors.js";
 import { ascentAtSize, drawInFrame, drawTextRuns, rotationAbout } from "./frames.js";
 import { splitTextIntoLines } from "./line-breaking.js";
@@ -93,8 +94,12 @@ function drawLines(page, lines, { font, size, color, advance, underline, directi
   });
 }
 
-async function drawTextBox(record, context) {
+async function drawTextBox(original, context) {
   const { page, PDFLib, placement, pageBox, fonts, overrides } = context;
+  // A box whose words the text rewrite wrote into the page's own font is not drawn twice.
+  const inPlace = inPlaceDrawingOf(original.id);
+  if (inPlace?.written) return;
+  const record = inPlace?.style ? { ...original, ...inPlace.style } : original;
   const override = overrideFor(overrides, record.id);
   const text = override ?? record.text;
   if (typeof text !== "string" || text.trim() === "") return;

@@ -1,5 +1,7 @@
 // The result every engine entry answers, and the engines' identifiers.
 
+import type { ReplacementFallback } from "./replacement-fallback";
+
 export const TEXT_REWRITE_ENGINE = "zez-aduz-text-rewrite";
 export const RECT_REDACT_ENGINE = "zez-aduz-rect-redact";
 export const STRUCTURAL_OPTIMIZE_ENGINE = "zez-aduz-structural-optimize";
@@ -19,6 +21,12 @@ export interface PdfNextEngineResult<Support = never> {
   warnings: string[];
   support?: Support;
   fallbackReason?: string;
+  /**
+   * Text rewrite: the layout-keeping replacements whose font could not show
+   * the new text; they were removed only (each with its match index, page,
+   * font description and fill colour).
+   */
+  replacementFallbacks?: ReplacementFallback[];
 }
 
 /** A result in the fixed field order; `support` is set only when given. */

@@ -112,11 +112,20 @@ const refusalMark = (refusal: boolean | undefined) => (refusal ? { refusal: true
 
 export const TEXT_REWRITE_SUCCESS_STATUS = "Redacted PDF downloaded successfully.";
 
-/** The text-rewrite worker: {type: "success", redactedPdf, status} or {type: "error", message: "Error: " + text}. */
+/**
+ * The text-rewrite worker: {type: "success", redactedPdf, status} (with
+ * `replacementFallbacks` when the request kept the layout) or {type:
+ * "error", message: "Error: " + text}.
+ */
 export const TEXT_REWRITE_WORKER_SHAPE: EngineWorkerShape<TextRewriteReportFacts> = {
   report: buildTextRewriteEngineReport,
-  success: (bytes) => ({
-    message: { type: "success", redactedPdf: bytes.buffer, status: TEXT_REWRITE_SUCCESS_STATUS },
+  success: (bytes, result) => ({
+    message: {
+      type: "success",
+      redactedPdf: bytes.buffer,
+      status: TEXT_REWRITE_SUCCESS_STATUS,
+      ...(result.replacementFallbacks ? { replacementFallbacks: result.replacementFallbacks } : {}),
+    },
     transfer: [bytes.buffer],
   }),
   failure: (message, refusal) => ({ type: "error", message: `Error: ${message}`, ...refusalMark(refusal) }),

@@ -106,7 +106,7 @@ function toSourceEdit(normalized: NormalizedText, mutation: TextMutation): ShowO
   while (first > 0 && sourceStart[first - 1] === start) first -= 1;
   let last = mutation.end;
   while (last < text.length && sourceEnd[last] === end) last += 1;
-  if ((first < mutation.start || last > mutation.end) && mutation.keepsWidth) {
+  if ((first < mutation.start || last > mutation.end) && mutation.keepsWidth && mutation.replacement === "") {
     throw new PdfEngineError(
       `zez-aduz text rewrite cannot remove "${text.slice(mutation.start, mutation.end)}" alone: it` +
         " shares one ligature with the text beside it.",

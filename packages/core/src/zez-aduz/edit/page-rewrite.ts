@@ -78,6 +78,8 @@ function rewriteGroup(alignment: PageAlignment, group: AlignedTextGroup, mutatio
     const operation = plan.operations[showOperation.operationIndex];
     const source = rewriteShowOperationEdits(plan.decodedSource, operation, showOperation.fontCodec, edits, {
       charSpacing: showOperation.charSpacing,
+      horizontalScale: showOperation.horizontalScale,
+      ...(showOperation.fontFacts ? { widthOfCode: showOperation.fontFacts.type3WidthOf } : {}),
       wordSpacing: showOperation.wordSpacing,
       fontSize: showOperation.fontSize,
     });

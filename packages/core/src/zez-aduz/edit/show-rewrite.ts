@@ -22,7 +22,11 @@ export interface ShowOperationEdit {
   end: number;
   /** The new text; "" deletes. */
   replacement: string;
-  /** A deletion that keeps the deleted advance as a TJ gap, so nothing after it moves. */
+  /**
+   * The text after the edit keeps its place: a deletion leaves the deleted
+   * advance as a TJ gap, a replacement is followed by a gap of the deleted
+   * advance minus its own.
+   */
   keepWidth?: boolean;
 }
 
@@ -32,9 +36,19 @@ export interface ShowOperationSpacing {
   wordSpacing: number;
   /** The Tf size in force. */
   fontSize: number;
+  /** The Tz in force, percent (100 when absent). */
+  horizontalScale?: number;
+  /** A code's advance when the codec gives none (a Type 3 font's widths), thousandths of the font size. */
+  widthOfCode?: (bytes: Uint8Array) => number | undefined;
 }
 
 const MIN_GAP = 0.000001;
+// A TJ number at least this far left (thousandths) is a space between words,
+// which may give up some of its width to a wider replacement.
+const WORD_GAP = -150;
+// The narrowest such space left after giving (thousandths).
+const MIN_WORD_GAP = 120;
+const FULL_SCALE = 100;
 const THOUSANDTHS = 1000;
 
 interface PlacedSegment {
@@ -47,7 +61,15 @@ interface PlacedSegment {
 }
 
 type OutputPiece =
-  | { type: "string"; kind: StringOperandKind; elementIndex: number; bytes: number[]; pristine: boolean }
+  | {
+      type: "string";
+      kind: StringOperandKind;
+      elementIndex: number;
+      bytes: number[];
+      pristine: boolean;
+      /** A replacement condensed horizontally by this factor, so that it fits the replaced width. */
+      condense?: number;
+    }
   | { type: "number"; raw?: string; value: number };
 
 function placeSegments(elements: readonly ShownElement[]): { segments: PlacedSegment[]; numbersBefore: number[][] } {
@@ -98,7 +120,7 @@ function alignEditsToCodes(
     const start = first && first.start < edit.start ? first.start : edit.start;
     const end = last && last.end > edit.end ? last.end : edit.end;
     if (start === edit.start && end === edit.end) return edit;
-    if (edit.keepWidth) {
+    if (edit.keepWidth && edit.replacement === "") {
       throw new PdfEngineError(
         `zez-aduz text rewrite cannot remove "${text.slice(edit.start, edit.end)}" alone: it shares` +
           " one character code with the text beside it.",
@@ -123,21 +145,42 @@ function encodeEditText(text: string, codec: FontTextCodec | undefined, operator
   return bytes;
 }
 
-function deletedAdvance(segment: PlacedSegment, spacing: ShowOperationSpacing | undefined, deleted: string): number {
+/** The advance of new codes in thousandths of the font size, spacing included; throws when a width is unknown. */
+function insertedAdvance(
+  bytes: Uint8Array,
+  codec: FontTextCodec | undefined,
+  spacing: ShowOperationSpacing | undefined,
+  text: string,
+): number {
+  const segments = codec?.segmentBytes(bytes) ?? [];
+  let total = 0;
+  for (const segment of segments) {
+    total += deletedAdvance({ ...segment, elementIndex: 0, start: 0, end: 0 }, spacing, text, "write");
+  }
+  return total;
+}
+
+function deletedAdvance(
+  segment: PlacedSegment,
+  spacing: ShowOperationSpacing | undefined,
+  deleted: string,
+  verb = "remove",
+): number {
   if (!spacing || spacing.fontSize === 0 || !Number.isFinite(spacing.fontSize)) {
     throw new PdfEngineError(
-      `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: the font` +
+      `zez-aduz text rewrite cannot ${verb} "${deleted}" without moving the rest of the line: the font` +
         " size in force is unknown.",
     );
   }
-  if (segment.advanceWidth === undefined || !Number.isFinite(segment.advanceWidth)) {
+  const advanceWidth = segment.advanceWidth ?? spacing.widthOfCode?.(segment.bytes);
+  if (advanceWidth === undefined || !Number.isFinite(advanceWidth)) {
     throw new PdfEngineError(
-      `zez-aduz text rewrite cannot remove "${deleted}" without moving the rest of the line: its font` +
-        " does not give the width of every deleted glyph.",
+      `zez-aduz text rewrite cannot ${verb} "${deleted}" without moving the rest of the line: its font` +
+        ` does not give the width of every ${verb === "remove" ? "deleted" : "replaced or new"} glyph.`,
     );
   }
   const wordSpacing = codeTakesWordSpacing(segment.bytes) ? spacing.wordSpacing : 0;
-  return segment.advanceWidth + ((spacing.charSpacing + wordSpacing) * THOUSANDTHS) / spacing.fontSize;
+  return advanceWidth + ((spacing.charSpacing + wordSpacing) * THOUSANDTHS) / spacing.fontSize;
 }
 
 class PieceWriter {
@@ -160,6 +203,22 @@ class PieceWriter {
     const target = this.open ?? this.stringFor(elementIndex);
     target.bytes.push(...bytes);
     target.pristine = false;
+  }
+
+  /** Bytes of new text as a string of their own, answered for the caller to mark. */
+  insertApart(bytes: Uint8Array, elementIndex: number): Extract<OutputPiece, { type: "string" }> {
+    const element = this.elements[elementIndex];
+    const kind = element.type === "string" ? element.stringKind : "literalString";
+    const piece: Extract<OutputPiece, { type: "string" }> = {
+      type: "string",
+      kind,
+      elementIndex,
+      bytes: [...bytes],
+      pristine: false,
+    };
+    this.pieces.push(piece);
+    this.open = undefined;
+    return piece;
   }
 
   number(value: number, raw?: string): void {
@@ -201,13 +260,43 @@ function replaceLastOperand(decodedSource: string, operation: ContentStreamOpera
   return decodedSource.slice(operation.start, last.start) + operand + decodedSource.slice(last.end, operation.end);
 }
 
+/**
+ * A Tj or TJ around one condensed replacement: the pieces before it, the
+ * replacement under a narrower Tz, and the pieces after it back under the
+ * Tz in force, each as its own TJ.
+ */
+function writeCondensed(
+  decodedSource: string,
+  operation: ContentStreamOperation,
+  elements: readonly ShownElement[],
+  pieces: readonly OutputPiece[],
+  at: number,
+  scale: number,
+): string {
+  const piece = pieces[at] as Extract<OutputPiece, { type: "string" }>;
+  const array = (part: readonly OutputPiece[]): string =>
+    part.length === 0 ? "" : `[${part.map((entry) => writePiece(entry, elements)).join(" ")}] TJ `;
+  const condensed = { ...piece, condense: undefined };
+  const rest = pieces.slice(at + 1);
+  const next = rest.findIndex((entry) => entry.type === "string" && entry.condense !== undefined);
+  return (
+    array(pieces.slice(0, at)) +
+    `${formatPdfNumber(scale * (piece.condense ?? 1))} Tz ${array([condensed])}${formatPdfNumber(scale)} Tz ` +
+    (next >= 0 ? writeCondensed(decodedSource, operation, elements, rest, next, scale) : array(rest))
+  ).trimEnd();
+}
+
 /** The operation's new source from its output pieces. */
 function writeOperation(
   decodedSource: string,
   operation: ContentStreamOperation,
   elements: readonly ShownElement[],
   pieces: readonly OutputPiece[],
+  scale = FULL_SCALE,
 ): string {
+  const condensedAt = pieces.findIndex((piece) => piece.type === "string" && piece.condense !== undefined);
+  // The operators written before the show need a blank between them and what came before.
+  if (condensedAt >= 0) return ` ${writeCondensed(decodedSource, operation, elements, pieces, condensedAt, scale)}`;
   const strings = pieces.filter((piece) => piece.type === "string");
   const hasNumbers = pieces.some((piece) => piece.type === "number");
   const firstString = elements.find((element) => element.type === "string");
@@ -218,8 +307,12 @@ function writeOperation(
     return `${strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array())} Tj`;
   }
   if (!hasNumbers) {
+    // A replacement written as a string of its own joins the text around it in the one operand.
+    const joined = strings.flatMap((piece) => (piece.type === "string" ? piece.bytes : []));
     const operand =
-      strings.length === 1 ? writePiece(strings[0], elements) : writePdfStringOperand(firstKind, new Uint8Array());
+      strings.length === 1
+        ? writePiece(strings[0], elements)
+        : writePdfStringOperand(strings[0]?.type === "string" ? strings[0].kind : firstKind, Uint8Array.from(joined));
     return replaceLastOperand(decodedSource, operation, operand);
   }
   if (operation.operator === "'") return `T* ${array}`;
@@ -257,12 +350,39 @@ export function rewriteShowOperationEdits(
   const covering = editIndexes(segments, aligned);
   const writer = new PieceWriter(elements);
   const inserted = new Set<number>();
+  const keepsPlace = (editIndex: number): boolean =>
+    aligned[editIndex].keepWidth === true && aligned[editIndex].replacement !== "";
+  // For a replacement that keeps the line in place: the new advance minus the replaced one, so far (thousandths).
+  const gaps = new Map<number, number>();
   const insertEdit = (editIndex: number, elementIndex: number): void => {
     if (inserted.has(editIndex)) return;
     inserted.add(editIndex);
     const edit = aligned[editIndex];
-    if (edit.replacement !== "")
-      writer.insert(encodeEditText(edit.replacement, codec, operation.operator), elementIndex);
+    if (edit.replacement === "") return;
+    const bytes = encodeEditText(edit.replacement, codec, operation.operator);
+    if (keepsPlace(editIndex)) {
+      const advance = insertedAdvance(bytes, codec, spacing, edit.replacement);
+      gaps.set(editIndex, advance);
+      placed.set(editIndex, { piece: writer.insertApart(bytes, elementIndex), advance });
+    } else writer.insert(bytes, elementIndex);
+  };
+  const placed = new Map<number, { piece: Extract<OutputPiece, { type: "string" }>; advance: number }>();
+  // The gap after a replacement that keeps the line in place: a replacement
+  // wider than what it replaced takes the room from the space between words
+  // after it when that space stays wide enough, and is condensed (Tz) to the
+  // replaced width otherwise, so that nothing after it moves or is overdrawn.
+  const closeEdit = (editIndex: number, numbersAfter: readonly number[]): void => {
+    const gap = gaps.get(editIndex) ?? 0;
+    const entry = placed.get(editIndex);
+    const following = numbersAfter.map((elementIndex) => elements[elementIndex]);
+    const wordGap = following.find((element) => element.type === "number" && element.value <= WORD_GAP);
+    const roomy = wordGap?.type === "number" && wordGap.value + gap <= -MIN_WORD_GAP;
+    const condensable = operation.operator === "Tj" || operation.operator === "TJ";
+    if (gap > MIN_GAP && !roomy && entry && entry.advance > 0 && condensable) {
+      entry.piece.condense = (entry.advance - gap) / entry.advance;
+      return;
+    }
+    writer.number(gap);
   };
   const lastStringIndex = elements.reduce((found, element, index) => (element.type === "string" ? index : found), 0);
   for (let index = 0; index <= segments.length; index += 1) {
@@ -275,23 +395,45 @@ export function rewriteShowOperationEdits(
     });
     const previousEdit = index > 0 ? covering[index - 1] : -1;
     const currentEdit = segment ? covering[index] : -1;
-    const insideReplacement = previousEdit >= 0 && previousEdit === currentEdit && !aligned[currentEdit].keepWidth;
-    if (!insideReplacement) {
+    const insideEdit = previousEdit >= 0 && previousEdit === currentEdit;
+    const insideReplacement = insideEdit && !aligned[currentEdit].keepWidth;
+    if (insideEdit && keepsPlace(currentEdit)) {
+      // Numbers between replaced codes moved the text after them: the closing gap takes them over.
       for (const elementIndex of numbersBefore[index]) {
         const element = elements[elementIndex];
-        if (element.type === "number") writer.number(element.value, element.token.raw);
+        if (element.type === "number") gaps.set(currentEdit, (gaps.get(currentEdit) ?? 0) + element.value);
+      }
+    } else {
+      if (previousEdit >= 0 && previousEdit !== currentEdit && keepsPlace(previousEdit))
+        closeEdit(previousEdit, numbersBefore[index]);
+      if (!insideReplacement) {
+        for (const elementIndex of numbersBefore[index]) {
+          const element = elements[elementIndex];
+          if (element.type === "number") writer.number(element.value, element.token.raw);
+        }
       }
     }
     if (!segment) break;
     if (currentEdit < 0) {
       const target = writer.stringFor(segment.elementIndex);
       target.bytes.push(...segment.bytes);
+    } else if (keepsPlace(currentEdit)) {
+      insertEdit(currentEdit, segment.elementIndex);
+      const edit = aligned[currentEdit];
+      const replaced = deletedAdvance(segment, spacing, text.slice(edit.start, edit.end), "replace");
+      gaps.set(currentEdit, (gaps.get(currentEdit) ?? 0) - replaced);
     } else if (aligned[currentEdit].keepWidth) {
       const edit = aligned[currentEdit];
       writer.number(-deletedAdvance(segment, spacing, text.slice(edit.start, edit.end)));
     } else insertEdit(currentEdit, segment.elementIndex);
   }
-  return writeOperation(decodedSource, operation, elements, mergeGaps(writer.pieces));
+  return writeOperation(
+    decodedSource,
+    operation,
+    elements,
+    mergeGaps(writer.pieces),
+    spacing?.horizontalScale ?? FULL_SCALE,
+  );
 }
 
 function commonPrefixEnd(segments: readonly { text: string }[], text: string): number {

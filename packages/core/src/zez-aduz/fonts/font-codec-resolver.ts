@@ -7,6 +7,7 @@ import type { ContentStreamOperation } from "../operations/operations";
 import { PDFDict, PDFName, PDFRef } from "../streams/pdf-library";
 import { decodePdfContentStringTokenBytes, extractTextShownByOperation } from "../operations/string-tokens";
 import type { ContentStreamToken } from "../syntax/tokenizer";
+import { type PdfFontFacts, readPdfFontFacts } from "./font-facts";
 import type { FontTextCodec } from "./font-text-codec";
 import { buildSimpleFontEncodingCodec } from "./simple-font-codec";
 import { buildToUnicodeFontCodec } from "./to-unicode-codec";
@@ -111,4 +112,29 @@ export function extractTextShownByOperationWithFontCodec(
     default:
       return null;
   }
+}
+
+/** The facts of each font one walk met, by font dictionary. */
+export type FontFactsCache = WeakMap<PDFDict, PdfFontFacts>;
+
+/**
+ * The facts of the font named `fontResourceName` in the /Font dictionary of
+ * `resources` (with its codec, for the glyph test); undefined when the name
+ * names no font dictionary.
+ */
+export function resolveFontFacts(
+  resources: PDFDict | undefined,
+  fontResourceName: string,
+  codec: FontTextCodec | undefined,
+  cache: FontFactsCache,
+): PdfFontFacts | undefined {
+  const fonts = resources?.lookup(FONT);
+  const font = fonts instanceof PDFDict ? fonts.lookup(PDFName.of(fontResourceName)) : undefined;
+  if (!(font instanceof PDFDict)) return undefined;
+  let facts = cache.get(font);
+  if (!facts) {
+    facts = readPdfFontFacts(font, codec);
+    cache.set(font, facts);
+  }
+  return facts;
 }

@@ -105,11 +105,16 @@ export async function rewritePdfTextStructurallyWithEnvironment(
     giveSharedFormsPrivateCopies(pdfDoc, pagePlan, plan.formUseCounts);
     replaced += rewritePlannedStreams(pdfDoc, pagePlan);
   }
-  if (replaced === 0) return createPdfNextEngineResult(new Uint8Array(inputBytes), TEXT_REWRITE_ENGINE, plan.warnings);
+  const withFallbacks = (result: PdfNextEngineResult): PdfNextEngineResult => {
+    if (matches.some((match) => match.keepLayout)) result.replacementFallbacks = plan.replacementFallbacks;
+    return result;
+  };
+  if (replaced === 0)
+    return withFallbacks(createPdfNextEngineResult(new Uint8Array(inputBytes), TEXT_REWRITE_ENGINE, plan.warnings));
   // A shared property list that only the changed BDCs named goes: its
   // /ActualText would still print the words the rewrite replaced.
   for (const { properties, names } of plan.replacedProperties) removeUnusedPropertyNames(pdfDoc, properties, names);
   pruneUnreachablePdfObjects(pdfDoc);
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
-  return createPdfNextEngineResult(bytes, TEXT_REWRITE_ENGINE, plan.warnings);
+  return withFallbacks(createPdfNextEngineResult(bytes, TEXT_REWRITE_ENGINE, plan.warnings));
 }

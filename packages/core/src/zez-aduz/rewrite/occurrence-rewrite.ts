@@ -2,6 +2,7 @@
 // be rewritten, the mutations planned per page (an overlap with an earlier
 // occurrence refused), and the page rewrite once every occurrence passed.
 
+import { planInPlaceReplacement, type ReplacementFallback } from "../edit/in-place-plan";
 import { buildMeasurementProfile, type MeasureContextProvider } from "../edit/measure";
 import {
   mutationsOverlap,
@@ -21,6 +22,8 @@ export interface PageMutations {
   mutations: TextMutation[];
   /** Group index to the summed width change that groups after it on its line carry. */
   carryOverDeltas: Map<number, number>;
+  /** The layout-keeping replacements this page's fonts could not show. */
+  fallbacks: ReplacementFallback[];
 }
 
 function occurrenceLead(match: TextRewriteMatch, occurrence: AlignedOccurrence): string {
@@ -71,7 +74,19 @@ export function planOccurrenceMutations(
   match: TextRewriteMatch,
   getContext: MeasureContextProvider,
 ): string | undefined {
-  const planned = planMutations(page.alignment, occurrence, match.replacement, getContext);
+  let planned: TextMutation[];
+  if (match.keepLayout) {
+    const inPlace = planInPlaceReplacement(page.alignment, occurrence.spans, match.replacement);
+    planned = inPlace.mutations;
+    if (inPlace.fallback) {
+      page.fallbacks.push({
+        matchIndex: occurrence.queryIndex,
+        occurrence: occurrence.occurrence,
+        pageNumber: occurrence.pageNumber,
+        ...inPlace.fallback,
+      });
+    }
+  } else planned = planMutations(page.alignment, occurrence, match.replacement, getContext);
   if (planned.some((mutation) => page.mutations.some((earlier) => mutationsOverlap(earlier, mutation)))) {
     return `${occurrenceLead(match, occurrence)} overlaps another rewrite on the same page.`;
   }

@@ -19,6 +19,7 @@ import { buildPageTextFromSourceItems, type SourceTextItem, type TextRewriteMatc
 import { collectPageTextOperations, createTextCollectionCache, type StreamPlan } from "../text/page-text-operations";
 import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-items";
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
+import type { ReplacementFallback } from "../edit/in-place-plan";
 import type { MeasureContextProvider } from "../edit/measure";
 import {
   calibrateGroup,
@@ -44,6 +45,8 @@ export interface RewriteSupportPlan {
   replacedProperties: Array<{ properties: PDFDict; names: string[] }>;
   /** Where each reason comes from, index for index: its page, and the object and offset when known. */
   reasonLocations: PdfEngineErrorLocation[];
+  /** The layout-keeping replacements that were removed only, for another face to draw. */
+  replacementFallbacks: ReplacementFallback[];
 }
 
 function addReason(plan: RewriteSupportPlan, reason: string, location: PdfEngineErrorLocation): void {
@@ -78,6 +81,7 @@ function walkAndAlignPages(
     formUseCounts: new Map(),
     replacedProperties: [],
     reasonLocations: [],
+    replacementFallbacks: [],
   };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -176,7 +180,12 @@ export async function buildRewriteSupportPlan(
       addReason(plan, shapeReason, { pageNumber: occurrence.pageNumber });
       continue;
     }
-    const page = byPage.get(occurrence.pageNumber) ?? { alignment, mutations: [], carryOverDeltas: new Map() };
+    const page = byPage.get(occurrence.pageNumber) ?? {
+      alignment,
+      mutations: [],
+      carryOverDeltas: new Map(),
+      fallbacks: [],
+    };
     byPage.set(occurrence.pageNumber, page);
     const reason = planOccurrenceMutations(page, occurrence, match, getContext);
     if (reason !== undefined) addReason(plan, reason, { pageNumber: occurrence.pageNumber });
@@ -202,6 +211,7 @@ export async function buildRewriteSupportPlan(
     plan.replacedProperties.push(...marked.replacedProperties);
   }
   if (countsIncomplete) countUnseenFormUses(plan);
+  plan.replacementFallbacks = [...byPage.values()].flatMap((page) => page.fallbacks);
   plan.supported = plan.reasons.length === 0;
   return plan;
 }

@@ -12,6 +12,7 @@ import {
   PDFDict,
   PDFName,
   PDFNull,
+  PDFNumber,
   PDFRef,
   PDFStream,
   type PDFDocument,
@@ -22,13 +23,17 @@ import {
   createFontTextCodecCache,
   extractTextShownByOperationWithFontCodec,
   getFontResourceNameFromTf,
+  type FontFactsCache,
+  resolveFontFacts,
   resolveFontTextCodec,
 } from "../fonts/font-codec-resolver";
+import type { PdfFontFacts } from "../fonts/font-facts";
 import { decodePdfContentStringTokenBytes } from "../operations/string-tokens";
 import type { ContentStreamToken } from "../syntax/tokenizer";
 import type { FontTextCodec } from "../fonts/font-text-codec";
 import {
   applyQuoteSpacingOperands,
+  applyTextCollectionFillOperation,
   applyTextCollectionSpacingOperation,
   applyTextCollectionStateStackOperation,
   createTextCollectionState,
@@ -111,6 +116,10 @@ export interface ShowOperationRecord {
   /** The Tf size in force (0 before any Tf), which spacing gaps are measured against. */
   fontSize: number;
   fontCodec?: FontTextCodec;
+  /** The name and glyph test of the font in force. */
+  fontFacts?: PdfFontFacts;
+  /** The fill colour in force (RGB, 0-1); absent in a colour space the walk cannot convert. */
+  fillColor?: readonly number[];
 }
 
 export interface PageTextOperations {
@@ -173,6 +182,7 @@ interface PageWalk {
   decodedStrings: Map<FontTextCodec, Map<string, string>>;
   /** The reference of the stream being walked, when it has one. */
   objectRef?: string;
+  fontFacts: FontFactsCache;
 }
 
 const CONTENTS = PDFName.of("Contents");
@@ -181,7 +191,52 @@ const RESOURCES = PDFName.of("Resources");
 const SUBTYPE = PDFName.of("Subtype");
 const FORM = PDFName.of("Form");
 // What the walk reads: the state stack, spacing, fonts, forms and shows.
-const WALKED_OPERATORS: ReadonlySet<string> = new Set(["q", "Q", "Tz", "Tc", "Tw", "Tf", "Do", "Tj", "TJ", "'", '"']);
+const WALKED_OPERATORS: ReadonlySet<string> = new Set([
+  "q",
+  "Q",
+  "Tz",
+  "Tc",
+  "Tw",
+  "Tf",
+  "Do",
+  "Tj",
+  "TJ",
+  "'",
+  '"',
+  "g",
+  "rg",
+  "k",
+  "cs",
+  "sc",
+  "scn",
+]);
+const COLOR_SPACE = PDFName.of("ColorSpace");
+const DEVICE_SPACE_COMPONENTS: Readonly<Record<string, number>> = {
+  DeviceGray: 1,
+  G: 1,
+  DeviceRGB: 3,
+  RGB: 3,
+  DeviceCMYK: 4,
+  CMYK: 4,
+};
+
+// Components of the fill space a cs names: a device space, or a resource
+// that is one or an ICC-based space of 1, 3 or 4 components; 0 for others.
+function colorSpaceComponents(resources: PDFDict | undefined, name: string | undefined): number {
+  if (name === undefined) return 0;
+  const device = DEVICE_SPACE_COMPONENTS[name];
+  if (device !== undefined) return device;
+  const spaces = resources?.lookup(COLOR_SPACE);
+  const space = spaces instanceof PDFDict ? spaces.lookup(PDFName.of(name)) : undefined;
+  if (space instanceof PDFName) return DEVICE_SPACE_COMPONENTS[space.decodeText()] ?? 0;
+  if (!(space instanceof PDFArray) || space.size() < 2) return 0;
+  const family = space.lookup(0);
+  const profile = space.lookup(1);
+  if (!(family instanceof PDFName) || family.decodeText() !== "ICCBased" || !(profile instanceof PDFStream)) return 0;
+  const count = profile.dict.lookup(PDFName.of("N"));
+  const components = count instanceof PDFNumber ? count.asNumber() : 0;
+  return components === 1 || components === 3 || components === 4 ? components : 0;
+}
 
 function parseStream(walk: PageWalk, stream: PDFStream): ParsedPageStream {
   const cached = walk.cache.parsedStreams.get(stream);
@@ -249,7 +304,7 @@ function recordShowOperation(
   if (operation.operator === '"') applyQuoteSpacingOperands(state, operation);
   const text = shownText(walk, operation, state.current.fontCodec);
   if (text === null) return;
-  const { horizontalScale, charSpacing, wordSpacing, fontSize, fontCodec } = state.current;
+  const { horizontalScale, charSpacing, wordSpacing, fontSize, fontCodec, fontFacts, fillColor } = state.current;
   walk.result.showOperations.push({
     streamPlanIndex: planIndex,
     operationIndex,
@@ -260,6 +315,8 @@ function recordShowOperation(
     wordSpacing,
     fontSize,
     ...(fontCodec ? { fontCodec } : {}),
+    ...(fontFacts ? { fontFacts } : {}),
+    ...(fillColor ? { fillColor } : {}),
   });
 }
 
@@ -367,8 +424,18 @@ function walkStream(
     if (applyTextCollectionStateStackOperation(state, operator)) continue;
     const operation = list.view(operationIndex);
     if (applyTextCollectionSpacingOperation(state, operation)) continue;
+    if (operator === "cs") {
+      applyTextCollectionFillOperation(state, operation, colorSpaceComponents(resources, lastNameOperand(operation)));
+      continue;
+    }
+    if (applyTextCollectionFillOperation(state, operation)) continue;
     if (operator === "Tf") {
-      state.current.fontCodec = walk.fontCodecs(resources, getFontResourceNameFromTf(operation));
+      const fontName = getFontResourceNameFromTf(operation);
+      state.current.fontCodec = walk.fontCodecs(resources, fontName);
+      state.current.fontFacts =
+        fontName === undefined
+          ? undefined
+          : resolveFontFacts(resources, fontName, state.current.fontCodec, walk.fontFacts);
       state.current.fontSize = numberOperand(operation, 0) ?? 0;
       continue;
     }
@@ -436,6 +503,7 @@ export function collectPageTextOperations(
     result,
     warnedStreams: new Set(),
     decodedStrings: new Map(),
+    fontFacts: new WeakMap(),
   };
   try {
     const resources = resolveInheritedResources(page.doc, page.node);

@@ -40,6 +40,13 @@ export interface TextRewriteMatch extends TextSearchQuery {
   replacement: string;
   /** The document-wide n-th occurrence (from 1), counted in page order; absent: every occurrence. */
   occurrence?: number;
+  /**
+   * Write only the changed characters, in the font of the replaced text,
+   * and keep the text after them in place; where that font cannot show
+   * them, remove the occurrence with its width kept and report its style
+   * in the result's `replacementFallbacks`.
+   */
+  keepLayout?: boolean;
 }
 
 /** A found occurrence, end exclusive. */

@@ -1,0 +1,77 @@
+// What the export does with the text boxes of layout-keeping removals once
+// the text-rewrite worker answered: boxes written into the page's own font
+// are not drawn again, the others are drawn in the face closest to the PDF
+// font and in the stream's fill colour.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { rewriteText } from "../../../public/js/export/text-removals.js";
+import { clearInPlaceOutcome, inPlaceDrawingOf } from "../../../public/js/export/in-place-outcome.js";
+
+// A worker answering one request with `reply` on the next turn.
+function answeringWorker(reply) {
+  const worker = new EventTarget();
+  worker.posted = [];
+  worker.postMessage = (message) => {
+    worker.posted.push(message);
+    setTimeout(() => worker.dispatchEvent(Object.assign(new Event("message"), { data: reply })), 0);
+  };
+  return worker;
+}
+
+const REMOVALS = [
+  {
+    text: "sieve of Eratosthenes.",
+    replacement: "quiz of Eratosthenes.",
+    occurrence: 1,
+    keepLayout: true,
+    annotationId: "caption",
+  },
+  { text: "Jane Roe", replacement: "", occurrence: 1 },
+  {
+    text: "The first sieve keeps",
+    replacement: "The first filter keeps",
+    occurrence: 1,
+    keepLayout: true,
+    annotationId: "body",
+  },
+  { text: "bitmap sieve", replacement: "bitmap filter", occurrence: 1, keepLayout: true, annotationId: "bitmap" },
+];
+
+test("written boxes are skipped, fallbacks get the mapped face and the stream colour", async () => {
+  const fallbacks = [
+    {
+      matchIndex: 0,
+      occurrence: 1,
+      pageNumber: 1,
+      reason: "lacks a glyph",
+      fontSize: 10,
+      font: { subtype: "Type1", baseFont: "NimbusRomNo9L-Medi", flags: 4 },
+      fillColor: [0, 0, 0],
+    },
+    {
+      matchIndex: 3,
+      occurrence: 1,
+      pageNumber: 1,
+      reason: "Type 3",
+      fontSize: 10,
+      font: { subtype: "Type3", baseFont: "F33" },
+      fillColor: [153, 13, 13],
+    },
+  ];
+  const worker = answeringWorker({
+    type: "success",
+    redactedPdf: new Uint8Array([7]).buffer,
+    replacementFallbacks: fallbacks,
+  });
+  const output = await rewriteText(worker, new Uint8Array([1]).buffer, REMOVALS, { engineMode: "next", root: {} });
+  assert.deepEqual([...new Uint8Array(output)], [7]);
+  assert.deepEqual(worker.posted[0].keepLayoutFlags, [true, false, true, true]);
+  assert.deepEqual(inPlaceDrawingOf("body"), { written: true });
+  assert.deepEqual(inPlaceDrawingOf("caption"), {
+    style: { fontFamily: "timesnewroman", fontWeight: "bold", fontStyle: "normal", color: "rgb(0, 0, 0)" },
+  });
+  assert.deepEqual(inPlaceDrawingOf("bitmap").style.color, "rgb(153, 13, 13)");
+  assert.equal(inPlaceDrawingOf("unknown"), null);
+  clearInPlaceOutcome();
+  assert.equal(inPlaceDrawingOf("body"), null, "a new export starts without the last one's outcome");
+});
