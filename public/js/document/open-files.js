@@ -12,7 +12,6 @@ import {
 import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { hooks } from "../wiring/hooks.js";
-import { laterParts } from "../wiring/later-parts.js";
 import {
   setIsPanning,
   setOriginalDocxExportSourcePdfData,
@@ -86,7 +85,7 @@ export async function processSelectedFiles(files) {
     const firstPdf = list.find(isPdfFile);
     if (firstPdf) {
       setOriginalPDFFilename(firstPdf.name);
-      laterParts.refreshAutomationOutputName();
+      hooks.updateFilenameTemplate();
     }
     const { pdfData, pdfDoc } = await readSelection(list);
     setOriginalDocxExportSourcePdfData(pdfData);
@@ -96,7 +95,7 @@ export async function processSelectedFiles(files) {
     if (!built && lastLoadHadNoPages()) {
       // Refused: the editor was reset; the file's name goes too.
       setOriginalPDFFilename(previousName);
-      laterParts.refreshAutomationOutputName();
+      hooks.updateFilenameTemplate();
     }
     setIsPanning(false);
   } catch (error) {
