@@ -15,12 +15,14 @@
 // every feature is installed (`checkHooksProvided`). Imports nothing.
 
 /**
+ * A hook one module provides: that module's path, typed with the hook's signature.
  * @template {(...args: any[]) => any} F
- * @typedef {import("../types/hooks").Provider<F>} Provider
+ * @typedef {string & {readonly signature?: F}} Provider
  */
 /**
+ * A hook several modules provide, every provider run in turn: their paths, typed with the hook's signature.
  * @template {(...args: any[]) => void} F
- * @typedef {import("../types/hooks").Providers<F>} Providers
+ * @typedef {readonly string[] & {readonly signature?: F}} Providers
  */
 
 /** Every hook, with the module (or the modules) that provide it and its signature. */
@@ -84,13 +86,10 @@ export const HOOK_PROVIDERS = Object.freeze({
   /** Wires the digital signing dialog (the recognition start-up, which shows its entry). */
   setupDigitalSigningUI: /** @type {Provider<() => void>} */ ("signing/index.js"),
   /** The form report of the open document (the Inspect & Codes dialog and the editor bridge). */
-  inspectEditorFormData:
-    /** @type {Provider<() => ReturnType<typeof import("../forms/field-inspection.js").buildFormReport>>} */ (
-      "forms/index.js"
-    ),
-  /** Imports form values into the open document's fields (the Inspect & Codes dialog). */
+  inspectEditorFormData: /** @type {Provider<() => Record<string, any>>} */ ("forms/index.js"),
+  /** Imports form values into the open document's fields: the names updated and those skipped, each with its reason (the Inspect & Codes dialog). */
   importEditorFormValues:
-    /** @type {Provider<(values: Record<string, unknown>) => ReturnType<typeof import("../forms/value-import.js").importFormValues>>} */ (
+    /** @type {Provider<(values: Record<string, unknown>) => {updated: string[], skipped: {name: string, reason: string}[]}>} */ (
       "forms/index.js"
     ),
   /** Empties the personal-data masks, results and queues (a new document). */
@@ -128,7 +127,10 @@ export const HOOK_PROVIDERS = Object.freeze({
   rearmTool: /** @type {Providers<(buttonId: string) => void>} */ (["tools/form-field/index.js", "search/index.js"]),
 });
 
-/** @typedef {import("../types/hooks").HooksOf<typeof HOOK_PROVIDERS>} PageHooks */
+/**
+ * The hooks by name, with their signatures.
+ * @typedef {{readonly [Name in keyof typeof HOOK_PROVIDERS]: (typeof HOOK_PROVIDERS)[Name] extends {readonly signature?: infer F} ? F : never}} PageHooks
+ */
 /** @typedef {keyof PageHooks} HookName */
 
 /** @type {Map<string, Function[]>} */
