@@ -31,7 +31,8 @@
 //  17. automation: placing step elements, the CSV data's page side; the
 //      sidebar with its step list and panels; batch generation; the
 //      settings and the workflow file.
-// A feature that fails to install is logged and the next one still runs.
+// A feature that fails to install is logged and the next one still runs;
+// once all ran, a hook that no feature provided stops the start-up, named.
 
 import "/pdf.mjs";
 import { installAutomationBatch } from "./automation/batch/index.js";
@@ -69,6 +70,7 @@ import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
+import { checkHooksProvided } from "./wiring/hooks.js";
 
 // What the start screen hands the actions it kept to, once the editor is installed.
 export { createBlankPdf, processSelectedFiles } from "./document/open-files.js";
@@ -121,3 +123,4 @@ for (const [name, install] of START_UP_ORDER) {
     console.error(`Start-up of the ${name} feature failed:`, error);
   }
 }
+checkHooksProvided();

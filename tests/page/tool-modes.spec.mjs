@@ -65,10 +65,10 @@ test("resetModes turns every flag off, hides the pickers, runs the tools' exits 
   const state = await page.evaluate(
     async ([flags, forTests]) => {
       const home = (name) => (forTests.includes(name) ? window.__QUILLSPAN_TEST__ : window);
-      const { registerLaterPart } = await import("/js/wiring/later-parts.js");
+      const { provideHook } = await import("/js/wiring/hooks.js");
       const password = await import("/js/export/password-dialog.js");
       let exits = 0;
-      registerLaterPart("resetModes", () => {
+      provideHook("resetModes", () => {
         exits += 1;
       });
       for (const name of flags) home(name)[name] = true;
@@ -200,10 +200,10 @@ test("a text-selection batch makes one pass at its end and leaves the pages as t
 test("a load's end restores the Select tool with one text-layer pass over the pages", async ({ page }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const result = await page.evaluate(async () => {
-    const { registerLaterPart } = await import("/js/wiring/later-parts.js");
+    const { provideHook } = await import("/js/wiring/hooks.js");
     const { activateRememberedTool } = await import("/js/document/after-load.js");
     const passes = [];
-    registerLaterPart("syncEditedTextMasksForPage", (pageBox) => passes.push(pageBox.dataset.pageNum));
+    provideHook("syncEditedTextMasksForPage", (pageBox) => passes.push(pageBox.dataset.pageNum));
     activateRememberedTool("default-mode");
     return {
       passes,

@@ -98,6 +98,13 @@ bool is_external_address(std::string_view address) {
                      [&](const std::string& prefix) { return address.starts_with(prefix); });
 }
 
+std::vector<std::string> granted_commands(std::string_view family) {
+  const auto& families = granted_families();
+  const auto it = std::find_if(families.begin(), families.end(), [&](const Family& f) { return family == f.name; });
+  if (it == families.end()) return {};
+  return {it->commands.begin(), it->commands.end()};
+}
+
 AccessTable::AccessTable(std::vector<AccessEntry> entries) : m_entries(std::move(entries)) {}
 
 AccessTable AccessTable::application_default() {

@@ -46,6 +46,10 @@ class AccessTable {
   std::vector<AccessEntry> m_entries;
 };
 
+// The commands the application grants of `family` ("menu", "tray", ...),
+// in the table's order; none for a family it does not grant.
+std::vector<std::string> granted_commands(std::string_view family);
+
 // The addresses the shell service may hand to the system.
 const std::vector<std::string>& external_address_prefixes();
 

@@ -10,7 +10,7 @@
 
 #include "commands/helper_programs.h"
 #include "update/transfer_limits.h"
-#include "window_options.h"
+#include "host/window_options.h"
 
 namespace quillspan::shell {
 

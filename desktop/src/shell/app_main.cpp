@@ -7,8 +7,8 @@
 #include "app_context.h"
 #include "context_thread.h"
 #include "host_setup.h"
-#include "startup_trace.h"
-#include "webview_host.h"
+#include "host/startup_trace.h"
+#include "host/webview_host.h"
 
 namespace quillspan::shell {
 namespace {

@@ -1,7 +1,7 @@
 #include "host_setup.h"
 
-#include "app_origin.h"
-#include "gtk_window_platform.h"
+#include "host/app_origin.h"
+#include "host/backend.h"
 #include "host_bridge.h"
 
 namespace quillspan::shell {
@@ -21,7 +21,7 @@ void install_host_services(host::WebviewHost& host) {
                       settings.identifier,
                       {},
                       settings.update_limits};
-    const platform::WindowPlatform& platform = host::gtk::window_platform(window);
+    const platform::WindowPlatform& platform = host::window_platform(window);
     install_host_bridge(platform.script_host, platform, config);
   });
 }

@@ -3,7 +3,7 @@
 // handler of the application commands.
 #pragma once
 
-#include "webview_host.h"
+#include "host/webview_host.h"
 
 namespace quillspan::shell {
 

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "system/running_program.h"
+
 namespace quillspan::update {
 
 namespace fs = std::filesystem;
@@ -13,7 +15,7 @@ std::string platform_key() {
 
 Outcome<ProgramLocation> locate_program(const std::string& install_dir_override) {
   std::error_code error;
-  const fs::path running = fs::read_symlink("/proc/self/exe", error);
+  const fs::path running = system::running_program(error);
   if (error) return Outcome<ProgramLocation>::failure("Cannot find the running program: " + error.message());
   fs::path folder = running.parent_path();
   if (!install_dir_override.empty()) {

@@ -6,7 +6,7 @@ import { activeToolButtonId } from "../render/page-build.js";
 import { batchTextSelection, toggleTextSelection } from "../tools/modes/index.js";
 import { clampZoom, setCurrentZoom } from "../state/view-state.js";
 import { calculateZoomScale } from "../view/zoom-math.js";
-import { laterParts } from "../wiring/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
 
 export { activeToolButtonId };
 
@@ -38,7 +38,7 @@ export function activateRememberedTool(rememberedId) {
 }
 
 function restoreTool(rememberedId) {
-  laterParts.resetModes();
+  hooks.resetModes();
   if (!rememberedId || ONE_SHOT_TOOL_IDS.has(rememberedId)) {
     activateSelectTool();
     return;
@@ -48,7 +48,7 @@ function restoreTool(rememberedId) {
   }
   if (REARMED_TOOL_IDS.has(rememberedId)) {
     document.getElementById(rememberedId)?.classList.add("active");
-    laterParts.rearmTool(rememberedId);
+    hooks.rearmTool(rememberedId);
   }
 }
 

@@ -37,7 +37,6 @@ import {
 import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
 import { replacePdfJsWorker } from "../render/pdfjs-setup.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
-import { laterParts } from "../wiring/later-parts.js";
 
 export { PAGE_WORK_TIMEOUT_MS };
 /** Longest time a working worker leaves a trivial request unanswered. */
@@ -263,7 +262,7 @@ class PageBuild {
 
   finishPage(parts, pageNumber) {
     ensurePageEntries(pageNumber);
-    laterParts.attachPageToolHandlers(parts.box, pageNumber);
+    hooks.attachPageToolHandlers(parts.box, pageNumber);
   }
 
   failPage(pageNumber, cssViewport) {

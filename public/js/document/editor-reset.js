@@ -12,7 +12,6 @@ import { clearLoadedState, getCurrentPdf, setIsPanning, setPagesLoading } from "
 import { pageNumberSettings, setStoredMetadata, watermarkSettings } from "../state/page-settings.js";
 import { DEFAULT_ZOOM, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
-import { laterParts } from "../wiring/later-parts.js";
 import { cancelPendingLoads } from "./load-pdf.js";
 
 const WATERMARK_DEFAULTS = Object.freeze({ enabled: false, text: "", fontSize: 48, color: "#888888", opacity: 0.3 });
@@ -74,7 +73,7 @@ export function resetEditorSurroundings() {
   if (download) download.disabled = true;
   const input = document.getElementById("file-input");
   if (input) input.value = "";
-  laterParts.resetModes();
+  hooks.resetModes();
   for (const button of document.querySelectorAll(".toolbar .active")) button.classList.remove("active");
 
   const pane = document.getElementById("preview-pane");

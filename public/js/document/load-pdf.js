@@ -28,7 +28,6 @@ import {
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility, scrollToPage } from "../view/current-page.js";
 import { hooks } from "../wiring/hooks.js";
-import { laterParts } from "../wiring/later-parts.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
 import { PAGE_WORK_TIMEOUT_MS, PageCountRefusal, buildPages, refuseTooManyPages } from "./build-pages.js";
 import { isPasswordCancelled } from "./decryption.js";
@@ -193,7 +192,7 @@ function finishLoad(pdf, load, rememberedTool) {
     document.getElementById("pdf-container")?.scrollTo(0, 0);
     scrollToPage(1);
   });
-  laterParts.renderWatermarkPreview();
+  hooks.renderWatermarkPreview();
   scheduleRedactionWorkerWarmup();
 }
 
@@ -234,7 +233,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
   const load = latestLoad;
   refusedWithoutPages = false;
   try {
-    laterParts.clearPiiRedactionState();
+    hooks.clearPiiRedactionState();
     const pdfLib = pdfLibSource(pdfLibDoc);
     const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLib.ready);
     const shownBytes = getDecryptedPdfData();

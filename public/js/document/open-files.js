@@ -13,7 +13,6 @@ import {
 import { discardEarlyOpen, startEarlyOpen } from "./early-open.js";
 import { isPdfFile, normalizeMergeFileType } from "./file-types.js";
 import { hooks } from "../wiring/hooks.js";
-import { laterParts } from "../wiring/later-parts.js";
 import {
   setIsPanning,
   setOriginalDocxExportSourcePdfData,
@@ -92,7 +91,7 @@ export async function processSelectedFiles(files) {
     const firstPdf = list.find(isPdfFile);
     if (firstPdf) {
       setOriginalPDFFilename(firstPdf.name);
-      laterParts.refreshAutomationOutputName();
+      hooks.updateFilenameTemplate();
     }
     hooks.refreshDownloadFileName();
     const { pdfData, pdfDoc, password } = await readSelection(list);
@@ -108,7 +107,7 @@ export async function processSelectedFiles(files) {
     if (!built && lastLoadHadNoPages()) {
       // Refused: the editor was reset; the file's name goes too.
       setOriginalPDFFilename(previousName);
-      laterParts.refreshAutomationOutputName();
+      hooks.updateFilenameTemplate();
       hooks.refreshDownloadFileName();
     }
     // The protection the file came with stays on for its export.

@@ -23,7 +23,7 @@ import { buildTextLayer } from "../render/text-layer.js";
 import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
-import { laterParts } from "../wiring/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
 
 const FULL_TURN = 360;
 const COPY_DESTROY_WAIT_MS = 2000;
@@ -113,8 +113,8 @@ export async function restoreDeletedPages(originalPageNumbers, targetOrder) {
     insertInOrder(container, box, [...container.querySelectorAll(".page")], rank);
     requestAnimationFrame(() => setTotalScaleFactor(box, page, rotation));
     ensurePageEntries(originalPage);
-    laterParts.attachPageToolHandlers(box, originalPage);
-    laterParts.syncEditedTextMasksForPage(box);
+    hooks.attachPageToolHandlers(box, originalPage);
+    hooks.syncEditedTextMasksForPage(box);
     createPreviewForPage(pdf, originalPage, targetOrder);
   }
   if (Math.abs(getCurrentZoom() - 1) > Number.EPSILON) updateZoom(false);

@@ -7,7 +7,7 @@ import { elementMaps } from "../elements/element-maps.js";
 import { REBUILT_MAP_NAMES, REBUILT_NODE_CLASSES } from "../elements/kinds.js";
 import { getElementNodeBuilder } from "../elements/node-builders.js";
 import { getCurrentZoom } from "../state/view-state.js";
-import { laterParts } from "../wiring/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
 import { getStateVersion } from "./version.js";
 
 const ELEMENT_NODE_SELECTOR = REBUILT_NODE_CLASSES.map((name) => `.${name}`).join(", ");
@@ -98,6 +98,6 @@ export function rerenderAnnotations() {
     unbuilt.push(...buildPageNodes(pageBox, Number.parseInt(pageBox.dataset.originalPage ?? "", 10)));
   }
   // The rebuild removed the tools' page canvases with the nodes.
-  laterParts.rebuildToolCanvases();
+  hooks.rebuildToolCanvases();
   failOnUnbuilt(unbuilt);
 }

@@ -12,7 +12,6 @@ import { pane, setPreviewItems } from "../pages/pane-state.js";
 import { setPageRotation } from "../pages/rotation.js";
 import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
 import { hooks } from "../wiring/hooks.js";
-import { laterParts } from "../wiring/later-parts.js";
 import { restoreDeletedPages } from "./page-restore.js";
 import { rerenderAnnotations } from "./rerender.js";
 import { mapsToRestore, pageChanges, restoreStepElementIds, rotationChanges } from "./snapshot.js";
@@ -50,7 +49,7 @@ function syncEditedSpanMarks() {
       span.style.backgroundColor = EDITED_BACKGROUND;
     }
   }
-  laterParts.syncAllEditedTextMasks();
+  hooks.syncAllEditedTextMasks();
 }
 
 function replaceMaps(snapshot) {

@@ -8,7 +8,7 @@ import { getDecryptedPdfData, getPdfDoc, setDecryptedPdfDataValue, setPdfDoc } f
 import { getCurrentZoom } from "../state/view-state.js";
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility, scrollToPage } from "../view/current-page.js";
-import { laterParts } from "../wiring/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { ensurePageEntries } from "../elements/element-maps.js";
 import { devicePixelRatio, CSS_UNITS } from "../render/canvas-render.js";
@@ -132,7 +132,7 @@ function showPage(visible) {
   markDocumentChanged();
   observePageVisibility();
   if (Math.abs(getCurrentZoom() - 1) > ZOOM_TOLERANCE) updateZoom(false);
-  laterParts.renderWatermarkPreview();
+  hooks.renderWatermarkPreview();
 }
 
 /**
@@ -159,7 +159,7 @@ export async function addBlankPage() {
     container.appendChild(box);
     requestAnimationFrame(() => matchTotalScaleFactor(box, size[0]));
     ensurePageEntries(original);
-    laterParts.attachPageToolHandlers(box, original);
+    hooks.attachPageToolHandlers(box, original);
     addBlankThumbnail(original, visible, size);
     showPage(visible);
     saveInBackground(doc);

@@ -1,7 +1,7 @@
 // The personal-data feature: the scan dialog, the queues and their masks,
 // the find bar's Redact buttons, and the reset at every document load.
 
-import { registerLaterPart } from "../wiring/later-parts.js";
+import { provideHook } from "../wiring/hooks.js";
 import { publishLiveForTests } from "../wiring/test-object.js";
 import { bindPiiRedactDialog, renderPiiRedactionResults } from "./dialog.js";
 import { redactSearchMatches } from "./find-redact.js";
@@ -24,7 +24,7 @@ const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions"];
 /** Binds the dialog, registers the reset at load and publishes the queues and the masks. */
 export function installPii(root = globalThis) {
   bindPiiRedactDialog();
-  registerLaterPart("clearPiiRedactionState", clearPiiRedactionState);
+  provideHook("clearPiiRedactionState", clearPiiRedactionState);
   for (const name of LIVE_STATE) {
     Object.defineProperty(root, name, {
       configurable: true,

@@ -5,7 +5,7 @@ import { markDocumentChanged } from "../elements/editor-state.js";
 import { generateId } from "../elements/ids.js";
 import { pageBoxByOriginal } from "../render/page-lookup.js";
 import { getCurrentZoom } from "../state/view-state.js";
-import { laterParts } from "../wiring/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
 import { textLayerSpans } from "./scan-model.js";
 import { piiState } from "./state.js";
 
@@ -132,5 +132,5 @@ export function applyPiiPreviewMasks(results, root = globalThis) {
     piiState.piiMaskRects.set(result.pageNum, masks);
     touched.add(box);
   }
-  for (const box of touched) laterParts.syncEditedTextMasksForPage(box);
+  for (const box of touched) hooks.syncEditedTextMasksForPage(box);
 }

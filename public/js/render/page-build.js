@@ -3,7 +3,6 @@
 // entries, the form layer and the page's element nodes.
 
 import { hooks } from "../wiring/hooks.js";
-import { laterParts } from "../wiring/later-parts.js";
 import {
   CSS_UNITS,
   devicePixelRatio,
@@ -203,7 +202,7 @@ export async function completePageBox(source, parts, { fontTable, annotationStor
   if (isStale()) return;
   await buildAnnotationLayer(page, await source.annotations, cssViewport, parts.annotationLayer, annotationStorage);
   if (isStale()) return;
-  laterParts.syncEditedTextMasksForPage(parts.box);
+  hooks.syncEditedTextMasksForPage(parts.box);
   hooks.buildPageElementNodes(parts.box, page.pageNumber);
 }
 

@@ -4,7 +4,7 @@
 // two toolbar buttons, and publishes what automation and tests read.
 
 import { setPagesMode } from "../document/after-load.js";
-import { laterParts, registerLaterPart } from "../wiring/later-parts.js";
+import { hooks, provideHook } from "../wiring/hooks.js";
 import { attachEditTextHandler, isEditTextMode, setEditTextMode } from "./edit-text.js";
 import { findBarElements, bindFindBar, performSearch, updateSearchUI } from "./find-bar.js";
 import { publishFindState } from "./find-state.js";
@@ -25,7 +25,7 @@ function leaveEditText() {
 
 // Leaves the other modes, turns Edit Text on and lights its button.
 function armEditText() {
-  laterParts.resetModes();
+  hooks.resetModes();
   setEditTextMode(true);
   document.getElementById(EDIT_TEXT_ID)?.classList.add("active");
   setPagesMode("edit-text-mode");
@@ -39,19 +39,19 @@ function onToolbarClick(event) {
     leaveEditText();
 }
 
-/** Registers the page points, binds the find bar and the Edit Text button, and publishes the names. */
+/** Provides the page hooks, binds the find bar and the Edit Text button, and publishes the names. */
 export function installSearch({ win = window } = {}) {
-  registerLaterPart("syncEditedTextMasksForPage", (pageBox) => {
+  provideHook("syncEditedTextMasksForPage", (pageBox) => {
     remarkEditedSpans(pageBox);
     attachEditTextHandler(pageBox);
   });
-  registerLaterPart("attachPageToolHandlers", (pageBox) => attachEditTextHandler(pageBox));
-  registerLaterPart("syncAllEditedTextMasks", syncAllEditedTextMasks);
-  registerLaterPart("resetModes", leaveEditText);
-  registerLaterPart("rearmTool", (buttonId) => {
+  provideHook("attachPageToolHandlers", (pageBox) => attachEditTextHandler(pageBox));
+  provideHook("syncAllEditedTextMasks", syncAllEditedTextMasks);
+  provideHook("resetModes", leaveEditText);
+  provideHook("rearmTool", (buttonId) => {
     if (buttonId === EDIT_TEXT_ID) armEditText();
   });
-  bindFindBar({ leaveOtherModes: () => laterParts.resetModes() });
+  bindFindBar({ leaveOtherModes: () => hooks.resetModes() });
   document.getElementById(EDIT_TEXT_ID)?.addEventListener("click", armEditText);
   document.querySelector(".toolbar")?.addEventListener("click", onToolbarClick, true);
 

@@ -3,7 +3,7 @@
 // re-render; the zoom steps and keeping the selected element in view.
 
 import { getSelectedElement } from "../elements/editor-state.js";
-import { laterParts } from "../wiring/later-parts.js";
+import { hooks } from "../wiring/hooks.js";
 import { scaleUserElements } from "./element-scaling.js";
 import { isNarrowLayout, pageArea, pageBoxes, pageCanvas, pageLayers, px, windowRect } from "./page-area.js";
 import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
@@ -43,7 +43,7 @@ function sizePageBox(box, zoom) {
 }
 
 function syncMasks() {
-  if (document.querySelector("#pdf-container .edited-text-masks")) laterParts.syncAllEditedTextMasks();
+  if (document.querySelector("#pdf-container .edited-text-masks")) hooks.syncAllEditedTextMasks();
 }
 
 /**

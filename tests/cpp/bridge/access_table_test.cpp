@@ -32,6 +32,20 @@ TEST(AccessTable, GrantsNinetyEightCommandsToTheMainWindowOnly) {
   EXPECT_EQ(families, expected);
 }
 
+// The families' command lists, as the menu and tray services register them.
+TEST(AccessTable, GrantedCommandsOfAFamilyAreTheTablesEntries) {
+  const AccessTable table = AccessTable::application_default();
+  for (const std::string family : {"menu", "tray", "window"}) {
+    std::vector<std::string> listed;
+    for (const auto& entry : table.entries())
+      if (entry.command.starts_with("plugin:" + family + "|"))
+        listed.push_back(entry.command.substr(family.size() + 8));
+    EXPECT_EQ(granted_commands(family), listed) << family;
+  }
+  EXPECT_TRUE(granted_commands("nothing").empty());
+  EXPECT_TRUE(granted_commands("").empty());
+}
+
 TEST(AccessTable, RefusesWhatItDoesNotGrant) {
   const AccessTable table = AccessTable::application_default();
   const json none = json::object();

@@ -1,5 +1,7 @@
 // Fails when a C++ file of the desktop program outside host/gtk/ includes a
-// GTK, GDK or WebKit header, directly or through one of our own headers.
+// GTK, GDK or WebKit header, directly or through one of our own headers, or
+// includes a header of host/gtk/ itself (the backend is reached through the
+// neutral headers of host/ only).
 // Usage: node platform-includes.mjs <desktop/src folder>
 import { readdirSync, readFileSync, existsSync } from "node:fs";
 import { join, dirname, relative, sep } from "node:path";
@@ -92,4 +94,19 @@ const offenders = files
   .filter(Boolean);
 for (const chain of offenders) console.error(`outside host/gtk/: ${chain.join(" -> ")}`);
 console.log(`${files.length} files checked, ${offenders.length} outside host/gtk/ reach a GTK, GDK or WebKit header`);
-process.exit(offenders.length ? 1 : 0);
+
+// A quoted include whose every match is a header of host/gtk/.
+const backendIncludes = files
+  .filter((file) => !relative(root, file).startsWith(BACKEND))
+  .flatMap((file) =>
+    includesOf(file)
+      .filter((include) => include.quoted)
+      .filter((include) => {
+        const found = resolve(file, include.name);
+        return found.length > 0 && found.every((header) => relative(root, header).startsWith(BACKEND));
+      })
+      .map((include) => `${relative(root, file)}:${include.line} includes "${include.name}"`),
+  );
+for (const found of backendIncludes) console.error(`outside host/gtk/: ${found}, a header of host/gtk/`);
+console.log(`${backendIncludes.length} includes outside host/gtk/ name a header of host/gtk/`);
+process.exit(offenders.length || backendIncludes.length ? 1 : 0);

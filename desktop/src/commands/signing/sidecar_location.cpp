@@ -1,17 +1,13 @@
 #include "sidecar_location.h"
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#include <system_error>
 
-#include <climits>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "system/running_program.h"
 
 namespace quillspan::commands::signing {
 namespace {
-
-constexpr const char* k_own_program = "/proc/self/exe";
 
 bool regular_file(const std::string& path) {
   struct stat info;
@@ -23,10 +19,9 @@ bool regular_file(const std::string& path) {
 const char* const k_sidecar_relative_path = "sidecars/pdf-signer/bundle.js";
 
 Outcome<std::string> application_resource_folder() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  const ssize_t n = readlink(k_own_program, buffer.data(), buffer.size() - 1);
-  if (n < 0) return Outcome<std::string>::failure(std::strerror(errno));
-  const std::string program(buffer.data(), static_cast<std::size_t>(n));
+  std::error_code error;
+  const std::string program = system::running_program(error).string();
+  if (error) return Outcome<std::string>::failure(error.message());
   const auto slash = program.find_last_of('/');
   return Outcome<std::string>::success(slash == 0 ? "/" : program.substr(0, slash));
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "system/running_program.h"
+
 namespace quillspan::host::services {
 namespace {
 
@@ -26,13 +28,10 @@ std::optional<std::string> special(GUserDirectory which) {
 }
 
 std::optional<std::string> program_folder() {
-  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-  if (!program) return std::nullopt;
-  gchar* folder = g_path_get_dirname(program);
-  std::string result(folder);
-  g_free(folder);
-  g_free(program);
-  return result;
+  std::error_code error;
+  const auto program = system::running_program(error);
+  if (error) return std::nullopt;
+  return program.parent_path().string();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "gtk_window_platform.h"
+#include "host/backend.h"
 
 #include "base_directories.h"
 #include "close_path.h"
@@ -47,11 +47,14 @@ struct GtkWindowPlatform {
 };
 
 }  // namespace
+}  // namespace quillspan::host::gtk
+
+namespace quillspan::host {
 
 platform::WindowPlatform& window_platform(WebviewWindow& window) {
-  auto* built = new GtkWindowPlatform(window);  // lives until the process ends
+  auto* built = new gtk::GtkWindowPlatform(window);  // lives until the process ends
   services::install_webview_services(window.web_view(), window.gtk_window());
   return built->platform;
 }
 
-}  // namespace quillspan::host::gtk
+}  // namespace quillspan::host

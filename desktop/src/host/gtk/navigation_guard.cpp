@@ -1,6 +1,6 @@
 #include "navigation_guard.h"
 
-#include "app_origin.h"
+#include "host/app_origin.h"
 #include "bridge/navigation_policy.h"
 
 namespace quillspan::host {

@@ -6,7 +6,7 @@
 
 #include <string.h>
 
-#include "app_origin.h"
+#include "host/app_origin.h"
 #include "document_window.h"
 #include "gtk_pdf_printer.h"
 #include "poppler_library.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app_origin.h"
+#include "host/app_origin.h"
 #include "asset_request.h"
-#include "startup_trace.h"
+#include "host/startup_trace.h"
 
 namespace quillspan::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup_trace.h"
+#include "host/startup_trace.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "webview_host.h"
+#include "host/webview_host.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -11,7 +11,7 @@
 #include "automation.h"
 #include "private_folder.h"
 #include "scheme_handler.h"
-#include "startup_trace.h"
+#include "host/startup_trace.h"
 #include "webview_window.h"
 
 namespace quillspan::host {

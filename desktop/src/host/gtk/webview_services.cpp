@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_origin.h"
+#include "host/app_origin.h"
 #include "base_directories.h"
 #include "bridge/navigation_policy.h"
 #include "commands/download_name.h"

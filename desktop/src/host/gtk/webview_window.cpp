@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app_origin.h"
+#include "host/app_origin.h"
 #include "close_path.h"
 #include "document_window.h"
 #include "file_chooser.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/script_host.h"
-#include "window_options.h"
+#include "host/window_options.h"
 
 namespace quillspan::host {
 

@@ -7,8 +7,7 @@
 // signature pad forget a step it no longer captures for.
 
 import { publishAutomationState } from "../../state/automation-state.js";
-import { provideHooks } from "../../wiring/hooks.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook, provideHooks } from "../../wiring/hooks.js";
 import { publishForTests } from "../../wiring/test-object.js";
 import {
   cancelPendingAction,
@@ -47,8 +46,8 @@ export function installAutomationPlacement({ win = window } = {}) {
   if (installed) return;
   installed = true;
   provideHooks({ cancelPendingAction, exitAutomationMarkupMode, takeSignaturePadForStep });
-  registerLaterPart("attachPageToolHandlers", (pageBox) => addPageDropZone(pageBox));
-  registerLaterPart("rebuildToolCanvases", restoreStepNodeMarks);
+  provideHook("attachPageToolHandlers", (pageBox) => addPageDropZone(pageBox));
+  provideHook("rebuildToolCanvases", restoreStepNodeMarks);
   setupPageDropZones();
   followStepTextBoxes();
   document.getElementById("close-signature")?.addEventListener("click", forgetPadStep);

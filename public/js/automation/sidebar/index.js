@@ -5,7 +5,6 @@
 
 import { provideHooks } from "../../wiring/hooks.js";
 import { publishForTests } from "../../wiring/test-object.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
 import { buildSidebar } from "./markup.js";
 import { debouncedWorkflowListUpdate, followStepChanges, renderWorkflowList } from "./list.js";
 import { selectStep } from "./cards.js";
@@ -75,7 +74,6 @@ export function installAutomationSidebar({ win = window } = {}) {
   onStepsChanged(followStepElements);
   onStepsChanged(followStepChanges);
   onStepsChanged(followPanelChanges);
-  registerLaterPart("refreshAutomationOutputName", updateFilenameTemplate);
   provideHooks({
     renderWorkflowList,
     debouncedWorkflowListUpdate,

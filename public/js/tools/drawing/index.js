@@ -4,7 +4,7 @@
 // on, and the canvases made again after undo and redo rebuilt the nodes.
 
 import { registerElementTool } from "../../elements/node-builders.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook } from "../../wiring/hooks.js";
 import { setMode, isModeOn } from "../modes/flags.js";
 import { hidePickerOnOutsideClick, showPickerAt } from "../modes/pickers.js";
 import { resetModes } from "../modes/reset.js";
@@ -47,16 +47,16 @@ function bindPicker() {
   hidePickerOnOutsideClick(byId(PICKER_ID), KEEP_PICKER);
 }
 
-/** Binds the Draw button and its picker and registers the tool at the page, mode and rebuild points. */
+/** Binds the Draw button and its picker and provides the tool to the page, mode and rebuild hooks. */
 export function installDrawing() {
   bindPicker();
   byId(BUTTON_ID)?.addEventListener("click", onDrawButton);
   // resetModes has turned the flag off before this exit runs.
-  registerLaterPart("resetModes", disableDrawingOnPages);
-  registerLaterPart("attachPageToolHandlers", (pageBox) => {
+  provideHook("resetModes", disableDrawingOnPages);
+  provideHook("attachPageToolHandlers", (pageBox) => {
     if (isModeOn(DRAW_FLAG)) observeForDrawing(pageBox);
   });
-  registerLaterPart("rebuildToolCanvases", () => {
+  provideHook("rebuildToolCanvases", () => {
     if (isModeOn(DRAW_FLAG)) enableDrawingOnPages();
   });
 }

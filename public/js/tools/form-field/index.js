@@ -7,7 +7,7 @@
 // function automation uses.
 
 import { registerElementTool } from "../../elements/node-builders.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook } from "../../wiring/hooks.js";
 import { setMode } from "../modes/flags.js";
 import { hidePicker, hidePickerOnOutsideClick, showPickerAt } from "../modes/pickers.js";
 import { resetModes } from "../modes/reset.js";
@@ -59,8 +59,8 @@ export function installFormFieldTool({ win = window } = {}) {
   bindPicker(picker);
   hidePickerOnOutsideClick(picker, `#${BUTTON_ID}`);
   document.getElementById(BUTTON_ID)?.addEventListener("click", onFieldButton);
-  registerLaterPart("attachPageToolHandlers", (pageBox) => attachBoxDrawing(pageBox, getCurrentFieldType));
-  registerLaterPart("rearmTool", (buttonId) => {
+  provideHook("attachPageToolHandlers", (pageBox) => attachBoxDrawing(pageBox, getCurrentFieldType));
+  provideHook("rearmTool", (buttonId) => {
     if (buttonId === BUTTON_ID) setMode("isDrawingMode", true);
   });
   win.getFormFieldTypeIcon = getFormFieldTypeIcon;

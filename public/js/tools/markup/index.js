@@ -5,7 +5,7 @@
 
 import { markDocumentChanged } from "../../elements/editor-state.js";
 import { registerElementTool } from "../../elements/node-builders.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook } from "../../wiring/hooks.js";
 import { isModeOn, setMode } from "../modes/flags.js";
 import { hidePicker, hidePickerOnOutsideClick, showPickerAt } from "../modes/pickers.js";
 import { resetModes } from "../modes/reset.js";
@@ -130,8 +130,8 @@ export function installMarkup({ win = window } = {}) {
   }
   bindSwatches("highlight-color-picker", "highlight-color-option", onHighlightSwatch);
   bindSwatches("line-color-picker", "line-color-option", onLineSwatch);
-  registerLaterPart("attachPageToolHandlers", (pageBox) => attachPageHandler(pageBox));
-  registerLaterPart("resetModes", () => {
+  provideHook("attachPageToolHandlers", (pageBox) => attachPageHandler(pageBox));
+  provideHook("resetModes", () => {
     for (const box of document.querySelectorAll("#pdf-container .page")) clearPreviews(box);
     hidePicker(byId("highlight-color-picker"));
     hidePicker(byId("line-color-picker"));

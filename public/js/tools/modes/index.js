@@ -1,20 +1,19 @@
-// Entry of the tool modes: the core of leaving them (registered first at the
-// "resetModes" point, so every tool's exit runs after it), the Select
+// Entry of the tool modes: the core of leaving them (provided first to the
+// "resetModes" hook, so every tool's exit runs after it), the Select
 // button, and the window's names: the mode flags as live properties,
 // `resetModes` and `toggleTextSelection`.
 //
 // How a tool takes part:
 // - its button handler calls `resetModes()` first, then `setMode(flag, true)`
 //   (flags.js) and lights its button;
-// - `registerLaterPart("resetModes", exit)` adds what leaving its mode
+// - `provideHook("resetModes", exit)` adds what leaving its mode
 //   needs beyond the flags, pickers and buttons handled here;
-// - `registerLaterPart("attachPageToolHandlers", (pageBox, originalPage) => ...)`
+// - `provideHook("attachPageToolHandlers", (pageBox, originalPage) => ...)`
 //   attaches its page handlers to every page box a load, a blank page or a
 //   restore builds;
-// - `registerLaterPart("rearmTool", (buttonId) => ...)` re-arms it after a
+// - `provideHook("rearmTool", (buttonId) => ...)` re-arms it after a
 //   load when `buttonId` is its button.
 
-import { registerLaterPart } from "../../wiring/later-parts.js";
 import { publishModeFlags } from "./flags.js";
 import { registerCoreReset, resetModes } from "./reset.js";
 import { toggleTextSelection } from "./text-selection.js";
@@ -44,7 +43,7 @@ let installed = false;
 export function installToolModes({ win = window } = {}) {
   if (installed) return;
   installed = true;
-  registerCoreReset(registerLaterPart);
+  registerCoreReset();
   document.getElementById(SELECT_BUTTON_ID)?.addEventListener("click", activateSelectTool);
   publishModeFlags(win, testObject(win));
   Object.assign(win, { resetModes });

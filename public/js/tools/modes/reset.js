@@ -1,11 +1,11 @@
 // Leaving every tool mode. The core steps live here; each tool adds its own
 // exit (disarming a placement, turning off a mode it owns, making its
-// canvases inactive) through the "resetModes" point of wiring/later-parts.js,
-// and `resetModes` runs the core steps and every registered exit.
+// canvases inactive) as a provider of the "resetModes" hook, and
+// `resetModes` runs the core steps and every tool's exit.
 
 import { getSelectedElement } from "../../elements/editor-state.js";
 import { getIsPasswordProtected, watermarkSettings } from "../../state/page-settings.js";
-import { laterParts } from "../../wiring/later-parts.js";
+import { hooks, provideHook } from "../../wiring/hooks.js";
 import { clearModes } from "./flags.js";
 import { toggleTextSelection } from "./text-selection.js";
 
@@ -56,10 +56,10 @@ function resetCore() {
  * tools registered runs. Every tool button calls it first.
  */
 export function resetModes() {
-  laterParts.resetModes();
+  hooks.resetModes();
 }
 
-/** Registers the core steps as the first exit; called once at start-up, before any tool installs. */
-export function registerCoreReset(register) {
-  register("resetModes", resetCore);
+/** Provides the core steps as the first exit; called once at start-up, before any tool installs. */
+export function registerCoreReset() {
+  provideHook("resetModes", resetCore);
 }

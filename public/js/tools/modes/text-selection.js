@@ -5,7 +5,7 @@
 
 import { elementMaps } from "../../elements/element-maps.js";
 import { generateId } from "../../elements/ids.js";
-import { laterParts } from "../../wiring/later-parts.js";
+import { hooks } from "../../wiring/hooks.js";
 
 /** Text-layer mode → page-box class; any other mode gives `no-select`. */
 export const TEXT_LAYER_MODE_CLASSES = Object.freeze({
@@ -64,7 +64,7 @@ function applyTextSelection(modeClass, editing) {
     pageBox.classList.remove(...ALL_CLASSES);
     pageBox.classList.add(modeClass);
     markSpans(pageBox, editing);
-    laterParts.syncEditedTextMasksForPage(pageBox);
+    hooks.syncEditedTextMasksForPage(pageBox);
   }
 }
 

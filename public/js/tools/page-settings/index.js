@@ -2,10 +2,10 @@
 // metadata dialogs, the settings objects on window (updated in place, so
 // the editor's reset and the automation work on the same objects), the
 // stored metadata as a live property, and the watermark preview at the
-// points where pages are built.
+// hooks where pages are built.
 
 import { defineLiveProperty } from "../../elements/publish.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook } from "../../wiring/hooks.js";
 import { bindMetadataDialog } from "./metadata-dialog.js";
 import { bindPageNumbersDialog } from "./page-numbers-dialog.js";
 import { getStoredMetadata, pageNumberSettings, setStoredMetadata, watermarkSettings } from "./settings.js";
@@ -17,7 +17,7 @@ export { renderWatermarkPreview };
 export function installPageSettings({ win = window } = {}) {
   Object.assign(win, { pageNumberSettings, watermarkSettings });
   defineLiveProperty(win, "storedMetadata", getStoredMetadata, setStoredMetadata);
-  registerLaterPart("renderWatermarkPreview", () => renderWatermarkPreview());
+  provideHook("renderWatermarkPreview", () => renderWatermarkPreview());
   bindPageNumbersDialog({ root: win });
   bindWatermarkDialog({ root: win });
   bindMetadataDialog({ root: win });

@@ -2,18 +2,18 @@
 // handlers registered with the tool modes) and the link button with its
 // dialog; `createCommentIndicator` on window for the automation.
 
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook } from "../../wiring/hooks.js";
 import { bindCropTool, removeCropOverlays } from "./crop-overlay.js";
 import { bindLinkDialog } from "./link-dialog.js";
 import { attachCommentPlacement, bindComments, createCommentIndicator, leaveCommentMode } from "./comments.js";
 
 /** Binds comments, the Crop tool and the link dialog; publishes `createCommentIndicator`. */
 export function installPageTools({ win = window } = {}) {
-  registerLaterPart("resetModes", () => {
+  provideHook("resetModes", () => {
     leaveCommentMode();
     removeCropOverlays(win.document);
   });
-  registerLaterPart("attachPageToolHandlers", (pageBox) => attachCommentPlacement(pageBox));
+  provideHook("attachPageToolHandlers", (pageBox) => attachCommentPlacement(pageBox));
   win.createCommentIndicator = createCommentIndicator;
   bindComments({ root: win });
   bindCropTool({ root: win });

@@ -7,7 +7,7 @@
 // tool's button again disarm without placing.
 
 import { getCurrentPdf } from "../../state/loaded-state.js";
-import { registerLaterPart } from "../../wiring/later-parts.js";
+import { provideHook } from "../../wiring/hooks.js";
 import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
 import { activateSelectTool } from "../modes/index.js";
 import { resetModes } from "../modes/reset.js";
@@ -183,5 +183,5 @@ let exitRegistered = false;
 export function registerRectPlacementExit() {
   if (exitRegistered) return;
   exitRegistered = true;
-  registerLaterPart("resetModes", cancelRectPlacement);
+  provideHook("resetModes", cancelRectPlacement);
 }

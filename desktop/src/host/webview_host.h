@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "window_options.h"
+#include "host/window_options.h"
 
 #include "update/transfer_limits.h"
 
