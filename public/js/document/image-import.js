@@ -3,7 +3,7 @@
 // page shows the picture upright in every viewer (PDF viewers ignore EXIF).
 
 import { isPngImageFile } from "./file-types.js";
-import { IMAGE_HEADER_SEARCH_BYTES, importSizeRefusal, readImageDimensions } from "./image-dimensions.js";
+import { IMAGE_HEADER_SEARCH_BYTES, importSizeRefusal, readImageDimensions } from "../render/image-dimensions.js";
 
 /** The long edge of an image page, in points (11 inches). */
 export const IMAGE_IMPORT_PAGE_LONG_EDGE_POINTS = 792;

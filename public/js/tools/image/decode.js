@@ -6,7 +6,7 @@
 
 import { hooks } from "../../wiring/hooks.js";
 import { bytesToBase64 } from "../../bytes.js";
-import { IMAGE_HEADER_SEARCH_BYTES, importSizeRefusal, readImageDimensions } from "../../document/image-dimensions.js";
+import { IMAGE_HEADER_SEARCH_BYTES, importSizeRefusal, readImageDimensions } from "../../render/image-dimensions.js";
 
 /** The largest picture file the tool takes, bytes. */
 export const MAX_PICTURE_FILE_BYTES = 50 * 1024 * 1024;

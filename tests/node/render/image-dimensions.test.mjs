@@ -11,7 +11,7 @@ import {
   importSizeRefusal,
   MAX_IMPORT_IMAGE_PIXELS,
   readImageDimensions,
-} from "../../../public/js/document/image-dimensions.js";
+} from "../../../public/js/render/image-dimensions.js";
 import { PDFJS_DOCUMENT_ASSET_OPTIONS } from "../../../public/js/render/pdfjs-setup.js";
 
 test("the header size of files made by ImageMagick matches their real size", () => {

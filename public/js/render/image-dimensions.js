@@ -5,7 +5,7 @@
 // step) is held to the rendering library's own image limit: a larger one
 // would be left out of the page it is drawn on.
 
-import { MAX_IMAGE_PIXELS } from "../render/pdfjs-setup.js";
+import { MAX_IMAGE_PIXELS } from "./pdfjs-setup.js";
 
 /** The most pixels a picture may have: the most the rendering library draws. */
 export const MAX_IMPORT_IMAGE_PIXELS = MAX_IMAGE_PIXELS;
