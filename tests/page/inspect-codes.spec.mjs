@@ -162,6 +162,24 @@ test("form answers, an imported file shown as text, and the recognised blocks", 
   const imported = await output(page);
   expect(imported.updated).toEqual([field.name]);
   expect(imported.skipped).toEqual([{ name: "No such field", reason: "unknown_field" }]);
+  // Files far past any form's values are refused with a sentence, the values kept.
+  for (const [name, bytes, sentence] of [
+    [
+      "too-large.json",
+      Buffer.alloc(8 * 1024 * 1024 + 1, 0x20),
+      "The file is larger than 8 MB, far more than the values of a form.",
+    ],
+    [
+      "too-deep.json",
+      "[".repeat(2_000_000) + "]".repeat(2_000_000),
+      "The file nests its values too deeply to be form values.",
+    ],
+  ]) {
+    const refusedChooser = page.waitForEvent("filechooser");
+    await tool(page, "form-import").click();
+    await (await refusedChooser).setFiles(writeScratch(bytes, name));
+    await expect(status(page)).toHaveText(sentence);
+  }
   await tool(page, "form-values").click();
   expect((await output(page))[field.name]).toBe(hostile);
   await expect(page.locator("#document-tools-output img")).toHaveCount(0);

@@ -154,11 +154,44 @@ function chooseImportFile() {
   showStatus("Choose a form-values JSON file.", "info");
 }
 
+/** Largest form-values file read: a form of thousands of fields is a few hundred KB. */
+export const MAX_FORM_VALUES_FILE_BYTES = 8 * 1024 * 1024;
+/** Deepest nesting of form values: an object of fields whose values may be lists. */
+const MAX_FORM_VALUES_DEPTH = 8;
+const FORM_VALUES_TOO_LARGE = "The file is larger than 8 MB, far more than the values of a form.";
+const FORM_VALUES_TOO_DEEP = "The file nests its values too deeply to be form values.";
+
+/** How deep `text`'s arrays and objects nest, outside its strings; stops counting past `limit`. */
+function jsonNesting(text, limit) {
+  let depth = 0;
+  let deepest = 0;
+  let inString = false;
+  for (let index = 0; index < text.length && deepest <= limit; index++) {
+    const char = text[index];
+    if (inString) {
+      if (char === "\\") index++;
+      else if (char === '"') inString = false;
+    } else if (char === '"') inString = true;
+    else if (char === "{" || char === "[") deepest = Math.max(deepest, ++depth);
+    else if (char === "}" || char === "]") depth--;
+  }
+  return deepest;
+}
+
+// The file's values, refused before reading when the file is far larger than
+// any form's values, and before parsing when it nests deeper than they can.
+async function readFormValues(file) {
+  if (file.size > MAX_FORM_VALUES_FILE_BYTES) throw new Error(FORM_VALUES_TOO_LARGE);
+  const text = await file.text();
+  if (jsonNesting(text, MAX_FORM_VALUES_DEPTH) > MAX_FORM_VALUES_DEPTH) throw new Error(FORM_VALUES_TOO_DEEP);
+  return JSON.parse(text);
+}
+
 async function importChosenFile() {
   const file = byId("document-tools-form-import").files?.[0];
   if (!file) return;
   try {
-    const values = JSON.parse(await file.text());
+    const values = await readFormValues(file);
     const answer = await hooks.importEditorFormValues(values);
     showResult(answer, null);
     showStatus(`Updated ${counted(answer.updated.length, "field")}. Save the PDF to persist them.`, "success");
