@@ -229,6 +229,8 @@ async function main() {
     const scan = join(scratch, "scan.pdf");
     const { bytes: scanBytes, pages: scanPages } = await largeScanDocument(SCAN_BYTES);
     writeFileSync(scan, scanBytes);
+    // The QR code is unsaved work: New file asks first, and is told yes.
+    await session.execute("window.confirm = () => true; return true;");
     await openFile(session, scan, {
       pages: scanPages,
       also: `window.__marramPagesLoading === false && window.previewItems?.length === ${scanPages}`,

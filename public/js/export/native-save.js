@@ -200,8 +200,10 @@ export async function nativeSaveOrDownload(blob, filename, filterName, extension
   const data = toBlob(blob);
   if (root.isDesktopApp === true) {
     try {
-      // The bytes cross to the host as bytes: no text copy of a large file.
-      const answer = await root.DesktopAPI.saveFileDialog(data, filename, filterName, extensions);
+      // The bytes cross to the host as bytes: no text copy of a large file,
+      // and no read back of a Blob whose bytes the page still holds.
+      const bytes = bytesOfBlob.get(data) ?? data;
+      const answer = await root.DesktopAPI.saveFileDialog(bytes, filename, filterName, extensions);
       return answer?.success === true ? { saved: true, path: answer.path } : { saved: false, cancelled: true };
     } catch (error) {
       return await downloadAfterFailedSave(data, filename, error, { root });

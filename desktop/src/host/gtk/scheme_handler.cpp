@@ -103,8 +103,11 @@ void serve_byte_call(WebKitURISchemeRequest* request) {
 
   const char* shown = webkit_web_view_get_uri(view);
   // Only the application's own origin may send: the bridge refuses a call
-  // whose source is not the main frame of the editor's page.
-  const bool from_app = origin && std::string_view(origin) == kAppOrigin;
+  // whose source is not the main frame of the editor's page, and only the
+  // editor's top frame holds the key the call must carry.
+  // WebKitGTK sends no Origin header on its own scheme's same-origin posts;
+  // one that names another origin is refused.
+  const bool from_app = !origin || std::string_view(origin) == kAppOrigin;
   auto kept = std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), g_object_unref);
   handler->second(
       platform::ByteCall{call, std::move(*body), platform::MessageSource{from_app, shown ? shown : ""},

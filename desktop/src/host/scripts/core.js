@@ -75,20 +75,23 @@
     const parts = [];
     const marked = withMarkers(args === undefined || args === null ? {} : args, parts);
     const call = asciiJson({ key: INVOKE_KEY, cmd, args: marked, parts: parts.map(sizeOf) });
+    // The body goes as one buffer: WebKitGTK's scheme handlers cannot read
+    // a body that refers to Blobs.
+    const body = parts.length === 1 && !(parts[0] instanceof Blob) ? parts[0] : await new Blob(parts).arrayBuffer();
     const response = await fetch(BYTE_CALL_URL, {
       method: "POST",
       headers: { "X-Quillspan-Call": call },
-      body: new Blob(parts),
+      body,
       cache: "no-store",
     });
-    const body = new Uint8Array(await response.arrayBuffer());
-    const end = body.indexOf(10);
+    const received = new Uint8Array(await response.arrayBuffer());
+    const end = received.indexOf(10);
     if (end < 0) throw "The host's answer could not be read";
-    const answer = JSON.parse(new TextDecoder().decode(body.subarray(0, end)));
+    const answer = JSON.parse(new TextDecoder().decode(received.subarray(0, end)));
     const answerParts = [];
     let at = end + 1;
     for (const length of answer.parts ?? []) {
-      answerParts.push(body.subarray(at, at + length));
+      answerParts.push(received.subarray(at, at + length));
       at += length;
     }
     if (!answer.ok) throw answer.value;
