@@ -83,7 +83,7 @@ describe("saving through the save panel", { timeout: scaled(420000) }, () => {
     const target = join(scratch, "saved-scan.pdf");
     await downloadThroughSavePanel(session, target, { timeoutMs: OPEN_TIMEOUT_MS });
     const [seen] = await session.execute("return window.__saveSeen");
-    assert.equal(seen.kind, "Blob", "the bytes go to the host as bytes, not as base64 text");
+    assert.ok(["Blob", "Uint8Array"].includes(seen.kind), `the bytes go to the host as bytes, not as ${seen.kind}`);
     assert.ok(seen.size >= SCAN_BYTES, `the export holds the whole scan (${seen.size} bytes)`);
     const written = readFileSync(target);
     assert.equal(written.length, seen.size);

@@ -65,11 +65,12 @@ test.describe("the native save", () => {
     expect(calls).toHaveLength(1);
     const { data, ...rest } = calls[0].args;
     expect(rest).toEqual({ suggestedName: "markers-3-pages.pdf", filterName: "PDF Files", extensions: ["pdf"] });
-    // No text copy: the bridge gets a Blob, whose bytes are the file's.
+    // No text copy: the bridge gets the bytes (a byte array or a Blob).
     const sent = await page.evaluate(async () => {
       const call = window.__fakeHostCalls.find((entry) => entry.name === "save_file_dialog");
-      const blob = call.args.data;
-      return blob instanceof Blob ? [...new Uint8Array(await blob.arrayBuffer())] : typeof blob;
+      const data = call.args.data;
+      if (data instanceof Uint8Array) return [...data];
+      return data instanceof Blob ? [...new Uint8Array(await data.arrayBuffer())] : typeof data;
     });
     expect(Buffer.from(sent).equals(readFileSync(MARKERS_FILE))).toBe(true);
     expect(await page.locator(".toast").count()).toBe(0);
