@@ -120,6 +120,8 @@ const INSTALL_MARKS = `
   if (!api.__pressOriginal) {
     api.__pressOriginal = api.saveFileDialog;
     api.saveFileDialog = (data, ...rest) => {
+      // The observer's mark comes after the synchronous call: take the label's change here.
+      if (window.__pressMarks.downloading === undefined && label() === "Downloading...") window.__pressMarks.downloading = Date.now();
       window.__pressMarks.called = Date.now();
       window.__pressMarks.bytes = typeof data === "string" ? Math.floor((data.length * 3) / 4) - (data.endsWith("==") ? 2 : data.endsWith("=") ? 1 : 0) : (data.size ?? data.byteLength);
       return api.__pressOriginal.call(api, data, ...rest);
