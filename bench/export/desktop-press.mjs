@@ -1,32 +1,41 @@
 #!/usr/bin/env node
 // The Download button in the real desktop program (WebKitGTK), from the
-// press to the GTK save panel, on a 14-page paper (paper.mjs: embedded face, a JPEG figure a page, object streams) untouched and with one
-// QR code added (the Inspect & Codes dialog's image: 512 px, inserted on
-// page 1). Each press is split into its phases: the export (`generatePDF`,
-// from "Generating PDF..." on the button to "Downloading...", whose mark
-// also takes in the base64 text when that does not wait), the base64 text
-// up to the native save call, and the bridge up to the panel's window
-// (seen with xdotool); the base64 text of the output is also timed alone. The panel is
-// then cancelled, so no file is written. Prints the medians beside
-// `qpdf in out` of the same file, the QR press over the untouched one, and
-// the load average. Run under a display, e.g.
-// `xvfb-run -a node bench/export/desktop-press.mjs`.
-// With QUILLSPAN_BENCH_SMALL=1: one press of each.
+// press to the file on disk through the GTK save panel, on a 14-page paper
+// (paper.mjs: embedded face, a JPEG figure a page, object streams),
+// untouched and with one QR code added (the Inspect & Codes dialog's image:
+// 512 px, inserted on page 1), and on a large scanned document (about 50 MB,
+// made for the run). Each press is split into its phases: the export
+// (`generatePDF`, from "Generating PDF..." on the button to
+// "Downloading..."), the page's work up to the native save call (where the
+// bytes were once turned into base64 text), the bridge up to the panel's
+// window (seen with xdotool), and the write: from the panel's confirmation
+// to the whole file at its path. The path is typed into the panel in
+// between; that time is the panel's, not the program's, and is left out of
+// "press to file". The program's resident memory (the process itself, then
+// its web process) is sampled during each save; its growth over the level
+// before the press is printed beside the file's size. Prints the medians
+// beside `cp` and `qpdf in out` of the written file, and the load average.
+// Run under a display, e.g. `xvfb-run -a node bench/export/desktop-press.mjs`.
+// With QUILLSPAN_BENCH_SMALL=1: one press of each, and a 4 MB scan.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { paperDocument } from "./paper.mjs";
+import { largeScanDocument } from "../../tests/fixtures/documents/large-scan.mjs";
 import { openFile } from "../../tests/desktop/support/open-file.mjs";
 import { startProgram } from "../../tests/desktop/support/program.mjs";
-import { pressKeys, programWindows, waitForNewWindow } from "../../tests/desktop/bridge-x11.mjs";
+import { pressKeys, programWindows, typeText } from "../../tests/desktop/bridge-x11.mjs";
+import { webProcesses } from "../../tests/desktop/support/process-cpu.mjs";
 import { element } from "../../tests/desktop/thumbnail-pane.mjs";
 import { SMALL, median } from "../support.mjs";
 
 const PAGES = 14;
 const RUNS = SMALL ? 1 : 5;
-const OPEN_TIMEOUT_MS = 60000;
+const SCAN_BYTES = (SMALL ? 4 : 50) * 1048576;
+const OPEN_TIMEOUT_MS = 120000;
 const PANEL_TIMEOUT_MS = 120000;
+const POLL_MS = 5;
 
 const binary = process.env.QUILLSPAN_BINARY ?? new URL("../../build/cmake/bin/quillspan", import.meta.url).pathname;
 if (!existsSync(binary)) {
@@ -35,15 +44,68 @@ if (!existsSync(binary)) {
 }
 process.env.QUILLSPAN_BINARY = binary;
 
-function qpdfMs(input, output) {
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function timedMs(command, args) {
   const start = process.hrtime.bigint();
-  const result = spawnSync("qpdf", [input, output]);
-  if (result.status !== 0) throw new Error(`qpdf failed: ${result.stderr}`);
+  const result = spawnSync(command, args);
+  if (result.status !== 0) throw new Error(`${command} failed: ${result.stderr}`);
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
+// The program's own process: the one named after it under this one.
+function programProcess() {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      parents.set(Number(entry), { name, parent: Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) });
+    } catch {
+      // gone
+    }
+  }
+  const under = (pid) => {
+    for (let at = parents.get(pid); at; at = parents.get(at.parent)) if (at.parent === process.pid) return true;
+    return false;
+  };
+  for (const [pid, info] of parents) if (info.name === "quillspan" && under(pid)) return pid;
+  throw new Error("the program's process was not found");
+}
+
+function residentBytes(pid) {
+  try {
+    const line = readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB/m);
+    return line ? Number(line[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+// Samples the peak resident memory of `pids` until stopped.
+function memorySampler(pids) {
+  const peaks = pids.map(residentBytes);
+  const base = [...peaks];
+  const timer = setInterval(() => pids.forEach((pid, i) => (peaks[i] = Math.max(peaks[i], residentBytes(pid)))), 10);
+  return () => {
+    clearInterval(timer);
+    return pids.map((pid, i) => Math.max(peaks[i], residentBytes(pid)) - base[i]);
+  };
+}
+
+async function waitFor(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what} did not happen`);
+    await sleep(POLL_MS);
+  }
+}
+
 // In the page: marks (epoch ms) of the button's labels and of the native
-// save call, which the export makes once the base64 text is ready.
+// save call, and the size of what it was handed (bytes, or base64 text).
 const INSTALL_MARKS = `
   const marks = {};
   window.__pressMarks = marks;
@@ -58,8 +120,10 @@ const INSTALL_MARKS = `
   if (!api.__pressOriginal) {
     api.__pressOriginal = api.saveFileDialog;
     api.saveFileDialog = (data, ...rest) => {
+      // The observer's mark comes after the synchronous call: take the label's change here.
+      if (window.__pressMarks.downloading === undefined && label() === "Downloading...") window.__pressMarks.downloading = Date.now();
       window.__pressMarks.called = Date.now();
-      window.__pressMarks.base64Length = data.length;
+      window.__pressMarks.bytes = typeof data === "string" ? Math.floor((data.length * 3) / 4) - (data.endsWith("==") ? 2 : data.endsWith("=") ? 1 : 0) : (data.size ?? data.byteLength);
       return api.__pressOriginal.call(api, data, ...rest);
     };
   }
@@ -75,82 +139,115 @@ const ADD_QR_CODE = `
   const { elementMaps } = await import("/js/elements/element-maps.js");
   return elementMaps.images.get(1)?.length ?? 0;`;
 
-// In the page: the base64 text of this export's output, timed alone.
-const BASE64_ALONE = `
-  const { bytesToBase64 } = await import("/js/export/native-save.js");
-  const { pdfBlob } = await window.generatePDF();
-  const start = performance.now();
-  const text = await bytesToBase64(pdfBlob);
-  return { ms: performance.now() - start, length: text.length };`;
-
 const IDLE_BUTTON =
   'return document.querySelector("#save-btn .btn-label")?.textContent === "Download" && !document.getElementById("save-btn").disabled';
 
-// One press up to the panel's window, which is then cancelled.
-async function press(session) {
+// One press, the panel answered with `target`, up to the whole file there.
+async function press(session, target, pids) {
+  rmSync(target, { force: true });
   await session.execute(INSTALL_MARKS);
   const known = programWindows();
+  const stopSampling = memorySampler(pids);
   const clicked = Date.now();
   await session.command("POST", `/element/${await element(session, "#save-btn")}/click`, {});
-  const panel = await waitForNewWindow(known, { timeoutMs: PANEL_TIMEOUT_MS });
+  const panel = await waitFor(
+    () => programWindows().find((id) => !known.includes(id)),
+    PANEL_TIMEOUT_MS,
+    "the save panel",
+  );
   const shown = Date.now();
-  pressKeys(panel, "Escape");
-  await session.waitFor(IDLE_BUTTON, { timeoutMs: PANEL_TIMEOUT_MS });
+  pressKeys(panel, "ctrl+a");
+  typeText(panel, target);
+  const confirmed = Date.now();
+  pressKeys(panel, "Return");
   const marks = await session.execute("return window.__pressMarks");
+  await waitFor(() => existsSync(target) && statSync(target).size === marks.bytes, PANEL_TIMEOUT_MS, "the file");
+  const written = Date.now();
+  const growth = stopSampling();
+  await session.waitFor(IDLE_BUTTON, { timeoutMs: PANEL_TIMEOUT_MS });
   if (!marks.generating || !marks.downloading || !marks.called) throw new Error("a press missed a phase");
   return {
-    total: shown - clicked,
+    total: written - clicked - (confirmed - shown),
     generate: marks.downloading - marks.generating,
-    base64: marks.called - marks.downloading,
+    prepare: marks.called - marks.downloading,
     panel: shown - marks.called,
-    bytes: Math.floor((marks.base64Length * 3) / 4),
+    write: written - confirmed,
+    bridge: shown - marks.called + (written - confirmed),
+    bytes: marks.bytes,
+    program: growth[0],
+    web: growth.slice(1).reduce((a, b) => Math.max(a, b), 0),
   };
 }
 
+const COLUMNS = ["press ms", "export", "to call", "to panel", "write", "bridge+w", "out MB", "RSS +MB", "web +MB"];
 const row = (name, presses) => {
   const m = (key) => median(presses.map((entry) => entry[key]));
-  return `${name.padEnd(22)}${[m("total"), m("generate"), m("base64"), m("panel")].map((v) => v.toFixed(0).padStart(10)).join("")}${(m("bytes") / 1024).toFixed(0).padStart(10)}`;
+  const mb = (bytes) => (bytes / 1048576).toFixed(1).padStart(10);
+  return `${name.padEnd(22)}${[m("total"), m("generate"), m("prepare"), m("panel"), m("write"), m("bridge")].map((v) => v.toFixed(0).padStart(10)).join("")}${mb(m("bytes"))}${mb(m("program"))}${mb(m("web"))}`;
 };
+
+// Presses Download `RUNS` times on the open document; the written file is
+// then timed with cp and qpdf.
+async function measure(session, scratch, name, pids) {
+  const target = join(scratch, `${name}-out.pdf`);
+  const presses = [];
+  for (let run = 0; run < RUNS; run++) presses.push(await press(session, target, pids));
+  const cp = median(Array.from({ length: RUNS }, (_, run) => timedMs("cp", [target, join(scratch, `cp${run}.pdf`)])));
+  const qpdf = median(
+    Array.from({ length: RUNS }, (_, run) => timedMs("qpdf", [target, join(scratch, `q${run}.pdf`)])),
+  );
+  return { presses, cp, qpdf };
+}
+
+function report(name, { presses, cp, qpdf }) {
+  console.log(row(name, presses));
+  const total = median(presses.map((p) => p.total));
+  const bridge = median(presses.map((p) => p.bridge));
+  const out = median(presses.map((p) => p.bytes));
+  const growth = median(presses.map((p) => p.program));
+  console.log(
+    `  cp ${cp.toFixed(0)} ms, qpdf in out ${qpdf.toFixed(0)} ms; press to file / qpdf x${(total / qpdf).toFixed(2)}; bridge and write ${bridge.toFixed(0)} ms; program memory growth x${(growth / out).toFixed(2)} the file; presses ${presses.map((p) => p.total).join(", ")} ms`,
+  );
+}
 
 async function main() {
   const scratch = mkdtempSync(join(tmpdir(), "quillspan-bench-export-press-"));
   const { driver, session } = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
   try {
-    const input = join(scratch, "paper.pdf");
-    const bytes = await paperDocument(PAGES);
-    const size = bytes.length;
-    writeFileSync(input, bytes);
-    await openFile(session, input, {
+    const pids = [programProcess(), ...webProcesses()];
+    const loadBefore = loadavg()[0];
+    const paper = join(scratch, "paper.pdf");
+    const paperBytes = await paperDocument(PAGES);
+    writeFileSync(paper, paperBytes);
+    await openFile(session, paper, {
       pages: PAGES,
       also: `window.__marramPagesLoading === false && window.previewItems?.length === ${PAGES}`,
       timeoutMs: OPEN_TIMEOUT_MS,
     });
-    const loadBefore = loadavg()[0];
-    const qpdf = median(Array.from({ length: RUNS }, (_, run) => qpdfMs(input, join(scratch, `q${run}.pdf`))));
-    const untouched = [];
-    for (let run = 0; run < RUNS; run++) untouched.push(await press(session));
-    const untouchedBase64 = await session.executeAsync(BASE64_ALONE);
+    const untouched = await measure(session, scratch, "untouched", pids);
     if ((await session.executeAsync(ADD_QR_CODE)) < 1) throw new Error("the QR code was not added");
-    const withCode = [];
-    for (let run = 0; run < RUNS; run++) withCode.push(await press(session));
-    const codeBase64 = await session.executeAsync(BASE64_ALONE);
+    const withCode = await measure(session, scratch, "qr", pids);
+
+    const scan = join(scratch, "scan.pdf");
+    const { bytes: scanBytes, pages: scanPages } = await largeScanDocument(SCAN_BYTES);
+    writeFileSync(scan, scanBytes);
+    // The QR code is unsaved work: New file asks first, and is told yes.
+    await session.execute("window.confirm = () => true; return true;");
+    await openFile(session, scan, {
+      pages: scanPages,
+      also: `window.__marramPagesLoading === false && window.previewItems?.length === ${scanPages}`,
+      timeoutMs: OPEN_TIMEOUT_MS,
+    });
+    const scanned = await measure(session, scratch, "scan", pids);
     const loadAfter = loadavg()[0];
+
     console.log(
-      `Download in the desktop program, press to save panel, ${PAGES}-page paper (${(size / 1048576).toFixed(1)} MB), median of ${RUNS}`,
+      `Download in the desktop program, press to file (panel typing left out), ${PAGES}-page paper (${(paperBytes.length / 1048576).toFixed(1)} MB) and a ${scanPages}-page scan (${(scanBytes.length / 1048576).toFixed(1)} MB), median of ${RUNS}`,
     );
-    console.log(
-      `${"".padEnd(22)}${["press ms", "export", "base64", "panel"].map((v) => v.padStart(10)).join("")}${"out KB".padStart(10)}`,
-    );
-    console.log(row("untouched", untouched));
-    console.log(row("one QR code added", withCode));
-    const ratio = median(withCode.map((p) => p.total)) / median(untouched.map((p) => p.total));
-    console.log(
-      `  base64 alone: untouched ${untouchedBase64.ms.toFixed(0)} ms, with the QR code ${codeBase64.ms.toFixed(0)} ms`,
-    );
-    console.log(`  qpdf in out ${qpdf.toFixed(0)} ms; QR press / untouched press x${ratio.toFixed(2)}`);
-    console.log(
-      `  presses: untouched ${untouched.map((p) => p.total).join(", ")} ms; QR ${withCode.map((p) => p.total).join(", ")} ms`,
-    );
+    console.log(`${"".padEnd(22)}${COLUMNS.map((v) => v.padStart(10)).join("")}`);
+    report("paper, untouched", untouched);
+    report("paper, one QR code", withCode);
+    report("scan, untouched", scanned);
     console.log(
       `  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`,
     );

@@ -10,21 +10,32 @@ const DesktopAPI = (() => {
   const NOT_DESKTOP = "Not in desktop mode";
 
   // Sends one command through the host's command bridge. Commands without
-  // arguments are sent with the name alone. Rejections pass on unchanged.
+  // arguments are sent with the name alone. File contents given as bytes (a
+  // Blob, an ArrayBuffer or a typed array) cross as bytes, never as a text
+  // copy. Rejections pass on unchanged.
   function invoke(command, args) {
     return args === undefined ? host.core.invoke(command) : host.core.invoke(command, args);
+  }
+
+  // An open command whose answered file contents ("data") come as bytes.
+  function invokeForBytes(command) {
+    return host.core.invoke(command, {}, { bytes: true });
   }
 
   return {
     available: isDesktopApp,
 
-    /** Opens one PDF: an OpenedFile, or null when cancelled or without the host. */
+    /**
+     * Opens one PDF: an OpenedFile, its "data" the file's bytes (a
+     * Uint8Array), or null when cancelled or without the host.
+     */
     async openPdfDialog() {
-      return host ? invoke("open_pdf_dialog") : null;
+      return host ? invokeForBytes("open_pdf_dialog") : null;
     },
 
     /**
-     * Saves a PDF through the native dialog. `data` is base64 text.
+     * Saves a PDF through the native dialog. `data` is the PDF's bytes (a Blob,
+     * an ArrayBuffer or a typed array) or their base64 text.
      * Answers a SaveDialogResult, or null without the host.
      */
     async savePdfDialog(data, suggestedName) {
@@ -33,21 +44,22 @@ const DesktopAPI = (() => {
 
     /** Opens one image: an OpenedFile, or null when cancelled or without the host. */
     async openImageDialog() {
-      return host ? invoke("open_image_dialog") : null;
+      return host ? invokeForBytes("open_image_dialog") : null;
     },
 
     /** Opens several files: a list of OpenedFile, empty when cancelled or without the host. */
     async openFilesDialog() {
-      return host ? invoke("open_files_dialog") : [];
+      return host ? invokeForBytes("open_files_dialog") : [];
     },
 
     /** Opens a certificate file: an OpenedFile, or null when cancelled or without the host. */
     async openCertificateDialog() {
-      return host ? invoke("open_certificate_dialog") : null;
+      return host ? invokeForBytes("open_certificate_dialog") : null;
     },
 
     /**
-     * Saves any output file through the native dialog. `data` is base64 text;
+     * Saves any output file through the native dialog. `data` is the file's
+     * bytes (a Blob, an ArrayBuffer or a typed array) or their base64 text;
      * `filterName` and `extensions` (without dots) are sent as null when not
      * given. Answers a SaveDialogResult, or null without the host.
      */
@@ -61,7 +73,10 @@ const DesktopAPI = (() => {
       });
     },
 
-    /** Signs through the native command: a SigningResult; without the host a failure answer. */
+    /**
+     * Signs through the native command ("pdf_data" and "certificate_data" as
+     * bytes or base64 text): a SigningResult; without the host a failure answer.
+     */
     async signPdf(options) {
       return host ? invoke("sign_pdf", { options }) : { success: false, error: NOT_DESKTOP };
     },
@@ -72,7 +87,7 @@ const DesktopAPI = (() => {
     },
 
     /**
-     * Recognises the text of a base64 PNG; `language` is sent as null when not
+     * Recognises the text of a PNG (its bytes, or their base64 text); `language` is sent as null when not
      * given. Answers an OcrResult; without the host a failure answer.
      */
     async performOcr(imageData, language = null) {

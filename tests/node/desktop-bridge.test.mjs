@@ -38,13 +38,16 @@ function recordingHost(answer = (name) => ({ answeredBy: name })) {
 
 const OPTIONS = { pdfPath: "/tmp/in.pdf", reason: "approval" };
 
-// [method, arguments passed, command, arguments sent (absent = none)]
+// The open commands ask for the file's bytes as bytes.
+const FOR_BYTES = { bytes: true };
+
+// [method, arguments passed, command, arguments sent (absent = none), call options (absent = none)]
 const COMMANDS = [
-  ["openPdfDialog", [], "open_pdf_dialog"],
+  ["openPdfDialog", [], "open_pdf_dialog", {}, FOR_BYTES],
   ["savePdfDialog", ["JVBERg==", "signed.pdf"], "save_pdf_dialog", { data: "JVBERg==", suggestedName: "signed.pdf" }],
-  ["openImageDialog", [], "open_image_dialog"],
-  ["openFilesDialog", [], "open_files_dialog"],
-  ["openCertificateDialog", [], "open_certificate_dialog"],
+  ["openImageDialog", [], "open_image_dialog", {}, FOR_BYTES],
+  ["openFilesDialog", [], "open_files_dialog", {}, FOR_BYTES],
+  ["openCertificateDialog", [], "open_certificate_dialog", {}, FOR_BYTES],
   [
     "saveFileDialog",
     ["QUJD", "out.csv", "CSV Files", ["csv"]],
@@ -71,11 +74,11 @@ const COMMANDS = [
 ];
 
 test("each method sends its command and named arguments, and returns the answer", async (t) => {
-  for (const [method, args, command, sent] of COMMANDS) {
+  for (const [method, args, command, sent, options] of COMMANDS) {
     await t.test(`${method}(${args.length} args)`, async () => {
       const { window, calls } = loadBridge(recordingHost());
       const answer = await window.DesktopAPI[method](...args);
-      const expected = sent === undefined ? [command] : [command, sent];
+      const expected = sent === undefined ? [command] : options ? [command, sent, options] : [command, sent];
       assert.deepEqual(plain(calls), [expected]);
       assert.equal(calls[0].length, expected.length);
       assert.deepEqual(answer, { answeredBy: command });

@@ -1,5 +1,6 @@
 // The road around the export: the download menu, the native save through
-// a fake desktop host (saved, cancelled, failed), base64 for the bridge,
+// a fake desktop host (saved, cancelled, failed, failed twice), the bytes
+// handed to the bridge as bytes, base64 for the page's other uses,
 // exports that must fail and write nothing, flattening, and what the page
 // publishes on window.
 import { test, expect } from "./support/fixtures.mjs";
@@ -50,7 +51,7 @@ test.describe("the download menu", () => {
 test.describe("the native save", () => {
   const saved = { success: true, path: "/home/user/markers-3-pages.pdf" };
 
-  test("sends the file as base64 with its name and filter, and shows no compression notice", async ({
+  test("sends the file's bytes as bytes with its name and filter, and shows no compression notice", async ({
     page,
     pageProblems,
   }) => {
@@ -64,7 +65,14 @@ test.describe("the native save", () => {
     expect(calls).toHaveLength(1);
     const { data, ...rest } = calls[0].args;
     expect(rest).toEqual({ suggestedName: "markers-3-pages.pdf", filterName: "PDF Files", extensions: ["pdf"] });
-    expect(Buffer.from(data, "base64").equals(readFileSync(MARKERS_FILE))).toBe(true);
+    // No text copy: the bridge gets the bytes (a byte array or a Blob).
+    const sent = await page.evaluate(async () => {
+      const call = window.__fakeHostCalls.find((entry) => entry.name === "save_file_dialog");
+      const data = call.args.data;
+      if (data instanceof Uint8Array) return [...data];
+      return data instanceof Blob ? [...new Uint8Array(await data.arrayBuffer())] : typeof data;
+    });
+    expect(Buffer.from(sent).equals(readFileSync(MARKERS_FILE))).toBe(true);
     expect(await page.locator(".toast").count()).toBe(0);
     expect(pageProblems).toEqual([]);
   });
@@ -83,10 +91,23 @@ test.describe("the native save", () => {
     expect(pageProblems).toEqual([]);
   });
 
+  // The desktop host's word on a download, as the program sends it.
+  const settleDownload = (page, url, report) =>
+    page.evaluate(
+      ([address, detail]) =>
+        window.dispatchEvent(
+          new CustomEvent("quillspan-download-settled", { cancelable: true, detail: { url: address, ...detail } }),
+        ),
+      [url, report],
+    );
+
   test("a failing native save falls back to a browser download", async ({ page, pageProblems }) => {
     await installFakeHost(page, { save_file_dialog: { error: "Failed to write file: Permission denied" } });
     await openDocument(page, MARKERS_FILE, 3);
     await arrangePages(page, [1, 2, 3]);
+    page.once("download", (download) =>
+      settleDownload(page, download.url(), { written: true, path: "/home/user/Downloads/x.pdf", reason: "" }),
+    );
     const { path } = await downloadExport(page);
     expect(attempt("cmp", [MARKERS_FILE, path]).status).toBe(0);
     // The user is told: the host's error, the file and where it went instead.
@@ -96,6 +117,43 @@ test.describe("the native save", () => {
     await expect(toast.locator(".toast-body")).toHaveText(
       '"markers-3-pages.pdf" could not be saved: Failed to write file: Permission denied. It was downloaded to your downloads folder instead.',
     );
+    expect(pageProblems.filter((line) => !/native save failed/.test(line))).toEqual([]);
+  });
+
+  test("a download that fails too is not reported as downloaded: both reasons, no Downloaded!", async ({
+    page,
+    pageProblems,
+  }) => {
+    await installFakeHost(page, { save_file_dialog: { error: "Failed to write file: Permission denied" } });
+    await openDocument(page, MARKERS_FILE, 3);
+    await arrangePages(page, [1, 2, 3]);
+    const labels = [];
+    await page.exposeFunction("__recordLabel", (text) => labels.push(text));
+    await page.evaluate(() => {
+      const label = () => document.querySelector("#save-btn .btn-label")?.textContent;
+      new MutationObserver(() => window.__recordLabel(label())).observe(document.getElementById("save-btn"), {
+        childList: true,
+        subtree: true,
+        characterData: true,
+      });
+    });
+    const reason = "the downloads folder /home/user/Downloads cannot be used: Not a directory";
+    page.once("download", (download) => settleDownload(page, download.url(), { written: false, path: "", reason }));
+    await page.click("#save-btn");
+    const toast = page.locator(".toast.error");
+    await expect(toast).toHaveCount(1);
+    await expect(toast.locator(".toast-title")).toHaveText("Save failed");
+    await expect(toast.locator(".toast-body")).toHaveText(
+      `"markers-3-pages.pdf" was not saved: Failed to write file: Permission denied. The download in its place failed too: ${reason}.`,
+    );
+    await expectDownloadIdle(page);
+    expect(labels).not.toContain("Downloaded!");
+    const outcome = await page.evaluate(() => {
+      const done = window.nativeSaveOrDownload(new Uint8Array([37, 80]), "b.pdf", "PDF Files", ["pdf"]);
+      // No word from the host for this one: the notice says so once the wait ends.
+      return Promise.race([done, new Promise((resolve) => setTimeout(() => resolve("waiting"), 500))]);
+    });
+    expect(outcome).toBe("waiting");
     expect(pageProblems.filter((line) => !/native save failed/.test(line))).toEqual([]);
   });
 

@@ -35,9 +35,10 @@ function installRecognisingHost({ available }) {
   window.__ocrCalls = 0;
   window.__clipboard = [];
   const LINE_HEIGHT = 0.05;
-  const lineBounds = async (base64, characters) => {
+  // The page sends the image's bytes (a Blob); base64 text is read too.
+  const lineBounds = async (png, characters) => {
     const image = new Image();
-    image.src = `data:image/png;base64,${base64}`;
+    image.src = typeof png === "string" ? `data:image/png;base64,${png}` : URL.createObjectURL(png);
     await image.decode();
     const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
     const context = canvas.getContext("2d");

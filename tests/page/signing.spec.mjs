@@ -354,7 +354,13 @@ for (const [name, answer, status] of [
     await expect(page.locator("#digital-sign-apply")).toBeEnabled();
     const [call] = (await hostCalls(page)).filter((entry) => entry.name === "save_pdf_dialog");
     expect(call.args.suggestedName).toBe("text-2-pages_signed.pdf");
-    const path = writeScratch(Buffer.from(call.args.data, "base64"), "host-signed.pdf");
+    // The signed file's bytes go to the host as bytes, not as base64 text.
+    const sent = await page.evaluate(() => {
+      const data = window.__fakeHostCalls.find((entry) => entry.name === "save_pdf_dialog").args.data;
+      return data instanceof Uint8Array ? [...data] : typeof data;
+    });
+    expect(Array.isArray(sent)).toBe(true);
+    const path = writeScratch(Buffer.from(sent), "host-signed.pdf");
     expect(pdfsig(path).last).toContain("Signature is Valid.");
     if (answer.error) {
       await page.waitForTimeout(2500);

@@ -25,6 +25,15 @@ std::optional<std::string> record_string(const json& record, const char* key, bo
   return it->get<std::string>();
 }
 
+// A file-contents field of a nested record: text or bytes.
+std::optional<commands::FileData> record_file_data(const json& record, const char* key, std::string& reason) {
+  const auto it = record.find(key);
+  if (it != record.end() && it->is_binary()) return commands::FileData::view_of(it->get_binary());
+  auto text = record_string(record, key, true, reason);
+  if (!text) return std::nullopt;
+  return commands::FileData(std::move(*text));
+}
+
 }  // namespace
 
 std::string describe_json_kind(const json& value) {
@@ -53,6 +62,13 @@ std::string ArgumentReader::required_string(const std::string& key) const {
   const json& value = require(key);
   if (!value.is_string()) fail(key, mismatch("a string", value));
   return value.get<std::string>();
+}
+
+commands::FileData ArgumentReader::required_file_data(const std::string& key) const {
+  const json& value = require(key);
+  if (value.is_binary()) return commands::FileData::view_of(value.get_binary());
+  if (!value.is_string()) fail(key, mismatch("a string", value));
+  return commands::FileData(value.get<std::string>());
 }
 
 std::optional<std::string> ArgumentReader::optional_string(const std::string& key) const {
@@ -109,8 +125,13 @@ commands::SigningOptions ArgumentReader::required_signing_options(const std::str
     if (!reason.empty()) fail(key, reason);
     return text;
   };
-  options.pdf_data = *take("pdf_data", true);
-  options.certificate_data = *take("certificate_data", true);
+  const auto take_file = [&](const char* field) {
+    auto data = record_file_data(value, field, reason);
+    if (!reason.empty()) fail(key, reason);
+    return *data;
+  };
+  options.pdf_data = take_file("pdf_data");
+  options.certificate_data = take_file("certificate_data");
   options.password = *take("password", true);
   options.reason = take("reason", false);
   options.location = take("location", false);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/file_data.h"
 #include "commands/signing_commands.h"
 
 namespace quillspan::bridge {
@@ -31,6 +32,10 @@ class ArgumentReader {
   ArgumentReader(std::string command, const nlohmann::json& args);
 
   std::string required_string(const std::string& key) const;
+  // File contents: base64 text, or the bytes themselves when the call came
+  // with bytes (a binary value). The value views the arguments' bytes, so it
+  // must not outlive them.
+  commands::FileData required_file_data(const std::string& key) const;
   std::optional<std::string> optional_string(const std::string& key) const;
   std::optional<std::vector<std::string>> optional_string_list(const std::string& key) const;
   std::vector<std::string> required_string_list(const std::string& key) const;

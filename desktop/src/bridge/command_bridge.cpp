@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sys/random.h>
 
+#include "byte_call.h"
 #include "navigation_policy.h"
 
 namespace quillspan::bridge {
@@ -55,7 +56,9 @@ std::string generate_invoke_key() {
 CommandBridge::CommandBridge(BridgeWiring wiring) : m_wiring(std::move(wiring)) {}
 
 std::string CommandBridge::answer_script(std::uint64_t id, const CommandResult& result) {
-  const std::string value = result.ok() ? script_literal(result.value()) : script_literal(json(result.error()));
+  const std::string value = !result.ok()                  ? script_literal(json(result.error()))
+                            : holds_bytes(result.value()) ? script_literal(bytes_as_base64(result.value()))
+                                                          : script_literal(result.value());
   return "window.__quillspanBridgeAnswer(" + std::to_string(id) + "," + (result.ok() ? "true" : "false") + "," + value +
          ");";
 }
@@ -84,20 +87,47 @@ bool CommandBridge::is_editor_page(const std::string& window_label, const platfo
 }
 
 void CommandBridge::on_message(const std::string& json_text, const platform::MessageSource& source) {
-  const json message = json::parse(json_text, nullptr, false);
+  json message = json::parse(json_text, nullptr, false);
   if (!message.is_object()) return log_dropped("not an object");
   const auto key = message.find("key");
   if (key == message.end() || !key->is_string() || !same_key(key->get<std::string>(), m_wiring.invoke_key))
     return log_dropped("missing or wrong invoke key");
   const auto id = message.find("id");
-  const auto name = message.find("cmd");
-  if (id == message.end() || !id->is_number_unsigned() || name == message.end() || !name->is_string())
-    return log_dropped("no call id or command name");
+  if (id == message.end() || !id->is_number_unsigned()) return log_dropped("no call id or command name");
+  Reply reply = reply_for(id->get<std::uint64_t>());
+  handle(std::move(message), source, std::move(reply));
+}
 
+void CommandBridge::on_byte_call(const std::string& call_text, std::vector<std::uint8_t> body,
+                                 const platform::MessageSource& source, std::function<void(std::string)> respond) {
+  Reply reply = [post = m_wiring.post_to_main, respond = std::move(respond)](CommandResult result) {
+    post([respond, answer = write_byte_answer(std::move(result))] { respond(answer); });
+  };
+  auto message = read_byte_call(call_text, std::move(body));
+  if (!message.ok()) {
+    log_dropped(message.error().c_str());
+    return reply(CommandResult::failure("The host could not read the call: " + message.error()));
+  }
+  const auto key = message.value().find("key");
+  if (key == message.value().end() || !key->is_string() || !same_key(key->get<std::string>(), m_wiring.invoke_key)) {
+    log_dropped("missing or wrong invoke key");
+    return reply(CommandResult::failure("The host refused the call: missing or wrong invoke key"));
+  }
+  const auto name = message.value().find("cmd");
+  if (name == message.value().end() || !name->is_string())
+    return reply(CommandResult::failure("The host could not read the call: no command name"));
+  handle(std::move(message.value()), source, std::move(reply));
+}
+
+void CommandBridge::handle(json message, const platform::MessageSource& source, Reply reply) {
+  const auto name = message.find("cmd");
+  if (name == message.end() || !name->is_string()) {
+    log_dropped("no call id or command name");
+    return;
+  }
   const std::string command = name->get<std::string>();
   const auto args_it = message.find("args");
-  json args = args_it == message.end() ? json::object() : *args_it;
-  Reply reply = reply_for(id->get<std::uint64_t>());
+  json args = args_it == message.end() ? json::object() : std::move(*args_it);
   if (!is_editor_page(m_wiring.window_label, source, m_wiring.app_origin)) {
     std::fprintf(stderr, "quillspan: refused %s from a page other than the editor's\n", command.c_str());
     return reply(CommandResult::failure(AccessTable::refusal(command)));

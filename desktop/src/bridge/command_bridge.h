@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "access_table.h"
 #include "command_call.h"
@@ -49,17 +51,28 @@ class CommandBridge {
   // rejects with "Command <name> not found".
   void on_message(const std::string& json_text, const platform::MessageSource& source);
 
+  // Handles one call that carries bytes (byte_call.h): `call_text` is the
+  // call's JSON text, `body` its byte parts. The same checks and routing as
+  // `on_message`; the answer, its bytes as bytes, goes to `respond` on the
+  // main thread. A call that cannot be read, or whose key is wrong, is
+  // answered with an error text and runs nothing.
+  void on_byte_call(const std::string& call_text, std::vector<std::uint8_t> body, const platform::MessageSource& source,
+                    std::function<void(std::string)> respond);
+
   // True when `source`, in the window `window_label`, may call commands.
   static bool is_editor_page(const std::string& window_label, const platform::MessageSource& source,
                              std::string_view app_origin);
 
-  // The script that settles the page's call `id` with `result`.
+  // The script that settles the page's call `id` with `result`; bytes in the
+  // answer go as base64 text.
   static std::string answer_script(std::uint64_t id, const commands::CommandResult& result);
   // The script that hands `message` to the page's channel `channel`.
   static std::string channel_script(std::uint64_t channel, const nlohmann::ordered_json& message);
 
  private:
   Reply reply_for(std::uint64_t id) const;
+  // The checks and routing both channels share; `reply` answers the call.
+  void handle(nlohmann::json message, const platform::MessageSource& source, Reply reply);
   ChannelSender channel_sender() const;
 
   BridgeWiring m_wiring;

@@ -38,13 +38,13 @@ const std::array<ApplicationCommand, 10> k_commands{{
      [](const ArgumentReader&, DispatchContext& c) { return commands::open_files_dialog(c.dialogs); }},
     {"save_pdf_dialog", Lane::task,
      [](const ArgumentReader& args, DispatchContext& c) {
-       auto data = args.required_string("data");
+       auto data = args.required_file_data("data");
        auto suggested_name = args.required_string("suggestedName");
        return commands::save_pdf_dialog(c.dialogs, data, suggested_name);
      }},
     {"save_file_dialog", Lane::task,
      [](const ArgumentReader& args, DispatchContext& c) {
-       auto data = args.required_string("data");
+       auto data = args.required_file_data("data");
        auto suggested_name = args.required_string("suggestedName");
        auto filter_name = args.optional_string("filterName");
        auto extensions = args.optional_string_list("extensions");
@@ -55,7 +55,7 @@ const std::array<ApplicationCommand, 10> k_commands{{
     {"perform_ocr", Lane::recognition,
      [](const ArgumentReader& args, DispatchContext&) {
        commands::OcrArguments ocr;
-       ocr.image_data = args.required_string("imageData");
+       ocr.image_data = args.required_file_data("imageData");
        ocr.language = args.optional_string("language");
        return commands::perform_ocr(ocr);
      }},

@@ -29,7 +29,8 @@ CommandResult opened_file(const std::string& path, const char* fallback_name) {
   ordered_json record;
   record["path"] = lossy_utf8(path);
   record["name"] = std::move(name);
-  record["data"] = base64_encode(bytes.value());
+  const std::string& contents = bytes.value();
+  record["data"] = ordered_json::binary(std::vector<std::uint8_t>(contents.begin(), contents.end()));
   return CommandResult::success(std::move(record));
 }
 
@@ -48,14 +49,14 @@ ordered_json save_result(bool success, const std::string& path) {
 }
 
 // The routine both save commands share.
-CommandResult save_with_panel(FileDialogs& dialogs, const FileFilter& filter, const std::string& data,
+CommandResult save_with_panel(FileDialogs& dialogs, const FileFilter& filter, const FileData& data,
                               const std::string& suggested_name) {
   const auto chosen = dialogs.choose_save(filter, suggested_name);
   if (!chosen) return CommandResult::success(save_result(false, ""));
   if (!chosen->path) return CommandResult::failure(k_invalid_path_type);
   // Decoding waits until a file is chosen, so bad data still shows the panel
   // and then writes nothing.
-  auto bytes = base64_decode_canonical(data);
+  auto bytes = data.bytes();
   if (!bytes.ok()) return CommandResult::failure(k_decode_failed + bytes.error());
   if (auto error = replace_file_contents(*chosen->path, bytes.value()))
     return CommandResult::failure(k_write_failed + *error);
@@ -87,11 +88,11 @@ CommandResult open_files_dialog(FileDialogs& dialogs) {
   return CommandResult::success(std::move(records));
 }
 
-CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name) {
+CommandResult save_pdf_dialog(FileDialogs& dialogs, const FileData& data, const std::string& suggested_name) {
   return save_with_panel(dialogs, k_pdf_filter, data, suggested_name);
 }
 
-CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name,
+CommandResult save_file_dialog(FileDialogs& dialogs, const FileData& data, const std::string& suggested_name,
                                const std::optional<std::string>& filter_name,
                                const std::optional<std::vector<std::string>>& extensions) {
   return save_with_panel(dialogs, save_file_filter(suggested_name, filter_name, extensions), data, suggested_name);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "file_data.h"
 #include "file_dialogs.h"
 #include "outcome.h"
 
 namespace quillspan::commands {
 
 // Each open command answers an `OpenedFile` {"path", "name", "data"} or null
+// ("data" a binary value: the bridge hands it on as bytes or as base64 text)
 // when cancelled; it fails with "Invalid path type" for a location that is not
 // a local file and with "Failed to read file: <cause>" when reading fails.
 CommandResult open_pdf_dialog(FileDialogs& dialogs);
@@ -24,12 +26,13 @@ CommandResult open_certificate_dialog(FileDialogs& dialogs);
 CommandResult open_files_dialog(FileDialogs& dialogs);
 
 // The save commands answer a `SaveDialogResult` {"success", "path"}:
-// {false, ""} when cancelled. After a file is chosen, `data` is decoded
+// {false, ""} when cancelled. After a file is chosen, `data` (bytes, or text)
+// is decoded
 // ("Failed to decode base64: <cause>") and written in full, replacing the
 // old contents only once all bytes are safely on disk ("Failed to write file:
 // <cause>"). A location that is not a local file fails with "Invalid path type".
-CommandResult save_pdf_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name);
-CommandResult save_file_dialog(FileDialogs& dialogs, const std::string& data, const std::string& suggested_name,
+CommandResult save_pdf_dialog(FileDialogs& dialogs, const FileData& data, const std::string& suggested_name);
+CommandResult save_file_dialog(FileDialogs& dialogs, const FileData& data, const std::string& suggested_name,
                                const std::optional<std::string>& filter_name,
                                const std::optional<std::vector<std::string>>& extensions);
 

@@ -76,7 +76,7 @@ CommandResult perform_ocr(const OcrArguments& arguments) {
 }
 
 CommandResult perform_ocr_with(const OcrArguments& arguments, const ocr::RecognitionEngine& engine) {
-  const auto image = base64_decode_canonical(arguments.image_data);
+  const auto image = arguments.image_data.bytes();
   if (!image.ok()) return CommandResult::failure("Failed to decode image: " + image.error());
   if (!ocr::has_image_signature(image.value())) {
     ocr::OcrResult unreadable;

@@ -4,14 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "file_data.h"
 #include "ocr/tesseract_engine.h"
 #include "outcome.h"
 
 namespace quillspan::commands {
 
-// The arguments of `perform_ocr`: base64 image text and an optional language.
+// The arguments of `perform_ocr`: the image (bytes or base64 text) and an
+// optional language.
 struct OcrArguments {
-  std::string image_data;
+  FileData image_data;
   std::optional<std::string> language;
 };
 

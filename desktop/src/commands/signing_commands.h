@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "file_data.h"
 #include "helper_programs.h"
 #include "outcome.h"
 
@@ -13,8 +14,8 @@ namespace quillspan::commands {
 
 // The "options" argument of `sign_pdf` (its keys are snake_case).
 struct SigningOptions {
-  std::string pdf_data;
-  std::string certificate_data;
+  FileData pdf_data;          // bytes, or base64 text
+  FileData certificate_data;  // bytes, or base64 text
   std::string password;
   std::optional<std::string> reason;
   std::optional<std::string> location;

@@ -3,8 +3,10 @@
 // scripts run in the page. Every method must be called on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillspan::platform {
 
@@ -15,6 +17,17 @@ struct MessageSource {
 };
 
 using MessageHandler = std::function<void(const std::string& json, const MessageSource& source)>;
+
+// A call that carries bytes: the call's JSON text, its byte parts, where it
+// came from, and the means to answer it (the response body, once, on the
+// main thread).
+struct ByteCall {
+  std::string call_text;
+  std::vector<std::uint8_t> body;
+  MessageSource source;
+  std::function<void(std::string answer)> respond;
+};
+using ByteCallHandler = std::function<void(ByteCall call)>;
 
 class ScriptHost {
  public:
@@ -34,6 +47,11 @@ class ScriptHost {
   // application's own origin can send: no other page, frame or window
   // reaches the handler.
   virtual void add_message_handler(std::string name, MessageHandler handler) = 0;
+
+  // Registers the handler of the calls that carry bytes, which the window's
+  // page posts to the application's scheme (bridge/byte_call.h). Requests
+  // of any other webview, or from another origin, never reach it.
+  virtual void add_byte_call_handler(ByteCallHandler handler) = 0;
 
   // Runs a script in the page's main frame; the result is ignored.
   virtual void evaluate_script(const std::string& source) = 0;

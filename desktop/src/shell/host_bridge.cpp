@@ -130,6 +130,9 @@ void install_host_bridge(platform::ScriptHost& window, const platform::WindowPla
                              [state](const std::string& json, const platform::MessageSource& source) {
                                state->bridge->on_message(json, source);
                              });
+  window.add_byte_call_handler([state](platform::ByteCall call) {
+    state->bridge->on_byte_call(call.call_text, std::move(call.body), call.source, std::move(call.respond));
+  });
   for (const auto& script : host::host_scripts())
     window.add_user_script(script.name == "core" ? with_key(script.source, key) : std::string(script.source));
 }

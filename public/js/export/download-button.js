@@ -73,7 +73,8 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
     show("Downloading...", spinner(document));
     const name = button.dataset.filename || downloadFileName("none", outputBaseName(getOriginalPDFFilename()));
     const outcome = await save(pdfBlob, name, "PDF Files", ["pdf"]);
-    if (outcome?.cancelled) return restore();
+    // Cancelled, or not saved at all (its notification says why): no "Downloaded!".
+    if (outcome?.cancelled || outcome?.saved === false) return restore();
     const message = describeLastCompression();
     const tone = getLastCompressionSummary()?.skipped ? "warning" : "success";
     if (message) root.showToast?.(message, tone, { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });

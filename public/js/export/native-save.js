@@ -84,6 +84,13 @@ function browserDownload(blob, filename, document) {
 }
 
 const SAVE_FAILED_TITLE = "Save failed";
+// The event on the window by which the desktop host says what became of a
+// download: {url, written, path, reason}.
+const DOWNLOAD_SETTLED = "quillspan-download-settled";
+// A download of a file in memory is written within moments; a host that
+// has not said so by then is taken as not having written it.
+const DOWNLOAD_REPORT_MS = 30000;
+const NO_REPORT = "the download did not report that it was written";
 
 /** The native save's failure as text: the host rejects with its error text. */
 function failureText(error) {
@@ -97,11 +104,47 @@ function saveFallbackMessage(filename, error) {
   return `"${filename}" could not be saved: ${failureText(error)}. It was downloaded to your downloads folder instead.`;
 }
 
+/** The notice that the native save failed and the download in its place too. */
+function notSavedMessage(filename, error, downloadReason) {
+  return `"${filename}" was not saved: ${failureText(error)}. The download in its place failed too: ${downloadReason}.`;
+}
+
+/**
+ * Waits for the host's word on the download of `url` ({written, path,
+ * reason}), or null when none came within `timeoutMs`. The event is
+ * cancelled, so that the host adds no notification of its own.
+ * @param {EventTarget} target
+ * @param {string} url
+ * @param {number} timeoutMs
+ * @returns {Promise<{written?: boolean, path?: string, reason?: string} | null>}
+ */
+function downloadReport(target, url, timeoutMs) {
+  return new Promise((resolve) => {
+    /** @param {Event} event */
+    const listener = (event) => {
+      const detail = /** @type {CustomEvent} */ (event).detail;
+      if (typeof detail?.url !== "string" || detail.url.split("#")[0] !== url) return;
+      event.preventDefault();
+      finish(detail);
+    };
+    const timer = setTimeout(() => finish(null), timeoutMs);
+    /** @param {any} report */
+    function finish(report) {
+      clearTimeout(timer);
+      target.removeEventListener(DOWNLOAD_SETTLED, listener);
+      resolve(report);
+    }
+    target.addEventListener(DOWNLOAD_SETTLED, listener);
+  });
+}
+
 /**
  * The fallback after a failed native save of `blob` as `filename`: a
- * browser download, then a notification that stays until closed, naming
- * the native error, the file and the downloads folder it went to instead
- * (the page is not told the download's path). Answers {saved: true}.
+ * browser download, whose outcome the host reports, then one notification
+ * that stays until closed. Written: the native error, the file and the
+ * downloads folder it went to instead (answers {saved: true}). Not written
+ * (or no word from the host in time): that the file was not saved, with the
+ * native error and the download's (answers {saved: false}).
  */
 /**
  * @param {Blob | ArrayBuffer | ArrayBufferView | ArrayLike<number>} blob
@@ -109,13 +152,31 @@ function saveFallbackMessage(filename, error) {
  * @param {unknown} error
  * @param {{root?: {document: Document, showToast?: Function}}} [options]
  */
-function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = {}) {
+async function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = {}) {
   console.error("The native save failed; downloading instead:", error);
-  const outcome = browserDownload(toBlob(blob), filename, root.document);
+  const document = root.document;
+  const target = document.defaultView ?? globalThis;
+  const url = URL.createObjectURL(toBlob(blob));
+  const report = downloadReport(target, url, DOWNLOAD_REPORT_MS);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = filename;
+  link.style.display = "none";
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+  const settled = await report;
   // Callers may hand a narrow root; the page's notifications are on the window.
   const notify = typeof root.showToast === "function" ? root.showToast : globalThis.showToast;
-  notify?.(saveFallbackMessage(filename, error), "error", { title: SAVE_FAILED_TITLE, autoDismiss: false });
-  return outcome;
+  const options = { title: SAVE_FAILED_TITLE, autoDismiss: false };
+  if (settled?.written === true) {
+    notify?.(saveFallbackMessage(filename, error), "error", options);
+    return { saved: true };
+  }
+  const reason = settled ? String(settled.reason || "it was not written") : NO_REPORT;
+  notify?.(notSavedMessage(filename, error, reason), "error", options);
+  return { saved: false };
 }
 
 /**
@@ -123,10 +184,12 @@ function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = 
  * `filename`. On the desktop host through the native save panel with the
  * filter `filterName` and `extensions` (without dots): {saved: true, path}
  * when written, {saved: false, cancelled: true} when the panel was
- * cancelled. A failing native save falls back to a browser download, as
- * outside the desktop ({saved: true}), and tells the user so in a
- * notification that stays until closed: the error, the file's name and
- * that it went to the downloads folder.
+ * cancelled. A failing native save falls back to a browser download
+ * ({saved: true} once the host reports it written, else {saved: false}),
+ * and tells the user in a notification that stays until closed: the error,
+ * the file's name, and that it went to the downloads folder, or that it was
+ * not saved at all and why the download failed too. Outside the desktop the
+ * file is a browser download ({saved: true}).
  * @param {Blob | ArrayBuffer | ArrayBufferView | ArrayLike<number>} blob
  * @param {string} filename
  * @param {string} filterName
@@ -137,10 +200,13 @@ export async function nativeSaveOrDownload(blob, filename, filterName, extension
   const data = toBlob(blob);
   if (root.isDesktopApp === true) {
     try {
-      const answer = await root.DesktopAPI.saveFileDialog(await bytesToBase64(data), filename, filterName, extensions);
+      // The bytes cross to the host as bytes: no text copy of a large file,
+      // and no read back of a Blob whose bytes the page still holds.
+      const bytes = bytesOfBlob.get(data) ?? data;
+      const answer = await root.DesktopAPI.saveFileDialog(bytes, filename, filterName, extensions);
       return answer?.success === true ? { saved: true, path: answer.path } : { saved: false, cancelled: true };
     } catch (error) {
-      return downloadAfterFailedSave(data, filename, error, { root });
+      return await downloadAfterFailedSave(data, filename, error, { root });
     }
   }
   return browserDownload(data, filename, root.document);

@@ -9,6 +9,7 @@ import { exportFontsOf } from "../export/compose/export-fonts.js";
 import { visibleBoxOfPage } from "../export/compose/page-geometry.js";
 import { createPagePlacement } from "../export/compose/placement.js";
 import { drawRecognisedText } from "../export/compose/page-texts.js";
+import { pngOfCanvas } from "./page-image.js";
 
 const RENDER_SCALE = 2;
 
@@ -23,7 +24,7 @@ async function renderPageImage(pdf, pageNumber) {
     context.fillStyle = "#fff";
     context.fillRect(0, 0, canvas.width, canvas.height);
     await page.render({ canvasContext: context, canvas, viewport }).promise;
-    return { canvas, imageData: canvas.toDataURL("image/png").split(",")[1] };
+    return { canvas, imageData: await pngOfCanvas(canvas) };
   } finally {
     page.cleanup();
   }

@@ -7,6 +7,7 @@ import { elementMaps } from "../elements/element-maps.js";
 import { ensurePageCanvasRendered } from "../render/lazy-canvas.js";
 import { addOcrTextLayer } from "./ocr-layer.js";
 import { byId } from "../dom.js";
+import { pngOfCanvas } from "./page-image.js";
 
 const CLOSE_DELAY_MS = 2000;
 const STATUS_COLOURS = {
@@ -161,7 +162,7 @@ async function recognisePage(number, { addLayer, collected }) {
   // what the page shows, not an empty canvas.
   if (!(await ensurePageCanvasRendered(pageBox))) throw new Error(`Page ${number} could not be rendered.`);
   const canvas = pageBox.querySelector("canvas");
-  const imageData = canvas.toDataURL("image/png").split(",")[1];
+  const imageData = await pngOfCanvas(/** @type {HTMLCanvasElement} */ (canvas));
   const answer = await window.DesktopAPI.performOcr(imageData, null);
   if (answer?.success === true) {
     collected.push(`--- Page ${number} ---\n${answer.full_text ?? ""}\n\n`);

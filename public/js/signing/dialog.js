@@ -8,7 +8,7 @@ import { getIsPasswordProtected } from "../export/password-dialog.js";
 import { generatePdfForSigning } from "../export/pdf-for-signing.js";
 import { signDocument } from "./sign.js";
 import { byId, element } from "../dom.js";
-import { base64ToBytes, bytesToBase64 } from "../bytes.js";
+import { base64ToBytes } from "../bytes.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 
 const SIGNER_NAME_KEY = "quillspan_signer_name";
@@ -113,7 +113,7 @@ function usageRightsNote(removed) {
 async function saveSigned(bytes, filename) {
   const api = window.DesktopAPI;
   if (window.isDesktopApp === true && api?.savePdfDialog) {
-    const answer = await api.savePdfDialog(bytesToBase64(bytes), filename);
+    const answer = await api.savePdfDialog(bytes, filename);
     if (answer?.success === true) return [`Signed PDF saved to: ${answer.path}`, "success", true];
     if (answer !== null && answer !== undefined) return ["PDF signed but save was cancelled", "info", false];
   }

@@ -25,6 +25,8 @@ struct Harness {
   std::vector<std::string> scripts;
   std::vector<std::string> host_runs;
   std::vector<std::string> app_runs;
+  std::vector<json> app_args;
+  std::vector<std::string> byte_answers;
   std::unique_ptr<CommandBridge> bridge;
 
   explicit Harness(std::string label = "main") {
@@ -40,6 +42,14 @@ struct Harness {
     wiring.host_commands = &registry;
     wiring.application_commands = [this](CommandCall call) {
       app_runs.push_back(call.name);
+      app_args.push_back(call.args);
+      if (call.name == "open_pdf_dialog") {
+        nlohmann::ordered_json file;
+        file["name"] = "a.pdf";
+        file["data"] = nlohmann::ordered_json::binary({'%', 'P', 'D', 'F'});
+        call.reply(CommandResult::success(file));
+        return true;
+      }
       if (call.name != "is_ocr_available") return false;
       call.reply(CommandResult::success(json{{"available", false}}));
       return true;
@@ -51,6 +61,12 @@ struct Harness {
 
   void send(json message, const platform::MessageSource& source = k_editor) {
     bridge->on_message(message.dump(), source);
+  }
+
+  // Posts a call that carries bytes; its answer body is kept in byte_answers.
+  void post(json message, std::string body, const platform::MessageSource& source = k_editor) {
+    bridge->on_byte_call(message.dump(), std::vector<std::uint8_t>(body.begin(), body.end()), source,
+                         [this](std::string answer) { byte_answers.push_back(std::move(answer)); });
   }
 
   // Runs the queued main-thread work; answers reach the page only then.
@@ -220,6 +236,79 @@ TEST(CommandBridge, AnswerScriptsKeepFieldOrderAndSurviveBadText) {
             R"(window.__quillspanBridgeAnswer(4,false,"quote \" and </script>");)");
   EXPECT_EQ(CommandBridge::channel_script(2, {{"event", "Finished"}}),
             R"(window.__quillspanBridgeChannel(2,{"event":"Finished"});)");
+}
+
+json byte_call(const std::string& name, json args, json parts) {
+  return {{"key", k_key}, {"cmd", name}, {"args", std::move(args)}, {"parts", std::move(parts)}};
+}
+
+// Calls that carry bytes pass the same checks as every other call: this
+// run's key, the editor page of the main window, the access table; their
+// bytes reach the command as bytes and answers carry bytes back as bytes.
+TEST(CommandBridge, ByteCallsAreCheckedAndRoutedLikeEveryCall) {
+  const json data = {{"data", {{"__quillspanBytes", 0}}}, {"suggestedName", "a.pdf"}};
+  {
+    Harness h;
+    h.post(byte_call("save_file_dialog", data, {4}), "%PDF");
+    h.post(byte_call("open_pdf_dialog", json::object(), json::array()), "");
+    EXPECT_TRUE(h.byte_answers.empty()) << "answers wait for the main thread";
+    h.drain();
+    ASSERT_EQ(h.app_runs, (std::vector<std::string>{"save_file_dialog", "open_pdf_dialog"}));
+    EXPECT_EQ(h.app_args[0]["data"].get_binary(), (std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}));
+    EXPECT_EQ(h.app_args[0]["suggestedName"], "a.pdf");
+    ASSERT_EQ(h.byte_answers.size(), 2u);
+    EXPECT_EQ(h.byte_answers[0], "{\"ok\":false,\"value\":\"Command save_file_dialog not found\",\"parts\":[]}\n");
+    EXPECT_EQ(h.byte_answers[1],
+              "{\"ok\":true,\"value\":{\"name\":\"a.pdf\",\"data\":{\"__quillspanBytes\":0}},\"parts\":[4]}\n%PDF");
+    EXPECT_TRUE(h.scripts.empty()) << "nothing goes through the script channel";
+  }
+  struct Refused {
+    const char* why;
+    const char* window;
+    json call;
+    platform::MessageSource source;
+    std::string answer;
+  };
+  json wrong_key = byte_call("save_file_dialog", data, {4});
+  wrong_key["key"] = std::string(k_key).replace(0, 1, "f");
+  const Refused refused[] = {
+      {"a wrong key", "main", wrong_key, k_editor, "The host refused the call: missing or wrong invoke key"},
+      {"another origin",
+       "main",
+       byte_call("save_file_dialog", data, {4}),
+       {false, "quillspan://localhost/index.html"},
+       "Command save_file_dialog not allowed by ACL"},
+      {"an object URL",
+       "main",
+       byte_call("save_file_dialog", data, {4}),
+       {true, "blob:quillspan://localhost/5f0c"},
+       "Command save_file_dialog not allowed by ACL"},
+      {"a document window", "document", byte_call("save_file_dialog", data, {4}), k_editor,
+       "Command save_file_dialog not allowed by ACL"},
+      {"a host command outside the table", "main", byte_call("plugin:fs|write_file", data, {4}), k_editor,
+       "Command plugin:fs|write_file not allowed by ACL"},
+      {"lengths that do not add up", "main", byte_call("save_file_dialog", data, {5}), k_editor,
+       "The host could not read the call: the parts' lengths add up to 5 bytes, the body holds 4"},
+  };
+  for (const Refused& c : refused) {
+    Harness h(c.window);
+    h.post(c.call, "%PDF", c.source);
+    h.drain();
+    EXPECT_TRUE(h.app_runs.empty()) << c.why;
+    EXPECT_TRUE(h.host_runs.empty()) << c.why;
+    ASSERT_EQ(h.byte_answers.size(), 1u) << c.why;
+    EXPECT_EQ(json::parse(h.byte_answers[0].substr(0, h.byte_answers[0].size() - 1)),
+              json({{"ok", false}, {"value", c.answer}, {"parts", json::array()}}))
+        << c.why;
+  }
+}
+
+TEST(CommandBridge, TheScriptChannelAnswersBytesAsBase64) {
+  Harness h;
+  h.send(call(5, "open_pdf_dialog"));
+  h.drain();
+  EXPECT_EQ(h.scripts,
+            std::vector<std::string>{R"(window.__quillspanBridgeAnswer(5,true,{"name":"a.pdf","data":"JVBERg=="});)"});
 }
 
 TEST(CommandBridge, InvokeKeysAreFreshHexText) {

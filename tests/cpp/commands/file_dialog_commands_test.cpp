@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "commands/base64.h"
 #include "commands/file_dialog_commands.h"
 #include "fake_file_dialogs.h"
@@ -55,6 +57,24 @@ TEST(SaveCommands, WriteTheDecodedBytesAndAnswerInFieldOrder) {
   ASSERT_EQ(dialogs.panels.size(), 1u);
   EXPECT_EQ(dialogs.panels[0].filter.label, "PDF Files");
   EXPECT_EQ(dialogs.panels[0].default_name, "signed.pdf");
+}
+
+// Bytes sent as bytes are written as they are: no decoding, so text that
+// would not decode is no fault here; a cancelled panel still writes nothing.
+TEST(SaveCommands, BytesSentAsBytesAreWrittenAsTheyAre) {
+  TempFolder folder;
+  FakeFileDialogs dialogs;
+  const std::string text("Zg\n=\0\xff", 6);
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  dialogs.save_answers.push_back(at(folder.file("out.bin")));
+  dialogs.save_answers.push_back(std::nullopt);
+  const auto result = save_file_dialog(dialogs, FileData::view_of(bytes), "out.bin", std::nullopt, std::nullopt);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_file(folder.file("out.bin")), text);
+  const auto cancelled = save_file_dialog(dialogs, FileData::view_of(bytes), "other.bin", std::nullopt, std::nullopt);
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_EQ(cancelled.value()["success"], false);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("other.bin")));
 }
 
 TEST(SaveCommands, CancelledPanelAnswersFalseAndWritesNothing) {
@@ -116,15 +136,21 @@ TEST(SaveCommands, UnwritableLocationFailsWithTheSystemReason) {
   EXPECT_EQ(result.error(), "Failed to write file: No such file or directory");
 }
 
-TEST(OpenCommands, AnswerPathNameAndBase64Data) {
+// The file's bytes are answered as a binary value, which the bridge hands on
+// as bytes or as base64 text ("iVBORw0KGgo=" here).
+TEST(OpenCommands, AnswerPathNameAndTheFilesBytes) {
   TempFolder folder;
   write_file(folder.file("scan.png"), std::string("\x89PNG\r\n\x1a\n", 8));
   FakeFileDialogs dialogs;
   dialogs.open_answers.push_back({at(folder.file("scan.png"))});
   const auto result = open_image_dialog(dialogs);
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result.value().dump(),
-            R"({"path":")" + folder.file("scan.png") + R"(","name":"scan.png","data":"iVBORw0KGgo="})");
+  auto record = result.value();
+  EXPECT_EQ(record["data"].get_binary(), (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}));
+  record.erase("data");
+  EXPECT_EQ(record.dump(), R"({"path":")" + folder.file("scan.png") + R"(","name":"scan.png"})");
+  EXPECT_EQ(result.value().begin().key(), "path");
+  EXPECT_EQ((--result.value().end()).key(), "data");
   EXPECT_EQ(dialogs.panels[0].filter.extensions,
             (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "webp", "bmp"}));
   EXPECT_FALSE(dialogs.panels[0].multiple);
@@ -156,7 +182,7 @@ TEST(OpenCommands, SeveralFilesInPanelOrderSkippingNonLocalOnes) {
   ASSERT_TRUE(result.ok()) << result.error();
   ASSERT_EQ(result.value().size(), 2u);
   EXPECT_EQ(result.value()[0]["name"], "b.pdf");
-  EXPECT_EQ(result.value()[1]["data"], "QQ==");
+  EXPECT_EQ(result.value()[1]["data"].get_binary(), std::vector<std::uint8_t>{'A'});
   EXPECT_TRUE(dialogs.panels[0].multiple);
   EXPECT_EQ(dialogs.panels[0].filter.label, "PDF and Images");
 }

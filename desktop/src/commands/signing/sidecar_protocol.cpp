@@ -14,8 +14,8 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
 Outcome<std::string> sidecar_request(const SigningOptions& options) {
   nlohmann::ordered_json request;
   request["action"] = "sign";
-  request["pdfBase64"] = options.pdf_data;
-  request["certBase64"] = options.certificate_data;
+  request["pdfBase64"] = options.pdf_data.base64();
+  request["certBase64"] = options.certificate_data.base64();
   request["password"] = options.password;
   request["reason"] = optional_text(options.reason);
   request["location"] = optional_text(options.location);

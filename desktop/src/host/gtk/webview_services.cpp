@@ -3,6 +3,7 @@
 #include <string>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@ constexpr int k_reserve_attempts = 100;
 constexpr const char* k_reserved_path = "quillspan-reserved-path";
 constexpr const char* k_downloads_connected = "quillspan-downloads-connected";
 constexpr const char* k_download_failed = "quillspan-download-failed";
+constexpr const char* k_download_error = "quillspan-download-error";
 // The page marks a download its user's press started with this fragment
 // on the object URL: the host then asks where to save it.
 constexpr std::string_view k_ask_where_mark = "#quillspan-save-as";
@@ -52,31 +54,59 @@ std::string download_folder() {
   return path;
 }
 
+// A reserved download file, or why none could be made.
+struct Reservation {
+  std::optional<std::string> path;
+  std::string error;
+};
+
 // Reserves a free name by creating the file, so that two downloads decided
-// at the same moment can never pick the same one. Answers the path, or
-// nothing when no file can be created there.
-std::optional<std::string> reserve_download_path(const std::string& name) {
+// at the same moment can never pick the same one. Answers the path, or why
+// no file can be created there.
+Reservation reserve_download_path(const std::string& name) {
   const std::string folder = download_folder();
   for (int attempt = 0; attempt < k_reserve_attempts; ++attempt) {
     const std::string path = commands::unique_path_in(folder, name, path_taken);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, k_download_mode);
     if (fd >= 0) {
       close(fd);
-      return path;
+      return {path, {}};
     }
-    if (errno != EEXIST) return std::nullopt;
+    if (errno != EEXIST)
+      return {std::nullopt, "the downloads folder " + folder + " cannot be used: " + std::strerror(errno)};
   }
-  return std::nullopt;
+  return {std::nullopt, "no free name was found for it in the downloads folder " + folder};
 }
+
+// What became of a download stored without asking: written at `path`, or
+// not written for `reason`.
+struct Settled {
+  bool written = false;
+  std::string path;
+  std::string reason;
+};
 
 // Tells the page that started `download` what became of it, as one of its
 // notifications (title and text passed as JSON strings, never as script).
-void notify_page(WebKitDownload* download, const std::string& kind, const std::string& title, const std::string& text) {
+// When `settled` is given, the page first gets the event
+// "quillspan-download-settled" {url, written, path, reason} on its window; a
+// page that cancels the event tells the user itself, and no notification of
+// the host's follows.
+void notify_page(WebKitDownload* download, const std::string& kind, const std::string& title, const std::string& text,
+                 const std::optional<Settled>& settled = std::nullopt) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   if (!view) return;
   const nlohmann::json options = {{"title", title}};
-  const std::string script = "window.showToast?.(" + nlohmann::json(text).dump() + ", " + nlohmann::json(kind).dump() +
-                             ", " + options.dump() + ");";
+  std::string show = "window.showToast?.(" + nlohmann::json(text).dump() + ", " + nlohmann::json(kind).dump() + ", " +
+                     options.dump() + ");";
+  std::string script = show;
+  if (settled) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    const nlohmann::json detail = {
+        {"url", uri ? uri : ""}, {"written", settled->written}, {"path", settled->path}, {"reason", settled->reason}};
+    script = "if (window.dispatchEvent(new CustomEvent(\"quillspan-download-settled\", {cancelable: true, detail: " +
+             detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}))) " + show;
+  }
   webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
                                       nullptr);
 }
@@ -95,8 +125,10 @@ std::string folder_of(const std::string& path) {
   return result;
 }
 
-void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+void on_download_failed(WebKitDownload* download, GError* error, gpointer) {
   g_object_set_data(G_OBJECT(download), k_download_failed, GINT_TO_POINTER(1));
+  g_object_set_data_full(G_OBJECT(download), k_download_error,
+                         g_strdup(error && error->message ? error->message : "the download failed"), g_free);
   // Drop the reserved name unless the download got to write into it.
   const auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_reserved_path));
   struct stat info;
@@ -110,11 +142,13 @@ void on_download_finished(WebKitDownload* download, gpointer) {
   if (!reserved) return;
   const std::string path = reserved;
   if (g_object_get_data(G_OBJECT(download), k_download_failed)) {
-    notify_page(download, "error", "Download failed", "\"" + file_name_of(path) + "\" could not be saved.");
+    const auto* error = static_cast<const char*>(g_object_get_data(G_OBJECT(download), k_download_error));
+    notify_page(download, "error", "Download failed", "\"" + file_name_of(path) + "\" could not be saved.",
+                Settled{false, "", error ? error : "the download failed"});
     return;
   }
-  notify_page(download, "success", "Download saved",
-              "Saved \"" + file_name_of(path) + "\" in " + folder_of(path) + ".");
+  notify_page(download, "success", "Download saved", "Saved \"" + file_name_of(path) + "\" in " + folder_of(path) + ".",
+              Settled{true, path, ""});
 }
 
 bool asks_where(WebKitDownload* download) {
@@ -177,10 +211,15 @@ gboolean decide_by_panel(WebKitDownload* download, const std::string& name) {
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
   const std::string name = commands::plain_download_name(suggested ? suggested : "");
   if (asks_where(download)) return decide_by_panel(download, name);
-  const auto path = reserve_download_path(name);
+  const Reservation reserved = reserve_download_path(name);
+  const auto& path = reserved.path;
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     if (path) unlink(path->c_str());
+    const std::string reason = path ? "its path cannot be given to the download" : reserved.error;
+    // Nothing is written; the page learns it before the download ends.
+    notify_page(download, "error", "Download failed", "\"" + name + "\" could not be saved: " + reason + ".",
+                Settled{false, "", reason});
     webkit_download_cancel(download);
     return TRUE;
   }

@@ -9,6 +9,7 @@
 #include "file_chooser.h"
 #include "gpu_probe.h"
 #include "navigation_guard.h"
+#include "scheme_handler.h"
 #include "web_process_recovery.h"
 
 namespace quillspan::host {
@@ -158,6 +159,10 @@ void WebviewWindow::add_message_handler(std::string name, platform::MessageHandl
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, k_bridge_world, nullptr, nullptr);
   webkit_user_content_manager_add_script(m_content, script);
   webkit_user_script_unref(script);
+}
+
+void WebviewWindow::add_byte_call_handler(platform::ByteCallHandler handler) {
+  set_byte_call_handler(m_view, std::move(handler));
 }
 
 void WebviewWindow::evaluate_script(const std::string& source) {

@@ -25,6 +25,7 @@ class WebviewWindow final : public platform::ScriptHost {
   const std::string& label() const override { return m_options.label; }
   void add_user_script(std::string source) override;
   void add_message_handler(std::string name, platform::MessageHandler handler) override;
+  void add_byte_call_handler(platform::ByteCallHandler handler) override;
   void evaluate_script(const std::string& source) override;
 
   void set_icon(int width, int height, std::span<const uint8_t> rgba);

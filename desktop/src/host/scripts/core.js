@@ -28,8 +28,82 @@
   // The JSON form of the arguments: what crosses the bridge is plain data.
   const plain = (args) => (args === undefined || args === null ? {} : JSON.parse(JSON.stringify(args)));
 
-  function invoke(cmd, args = {}) {
+  // Calls that carry file bytes (a Blob, an ArrayBuffer or a typed array
+  // anywhere in the arguments), or that ask for bytes in the answer, are
+  // posted to the host's own scheme: the call as JSON text in a header, the
+  // bytes as the body, each standing in the arguments as a numbered marker.
+  // The answer is the response body: its JSON text, a line feed, then its
+  // bytes, which reach the caller as Uint8Array views.
+  const BYTE_CALL_URL = `${location.origin}/__quillspan/invoke`;
+  const BYTES_MARKER = "__quillspanBytes";
+  const MAX_DEPTH = 16;
+  const isBytes = (value) => value instanceof Blob || value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const sizeOf = (bytes) => (bytes instanceof Blob ? bytes.size : bytes.byteLength);
+
+  function holdsBytes(value, depth = 0) {
+    if (isBytes(value)) return true;
+    if (value === null || typeof value !== "object" || depth > MAX_DEPTH) return false;
+    return Object.values(value).some((item) => holdsBytes(item, depth + 1));
+  }
+
+  // `value` with its bytes replaced by markers, the bytes added to `parts`.
+  function withMarkers(value, parts, depth = 0) {
+    if (isBytes(value)) {
+      parts.push(value);
+      return { [BYTES_MARKER]: parts.length - 1 };
+    }
+    if (value === null || typeof value !== "object" || depth > MAX_DEPTH || typeof value.toJSON === "function")
+      return value;
+    if (Array.isArray(value)) return value.map((item) => withMarkers(item, parts, depth + 1));
+    return Object.fromEntries(Object.entries(value).map(([k, item]) => [k, withMarkers(item, parts, depth + 1)]));
+  }
+
+  // `value` with its markers replaced by the answer's parts.
+  function withParts(value, parts, depth = 0) {
+    if (value === null || typeof value !== "object" || depth > MAX_DEPTH) return value;
+    const keys = Object.keys(value);
+    if (keys.length === 1 && keys[0] === BYTES_MARKER && parts[value[BYTES_MARKER]]) return parts[value[BYTES_MARKER]];
+    for (const key of keys) value[key] = withParts(value[key], parts, depth + 1);
+    return value;
+  }
+
+  // Header values are ASCII: every other character is escaped in the JSON text.
+  const asciiJson = (value) =>
+    JSON.stringify(value).replace(/[\u007f-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
+
+  async function invokeWithBytes(cmd, args) {
+    const parts = [];
+    const marked = withMarkers(args === undefined || args === null ? {} : args, parts);
+    const call = asciiJson({ key: INVOKE_KEY, cmd, args: marked, parts: parts.map(sizeOf) });
+    // The body goes as one buffer: WebKitGTK's scheme handlers cannot read
+    // a body that refers to Blobs.
+    const body = parts.length === 1 && !(parts[0] instanceof Blob) ? parts[0] : await new Blob(parts).arrayBuffer();
+    const response = await fetch(BYTE_CALL_URL, {
+      method: "POST",
+      headers: { "X-Quillspan-Call": call },
+      body,
+      cache: "no-store",
+    });
+    const received = new Uint8Array(await response.arrayBuffer());
+    const end = received.indexOf(10);
+    if (end < 0) throw "The host's answer could not be read";
+    const answer = JSON.parse(new TextDecoder().decode(received.subarray(0, end)));
+    const answerParts = [];
+    let at = end + 1;
+    for (const length of answer.parts ?? []) {
+      answerParts.push(received.subarray(at, at + length));
+      at += length;
+    }
+    if (!answer.ok) throw answer.value;
+    return withParts(answer.value, answerParts);
+  }
+
+  function invoke(cmd, args = {}, options = {}) {
     if (mockHandler) return Promise.resolve().then(() => mockHandler(String(cmd), args));
+    if (options?.bytes === true || holdsBytes(args))
+      return invokeWithBytes(String(cmd), args).catch((error) => {
+        throw typeof error === "string" ? error : String(error?.message ?? error);
+      });
     return new Promise((resolve, reject) => {
       const id = nextCall++;
       pending.set(id, { resolve, reject });

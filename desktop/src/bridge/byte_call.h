@@ -1,0 +1,48 @@
+// Command calls that carry file bytes as bytes. The page posts such a call to
+// the host's own scheme: the call itself, {"key", "cmd", "args", "parts"}, as
+// JSON text in a request header, and the byte parts one after another as the
+// request body. In "args" each part stands as {"__quillspanBytes": index} and
+// "parts" lists the parts' lengths. The answer goes back as the response
+// body: the JSON text {"ok", "value", "parts"}, a line feed, then the answer's
+// own byte parts, marked the same way in "value".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/outcome.h"
+
+namespace quillspan::bridge {
+
+// The request header that carries the call's JSON text.
+inline constexpr const char* k_byte_call_header = "X-Quillspan-Call";
+// The path, on the application's origin, that takes byte calls.
+inline constexpr const char* k_byte_call_path = "/__quillspan/invoke";
+// The marker key of a byte part inside a call's or an answer's JSON.
+inline constexpr const char* k_bytes_marker = "__quillspanBytes";
+
+// The sum of the part lengths that `call_text` announces, or nothing when it
+// is not a call object with a list of lengths.
+std::optional<std::uint64_t> announced_body_size(const std::string& call_text);
+
+// The call of `call_text` with every part marker in "args" replaced by that
+// part of `body` as a JSON binary value (a single part takes the body's
+// storage without a copy). Fails with a reason when the text is not a JSON
+// object, the lengths do not add up to the body, or a marker names no part.
+commands::Outcome<nlohmann::json> read_byte_call(const std::string& call_text, std::vector<std::uint8_t> body);
+
+// The response body for `result`: its binary values become parts.
+std::string write_byte_answer(commands::CommandResult result);
+
+// `value` with every binary value replaced by its standard base64 text: the
+// form in which the JSON channel answers bytes.
+nlohmann::ordered_json bytes_as_base64(nlohmann::ordered_json value);
+
+// True when `value` holds a binary value anywhere.
+bool holds_bytes(const nlohmann::ordered_json& value);
+
+}  // namespace quillspan::bridge
