@@ -195,6 +195,8 @@ describe("the OCR entry without Tesseract", { timeout: scaled(120000) }, () => {
     writeFileSync(settings, JSON.stringify({ helpers: { tesseract: "/nonexistent/tesseract" } }));
     const { driver, session } = await startProgram({ env: { QUILLSPAN_SETTINGS: settings } });
     try {
+      // OCR is a document tool: enabled once a document is open.
+      await openScan(session, SOURCE);
       await session.execute(`
         document.getElementById("page-dropdown-btn").click();
         document.getElementById("ocr-btn").click();`);

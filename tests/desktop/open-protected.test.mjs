@@ -4,7 +4,7 @@
 // that qpdf and pdftotext read without a password. A cancelled prompt and
 // a damaged /Encrypt dictionary leave the start screen as it was.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -12,7 +12,6 @@ import { after, before, describe, test } from "node:test";
 import { startProgram } from "./support/program.mjs";
 import { scaled } from "../support/timing.mjs";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
-import { qpdfCheck } from "../node/export/support.mjs";
 import {
   PAGE_TEXTS,
   USER_PASSWORD,
@@ -85,7 +84,7 @@ describe("a protected document in the desktop program", { timeout: scaled(300000
     await session.waitFor(startScreen);
   });
 
-  test("opens with its password, takes a text box and downloads as a plain PDF", async () => {
+  test("opens with its password, takes a text box and downloads protected with that password", async () => {
     await choose(session, protectedPath);
     await session.waitFor(promptShown, { timeoutMs: OPEN_TIMEOUT_MS });
     await typeInto(session, "#pdf-open-password", "not it");
@@ -119,9 +118,20 @@ describe("a protected document in the desktop program", { timeout: scaled(300000
     await waitForWindowGone(panel);
     await session.waitFor('return document.querySelector("#save-btn .btn-label").textContent === "Downloaded!"');
 
-    assert.equal(qpdfCheck(target).status, 0);
-    assert.match(execFileSync("qpdf", ["--show-encryption", target], { encoding: "utf8" }), /File is not encrypted/);
-    const text = execFileSync("pdftotext", [target, "-"], { encoding: "utf8" }).replace(/\s+/g, " ");
+    // The protection the file came with stays: the Lock is on with the password typed.
+    assert.equal(
+      await session.execute('return document.getElementById("lock-mode").classList.contains("active")'),
+      true,
+    );
+    assert.equal(spawnSync("qpdf", ["--check", `--password=${USER_PASSWORD}`, target]).status, 0);
+    const shown = spawnSync("qpdf", ["--show-encryption", `--password=${USER_PASSWORD}`, target], { encoding: "utf8" });
+    assert.match(shown.stdout, /^R = 6$/m);
+    assert.match(shown.stdout, /Supplied password is user password/);
+    assert.notEqual(spawnSync("pdftotext", [target, "-"]).status, 0, "pdftotext reads nothing without the password");
+    const text = execFileSync("pdftotext", ["-upw", USER_PASSWORD, target, "-"], { encoding: "utf8" }).replace(
+      /\s+/g,
+      " ",
+    );
     for (const line of [...PAGE_TEXTS, TYPED]) assert.ok(text.includes(line), `pdftotext shows "${line}":\n${text}`);
     assert.deepEqual(await session.execute("return window.__alerts"), []);
   });
