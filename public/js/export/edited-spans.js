@@ -4,6 +4,7 @@
 // the open document, deleted ones included, with its synthetic spaces).
 
 import { elementMaps } from "../elements/element-maps.js";
+import { standsForOneSpanInPlace } from "../elements/span-replacement.js";
 import { generateId } from "../elements/ids.js";
 import { documentTextModel } from "../pii/document-text.js";
 import { occurrenceStartingAt } from "../pii/document-text-model.js";
@@ -14,28 +15,11 @@ import { ExportRefusal } from "./engine-seams.js";
 
 const CONTEXT_CHARS = 10;
 
-const PLACE_TOLERANCE = 0.5;
-
-// The text box that stands for `span` alone, still where it was put, whose
-// words the export can write into the document's own font instead.
+// The text box that stands for `span` alone, still where it was put.
 function replacingBox(span, pageNum) {
   const records = elementMaps.annotations.get(pageNum);
   if (!Array.isArray(records)) return null;
-  return (
-    records.find((record) => {
-      const source = record?.replacesSpans;
-      return (
-        source?.ids?.length === 1 &&
-        source.ids[0] === span.dataset.spanId &&
-        typeof record.text === "string" &&
-        record.text.trim() !== "" &&
-        !record.text.includes("\n") &&
-        Math.abs(Number(record.x) - source.x) <= PLACE_TOLERANCE &&
-        Math.abs(Number(record.y) - source.y) <= PLACE_TOLERANCE &&
-        !(Number(record.rotation) || 0)
-      );
-    }) ?? null
-  );
+  return records.find((record) => standsForOneSpanInPlace(record, span.dataset.spanId)) ?? null;
 }
 
 async function readModel(pdf) {

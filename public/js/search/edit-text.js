@@ -8,6 +8,7 @@ import { companionsOf, findElementRecord, takeUndoSnapshot } from "../interactio
 import { selectElement } from "../interaction/selection.js";
 import { getLoadFontTableState } from "../render/font-table.js";
 import { isModeOn, setMode } from "../tools/modes/flags.js";
+import { showInDocumentFaceWhenCommitted } from "./committed-face.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
 import { documentFaceOfSpan, streamFillColorOfSpan } from "./source-style.js";
@@ -104,6 +105,7 @@ export async function editSpan(pageBox, span) {
   const { node } = box;
   adoptStreamFillColor(box, streamFillColorOfSpan(span));
   node.addEventListener("blur", () => removeBlankBox(node));
+  showInDocumentFaceWhenCommitted(box, span, pageBox);
   markDocumentChanged();
   selectElement(node);
   node.classList.add("editing");

@@ -7,6 +7,7 @@ import { markDocumentChanged } from "../elements/editor-state.js";
 import { takeUndoSnapshot } from "../interaction/element-dom.js";
 import { findState } from "./find-state.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
+import { showInDocumentFaceWhenCommitted } from "./committed-face.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { replaceRangesInText, unionRect } from "./match-map.js";
 import { resolveEditedTextSourceColor } from "./source-color.js";
@@ -68,6 +69,7 @@ function replaceSpans(pageBox, spans, text) {
     spans,
   });
   adoptStreamFillColor(box, streamFillColorOfSpan(first));
+  showInDocumentFaceWhenCommitted(box, first, pageBox);
   return box;
 }
 
