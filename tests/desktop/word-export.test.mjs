@@ -52,8 +52,9 @@ describe("Export Word in the desktop program", { timeout: scaled(240000) }, () =
     typeText(panel, target);
     pressKeys(panel, "Return");
     await waitForWindowGone(panel);
+    // The notice names the file the panel wrote, not the name it suggested.
     await session.waitFor(
-      'return [...document.querySelectorAll(".toast.success .toast-body")].some((node) => node.textContent === "Saved markers-3-pages.docx")',
+      'return [...document.querySelectorAll(".toast.success .toast-body")].some((node) => node.textContent === "Saved markers.docx")',
       { timeoutMs: OPEN_TIMEOUT_MS },
     );
 

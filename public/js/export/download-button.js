@@ -53,6 +53,22 @@ function holdControls(button, toggle) {
   };
 }
 
+// The pending end of a shown outcome: its timer and the restore it runs.
+let shownOutcome = null;
+
+function showOutcomeFor(restore, ms) {
+  const timer = setTimeout(finishShownOutcome, ms);
+  shownOutcome = { timer, restore };
+}
+
+function finishShownOutcome() {
+  if (!shownOutcome) return;
+  const { timer, restore } = shownOutcome;
+  shownOutcome = null;
+  clearTimeout(timer);
+  restore();
+}
+
 /**
  * Runs one download: `generatePDF({flatten})`, then `save(blob, name,
  * "PDF Files", ["pdf"])`. Resolves when the outcome has been shown.
@@ -64,6 +80,10 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
   const { document } = root;
   const button = document.getElementById("save-btn");
   const toggle = document.getElementById("dropdown-toggle");
+  // A document opened during the last outcome's pause enables the button
+  // while it still shows "Downloaded!" or "Error": give it back its own
+  // label first, so that this run does not keep the last one's.
+  finishShownOutcome();
   const restore = holdControls(button, toggle);
   const show = (text, lead = null) => button.replaceChildren(...labelled(document, text, lead));
   try {
@@ -79,11 +99,11 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
     const tone = getLastCompressionSummary()?.skipped ? "warning" : "success";
     if (message) root.showToast?.(message, tone, { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });
     show("Downloaded!", document.createTextNode(`${CHECK_MARK} `));
-    setTimeout(restore, DONE_SHOWN_MS);
+    showOutcomeFor(restore, DONE_SHOWN_MS);
   } catch (error) {
     console.error("The PDF export failed:", error?.message ?? error);
     show("Error");
-    setTimeout(restore, ERROR_SHOWN_MS);
+    showOutcomeFor(restore, ERROR_SHOWN_MS);
     notifyFailureSentence(error, { title: "Export", root });
     root.alert(FAILED_ALERT);
   }

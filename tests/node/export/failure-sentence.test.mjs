@@ -91,3 +91,46 @@ test("the Download button keeps its alert and shows an engine's sentence beside 
     console.error = originalError;
   }
 });
+
+test("a download started while the last one's outcome is still shown ends with the button's own label", async () => {
+  const text = (value = "") => ({
+    textContent: value,
+    style: {},
+    setAttribute() {},
+    cloneNode: () => text(value),
+  });
+  const button = {
+    childNodes: [text("Download")],
+    dataset: { filename: "out.pdf" },
+    disabled: false,
+    replaceChildren(...nodes) {
+      this.childNodes = nodes;
+    },
+  };
+  const toggle = { disabled: false };
+  const root = {
+    document: {
+      getElementById: (id) => ({ "save-btn": button, "dropdown-toggle": toggle })[id],
+      createElement: () => text(),
+      createTextNode: (value) => text(value),
+    },
+    alert() {},
+    showToast() {},
+  };
+  const label = () => button.childNodes.map((node) => node.textContent).join("");
+  const errors = [];
+  const originalError = console.error;
+  console.error = (...args) => errors.push(args.join(" "));
+  try {
+    await runDownload({ generatePDF: async () => ({ pdfBlob: {} }), save: async () => ({ saved: true }), root });
+  } finally {
+    console.error = originalError;
+  }
+  assert.deepEqual(errors, []);
+  assert.match(label(), /Downloaded!$/);
+  // A document opened meanwhile enables the button while "Downloaded!" shows.
+  button.disabled = false;
+  await runDownload({ generatePDF: async () => ({ pdfBlob: null }), root });
+  assert.equal(label(), "Download");
+  assert.equal(button.disabled, false);
+});
