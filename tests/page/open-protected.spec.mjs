@@ -189,12 +189,16 @@ test("opened with its password, the document's Word export stays readable and th
   await page.click("#page-dropdown-btn");
   await page.click("#docx-export-btn");
   await expect(page.locator(".toast.success .toast-body")).toHaveText("Saved chosen.docx", { timeout: 45_000 });
-  const docx = await page.evaluate(() => {
+  // The bridge gets the bytes themselves (a byte array or a Blob).
+  const docx = await page.evaluate(async () => {
     const call = window.__fakeHostCalls.find((entry) => entry.name === "save_file_dialog");
-    return { name: call.args.suggestedName, data: call.args.data };
+    const { data } = call.args;
+    const bytes = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
+    return { name: call.args.suggestedName, data: bytes instanceof Uint8Array ? [...bytes] : typeof data };
   });
   expect(docx.name).toBe("word.docx");
-  const path = writeScratch(Buffer.from(docx.data, "base64"), "word.docx");
+  expect(Array.isArray(docx.data)).toBe(true);
+  const path = writeScratch(Buffer.from(docx.data), "word.docx");
   expect(run("unzip", ["-p", path, "word/document.xml"])).toContain("revenue figures");
   expect(pageProblems.join("\n")).not.toContain(USER_PASSWORD);
 });
