@@ -89,8 +89,25 @@ describe("saving through the save panel", { timeout: scaled(420000) }, () => {
     assert.equal(written.length, seen.size);
     assert.equal(createHash("sha256").update(written).digest("hex"), seen.sha256);
   });
+});
 
-  test("a save that fails twice says nothing was saved, with both reasons, and writes nothing", async () => {
+// A program of its own: this case must not depend on the state a 50 MB
+// document leaves behind in the one above.
+describe("a save that fails twice", { timeout: scaled(420000) }, () => {
+  let running;
+  let scratch;
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), "quillspan-saving-"));
+    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
+  });
+
+  after(async () => {
+    await running?.driver.stop();
+    if (scratch) rmSync(scratch, { recursive: true, force: true });
+  });
+
+  test("says nothing was saved, with both reasons, and writes nothing", async () => {
     const { driver, session } = running;
     await openFile(session, markersFile, { pages: 3, timeoutMs: OPEN_TIMEOUT_MS });
     await session.execute(RECORD_SAVE);
