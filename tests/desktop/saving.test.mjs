@@ -59,21 +59,26 @@ const TOASTS = `return [...document.querySelectorAll("#toast-container .toast")]
   title: toast.querySelector(".toast-title")?.textContent ?? "",
   body: toast.querySelector(".toast-body")?.textContent ?? "" }))`;
 
-describe("saving through the save panel", { timeout: scaled(420000) }, () => {
-  let running;
-  let scratch;
-
+// One program and one scratch folder for the tests of the calling suite,
+// started before them and removed after: `{running, scratch}` once started.
+function programForSuite() {
+  const suite = { running: null, scratch: null };
   before(async () => {
-    scratch = mkdtempSync(join(tmpdir(), "quillspan-saving-"));
-    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
+    suite.scratch = mkdtempSync(join(tmpdir(), "quillspan-saving-"));
+    suite.running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
   });
-
   after(async () => {
-    await running?.driver.stop();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
+    await suite.running?.driver.stop();
+    if (suite.scratch) rmSync(suite.scratch, { recursive: true, force: true });
   });
+  return suite;
+}
+
+describe("saving through the save panel", { timeout: scaled(420000) }, () => {
+  const suite = programForSuite();
 
   test("a 50 MB scan is saved as bytes, and the file written is the export's bytes", async () => {
+    const { running, scratch } = suite;
     const { session } = running;
     const { bytes, pages } = await largeScanDocument(SCAN_BYTES);
     const input = join(scratch, "scan.pdf");
@@ -94,20 +99,10 @@ describe("saving through the save panel", { timeout: scaled(420000) }, () => {
 // A program of its own: this case must not depend on the state a 50 MB
 // document leaves behind in the one above.
 describe("a save that fails twice", { timeout: scaled(420000) }, () => {
-  let running;
-  let scratch;
-
-  before(async () => {
-    scratch = mkdtempSync(join(tmpdir(), "quillspan-saving-"));
-    running = await startProgram({ ready: "typeof window.generatePDF === 'function'" });
-  });
-
-  after(async () => {
-    await running?.driver.stop();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
-  });
+  const suite = programForSuite();
 
   test("says nothing was saved, with both reasons, and writes nothing", async () => {
+    const { running, scratch } = suite;
     const { driver, session } = running;
     await openFile(session, markersFile, { pages: 3, timeoutMs: OPEN_TIMEOUT_MS });
     await session.execute(RECORD_SAVE);
