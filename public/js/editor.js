@@ -70,6 +70,7 @@ import { installSignature } from "./tools/signature/index.js";
 import { installTable } from "./tools/table/index.js";
 import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
+import { checkClassicGlobals } from "./wiring/classic-globals.js";
 import { checkHooksProvided } from "./wiring/hooks.js";
 
 // What the start screen hands the actions it kept to, once the editor is installed.
@@ -116,6 +117,7 @@ export const START_UP_ORDER = Object.freeze(
   ]),
 );
 
+checkClassicGlobals();
 for (const [name, install] of START_UP_ORDER) {
   try {
     install();
