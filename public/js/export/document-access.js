@@ -7,7 +7,8 @@ import { getCurrentPdf, getPdfDoc, setPdfDoc } from "../state/loaded-state.js";
 export { getCurrentPdf, getPdfDoc, setPdfDoc };
 
 /** The pdf-lib namespace the page loads (`window.PDFLib`). Throws when it is missing. */
-export function pdfLib(root = globalThis) {
-  if (!root.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
-  return root.PDFLib;
+export function pdfLib() {
+  const { PDFLib } = globalThis;
+  if (!PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
+  return PDFLib;
 }

@@ -94,7 +94,7 @@ export async function applyPasswordProtectionToBytes(
   pdfBytes,
   password,
   options = {},
-  { PDFLib = globalThis.PDFLib, root = globalThis, revision6Entries = null } = {},
+  { PDFLib = globalThis.PDFLib, revision6Entries = null } = {},
 ) {
   const { updateFieldAppearances = true, debugLabel = "password-protect" } = options;
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
@@ -109,7 +109,6 @@ export async function applyPasswordProtectionToBytes(
   await encryptWithAes256(pdfDoc, password, PDFLib, seal);
   encryptDocumentStrings(pdfDoc, PDFLib);
   const encrypted = await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });
-  if (isPasswordDebugOn(root))
-    await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel, root });
+  if (isPasswordDebugOn()) await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel });
   return encrypted;
 }

@@ -68,6 +68,7 @@ export function installFormHelpers(win = window) {
   const functions = formHelperFunctions(win);
   Object.assign(win, functions);
   provideHooks({
+    flattenXfaPdfInBrowser: functions.flattenXfaPdfInBrowser,
     inspectEditorFormData: functions.inspectEditorFormData,
     importEditorFormValues: functions.importEditorFormValues,
   });
