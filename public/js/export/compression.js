@@ -78,8 +78,7 @@ function readObjectUrl(url) {
 }
 
 function startCompressionWorker() {
-  const url =
-    isDesktopApp() ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
+  const url = isDesktopApp() ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
   return new Worker(url, { type: "module" });
 }
 

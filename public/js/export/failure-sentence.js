@@ -38,7 +38,8 @@ export function failureSentence(error) {
  * (the export's "Failed to generate PDF. Please try again.") stays as it
  * is: the notification stands beside it.
  */
-export function notifyFailureSentence(error, { title }) {
+export function notifyFailureSentence(error, { title, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const sentence = failureSentence(error);
   if (!sentence) return false;
   showToast(sentence, "error", { title });

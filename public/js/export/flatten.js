@@ -40,7 +40,8 @@ function removeAnnotations(pdfDoc, refs, PDFLib) {
  * {engineUsed, flattenedFieldCount, widgetCount, warnings}, or null for XFA.
  * Throws when widgets exist but no field can be recovered from them.
  */
-export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib }) {
+export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   if (hasXfa) return null;
   const warnings = [];
   let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib });
@@ -74,7 +75,8 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib }) {
  * form helpers' XFA path (a hook: the form helpers rank above the export).
  * Answers {bytes, report}; throws when the path fails.
  */
-export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount }) {
+export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const flattened = await hooks.flattenXfaPdfInBrowser(pdfDoc, bytes);
   return {
     bytes: flattened,

@@ -3,7 +3,7 @@
 
 import { pauseBackgroundRenders } from "../render/background-renders.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
-import { getCurrentPdf, getPdfDoc } from "./document-access.js";
+import { getCurrentPdf, getPdfDoc, jsZip } from "./document-access.js";
 import { generatePDF } from "./generate-pdf.js";
 import {
   JPG_QUALITY,
@@ -149,10 +149,8 @@ function renderAll({ pdf, unedited }) {
 }
 
 async function saveImages(images, base) {
-  if (images.length === 1)
-    return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"]);
-  const { JSZip } = globalThis;
-  if (typeof JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
+  if (images.length === 1) return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"]);
+  const JSZip = jsZip();
   // JSZip reads Blob entries one by one through a FileReader; their bytes
   // are handed over at once instead. JPEG data does not shrink further, so
   // the entries are stored.

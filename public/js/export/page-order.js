@@ -10,8 +10,11 @@ function parsePageNumber(text) {
   return Number.isInteger(value) && value >= 1 ? value : null;
 }
 
-/** The thumbnails in view order (the pane's `previewItems`). */
-export function previewItemsInViewOrder() {
+/**
+ * The thumbnails in view order (the pane's `previewItems`).
+ * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
+ */
+export function previewItemsInViewOrder(_window) {
   return pane.previewItems;
 }
 

@@ -13,8 +13,11 @@ import { refusalSentence, requestFromWorker, workerErrorText } from "./worker-re
 
 const ARTIFACT_LIST = "__textRedactionDebugArtifacts";
 
-/** The queued personal-data removals (`piiTextRedaction` items), in queue order. */
-export function pendingPiiRedactions() {
+/**
+ * The queued personal-data removals (`piiTextRedaction` items), in queue order.
+ * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
+ */
+export function pendingPiiRedactions(_window) {
   return Array.isArray(piiState.pendingPiiRedactions) ? piiState.pendingPiiRedactions : [];
 }
 
@@ -70,8 +73,14 @@ export function hasEditedText({ document = globalThis.document } = {}) {
  */
 export async function collectTextRemovals(
   currentPdf,
-  { document = globalThis.document, availability = ENGINE_AVAILABILITY, editedSpans = processEditedSpans } = {},
+  {
+    document = globalThis.document,
+    availability = ENGINE_AVAILABILITY,
+    editedSpans = processEditedSpans,
+    root: _window = null,
+  } = {},
 ) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const pii = pendingPiiRedactions();
   if (!availability.textRewrite) {
     if (hasEditedText({ document }) || pii.length > 0) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.textRewrite);
@@ -133,7 +142,8 @@ function debugArtifact(stage, bytes, request) {
  * and the worker's message, or "pdf_worker error: " and a worker error
  * event's message.
  */
-export async function rewriteText(worker, input, removals, { engineMode }) {
+export async function rewriteText(worker, input, removals, { engineMode, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const request = buildTextRewriteRequest(input, removals, engineMode);
   const debug = isTextRedactionDebugOn();
   if (debug) {

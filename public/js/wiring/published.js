@@ -332,7 +332,10 @@ addForTests(
     `${DATA}:DATA_TEST_FUNCTIONS.${name}`,
   ]),
 );
-add("value", DATA, ["previewActive", "previewRowIndex"]);
+add("live", DATA, [
+  ["previewActive", "automation/data/csv-state.js:getPreviewActive()"],
+  ["previewRowIndex", "automation/data/csv-state.js:getPreviewRowIndex()"],
+]);
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", [

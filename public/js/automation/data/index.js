@@ -7,6 +7,8 @@ import { publishForTests } from "../../wiring/test-object.js";
 import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
 import { placeVariableAtDrop } from "./columns.js";
 import { resetAutomationCSVData, updateAllPlaceholders } from "./preview.js";
+import { getPreviewActive, getPreviewRowIndex, setPreviewActive, setPreviewRowIndex } from "./csv-state.js";
+import { defineLiveProperty } from "../../elements/publish.js";
 
 /** The functions this module publishes on window, by name. */
 export const DATA_FUNCTIONS = Object.freeze({ updateAllPlaceholders });
@@ -31,8 +33,8 @@ let installed = false;
 export function installAutomationData({ win = window } = {}) {
   Object.assign(win, DATA_FUNCTIONS);
   publishForTests(DATA_TEST_FUNCTIONS, win);
-  win.previewActive ??= false;
-  win.previewRowIndex ??= 0;
+  defineLiveProperty(win, "previewActive", getPreviewActive, setPreviewActive);
+  defineLiveProperty(win, "previewRowIndex", getPreviewRowIndex, setPreviewRowIndex);
   if (installed) return;
   installed = true;
   document.addEventListener("dblclick", swallowPlaceholderDoubleClick, true);

@@ -2,7 +2,7 @@
 // as a ZIP of them through the page's single save path.
 
 import { generatePDF } from "../generate-pdf.js";
-import { getPdfDoc, pdfLib } from "../document-access.js";
+import { getPdfDoc, jsZip, pdfLib } from "../document-access.js";
 import { nativeSaveOrDownload } from "../native-save.js";
 import { exportPassword } from "../password-dialog.js";
 import { buildSplitParts, packSplitArchive } from "./split-parts.js";
@@ -57,7 +57,7 @@ export async function executeSplit(splitType, rangeStr, interval, filenamePatter
       ["pdf"],
     );
   } else {
-    const archive = await packSplitArchive(parts, globalThis.JSZip);
+    const archive = await packSplitArchive(parts, jsZip());
     await nativeSaveOrDownload(archive, safeEntryName(splitArchiveName(getOriginalPDFFilename())), "ZIP Files", [
       "zip",
     ]);
