@@ -6,7 +6,6 @@
 import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { isTextRedactionDebugOn, keepArtifact, pdfObjectUrl } from "./diagnostics.js";
-import { processEditedSpans } from "./edited-spans.js";
 import { piiState } from "../pii/state.js";
 import { recordInPlaceOutcome } from "./in-place-outcome.js";
 import { refusalSentence, requestFromWorker, workerErrorText } from "./worker-request.js";
@@ -65,6 +64,14 @@ export function hasEditedText({ document = globalThis.document } = {}) {
   return document?.querySelector('.textLayer [data-edited="true"]') != null;
 }
 
+// The edited spans' removals over the text layers of `document`. Their
+// module reads the document text through the engines' bundle, which only
+// the page serves, so it is loaded when an export first needs it.
+async function editedSpanRemovals(currentPdf, { document }) {
+  const { processEditedSpans } = await import("./edited-spans.js");
+  return processEditedSpans(currentPdf, { document });
+}
+
 /**
  * The text-removal list: the edited spans' occurrences (`editedSpans`, by
  * default `processEditedSpans` over the text layers of `document`), then
@@ -76,7 +83,7 @@ export async function collectTextRemovals(
   {
     document = globalThis.document,
     availability = ENGINE_AVAILABILITY,
-    editedSpans = processEditedSpans,
+    editedSpans = editedSpanRemovals,
     root: _window = null,
   } = {},
 ) {
