@@ -294,13 +294,12 @@ test("while rows are built the editor is inert, blurred and deaf to keys; afterw
         };
       };
       document.querySelector(".annotation-text").focus();
-      // Each row's build and restore change the pages: the lock is looked at on every change while the run lasts.
+      // The page changes row by row (the pages rebuilt, the progress told): the lock is looked at on every change while the run lasts.
       const during = [];
       const observer = new MutationObserver(() => {
         if (window.isGeneratingBatch) during.push(look());
       });
-      const pages = document.getElementById("pdf-container");
-      observer.observe(pages, { subtree: true, childList: true, attributes: true, characterData: true });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
       const result = await window.__QUILLSPAN_TEST__.generateBatchPDFs();
       observer.disconnect();
       return { result, during, after: look() };
