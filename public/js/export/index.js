@@ -35,12 +35,15 @@ export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
   generatePdfForSigning,
   nativeSaveOrDownload,
   cropBoxForVisualMargins,
-  processEditedSpans: (pdf) => processEditedSpans(pdf),
-  buildPendingPiiAnnotationTextOverrides: () => buildPendingPiiAnnotationTextOverrides(),
 });
 
 /** The export's functions the tests call. */
-const TEST_EXPORT_FUNCTIONS = Object.freeze({ bytesToBase64, applyPasswordProtectionToBytes });
+const TEST_EXPORT_FUNCTIONS = Object.freeze({
+  bytesToBase64,
+  applyPasswordProtectionToBytes,
+  processEditedSpans: (pdf) => processEditedSpans(pdf),
+  buildPendingPiiAnnotationTextOverrides: () => buildPendingPiiAnnotationTextOverrides(),
+});
 
 /** Publishes the export, provides its hook and binds its controls. */
 export function installExport() {

@@ -65,9 +65,11 @@ export function formHelperFunctions(win = window) {
 
 /** Publishes the form helpers on `win` and provides the inspection dialog's form hooks. */
 export function installFormHelpers(win = window) {
-  const functions = formHelperFunctions(win);
-  Object.assign(win, functions);
+  const { flattenXfaPdfInBrowser, ...published } = formHelperFunctions(win);
+  const functions = { ...published, flattenXfaPdfInBrowser };
+  Object.assign(win, published);
   provideHooks({
+    flattenXfaPdfInBrowser: functions.flattenXfaPdfInBrowser,
     inspectEditorFormData: functions.inspectEditorFormData,
     importEditorFormValues: functions.importEditorFormValues,
   });

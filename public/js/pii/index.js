@@ -18,29 +18,21 @@ export function clearPiiRedactionState() {
   renderPiiRedactionResults();
 }
 
-// The queues the export reads; the masks (which the find bar's drawing imports) for the tests.
-const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions"];
+// The queues and the masks (which the export and the find bar's drawing import), for the tests.
+const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions", "piiMaskRects"];
 
 /** Binds the dialog, registers the reset at load and publishes the queues and the masks. */
 export function installPii(root = globalThis) {
   bindPiiRedactDialog();
   provideHook("clearPiiRedactionState", clearPiiRedactionState);
   for (const name of LIVE_STATE) {
-    Object.defineProperty(root, name, {
-      configurable: true,
-      enumerable: true,
-      get: () => piiState[name],
-      set: (value) => {
+    publishLiveForTests(
+      name,
+      () => piiState[name],
+      (value) => {
         piiState[name] = value;
       },
-    });
+      root,
+    );
   }
-  publishLiveForTests(
-    "piiMaskRects",
-    () => piiState.piiMaskRects,
-    (value) => {
-      piiState.piiMaskRects = value;
-    },
-    root,
-  );
 }

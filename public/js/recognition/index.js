@@ -4,6 +4,7 @@
 import { applyOcrToPdfDoc } from "./apply-ocr.js";
 import { setupOcrUI } from "./ocr-dialog.js";
 import { hooks } from "../wiring/hooks.js";
+import { publishForTests } from "../wiring/test-object.js";
 
 /**
  * Shows the signing entry and wires the signing dialog when it is part of
@@ -32,8 +33,8 @@ export function initSigningAndOcrUI() {
   else run();
 }
 
-/** Installs recognition and publishes what automation calls. */
+/** Installs recognition and publishes for the tests what automation imports. */
 export function installRecognition() {
   initSigningAndOcrUI();
-  Object.assign(window, { applyOcrToPdfDoc });
+  publishForTests({ applyOcrToPdfDoc });
 }

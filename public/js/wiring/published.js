@@ -120,8 +120,8 @@ add("function", "export/split/index.js", ["executeSplit"]);
 add("live", "export/index.js", [["isPasswordProtected", "state/page-settings.js:getIsPasswordProtected()"]]);
 
 // Personal data and the edited-span removals.
-add("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
-add("live", "pii/index.js", [
+addForTests("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
+addForTests("live", "pii/index.js", [
   ["pendingPiiRedactions", "pii/state.js:piiState.pendingPiiRedactions"],
   ["pendingPiiAnnotationRedactions", "pii/state.js:piiState.pendingPiiAnnotationRedactions"],
 ]);
@@ -237,13 +237,12 @@ addForTests("live", "editing/index.js", [["elementClipboard", "editing/clipboard
 add("function", "forms/index.js", [
   "inspectPdfLibFormFields",
   "repairPdfLibAcroFormFieldsFromWidgets",
-  "flattenXfaPdfInBrowser",
   "inspectEditorFormData",
   "importEditorFormValues",
 ]);
 
-// Text recognition: the start-up of signing and recognition, the text layer, and automation's recognition step.
-add("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
+// Text recognition: automation's recognition step (imported), for the tests.
+addForTests("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
 
 // Digital signing: automation's step and the credentials (the dialog's set-up, a hook of the recognition start-up, for the tests).
 add("function", "signing/index.js", [
@@ -258,12 +257,9 @@ addForTests("function", "signing/index.js", [
   "loadSigningPrivateKey",
 ]);
 
-// Image extraction: the core and the encoder (the page's scripts and automation), and the wrappers.
-add("function", "conversions/index.js", [
-  "extractDecodedPdfImages",
-  "createImageBlobFromRef",
-  "extractImagesFromPdfBytes",
-]);
+// Image extraction: the core and the encoder (the page's scripts), and the wrapper for the tests and the bench.
+add("function", "conversions/index.js", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
+addForTests("function", "conversions/index.js", ["extractImagesFromPdfBytes"]);
 
 // The Inspect & Codes dialog's editor bridge.
 add("value", "inspection/index.js", ["QuillspanEditorBridge"]);
@@ -323,16 +319,21 @@ addForTests("live", AUTOMATION_STATE, [
 
 // Automation: the CSV data's page side (the placeholders' refresh; the tests' CSV input, upload and drops).
 const DATA = "automation/data/index.js";
-add("function", DATA, [["updateAllPlaceholders", `${DATA}:DATA_FUNCTIONS.updateAllPlaceholders`]]);
 addForTests(
   "function",
   DATA,
-  ["handleStepCSVInput", "handleStepCSVUpload", "placeVariableAtDrop", "resetAutomationCSVData"].map((name) => [
-    name,
-    `${DATA}:DATA_TEST_FUNCTIONS.${name}`,
-  ]),
+  [
+    "updateAllPlaceholders",
+    "handleStepCSVInput",
+    "handleStepCSVUpload",
+    "placeVariableAtDrop",
+    "resetAutomationCSVData",
+  ].map((name) => [name, `${DATA}:DATA_TEST_FUNCTIONS.${name}`]),
 );
-add("value", DATA, ["previewActive", "previewRowIndex"]);
+addForTests("live", DATA, [
+  ["previewActive", "automation/data/csv-state.js:getPreviewActive()"],
+  ["previewRowIndex", "automation/data/csv-state.js:getPreviewRowIndex()"],
+]);
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", [

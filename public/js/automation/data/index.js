@@ -1,18 +1,17 @@
-// Entry of the CSV data's page side: `installAutomationData` publishes on
-// window the placeholders' refresh and the preview's state, under the test
-// object what the tests call, and keeps a double click on a variable
+// Entry of the CSV data's page side: `installAutomationData` publishes
+// under the test object what the tests call (the placeholders' refresh,
+// the preview's state, the CSV input), and keeps a double click on a variable
 // placeholder from reaching the editor (it is not editable).
 
-import { publishForTests } from "../../wiring/test-object.js";
+import { publishForTests, publishLiveForTests } from "../../wiring/test-object.js";
 import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
 import { placeVariableAtDrop } from "./columns.js";
 import { resetAutomationCSVData, updateAllPlaceholders } from "./preview.js";
-
-/** The functions this module publishes on window, by name. */
-export const DATA_FUNCTIONS = Object.freeze({ updateAllPlaceholders });
+import { getPreviewActive, getPreviewRowIndex, setPreviewActive, setPreviewRowIndex } from "./csv-state.js";
 
 /** The functions this module publishes under the test object, by name (the page calls them through imports). */
 export const DATA_TEST_FUNCTIONS = Object.freeze({
+  updateAllPlaceholders,
   handleStepCSVInput,
   handleStepCSVUpload,
   placeVariableAtDrop,
@@ -29,10 +28,9 @@ let installed = false;
 
 /** Publishes the data functions and the preview's state, and guards placeholders (once). */
 export function installAutomationData({ win = window } = {}) {
-  Object.assign(win, DATA_FUNCTIONS);
   publishForTests(DATA_TEST_FUNCTIONS, win);
-  win.previewActive ??= false;
-  win.previewRowIndex ??= 0;
+  publishLiveForTests("previewActive", getPreviewActive, setPreviewActive, win);
+  publishLiveForTests("previewRowIndex", getPreviewRowIndex, setPreviewRowIndex, win);
   if (installed) return;
   installed = true;
   document.addEventListener("dblclick", swallowPlaceholderDoubleClick, true);

@@ -18,6 +18,7 @@ import { bindSidebarMode, toggleAutomationMode } from "./mode.js";
 import { setReady } from "./workflow.js";
 import { generateBatchPDFs } from "../batch/run.js";
 import { previewNextRow, previewPrevRow, togglePreviewMode } from "../data/preview.js";
+import { isDesktopApp } from "../../wiring/classic-globals.js";
 
 export {
   addStep,
@@ -67,7 +68,7 @@ let installed = false;
 export function installAutomationSidebar({ win = window } = {}) {
   if (installed) return;
   installed = true;
-  buildSidebar({ desktopHost: win.isDesktopApp === true });
+  buildSidebar({ desktopHost: isDesktopApp() });
   bindSidebarMode();
   bindFooterAndPreview();
   // The elements follow a change first: the card's validation mark reads their text.
