@@ -2,7 +2,6 @@
 // the find bar's Redact buttons, and the reset at every document load.
 
 import { provideHook } from "../wiring/hooks.js";
-import { publishLiveForTests } from "../wiring/test-object.js";
 import { bindPiiRedactDialog, renderPiiRedactionResults } from "./dialog.js";
 import { redactSearchMatches } from "./find-redact.js";
 import { piiState, resetPiiState } from "./state.js";
@@ -22,25 +21,28 @@ export function clearPiiRedactionState() {
 const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions"];
 
 /** Binds the dialog, registers the reset at load and publishes the queues and the masks. */
-export function installPii(root = globalThis) {
+export function installPii() {
   bindPiiRedactDialog();
   provideHook("clearPiiRedactionState", clearPiiRedactionState);
-  for (const name of LIVE_STATE) {
-    Object.defineProperty(root, name, {
-      configurable: true,
-      enumerable: true,
-      get: () => piiState[name],
-      set: (value) => {
-        piiState[name] = value;
-      },
-    });
-  }
-  publishLiveForTests(
-    "piiMaskRects",
-    () => piiState.piiMaskRects,
-    (value) => {
-      piiState.piiMaskRects = value;
+}
+
+/** A live property over one field of the scan's state. */
+function liveState(name) {
+  return {
+    get: () => piiState[name],
+    set: (value) => {
+      piiState[name] = value;
     },
-    root,
-  );
+  };
+}
+
+/**
+ * The two queues on the window, the masks for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    live: Object.fromEntries(LIVE_STATE.map((name) => [name, liveState(name)])),
+    testLive: { piiMaskRects: liveState("piiMaskRects") },
+  };
 }

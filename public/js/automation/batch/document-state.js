@@ -18,7 +18,7 @@ const EDITED_SPANS = "#pdf-container .textLayer [data-span-id]";
 
 /** Deep copies of the nine element maps, taken after they were published again. */
 export function snapshotAutomationMaps(root = globalThis) {
-  syncAutomationMapsToWindow(root);
+  syncAutomationMapsToWindow();
   return Object.fromEntries(AUTOMATION_MAP_NAMES.map((name) => [name, cloneElementMap(elementMaps[name])]));
 }
 
@@ -163,7 +163,7 @@ export function restoreDocumentState(state, { restoreSettings = () => {}, root =
     "element maps",
     () => {
       restoreMapsInPlace(state.maps, state.records);
-      syncAutomationMapsToWindow(root);
+      syncAutomationMapsToWindow();
     },
   ]);
   items.push(["settings", restoreSettings]);

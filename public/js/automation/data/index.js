@@ -1,9 +1,8 @@
-// Entry of the CSV data's page side: `installAutomationData` publishes on
-// window the placeholders' refresh and the preview's state, under the test
-// object what the tests call, and keeps a double click on a variable
+// Entry of the CSV data's page side: `windowPublication` gives the window's
+// writer the placeholders' refresh and the preview's state, and under the
+// test object what the tests call; `installAutomationData` keeps a double click on a variable
 // placeholder from reaching the editor (it is not editable).
 
-import { publishForTests } from "../../wiring/test-object.js";
 import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
 import { placeVariableAtDrop } from "./columns.js";
 import { resetAutomationCSVData, updateAllPlaceholders } from "./preview.js";
@@ -27,13 +26,20 @@ function swallowPlaceholderDoubleClick(event) {
 
 let installed = false;
 
-/** Publishes the data functions and the preview's state, and guards placeholders (once). */
-export function installAutomationData({ win = window } = {}) {
-  Object.assign(win, DATA_FUNCTIONS);
-  publishForTests(DATA_TEST_FUNCTIONS, win);
-  win.previewActive ??= false;
-  win.previewRowIndex ??= 0;
+/** Guards placeholders (once). */
+export function installAutomationData() {
   if (installed) return;
   installed = true;
   document.addEventListener("dblclick", swallowPlaceholderDoubleClick, true);
+}
+
+/**
+ * The placeholders' refresh and the preview's state (off, the first row) on the window; the CSV input for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { ...DATA_FUNCTIONS, previewActive: false, previewRowIndex: 0 },
+    testValues: { ...DATA_TEST_FUNCTIONS },
+  };
 }
