@@ -24,13 +24,13 @@ export function textLayerSpans(textLayer) {
  * of document-text-model.js; `annotationsOf(pageNum)` gives the page's
  * text-box records.
  */
-export function buildPiiScanTextModel(documentText, { root = globalThis, annotationsOf = (_pageNum) => [] } = {}) {
+export function buildPiiScanTextModel(documentText, { annotationsOf = (_pageNum) => [] } = {}) {
   const models = [];
   const pageNums = [...documentText.pages.keys()].sort((a, b) => a - b);
   const allItems = pageNums.flatMap((pageNum) => documentText.pages.get(pageNum));
   const nextStart = new Map(allItems.map((item, index) => [item, allItems[index + 1]?.start ?? item.end]));
   for (const pageNum of pageNums) {
-    const pageContainer = pageBoxByOriginal(pageNum, root.document);
+    const pageContainer = pageBoxByOriginal(pageNum);
     const textLayer = pageContainer?.querySelector(".textLayer");
     if (!textLayer) continue;
     const spans = textLayerSpans(textLayer);
