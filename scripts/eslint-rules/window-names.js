@@ -66,7 +66,8 @@ export default {
       },
     ],
     messages: {
-      ownName: "'{{name}}' is published by one of our modules: import it from its owner instead of reading it through '{{via}}'",
+      ownName:
+        "'{{name}}' is published by one of our modules: import it from its owner instead of reading it through '{{via}}'",
       classicName:
         "'{{name}}' is a classic script's name: import it from wiring/classic-globals.js instead of reading it through '{{via}}'",
       computed: "a computed key on '{{via}}' hides which name is read or written: name it, or import it from its owner",
@@ -86,9 +87,11 @@ export default {
     const candidates = [];
     const members = [];
     const calls = [];
+    const patterns = [];
     return {
       VariableDeclarator(node) {
         if (node.id.type === "Identifier" && node.init) candidates.push([node.id, node.init]);
+        if (node.id.type === "ObjectPattern" && node.init) patterns.push([node.id, node.init]);
       },
       AssignmentPattern(node) {
         if (node.left.type === "Identifier") candidates.push([node.left, node.right]);
@@ -132,6 +135,21 @@ export default {
           else if (moduleNames.has(name)) context.report({ node: member, messageId: "ownName", data: { name, via } });
           else if (classicNames.has(name) && !mayReadClassic)
             context.report({ node: member, messageId: "classicName", data: { name, via } });
+        }
+        // `const { name } = window`: a read of each key.
+        for (const [pattern, init] of patterns) {
+          const source = init.type === "Identifier" ? init : null;
+          if (!windowLike(source, aliases, scopeOf)) continue;
+          for (const property of pattern.properties) {
+            if (property.type !== "Property") continue;
+            const name = property.computed ? null : (property.key.name ?? property.key.value);
+            const via = source.name;
+            if (typeof name !== "string") context.report({ node: property, messageId: "computed", data: { via } });
+            else if (moduleNames.has(name))
+              context.report({ node: property, messageId: "ownName", data: { name, via } });
+            else if (classicNames.has(name) && !mayReadClassic)
+              context.report({ node: property, messageId: "classicName", data: { name, via } });
+          }
         }
         if (mayWrite) return;
         for (const call of calls) {

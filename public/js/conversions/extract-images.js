@@ -53,8 +53,10 @@ async function saveFiles(images, base, ext) {
       [ext],
     );
   }
-  if (typeof window.JSZip !== "function") throw new Error("ZIP support is unavailable.");
-  const zip = new window.JSZip();
+  // The ZIP library's classic script declares it on the page.
+  const { JSZip } = /** @type {any} */ (window);
+  if (typeof JSZip !== "function") throw new Error("ZIP support is unavailable.");
+  const zip = new JSZip();
   for (const { blob, pageNum, index } of images) zip.file(extractedImageName(base, pageNum, index, ext), blob);
   const archive = await zip.generateAsync({ type: "blob", compression: "DEFLATE", mimeType: "application/zip" });
   return nativeSaveOrDownload(archive, extractedArchiveName(base), "ZIP Archives", ["zip"]);

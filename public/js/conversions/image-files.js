@@ -4,7 +4,9 @@
 
 import { parsePageRangeIndices } from "../pages/page-ranges.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
-import { extractDecodedImages } from "/js/image-extraction-core.js";
+
+// The shared image extraction core (the page's conversions entry loads it too).
+const IMAGE_EXTRACTION_CORE = "/js/image-extraction-core.js";
 
 const JPEG_QUALITY = 0.92;
 const EXTRACTION_TIMEOUT_MS = 5000;
@@ -117,6 +119,7 @@ export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png
   const pages = (chosen.length > 0 ? chosen : parsePageRangeIndices("all", pdf.numPages)).map((index) => index + 1);
   const encodingWarnings = [];
   let encodingFailures = 0;
+  const { extractDecodedImages } = await import(IMAGE_EXTRACTION_CORE);
   const result = await extractDecodedImages((n) => pdf.getPage(n), pages, getPdfjsLib().OPS, {
     deduplicate: true,
     timeoutMs: EXTRACTION_TIMEOUT_MS,

@@ -84,7 +84,7 @@ async function convert(bytes) {
   const { convertPdfDataToDocx } = await loadConversion();
   const libraries = {
     pdfjs: getPdfjsLib(),
-    docx: window.docx,
+    docx: /** @type {any} */ (window).docx,
     documentOptions: createPdfJsDocumentOptions(),
     encodeImage: pngBytes,
   };

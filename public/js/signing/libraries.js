@@ -4,7 +4,8 @@
 
 /** {pkijs, asn1js, crypto, pdfLib} of the page; members are undefined when a script is missing. */
 export function pageLibraries() {
-  return { pkijs: window.pkijs, asn1js: window.asn1js, crypto: window.crypto, pdfLib: window.PDFLib };
+  const { pkijs, asn1js } = /** @type {any} */ (window);
+  return { pkijs, asn1js, crypto: window.crypto, pdfLib: window.PDFLib };
 }
 
 /** The page's libraries, or a failure "PKI.js libraries not loaded". */

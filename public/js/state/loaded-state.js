@@ -62,6 +62,11 @@ export function setDecryptedPdfDataValue(value, { refreshDocxSource = true, forc
   }
 }
 
+/** The Word export's current source snapshot (a private copy), or null. */
+export function getDocxExportSourcePdfData() {
+  return docxExportSourcePdfData;
+}
+
 /**
  * Offers bytes to the Word-export snapshot. Refuses what is not PDF data,
  * and (unless forced) a candidate under 1000 bytes while the current
