@@ -167,7 +167,7 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
  * swallows it: no occurrence number can name it.
  */
 export function assignPiiDocumentOccurrences(results, documentText) {
-  documentText.prepareOccurrences?.(
+  documentText.prepareOccurrences(
     results.filter((result) => result.sourceType === "pdf-text").map((result) => result.matchedText),
   );
   for (const result of results) {
