@@ -30,7 +30,9 @@ function pageClasses(page) {
   );
 }
 
-test("each mode flag is a live property: written under the test object, read by the module, and back", async ({ page }) => {
+test("each mode flag is a live property: written under the test object, read by the module, and back", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const seen = await page.evaluate(
     async ([flags, forTests]) => {
@@ -224,10 +226,9 @@ test("Select, Edit Text and Search each leave the other modes and light themselv
   await page.click("#insert-dropdown-btn");
   await page.click("#edit-text-mode");
   await expect(page.locator("#edit-text-mode")).toHaveClass(/active/);
-  expect(await page.evaluate(() => [window.__QUILLSPAN_TEST__.isEditTextMode, window.__QUILLSPAN_TEST__.isDrawMode])).toEqual([
-    true,
-    false,
-  ]);
+  expect(
+    await page.evaluate(() => [window.__QUILLSPAN_TEST__.isEditTextMode, window.__QUILLSPAN_TEST__.isDrawMode]),
+  ).toEqual([true, false]);
   expect(await pageClasses(page)).toEqual([["edit-text-mode"], ["edit-text-mode"]]);
 
   await page.click("#search-mode");

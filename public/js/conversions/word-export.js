@@ -143,8 +143,7 @@ export async function exportToWord() {
     const name = docxFileName(document.getElementById("save-btn"));
     hideLoadingOverlay();
     const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"]);
-    if (!outcome?.cancelled)
-      showToast(`Saved ${savedFileName(outcome, name)}`, "success", { title: "Export Word" });
+    if (!outcome?.cancelled) showToast(`Saved ${savedFileName(outcome, name)}`, "success", { title: "Export Word" });
     showButton(button, "Done!");
     setTimeout(restore, DONE_MS);
   } catch (error) {

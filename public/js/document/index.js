@@ -5,7 +5,6 @@
 
 import { appendMultiplePdfs } from "./append.js";
 
-
 import { decodeImageForPdfImport } from "./image-import.js";
 
 import { installLateRenderHandling } from "./late-renders.js";
@@ -17,11 +16,7 @@ import { createBlankPdf, processSelectedFiles } from "./open-files.js";
 
 import { bindStartScreen } from "./start-screen.js";
 
-import {
-  docxDebugLog,
-  emitEditorEngineReport,
-  getRequestedEngineMode,
-} from "../render/engine-reports.js";
+import { docxDebugLog, emitEditorEngineReport, getRequestedEngineMode } from "../render/engine-reports.js";
 import { getPdfWorker, getRedactionWorker } from "../render/engine-workers.js";
 
 import { loadPdf } from "./load-pdf.js";

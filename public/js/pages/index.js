@@ -15,7 +15,6 @@ import { bindRotationButtons, setPageRotation, whenPageRotationsIdle } from "./r
 import { bindPageAreaFocus, setActiveThumbnail } from "./selection.js";
 import { createPreviewThumbnails } from "./pane-build.js";
 
-
 /**
  * The page operations and the thumbnails on the window (the thumbnails only
  * when the window has no such name yet); the pane's operations and focus for the tests.

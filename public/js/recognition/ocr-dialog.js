@@ -222,7 +222,9 @@ async function startOcr() {
 }
 
 async function openDialog() {
-  const availability = await desktopApi().isOcrAvailable().catch(() => null);
+  const availability = await desktopApi()
+    .isOcrAvailable()
+    .catch(() => null);
   if (availability?.available !== true) {
     showToast("OCR is not available on this platform", "error");
     return;

@@ -29,7 +29,6 @@ export function getRequestedEngineMode(key) {
   return Object.hasOwn(DEFAULT_QUILLSPAN_ENGINE_MODE, key) ? DEFAULT_QUILLSPAN_ENGINE_MODE[key] : "legacy";
 }
 
-
 /**
  * Keeps `report` (an object; anything else is ignored) with `recordedAt`
  * (ISO time of arrival) in front of its own fields, dropping the oldest

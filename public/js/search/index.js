@@ -54,7 +54,6 @@ export function installSearch() {
   bindFindBar({ leaveOtherModes: () => hooks.resetModes() });
   document.getElementById(EDIT_TEXT_ID)?.addEventListener("click", armEditText);
   document.querySelector(".toolbar")?.addEventListener("click", onToolbarClick, true);
-
 }
 
 /**

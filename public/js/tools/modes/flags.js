@@ -44,7 +44,13 @@ export function modeFlags() {
 }
 
 // The tool modes in which the whole page area takes touches as mouse gestures.
-const TOUCH_GESTURE_FLAGS = ["isDrawingMode", "isDrawMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode"];
+const TOUCH_GESTURE_FLAGS = [
+  "isDrawingMode",
+  "isDrawMode",
+  "isHighlightMode",
+  "isStrikethroughMode",
+  "isUnderlineMode",
+];
 
 /** True while a mode is on in which the page area takes touches as mouse gestures. */
 export function isTouchGestureMode() {
