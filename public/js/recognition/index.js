@@ -3,8 +3,8 @@
 
 import { applyOcrToPdfDoc } from "./apply-ocr.js";
 import { setupOcrUI } from "./ocr-dialog.js";
+import { isDesktopApp } from "../wiring/classic-globals.js";
 import { hooks } from "../wiring/hooks.js";
-import { publishForTests } from "../wiring/test-object.js";
 
 /**
  * Shows the signing entry and wires the signing dialog when it is part of
@@ -16,7 +16,7 @@ export function initSigningAndOcrUI() {
     const signEntry = document.getElementById("sign-pdf-option");
     if (signEntry) signEntry.style.display = "block";
     hooks.setupDigitalSigningUI();
-    if (!window.isDesktopApp) return;
+    if (!isDesktopApp()) return;
     const ocrEntry = document.getElementById("ocr-btn");
     if (ocrEntry) {
       ocrEntry.hidden = false;
@@ -33,8 +33,15 @@ export function initSigningAndOcrUI() {
   else run();
 }
 
-/** Installs recognition and publishes for the tests what automation imports. */
+/** Installs recognition. */
 export function installRecognition() {
   initSigningAndOcrUI();
-  publishForTests({ applyOcrToPdfDoc });
+}
+
+/**
+ * What the tests call of recognition.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { testValues: { applyOcrToPdfDoc } };
 }

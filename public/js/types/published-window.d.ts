@@ -5,7 +5,6 @@ declare var QuillspanEditorBridge: any;
 declare var __QUILLSPAN_ENGINE_MODE: any;
 declare var __QUILLSPAN_LAST_ENGINE_REPORTS: any;
 declare var __marramPagesLoading: any;
-declare var __qsLastAutoFilenameTemplate: any;
 declare var addBlankPage: any;
 declare var addDeleteButtonToAnnotation: any;
 declare var addStep: any;
@@ -73,13 +72,8 @@ declare var insertShape: any;
 declare var insertSignature: any;
 declare var inspectEditorFormData: any;
 declare var inspectPdfLibFormFields: any;
-declare var isDrawMode: any;
-declare var isDrawingMode: any;
 declare var isGeneratingBatch: any;
-declare var isHighlightMode: any;
 declare var isPasswordProtected: any;
-declare var isStrikethroughMode: any;
-declare var isUnderlineMode: any;
 declare var italicBtn: any;
 declare var lastOcrText: any;
 declare var loadFontFace: any;
@@ -142,4 +136,4 @@ declare var whiteOutSpans: any;
 declare var whitedOutSpans: any;
 
 // What only the tests read, under one object.
-declare var __QUILLSPAN_TEST__: { FONT_MANIFEST: any; appendMultiplePdfs: any; applyOcrToPdfDoc: any; applyPasswordProtectionToBytes: any; applyTheme: any; buildPendingPiiAnnotationTextOverrides: any; bytesToBase64: any; cancelPendingAction: any; captureSearchReplaceState: any; copySelectedElement: any; createBlankPdf: any; createPreviewThumbnails: any; currentPageNum: any; deleteSelectedElement: any; deleteSelectedPreviewPages: any; elementClipboard: any; ensurePdfJsWorkerWarm: any; enterCommentPlacementMode: any; enterPlacementMode: any; extractImagesFromPdfBytes: any; formFields: any; generateBatchPDFs: any; getMostVisiblePage: any; handlePlacement: any; handleStepCSVInput: any; handleStepCSVUpload: any; importPortableAutomationWorkflow: any; isCommentMode: any; isCropMode: any; isEditTextMode: any; isUndoRedoInProgress: any; lastFocusArea: any; loadPdf: any; loadSigningPrivateKey: any; markStepElementsSelected: any; pasteElement: any; pendingAutomationComment: any; pendingPiiAnnotationRedactions: any; pendingPiiRedactions: any; piiMaskRects: any; placeVariableAtDrop: any; previewActive: any; previewRowIndex: any; processEditedSpans: any; processSelectedFiles: any; redo: any; removeStepElement: any; removeStepElements: any; reorderPages: any; rerenderAnnotations: any; resetAutomationCSVData: any; resetEditor: any; scrollToPage: any; selectAllElementsOnPage: any; setPageRotation: any; setupDigitalSigningUI: any; showEditorControls: any; startStepPlacement: any; storeSigningCredentials: any; toggleTextSelection: any; toggleToolbar: any; toolbarButtons: any; undo: any; updateAllPlaceholders: any; updateDeletePageMarkers: any; updateScaleFactors: any; updateStepBadges: any; updateStepElements: any; updateZoom: any; uploadImageForStep: any; waitForPendingPageSave: any; whenPageRotationsIdle: any; };
+declare var __QUILLSPAN_TEST__: { FONT_MANIFEST: any; appendMultiplePdfs: any; applyOcrToPdfDoc: any; applyPasswordProtectionToBytes: any; applyTheme: any; buildPendingPiiAnnotationTextOverrides: any; bytesToBase64: any; cancelPendingAction: any; captureSearchReplaceState: any; copySelectedElement: any; createBlankPdf: any; createPreviewThumbnails: any; currentPageNum: any; deleteSelectedElement: any; deleteSelectedPreviewPages: any; elementClipboard: any; ensurePdfJsWorkerWarm: any; enterCommentPlacementMode: any; enterPlacementMode: any; extractImagesFromPdfBytes: any; formFields: any; generateBatchPDFs: any; getMostVisiblePage: any; handlePlacement: any; handleStepCSVInput: any; handleStepCSVUpload: any; importPortableAutomationWorkflow: any; isCommentMode: any; isCropMode: any; isDrawMode: any; isDrawingMode: any; isEditTextMode: any; isHighlightMode: any; isStrikethroughMode: any; isUnderlineMode: any; isUndoRedoInProgress: any; lastFocusArea: any; loadPdf: any; loadSigningPrivateKey: any; markStepElementsSelected: any; pasteElement: any; pendingAutomationComment: any; pendingPiiAnnotationRedactions: any; pendingPiiRedactions: any; piiMaskRects: any; placeVariableAtDrop: any; previewActive: any; previewRowIndex: any; processEditedSpans: any; processSelectedFiles: any; redo: any; removeStepElement: any; removeStepElements: any; reorderPages: any; rerenderAnnotations: any; resetAutomationCSVData: any; resetEditor: any; scrollToPage: any; selectAllElementsOnPage: any; setPageRotation: any; setupDigitalSigningUI: any; showEditorControls: any; startStepPlacement: any; storeSigningCredentials: any; toggleTextSelection: any; toggleToolbar: any; toolbarButtons: any; undo: any; updateAllPlaceholders: any; updateDeletePageMarkers: any; updateScaleFactors: any; updateStepBadges: any; updateStepElements: any; updateZoom: any; uploadImageForStep: any; waitForPendingPageSave: any; whenPageRotationsIdle: any; };

@@ -132,6 +132,10 @@ export const HOOK_PROVIDERS = Object.freeze({
     "tools/drawing/index.js",
     "automation/placement/index.js",
   ]),
+  /** Shows a published value's new state on the window: the loaded bytes, the maps after a restore, the last reports (state, element model, recognition, automation). */
+  publishWindowValue: /** @type {Provider<(name: string, value: unknown) => void>} */ ("publish-window.js"),
+  /** Whether a tool mode is on in which the page area takes touches as mouse gestures (touch handling). */
+  isTouchGestureMode: /** @type {Provider<() => boolean>} */ ("tools/modes/index.js"),
   /** Re-arms the remembered tool whose button is `buttonId` after a load. */
   rearmTool: /** @type {Providers<(buttonId: string) => void>} */ (["tools/form-field/index.js", "search/index.js"]),
 });

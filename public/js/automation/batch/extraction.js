@@ -65,6 +65,11 @@ async function tableOutputs(bytes, step, baseName) {
  * The image and table files of the first active extraction steps of `row`
  * (the steps computed for the row unless `activeSteps` is given) from the
  * document `pdfBlob`, named after `baseName`.
+ * @param {Blob} pdfBlob
+ * @param {string} baseName
+ * @param {any} row
+ * @param {any[] | null | undefined} activeSteps
+ * @param {{activeStepsFor?: (row: any) => {steps: any[]}}} [options]
  */
 export async function collectExtractionOutputs(pdfBlob, baseName, row, activeSteps, { activeStepsFor } = {}) {
   const steps = activeSteps ?? activeStepsFor(row).steps;

@@ -41,8 +41,8 @@ const SPLIT_METHODS = Object.freeze({ ranges: "range" });
 const pause = () => new Promise((resolve) => setTimeout(resolve, ROW_PAUSE_MS));
 
 function readOutputChoice() {
-  const checked = document.querySelector('input[name="output-mode"]:checked');
-  const field = document.getElementById("filename-template");
+  const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="output-mode"]:checked'));
+  const field = /** @type {HTMLInputElement | null} */ (document.getElementById("filename-template"));
   const pattern = String(field?.value ?? "").trim() === "" ? DEFAULT_PATTERN : field.value;
   return { mode: checked?.value === "combined" ? "combined" : "separate", pattern };
 }

@@ -17,7 +17,7 @@ function replaceObject(target, saved) {
 }
 
 function takeSnapshot() {
-  const passwordField = document.getElementById("pdf-password");
+  const passwordField = /** @type {HTMLInputElement | null} */ (document.getElementById("pdf-password"));
   return {
     watermark: { ...watermarkSettings },
     pageNumbers: { ...pageNumberSettings },

@@ -114,9 +114,9 @@ async function runFindReplace(activeSteps, row, state) {
     const replacement = substituteVariables(String(config.replace ?? ""), row);
     if (search.trim() === "") continue;
     state.searchRan = true;
-    const replaceInput = document.getElementById("replace-input");
+    const replaceInput = /** @type {HTMLInputElement | null} */ (document.getElementById("replace-input"));
     if (replaceInput) replaceInput.value = replacement;
-    const searchInput = document.getElementById("search-input");
+    const searchInput = /** @type {HTMLInputElement | null} */ (document.getElementById("search-input"));
     if (searchInput) searchInput.value = search;
     if (performSearch(search, { caseSensitive: config.caseSensitive === true }) === 0) continue;
     if (config.replaceMode === "first") replaceMatch(0, { updateUI: updateSearchUI });

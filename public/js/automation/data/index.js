@@ -1,9 +1,9 @@
-// Entry of the CSV data's page side: `installAutomationData` publishes
-// under the test object what the tests call (the placeholders' refresh,
-// the preview's state, the CSV input), and keeps a double click on a variable
-// placeholder from reaching the editor (it is not editable).
+// Entry of the CSV data's page side: `windowPublication` gives the window's
+// writer what the tests call (the placeholders' refresh, the preview's
+// state, the CSV input), for the test object; `installAutomationData` keeps
+// a double click on a variable placeholder from reaching the editor (it is
+// not editable).
 
-import { publishForTests, publishLiveForTests } from "../../wiring/test-object.js";
 import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
 import { placeVariableAtDrop } from "./columns.js";
 import { resetAutomationCSVData, updateAllPlaceholders } from "./preview.js";
@@ -26,12 +26,23 @@ function swallowPlaceholderDoubleClick(event) {
 
 let installed = false;
 
-/** Publishes the data functions and the preview's state, and guards placeholders (once). */
-export function installAutomationData({ win = window } = {}) {
-  publishForTests(DATA_TEST_FUNCTIONS, win);
-  publishLiveForTests("previewActive", getPreviewActive, setPreviewActive, win);
-  publishLiveForTests("previewRowIndex", getPreviewRowIndex, setPreviewRowIndex, win);
+/** Guards placeholders (once). */
+export function installAutomationData() {
   if (installed) return;
   installed = true;
   document.addEventListener("dblclick", swallowPlaceholderDoubleClick, true);
+}
+
+/**
+ * The data functions and the preview's state, for the test object.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    testValues: { ...DATA_TEST_FUNCTIONS },
+    testLive: {
+      previewActive: { get: getPreviewActive, set: setPreviewActive },
+      previewRowIndex: { get: getPreviewRowIndex, set: setPreviewRowIndex },
+    },
+  };
 }

@@ -1,10 +1,11 @@
 // Entry of the automation sidebar: builds its markup, binds its buttons,
 // subscribes the list, the panel host and the step elements to the step
-// changes, and publishes on window what the host scripts and automation
-// call by name (and under the test object what only the tests call).
+// changes; `windowPublication` gives the window's writer what the host
+// scripts and automation call by name (and under the test object what only
+// the tests call).
 
+import { isDesktopApp } from "../../wiring/classic-globals.js";
 import { provideHooks } from "../../wiring/hooks.js";
-import { publishForTests } from "../../wiring/test-object.js";
 import { buildSidebar } from "./markup.js";
 import { debouncedWorkflowListUpdate, followStepChanges, renderWorkflowList } from "./list.js";
 import { selectStep } from "./cards.js";
@@ -18,7 +19,6 @@ import { bindSidebarMode, toggleAutomationMode } from "./mode.js";
 import { setReady } from "./workflow.js";
 import { generateBatchPDFs } from "../batch/run.js";
 import { previewNextRow, previewPrevRow, togglePreviewMode } from "../data/preview.js";
-import { isDesktopApp } from "../../wiring/classic-globals.js";
 
 export {
   addStep,
@@ -64,8 +64,8 @@ function bindFooterAndPreview() {
 
 let installed = false;
 
-/** Builds and binds the sidebar and publishes its functions on `win`. */
-export function installAutomationSidebar({ win = window } = {}) {
+/** Builds and binds the sidebar. */
+export function installAutomationSidebar() {
   if (installed) return;
   installed = true;
   buildSidebar({ desktopHost: isDesktopApp() });
@@ -83,9 +83,15 @@ export function installAutomationSidebar({ win = window } = {}) {
     updateGenerateButton,
     updateFilenameTemplate,
   });
-  Object.assign(win, SIDEBAR_FUNCTIONS);
-  publishForTests({ updateDeletePageMarkers }, win);
   setReady(true);
   renderWorkflowList();
   updateGenerateButton();
+}
+
+/**
+ * The sidebar's functions on the window; the page markers for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { ...SIDEBAR_FUNCTIONS }, testValues: { updateDeletePageMarkers } };
 }
