@@ -9,7 +9,7 @@
 // computed key there, and never writes there (one installer does).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { PUBLISHED_NAMES, isLater } from "../../public/js/wiring/published.js";
@@ -396,6 +396,16 @@ test("no module reads one of our names or a classic script's through the window 
       .map(([key, count]) => `${file}: ${key} (${count})`),
   );
   assert.deepEqual(added, []);
+  // A use that went away leaves the list too, so that it cannot come back unseen.
+  const gone = Object.entries(KNOWN_WINDOW_USES).flatMap(([file, counts]) =>
+    Object.entries(counts)
+      .filter(([key, count]) => count > (uses[file]?.[key] ?? 0))
+      .map(([key, count]) => `${file}: ${key} (${count} known, ${uses[file]?.[key] ?? 0} now)`),
+  );
+  if (process.env.QUILLSPAN_WRITE_KNOWN_WINDOW_USES) {
+    writeFileSync(new URL("./wiring/known-window-uses.json", import.meta.url), `${JSON.stringify(uses, null, 2)}\n`);
+  }
+  assert.deepEqual(gone, [], "shrink tests/node/wiring/known-window-uses.json (QUILLSPAN_WRITE_KNOWN_WINDOW_USES=1)");
   // What is still known lies in the export and automation alone, whose modules are not yet rid of it.
   assert.deepEqual(
     Object.keys(KNOWN_WINDOW_USES).filter((file) => !/^(export|automation)\//.test(file)),
