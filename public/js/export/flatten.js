@@ -42,17 +42,17 @@ function removeAnnotations(pdfDoc, refs, PDFLib) {
  * {engineUsed, flattenedFieldCount, widgetCount, warnings}, or null for XFA.
  * Throws when widgets exist but no field can be recovered from them.
  */
-export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, root = globalThis }) {
+export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib }) {
   if (hasXfa) return null;
   const warnings = [];
-  let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root });
+  let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib });
   if (fields.length === 0 && widgetCount > 0) {
-    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL, root);
+    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL, PDFLib);
     if (repair.repaired) {
       warnings.push(
         `Recovered ${repair.recoveredFieldCount} top-level AcroForm field entries from widget annotations before flattening.`,
       );
-      ({ form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root }));
+      ({ form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib }));
     }
   }
   if (fields.length === 0 && widgetCount > 0) throw new Error(NO_FIELDS_AFTER_REPAIR);
