@@ -1,14 +1,12 @@
 // Entry of the form helpers: publishes, bound to the page's libraries and
-// open document, the form inspection, repair and XFA flattening that the
-// export calls through the window, and the form report and value import
-// of the inspection bridge and automation.
+// open document, the XFA flattening that the export calls through the
+// window, and the form report and value import of the inspection bridge and
+// automation.
 
 import { formFields } from "../elements/element-maps.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { getPdfDoc } from "../state/loaded-state.js";
-import { inspectPdfLibFormFields } from "../export/form-access.js";
-import { repairPdfLibAcroFormFieldsFromWidgets } from "../export/form-repair.js";
 import { buildFormReport } from "./field-inspection.js";
 import { importFormValues } from "./value-import.js";
 import { flattenXfaPdf } from "./xfa-flatten.js";
@@ -40,10 +38,6 @@ function createCanvas(win) {
 /** The window functions of the form helpers, bound to `win`. */
 export function formHelperFunctions(win = window) {
   return {
-    inspectPdfLibFormFields: (pdfDoc, contextLabel = "form inspection") =>
-      inspectPdfLibFormFields(pdfDoc, { PDFLib: pdfLibOf(win), contextLabel }),
-    repairPdfLibAcroFormFieldsFromWidgets: (pdfDoc, contextLabel = "form repair") =>
-      repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib: pdfLibOf(win), contextLabel }),
     flattenXfaPdfInBrowser: (sourcePdfDoc, pdfBytes) => {
       const pdfjsLib = getPdfjsLib();
       if (!pdfjsLib) throw new Error("The rendering library (pdf.js) is not loaded");

@@ -238,14 +238,8 @@ addForTests("function", "editing/index.js", [
 ]);
 addForTests("live", "editing/index.js", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
 
-// The form helpers: the export's form seams, the inspection bridge and automation.
-add("function", "forms/index.js", [
-  "inspectPdfLibFormFields",
-  "repairPdfLibAcroFormFieldsFromWidgets",
-  "flattenXfaPdfInBrowser",
-  "inspectEditorFormData",
-  "importEditorFormValues",
-]);
+// The form helpers: the export's XFA seam, the inspection bridge and automation.
+add("function", "forms/index.js", ["flattenXfaPdfInBrowser", "inspectEditorFormData", "importEditorFormValues"]);
 
 // Text recognition: the start-up of signing and recognition, the text layer, and automation's recognition step.
 add("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
