@@ -5,7 +5,7 @@
 // message that it has loaded and takes the print request by message.
 
 import { getPdfDoc } from "./document-access.js";
-import { generatePDF } from "./generate-pdf.js";
+import { exportPdfBytes } from "./generate-pdf.js";
 
 /** The wait after the print window has loaded, so its viewer has drawn the document. */
 export const PRINT_DELAY_MS = 500;
@@ -64,10 +64,11 @@ export async function printDocument({ root = globalThis } = {}) {
   if (!getPdfDoc()) return;
   root.showLoadingOverlay?.("Preparing", "Generating PDF for printing...");
   try {
-    const { pdfBlob } = await generatePDF();
+    const { bytes } = await exportPdfBytes();
     root.hideLoadingOverlay?.();
-    if (!pdfBlob) return;
-    const url = root.URL.createObjectURL(pdfBlob);
+    if (!bytes) return;
+    // The print window loads the document from an address: the Blob is made for it now.
+    const url = root.URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
     const printWindow = root.open(url, "_blank");
     if (!printWindow) throw new Error(WINDOW_REFUSED);
     whenDocumentLoaded(root, printWindow, () => root.setTimeout(() => callPrint(printWindow), PRINT_DELAY_MS));
