@@ -189,7 +189,10 @@ export async function nativeSaveOrDownload(blob, filename, filterName, extension
   const { document } = root;
   if (isDesktopApp()) {
     try {
-      const data = blob instanceof Blob || blob instanceof ArrayBuffer || ArrayBuffer.isView(blob) ? blob : Uint8Array.from(blob ?? []);
+      const data =
+        blob instanceof Blob || blob instanceof ArrayBuffer || ArrayBuffer.isView(blob)
+          ? blob
+          : Uint8Array.from(blob ?? []);
       const answer = await desktopApi().saveFileDialog(data, filename, filterName, extensions);
       return answer?.success === true ? { saved: true, path: answer.path } : { saved: false, cancelled: true };
     } catch (error) {

@@ -122,7 +122,11 @@ test("a download started while the last one's outcome is still shown ends with t
   const originalError = console.error;
   console.error = (...args) => errors.push(args.join(" "));
   try {
-    await runDownload({ exportPdf: async () => ({ bytes: new Uint8Array(1) }), save: async () => ({ saved: true }), root });
+    await runDownload({
+      exportPdf: async () => ({ bytes: new Uint8Array(1) }),
+      save: async () => ({ saved: true }),
+      root,
+    });
   } finally {
     console.error = originalError;
   }

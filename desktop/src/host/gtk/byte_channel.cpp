@@ -78,14 +78,15 @@ void send_answer(WebKitUserMessage* message, const std::string& answer) {
     return;
   }
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  webkit_user_message_send_reply(message,
-                                 webkit_user_message_new_with_fd_list(k_byte_channel_message, g_variant_new("(h)", 0), fds));
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new_with_fd_list(k_byte_channel_message, g_variant_new("(h)", 0), fds));
   g_object_unref(fds);
 }
 
 void refuse(WebKitUserMessage* message, const std::string& why) {
   std::fprintf(stderr, "quillspan: byte call refused: %s\n", why.c_str());
-  send_answer(message, bridge::write_byte_answer(commands::CommandResult::failure("The host could not read the call: " + why)));
+  send_answer(message,
+              bridge::write_byte_answer(commands::CommandResult::failure("The host could not read the call: " + why)));
 }
 
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
