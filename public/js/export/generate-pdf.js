@@ -249,7 +249,8 @@ export function exportPdfBytes(options = {}, context = {}) {
  */
 export async function generatePDF(options = {}, context = {}) {
   const { bytes } = await exportPdfBytes(options, context);
-  return { pdfBlob: bytes ? new Blob([bytes], { type: PDF_TYPE }) : null, flattenNeedsExternalFallback: false };
+  const pdfBlob = bytes ? new Blob([/** @type {BlobPart} */ (bytes)], { type: PDF_TYPE }) : null;
+  return { pdfBlob, flattenNeedsExternalFallback: false };
 }
 
 /**

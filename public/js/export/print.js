@@ -68,7 +68,7 @@ export async function printDocument({ root = globalThis } = {}) {
     root.hideLoadingOverlay?.();
     if (!bytes) return;
     // The print window loads the document from an address: the Blob is made for it now.
-    const url = root.URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
+    const url = root.URL.createObjectURL(new Blob([/** @type {BlobPart} */ (bytes)], { type: "application/pdf" }));
     const printWindow = root.open(url, "_blank");
     if (!printWindow) throw new Error(WINDOW_REFUSED);
     whenDocumentLoaded(root, printWindow, () => root.setTimeout(() => callPrint(printWindow), PRINT_DELAY_MS));
