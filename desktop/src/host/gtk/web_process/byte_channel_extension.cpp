@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "byte_channel_names.h"
 #include "host/app_origin.h"
