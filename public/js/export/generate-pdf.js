@@ -16,6 +16,10 @@ import { getCurrentPdf, getPdfDoc, pdfLib } from "./document-access.js";
 import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
 import { outputPageOrder, pointsOfBaseSize, previewItemsInViewOrder } from "./page-order.js";
 import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
+import { emitEditorEngineReport, getRequestedEngineMode } from "../render/engine-reports.js";
+import { getPdfWorker, getRedactionWorker } from "../render/engine-workers.js";
+import { getStoredMetadata } from "../state/page-settings.js";
+import { showToast } from "../wiring/classic-globals.js";
 import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import { exportPassword } from "./password-dialog.js";
@@ -33,7 +37,7 @@ const NO_PAGE_ORDER = "The page order is not available: the document has no page
 const FORM_VALUES_LABEL = "generatePDF form values";
 const FIELD_NAMES_LABEL = "generatePDF field names";
 
-const engineMode = (root, key) => root.getRequestedEngineMode?.(key) ?? "next";
+const engineMode = (key) => getRequestedEngineMode(key) ?? "next";
 
 async function refuseEncryptedSource(currentPdf) {
   const { info } = await currentPdf.getMetadata();
@@ -54,8 +58,8 @@ async function removeRequestedContent(currentPdf, root) {
   const removals = await collectTextRemovals(currentPdf, { root });
   let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
   if (removals.length > 0) {
-    input = await rewriteText(root.getPdfWorker(), input, removals, {
-      engineMode: engineMode(root, "textRewrite"),
+    input = await rewriteText(getPdfWorker(), input, removals, {
+      engineMode: engineMode("textRewrite"),
       root,
     });
   }
@@ -69,8 +73,8 @@ async function removeRequestedContent(currentPdf, root) {
     // The engine reads the pages as the export does, from a repaired tree.
     const rebuilt = await rebuiltIfTreeRepaired(input, root.PDFLib);
     if (rebuilt) input = toArrayBuffer(rebuilt);
-    input = await redactRectangles(() => root.getRedactionWorker(), input, pages, {
-      engineMode: engineMode(root, "rectRedact"),
+    input = await redactRectangles(getRedactionWorker, input, pages, {
+      engineMode: engineMode("rectRedact"),
     });
   }
   return input;
@@ -97,7 +101,7 @@ function applyMetadata(pdfDoc, metadata) {
 
 // Step 8 up to the page order: metadata, imported form values, fonts.
 function applyDocumentData(pdfDoc, state, { PDFLib, root }) {
-  applyMetadata(pdfDoc, root.storedMetadata);
+  applyMetadata(pdfDoc, getStoredMetadata());
   const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib, root });
   if (form) replayImportedFormValues(form, formFields, PDFLib);
   else if (formFields.size > 0) state.formStructureError = true;
@@ -181,7 +185,7 @@ function reportLostCharacters(losses, root) {
   const sentence = lostCharactersSentence(losses);
   if (!sentence) return;
   root.console?.warn?.(`[FORM-APPEARANCES] ${sentence}`);
-  root.showToast?.(sentence, "warning", { title: "Form fields", autoDismiss: false });
+  showToast(sentence, "warning", { title: "Form fields", autoDismiss: false });
 }
 
 // Step 16: the form's field appearances drawn, what nothing reaches any
@@ -194,9 +198,9 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
   if (flatten && state.hasXfa)
     ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
   if (flatten && report) {
-    const requestedMode = engineMode(root, "flatten");
+    const requestedMode = engineMode("flatten");
     const fallbackReason = flattenFallbackReason(report.engineUsed, requestedMode);
-    root.emitEditorEngineReport?.({
+    emitEditorEngineReport({
       operation: "flatten",
       requestedMode,
       engineUsed: report.engineUsed,
