@@ -224,6 +224,19 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
 let exportQueue = Promise.resolve();
 
 /**
+ * Runs `run` once the export before it has settled, and is the one the
+ * next waits for.
+ * @template T
+ * @param {() => Promise<T>} run
+ * @returns {Promise<T>}
+ */
+function queued(run) {
+  const result = exportQueue.then(run);
+  exportQueue = result.catch(() => {});
+  return result;
+}
+
+/**
  * The export, one call at a time: a call made while another runs starts
  * once that one has resolved or rejected. Options: `flatten` (bake form
  * fields into the pages), `skipPassword` (leave out password protection),
@@ -239,22 +252,22 @@ let exportQueue = Promise.resolve();
  * @returns {Promise<{bytes: Uint8Array | null}>}
  */
 export function exportPdfBytes(options = {}, context = {}) {
-  const run = exportQueue.then(() => exportOnce(options, context));
-  exportQueue = run.catch(() => {});
-  return run;
+  return queued(() => exportOnce(options, context));
 }
 
 /**
  * `exportPdfBytes` in the published form: resolves with {pdfBlob (a Blob of
- * type "application/pdf", null without a document),
- * flattenNeedsExternalFallback: false}.
+ * type "application/pdf", made of the bytes at the end; null without a
+ * document), flattenNeedsExternalFallback: false}.
  * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
  * @param {{root?: any}} [context]
  */
-export async function generatePDF(options = {}, context = {}) {
-  const { bytes } = await exportPdfBytes(options, context);
-  const pdfBlob = bytes ? new Blob([/** @type {BlobPart} */ (bytes)], { type: PDF_TYPE }) : null;
-  return { pdfBlob, flattenNeedsExternalFallback: false };
+export function generatePDF(options = {}, context = {}) {
+  return queued(async () => {
+    const { bytes } = await exportOnce(options, context);
+    const pdfBlob = bytes ? new Blob([/** @type {BlobPart} */ (bytes)], { type: PDF_TYPE }) : null;
+    return { pdfBlob, flattenNeedsExternalFallback: false };
+  });
 }
 
 /**
