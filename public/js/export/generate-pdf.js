@@ -16,9 +16,6 @@ import { getCurrentPdf, getPdfDoc, pdfLib } from "./document-access.js";
 import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
 import { outputPageOrder, pointsOfBaseSize, previewItemsInViewOrder } from "./page-order.js";
 import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
-import { emitEditorEngineReport, getRequestedEngineMode } from "../render/engine-reports.js";
-import { getPdfWorker, getRedactionWorker } from "../render/engine-workers.js";
-import { getStoredMetadata } from "../state/page-settings.js";
 import { showToast } from "../wiring/classic-globals.js";
 import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
@@ -37,7 +34,7 @@ const NO_PAGE_ORDER = "The page order is not available: the document has no page
 const FORM_VALUES_LABEL = "generatePDF form values";
 const FIELD_NAMES_LABEL = "generatePDF field names";
 
-const engineMode = (key) => getRequestedEngineMode(key) ?? "next";
+const engineMode = (root, key) => root.getRequestedEngineMode?.(key) ?? "next";
 
 async function refuseEncryptedSource(currentPdf) {
   const { info } = await currentPdf.getMetadata();
@@ -58,8 +55,8 @@ async function removeRequestedContent(currentPdf, root) {
   const removals = await collectTextRemovals(currentPdf, { root });
   let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
   if (removals.length > 0) {
-    input = await rewriteText(getPdfWorker(), input, removals, {
-      engineMode: engineMode("textRewrite"),
+    input = await rewriteText(root.getPdfWorker(), input, removals, {
+      engineMode: engineMode(root, "textRewrite"),
       root,
     });
   }
@@ -73,8 +70,8 @@ async function removeRequestedContent(currentPdf, root) {
     // The engine reads the pages as the export does, from a repaired tree.
     const rebuilt = await rebuiltIfTreeRepaired(input, root.PDFLib);
     if (rebuilt) input = toArrayBuffer(rebuilt);
-    input = await redactRectangles(getRedactionWorker, input, pages, {
-      engineMode: engineMode("rectRedact"),
+    input = await redactRectangles(() => root.getRedactionWorker(), input, pages, {
+      engineMode: engineMode(root, "rectRedact"),
     });
   }
   return input;
@@ -101,7 +98,7 @@ function applyMetadata(pdfDoc, metadata) {
 
 // Step 8 up to the page order: metadata, imported form values, fonts.
 function applyDocumentData(pdfDoc, state, { PDFLib, root }) {
-  applyMetadata(pdfDoc, getStoredMetadata());
+  applyMetadata(pdfDoc, root.storedMetadata);
   const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib, root });
   if (form) replayImportedFormValues(form, formFields, PDFLib);
   else if (formFields.size > 0) state.formStructureError = true;
@@ -198,9 +195,9 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
   if (flatten && state.hasXfa)
     ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
   if (flatten && report) {
-    const requestedMode = engineMode("flatten");
+    const requestedMode = engineMode(root, "flatten");
     const fallbackReason = flattenFallbackReason(report.engineUsed, requestedMode);
-    emitEditorEngineReport({
+    root.emitEditorEngineReport?.({
       operation: "flatten",
       requestedMode,
       engineUsed: report.engineUsed,

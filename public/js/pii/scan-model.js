@@ -24,13 +24,13 @@ export function textLayerSpans(textLayer) {
  * of document-text-model.js; `annotationsOf(pageNum)` gives the page's
  * text-box records.
  */
-export function buildPiiScanTextModel(documentText, { root = globalThis, annotationsOf = (_pageNum) => [] } = {}) {
+export function buildPiiScanTextModel(documentText, { annotationsOf = (_pageNum) => [] } = {}) {
   const models = [];
   const pageNums = [...documentText.pages.keys()].sort((a, b) => a - b);
   const allItems = pageNums.flatMap((pageNum) => documentText.pages.get(pageNum));
   const nextStart = new Map(allItems.map((item, index) => [item, allItems[index + 1]?.start ?? item.end]));
   for (const pageNum of pageNums) {
-    const pageContainer = pageBoxByOriginal(pageNum, root.document);
+    const pageContainer = pageBoxByOriginal(pageNum);
     const textLayer = pageContainer?.querySelector(".textLayer");
     if (!textLayer) continue;
     const spans = textLayerSpans(textLayer);
@@ -167,7 +167,7 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
  * swallows it: no occurrence number can name it.
  */
 export function assignPiiDocumentOccurrences(results, documentText) {
-  documentText.prepareOccurrences?.(
+  documentText.prepareOccurrences(
     results.filter((result) => result.sourceType === "pdf-text").map((result) => result.matchedText),
   );
   for (const result of results) {

@@ -215,12 +215,18 @@ export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
   byId("replace-current")?.addEventListener("click", replaceCurrent);
   byId("replace-all")?.addEventListener("click", replaceAll);
   // Redact queues the matches for removal from the document at export.
-  for (const [id, all] of [
+  for (const [id, all] of /** @type {[string, boolean][]} */ ([
     ["search-redact", false],
     ["search-redact-all", true],
-  ]) {
+  ])) {
     byId(id)?.addEventListener("click", () => {
-      redactSearchMatches(all)
+      redactSearchMatches(all, {
+        state: findState,
+        performSearch: (query) => performSearch(query),
+        highlightSearchResults,
+        updateSearchUI,
+        scrollToResult,
+      })
         .then(updateSearchUI)
         .catch((error) => console.error("Redact failed:", error));
     });

@@ -9,8 +9,11 @@ import { setHasUnsavedChanges } from "../../../public/js/elements/editor-state.j
 import { getUneditedSourcePdfBytes } from "../../../public/js/export/unedited-source.js";
 import { clearLoadedState, setCurrentPdf, setDecryptedPdfDataValue } from "../../../public/js/state/loaded-state.js";
 import { setStoredMetadata, watermarkSettings } from "../../../public/js/state/page-settings.js";
+import { keepPublishedValuesOn } from "../support/window-publication.mjs";
 
 const BYTES = new TextEncoder().encode("%PDF-1.7\n%%EOF\n");
+// The loaded state publishes its values as the page does, here on a stand-in.
+keepPublishedValuesOn({});
 
 // A page with one document page shown as page box 1, nothing typed into its form.
 const root = () => {

@@ -13,8 +13,7 @@ import {
 import { getAutomationCSVData } from "../../state/automation-state.js";
 import { getOriginalPDFFilename } from "../../state/document-name.js";
 
-const LAST_PROPOSAL = "__qsLastAutoFilenameTemplate";
-// The last proposed pattern, also published under LAST_PROPOSAL.
+// The last proposed pattern.
 let lastProposal;
 
 function rowCount() {
@@ -54,5 +53,4 @@ export function updateFilenameTemplate() {
   if (!mayReplaceFilenameTemplate(field.value, lastProposal)) return;
   field.value = proposal;
   lastProposal = proposal;
-  window[LAST_PROPOSAL] = proposal;
 }

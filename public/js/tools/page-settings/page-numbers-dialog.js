@@ -7,8 +7,8 @@ import { PAGE_NUMBER_SIZE, pageNumberSettings, wholeNumberInRange } from "./sett
 const APPLIED = "Page numbers will be added when you save the PDF.";
 
 /** Binds `page-numbers-mode` and the dialog. */
-export function bindPageNumbersDialog({ root = globalThis } = {}) {
-  const byId = (id) => root.document.getElementById(id);
+export function bindPageNumbersDialog() {
+  const byId = (id) => document.getElementById(id);
   const modal = byId("page-numbers-modal");
   const hide = () => {
     modal.style.display = "none";
@@ -31,6 +31,6 @@ export function bindPageNumbersDialog({ root = globalThis } = {}) {
     });
     markDocumentChanged();
     hide();
-    root.alert(APPLIED);
+    window.alert(APPLIED);
   });
 }

@@ -34,8 +34,8 @@ function recordLink(element, url) {
 }
 
 /** Binds `link-btn` and the link dialog. */
-export function bindLinkDialog({ root = globalThis } = {}) {
-  const byId = (id) => root.document.getElementById(id);
+export function bindLinkDialog() {
+  const byId = (id) => document.getElementById(id);
   const modal = byId("link-modal");
   const field = byId("link-url");
   let target = null;
@@ -46,7 +46,7 @@ export function bindLinkDialog({ root = globalThis } = {}) {
   byId("link-btn").addEventListener("click", () => {
     const selected = getSelectedElement();
     if (!selected) {
-      root.alert("Please select a text element first.");
+      window.alert("Please select a text element first.");
       return;
     }
     target = selected;
@@ -58,13 +58,13 @@ export function bindLinkDialog({ root = globalThis } = {}) {
     if (!target) return close();
     const { url, error } = normalizeLinkAddress(field.value);
     if (error) {
-      root.alert(error);
+      window.alert(error);
       return;
     }
     try {
       recordLink(target, url);
     } catch (failure) {
-      root.alert(failure.message);
+      window.alert(failure.message);
       return;
     }
     markDocumentChanged();
