@@ -46,7 +46,7 @@ describe("text rewrite in the desktop program", { timeout: scaled(240000) }, () 
 
   test("an empty request answers the engine report, then the no-text error", async () => {
     const answers = await session.executeAsync(`
-      const worker = window.getPdfWorker();
+      const worker = window.__QUILLSPAN_TEST__.getPdfWorker();
       return await new Promise((resolve) => {
         const seen = [];
         const listen = (event) => {

@@ -136,7 +136,7 @@ test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's rese
   await page.fill("#metadata-keywords", " alpha , , beta ");
   await page.click("#metadata-save");
   await expect.poll(() => dialogs).toEqual(["Metadata updated successfully."]);
-  expect(await page.evaluate(() => window.storedMetadata)).toEqual({
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.storedMetadata)).toEqual({
     title: "Quarterly Report",
     author: "Ada Lovelace",
     subject: "Numbers",
@@ -155,7 +155,7 @@ test("metadata: keywords stored trimmed, shown by pdfinfo, and the editor's rese
   });
   expect(
     await page.evaluate(() => ({
-      metadata: window.storedMetadata,
+      metadata: window.__QUILLSPAN_TEST__.storedMetadata,
       same: window.__settings[0] === window.pageNumberSettings && window.__settings[1] === window.watermarkSettings,
     })),
   ).toEqual({ metadata: null, same: true });
@@ -170,7 +170,7 @@ test("metadata on a document opened with its password is written into its decryp
   await page.fill("#metadata-title", "Locked title");
   await page.click("#metadata-save");
   await expect.poll(() => dialogs).toEqual(["Metadata updated successfully."]);
-  expect(await page.evaluate(() => window.storedMetadata?.title)).toBe("Locked title");
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.storedMetadata?.title)).toBe("Locked title");
   const bytes = Buffer.from(await page.evaluate(() => Array.from(window.decryptedPdfData)));
   const path = join(scratch, "locked-metadata.pdf");
   writeFileSync(path, bytes);

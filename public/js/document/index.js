@@ -16,8 +16,8 @@ import { createBlankPdf, processSelectedFiles } from "./open-files.js";
 
 import { bindStartScreen } from "./start-screen.js";
 
-import { docxDebugLog, emitEditorEngineReport, getRequestedEngineMode } from "../render/engine-reports.js";
-import { getPdfWorker, getRedactionWorker } from "../render/engine-workers.js";
+import { docxDebugLog } from "../render/engine-reports.js";
+import { getPdfWorker } from "../render/engine-workers.js";
 
 import { loadPdf } from "./load-pdf.js";
 import {
@@ -35,21 +35,16 @@ const LIBRARY_MISSING_ALERT = "PDF.js library failed to load. Please refresh the
 
 /**
  * Opening and rendering on the window: the loading flag, the rendering
- * options, the workers and the engine reports; the opening for the tests.
+ * options and the Word export's diagnostics; the opening and the text
+ * worker for the tests.
  * @returns {import("../wiring/published.js").Publication}
  */
 export function windowPublication() {
   return {
-    values: {
-      createPdfJsDocumentOptions,
-      docxDebugLog,
-      getPdfWorker,
-      getRedactionWorker,
-      emitEditorEngineReport,
-      getRequestedEngineMode,
-    },
+    values: { createPdfJsDocumentOptions, docxDebugLog },
     live: { __marramPagesLoading: { get: getPagesLoading, set: setPagesLoading } },
     testValues: {
+      getPdfWorker,
       processSelectedFiles,
       createBlankPdf,
       appendMultiplePdfs,

@@ -13,8 +13,7 @@ import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
  * `compression` (a level given by the caller) or the menu's selected level;
  * see `runCompressionStep`.
  */
-export async function compressionForExport(generated, { compression, flatten, root: _window = null }) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export async function compressionForExport(generated, { compression, flatten }) {
   const level = typeof compression === "string" && compression !== "" ? compression : selectedCompressionLevel();
   const unedited = await getUneditedSourcePdfBytes({ flatten });
   const repaired = unedited && level !== "none" && (await rebuiltIfTreeRepaired(unedited)) !== null;

@@ -11,9 +11,8 @@ const loaded = /** @type {{PDFLib?: any, JSZip?: any, fontkit?: any}} */ (/** @t
 
 /**
  * The pdf-lib namespace the page loads (`window.PDFLib`). Throws when it is missing.
- * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
  */
-export function pdfLib(_window) {
+export function pdfLib() {
   if (!loaded.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
   return loaded.PDFLib;
 }

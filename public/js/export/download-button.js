@@ -105,7 +105,7 @@ export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root
     console.error("The PDF export failed:", error?.message ?? error);
     show("Error");
     showOutcomeFor(restore, ERROR_SHOWN_MS);
-    notifyFailureSentence(error, { title: "Export", root });
+    notifyFailureSentence(error, { title: "Export" });
     root.alert(FAILED_ALERT);
   }
   return undefined;

@@ -38,8 +38,7 @@ export function failureSentence(error) {
  * (the export's "Failed to generate PDF. Please try again.") stays as it
  * is: the notification stands beside it.
  */
-export function notifyFailureSentence(error, { title, root: _window = null }) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export function notifyFailureSentence(error, { title }) {
   const sentence = failureSentence(error);
   if (!sentence) return false;
   showToast(sentence, "error", { title });

@@ -74,8 +74,7 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib }) {
  * form helpers' XFA path (a hook: the form helpers rank above the export).
  * Answers {bytes, report}; throws when the path fails.
  */
-export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount, root: _window = null }) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount }) {
   const flattened = await hooks.flattenXfaPdfInBrowser(pdfDoc, bytes);
   return {
     bytes: flattened,

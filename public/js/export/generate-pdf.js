@@ -12,7 +12,10 @@ import { ExportRefusal } from "./engine-seams.js";
 import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./flatten.js";
 import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./form-preflight.js";
 import { replayImportedFormValues } from "./form-values.js";
-import { getCurrentPdf, getPdfDoc, pdfLib } from "./document-access.js";
+import { fontkitLibrary, getCurrentPdf, getPdfDoc, pdfLib } from "./document-access.js";
+import { emitEditorEngineReport, getRequestedEngineMode } from "../render/engine-reports.js";
+import { getPdfWorker, getRedactionWorker } from "../render/engine-workers.js";
+import { getStoredMetadata } from "../state/page-settings.js";
 import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
 import { outputPageOrder, pointsOfBaseSize, previewItemsInViewOrder } from "./page-order.js";
 import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
@@ -34,8 +37,6 @@ const NO_PAGE_ORDER = "The page order is not available: the document has no page
 const FORM_VALUES_LABEL = "generatePDF form values";
 const FIELD_NAMES_LABEL = "generatePDF field names";
 
-const engineMode = (root, key) => root.getRequestedEngineMode?.(key) ?? "next";
-
 async function refuseEncryptedSource(currentPdf) {
   const { info } = await currentPdf.getMetadata();
   if (info?.EncryptFilterName) throw new ExportRefusal(ENCRYPTED_SOURCE);
@@ -50,28 +51,25 @@ function documentWithTypedValues(currentPdf) {
 
 // Steps 2 to 5: the open document with its typed form values, then the
 // requested removals performed on it by their engines.
-async function removeRequestedContent(currentPdf, root) {
+async function removeRequestedContent(currentPdf, PDFLib) {
   clearInPlaceOutcome();
-  const removals = await collectTextRemovals(currentPdf, { root });
+  const removals = await collectTextRemovals(currentPdf);
   let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
   if (removals.length > 0) {
-    input = await rewriteText(root.getPdfWorker(), input, removals, {
-      engineMode: engineMode(root, "textRewrite"),
-      root,
-    });
+    input = await rewriteText(getPdfWorker(), input, removals, { engineMode: getRequestedEngineMode("textRewrite") });
   }
   const pages = await collectRedactionPages({
     blackBoxes: elementMaps.blackBoxes,
     pageRotations: elementMaps.pageRotations,
     currentPdf,
-    document: root.document,
+    document,
   });
   if (pages.length > 0) {
     // The engine reads the pages as the export does, from a repaired tree.
-    const rebuilt = await rebuiltIfTreeRepaired(input, root.PDFLib);
+    const rebuilt = await rebuiltIfTreeRepaired(input, PDFLib);
     if (rebuilt) input = toArrayBuffer(rebuilt);
-    input = await redactRectangles(() => root.getRedactionWorker(), input, pages, {
-      engineMode: engineMode(root, "rectRedact"),
+    input = await redactRectangles(() => getRedactionWorker(), input, pages, {
+      engineMode: getRequestedEngineMode("rectRedact"),
     });
   }
   return input;
@@ -97,29 +95,29 @@ function applyMetadata(pdfDoc, metadata) {
 }
 
 // Step 8 up to the page order: metadata, imported form values, fonts.
-function applyDocumentData(pdfDoc, state, { PDFLib, root }) {
-  applyMetadata(pdfDoc, root.storedMetadata);
+function applyDocumentData(pdfDoc, state, { PDFLib }) {
+  applyMetadata(pdfDoc, getStoredMetadata());
   const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib });
   if (form) replayImportedFormValues(form, formFields, PDFLib);
   else if (formFields.size > 0) state.formStructureError = true;
-  if ("fontkit" in root) pdfDoc.registerFontkit(fontkitOnFirstUse(root));
+  pdfDoc.registerFontkit(fontkitOnFirstUse());
 }
 
 // The page loads fontkit on the first read of its global, which costs a
 // few hundred milliseconds; pdf-lib only calls `create` when it embeds a
 // font file, so an export that embeds none never loads it.
-function fontkitOnFirstUse(root) {
+function fontkitOnFirstUse() {
   return {
     create(...args) {
-      const { fontkit } = root;
+      const fontkit = fontkitLibrary();
       if (!fontkit) throw new Error("The font library (fontkit) is not loaded");
       return fontkit.create(...args);
     },
   };
 }
 
-function blankPageSize(original, root) {
-  const base = pageBoxBaseSize(pageBoxByOriginal(original, root.document));
+function blankPageSize(original) {
+  const base = pageBoxBaseSize(pageBoxByOriginal(original, document));
   return base ? pointsOfBaseSize(base) : null;
 }
 
@@ -135,7 +133,7 @@ function takenFieldNames(pdfDoc, state, { PDFLib }) {
 // Steps 9 to 14: each output page turned and composed (a page whose stored
 // content a reader cannot finish keeps it apart from the additions), then
 // the additions that belong to the document as a whole.
-async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib, root }) {
+async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib }) {
   for (const [index, page] of pages.entries()) {
     const originalPage = order[index];
     const rotation = totalRotation(page.getRotation().angle, elementMaps.pageRotations.get(originalPage));
@@ -146,14 +144,13 @@ async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLi
       page,
       outputPage: index + 1,
       originalPage,
-      pageBox: pageBoxByOriginal(originalPage, root.document),
+      pageBox: pageBoxByOriginal(originalPage, document),
       totalRotation: rotation,
       ensureUniqueFieldName,
-      root,
     });
     keepDamagedContentApart(page, stored, { PDFLib, outputPage: index + 1 });
   }
-  await addDocumentLevelContent({ order, pdfDoc, root });
+  await addDocumentLevelContent({ order, pdfDoc });
 }
 
 async function flattenStep(pdfDoc, state, { PDFLib }) {
@@ -178,26 +175,26 @@ function openedFormAskedForAppearances(currentPdf, PDFLib) {
 
 // Characters of a form field's value that no face of the editor has are
 // left out of its drawing; the export says so, naming field and characters.
-function reportLostCharacters(losses, root) {
+function reportLostCharacters(losses) {
   const sentence = lostCharactersSentence(losses);
   if (!sentence) return;
-  root.console?.warn?.(`[FORM-APPEARANCES] ${sentence}`);
+  console.warn(`[FORM-APPEARANCES] ${sentence}`);
   showToast(sentence, "warning", { title: "Form fields", autoDismiss: false });
 }
 
 // Step 16: the form's field appearances drawn, what nothing reaches any
 // more pruned, the save (which draws no appearance again), an XFA form
 // rasterised when flattening, and the flattening reported.
-async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, PDFLib, root }) {
-  if (!state.formStructureError) reportLostCharacters(await drawFormForSave(pdfDoc, { PDFLib, ...form }), root);
+async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, PDFLib }) {
+  if (!state.formStructureError) reportLostCharacters(await drawFormForSave(pdfDoc, { PDFLib, ...form }));
   let bytes = await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: false, PDFLib });
   let report = flattenReport;
   if (flatten && state.hasXfa)
-    ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount, root }));
+    ({ bytes, report } = await flattenXfaAfterSave(pdfDoc, bytes, { widgetCount: state.widgetCount }));
   if (flatten && report) {
-    const requestedMode = engineMode(root, "flatten");
+    const requestedMode = getRequestedEngineMode("flatten");
     const fallbackReason = flattenFallbackReason(report.engineUsed, requestedMode);
-    root.emitEditorEngineReport?.({
+    emitEditorEngineReport({
       operation: "flatten",
       requestedMode,
       engineUsed: report.engineUsed,
@@ -245,11 +242,10 @@ function queued(run) {
  * cannot be flattened, a pdf-lib load or save error, an encryption error.
  * The editor's open document is left as it was.
  * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
- * @param {{root?: any}} [context]
  * @returns {Promise<{bytes: Uint8Array | null}>}
  */
-export function exportPdfBytes(options = {}, context = {}) {
-  return queued(() => exportOnce(options, context));
+export function exportPdfBytes(options = {}) {
+  return queued(() => exportOnce(options));
 }
 
 /**
@@ -257,11 +253,10 @@ export function exportPdfBytes(options = {}, context = {}) {
  * type "application/pdf", made of the bytes at the end; null without a
  * document), flattenNeedsExternalFallback: false}.
  * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
- * @param {{root?: any}} [context]
  */
-export function generatePDF(options = {}, context = {}) {
+export function generatePDF(options = {}) {
   return queued(async () => {
-    const { bytes } = await exportOnce(options, context);
+    const { bytes } = await exportOnce(options);
     const pdfBlob = bytes ? new Blob([/** @type {BlobPart} */ (bytes)], { type: PDF_TYPE }) : null;
     return { pdfBlob, flattenNeedsExternalFallback: false };
   });
@@ -269,29 +264,28 @@ export function generatePDF(options = {}, context = {}) {
 
 /**
  * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
- * @param {{root?: any}} [context]
  * @returns {Promise<{bytes: Uint8Array | null}>}
  */
-async function exportOnce({ flatten = false, skipPassword = false, compression } = {}, { root = globalThis } = {}) {
+async function exportOnce({ flatten = false, skipPassword = false, compression } = {}) {
   if (!getPdfDoc()) return { bytes: null };
-  const PDFLib = pdfLib(root);
-  const env = { PDFLib, root };
+  const PDFLib = pdfLib();
+  const env = { PDFLib };
   const currentPdf = getCurrentPdf();
   await refuseEncryptedSource(currentPdf);
   const form = {
     needAppearances: openedFormAskedForAppearances(currentPdf, PDFLib),
     typedWidgets: new Set(currentPdf.annotationStorage.serializable?.map?.keys() ?? []),
   };
-  const input = await removeRequestedContent(currentPdf, root);
+  const input = await removeRequestedContent(currentPdf, PDFLib);
 
   // The export's own document: the editor's stays as it was.
   const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
   const state = preflightForm(pdfDoc, env);
   applyDocumentData(pdfDoc, state, env);
-  const order = outputPageOrder(previewItemsInViewOrder(root));
+  const order = outputPageOrder(previewItemsInViewOrder());
   if (order.length === 0) throw new ExportRefusal(NO_PAGE_ORDER);
   const pages = rebuildPagesInOrder(pdfDoc, order, {
-    blankPageSize: (original) => blankPageSize(original, root),
+    blankPageSize: (original) => blankPageSize(original),
     PDFLib,
   });
   const documentFieldNames = takenFieldNames(pdfDoc, state, env);
@@ -303,8 +297,8 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
   const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
 
-  const bytes = await compressionForExport(saved, { compression, flatten, root });
-  const password = skipPassword ? null : exportPassword(root.document);
+  const bytes = await compressionForExport(saved, { compression, flatten });
+  const password = skipPassword ? null : exportPassword(document);
   if (!password) return { bytes };
   const encrypted = await applyPasswordProtectionToBytes(
     bytes,
@@ -312,7 +306,7 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
     // The appearances were drawn before the save; drawing them again
     // would put back the standard font's /DA that /DR lacks.
     { updateFieldAppearances: false, debugLabel: "editor-download" },
-    { PDFLib, root },
+    { PDFLib },
   );
   return { bytes: encrypted };
 }

@@ -174,8 +174,7 @@ async function addPageAdditions(context, original, log) {
  * page box is missing get none of the latter. Rejects when a text cannot
  * be drawn (page numbers, recognised text no font has the characters of).
  */
-export async function addDocumentLevelContent({ order, pdfDoc, root: _window = null }) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export async function addDocumentLevelContent({ order, pdfDoc }) {
   const PDFLib = pdfLib();
   const pages = pdfDoc.getPages();
   const log = console;

@@ -12,9 +12,8 @@ function parsePageNumber(text) {
 
 /**
  * The thumbnails in view order (the pane's `previewItems`).
- * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
  */
-export function previewItemsInViewOrder(_window) {
+export function previewItemsInViewOrder() {
   return pane.previewItems;
 }
 

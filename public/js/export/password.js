@@ -94,9 +94,8 @@ export async function applyPasswordProtectionToBytes(
   pdfBytes,
   password,
   options = {},
-  { PDFLib = globalThis.PDFLib, revision6Entries = null, root: _window = null } = {},
+  { PDFLib = globalThis.PDFLib, revision6Entries = null } = {},
 ) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const { updateFieldAppearances = true, debugLabel = "password-protect" } = options;
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
   const seal = revision6Entries ?? (await import(CORE_URL)).revision6Entries;

@@ -14,9 +14,8 @@ const ARTIFACT_LIST = "__textRedactionDebugArtifacts";
 
 /**
  * The queued personal-data removals (`piiTextRedaction` items), in queue order.
- * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
  */
-export function pendingPiiRedactions(_window) {
+export function pendingPiiRedactions() {
   return Array.isArray(piiState.pendingPiiRedactions) ? piiState.pendingPiiRedactions : [];
 }
 
@@ -80,14 +79,8 @@ async function editedSpanRemovals(currentPdf, { document }) {
  */
 export async function collectTextRemovals(
   currentPdf,
-  {
-    document = globalThis.document,
-    availability = ENGINE_AVAILABILITY,
-    editedSpans = editedSpanRemovals,
-    root: _window = null,
-  } = {},
+  { document = globalThis.document, availability = ENGINE_AVAILABILITY, editedSpans = editedSpanRemovals } = {},
 ) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const pii = pendingPiiRedactions();
   if (!availability.textRewrite) {
     if (hasEditedText({ document }) || pii.length > 0) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.textRewrite);
@@ -149,8 +142,7 @@ function debugArtifact(stage, bytes, request) {
  * and the worker's message, or "pdf_worker error: " and a worker error
  * event's message.
  */
-export async function rewriteText(worker, input, removals, { engineMode, root: _window = null }) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export async function rewriteText(worker, input, removals, { engineMode }) {
   const request = buildTextRewriteRequest(input, removals, engineMode);
   const debug = isTextRedactionDebugOn();
   if (debug) {

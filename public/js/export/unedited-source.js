@@ -44,7 +44,7 @@ export async function getUneditedSourcePdfBytes({ flatten = false } = {}, { root
   if (!looksLikePdfData(decryptedPdfData)) return null;
   // An entry in any element map is an edit; a page rotation is one whatever its value.
   if (ELEMENT_MAP_NAMES.some((name) => mapHasEntries(elementMaps[name]))) return null;
-  if (elementMaps.pageRotations.size > 0 || pendingPiiRedactions(root).length > 0) return null;
+  if (elementMaps.pageRotations.size > 0 || pendingPiiRedactions().length > 0) return null;
   if (!settingsUntouched() || currentPdf.annotationStorage.size > 0) return null;
   if (!pagesInOriginalOrder(currentPdf.numPages, root.document)) return null;
   if (await isEncrypted(currentPdf)) return null;

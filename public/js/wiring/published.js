@@ -117,16 +117,10 @@ add("value", "render/engine-reports.js", [
   "__QUILLSPAN_ENGINE_MODE",
   ["__QUILLSPAN_LAST_ENGINE_REPORTS", "render/engine-reports.js:ENGINE_REPORTS"],
 ]);
-add("function", "document/index.js", [
-  "createPdfJsDocumentOptions",
-  "docxDebugLog",
-  "getPdfWorker",
-  "getRedactionWorker",
-  "emitEditorEngineReport",
-  "getRequestedEngineMode",
-]);
+add("function", "document/index.js", ["createPdfJsDocumentOptions", "docxDebugLog"]);
 addForTests("value", "elements/publish.js", [["formFields", "elements/element-maps.js:formFields"]]);
 addForTests("function", "document/index.js", [
+  "getPdfWorker",
   "processSelectedFiles",
   "createBlankPdf",
   "appendMultiplePdfs",
@@ -300,7 +294,7 @@ add("value", "tools/page-settings/index.js", [
   ["watermarkSettings", "state/page-settings.js:watermarkSettings"],
   ["pageNumberSettings", "state/page-settings.js:pageNumberSettings"],
 ]);
-add("live", "tools/page-settings/index.js", [["storedMetadata", "state/page-settings.js:getStoredMetadata()"]]);
+addForTests("live", "tools/page-settings/index.js", [["storedMetadata", "state/page-settings.js:getStoredMetadata()"]]);
 add("function", "tools/page-tools/index.js", ["createCommentIndicator"]);
 
 // Table extraction: the extractor and its default options, for automation's table step.

@@ -114,8 +114,7 @@ async function runSplit(ui, executeSplit) {
  * Cancel and the backdrop hide it; Split PDF checks the ranges and runs
  * `executeSplit`.
  */
-export function bindSplitDialog(executeSplit, { document = globalThis.document, root: _window = null } = {}) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export function bindSplitDialog(executeSplit, { document = globalThis.document } = {}) {
   const ui = parts(document);
   document.getElementById("split-mode").addEventListener("click", () => {
     ui.modal.style.display = "block";

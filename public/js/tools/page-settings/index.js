@@ -21,12 +21,12 @@ export function installPageSettings() {
 }
 
 /**
- * The settings objects (published once, updated in place) and the stored metadata.
+ * The settings objects (published once, updated in place); the stored metadata for the tests.
  * @returns {import("../../wiring/published.js").Publication}
  */
 export function windowPublication() {
   return {
     values: { pageNumberSettings, watermarkSettings },
-    live: { storedMetadata: { get: getStoredMetadata, set: setStoredMetadata } },
+    testLive: { storedMetadata: { get: getStoredMetadata, set: setStoredMetadata } },
   };
 }
