@@ -81,10 +81,11 @@ node_suite() {
   local node_suites
   node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
   [[ -n "$node_suites" ]] || return 0
-  # Files start in the order named: the engines' optimizer, image and edit
-  # tests (the longest files, a minute or more of processor each) first, so
-  # that none of them starts late and runs on alone at the end.
-  local long_first='^packages/core/test/zez-aduz/(optimize|images|edit)/'
+  # Files start in the order named: the engines' optimizer, image, edit and
+  # damaged-document tests and the conversions (the longest files, up to a
+  # minute of processor each) first, so that none of them starts late and
+  # runs on alone at the end.
+  local long_first='^packages/core/test/(zez-aduz/(optimize|images|edit|document)|conversions)/'
   node_suites=$(grep -E "$long_first" <<<"$node_suites"; grep -vE "$long_first" <<<"$node_suites")
   start_suite "Node tests"
   # shellcheck disable=SC2086
