@@ -86,10 +86,18 @@ async function runSuite(files, scratch, stream) {
   return { file: files.join(" "), ...result, seconds: (Date.now() - started) / 1000 };
 }
 
-// The suites that take longest (a few minutes where the others take under
-// one: the close questions' busy page, ten compressions, the large scan's
-// save), started first so that none of them runs on alone at the end.
-const LONG_SUITES = ["keeping-work.test.mjs", "compression.test.mjs", "saving.test.mjs", "editing.test.mjs"];
+// The suites that take longest (a busy run measured keeping-work at 371 s,
+// compression 132 s, saving 98 s, print, update and editing about 70 s,
+// the others under 60 s), started first so that none of them runs on alone
+// at the end.
+const LONG_SUITES = [
+  "keeping-work.test.mjs",
+  "compression.test.mjs",
+  "saving.test.mjs",
+  "print.test.mjs",
+  "update.test.mjs",
+  "editing.test.mjs",
+];
 
 /** `files` with the long suites first, the others in their given order. */
 export function longestFirst(files) {
