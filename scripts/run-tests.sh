@@ -81,6 +81,12 @@ node_suite() {
   local node_suites
   node_suites=$(find tests/node packages/core/test -name '*.test.mjs' -o -name '*.test.ts' 2>/dev/null | sort)
   [[ -n "$node_suites" ]] || return 0
+  # Files start in the order named: the engines' optimizer, image, edit and
+  # damaged-document tests and the conversions (the longest files, up to a
+  # minute of processor each) first, so that none of them starts late and
+  # runs on alone at the end.
+  local long_first='^packages/core/test/(zez-aduz/(optimize|images|edit|document)|conversions)/'
+  node_suites=$(grep -E "$long_first" <<<"$node_suites"; grep -vE "$long_first" <<<"$node_suites")
   start_suite "Node tests"
   # shellcheck disable=SC2086
   node --import tsx --test --test-concurrency="$node_concurrency" --test-reporter=spec --test-reporter-destination=stdout \
@@ -122,14 +128,14 @@ bench_width=$((cores / 4 > 1 ? cores / 4 : 1))
 
 if [[ $cores -ge 8 ]]; then
   # From eight processors on, every suite but the desktop one starts at once.
-  # The page tests' times add up to about 1.5 times the Node tests', but a
-  # page worker mostly waits (about three quarters of a processor while it
-  # runs, against one and a half for a Node test file with the tools it
-  # starts): five page workers and three Node files fill eight processors
-  # and end at about the same time. The static checks and the C++ tests (a
-  # processor or two for a minute, all of them for a few seconds) run beside
-  # them. The desktop suites come last, beside the benches.
-  page_workers=$((cores * 5 / 8))
+  # A page worker mostly waits (about three quarters of a processor while
+  # it runs, against one and a half for a Node test file with the tools it
+  # starts), yet with five page workers and three Node files the Node tests
+  # ended last (642 s against 460 s for the page tests without their one
+  # hang): half the processors for each. The static checks and the C++
+  # tests (a processor or two for a minute, all of them for a few seconds)
+  # run beside them. The desktop suites come last, beside the benches.
+  page_workers=$((cores / 2))
   node_concurrency=$((cores - page_workers))
   background_suite lint lint_suite
   background_suite cpp cpp_suite

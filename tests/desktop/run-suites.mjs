@@ -86,6 +86,31 @@ async function runSuite(files, scratch, stream) {
   return { file: files.join(" "), ...result, seconds: (Date.now() - started) / 1000 };
 }
 
+// The suites that take longest (a busy run measured keeping-work at 371 s,
+// compression 132 s, saving 98 s, print, update and editing about 70 s,
+// the others under 60 s), started first so that none of them runs on alone
+// at the end.
+const LONG_SUITES = [
+  "keeping-work.test.mjs",
+  "compression.test.mjs",
+  "saving.test.mjs",
+  "print.test.mjs",
+  "update.test.mjs",
+  "editing.test.mjs",
+];
+
+/** `files` with the long suites first, the others in their given order. */
+export function longestFirst(files) {
+  const rank = (file) => {
+    const index = LONG_SUITES.indexOf(basename(file));
+    return index < 0 ? LONG_SUITES.length : index;
+  };
+  return files
+    .map((file, order) => ({ file, order }))
+    .sort((a, b) => rank(a.file) - rank(b.file) || a.order - b.order)
+    .map((entry) => entry.file);
+}
+
 async function main() {
   const [tapFile, ...files] = process.argv.slice(2);
   if (!tapFile || files.length === 0) {
@@ -96,7 +121,7 @@ async function main() {
   const width = Math.min(suiteConcurrency(), files.length);
   // One at a time, the suites share one Xvfb and one node process, as
   // starting one of each per suite would only add to the run.
-  const queue = width > 1 ? files.map((file) => [file]) : [files];
+  const queue = width > 1 ? longestFirst(files).map((file) => [file]) : [files];
   const results = [];
   console.log(`${files.length} desktop suites, ${width} at a time`);
   const lane = async () => {

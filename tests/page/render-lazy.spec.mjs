@@ -60,12 +60,14 @@ function scrollToPage(page, num) {
   }, num);
 }
 
-function waitRendered(page, num) {
-  return page.waitForFunction(
-    (n) =>
-      document.querySelector(`#pdf-container .page[data-page-num="${n}"]`)?.dataset.canvasRenderState === "rendered",
-    num,
-  );
+// Waits until page box `num` is drawn or has failed (a failed page is never
+// drawn: the test then fails at once, naming what the page reported).
+async function waitRendered(page, num, problems) {
+  const handle = await page.waitForFunction((n) => {
+    const state = document.querySelector(`#pdf-container .page[data-page-num="${n}"]`)?.dataset.canvasRenderState;
+    return (state === "rendered" || state === "error") && state;
+  }, num);
+  expect(await handle.jsonValue(), `page ${num}; the page reported: ${problems.join("; ")}`).toBe("rendered");
 }
 
 test.beforeEach(async ({ page }) => {
@@ -83,12 +85,12 @@ test("a 300-page document renders only the pages near the view, each once", asyn
   expect(boxes.every((box) => box.text.includes(`Page ${box.num}`))).toBe(true);
 
   await scrollToPage(page, 200);
-  await waitRendered(page, 200);
+  await waitRendered(page, 200, pageProblems);
   await renderingStopped(page);
   await scrollToPage(page, 198);
   await renderingStopped(page);
   await scrollToPage(page, 200);
-  await waitRendered(page, 201);
+  await waitRendered(page, 201, pageProblems);
   await renderingStopped(page);
 
   const counts = await renderCounts(page);

@@ -55,6 +55,20 @@ function pageBoxInfo(page, num) {
   }, num);
 }
 
+// The texts the zoom indicator showed while visible, recorded as they
+// change: it fades 800 ms after the last zoom, which a busy machine can let
+// pass before an assertion looks. Answers a function reading the record.
+async function recordIndicator(page) {
+  await page.evaluate(() => {
+    const indicator = document.getElementById("zoom-indicator");
+    window.__indicatorShown = [];
+    new MutationObserver(() => {
+      if (indicator.classList.contains("visible")) window.__indicatorShown.push(indicator.textContent);
+    }).observe(indicator, { attributes: true, childList: true, characterData: true, subtree: true });
+  });
+  return () => page.evaluate(() => window.__indicatorShown);
+}
+
 test.describe.configure({ timeout: 90_000 });
 
 test.describe("zoom", () => {
@@ -64,10 +78,11 @@ test.describe("zoom", () => {
 
   test("keys and the wheel step the zoom by tenths and the page box follows", async ({ page, pageProblems }) => {
     await openDocument(page, "zoom-keys.pdf", await textDocument("Keys", [LETTER, LETTER]), 2);
+    const shown = await recordIndicator(page);
     for (let i = 0; i < 3; i++) await page.keyboard.press("Control+Equal");
     expect(await page.evaluate(() => window.currentZoom)).toBe(1.3);
     await expect(page.locator("#zoom-indicator")).toHaveText("130%");
-    await expect(page.locator("#zoom-indicator")).toHaveClass(/visible/);
+    expect(await shown()).toContain("130%");
     expect((await pageBoxInfo(page, 1)).width).toBeCloseTo(LETTER_CSS[0] * 1.3, 1);
     await expect(page.locator("#pdf-container")).toHaveClass(/zoomed/);
     await expect(page.locator("#zoom-indicator")).not.toHaveClass(/visible/, { timeout: 3000 });
@@ -412,6 +427,7 @@ test.describe("zoom by touch and in the narrow layout", () => {
         },
         [distance, type, count],
       );
+    const shown = await recordIndicator(page);
     await pinchAt(100, "touchstart");
     await pinchAt(101, "touchmove");
     expect(await page.evaluate(() => window.currentZoom)).toBe(1);
@@ -422,9 +438,10 @@ test.describe("zoom by touch and in the narrow layout", () => {
     expect(await page.evaluate(() => window.currentZoom)).toBe(10);
     await pinchAt(123, "touchmove");
     expect(await page.evaluate(() => window.currentZoom)).toBe(1.23);
+    expect(await shown(), "no indicator while the fingers are down").toEqual([]);
     await pinchAt(123, "touchend", 1);
     await expect(page.locator("#zoom-indicator")).toHaveText("123%");
-    await expect(page.locator("#zoom-indicator")).toHaveClass(/visible/);
+    expect(await shown()).toContain("123%");
 
     await page.click("#mobile-zoom-in");
     expect(await page.evaluate(() => window.currentZoom)).toBe(1.3);

@@ -15,6 +15,7 @@ import {
   renderPdfPageOnCanvas,
   sizeCanvasBitmap,
 } from "./canvas-render.js";
+import { isPageFailed } from "./failed-pages.js";
 import { setCssSize } from "./page-box.js";
 import { PageTimeout, withinPageLimit } from "./page-limit.js";
 
@@ -138,7 +139,13 @@ async function renderPendingPage(item) {
       canvas.dataset.baseWidth = String(css.width / zoom);
       canvas.dataset.baseHeight = String(css.height / zoom);
     });
-    if (!rendered) return;
+    if (!rendered) {
+      // Stopped or superseded before it drew (a failed page's layers, a
+      // newer render of the canvas): unless the other render marked the box,
+      // it waits to come into view again, or shows its page failed.
+      if (pageBox.dataset.canvasRenderState === "rendering") leaveUnrendered(pageBox, pageNumber);
+      return;
+    }
     markRenderState(pageBox, "rendered");
     lazy.observer?.unobserve(pageBox);
     if (Math.abs(currentZoomFactor() - zoom) > ZOOM_TOLERANCE) hooks.scheduleRerenderPagesAtZoom(0);
@@ -146,14 +153,24 @@ async function renderPendingPage(item) {
     if (error instanceof PageTimeout) {
       // The worker did not hand over the page, busy elsewhere or replaced
       // meanwhile: the box waits to come into view again.
-      markRenderState(pageBox, "pending");
-      lazy.observer?.unobserve(pageBox);
-      observeLazyPdfCanvasPage(pageBox);
+      leaveUnrendered(pageBox, pageNumber);
       return;
     }
     markRenderState(pageBox, "error");
     console.error(`Failed to lazy-render page ${pageNumber}`, error);
   }
+}
+
+// A box whose render did not happen: back to pending and watched again, or
+// in the error state when its page failed meanwhile.
+function leaveUnrendered(pageBox, pageNumber) {
+  if (isPageFailed(pageNumber)) {
+    markRenderState(pageBox, "error");
+    return;
+  }
+  markRenderState(pageBox, "pending");
+  lazy.observer?.unobserve(pageBox);
+  observeLazyPdfCanvasPage(pageBox);
 }
 
 const RENDER_WAIT_STEP_MS = 50;

@@ -33,11 +33,17 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
   // Prints the pid of a grandchild that would sleep for a minute, then waits.
   const std::string stub = write_stub(folder, "slow", "sleep 60 & echo $!; wait");
   ChildRequest request{{stub}, {}, {}};
-  request.time_limit = std::chrono::milliseconds(300);
-  const ChildRun run = run_child(request);
-  ASSERT_TRUE(run.failure.has_value());
-  EXPECT_EQ(run.failure->stage, ChildStage::time_limit);
-  const pid_t grandchild = std::atoi(run.output.c_str());
+  // A busy machine may not run the shell as far as the grandchild within
+  // the limit: then the limit is doubled and the child run again.
+  ChildRun run;
+  pid_t grandchild = 0;
+  for (auto limit = std::chrono::milliseconds(300); grandchild == 0 && limit <= std::chrono::seconds(20); limit *= 2) {
+    request.time_limit = limit;
+    run = run_child(request);
+    ASSERT_TRUE(run.failure.has_value());
+    EXPECT_EQ(run.failure->stage, ChildStage::time_limit);
+    grandchild = std::atoi(run.output.c_str());
+  }
   ASSERT_GT(grandchild, 0) << run.output;
   // The kill is sent before run_child returns; the orphan is reaped by
   // whoever adopted it, so give that a moment.

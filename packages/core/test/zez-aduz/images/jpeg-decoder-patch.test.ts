@@ -40,7 +40,15 @@ function magickJpeg(width: number, height: number, seed: number, options: string
   );
 }
 
+// The cases are made once a run (ImageMagick writes each of them) and read
+// by every test; the decoders only read them.
+let madeCases: [string, Uint8Array][] | undefined;
 function jpegCases(): [string, Uint8Array][] {
+  madeCases ??= makeJpegCases();
+  return madeCases;
+}
+
+function makeJpegCases(): [string, Uint8Array][] {
   const variants: [string, string[]][] = [
     ["4:2:0", ["-quality", "85"]],
     ["4:4:4", ["-sampling-factor", "1x1", "-quality", "92"]],

@@ -2,6 +2,7 @@
 // qpdf and poppler say about a PDF, so that an optimized file is judged by
 // tools that are not ours.
 
+import { createHash } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -98,33 +99,67 @@ export function readerFacts(bytes: Uint8Array): Record<string, unknown> {
   }));
 }
 
-/** Pixels that differ between the 150 dpi renders of two PDFs, page by page (ImageMagick's AE). */
+// Renders of a file compared more than once (an input against each
+// level's output) are kept for the run, by the digest of its bytes.
+const keptRenders = new Map<string, string[]>();
+let keptFolder: string | undefined;
+
+/**
+ * Every page of the PDF rendered by pdftoppm at 150 dpi, as PPM files in
+ * `folder` (or, when `keep`, in a folder kept until the process ends, and
+ * rendered once a run).
+ */
+export function renderedPages(bytes: Uint8Array, folder: string, { keep = false } = {}): string[] {
+  const key = createHash("sha256").update(bytes).digest("hex");
+  if (keep) {
+    const kept = keptRenders.get(key);
+    if (kept) return kept;
+    if (!keptFolder) {
+      const made = mkdtempSync(join(tmpdir(), "zez-aduz-renders-"));
+      process.on("exit", () => rmSync(made, { recursive: true, force: true }));
+      keptFolder = made;
+    }
+    folder = keptFolder;
+  }
+  const input = join(folder, `${key}.pdf`);
+  writeFileSync(input, bytes);
+  runTool("pdftoppm", ["-r", "150", input, join(folder, key)]);
+  rmSync(input);
+  const pages = readdirSync(folder)
+    .filter((file) => file.startsWith(`${key}-`) && file.endsWith(".ppm"))
+    .sort()
+    .map((file) => join(folder, file));
+  if (keep) keptRenders.set(key, pages);
+  return pages;
+}
+
+/** Pixels that differ between two page renders (ImageMagick's AE); equal files differ in none. */
+export function pixelDifference(left: string, right: string): number {
+  if (readFileSync(left).equals(readFileSync(right))) return 0;
+  try {
+    runTool("compare", ["-metric", "AE", left, right, "null:"]);
+    return 0;
+  } catch (error) {
+    // compare exits 1 when the images differ; the count is on its error output.
+    const stderr = String((error as { stderr?: unknown }).stderr ?? "");
+    const count = Number.parseFloat(stderr);
+    if (Number.isNaN(count)) throw error;
+    return count;
+  }
+}
+
+/**
+ * Pixels that differ between the 150 dpi renders of two PDFs, page by page;
+ * `before` is rendered once a run. Fails when the page counts differ.
+ */
 export function renderDifferences(before: Uint8Array, after: Uint8Array): number[] {
   const folder = mkdtempSync(join(tmpdir(), "zez-aduz-render-"));
   try {
-    for (const [name, bytes] of [
-      ["before", before],
-      ["after", after],
-    ] as const) {
-      writeFileSync(join(folder, `${name}.pdf`), bytes);
-      runTool("pdftoppm", ["-r", "150", "-png", join(folder, `${name}.pdf`), join(folder, name)]);
-    }
-    const pages = readdirSync(folder)
-      .filter((file) => file.startsWith("before-"))
-      .sort();
-    return pages.map((file) => {
-      const other = file.replace("before-", "after-");
-      try {
-        runTool("compare", ["-metric", "AE", join(folder, file), join(folder, other), "null:"]);
-        return 0;
-      } catch (error) {
-        // compare exits 1 when the images differ; the count is on its error output.
-        const stderr = String((error as { stderr?: unknown }).stderr ?? "");
-        const count = Number.parseFloat(stderr);
-        if (Number.isNaN(count)) throw error;
-        return count;
-      }
-    });
+    const left = renderedPages(before, folder, { keep: true });
+    const right = renderedPages(after, folder);
+    if (left.length === 0 || left.length !== right.length)
+      throw new Error(`rendered ${left.length} and ${right.length} pages`);
+    return left.map((file, index) => pixelDifference(file, right[index]));
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

@@ -1,17 +1,11 @@
 // Helpers of the optimizer's content-stream tests: synthetic drawing text,
 // and independent comparisons of two PDFs (text, rendering, stored sizes).
 
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import { latin1BytesToString, latin1StringToBytes } from "../../../src/zez-aduz/syntax/latin1";
 import { PDFDocument, PDFRawStream, PDFStream } from "../../../src/zez-aduz/streams/pdf-library";
 import { runTool, withTempPdf } from "../support";
-import { storedStreamLengths } from "./driver-checks";
-
-const RENDER_DPI = "150";
+import { renderDifferences, storedStreamLengths } from "./driver-checks";
 
 /** A small deterministic generator, so that every run draws the same paths. */
 export function seededRandom(seed: number): () => number {
@@ -107,43 +101,13 @@ export function layoutText(bytes: Uint8Array): string {
   return withTempPdf(bytes, (path) => runTool("pdftotext", ["-layout", path, "-"]));
 }
 
-/** Renders every page at 150 dpi with pdftoppm; answers the PPM files' bytes, page by page. */
-function renderPages(folder: string, name: string, bytes: Uint8Array): string[] {
-  const input = join(folder, `${name}.pdf`);
-  writeFileSync(input, bytes);
-  runTool("pdftoppm", ["-r", RENDER_DPI, input, join(folder, name)]);
-  return readdirSync(folder)
-    .filter((file) => file.startsWith(`${name}-`) && file.endsWith(".ppm"))
-    .sort()
-    .map((file) => join(folder, file));
-}
-
 /**
  * The number of differing pixels between the renderings of two PDFs, page
  * by page, by ImageMagick's `compare -metric AE`. Fails when the page
  * counts differ.
  */
 export function renderedPixelDifferences(before: Uint8Array, after: Uint8Array): number[] {
-  const folder = mkdtempSync(join(tmpdir(), "zez-aduz-render-"));
-  try {
-    const left = renderPages(folder, "before", before);
-    const right = renderPages(folder, "after", after);
-    if (left.length === 0 || left.length !== right.length)
-      throw new Error(`rendered ${left.length} and ${right.length} pages`);
-    return left.map((file, index) => {
-      try {
-        execFileSync("compare", ["-metric", "AE", file, right[index], "null:"], { stdio: ["ignore", "pipe", "pipe"] });
-        return 0;
-      } catch (error) {
-        const stderr = String((error as { stderr?: Buffer }).stderr ?? "");
-        const count = Number.parseFloat(stderr);
-        if (!Number.isFinite(count)) throw new Error(`compare failed: ${stderr}`);
-        return count;
-      }
-    });
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
+  return renderDifferences(before, after);
 }
 
 /** Stored length of every indirect stream of a saved PDF, by object number. */
