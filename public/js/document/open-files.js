@@ -23,6 +23,7 @@ import { clonePdfByteArray, fromPdfHeader } from "../elements/pdf-bytes.js";
 import { getOriginalPDFFilename, setOriginalPDFFilename } from "../state/document-name.js";
 
 /** A4 in points: the blank document's one page. */
+/** @type {readonly [number, number]} */
 export const BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
 export const NO_USABLE_FILE_MESSAGE =
   "None of the chosen files can be opened. Choose PDF files or PNG and JPEG images.";

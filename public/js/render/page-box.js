@@ -84,6 +84,7 @@ export async function buildAnnotationLayer(page, annotations, cssViewport, conta
     annotationCanvasMap: null,
     annotationEditorUIManager: null,
     structTreeLayer: null,
+    commentManager: null,
   });
   await layer.render({
     viewport,

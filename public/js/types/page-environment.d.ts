@@ -10,10 +10,12 @@ interface Window {
   __QUILLSPAN_DEBUG_DOCX?: boolean;
   isDesktopApp: boolean;
   DesktopAPI: any;
-  PDFLib: any;
+  /** pdf-lib, loaded by a classic script: the declarations its package ships. */
+  PDFLib: typeof import("pdf-lib-plus-encrypt");
   fontkit: any;
   /** The document-wide query shorthands the theme's boot script defines. */
   querySelector(selectors: string): Element | null;
   querySelectorAll(selectors: string): NodeListOf<Element>;
-  pdfjsLib: any;
+  /** pdf.js, loaded by a classic script: the declarations its package ships. */
+  pdfjsLib: typeof import("pdfjs-dist");
 }
