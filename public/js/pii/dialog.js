@@ -7,13 +7,13 @@ import { buildCustomPiiCategory, splitCustomTerms } from "./categories.js";
 import { queuePiiRedactions } from "./queue.js";
 import { collectPiiResults, scanModels, waitForAllTextLayers } from "./scan.js";
 import { piiState } from "./state.js";
-import { byId } from "../dom.js";
+import { byId, byIdOrNull } from "../dom.js";
 
 const TONES = new Set(["neutral", "success", "warning"]);
 
 /** Shows `message` in the dialog's status line with a tone; an empty message hides the line. */
 export function setPiiRedactStatus(message, tone = "neutral") {
-  const line = byId("pii-redact-status");
+  const line = byIdOrNull("pii-redact-status");
   if (!line) return;
   line.textContent = message ?? "";
   line.hidden = !message;
@@ -70,7 +70,7 @@ function resultRow(result) {
 
 /** Redraws the summary, the buttons and the result list. */
 export function renderPiiRedactionResults() {
-  if (!byId("pii-redact-results")) return;
+  if (!byIdOrNull("pii-redact-results")) return;
   const results = piiState.piiScanResults;
   byId("pii-redact-summary").textContent = summaryText(results);
   renderButtons(results);
@@ -201,7 +201,7 @@ function onListClick(event) {
 /** Binds the toolbar entry and the dialog's controls. */
 export function bindPiiRedactDialog() {
   const modal = byId("pii-redact-modal");
-  byId("pii-redact-mode")?.addEventListener("click", openPiiRedactModal);
+  byIdOrNull("pii-redact-mode")?.addEventListener("click", openPiiRedactModal);
   byId("pii-redact-close").addEventListener("click", closePiiRedactModal);
   modal.addEventListener("click", (event) => {
     if (event.target === modal) closePiiRedactModal();

@@ -9,7 +9,7 @@ import { makeElementDraggable, wasDraggingRecently } from "../../interaction/dra
 import { pageBoxByOriginal } from "../../render/page-lookup.js";
 import { getCurrentZoom } from "../../state/view-state.js";
 import { isModeOn, resetModes, setMode } from "../modes/index.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_ID = "comment-mode";
@@ -41,7 +41,7 @@ function bubbleIcon() {
 /** Turns comment mode off: button unlit, the comment cursor and the banner gone. */
 export function leaveCommentMode() {
   setMode("isCommentMode", false);
-  byId(BUTTON_ID)?.classList.remove("active");
+  byIdOrNull(BUTTON_ID)?.classList.remove("active");
   pageArea()?.classList.remove(CURSOR_CLASS);
   byId("comment-banner").hidden = true;
 }

@@ -7,7 +7,7 @@ import { loadFontFace } from "../../fonts/index.js";
 import { registerControlBar } from "../../interaction/control-bars.js";
 import { currentZoom, findElementRecord } from "../../interaction/element-dom.js";
 import { effectiveBorderWidth, effectiveFontSize } from "./geometry.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 
 const BAR_ID = "table-controls";
 const FALLBACKS = "Helvetica, Arial, sans-serif";
@@ -33,7 +33,7 @@ function showBar(table) {
 }
 
 function hideBar() {
-  byId(BAR_ID)?.classList.remove("show");
+  byIdOrNull(BAR_ID)?.classList.remove("show");
 }
 
 async function onFamily() {
@@ -77,7 +77,7 @@ function onBorderColour() {
 
 /** Binds the bar's controls and registers it as the bar tables show. */
 export function bindTableBar() {
-  if (!byId(BAR_ID)) return;
+  if (!byIdOrNull(BAR_ID)) return;
   byId("table-font-family").addEventListener("change", onFamily);
   byId("table-font-size").addEventListener("input", onSize);
   byId("table-border-width").addEventListener("input", onBorderWidth);

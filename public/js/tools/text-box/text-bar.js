@@ -13,7 +13,7 @@ import { adjustTextareaSize } from "./fit.js";
 import { applyFaceStack, FACE_FALLBACKS, registryFaceName, setNodeFontSize } from "./node.js";
 import { updateToolbarVariableButton } from "./variables.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 
 const FONT_SIZE_RANGE = Object.freeze({ min: 8, max: 72 });
 const FONT_SIZE_DECIMALS = 100;
@@ -27,7 +27,7 @@ function selectedTextbox() {
 }
 
 function setToggle(id, on) {
-  byId(id)?.classList.toggle(ACTIVE, on);
+  byIdOrNull(id)?.classList.toggle(ACTIVE, on);
 }
 
 /** Fills the bar from the text box's record (size 12, helvetica, black, no style when it has none) and shows it. */
@@ -44,12 +44,12 @@ export function showTextBar(node) {
   setToggle("underline-btn", values.textDecoration === "underline");
   byId("text-controls").classList.add("show");
   updateToolbarVariableButton(node);
-  placeControlBar(byId("text-controls"), node, "text");
+  placeControlBar(byIdOrNull("text-controls"), node, "text");
 }
 
 /** Hides the text bar and the variable button. */
 export function hideTextBar() {
-  byId("text-controls")?.classList.remove("show");
+  byIdOrNull("text-controls")?.classList.remove("show");
   updateToolbarVariableButton(null);
 }
 
@@ -125,7 +125,7 @@ function onWeightOrStyle(buttonId) {
   byId(buttonId).classList.toggle(ACTIVE);
   const isBold = buttonId === "bold-btn";
   withSelected(async (node, record) => {
-    const on = byId(buttonId).classList.contains(ACTIVE);
+    const on = byIdOrNull(buttonId).classList.contains(ACTIVE);
     if (isBold) node.style.fontWeight = on ? "bold" : "normal";
     else node.style.fontStyle = on ? "italic" : "normal";
     const family = record?.fontFamily ?? EMPTY_BAR.fontFamily;
