@@ -71,6 +71,20 @@ export function queryOrNull(selector, kind = /** @type {any} */ (HTMLElement), s
 }
 
 /**
+ * Every element under `scope` (the document unless given) that matches
+ * `selector`, in document order; each must be of class `kind` (HTMLElement
+ * unless given), else it throws naming the selector.
+ * @template {Element} [T=HTMLElement]
+ * @param {string} selector
+ * @param {abstract new (...args: any[]) => T} [kind]
+ * @param {ParentNode} [scope]
+ * @returns {T[]}
+ */
+export function queryAll(selector, kind = /** @type {any} */ (HTMLElement), scope = document) {
+  return [...scope.querySelectorAll(selector)].map((node) => checked(node, `"${selector}"`, kind, false));
+}
+
+/**
  * `node` (an event's target, a found node) as an element of class `kind`,
  * or null when it is none or of another class.
  * @template {Element} [T=HTMLElement]

@@ -121,7 +121,7 @@ function showButton(button, text, spinner = false) {
 /** The Export Word button's click. */
 export async function exportToWord({ root: page = globalThis } = {}) {
   if (!getPdfDoc()) return;
-  const button = page.document.getElementById("docx-export-btn");
+  const button = /** @type {HTMLButtonElement} */ (page.document.getElementById("docx-export-btn"));
   const content = [...button.childNodes].map((node) => node.cloneNode(true));
   const restore = () => {
     button.replaceChildren(...content);

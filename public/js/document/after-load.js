@@ -7,6 +7,7 @@ import { batchTextSelection, toggleTextSelection } from "../tools/modes/index.js
 import { clampZoom, setCurrentZoom } from "../state/view-state.js";
 import { calculateZoomScale } from "../view/zoom-math.js";
 import { hooks } from "../wiring/hooks.js";
+import { queryOrNull } from "../dom.js";
 
 export { activeToolButtonId };
 
@@ -59,7 +60,7 @@ function restoreTool(rememberedId) {
 export function fitFirstPageZoom() {
   if (window.innerWidth > FIT_MAX_WINDOW_WIDTH) return;
   const container = document.getElementById("pdf-container");
-  const canvas = container?.querySelector(".page canvas");
+  const canvas = container ? queryOrNull(".page canvas", HTMLCanvasElement, container) : null;
   if (!canvas) return;
   const content = { width: Number(canvas.dataset.baseWidth), height: Number(canvas.dataset.baseHeight) };
   const size = { width: container.clientWidth, height: container.clientHeight };

@@ -13,6 +13,7 @@ import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
 import { adjustTextareaSize } from "../tools/text-box/fit.js";
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility } from "../view/current-page.js";
+import { queryAll, queryOrNull } from "../dom.js";
 
 // The thumbnails are built after the load; a pane that does not come within
 // this time is not waited for any longer.
@@ -22,11 +23,11 @@ const ZOOM_TOLERANCE = 1e-9;
 const originalOf = (node) => Number(node.dataset.originalPage);
 
 function pageBoxes() {
-  return [...document.querySelectorAll("#pdf-container .page")];
+  return queryAll("#pdf-container .page");
 }
 
 function thumbnails() {
-  return [...document.querySelectorAll("#preview-pane .preview-item")];
+  return queryAll("#preview-pane .preview-item");
 }
 
 /** The original page numbers of the page boxes, in display order. */
@@ -44,7 +45,7 @@ function orderNodes(nodes, rank, before) {
 function applyOrder(rank) {
   const items = thumbnails();
   if (items.length > 0) {
-    orderNodes(items, rank, document.querySelector("#preview-pane .add-page-button"));
+    orderNodes(items, rank, queryOrNull("#preview-pane .add-page-button"));
     setPreviewItems(thumbnails());
     reorderPages();
     return;

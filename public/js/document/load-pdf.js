@@ -35,6 +35,7 @@ import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
+import { byIdOrNull, queryOrNull } from "../dom.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
 export const NO_PAGES_MESSAGE = "This PDF has no pages, so there is nothing to open.";
@@ -158,7 +159,7 @@ export async function reopenShownDocument() {
 }
 
 function styleMainContainer() {
-  const main = document.querySelector(".pdf-main-container");
+  const main = queryOrNull(".pdf-main-container");
   if (!main) return;
   const narrow = window.innerWidth <= NARROW_LAYOUT_MAX_WIDTH;
   main.style.marginTop = "0";
@@ -168,7 +169,7 @@ function styleMainContainer() {
 
 function enableToolbar() {
   hooks.setDocumentToolsEnabled(true);
-  const download = document.getElementById("save-btn");
+  const download = byIdOrNull("save-btn", HTMLButtonElement);
   if (download) download.disabled = false;
 }
 

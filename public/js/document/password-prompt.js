@@ -1,6 +1,8 @@
 // The open-password dialog: asks for the password of an encrypted PDF and
 // answers the typed text, or null when the user cancels.
 
+import { byIdOrNull } from "../dom.js";
+
 const RETRY_MESSAGE = "Incorrect password. Please try again.";
 const EMPTY_MESSAGE = "Please enter the password.";
 const PROMPT_TAIL = " is password protected. Enter its password to open and edit it.";
@@ -11,7 +13,7 @@ function promptElements() {
     dialog: document.getElementById("password-prompt"),
     message: document.getElementById("password-prompt-message"),
     error: document.getElementById("password-error"),
-    input: document.getElementById("pdf-open-password"),
+    input: byIdOrNull("pdf-open-password", HTMLInputElement),
     unlock: document.getElementById("password-unlock"),
     cancel: document.getElementById("password-cancel"),
   };

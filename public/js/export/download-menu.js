@@ -6,6 +6,7 @@
 
 import { ENGINE_AVAILABILITY } from "./engine-seams.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { byIdOrNull, queryOrNull } from "../dom.js";
 
 const PDF_ENDING = /\.pdf$/i;
 const DEFAULT_BASE = "document";
@@ -31,12 +32,12 @@ const menuParts = (document) => ({
 
 /** The level of the option that carries `selected`, else "none". */
 export function selectedCompressionLevel(document = globalThis.document) {
-  return document.querySelector("#dropdown-menu .compression-option.selected")?.dataset.compression ?? LEVEL_NONE;
+  return queryOrNull("#dropdown-menu .compression-option.selected")?.dataset.compression ?? LEVEL_NONE;
 }
 
 /** True when the flatten check box is ticked. */
 export function flattenRequested(document = globalThis.document) {
-  return document.getElementById("flatten-checkbox")?.checked === true;
+  return byIdOrNull("flatten-checkbox", HTMLInputElement)?.checked === true;
 }
 
 /**

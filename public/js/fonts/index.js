@@ -9,6 +9,7 @@ import { createFontRegistry } from "./faces.js";
 import { createTextMeasurer } from "./measure.js";
 import { fillFontMenus, scheduleFaceRegistration } from "./page-setup.js";
 import { publishForTests } from "../wiring/test-object.js";
+import { byIdOrNull } from "../dom.js";
 
 export { matchDocumentFont } from "./document-fonts.js";
 export { resolveExistingTextEditFont } from "./edit-font.js";
@@ -18,7 +19,7 @@ let registry = null;
 
 function fontRegistry() {
   registry ??= createFontRegistry({
-    getSheet: () => document.getElementById("dynamic-fonts")?.sheet ?? null,
+    getSheet: () => byIdOrNull("dynamic-fonts", HTMLStyleElement)?.sheet ?? null,
     fontSet: document.fonts ?? null,
     log: console,
   });

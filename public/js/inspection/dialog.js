@@ -9,7 +9,7 @@ import { describeAddedAfter } from "/core/index.js";
 import { elementMaps } from "../elements/element-maps.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes, signatureVerdict } from "./reports.js";
-import { byId, byIdOrNull, element } from "../dom.js";
+import { byId, byIdOrNull, element, queryAll, queryOrNull } from "../dom.js";
 import { getCurrentPdf, getOriginalDocxExportSourcePdfData } from "../state/loaded-state.js";
 import { insertImage } from "../tools/image/insert.js";
 import { hooks } from "../wiring/hooks.js";
@@ -118,8 +118,8 @@ function showResult(value, filename) {
 // The current page for inserting: the active thumbnail's page box, else the
 // first page box at least partly in the window, else the first.
 function currentPageBox() {
-  const boxes = [...document.querySelectorAll("#pdf-container .page[data-page-num]")];
-  const active = document.querySelector("#preview-pane .preview-item.active");
+  const boxes = queryAll("#pdf-container .page[data-page-num]");
+  const active = queryOrNull("#preview-pane .preview-item.active");
   const byActive = active && boxes.find((box) => box.dataset.pageNum === active.dataset.pageNum);
   if (byActive) return byActive;
   const inView = boxes.find((box) => {
@@ -148,7 +148,7 @@ function inspection() {
 }
 
 function chooseImportFile() {
-  const input = byId("document-tools-form-import");
+  const input = byId("document-tools-form-import", HTMLInputElement);
   input.value = "";
   input.click();
   showStatus("Choose a form-values JSON file.", "info");
@@ -188,7 +188,7 @@ async function readFormValues(file) {
 }
 
 async function importChosenFile() {
-  const file = byIdOrNull("document-tools-form-import").files?.[0];
+  const file = byId("document-tools-form-import", HTMLInputElement).files?.[0];
   if (!file) return;
   try {
     const values = await readFormValues(file);
@@ -332,7 +332,7 @@ function pageSurface(box) {
 
 /** The code scan of every page box as it stands, with the elements added since it was rendered. */
 export async function scanCodes() {
-  const boxes = [...document.querySelectorAll("#pdf-container .page[data-page-num]")];
+  const boxes = queryAll("#pdf-container .page[data-page-num]");
   if (boxes.length === 0) throw new Error("Load a PDF before scanning codes.");
   const { scanCanvasForCodes } = await codes();
   const pages = boxes.map((box) => ({ number: Number(box.dataset.pageNum), canvas: pageSurface(box) }));

@@ -7,7 +7,7 @@ import { buildCustomPiiCategory, splitCustomTerms } from "./categories.js";
 import { queuePiiRedactions } from "./queue.js";
 import { collectPiiResults, scanModels, waitForAllTextLayers } from "./scan.js";
 import { piiState } from "./state.js";
-import { byId, byIdOrNull } from "../dom.js";
+import { byId, byIdOrNull, queryAll } from "../dom.js";
 
 const TONES = new Set(["neutral", "success", "warning"]);
 
@@ -38,7 +38,7 @@ function renderButtons(results) {
   const scan = byId("pii-redact-scan");
   scan.hidden = applied;
   scan.textContent = results.length > 0 ? "Scan Again" : "Scan for PII";
-  const apply = byId("pii-redact-apply");
+  const apply = byId("pii-redact-apply", HTMLButtonElement);
   apply.hidden = !(results.length > 0 || applied);
   apply.textContent = applied ? "Done" : "Redact Selected";
   apply.disabled = applied ? false : !results.some((result) => result.approved);
@@ -102,7 +102,7 @@ export function scrollToPiiResult(id) {
 }
 
 function checkedCategoryIds() {
-  return [...byId("pii-redact-category-grid").querySelectorAll("input[type=checkbox][data-pii-category]")]
+  return queryAll("input[type=checkbox][data-pii-category]", HTMLInputElement, byId("pii-redact-category-grid"))
     .filter((box) => box.checked)
     .map((box) => box.dataset.piiCategory);
 }
@@ -119,7 +119,7 @@ export async function runPiiRedactionScan() {
   const ids = checkedCategoryIds();
   let custom;
   try {
-    custom = buildCustomPiiCategory(splitCustomTerms(byId("pii-redact-custom").value));
+    custom = buildCustomPiiCategory(splitCustomTerms(byId("pii-redact-custom", HTMLTextAreaElement).value));
   } catch (error) {
     setPiiRedactStatus(error.message, "warning");
     return;

@@ -6,7 +6,7 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { ensurePageCanvasRendered } from "../render/lazy-canvas.js";
 import { addOcrTextLayer } from "./ocr-layer.js";
-import { byId, byIdOrNull } from "../dom.js";
+import { byId, byIdOrNull, queryOrNull } from "../dom.js";
 import { pngOfCanvas } from "./page-image.js";
 
 const CLOSE_DELAY_MS = 2000;
@@ -86,7 +86,7 @@ export function resetOcrModal() {
   const status = byIdOrNull("ocr-status");
   const progress = byIdOrNull("ocr-progress");
   const bar = byIdOrNull("ocr-progress-bar");
-  const start = byIdOrNull("ocr-start");
+  const start = byIdOrNull("ocr-start", HTMLButtonElement);
   if (status) status.hidden = true;
   if (progress) progress.hidden = true;
   if (bar) bar.style.width = "0%";
@@ -114,8 +114,8 @@ const pageBoxes = () => [...document.querySelectorAll("#pdf-container .page")];
 // active thumbnail's, else the first page box's, else 1).
 function pagesToProcess(choice) {
   if (choice === "all") return pageBoxes().map((_, index) => index + 1);
-  const active = document.querySelector("#preview-pane .preview-item.active");
-  const first = document.querySelector("#pdf-container .page[data-page-num]");
+  const active = queryOrNull("#preview-pane .preview-item.active");
+  const first = queryOrNull("#pdf-container .page[data-page-num]");
   return [Number.parseInt(active?.dataset.pageNum ?? first?.dataset.pageNum ?? "1", 10) || 1];
 }
 
@@ -156,7 +156,7 @@ async function copyText(text) {
 }
 
 async function recognisePage(number, { addLayer, collected }) {
-  const pageBox = document.querySelector(`#pdf-container .page[data-page-num="${number}"]`);
+  const pageBox = queryOrNull(`#pdf-container .page[data-page-num="${number}"]`);
   if (!pageBox || !pageBox.querySelector("canvas")) return false;
   // A long document renders its canvases as they come into view: recognise
   // what the page shows, not an empty canvas.
@@ -194,14 +194,17 @@ async function finish(collected, { addLayer, copy }) {
 }
 
 async function startOcr() {
-  const start = byIdOrNull("ocr-start");
-  const options = { addLayer: byIdOrNull("ocr-add-layer").checked, copy: byIdOrNull("ocr-copy-text").checked };
+  const start = byIdOrNull("ocr-start", HTMLButtonElement);
+  const options = {
+    addLayer: byId("ocr-add-layer", HTMLInputElement).checked,
+    copy: byId("ocr-copy-text", HTMLInputElement).checked,
+  };
   start.disabled = true;
   start.textContent = "Processing...";
   byId("ocr-progress").hidden = false;
   byId("ocr-status").hidden = true;
   try {
-    const numbers = pagesToProcess(byId("ocr-pages").value || "current");
+    const numbers = pagesToProcess(byId("ocr-pages", HTMLSelectElement).value || "current");
     const collected = [];
     let done = 0;
     for (const number of numbers) {

@@ -17,15 +17,15 @@ const TOGGLE_ON_BACKGROUND = "#e2e8f0";
 export function findBarElements() {
   return {
     searchModal: byIdOrNull("search-modal"),
-    searchInput: byIdOrNull("search-input"),
-    replaceInput: byIdOrNull("replace-input"),
+    searchInput: byIdOrNull("search-input", HTMLInputElement),
+    replaceInput: byIdOrNull("replace-input", HTMLInputElement),
     replaceBar: byIdOrNull("replace-bar"),
     toggleReplaceBtn: byIdOrNull("toggle-replace"),
   };
 }
 
 function setDisabled(id, disabled) {
-  const button = byIdOrNull(id);
+  const button = byIdOrNull(id, HTMLButtonElement);
   if (button) button.disabled = disabled;
 }
 
@@ -215,10 +215,10 @@ export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
   byIdOrNull("replace-current")?.addEventListener("click", replaceCurrent);
   byIdOrNull("replace-all")?.addEventListener("click", replaceAll);
   // Redact queues the matches for removal from the document at export.
-  for (const [id, all] of [
+  for (const [id, all] of /** @type {[string, boolean][]} */ ([
     ["search-redact", false],
     ["search-redact-all", true],
-  ]) {
+  ])) {
     byIdOrNull(id)?.addEventListener("click", () => {
       redactSearchMatches(all)
         .then(updateSearchUI)

@@ -57,8 +57,9 @@ function buildBody(modal) {
 }
 
 function updateApplyState() {
-  const apply = byIdOrNull("digital-sign-apply");
-  if (apply && apply.textContent === APPLY_TEXT) apply.disabled = byId("signer-name").value.trim() === "";
+  const apply = byIdOrNull("digital-sign-apply", HTMLButtonElement);
+  if (apply && apply.textContent === APPLY_TEXT)
+    apply.disabled = byId("signer-name", HTMLInputElement).value.trim() === "";
 }
 
 /** Shows `message` as plain text; "error" and "success" have their colours, anything else the info colours. */
@@ -80,8 +81,8 @@ export function showSignStatus(message, type) {
 
 /** Empties reason and location (the name stays), hides the status and restores the button. */
 export function resetSigningModal() {
-  byId("sign-reason").value = "";
-  byId("sign-location").value = "";
+  byId("sign-reason", HTMLInputElement).value = "";
+  byId("sign-location", HTMLInputElement).value = "";
   byId("sign-status").hidden = true;
   byId("digital-sign-apply").textContent = APPLY_TEXT;
   updateApplyState();
@@ -122,8 +123,8 @@ async function saveSigned(bytes, filename) {
 }
 
 async function signFromDialog() {
-  const apply = byIdOrNull("digital-sign-apply");
-  const name = byId("signer-name").value.trim();
+  const apply = byIdOrNull("digital-sign-apply", HTMLButtonElement);
+  const name = byId("signer-name", HTMLInputElement).value.trim();
   if (name === "") {
     showSignStatus("Please enter your name", "error");
     return;
@@ -140,8 +141,8 @@ async function signFromDialog() {
     const signed = await signDocument(
       base64ToBytes(base64),
       name,
-      byId("sign-reason").value,
-      byId("sign-location").value,
+      byId("sign-reason", HTMLInputElement).value,
+      byId("sign-location", HTMLInputElement).value,
     );
     showSignStatus("PDF signed successfully! Downloading...", "success");
     const [message, type, done] = await saveSigned(signed.bytes, signedFileName(getOriginalPDFFilename()));
@@ -171,7 +172,7 @@ export function setupDigitalSigningUI() {
   modal.dataset.signingReady = "true";
   buildBody(modal);
   const stored = localStorage.getItem(SIGNER_NAME_KEY);
-  if (stored) byId("signer-name").value = stored;
+  if (stored) byId("signer-name", HTMLInputElement).value = stored;
   byId("signer-name").addEventListener("input", updateApplyState);
   byIdOrNull("sign-pdf-btn")?.addEventListener("click", showDialog);
   byIdOrNull("close-digital-sign")?.addEventListener("click", hideDialog);

@@ -76,7 +76,7 @@ function showResults() {
 async function runExtraction(extract) {
   if (!getCurrentPdf()) return;
   const modal = byIdOrNull("table-extract-modal");
-  const download = byId("download-csv-data");
+  const download = byId("download-csv-data", HTMLButtonElement);
   byId("table-extract-loading").hidden = false;
   byId("table-extract-results").hidden = true;
   download.disabled = true;
