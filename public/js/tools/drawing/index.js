@@ -34,8 +34,8 @@ function onDrawButton(event) {
 }
 
 function bindPicker() {
-  const colour = byIdOrNull("draw-color");
-  const width = byIdOrNull("draw-stroke-width");
+  const colour = byIdOrNull("draw-color", HTMLInputElement);
+  const width = byIdOrNull("draw-stroke-width", HTMLInputElement);
   const shown = byIdOrNull("stroke-width-value");
   colour?.addEventListener("input", () => {
     pen.color = colour.value;

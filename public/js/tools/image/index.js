@@ -11,6 +11,7 @@ import { resetModes } from "../modes/reset.js";
 import { picturePlace, visiblePartOf } from "../pictures/placement.js";
 import { pictureFileToDataUrl } from "./decode.js";
 import { buildImageNode, insertImage } from "./insert.js";
+import { byIdOrNull } from "../../dom.js";
 
 export { insertImage, pictureFileToDataUrl };
 
@@ -39,7 +40,7 @@ export async function insertPictureFile(file) {
 
 /** Binds the Image button and the picture chooser; publishes `insertImage` on `win`. */
 export function installImage({ win = window } = {}) {
-  const input = document.getElementById("image-input");
+  const input = byIdOrNull("image-input", HTMLInputElement);
   document.getElementById("image-mode")?.addEventListener("click", () => input?.click());
   input?.addEventListener("change", async () => {
     const [file] = input.files ?? [];

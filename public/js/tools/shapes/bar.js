@@ -47,9 +47,9 @@ export function showShapeControls(record) {
   const bar = byIdOrNull(BAR_ID);
   if (!bar || !record) return;
   const style = shapeStyleOf(record);
-  byId(IDS.border).value = style.borderColor;
-  byId(IDS.fill).value = style.fillColor;
-  byId(IDS.stroke).value = String(style.strokeWidth);
+  byId(IDS.border, HTMLInputElement).value = style.borderColor;
+  byId(IDS.fill, HTMLInputElement).value = style.fillColor;
+  byId(IDS.stroke, HTMLInputElement).value = String(style.strokeWidth);
   byId(IDS.noBorder).classList.toggle(OFF, !style.hasBorder);
   byId(IDS.noFill).classList.toggle(OFF, !style.hasFill);
   bar.classList.add(SHOWN);
@@ -77,11 +77,11 @@ export function updateShapeFromControls() {
   if (!target) return null;
   const { node, record } = target;
   Object.assign(record, {
-    borderColor: byIdOrNull(IDS.border).value,
-    fillColor: byIdOrNull(IDS.fill).value,
+    borderColor: byId(IDS.border, HTMLInputElement).value,
+    fillColor: byId(IDS.fill, HTMLInputElement).value,
     hasBorder: !byIdOrNull(IDS.noBorder).classList.contains(OFF),
     hasFill: !byIdOrNull(IDS.noFill).classList.contains(OFF),
-    strokeWidth: strokeFromInput(byId(IDS.stroke).value),
+    strokeWidth: strokeFromInput(byId(IDS.stroke, HTMLInputElement).value),
   });
   updateShapeVisualStyles(node, record);
   markDocumentChanged();
@@ -104,8 +104,8 @@ function onColourPress(toggleId) {
 /** Binds the bar's controls and registers it as the bar shapes show. */
 export function bindShapeBar() {
   if (!byIdOrNull(BAR_ID)) return;
-  byId(IDS.border).addEventListener("click", () => onColourPress(IDS.noBorder));
-  byId(IDS.fill).addEventListener("click", () => onColourPress(IDS.noFill));
+  byId(IDS.border, HTMLInputElement).addEventListener("click", () => onColourPress(IDS.noBorder));
+  byId(IDS.fill, HTMLInputElement).addEventListener("click", () => onColourPress(IDS.noFill));
   for (const id of [IDS.border, IDS.fill, IDS.stroke]) {
     byId(id).addEventListener("input", updateShapeFromControls);
     byId(id).addEventListener("change", updateShapeFromControls);

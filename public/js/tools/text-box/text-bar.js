@@ -34,11 +34,11 @@ function setToggle(id, on) {
 export function showTextBar(node) {
   const { record } = findElementRecord(node);
   const values = record ?? EMPTY_BAR;
-  byId("font-size").value = String(
+  byId("font-size", HTMLInputElement).value = String(
     Math.round((values.fontSize ?? EMPTY_BAR.fontSize) * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS,
   );
-  byId("font-family-select").value = values.fontFamily ?? EMPTY_BAR.fontFamily;
-  byId("font-color").value = values.color ?? EMPTY_BAR.color;
+  byId("font-family-select", HTMLSelectElement).value = values.fontFamily ?? EMPTY_BAR.fontFamily;
+  byId("font-color", HTMLInputElement).value = values.color ?? EMPTY_BAR.color;
   setToggle("bold-btn", values.fontWeight === "bold");
   setToggle("italic-btn", values.fontStyle === "italic");
   setToggle("underline-btn", values.textDecoration === "underline");
@@ -55,9 +55,9 @@ export function hideTextBar() {
 
 /** Puts the bar back to the Text button's start values: size 16, helvetica, black, no style. */
 export function resetTextBar() {
-  byId("font-size").value = String(TEXT_BOX_DEFAULTS.fontSize);
-  byId("font-family-select").value = "helvetica";
-  byId("font-color").value = "#000000";
+  byId("font-size", HTMLInputElement).value = String(TEXT_BOX_DEFAULTS.fontSize);
+  byId("font-family-select", HTMLSelectElement).value = "helvetica";
+  byId("font-color", HTMLInputElement).value = "#000000";
   for (const id of ["bold-btn", "italic-btn", "underline-btn"]) setToggle(id, false);
 }
 
@@ -69,7 +69,7 @@ function withSelected(apply) {
 }
 
 function onFontSize() {
-  const value = Number(byId("font-size").value);
+  const value = Number(byId("font-size", HTMLInputElement).value);
   if (!Number.isInteger(value) || value < FONT_SIZE_RANGE.min || value > FONT_SIZE_RANGE.max) return;
   withSelected((node, record, pageNum) => {
     if (!record) return;
@@ -85,7 +85,7 @@ function onFontSize() {
 
 function onColour() {
   withSelected((node, record) => {
-    const colour = byId("font-color").value;
+    const colour = byId("font-color", HTMLInputElement).value;
     node.style.color = colour;
     if (record) record.color = colour;
     markDocumentChanged();
@@ -112,7 +112,7 @@ async function showFace(node, family, variant) {
 
 function onFamily() {
   withSelected(async (node, record) => {
-    const family = byId("font-family-select").value;
+    const family = byId("font-family-select", HTMLSelectElement).value;
     if (record) record.fontFamily = family;
     const face = await showFace(node, family, currentVariant());
     if (!face) applyFaceStack(node, FALLBACK_FACE);
@@ -158,9 +158,9 @@ function onUnderline() {
 
 /** Binds the bar's controls and registers the bar as the one text boxes show. */
 export function bindTextBar() {
-  byId("font-size").addEventListener("input", onFontSize);
-  byId("font-color").addEventListener("input", onColour);
-  byId("font-family-select").addEventListener("change", onFamily);
+  byId("font-size", HTMLInputElement).addEventListener("input", onFontSize);
+  byId("font-color", HTMLInputElement).addEventListener("input", onColour);
+  byId("font-family-select", HTMLSelectElement).addEventListener("change", onFamily);
   byId("bold-btn").addEventListener("click", () => onWeightOrStyle("bold-btn"));
   byId("italic-btn").addEventListener("click", () => onWeightOrStyle("italic-btn"));
   byId("underline-btn").addEventListener("click", onUnderline);
