@@ -13,6 +13,7 @@ import { findState } from "../../search/find-state.js";
 import { findBarElements, isSearchModalShown, setReplaceMode, updateSearchUI } from "../../search/find-bar.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "../../search/highlights.js";
 import { syncAllEditedTextMasks } from "../../search/masks.js";
+import { queryAll } from "../../dom.js";
 
 const EDITED_SPANS = "#pdf-container .textLayer [data-span-id]";
 
@@ -70,7 +71,7 @@ function restoreMapsInPlace(snapshot, objects) {
       map.set(page, list);
     }
   }
-  for (const node of document.querySelectorAll("#pdf-container [data-element-id]")) {
+  for (const node of queryAll("#pdf-container [data-element-id]")) {
     if (!kept.has(node.dataset.elementId) && node.classList.contains("annotation-text")) removeElementNode(node);
   }
 }
@@ -106,7 +107,7 @@ function restoreSearchReplaceState(saved) {
 
 function editedSpanIds() {
   return new Set(
-    [...document.querySelectorAll(EDITED_SPANS)]
+    queryAll(EDITED_SPANS)
       .filter((span) => span.dataset.edited === "true")
       .map((span) => span.dataset.spanId),
   );
@@ -131,7 +132,7 @@ function replaceInPlace(map, copy) {
 }
 
 function unmarkSpansEditedSince(before) {
-  for (const span of document.querySelectorAll(EDITED_SPANS)) {
+  for (const span of queryAll(EDITED_SPANS)) {
     if (span.dataset.edited !== "true" || before.has(span.dataset.spanId)) continue;
     delete span.dataset.edited;
     delete span.dataset.masked;
@@ -148,6 +149,7 @@ function unmarkSpansEditedSince(before) {
  * the variable placeholders. `restoreSettings` runs among them.
  */
 export function restoreDocumentState(state, { restoreSettings = () => {}, root = globalThis } = {}) {
+  /** @type {[string, () => void][]} */
   const items = [];
   if (state.searchRan) {
     items.push([

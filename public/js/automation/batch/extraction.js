@@ -66,6 +66,13 @@ async function tableOutputs(bytes, step, baseName, root) {
  * (the steps computed for the row unless `activeSteps` is given) from the
  * document `pdfBlob`, named after `baseName`.
  */
+/**
+ * @param {Blob} pdfBlob
+ * @param {string} baseName
+ * @param {unknown} row
+ * @param {{ type: string, config?: object }[] | null} activeSteps
+ * @param {{ root?: typeof globalThis, activeStepsFor?: (row: unknown) => { steps: { type: string, config?: object }[] } }} [options]
+ */
 export async function collectExtractionOutputs(
   pdfBlob,
   baseName,

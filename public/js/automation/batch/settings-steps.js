@@ -16,7 +16,9 @@ function replaceObject(target, saved) {
 }
 
 function takeSnapshot(root) {
-  const passwordField = root.document?.getElementById("pdf-password");
+  const passwordField = /** @type {HTMLInputElement | null | undefined} */ (
+    root.document?.getElementById("pdf-password")
+  );
   return {
     watermark: { ...watermarkSettings },
     pageNumbers: { ...pageNumberSettings },
@@ -75,6 +77,8 @@ export function restoreOriginalSettings(snapshot, root = globalThis) {
   elementMaps.pageRotations.clear();
   for (const [page, degrees] of snapshot.pageRotations) elementMaps.pageRotations.set(page, degrees);
   if (snapshot.isPasswordProtected !== undefined) root.isPasswordProtected = snapshot.isPasswordProtected;
-  const passwordField = root.document?.getElementById("pdf-password");
+  const passwordField = /** @type {HTMLInputElement | null | undefined} */ (
+    root.document?.getElementById("pdf-password")
+  );
   if (passwordField && snapshot.passwordText !== null) passwordField.value = snapshot.passwordText;
 }

@@ -10,17 +10,18 @@ import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
 import { placeholderText } from "./references.js";
 import { setAutomationCSVData } from "../../state/automation-state.js";
+import { byIdOrNull, queryAll } from "../../dom.js";
 
 const PLACEHOLDER_SELECTOR = ".variable-placeholder";
 const PREVIEW_CLASS = "preview-mode";
 const TOGGLE_TEXT = Object.freeze({ on: "Hide variable data", off: "Preview variable data" });
 
-const byId = (id) => document.getElementById(id);
+const byId = (id) => byIdOrNull(id, HTMLButtonElement);
 
 /** Every placeholder shows its current text: the previewed row's value of its column, else its reference. */
 export function updateAllPlaceholders() {
   const row = previewedRow();
-  for (const node of document.querySelectorAll(PLACEHOLDER_SELECTOR)) {
+  for (const node of queryAll(PLACEHOLDER_SELECTOR, HTMLTextAreaElement)) {
     const shown = placeholderText(node.dataset.columnName ?? "", row);
     node.classList.toggle(PREVIEW_CLASS, shown.preview);
     if (node.value === shown.text) continue;

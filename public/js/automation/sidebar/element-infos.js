@@ -4,6 +4,7 @@
 
 import { elementMaps } from "../../elements/element-maps.js";
 import { STEP_TYPES } from "../step-types.js";
+import { queryAll } from "../../dom.js";
 
 /** The element map that holds each element step's records. */
 export const STEP_ELEMENT_MAPS = Object.freeze({
@@ -72,7 +73,7 @@ function previewOf(type, record) {
 function shownPagePosition(id) {
   const boxes = [...document.querySelectorAll("#pdf-container .page")];
   const index = boxes.findIndex((box) =>
-    [...box.querySelectorAll("[data-element-id]")].some((node) => node.dataset.elementId === String(id)),
+    queryAll("[data-element-id]", HTMLElement, box).some((node) => node.dataset.elementId === String(id)),
   );
   return index === -1 ? null : index + 1;
 }

@@ -2,11 +2,14 @@
 // the file-name pattern, stored on every user change and read at start-up.
 
 import { updateGenerateButton } from "../sidebar/output.js";
+import { byIdOrNull } from "../../dom.js";
 
 const SETTINGS_KEY = "automationSettings";
 const OUTPUT_MODES = new Set(["separate", "combined"]);
 
-const radios = (doc) => [...doc.querySelectorAll('input[name="output-mode"]')];
+/** @param {Document} doc */
+const radios = (doc) =>
+  [...doc.querySelectorAll('input[name="output-mode"]')].filter((node) => node instanceof HTMLInputElement);
 
 /** Stores the checked output mode ("separate" when none is) and the file-name field's text. */
 export function saveSettings(root = globalThis) {
@@ -14,7 +17,7 @@ export function saveSettings(root = globalThis) {
   const checked = radios(doc).find((radio) => radio.checked);
   const record = {
     outputMode: OUTPUT_MODES.has(checked?.value) ? checked.value : "separate",
-    filenameTemplate: doc.getElementById("filename-template")?.value ?? "",
+    filenameTemplate: byIdOrNull("filename-template", HTMLInputElement, doc)?.value ?? "",
   };
   try {
     root.localStorage.setItem(SETTINGS_KEY, JSON.stringify(record));
@@ -34,7 +37,7 @@ export function loadSettings(root = globalThis) {
   if (!record || typeof record !== "object") return;
   const radio = radios(root.document).find((candidate) => candidate.value === record.outputMode);
   if (radio) radio.checked = true;
-  const field = root.document.getElementById("filename-template");
+  const field = byIdOrNull("filename-template", HTMLInputElement, root.document);
   if (field && typeof record.filenameTemplate === "string" && record.filenameTemplate !== "")
     field.value = record.filenameTemplate;
 }
