@@ -16,7 +16,7 @@ const PLACEHOLDER_SELECTOR = ".variable-placeholder";
 const PREVIEW_CLASS = "preview-mode";
 const TOGGLE_TEXT = Object.freeze({ on: "Hide variable data", off: "Preview variable data" });
 
-const byId = (id) => byIdOrNull(id, HTMLButtonElement);
+const byId = (id) => document.getElementById(id);
 
 /** Every placeholder shows its current text: the previewed row's value of its column, else its reference. */
 export function updateAllPlaceholders() {
@@ -47,16 +47,16 @@ export function updatePreviewNavigator() {
   const { count, active, index } = settlePreviewState();
   const section = byId("preview-section");
   if (section) section.hidden = count === 0;
-  const toggle = byId("preview-toggle");
+  const toggle = byIdOrNull("preview-toggle", HTMLButtonElement);
   if (toggle) {
     toggle.textContent = active ? TOGGLE_TEXT.on : TOGGLE_TEXT.off;
     toggle.disabled = count === 0;
     toggle.classList.toggle("active", active);
   }
   byId("preview-nav")?.classList.toggle("hidden", !active);
-  const prev = byId("preview-prev");
+  const prev = byIdOrNull("preview-prev", HTMLButtonElement);
   if (prev) prev.disabled = !active || index <= 1;
-  const next = byId("preview-next");
+  const next = byIdOrNull("preview-next", HTMLButtonElement);
   if (next) next.disabled = !active || index >= count;
   const indicator = byId("row-indicator");
   if (indicator) indicator.textContent = active ? `Row ${index} of ${count}` : "";
