@@ -61,7 +61,7 @@ export function fitFirstPageZoom() {
   if (window.innerWidth > FIT_MAX_WINDOW_WIDTH) return;
   const container = document.getElementById("pdf-container");
   const canvas = container ? queryOrNull(".page canvas", HTMLCanvasElement, container) : null;
-  if (!canvas) return;
+  if (!container || !canvas) return;
   const content = { width: Number(canvas.dataset.baseWidth), height: Number(canvas.dataset.baseHeight) };
   const size = { width: container.clientWidth, height: container.clientHeight };
   const zoom = calculateZoomScale("page-fit", size, content, content.width > content.height);

@@ -76,7 +76,7 @@ export async function restorePageLayoutAfterReload(pageOrder, { zoom } = {}) {
   const rank = new Map(pageOrder.map((original, index) => [original, index]));
   for (const node of [...pageBoxes(), ...thumbnails()]) if (!rank.has(originalOf(node))) node.remove();
   applyOrder(rank);
-  if (zoom > 0 && Math.abs(zoom - getCurrentZoom()) > ZOOM_TOLERANCE) {
+  if (zoom !== undefined && zoom > 0 && Math.abs(zoom - getCurrentZoom()) > ZOOM_TOLERANCE) {
     setCurrentZoom(zoom);
     updateZoom(false);
   }

@@ -35,7 +35,7 @@ import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
-import { byIdOrNull, queryOrNull } from "../dom.js";
+import { byId, byIdOrNull, queryOrNull } from "../dom.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
 export const NO_PAGES_MESSAGE = "This PDF has no pages, so there is nothing to open.";
@@ -98,7 +98,8 @@ async function openDocument(bytes) {
   const task =
     early?.task ??
     lib.getDocument(createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }));
-  let timer = null;
+  /** @type {ReturnType<typeof setTimeout> | undefined} */
+  let timer;
   let rejectLate;
   const late = new Promise((_, reject) => {
     rejectLate = reject;
@@ -265,7 +266,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     resetLazyPdfCanvasRendering();
     resetFailedPages();
     const fontTable = startLoadFontTable();
-    const container = document.getElementById("pdf-container");
+    const container = byId("pdf-container");
     container.replaceChildren();
     const rememberedTool = activeToolButtonId();
     setPagesLoading(true);

@@ -8,16 +8,23 @@ const EMPTY_MESSAGE = "Please enter the password.";
 const PROMPT_TAIL = " is password protected. Enter its password to open and edit it.";
 const FALLBACK_QUESTION = "Enter the PDF password";
 
+/**
+ * The dialog's nodes, or null when one of them is missing.
+ * @returns {{ dialog: HTMLElement, message: HTMLElement, error: HTMLElement, input: HTMLInputElement, unlock: HTMLElement, cancel: HTMLElement } | null}
+ */
 function promptElements() {
   const elements = {
-    dialog: document.getElementById("password-prompt"),
-    message: document.getElementById("password-prompt-message"),
-    error: document.getElementById("password-error"),
+    dialog: byIdOrNull("password-prompt"),
+    message: byIdOrNull("password-prompt-message"),
+    error: byIdOrNull("password-error"),
     input: byIdOrNull("pdf-open-password", HTMLInputElement),
-    unlock: document.getElementById("password-unlock"),
-    cancel: document.getElementById("password-cancel"),
+    unlock: byIdOrNull("password-unlock"),
+    cancel: byIdOrNull("password-cancel"),
   };
-  return Object.values(elements).every(Boolean) ? elements : null;
+  const { dialog, message, error, input, unlock, cancel } = elements;
+  return dialog && message && error && input && unlock && cancel
+    ? { dialog, message, error, input, unlock, cancel }
+    : null;
 }
 
 /** The prompt's message line for a file name (none: "this PDF"). */
