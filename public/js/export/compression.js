@@ -8,6 +8,7 @@ import { blobOfBytes } from "./native-save.js";
 import { compressedPagesMismatch } from "./compression-pages.js";
 
 import { COMPRESSION_WORKER_PATH } from "../served-paths.js";
+import { isDesktopApp } from "../wiring/classic-globals.js";
 
 export { COMPRESSION_WORKER_PATH };
 const PDF_TYPE = "application/pdf";
@@ -77,8 +78,7 @@ function readObjectUrl(url) {
 }
 
 function startCompressionWorker() {
-  const url =
-    globalThis.isDesktopApp === true ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
+  const url = isDesktopApp() ? new URL(COMPRESSION_WORKER_PATH, location.href).href : COMPRESSION_WORKER_PATH;
   return new Worker(url, { type: "module" });
 }
 

@@ -12,6 +12,7 @@ import { outputPageOrder, previewItemsInViewOrder } from "../../export/page-orde
 import { performSearch, updateSearchUI } from "../../search/find-bar.js";
 import { replaceAllMatches, replaceMatch } from "../../search/replace.js";
 import { getCurrentPdf } from "../../state/loaded-state.js";
+import { isDesktopApp } from "../../wiring/classic-globals.js";
 import { getActiveAutomationSteps } from "../conditions.js";
 import { STEP_TYPES, firstOfType, stepsOfType } from "../step-types.js";
 import { substituteVariables } from "../variables.js";
@@ -239,7 +240,7 @@ export async function buildRowDocument(row, options = {}, { root = globalThis } 
     const metadata = firstOfType(activeSteps, "metadata");
     if (metadata) await attempt("Metadata", () => applyMetadata(pdfDoc, metadata.config, row), options.report);
     const ocr = firstOfType(activeSteps, "ocr");
-    if (ocr && root.isDesktopApp === true && typeof root.applyOcrToPdfDoc === "function") {
+    if (ocr && isDesktopApp() && typeof root.applyOcrToPdfDoc === "function") {
       await attempt("OCR", () => root.applyOcrToPdfDoc(pdfDoc, ocr.config ?? {}), options.report);
     }
     return { pdfDoc, password, signStep: firstOfType(activeSteps, "digital-sign") };
