@@ -104,7 +104,7 @@ export function scrollToPiiResult(id) {
 function checkedCategoryIds() {
   return queryAll("input[type=checkbox][data-pii-category]", HTMLInputElement, byId("pii-redact-category-grid"))
     .filter((box) => box.checked)
-    .map((box) => box.dataset.piiCategory);
+    .map((box) => box.dataset.piiCategory ?? "");
 }
 
 /** The dialog's scan: wait for the pages, scan the chosen categories and list the results. */

@@ -24,6 +24,10 @@ export function textLayerSpans(textLayer) {
  * of document-text-model.js; `annotationsOf(pageNum)` gives the page's
  * text-box records.
  */
+/**
+ * @param {any} documentText
+ * @param {{ root?: typeof globalThis, annotationsOf?: (pageNum: number) => { id: string | number, text?: unknown }[] | undefined }} [options]
+ */
 export function buildPiiScanTextModel(documentText, { root = globalThis, annotationsOf = (_pageNum) => [] } = {}) {
   const models = [];
   const pageNums = [...documentText.pages.keys()].sort((a, b) => a - b);
@@ -196,6 +200,12 @@ export function dedupePiiResults(results) {
 }
 
 /** The results not yet in the queues. */
+/**
+ * @template {Record<string, any>} T
+ * @param {T[]} results
+ * @param {{ pendingText?: Record<string, any>[], pendingAnnotations?: Record<string, any>[] }} [queues]
+ * @returns {T[]}
+ */
 export function withoutQueuedPiiRedactions(results, { pendingText = [], pendingAnnotations = [] } = {}) {
   const text = new Set(pendingText.map((item) => `${item.occurrence}|${item.text.toLowerCase()}`));
   const boxes = new Set(

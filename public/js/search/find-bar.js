@@ -195,7 +195,7 @@ function onDocumentKey(event) {
   if (event.key === "Escape") {
     event.preventDefault();
     hideSearchModal();
-  } else if (event.key === "Enter" && byIdOrNull("search-modal").contains(event.target)) {
+  } else if (event.key === "Enter" && byId("search-modal").contains(event.target)) {
     event.preventDefault();
     if (event.target.id === "replace-input") {
       if (event.shiftKey) replaceAll();
