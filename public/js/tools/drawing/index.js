@@ -11,7 +11,7 @@ import { resetModes } from "../modes/reset.js";
 import { disableDrawingOnPages, enableDrawingOnPages, observeForDrawing, pen, saveDrawing } from "./canvases.js";
 import { renderDrawing } from "./drawing-node.js";
 import { redrawPath } from "./strokes.js";
-import { byId, byIdOrNull } from "../../dom.js";
+import { byIdOrNull } from "../../dom.js";
 
 export { disableDrawingOnPages, enableDrawingOnPages, redrawPath, renderDrawing, saveDrawing };
 

@@ -21,7 +21,7 @@ import {
   selectHighlight,
   selectedMarkup,
 } from "./markup.js";
-import { byId, byIdOrNull } from "../../dom.js";
+import { byIdOrNull } from "../../dom.js";
 
 export { deleteHighlight, finalizeMarkup, getSpansBetweenPoints, selectHighlight };
 

@@ -7,7 +7,7 @@ import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
-import { byId, byIdOrNull } from "../../dom.js";
+import { byIdOrNull } from "../../dom.js";
 
 const VISIBLE = "visible";
 let target = null;
