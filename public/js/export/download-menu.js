@@ -6,7 +6,6 @@
 
 import { ENGINE_AVAILABILITY } from "./engine-seams.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
-import { byIdOrNull, queryOrNull } from "../dom.js";
 
 const PDF_ENDING = /\.pdf$/i;
 const DEFAULT_BASE = "document";
@@ -32,12 +31,15 @@ const menuParts = (document) => ({
 
 /** The level of the option that carries `selected`, else "none". */
 export function selectedCompressionLevel(document = globalThis.document) {
-  return queryOrNull("#dropdown-menu .compression-option.selected")?.dataset.compression ?? LEVEL_NONE;
+  const selected = /** @type {HTMLElement | null} */ (
+    document.querySelector("#dropdown-menu .compression-option.selected")
+  );
+  return selected?.dataset.compression ?? LEVEL_NONE;
 }
 
 /** True when the flatten check box is ticked. */
 export function flattenRequested(document = globalThis.document) {
-  return byIdOrNull("flatten-checkbox", HTMLInputElement)?.checked === true;
+  return /** @type {HTMLInputElement | null} */ (document.getElementById("flatten-checkbox"))?.checked === true;
 }
 
 /**

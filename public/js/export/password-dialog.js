@@ -6,13 +6,12 @@
 
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { getIsPasswordProtected, setIsPasswordProtected } from "../state/page-settings.js";
-import { byIdOrNull } from "../dom.js";
 
 export { getIsPasswordProtected, setIsPasswordProtected };
 
 /** The export password: the field's text when protection is on and the field is not empty, else null. */
 export function exportPassword(document = globalThis.document) {
-  const password = byIdOrNull("pdf-password", HTMLInputElement)?.value ?? "";
+  const password = /** @type {HTMLInputElement | null} */ (document.getElementById("pdf-password"))?.value ?? "";
   return getIsPasswordProtected() && password !== "" ? password : null;
 }
 

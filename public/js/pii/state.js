@@ -5,7 +5,7 @@
 
 export const piiState = {
   /** piiScanResult[] of the last scan. */
-  piiScanResults: /** @type {ReturnType<typeof import("./scan.js").collectPiiResults>["results"]} */ ([]),
+  piiScanResults: /** @type {Record<string, any>[]} */ ([]),
   /** piiTextRedaction[]: document text to remove at export. */
   pendingPiiRedactions: /** @type {Record<string, any>[]} */ ([]),
   /** piiAnnotationRedaction[]: ranges cut from text boxes at export. */
