@@ -45,6 +45,12 @@ export function promptForPdfOpenPassword({ filename = null, retry = false } = {}
 
   return new Promise((resolve) => {
     const listeners = [];
+    /**
+     * @param {EventTarget | null} target
+     * @param {string} type
+     * @param {(event: any) => void} handler
+     * @param {AddEventListenerOptions} [options]
+     */
     const listen = (target, type, handler, options) => {
       if (!target) return;
       target.addEventListener(type, handler, options);

@@ -126,7 +126,12 @@ function baseResult(category, categoryId, model, text) {
   };
 }
 
-/** The results of one category (`override`, else the table's entry) over the page models. */
+/**
+ * The results of one category (`override`, else the table's entry) over the page models.
+ * @param {any[]} models
+ * @param {string} categoryId
+ * @param {{ label: string, regex: RegExp } | null} [override]
+ */
 export function findPiiMatchesForCategory(models, categoryId, override) {
   const category = override ?? DETERMINISTIC_PII_CATEGORIES[categoryId];
   if (!category) return [];

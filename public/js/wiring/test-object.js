@@ -19,7 +19,13 @@ export function publishForTests(values, root = globalThis) {
   Object.assign(testObject(root), values);
 }
 
-/** Publishes `name` under the test object as a getter (and setter, when given) of the owner's own variable. */
+/**
+ * Publishes `name` under the test object as a getter (and setter, when given) of the owner's own variable.
+ * @param {string} name
+ * @param {() => unknown} get
+ * @param {(value: any) => void} [set]
+ * @param {typeof globalThis} [root]
+ */
 export function publishLiveForTests(name, get, set, root = globalThis) {
   Object.defineProperty(testObject(root), name, { get, set, enumerable: true, configurable: true });
 }
