@@ -9,7 +9,8 @@
 // without line numbers): an error the list does not hold fails; one that
 // went away is reported so the list can shrink (`--update` rewrites it).
 // The window declaration generated from the published table must be
-// current.
+// current, and no call of one of the page's functions may leave out an
+// argument it needs (scripts/check-call-arguments.mjs).
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { availableParallelism } from "node:os";
@@ -95,9 +96,12 @@ export function knownListOf(errors) {
 
 function runTsc(project, info) {
   const buildInfo = resolve(BUILD_INFO_DIR, `${info}.tsbuildinfo`);
-  const args = ["--noEmit", "--pretty", "false", "--incremental", "--tsBuildInfoFile", buildInfo, "-p", project];
+  return run(TSC, ["--noEmit", "--pretty", "false", "--incremental", "--tsBuildInfoFile", buildInfo, "-p", project]);
+}
+
+function run(command, args) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(TSC, args, { cwd: root });
+    const child = spawn(command, args, { cwd: root });
     let output = "";
     child.stdout.on("data", (chunk) => {
       output += chunk;
@@ -129,7 +133,12 @@ async function main() {
       results[index] = await runTsc(PROJECTS[index].project, PROJECTS[index].info);
     }
   };
+  // The check of the page's calls for missing arguments runs beside them.
+  const calls = run(process.execPath, [resolve(root, "scripts/check-call-arguments.mjs")]);
   await Promise.all(Array.from({ length: Math.min(PROJECTS.length, availableParallelism()) }, runNext));
+  const callCheck = await calls;
+  process.stdout.write(callCheck.output);
+  if (callCheck.code !== 0) failed = true;
   PROJECTS.forEach((entry, index) => {
     const { code, output } = results[index];
     const errors = parseTscErrors(output);

@@ -85,7 +85,7 @@ test("only the errors of the null-checked folders count in the second page check
 test("every published name is typed from its owner's export, never any", () => {
   const text = windowTypesSource(PUBLISHED_NAMES);
   assert.doesNotMatch(text, /:\s*any\b/);
-  const declared = [...text.matchAll(/^(?:declare var |  )(\w+): (.+);$/gm)].map(([, name, type]) => [name, type]);
+  const declared = [...text.matchAll(/^(?:declare var | {2})(\w+): (.+);$/gm)].map(([, name, type]) => [name, type]);
   const own = PUBLISHED_NAMES.filter(
     (row) =>
       row.name !== "__QUILLSPAN_TEST__" &&
