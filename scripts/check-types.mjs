@@ -10,7 +10,7 @@
 // went away is reported so the list can shrink (`--update` rewrites it).
 // The window declaration generated from the published table must be
 // current, and no call of one of the page's functions may leave out an
-// argument it needs (scripts/check-call-arguments.mjs).
+// argument it needs (scripts/check-page-calls.mjs).
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { availableParallelism } from "node:os";
@@ -134,7 +134,7 @@ async function main() {
     }
   };
   // The check of the page's calls for missing arguments runs beside them.
-  const calls = run(process.execPath, [resolve(root, "scripts/check-call-arguments.mjs")]);
+  const calls = run(process.execPath, [resolve(root, "scripts/check-page-calls.mjs")]);
   await Promise.all(Array.from({ length: Math.min(PROJECTS.length, availableParallelism()) }, runNext));
   const callCheck = await calls;
   process.stdout.write(callCheck.output);

@@ -1,11 +1,14 @@
-// The page's calls with too few arguments. The type check of the page's
-// JavaScript takes every parameter without a JSDoc type as optional, so a
-// call that leaves out arguments passes it; this check does not: a call of
-// one of the page's functions must pass every parameter up to the last one
-// that has no default, is no rest parameter and is not marked optional in
-// its JSDoc (`@param {T} [name]`). A call with a spread argument is not
-// counted. Prints each such call as `file(line): error ...` and exits with 1
-// when there is one.
+// Two mistakes the type check of the page's JavaScript lets pass (it runs
+// without noImplicitAny). A call that leaves out arguments: the check takes
+// every parameter without a JSDoc type as optional; here a call of one of
+// the page's functions must pass every parameter up to the last one that
+// has no default, is no rest parameter and is not marked optional in its
+// JSDoc (`@param {T} [name]`); a call with a spread argument is not
+// counted. A name read from the window that it does not have (a misspelt
+// published or classic-script name, through `window`, `globalThis` or a
+// parameter of their type): the check answers `any` for it; here it is an
+// error. Prints each as `file(line): error ...` and exits with 1 when there
+// is one.
 import { dirname, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import ts from "typescript";
@@ -62,13 +65,47 @@ export function callsWithMissingArguments(program, folder = PAGE) {
   return found;
 }
 
+/** True for the window's type or the global object's (alone or in an intersection). */
+function isWindowType(type) {
+  const parts = type.isIntersection() ? type.types : [type];
+  return parts.some((part) => ["globalThis", "Window"].includes(String(part.symbol?.escapedName)));
+}
+
+/**
+ * The reads in `program`'s files under `folder` of a name that the window
+ * or the global object they are read from does not have: {file, line, message}.
+ */
+export function unknownWindowNames(program, folder = PAGE) {
+  const checker = program.getTypeChecker();
+  const found = [];
+  for (const file of program.getSourceFiles()) {
+    if (!file.fileName.startsWith(folder) || !file.fileName.endsWith(".js")) continue;
+    const visit = (node) => {
+      if (ts.isPropertyAccessExpression(node)) {
+        const type = checker.getTypeAtLocation(node.expression);
+        if (isWindowType(type) && !checker.getPropertyOfType(type, node.name.text))
+          found.push({
+            file: relative(root, file.fileName),
+            line: file.getLineAndCharacterOfPosition(node.getStart(file)).line + 1,
+            message: `${node.name.text} is no name of the window (${node.expression.getText(file)}).`,
+          });
+      }
+      ts.forEachChild(node, visit);
+    };
+    visit(file);
+  }
+  return found;
+}
+
 function main() {
   const config = ts.getParsedCommandLineOfConfigFile(resolve(root, "public/js/tsconfig.json"), {}, ts.sys);
   const program = ts.createProgram({ rootNames: config.fileNames, options: config.options });
-  const found = callsWithMissingArguments(program);
-  for (const call of found) console.error(`${call.file}(${call.line}): error missing-arguments: ${call.message}`);
-  console.log(`page calls: ${found.length} with missing arguments`);
-  process.exit(found.length > 0 ? 1 : 0);
+  const calls = callsWithMissingArguments(program);
+  const names = unknownWindowNames(program);
+  for (const call of calls) console.error(`${call.file}(${call.line}): error missing-arguments: ${call.message}`);
+  for (const name of names) console.error(`${name.file}(${name.line}): error unknown-window-name: ${name.message}`);
+  console.log(`page calls: ${calls.length} with missing arguments, ${names.length} reads of names the window lacks`);
+  process.exit(calls.length + names.length > 0 ? 1 : 0);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) main();
