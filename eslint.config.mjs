@@ -2,13 +2,17 @@
 // classic scripts, its workers, the engines and their tests, the scripts,
 // tests and benches. Formatting is Prettier's (npm run format); these rules
 // catch faults. Names the page's modules own must not be read back through
-// `window` or `globalThis` (they are imported), and imports form no cycle.
+// `window`, `globalThis`, `self` or an alias of them (they are imported),
+// nor the classic scripts' names (wiring/classic-globals.js reads those),
+// nor anything by a computed key there; only the installer writes the
+// window (scripts/eslint-rules/window-names.js); imports form no cycle.
 // Violations that were there when a rule came in are listed in
 // eslint-suppressions.json and may only go away.
 import js from "@eslint/js";
 import importX from "eslint-plugin-import-x";
 import globals from "globals";
 import tseslint from "typescript-eslint";
+import windowNames from "./scripts/eslint-rules/window-names.js";
 import { PUBLISHED_NAMES } from "./public/js/wiring/published.js";
 
 // The page's classic scripts, which declare the names they publish at their top level.
@@ -30,9 +34,14 @@ const OWN_WINDOW_NAMES = [
   ...new Set(PUBLISHED_NAMES.filter((row) => !row.owner.startsWith("later:")).map((row) => row.name)),
 ];
 const ownNameMessage = "is published by one of our modules: import it from its owner instead of reading the window";
-const ownWindowReads = ["window", "globalThis", "self"].flatMap((object) =>
-  OWN_WINDOW_NAMES.map((property) => ({ object, property, message: ownNameMessage })),
-);
+// The names our modules publish, and the classic scripts' names, which only their module reads.
+const MODULE_NAMES = OWN_WINDOW_NAMES.filter((name) => !CLASSIC_NAMES.includes(name));
+const windowNamesOptions = {
+  moduleNames: MODULE_NAMES,
+  classicNames: CLASSIC_NAMES,
+  classicReaders: ["public/js/wiring/classic-globals.js"],
+  writers: ["public/js/wiring/window-writer.js"],
+};
 
 const unused = ["error", { args: "none", caughtErrors: "none", varsIgnorePattern: "^_", ignoreRestSiblings: true }];
 
@@ -65,10 +74,10 @@ export default [
   {
     files: ["public/js/**/*.js"],
     ignores: CLASSIC_SCRIPTS,
-    plugins: { "import-x": importX },
+    plugins: { "import-x": importX, quillspan: { rules: { "window-names": windowNames } } },
     rules: {
       "no-restricted-globals": ["error", ...OWN_WINDOW_NAMES.map((name) => ({ name, message: ownNameMessage }))],
-      "no-restricted-properties": ["error", ...ownWindowReads],
+      "quillspan/window-names": ["error", windowNamesOptions],
       "import-x/no-cycle": ["error", { ignoreExternal: true }],
     },
     settings: { "import-x/resolver": { node: true } },

@@ -41,6 +41,11 @@ const MADE_AT_PUBLICATION = {
       `ReturnType<typeof import("search/find-bar.js").findBarElements>["${name}"]`,
     ]),
   ),
+  processEditedSpans: 'typeof import("export/edited-spans.js").processEditedSpans',
+  buildPendingPiiAnnotationTextOverrides:
+    'typeof import("export/text-removals.js").buildPendingPiiAnnotationTextOverrides',
+  createImageBlobFromRef: 'typeof import("conversions/image-files.js").createImageBlobFromRef',
+  extractImagesFromPdfBytes: 'typeof import("conversions/image-files.js").extractImagesFromPdfBytes',
   replaceMatch: '(index: number) => ReturnType<typeof import("search/replace.js").replaceMatch>',
   replaceAllMatches: '() => ReturnType<typeof import("search/replace.js").replaceAllMatches>',
   boldBtn: "HTMLElement",
@@ -155,6 +160,24 @@ function wrapsAtPublication(path, name) {
   return found && !publishedObjectOf(path, name);
 }
 
+/** What `path` publishes as `name: binding` (another name of its own or of an import): {module, name}, or null. */
+function renamedBindingOf(path, name) {
+  let found = null;
+  const visit = (node) => {
+    if (
+      !found &&
+      ts.isPropertyAssignment(node) &&
+      ts.isIdentifier(node.name) &&
+      node.name.text === name &&
+      ts.isIdentifier(node.initializer)
+    )
+      found = bindingOf(path, node.initializer.text);
+    else ts.forEachChild(node, visit);
+  };
+  ts.forEachChild(moduleAt(path), visit);
+  return found;
+}
+
 const importType = (module) => `import(${JSON.stringify(module.startsWith("/") ? module : `../${module}`)})`;
 
 /** The type of a source path `module:first.second()...`: each "()" takes the return type. */
@@ -178,7 +201,10 @@ export function typeOfRow(row) {
   if (wrapsAtPublication(row.owner, row.name))
     throw new Error(`${row.owner} publishes ${row.name} as a function of its own: export it or type it here`);
   const found =
-    exportOf(row.owner, row.name) ?? publishedObjectOf(row.owner, row.name) ?? bindingOf(row.owner, row.name);
+    exportOf(row.owner, row.name) ??
+    publishedObjectOf(row.owner, row.name) ??
+    bindingOf(row.owner, row.name) ??
+    renamedBindingOf(row.owner, row.name);
   if (!found) throw new Error(`${row.owner} publishes ${row.name}, which no module exports: export it or type it here`);
   return `typeof ${importType(found.module)}.${found.name}`;
 }

@@ -24,13 +24,29 @@ export const CLASSIC_SCRIPTS = Object.freeze([
   "url-parse-shim.js",
 ]);
 
+/** The module that reads the classic scripts' names for the others. */
+const CLASSIC_READER = "wiring/classic-globals.js";
+
 // Test files that read every row of the table by its name in the table, not by any name of their own.
 const TABLE_READERS = new Set(["tests/page/published.spec.mjs"]);
 
 const WINDOW_READ =
   /\b(?:window|globalThis|self)(?:\?\.|\.)([A-Za-z_$][\w$]*)(?![\w$])(?!\s*=[^=])|\b(?:window|globalThis|self)\[\s*["']([A-Za-z_$][\w$]*)["']\s*\](?!\s*=[^=])/g;
-// Modules that take the window as a parameter name it `root` or `win`.
+// Modules that take the window as a parameter name it `root` or `win`, or
+// bind another name to it (initialised or defaulted to the window).
 const WINDOW_PARAMETER_READ = /\b(?:root|win)(?:\?\.|\.)([A-Za-z_$][\w$]*)(?![\w$])(?!\s*=[^=])/g;
+const WINDOW_BINDING = /(?<![\w$.])([A-Za-z_$][\w$]*)\s*=\s*(?:window|globalThis|self)(?![\w$.[(])/g;
+
+/** Reads through the names `code` binds to the window. */
+function aliasReads(code) {
+  const aliases = [...new Set([...code.matchAll(WINDOW_BINDING)].map((match) => match[1]))];
+  if (aliases.length === 0) return [];
+  const read = new RegExp(
+    `(?<![\\w$.])(?:${aliases.join("|")})(?:\\?\\.|\\.)([A-Za-z_$][\\w$]*)(?![\\w$])(?!\\s*=[^=])`,
+    "g",
+  );
+  return [...code.matchAll(read)].map((match) => match[1]);
+}
 // What only the tests read is published under one object of the window.
 const TEST_OBJECT_READ = /\b__QUILLSPAN_TEST__\??\.([A-Za-z_$][\w$]*)(?![\w$])/g;
 const COMPUTED_READ = /\b(?:window|globalThis|self)\[\s*[^\s"'\]]/;
@@ -58,6 +74,7 @@ export function namesRead(source, { bare = false } = {}) {
   for (const pattern of [WINDOW_PARAMETER_READ, TEST_OBJECT_READ]) {
     for (const match of code.matchAll(pattern)) names.add(match[1]);
   }
+  for (const name of aliasReads(code)) names.add(name);
   // A name the file imports is the module's own export, not the window's.
   const imported = new Set(
     [...code.matchAll(IMPORTED)].flatMap((match) =>
@@ -102,7 +119,8 @@ export function readerFiles(root = ROOT) {
   const page = join(root, "public/js");
   const own = (path) => relative(root, path).split("\\").join("/");
   const modules = filesUnder(page, script)
-    .filter((path) => !relative(page, path).startsWith("wiring"))
+    // The wiring imports nothing and reads no name, except the one reader of the classic scripts' names.
+    .filter((path) => !relative(page, path).startsWith("wiring") || relative(page, path) === CLASSIC_READER)
     .map((path) => ({
       file: own(path),
       side: "product",

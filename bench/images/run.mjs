@@ -115,7 +115,7 @@ async function editorPage(browser, origin, path) {
   page.setDefaultTimeout(CALL_TIMEOUT_MS);
   await page.route("**/bench/input.pdf", (route) => route.fulfill({ path, contentType: "application/pdf" }));
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => typeof window.extractImagesFromPdfBytes === "function");
+  await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.extractImagesFromPdfBytes === "function");
   return { page };
 }
 
@@ -123,7 +123,7 @@ const extractInPage = (page) =>
   page.evaluate(async () => {
     const bytes = new Uint8Array(await (await fetch("/bench/input.pdf")).arrayBuffer());
     const start = performance.now();
-    const result = await window.extractImagesFromPdfBytes(bytes, "all", "png");
+    const result = await window.__QUILLSPAN_TEST__.extractImagesFromPdfBytes(bytes, "all", "png");
     return {
       ms: performance.now() - start,
       images: result.images.length,

@@ -29,13 +29,14 @@
 //  15. inspection: the Inspect & Codes dialog and the editor bridge;
 //  16. table extraction: the Extract Tables dialog and the published extractor;
 //  17. automation: placing step elements, the CSV data's page side; the
-//      sidebar with its step list and panels; batch generation; the
-//      settings and the workflow file.
-// A feature that fails to install is logged and the next one still runs;
-// once all ran, a hook that no feature provided stops the start-up, named.
+//      sidebar with its step list and panels; the settings and the
+//      workflow file.
+// A feature that fails to install is logged and the next one still runs.
+// Once all ran, the window is written, in one place (publish-window.js):
+// the published names from their owners and the test object. Then a hook
+// that no feature provided stops the start-up, named.
 
 import "/pdf.mjs";
-import { installAutomationBatch } from "./automation/batch/index.js";
 import { installAutomationData } from "./automation/data/index.js";
 import { installAutomationPlacement } from "./automation/placement/index.js";
 import { installAutomationSidebar } from "./automation/sidebar/index.js";
@@ -72,6 +73,7 @@ import { installTextBox } from "./tools/text-box/index.js";
 import { installView } from "./view/index.js";
 import { checkClassicGlobals } from "./wiring/classic-globals.js";
 import { checkHooksProvided } from "./wiring/hooks.js";
+import { installWindowPublication } from "./publish-window.js";
 
 // What the start screen hands the actions it kept to, once the editor is installed.
 export { createBlankPdf, processSelectedFiles } from "./document/open-files.js";
@@ -112,7 +114,6 @@ export const START_UP_ORDER = Object.freeze(
     ["automation placement", installAutomationPlacement],
     ["automation data", installAutomationData],
     ["automation sidebar", installAutomationSidebar],
-    ["automation batch", installAutomationBatch],
     ["automation workflow file", installAutomationWorkflowFile],
   ]),
 );
@@ -125,4 +126,5 @@ for (const [name, install] of START_UP_ORDER) {
     console.error(`Start-up of the ${name} feature failed:`, error);
   }
 }
+installWindowPublication();
 checkHooksProvided();

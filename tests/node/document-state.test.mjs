@@ -10,6 +10,8 @@ const { imagePageSize } = await import("../../public/js/document/image-import.js
 const { passwordPromptMessage } = await import("../../public/js/document/password-prompt.js");
 const state = await import("../../public/js/state/loaded-state.js");
 const documentName = await import("../../public/js/state/document-name.js");
+const { keepPublishedValuesOn, publishOnto } = await import("./support/window-publication.mjs");
+keepPublishedValuesOn(window);
 
 const pdfBytes = (length) => {
   const bytes = new Uint8Array(length).fill(0x20);
@@ -122,7 +124,7 @@ test("the first-ingest snapshot takes only PDF data of 1000 bytes or more", () =
 
 test("the file name is live on the window: a write either side is seen by the other, and a value set before is kept", () => {
   const target = { originalPDFFilename: "set-early.pdf" };
-  documentName.publishDocumentName(target);
+  publishOnto(target, "state/document-name.js", documentName.windowPublication);
   assert.equal(documentName.getOriginalPDFFilename(), "set-early.pdf");
   documentName.setOriginalPDFFilename("report.pdf");
   assert.equal(target.originalPDFFilename, "report.pdf");

@@ -4,10 +4,12 @@
 // and the shell at the top, the start-up module and its start screen's
 // early handlers above everything. Files import each other in no cycle
 // either, and `window` is no second wiring: a module never reads back
-// through `window` or `globalThis` a name that one of ours publishes there.
+// through `window`, `globalThis`, `self` or an alias of them a name that
+// one of ours publishes there or a classic script's name, never uses a
+// computed key there, and never writes there (one installer does).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { PUBLISHED_NAMES, isLater } from "../../public/js/wiring/published.js";
@@ -247,15 +249,69 @@ test("no file of the page imports itself back through a cycle of imports", () =>
   assert.deepEqual(fileCycles(graph), []);
 });
 
-// Reads of a global name: `window.X`, `globalThis.X`, `self.X`, or
-// `window["X"]`, that are not an assignment to it.
-const WINDOW_READ =
-  /\b(?:window|globalThis|self)(?:\?\.|\.)([A-Za-z_$][\w$]*)(?![\w$])(?!\s*=[^=])|\b(?:window|globalThis|self)\[\s*["']([A-Za-z_$][\w$]*)["']\s*\](?!\s*=[^=])/g;
+// The window and its aliases: a variable or parameter initialised or
+// defaulted to `window`, `globalThis`, `self` or to another alias.
+const WINDOW_WORDS = ["window", "globalThis", "self"];
+const NAME = "[A-Za-z_$][\\w$]*";
 
-/** The global names that `source` reads through window, globalThis or self. */
-function windowReads(source) {
-  const code = source.replace(/\/\*[\s\S]*?\*\//g, "").replace(/(^|[^:\\])\/\/.*$/gm, "$1");
-  return [...code.matchAll(WINDOW_READ)].map((match) => match[1] ?? match[2]);
+function withoutComments(source) {
+  return source.replace(/\/\*[\s\S]*?\*\//g, "").replace(/(^|[^:\\])\/\/.*$/gm, "$1");
+}
+
+/** The names `code` binds to the window, directly or through another alias. */
+function windowAliases(code) {
+  const aliases = new Set();
+  for (let grew = true; grew;) {
+    grew = false;
+    const target = [...WINDOW_WORDS, ...aliases].join("|");
+    const binding = new RegExp(`(?<![\\w$.])(${NAME})\\s*=\\s*(?:${target})(?![\\w$.\\[(])`, "g");
+    for (const [, name] of code.matchAll(binding)) {
+      if (!aliases.has(name) && !WINDOW_WORDS.includes(name)) {
+        aliases.add(name);
+        grew = true;
+      }
+    }
+  }
+  return aliases;
+}
+
+const ASSIGNED = String.raw`\s*(?:=(?!=)|\+=|-=|\?\?=|\|\|=|&&=|\+\+|--)`;
+
+/**
+ * What `source` does with the window and its aliases: `reads` (the names
+ * read, dotted or by a string key), `computed` (accesses by a computed key)
+ * and `writes` (assignments, deletes, Object.assign and defineProperty onto
+ * them).
+ */
+function windowUses(source) {
+  const code = withoutComments(source);
+  const host = `(?<![\\w$.])(?:${[...WINDOW_WORDS, ...windowAliases(code)].join("|")})`;
+  const reads = [
+    ...code.matchAll(
+      new RegExp(`(?<!\\bdelete\\s+)${host}\\s*(?:\\?\\.|\\.)\\s*(${NAME})(?![\\w$])(?!${ASSIGNED})`, "g"),
+    ),
+    ...code.matchAll(new RegExp(`${host}\\s*(?:\\?\\.)?\\[\\s*["'](${NAME})["']\\s*\\](?!${ASSIGNED})`, "g")),
+  ].map((match) => match[1]);
+  // `const { name, other: alias } = window`, the window perhaps in brackets (a type cast).
+  const destructured = new RegExp(
+    `\\b(?:const|let|var)\\s*\\{([^}]*)\\}\\s*=\\s*\\(?\\s*${host.replace("(?<![\\w$.])", "")}\\b`,
+    "g",
+  );
+  for (const [, keys] of code.matchAll(destructured))
+    for (const key of keys.split(",")) if (key.trim()) reads.push(key.trim().split(/\s*[:=]\s*/)[0]);
+  const computed = [...code.matchAll(new RegExp(`${host}\\s*(?:\\?\\.)?\\[\\s*(?!["']${NAME}["']\\s*\\])`, "g"))]
+    .length;
+  const writes = [
+    ...code.matchAll(new RegExp(`${host}\\s*(?:\\.\\s*${NAME}|\\[[^\\]]*\\])${ASSIGNED}`, "g")),
+    ...code.matchAll(
+      new RegExp(
+        `\\b(?:Object\\.(?:assign|defineProperty|defineProperties)|Reflect\\.(?:set|defineProperty|deleteProperty))\\(\\s*${host}\\b`,
+        "g",
+      ),
+    ),
+    ...code.matchAll(new RegExp(`\\bdelete\\s+${host}\\s*[.\\[]`, "g")),
+  ].length;
+  return { reads, computed, writes };
 }
 
 // The page's classic scripts publish through their top-level declarations
@@ -268,31 +324,46 @@ const CLASSIC_SCRIPTS = new Set([
   "theme-boot.js",
   "url-parse-shim.js",
 ]);
+// The one module that reads the classic scripts' names, and the one that writes the window.
+const CLASSIC_READER = "wiring/classic-globals.js";
+const WINDOW_WRITER = "wiring/window-writer.js";
 
 /** Every name a module of ours publishes on the window (the features to come included: their owners will be modules). */
 const MODULE_OWNED = new Set(
   PUBLISHED_NAMES.filter((row) => isLater(row) || !CLASSIC_SCRIPTS.has(row.owner)).map((row) => row.name),
 );
+const CLASSIC_OWNED = new Set(PUBLISHED_NAMES.filter((row) => CLASSIC_SCRIPTS.has(row.owner)).map((row) => row.name));
 
-// Reads that remain, by file: each list may only shrink. A module that reads
-// one of our names through the window anew fails.
-const KNOWN_WINDOW_READS = Object.freeze(
-  JSON.parse(readFileSync(new URL("./wiring/known-window-reads.json", import.meta.url), "utf8")),
+// What remains, by file, in the folders whose modules still read the window
+// (the export and automation): each count may only shrink. A module that
+// reads one of our names through the window or an alias anew, by a
+// computed key, or writes to the window, fails.
+const KNOWN_WINDOW_USES = Object.freeze(
+  JSON.parse(readFileSync(new URL("./wiring/known-window-uses.json", import.meta.url), "utf8")),
 );
 
-/** The reads of module-owned names through the window, by file: {file: [names...]} (sorted, repeated names once). */
-function ownNameReads() {
-  const reads = {};
+/** The forbidden uses of the window, by file: {file: {"read name" | "computed" | "write": count}}. */
+function forbiddenWindowUses() {
+  const uses = {};
   for (const file of pageModules()) {
-    const name = relative(PAGE_JS, file);
+    const name = relative(PAGE_JS, file).split(sep).join("/");
     if (CLASSIC_SCRIPTS.has(name)) continue;
-    const own = [...new Set(windowReads(readFileSync(file, "utf8")).filter((read) => MODULE_OWNED.has(read)))].sort();
-    if (own.length > 0) reads[name] = own;
+    const { reads, computed, writes } = windowUses(readFileSync(file, "utf8"));
+    const counts = {};
+    const count = (key, by = 1) => {
+      if (by > 0) counts[key] = (counts[key] ?? 0) + by;
+    };
+    for (const read of reads) {
+      if (MODULE_OWNED.has(read) || (CLASSIC_OWNED.has(read) && name !== CLASSIC_READER)) count(`read ${read}`);
+    }
+    count("computed", computed);
+    if (name !== WINDOW_WRITER) count("write", writes);
+    if (Object.keys(counts).length > 0) uses[name] = counts;
   }
-  return reads;
+  return uses;
 }
 
-test("the window-read finder sees dotted, optional and bracket reads and skips assignments and comments", () => {
+test("the window finder sees reads through the window and its aliases, computed keys and writes, and skips comments", () => {
   const source = [
     "const a = window.alpha;",
     "globalThis.beta?.();",
@@ -302,15 +373,42 @@ test("the window-read finder sees dotted, optional and bracket reads and skips a
     "// window.zeta",
     "/* globalThis.eta */",
     "const url = 'https://example.org'; window.theta",
+    "function f(root = globalThis, { host: page = window } = {}) { const w = root; w.iota(); page.kappa; }",
+    "const notAlias = globalThis.document; notAlias.lambda;",
+    "globalThis[key](); self?.[key2];",
+    "Object.assign(window, {}); Object.defineProperty(root, 'x', {}); delete self.y; root.z ??= 1;",
+    "if (w === window) {}",
+    "const { mu, nu: renamed } = /** @type {any} */ (window);",
   ].join("\n");
-  assert.deepEqual(windowReads(source), ["alpha", "beta", "gamma", "delta", "theta"]);
+  const { reads, computed, writes } = windowUses(source);
+  assert.deepEqual(reads.sort(), ["alpha", "beta", "delta", "document", "gamma", "iota", "kappa", "mu", "nu", "theta"]);
+  assert.equal(computed, 2);
+  assert.equal(writes, 5);
 });
 
-test("no module reads a name one of our modules publishes back through window or globalThis", () => {
-  const reads = ownNameReads();
+test("no module reads one of our names or a classic script's through the window or an alias, by a computed key, or writes there", () => {
+  const uses = forbiddenWindowUses();
   assert.ok(MODULE_OWNED.has("generatePDF") && !MODULE_OWNED.has("showToast"), "module-owned names not told apart");
-  const added = Object.entries(reads).flatMap(([file, names]) =>
-    names.filter((name) => !(KNOWN_WINDOW_READS[file] ?? []).includes(name)).map((name) => `${file}: window.${name}`),
+  assert.ok(CLASSIC_OWNED.has("showToast"), "classic names not seen");
+  const added = Object.entries(uses).flatMap(([file, counts]) =>
+    Object.entries(counts)
+      .filter(([key, count]) => count > (KNOWN_WINDOW_USES[file]?.[key] ?? 0))
+      .map(([key, count]) => `${file}: ${key} (${count})`),
   );
   assert.deepEqual(added, []);
+  // A use that went away leaves the list too, so that it cannot come back unseen.
+  const gone = Object.entries(KNOWN_WINDOW_USES).flatMap(([file, counts]) =>
+    Object.entries(counts)
+      .filter(([key, count]) => count > (uses[file]?.[key] ?? 0))
+      .map(([key, count]) => `${file}: ${key} (${count} known, ${uses[file]?.[key] ?? 0} now)`),
+  );
+  if (process.env.QUILLSPAN_WRITE_KNOWN_WINDOW_USES) {
+    writeFileSync(new URL("./wiring/known-window-uses.json", import.meta.url), `${JSON.stringify(uses, null, 2)}\n`);
+  }
+  assert.deepEqual(gone, [], "shrink tests/node/wiring/known-window-uses.json (QUILLSPAN_WRITE_KNOWN_WINDOW_USES=1)");
+  // What is still known lies in the export and automation alone, whose modules are not yet rid of it.
+  assert.deepEqual(
+    Object.keys(KNOWN_WINDOW_USES).filter((file) => !/^(export|automation)\//.test(file)),
+    [],
+  );
 });

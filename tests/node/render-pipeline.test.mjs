@@ -12,6 +12,7 @@ const { rendersAtLoad, pageModeClass } = await import("../../public/js/render/pa
 const { sourceColorOf } = await import("../../public/js/render/text-layer.js");
 const { SimpleLinkService } = await import("../../public/js/render/link-service.js");
 const reports = await import("../../public/js/render/engine-reports.js");
+const { useClassicGlobals } = await import("../../public/js/wiring/classic-globals.js");
 
 // A canvas whose 2D context logs its clears into `log` (shared with a page).
 function fakeCanvas(log = []) {
@@ -175,7 +176,7 @@ test("every external link opens in a new window; internal ones are not followed"
 });
 
 test("the report store keeps the last 100, stamped on arrival", () => {
-  window.__QUILLSPAN_LAST_ENGINE_REPORTS = [];
+  reports.ENGINE_REPORTS.length = 0;
   const warn = console.warn;
   const logged = [];
   console.warn = (...args) => logged.push(args);
@@ -187,7 +188,7 @@ test("the report store keeps the last 100, stamped on arrival", () => {
   } finally {
     console.warn = warn;
   }
-  const list = window.__QUILLSPAN_LAST_ENGINE_REPORTS;
+  const list = reports.ENGINE_REPORTS;
   assert.equal(list.length, 100);
   assert.deepEqual([list[0].n, list.at(-2).n], [3, 101]);
   assert.deepEqual(Object.keys(list[0]), ["recordedAt", "operation", "n"]);
@@ -203,15 +204,15 @@ test("editor reports name their source and creation time first", () => {
 });
 
 test("the requested engine mode is next for the four engine operations only", () => {
-  window.__QUILLSPAN_ENGINE_MODE = undefined;
-  reports.installEngineModeDefaults();
-  assert.deepEqual(window.__QUILLSPAN_ENGINE_MODE, {
+  const shown = reports.windowPublication().values;
+  assert.equal(shown.__QUILLSPAN_LAST_ENGINE_REPORTS, reports.ENGINE_REPORTS, "the window shows the store's own list");
+  assert.deepEqual(shown.__QUILLSPAN_ENGINE_MODE, {
     optimize: "next",
     rectRedact: "next",
     flatten: "next",
     textRewrite: "next",
   });
-  window.__QUILLSPAN_ENGINE_MODE.optimize = "legacy";
+  shown.__QUILLSPAN_ENGINE_MODE.optimize = "legacy";
   for (const key of ["optimize", "rectRedact", "flatten", "textRewrite"])
     assert.equal(reports.getRequestedEngineMode(key), "next");
   for (const key of ["ocr", "", "toString", undefined]) assert.equal(reports.getRequestedEngineMode(key), "legacy");
@@ -235,7 +236,8 @@ test("engine workers are created once, on first use, from their versioned paths"
       this.terminated = true;
     }
   };
-  window.isDesktopApp = true;
+  // The desktop host from here on, for the tests of the workers below too.
+  useClassicGlobals({ isDesktopApp: true });
   window.location = new URL("quillspan://localhost/index.html");
   const workers = await import("../../public/js/render/engine-workers.js");
   assert.equal(made.length, 0);
@@ -251,7 +253,7 @@ test("engine workers are created once, on first use, from their versioned paths"
     ],
   );
 
-  window.__QUILLSPAN_LAST_ENGINE_REPORTS = [];
+  reports.ENGINE_REPORTS.length = 0;
   const warn = console.warn;
   console.warn = () => {};
   try {
@@ -262,7 +264,7 @@ test("engine workers are created once, on first use, from their versioned paths"
     console.warn = warn;
   }
   assert.deepEqual(
-    window.__QUILLSPAN_LAST_ENGINE_REPORTS.map((report) => report.operation),
+    reports.ENGINE_REPORTS.map((report) => report.operation),
     ["textRewrite"],
   );
   assert.equal(workers.engineWorkerUrl("/x.js"), "quillspan://localhost/x.js");

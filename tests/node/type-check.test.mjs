@@ -98,8 +98,8 @@ test("every published name is typed from its owner's export, never any", () => {
   assert.equal(types.get("executeSplit"), 'typeof import("../export/split/execute-split.js").executeSplit');
   assert.equal(types.get("currentZoom"), 'ReturnType<typeof import("../state/view-state.js").getCurrentZoom>');
   assert.equal(
-    types.get("generateId"),
-    'typeof import("../elements/publish.js").PUBLISHED_MODEL_FUNCTIONS["generateId"]',
+    types.get("generatePDF"),
+    'typeof import("../export/index.js").PUBLISHED_EXPORT_FUNCTIONS["generatePDF"]',
   );
 });
 

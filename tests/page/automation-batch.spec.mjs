@@ -294,15 +294,14 @@ test("while rows are built the editor is inert, blurred and deaf to keys; afterw
         };
       };
       document.querySelector(".annotation-text").focus();
-      // The restore after each row refreshes the placeholders: the lock is looked at there.
+      // The page changes row by row (the pages rebuilt, the progress told): the lock is looked at on every change while the run lasts.
       const during = [];
-      const own = window.updateAllPlaceholders;
-      window.updateAllPlaceholders = (...args) => {
+      const observer = new MutationObserver(() => {
         if (window.isGeneratingBatch) during.push(look());
-        return own?.(...args);
-      };
+      });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
       const result = await window.__QUILLSPAN_TEST__.generateBatchPDFs();
-      window.updateAllPlaceholders = own;
+      observer.disconnect();
       return { result, during, after: look() };
     },
     [".toolbar", ".container", "#template-sidebar"],
@@ -404,7 +403,7 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
   });
   await page.evaluate(() => {
     // Until the variables module is on the page: placeholders show their references.
-    window.updateAllPlaceholders ??= () => {
+    window.__QUILLSPAN_TEST__.updateAllPlaceholders ??= () => {
       for (const node of document.querySelectorAll("#pdf-container .variable-placeholder")) {
         const step = window.automationWorkflow.find((candidate) =>
           candidate.elementIds.includes(node.dataset.elementId),
@@ -418,7 +417,7 @@ test("after a run with conditions, placeholders, replace, watermark and rotate, 
     const box = (n) => document.querySelector(`#pdf-container .page[data-original-page="${n}"]`);
     window.__QUILLSPAN_TEST__.handlePlacement("step_var", "add-text", 1, 100, 300, box(1));
     window.__QUILLSPAN_TEST__.handlePlacement("step_cond", "add-text", 2, 100, 100, box(2));
-    window.updateAllPlaceholders();
+    window.__QUILLSPAN_TEST__.updateAllPlaceholders();
   });
   // The find bar holds a search of its own that the run must give back.
   await page.keyboard.press("Control+f");

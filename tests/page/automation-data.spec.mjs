@@ -357,10 +357,12 @@ test("placeholders rebuilt by undo and redo stay read-only placeholders showing 
   await expect(page.locator(".variable-placeholder")).toHaveValue("{{name}}");
   await expect(page.locator(".variable-placeholder")).not.toHaveClass(/preview-mode/);
   await expect(page.locator("#preview-section")).toBeHidden();
-  expect(await page.evaluate(() => [window.automationCSVData, window.previewActive, window.previewRowIndex])).toEqual([
-    null,
-    false,
-    0,
-  ]);
+  expect(
+    await page.evaluate(() => [
+      window.automationCSVData,
+      window.__QUILLSPAN_TEST__.previewActive,
+      window.__QUILLSPAN_TEST__.previewRowIndex,
+    ]),
+  ).toEqual([null, false, 0]);
   expect(pageProblems).toEqual([]);
 });

@@ -40,7 +40,7 @@ test("only the page boxes in or near view get a canvas, also after scrolling a 3
   await pressDraw(page);
   expect(
     await page.evaluate(() => [
-      window.isDrawMode,
+      window.__QUILLSPAN_TEST__.isDrawMode,
       document.getElementById("draw-picker").classList.contains("visible"),
     ]),
   ).toEqual([true, true]);
@@ -124,7 +124,7 @@ test("undo and redo in draw mode keep active canvases; leaving the mode keeps th
   expect((await canvasState(page))[0]).toBe("active");
 
   await page.evaluate(() => document.getElementById("default-mode").click());
-  expect(await page.evaluate(() => window.isDrawMode)).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isDrawMode)).toBe(false);
   expect(await canvasState(page)).toEqual(["inactive", "inactive"]);
   expect(await page.evaluate(() => document.getElementById("draw-picker").classList.contains("visible"))).toBe(false);
   expect(pageProblems).toEqual([]);

@@ -183,7 +183,7 @@ test("the published functions: bytes to files, an encoder asked for JPEG that an
   await openDocument(page, source, 3);
   const bytes = [...(await imageDocument())];
   const outcome = await page.evaluate(async (data) => {
-    const result = await window.extractImagesFromPdfBytes(new Uint8Array(data), "1", "png");
+    const result = await window.__QUILLSPAN_TEST__.extractImagesFromPdfBytes(new Uint8Array(data), "1", "png");
     const types = result.images.map((entry) => entry.blob.type);
     // A canvas whose encoder falls back to PNG for a JPEG request: a failure, not a .jpg of PNG bytes.
     const original = OffscreenCanvas.prototype.convertToBlob;

@@ -238,7 +238,7 @@ test("after a load with the Field tool active, a drag on a page draws a field of
   await page.click("#box-mode");
   await chooseFiles(page, [fixture("text-2-pages.pdf")]);
   await waitForPages(page, 2);
-  expect(await page.evaluate(() => window.isDrawingMode)).toBe(true);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isDrawingMode)).toBe(true);
   const canvas = await page.locator(".page canvas").first().boundingBox();
   const before = (await records(page)).length;
   const drag = async (fromX, fromY, toX, toY) => {

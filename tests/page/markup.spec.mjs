@@ -41,7 +41,7 @@ test("a highlight drag stores the covered text, draws yellow in the export and k
   await arm(page, "highlight");
   expect(
     await page.evaluate(() => [
-      window.isHighlightMode,
+      window.__QUILLSPAN_TEST__.isHighlightMode,
       document.querySelector(".page").classList.contains("highlight-mode"),
       document.getElementById("highlight-color-picker").classList.contains("visible"),
     ]),

@@ -194,7 +194,7 @@ test("applyOcrToPdfDoc places lines through each page's crop box and turn, from 
       saves += 1;
       return save(...args);
     };
-    const same = await window.applyOcrToPdfDoc(doc, { pages: "2-3" });
+    const same = await window.__QUILLSPAN_TEST__.applyOcrToPdfDoc(doc, { pages: "2-3" });
     // The document itself is never saved by the step; pages are rendered from one copy.
     if (same !== doc || saves !== 0 || window.__ocrCalls !== 2)
       throw new Error(`saves ${saves}, calls ${window.__ocrCalls}`);

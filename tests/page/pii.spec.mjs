@@ -44,7 +44,11 @@ test("the scan queues exactly the detected values and the export removes them", 
   await expect(page.locator("#pii-redact-apply")).toHaveText("Done");
   await expect(page.locator("#pii-redact-scan")).toBeHidden();
   const queued = await page.evaluate(() =>
-    window.pendingPiiRedactions.map(({ text, occurrence, pageNum }) => ({ text, occurrence, pageNum })),
+    window.__QUILLSPAN_TEST__.pendingPiiRedactions.map(({ text, occurrence, pageNum }) => ({
+      text,
+      occurrence,
+      pageNum,
+    })),
   );
   expect(queued).toEqual(DETECTED.map((text) => ({ text, occurrence: 1, pageNum: 1 })));
   expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.piiMaskRects.get(1).length)).toBeGreaterThanOrEqual(3);
@@ -98,7 +102,9 @@ test("a term on page 2 is removed after page 1 with the same term was deleted", 
   ]);
   await page.click("#pii-redact-apply");
   // The deleted page's copy is the first occurrence the engine counts.
-  expect(await page.evaluate(() => window.pendingPiiRedactions.map(({ occurrence }) => occurrence))).toEqual([2, 3]);
+  expect(
+    await page.evaluate(() => window.__QUILLSPAN_TEST__.pendingPiiRedactions.map(({ occurrence }) => occurrence)),
+  ).toEqual([2, 3]);
   await page.click("#pii-redact-apply");
   const { path } = await downloadExport(page);
   const [only] = pageTexts(path, 1).map(flat);
@@ -138,7 +144,11 @@ test("the find bar's Redact All queues every occurrence of the search text, Reda
   );
   expect(
     await page.evaluate(() =>
-      window.pendingPiiRedactions.map(({ text, occurrence, categoryLabel }) => [text, occurrence, categoryLabel]),
+      window.__QUILLSPAN_TEST__.pendingPiiRedactions.map(({ text, occurrence, categoryLabel }) => [
+        text,
+        occurrence,
+        categoryLabel,
+      ]),
     ),
   ).toEqual([[TERM, 2, "Find"]]);
   await expect(page.locator("#search-results-count")).toHaveText("2 / 2");
@@ -146,7 +156,9 @@ test("the find bar's Redact All queues every occurrence of the search text, Reda
   await expect(page.locator(".toast .toast-body").last()).toHaveText(
     "2 matches redacted. Text is removed when you export.",
   );
-  expect(await page.evaluate(() => window.pendingPiiRedactions.map(({ occurrence }) => occurrence))).toEqual([2, 1, 3]);
+  expect(
+    await page.evaluate(() => window.__QUILLSPAN_TEST__.pendingPiiRedactions.map(({ occurrence }) => occurrence)),
+  ).toEqual([2, 1, 3]);
   await expect(page.locator("#search-results-count")).toHaveText("0 / 0");
   await page.keyboard.press("Escape");
   const { path } = await downloadExport(page);
@@ -181,14 +193,14 @@ test("text boxes are scanned and cut at export; a new load empties the queues", 
   await page.click("#pii-redact-apply");
   expect(
     await page.evaluate(() =>
-      window.pendingPiiAnnotationRedactions.map(({ annotationId, startIndex, length }) => [
+      window.__QUILLSPAN_TEST__.pendingPiiAnnotationRedactions.map(({ annotationId, startIndex, length }) => [
         annotationId,
         startIndex,
         length,
       ]),
     ),
   ).toEqual([["element_box1", 12, 21]]);
-  expect(await page.evaluate(() => [...window.buildPendingPiiAnnotationTextOverrides()])).toEqual([
+  expect(await page.evaluate(() => [...window.__QUILLSPAN_TEST__.buildPendingPiiAnnotationTextOverrides()])).toEqual([
     ["element_box1", "Reach me at  soon"],
   ]);
   await page.click("#pii-redact-apply");
@@ -200,8 +212,8 @@ test("text boxes are scanned and cut at export; a new load empties the queues", 
   await openDocument(page, source, 2);
   expect(
     await page.evaluate(() => [
-      window.pendingPiiRedactions.length,
-      window.pendingPiiAnnotationRedactions.length,
+      window.__QUILLSPAN_TEST__.pendingPiiRedactions.length,
+      window.__QUILLSPAN_TEST__.pendingPiiAnnotationRedactions.length,
       window.__QUILLSPAN_TEST__.piiMaskRects.size,
     ]),
   ).toEqual([0, 0, 0]);

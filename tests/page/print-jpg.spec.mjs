@@ -180,7 +180,7 @@ test("the export reads no page text without an edited span, and does with one", 
       };
       const span = document.querySelector('#pdf-container .page[data-original-page="1"] .textLayer [data-span-id]');
       if (mark) span.setAttribute("data-edited", "true");
-      const list = await window.processEditedSpans(counting);
+      const list = await window.__QUILLSPAN_TEST__.processEditedSpans(counting);
       span.removeAttribute("data-edited");
       return { reads, listed: list.length };
     }, markFirstSpan);

@@ -242,7 +242,9 @@ test("Redact queues the current match and the export removes only that one", asy
   await expect(page.locator("#search-results-count")).toHaveText(`1 / ${count}`);
   await page.click("#search-redact");
   await expect
-    .poll(() => page.evaluate(() => window.pendingPiiRedactions.map((item) => item.text.toLowerCase())))
+    .poll(() =>
+      page.evaluate(() => window.__QUILLSPAN_TEST__.pendingPiiRedactions.map((item) => item.text.toLowerCase())),
+    )
     .toEqual([WORD]);
   const { path } = await downloadExport(page);
   expect(pdftotextCount(path, WORD)).toBe(count - 1);

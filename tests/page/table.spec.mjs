@@ -43,7 +43,7 @@ test("the picker inserts a 3 x 5 table of 400 x 84 centred 50 px below the visib
 }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await page.evaluate(() => {
-    window.isDrawMode = true;
+    window.__QUILLSPAN_TEST__.isDrawMode = true;
   });
   const table = await pickTable(page, 3, 5);
   await expect(table).toHaveCount(1);
@@ -71,7 +71,7 @@ test("the picker inserts a 3 x 5 table of 400 x 84 centred 50 px below the visib
       height: node.height,
       selected: window.selectedElement === document.querySelector(".pdf-table"),
       lit: [...document.querySelectorAll(".toolbar .active")].map((button) => button.id),
-      drawing: window.isDrawMode,
+      drawing: window.__QUILLSPAN_TEST__.isDrawMode,
       bar: document.getElementById("table-controls").classList.contains("show"),
     };
   });

@@ -31,7 +31,7 @@ async function markEdited(page, pageNum, text) {
 test("an edited span is removed at export and the rest of the page stays", async ({ page, pageProblems }) => {
   await openDocument(page, await writePiiFixture(), 2);
   await markEdited(page, 1, "Account 2024 was opened.");
-  const list = await page.evaluate(() => window.processEditedSpans(window.currentPdf));
+  const list = await page.evaluate(() => window.__QUILLSPAN_TEST__.processEditedSpans(window.currentPdf));
   expect(
     list.map(({ text, occurrence, totalOccurrences, pageNum }) => ({ text, occurrence, totalOccurrences, pageNum })),
   ).toEqual([{ text: "Account 2024 was opened.", occurrence: 1, totalOccurrences: 1, pageNum: 1 }]);
@@ -48,7 +48,7 @@ test("an edited span after a deleted page with the same words is its second occu
   await openDocument(page, await writePiiFixture(), 2);
   await arrangePages(page, [2]);
   await markEdited(page, 2, SIGNED);
-  const list = await page.evaluate(() => window.processEditedSpans(window.currentPdf));
+  const list = await page.evaluate(() => window.__QUILLSPAN_TEST__.processEditedSpans(window.currentPdf));
   expect(list.map(({ occurrence, totalOccurrences }) => [occurrence, totalOccurrences])).toEqual([[2, 2]]);
   const { path } = await downloadExport(page);
   expect(flat(pageTexts(path, 1)[0])).toBe(SECOND_PAGE[0]);

@@ -1,4 +1,4 @@
-// Tool modes in Chromium: the mode flags are live properties on window, the
+// Tool modes in Chromium: the mode flags are live properties under the test object, the
 // Select, Edit Text and Search buttons leave the other modes, `resetModes`
 // runs the tools' registered exits, hides the pickers and keeps the
 // password button lit, and `toggleTextSelection` gives every page box one
@@ -19,8 +19,8 @@ const FLAGS = [
   "isCommentMode",
   "isCropMode",
 ];
-// The flags only the tests read live under the test object, the others on the window.
-const TEST_FLAGS = ["isEditTextMode", "isCommentMode", "isCropMode"];
+// Only the tests read the flags by name: they live under the test object.
+const TEST_FLAGS = FLAGS;
 
 function pageClasses(page) {
   return page.evaluate(() =>
@@ -30,7 +30,9 @@ function pageClasses(page) {
   );
 }
 
-test("each mode flag is a live property: written on window, read by the module, and back", async ({ page }) => {
+test("each mode flag is a live property: written under the test object, read by the module, and back", async ({
+  page,
+}) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   const seen = await page.evaluate(
     async ([flags, forTests]) => {
@@ -219,15 +221,14 @@ test("a load's end restores the Select tool with one text-layer pass over the pa
 test("Select, Edit Text and Search each leave the other modes and light themselves", async ({ page, pageProblems }) => {
   await openDocument(page, fixture("text-2-pages.pdf"), 2);
   await page.evaluate(() => {
-    window.isDrawMode = true;
+    window.__QUILLSPAN_TEST__.isDrawMode = true;
   });
   await page.click("#insert-dropdown-btn");
   await page.click("#edit-text-mode");
   await expect(page.locator("#edit-text-mode")).toHaveClass(/active/);
-  expect(await page.evaluate(() => [window.__QUILLSPAN_TEST__.isEditTextMode, window.isDrawMode])).toEqual([
-    true,
-    false,
-  ]);
+  expect(
+    await page.evaluate(() => [window.__QUILLSPAN_TEST__.isEditTextMode, window.__QUILLSPAN_TEST__.isDrawMode]),
+  ).toEqual([true, false]);
   expect(await pageClasses(page)).toEqual([["edit-text-mode"], ["edit-text-mode"]]);
 
   await page.click("#search-mode");
@@ -239,11 +240,11 @@ test("Select, Edit Text and Search each leave the other modes and light themselv
   await expect(page.locator("#search-modal")).toBeHidden();
 
   await page.evaluate(() => {
-    window.isHighlightMode = true;
+    window.__QUILLSPAN_TEST__.isHighlightMode = true;
   });
   await page.click("#default-mode");
   await expect(page.locator("#default-mode")).toHaveClass(/active/);
-  expect(await page.evaluate(() => window.isHighlightMode)).toBe(false);
+  expect(await page.evaluate(() => window.__QUILLSPAN_TEST__.isHighlightMode)).toBe(false);
   expect(await pageClasses(page)).toEqual([["default-mode"], ["default-mode"]]);
   expect(await page.evaluate(() => [...document.querySelectorAll(".toolbar .active")].map((node) => node.id))).toEqual([
     "default-mode",

@@ -17,6 +17,7 @@ import {
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { undrawableImageRefusal } from "../export/undrawable-images.js";
 import { parsePageRangeIndices } from "../pages/page-ranges.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** The alert after a save: exported, duplicates, skipped, then the warnings. */
 export function extractionSummary({ images, found, duplicates, skipped, warnings }) {
@@ -34,15 +35,15 @@ export function nothingExportedMessage({ found, warnings }) {
 
 // The pdf.js document to read: the redacted export while redactions are
 // pending, so that no removed picture is exported; else the open document.
-async function sourceDocument(root) {
-  if (!hasPendingRedactions(root)) return { pdf: getCurrentPdf(), owned: false };
+async function sourceDocument() {
+  if (!hasPendingRedactions()) return { pdf: getCurrentPdf(), owned: false };
   const { pdfBlob } = (await generatePDF({ skipPassword: true })) ?? {};
   if (!pdfBlob) throw new Error("Could not apply your redactions.");
   const data = new Uint8Array(await pdfBlob.arrayBuffer());
   return { pdf: await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise, owned: true };
 }
 
-async function saveFiles(images, base, ext, root) {
+async function saveFiles(images, base, ext) {
   if (images.length === 1) {
     const [{ blob, pageNum, index }] = images;
     return nativeSaveOrDownload(
@@ -50,47 +51,48 @@ async function saveFiles(images, base, ext, root) {
       extractedImageName(base, pageNum, index, ext),
       ext === "jpg" ? "JPEG Images" : "PNG Images",
       [ext],
-      { root },
     );
   }
-  if (typeof root.JSZip !== "function") throw new Error("ZIP support is unavailable.");
-  const zip = new root.JSZip();
+  // The ZIP library's classic script declares it on the page.
+  const { JSZip } = /** @type {any} */ (window);
+  if (typeof JSZip !== "function") throw new Error("ZIP support is unavailable.");
+  const zip = new JSZip();
   for (const { blob, pageNum, index } of images) zip.file(extractedImageName(base, pageNum, index, ext), blob);
   const archive = await zip.generateAsync({ type: "blob", compression: "DEFLATE", mimeType: "application/zip" });
-  return nativeSaveOrDownload(archive, extractedArchiveName(base), "ZIP Archives", ["zip"], { root });
+  return nativeSaveOrDownload(archive, extractedArchiveName(base), "ZIP Archives", ["zip"]);
 }
 
 /** The toolbar's Extract Images item. */
-export async function extractImagesCommand({ root = globalThis } = {}) {
+export async function extractImagesCommand() {
   const open = getCurrentPdf();
   if (!getPdfDoc() || !open) return;
-  const options = await askImageExtractionOptions(open.numPages, { document: root.document });
+  const options = await askImageExtractionOptions(open.numPages, { document });
   if (!options) return;
-  root.showLoadingOverlay?.("Extracting", "Finding images in PDF...");
+  showLoadingOverlay("Extracting", "Finding images in PDF...");
   let source = null;
   try {
-    source = await sourceDocument(root);
+    source = await sourceDocument();
     if (!source.pdf) throw new Error("No document is open.");
     // An image the library leaves out of the chosen pages cannot be extracted.
     const chosen = parsePageRangeIndices(options.pages, source.pdf.numPages).map((index) => index + 1);
     const refusal = undrawableImageRefusal(getPdfDoc(), "images", { pageNumbers: chosen.length > 0 ? chosen : null });
     if (refusal) throw new Error(refusal);
     const ext = options.format === "jpg" ? "jpg" : "png";
-    const result = await extractImagesFromPdfDocument(source.pdf, options.pages, ext, { root });
-    root.hideLoadingOverlay?.();
+    const result = await extractImagesFromPdfDocument(source.pdf, options.pages, ext);
+    hideLoadingOverlay();
     if (result.images.length === 0) {
-      root.alert(nothingExportedMessage(result));
+      window.alert(nothingExportedMessage(result));
       return;
     }
-    const outcome = await saveFiles(result.images, extractionBaseName(getOriginalPDFFilename()), ext, root);
+    const outcome = await saveFiles(result.images, extractionBaseName(getOriginalPDFFilename()), ext);
     if (outcome?.cancelled) return;
-    root.alert(extractionSummary(result));
+    window.alert(extractionSummary(result));
   } catch (error) {
     console.error("Image extraction failed:", error);
-    root.hideLoadingOverlay?.();
-    root.alert(`Error extracting images: ${error?.message ?? error}`);
+    hideLoadingOverlay();
+    window.alert(`Error extracting images: ${error?.message ?? error}`);
   } finally {
-    root.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     if (source?.owned) await source.pdf.destroy().catch(() => {});
   }
 }

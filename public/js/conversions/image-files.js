@@ -5,6 +5,9 @@
 import { parsePageRangeIndices } from "../pages/page-ranges.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 
+// The shared image extraction core (the page's conversions entry loads it too).
+const IMAGE_EXTRACTION_CORE = "/js/image-extraction-core.js";
+
 const JPEG_QUALITY = 0.92;
 const EXTRACTION_TIMEOUT_MS = 5000;
 const PDF_SUFFIX = /\.pdf$/i;
@@ -56,9 +59,9 @@ function rgbaPixels(image) {
   return pixels;
 }
 
-function makeCanvas(width, height, root) {
-  if (typeof root.OffscreenCanvas === "function") return new root.OffscreenCanvas(width, height);
-  const canvas = root.document.createElement("canvas");
+function makeCanvas(width, height) {
+  if (typeof globalThis.OffscreenCanvas === "function") return new OffscreenCanvas(width, height);
+  const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
   return canvas;
@@ -76,19 +79,19 @@ function encodeCanvas(canvas, type) {
  * (packed bits), or when encoding fails, including an encoder that hands
  * back another type than the one asked for.
  */
-export async function createImageBlobFromRef(image, format = "png", { root = globalThis } = {}) {
+export async function createImageBlobFromRef(image, format = "png") {
   let canvas = null;
   try {
     if (!image) return null;
     const type = imageFormat(format) === "jpg" ? "image/jpeg" : "image/png";
     if (image.bitmap) {
-      canvas = makeCanvas(image.bitmap.width, image.bitmap.height, root);
+      canvas = makeCanvas(image.bitmap.width, image.bitmap.height);
       canvas.getContext("2d").drawImage(image.bitmap, 0, 0);
     } else {
       const pixels = rgbaPixels(image);
       if (!pixels) return null;
-      canvas = makeCanvas(image.width, image.height, root);
-      canvas.getContext("2d").putImageData(new root.ImageData(pixels, image.width, image.height), 0, 0);
+      canvas = makeCanvas(image.width, image.height);
+      canvas.getContext("2d").putImageData(new ImageData(pixels, image.width, image.height), 0, 0);
     }
     const blob = await encodeCanvas(canvas, type);
     return blob && blob.type === type && blob.size > 0 ? blob : null;
@@ -110,21 +113,20 @@ export async function createImageBlobFromRef(image, format = "png", { root = glo
  * with a warning after the core's. Answers the core's record with
  * {blob, pageNum, index, source} images.
  */
-export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png", { root = globalThis } = {}) {
-  const core = root.extractDecodedPdfImages;
-  if (typeof core !== "function") throw new Error("The shared image extraction core is unavailable.");
+export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png") {
   const ext = imageFormat(format);
   const chosen = parsePageRangeIndices(pagesSpec, pdf.numPages);
   const pages = (chosen.length > 0 ? chosen : parsePageRangeIndices("all", pdf.numPages)).map((index) => index + 1);
   const encodingWarnings = [];
   let encodingFailures = 0;
-  const result = await core((n) => pdf.getPage(n), pages, getPdfjsLib().OPS, {
+  const { extractDecodedImages } = await import(IMAGE_EXTRACTION_CORE);
+  const result = await extractDecodedImages((n) => pdf.getPage(n), pages, getPdfjsLib().OPS, {
     deduplicate: true,
     timeoutMs: EXTRACTION_TIMEOUT_MS,
     afterPage: async (images) => {
       const files = [];
       for (const { image, pageNum, index, source } of images) {
-        const blob = await createImageBlobFromRef(image, ext, { root });
+        const blob = await createImageBlobFromRef(image, ext);
         if (blob) files.push({ blob, pageNum, index, source });
         else {
           encodingFailures += 1;
@@ -147,7 +149,7 @@ export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png
  * As `extractImagesFromPdfDocument` on `pdfBytes` opened with pdf.js (the
  * page's document options); the document is destroyed afterwards.
  */
-export async function extractImagesFromPdfBytes(pdfBytes, pagesSpec, format = "png", { root = globalThis } = {}) {
+export async function extractImagesFromPdfBytes(pdfBytes, pagesSpec, format = "png") {
   const lib = getPdfjsLib();
   if (!lib?.getDocument) throw new Error("PDF.js is not available for image extraction.");
   const data = pdfBytes instanceof Uint8Array ? pdfBytes.slice() : new Uint8Array(pdfBytes);
@@ -155,7 +157,7 @@ export async function extractImagesFromPdfBytes(pdfBytes, pagesSpec, format = "p
   let pdf = null;
   try {
     pdf = await task.promise;
-    return await extractImagesFromPdfDocument(pdf, pagesSpec, format, { root });
+    return await extractImagesFromPdfDocument(pdf, pagesSpec, format);
   } finally {
     if (pdf) await pdf.destroy().catch(() => {});
     else await task.destroy?.().catch?.(() => {});

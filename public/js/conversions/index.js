@@ -8,15 +8,26 @@ import { createImageBlobFromRef, extractImagesFromPdfBytes } from "./image-files
 import { exportToWord } from "./word-export.js";
 
 /** The conversions' functions on window. */
-export const PUBLISHED_CONVERSION_FUNCTIONS = Object.freeze({
+const PUBLISHED_CONVERSION_FUNCTIONS = Object.freeze({
   extractDecodedPdfImages: extractDecodedImages,
   createImageBlobFromRef: (image, format) => createImageBlobFromRef(image, format),
+});
+
+/** The conversions' functions the tests and the bench call. */
+const TEST_CONVERSION_FUNCTIONS = Object.freeze({
   extractImagesFromPdfBytes: (bytes, pagesSpec, format) => extractImagesFromPdfBytes(bytes, pagesSpec, format),
 });
 
-/** Publishes the functions and binds the toolbar item. */
+/**
+ * The conversions' functions, for the window's writer.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { ...PUBLISHED_CONVERSION_FUNCTIONS }, testValues: { ...TEST_CONVERSION_FUNCTIONS } };
+}
+
+/** Binds the toolbar items. */
 export function installConversions() {
-  Object.assign(window, PUBLISHED_CONVERSION_FUNCTIONS);
   document.getElementById("extract-images-mode").addEventListener("click", () => extractImagesCommand());
   document.getElementById("docx-export-btn").addEventListener("click", () => exportToWord());
 }

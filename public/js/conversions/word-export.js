@@ -14,6 +14,7 @@ import { createImageBlobFromRef } from "./image-files.js";
 import { chooseDocxSourceBytes } from "./word-source.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { undrawableImageRefusal } from "../export/undrawable-images.js";
+import { hideLoadingOverlay, showLoadingOverlay, showToast } from "../wiring/classic-globals.js";
 
 const DONE_MS = 1500;
 const ERROR_MS = 2000;
@@ -56,9 +57,9 @@ function loadConversion() {
   return conversionModule;
 }
 
-/** The saved name: the Download button's stored name, else the file's, else "document.pdf", as ".docx". */
-export function docxFileName(root = globalThis) {
-  const stored = root.document?.getElementById("save-btn")?.dataset.filename;
+/** The saved name: the Download button's (`saveButton`) stored name, else the file's, else "document.pdf", as ".docx". */
+export function docxFileName(saveButton) {
+  const stored = saveButton?.dataset.filename;
   const name = stored || getOriginalPDFFilename() || "document.pdf";
   return `${String(name).replace(PDF_SUFFIX, "")}.docx`;
 }
@@ -79,11 +80,11 @@ const isPasswordError = (error) => error?.name === "PasswordException";
 
 // Converts the bytes; encrypted bytes come from the open document when no
 // redaction is pending, else from the bytes opened with the password.
-async function convert(bytes, root) {
+async function convert(bytes) {
   const { convertPdfDataToDocx } = await loadConversion();
   const libraries = {
     pdfjs: getPdfjsLib(),
-    docx: root.docx,
+    docx: /** @type {any} */ (window).docx,
     documentOptions: createPdfJsDocumentOptions(),
     encodeImage: pngBytes,
   };
@@ -91,7 +92,7 @@ async function convert(bytes, root) {
     return await convertPdfDataToDocx({ pdfData: bytes }, libraries);
   } catch (error) {
     if (!isPasswordError(error)) throw error;
-    if (!hasPendingRedactions(root) && getCurrentPdf()) {
+    if (!hasPendingRedactions() && getCurrentPdf()) {
       return convertPdfDataToDocx({ pdfDocument: getCurrentPdf() }, libraries);
     }
     const password = await promptForPdfOpenPassword({ filename: getOriginalPDFFilename() });
@@ -119,9 +120,9 @@ function showButton(button, text, spinner = false) {
 }
 
 /** The Export Word button's click. */
-export async function exportToWord({ root: page = globalThis } = {}) {
+export async function exportToWord() {
   if (!getPdfDoc()) return;
-  const button = /** @type {HTMLButtonElement} */ (page.document.getElementById("docx-export-btn"));
+  const button = /** @type {HTMLButtonElement} */ (document.getElementById("docx-export-btn"));
   const content = [...button.childNodes].map((node) => node.cloneNode(true));
   const restore = () => {
     button.replaceChildren(...content);
@@ -129,28 +130,27 @@ export async function exportToWord({ root: page = globalThis } = {}) {
   };
   button.disabled = true;
   showButton(button, "Converting...", true);
-  page.showLoadingOverlay?.("Converting to Word", "Preparing your document...");
+  showLoadingOverlay("Converting to Word", "Preparing your document...");
   try {
-    const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions, root: page });
+    const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions });
     // The Word document would lack an image that the library leaves out.
     const refusal = undrawableImageRefusal(getPdfDoc(), "a Word document");
     if (refusal) throw new Error(refusal);
     showButton(button, "Processing...", true);
-    const message = page.document.getElementById("loading-message");
+    const message = document.getElementById("loading-message");
     if (message) message.textContent = "Converting pages to Word. Large PDFs can take a minute...";
-    const { docxBlob } = await convert(bytes, page);
-    const name = docxFileName(page);
-    page.hideLoadingOverlay?.();
-    const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"], { root: page });
-    if (!outcome?.cancelled)
-      page.showToast?.(`Saved ${savedFileName(outcome, name)}`, "success", { title: "Export Word" });
+    const { docxBlob } = await convert(bytes);
+    const name = docxFileName(document.getElementById("save-btn"));
+    hideLoadingOverlay();
+    const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"]);
+    if (!outcome?.cancelled) showToast(`Saved ${savedFileName(outcome, name)}`, "success", { title: "Export Word" });
     showButton(button, "Done!");
     setTimeout(restore, DONE_MS);
   } catch (error) {
     console.error("Word export failed:", error);
-    page.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     showButton(button, "Error");
     setTimeout(restore, ERROR_MS);
-    page.alert(`Failed to convert to DOCX: ${error?.message ?? error}`);
+    window.alert(`Failed to convert to DOCX: ${error?.message ?? error}`);
   }
 }

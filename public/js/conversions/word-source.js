@@ -3,7 +3,12 @@
 // document loading keeps, in that order.
 
 import { docxDebugLog } from "../render/engine-reports.js";
-import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
+import {
+  getCurrentPdf,
+  getDecryptedPdfData,
+  getDocxExportSourcePdfData,
+  getOriginalDocxExportSourcePdfData,
+} from "../state/loaded-state.js";
 
 export const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
 export const NO_VALID_SOURCE = "Unable to prepare a valid PDF source for DOCX export";
@@ -21,21 +26,21 @@ const copyIfLonger = (bytes, min) => (bytes && bytes.byteLength > min ? bytes.sl
  * redactions are pending and the export gave nothing, or when no rule
  * yields bytes.
  */
-export async function chooseDocxSourceBytes({ generatePDF, hasPendingRedactions, root = globalThis }) {
+export async function chooseDocxSourceBytes({ generatePDF, hasPendingRedactions }) {
   let bytes = null;
   try {
     const result = await generatePDF({ skipPassword: true });
     if (result?.pdfBlob) bytes = new Uint8Array(await result.pdfBlob.arrayBuffer());
     docxDebugLog("[DOCX] export bytes", bytes?.byteLength ?? 0);
   } catch (error) {
-    if (hasPendingRedactions(root)) throw error;
+    if (hasPendingRedactions()) throw error;
     docxDebugLog("[DOCX] the export failed; trying the snapshots:", error?.message ?? error);
   }
-  if (isShort(bytes) && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
+  if (isShort(bytes) && hasPendingRedactions()) throw new Error(REDACTIONS_NOT_APPLIED);
   /** @type {[string, () => Uint8Array | null | Promise<Uint8Array | null>][]} */
   const rules = [
-    ["first loaded bytes", () => copyIfLonger(root.originalDocxExportSourcePdfData, SHORT_BYTES)],
-    ["stable snapshot", () => copyIfLonger(root.docxExportSourcePdfData, STABLE_MIN_BYTES)],
+    ["first loaded bytes", () => copyIfLonger(getOriginalDocxExportSourcePdfData(), SHORT_BYTES)],
+    ["stable snapshot", () => copyIfLonger(getDocxExportSourcePdfData(), STABLE_MIN_BYTES)],
     ["open document data", async () => (await getCurrentPdf()?.getData?.()) ?? null],
     ["decrypted bytes", () => copyIfLonger(getDecryptedPdfData(), SHORT_BYTES)],
   ];

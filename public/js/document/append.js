@@ -16,6 +16,7 @@ import { getCurrentZoom } from "../state/view-state.js";
 import { getIsPasswordProtected } from "../state/page-settings.js";
 import { hooks } from "../wiring/hooks.js";
 import { scrollToPage } from "../view/current-page.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 const OVERLAY_TITLE = "Adding Pages";
 
@@ -61,7 +62,7 @@ async function copyFilesInto(main, files) {
 export async function appendMultiplePdfs(files) {
   const list = Array.from(files ?? []);
   if ((!getPdfDoc() && !getCurrentPdf()) || list.length === 0) return;
-  window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)} and reloading the document...`);
+  showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)} and reloading the document...`);
   try {
     // A page inserted just before must be part of the bytes reloaded here.
     await waitForPendingPageSave();
@@ -71,14 +72,14 @@ export async function appendMultiplePdfs(files) {
     const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true, updateMetadata: false });
     const layout = pageBoxOriginalNumbers();
     const firstAppended = main.getPageCount() + 1;
-    window.showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)}...`);
+    showLoadingOverlay(OVERLAY_TITLE, `Merging ${pdfCount(list.length)}...`);
     const password = await copyFilesInto(main, list);
     const appended = [];
     for (let original = firstAppended; original <= main.getPageCount(); original++) appended.push(original);
 
     const saved = await main.save({ useObjectStreams: false, updateFieldAppearances: true });
     setDecryptedPdfDataValue(saved);
-    window.showLoadingOverlay(OVERLAY_TITLE, "Reloading document with new pages...");
+    showLoadingOverlay(OVERLAY_TITLE, "Reloading document with new pages...");
     const zoom = getCurrentZoom();
     if (!(await loadPdf(saved, main))) return;
     await restorePageLayoutAfterReload([...layout, ...appended], { zoom });
@@ -95,6 +96,6 @@ export async function appendMultiplePdfs(files) {
       window.alert(`Error adding PDFs: ${error?.message ?? error}`);
     }
   } finally {
-    window.hideLoadingOverlay();
+    hideLoadingOverlay();
   }
 }

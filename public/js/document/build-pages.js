@@ -37,6 +37,7 @@ import {
 import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
 import { replacePdfJsWorker } from "../render/pdfjs-setup.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
+import { showToast } from "../wiring/classic-globals.js";
 
 export { PAGE_WORK_TIMEOUT_MS };
 /** Longest time a working worker leaves a trivial request unanswered. */
@@ -99,7 +100,7 @@ export function failedPageMessage(pageNumber) {
 
 /** Shows the toast that names page `pageNumber` as not read. */
 export function announceFailedPage(pageNumber) {
-  window.showToast?.(failedPageMessage(pageNumber), "error", { title: TOAST_TITLE });
+  showToast(failedPageMessage(pageNumber), "error", { title: TOAST_TITLE });
 }
 
 /** Whether the worker of `pdf` answers a trivial request in time. */

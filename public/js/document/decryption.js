@@ -10,6 +10,7 @@
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 import { engineWorkerUrl } from "../render/engine-workers.js";
 import { DECRYPTION_WORKER_PATH } from "../served-paths.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** The user cancelled the open-password prompt; the open ends silently. */
 export class PdfPasswordCancelledError extends Error {
@@ -173,10 +174,10 @@ async function unlockWithPassword(encrypted, filename) {
   const opened = await encrypted.unlock("");
   if (opened) return { plain: opened, password: "" };
   for (let retry = false; ; retry = true) {
-    window.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     const password = await promptForPdfOpenPassword({ filename, retry });
     if (password === null) throw new PdfPasswordCancelledError(filename);
-    window.showLoadingOverlay?.(UNLOCKING_TITLE, UNLOCKING_MESSAGE);
+    showLoadingOverlay(UNLOCKING_TITLE, UNLOCKING_MESSAGE);
     const plain = await encrypted.unlock(password);
     if (plain) return { plain, password };
   }

@@ -36,6 +36,7 @@ import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 import { byId, byIdOrNull, queryOrNull } from "../dom.js";
+import { hideLoadingOverlay } from "../wiring/classic-globals.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
 export const NO_PAGES_MESSAGE = "This PDF has no pages, so there is nothing to open.";
@@ -312,7 +313,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
   } catch (error) {
     if (isStale(load)) return false;
     setPagesLoading(false);
-    window.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     // The open-password prompt of the decryption step was cancelled.
     if (isPasswordCancelled(error)) return false;
     if (error instanceof NoPagesError) {

@@ -21,6 +21,7 @@ import {
 import { mergePdfs } from "./merge.js";
 import { clonePdfByteArray, fromPdfHeader } from "../elements/pdf-bytes.js";
 import { getOriginalPDFFilename, setOriginalPDFFilename } from "../state/document-name.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** A4 in points: the blank document's one page. */
 /** @type {readonly [number, number]} */
@@ -86,7 +87,7 @@ export async function processSelectedFiles(files) {
     window.alert(NO_USABLE_FILE_MESSAGE);
     return;
   }
-  window.showLoadingOverlay("Loading Files", processingMessage(list.length));
+  showLoadingOverlay("Loading Files", processingMessage(list.length));
   const previousName = getOriginalPDFFilename();
   try {
     const firstPdf = list.find(isPdfFile);
@@ -121,7 +122,7 @@ export async function processSelectedFiles(files) {
     }
   } finally {
     discardEarlyOpen();
-    window.hideLoadingOverlay();
+    hideLoadingOverlay();
   }
 }
 

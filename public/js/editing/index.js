@@ -10,13 +10,21 @@ import { attachDeleteButtonListener, createDeleteButton, deleteSelectedElement }
 import { bindEditorShortcuts } from "./keyboard.js";
 
 import { provideHooks } from "../wiring/hooks.js";
-import { publishForTests, publishLiveForTests } from "../wiring/test-object.js";
 
-/** Publishes the editing functions, provides their hooks and binds the context menu and the keys. */
+/**
+ * The delete button's functions on the window; the clipboard for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { createDeleteButton, attachDeleteButtonListener },
+    testValues: { copySelectedElement, pasteElement, getMostVisiblePage, deleteSelectedElement },
+    testLive: { elementClipboard: { get: getElementClipboard } },
+  };
+}
+
+/** Provides their hooks and binds the context menu and the keys. */
 export function installEditing() {
-  Object.assign(window, { createDeleteButton, attachDeleteButtonListener });
-  publishForTests({ copySelectedElement, pasteElement, getMostVisiblePage, deleteSelectedElement });
-  publishLiveForTests("elementClipboard", getElementClipboard);
   provideHooks({ attachDeleteButtonListener, showElementContextMenu });
   bindContextMenu();
   bindEditorShortcuts();

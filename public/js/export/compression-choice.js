@@ -12,11 +12,11 @@ import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
  * The export's output after the compression step: `compression` (a level
  * given by the caller) or the menu's selected level; see `runCompressionStep`.
  */
-export async function compressionForExport(generated, { compression, flatten, root = globalThis }) {
-  const level =
-    typeof compression === "string" && compression !== "" ? compression : selectedCompressionLevel(root.document);
-  const unedited = await getUneditedSourcePdfBytes({ flatten }, { root });
-  const repaired = unedited && level !== "none" && (await rebuiltIfTreeRepaired(unedited, root.PDFLib)) !== null;
+export async function compressionForExport(generated, { compression, flatten, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+  const level = typeof compression === "string" && compression !== "" ? compression : selectedCompressionLevel();
+  const unedited = await getUneditedSourcePdfBytes({ flatten });
+  const repaired = unedited && level !== "none" && (await rebuiltIfTreeRepaired(unedited)) !== null;
   const baseline = repaired ? null : unedited;
-  return runCompressionStep(generated, { level, baseline, alertFailure: (message) => root.alert(message) });
+  return runCompressionStep(generated, { level, baseline, alertFailure: (message) => window.alert(message) });
 }

@@ -30,16 +30,16 @@ async function readModel(pdf) {
   }
 }
 
-function textLayerOf(pageNum, root) {
-  return pageBoxByOriginal(pageNum, root.document)?.querySelector(".textLayer") ?? null;
+function textLayerOf(pageNum, document) {
+  return pageBoxByOriginal(pageNum, document)?.querySelector(".textLayer") ?? null;
 }
 
 // Whether a text layer of the document's pages has an edited span; every
 // span gets its id on the way, as the full pass gives it.
-function hasEditedSpan(pdf, root) {
+function hasEditedSpan(pdf, document) {
   let edited = false;
   for (let pageNum = 1; pageNum <= pdf.numPages; pageNum += 1) {
-    const layer = textLayerOf(pageNum, root);
+    const layer = textLayerOf(pageNum, document);
     if (!layer) continue;
     for (const span of textLayerSpans(layer)) {
       if (!span.dataset.spanId) span.dataset.spanId = generateId();
@@ -60,13 +60,13 @@ function hasEditedSpan(pdf, root) {
  * overlapping occurrence of the same text swallows a span's own, since no
  * occurrence number could then name it.
  */
-export async function processEditedSpans(pdf, { root = globalThis } = {}) {
+export async function processEditedSpans(pdf, { document = globalThis.document } = {}) {
   // Locating a span needs every page's text; with no span edited it is not read.
-  if (!hasEditedSpan(pdf, root) && !isTextRedactionDebugOn(root)) return [];
+  if (!hasEditedSpan(pdf, document) && !isTextRedactionDebugOn()) return [];
   const model = await readModel(pdf);
   const list = [];
   for (let pageNum = 1; pageNum <= pdf.numPages; pageNum += 1) {
-    const layer = textLayerOf(pageNum, root);
+    const layer = textLayerOf(pageNum, document);
     if (!layer) continue;
     const items = new Map((model.pages.get(pageNum) ?? []).map((item) => [item.divIdx, item]));
     textLayerSpans(layer).forEach((span, divIdx) => {
@@ -95,7 +95,7 @@ export async function processEditedSpans(pdf, { root = globalThis } = {}) {
       });
     });
   }
-  if (isTextRedactionDebugOn(root)) {
+  if (isTextRedactionDebugOn()) {
     console.log("[TEXT-REDACTION-DEBUG] processEditedSpans", {
       fullText: model.text,
       items: list.map((item) => ({

@@ -6,6 +6,7 @@
 // carry document details or mean nothing to the user, and is only logged.
 
 import { ExportRefusal } from "./engine-seams.js";
+import { showToast } from "../wiring/classic-globals.js";
 
 /**
  * A worker's failure: `message` is the text the caller logs (with the
@@ -36,10 +37,13 @@ export function failureSentence(error) {
  * when it is one of ours; answers whether it did. The caller's own alert
  * (the export's "Failed to generate PDF. Please try again.") stays as it
  * is: the notification stands beside it.
+ * @param {unknown} error
+ * @param {{ title: string, root?: unknown }} options
  */
-export function notifyFailureSentence(error, { title, root = globalThis }) {
+export function notifyFailureSentence(error, { title, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const sentence = failureSentence(error);
   if (!sentence) return false;
-  root.showToast?.(sentence, "error", { title });
+  showToast(sentence, "error", { title });
   return true;
 }

@@ -3,8 +3,8 @@
 // rasterised after the save by the form helpers' XFA path.
 
 import { drawFieldAppearancesInTheirFaces } from "./compose/field-fonts.js";
-import { ExportRefusal } from "./engine-seams.js";
 import { inspectFormFields, repairFieldsFromWidgets } from "./form-preflight.js";
+import { hooks } from "../wiring/hooks.js";
 
 const FLATTEN_REPAIR_LABEL = "flatten preflight";
 export const PDF_LIB_FLATTEN = "editor-pdf-lib-flatten";
@@ -12,8 +12,6 @@ export const XFA_RASTER_FLATTEN = "editor-xfa-raster-flatten";
 const NO_FIELDS_AFTER_REPAIR = "Flatten requested but no usable AcroForm fields were available after widget repair.";
 const NOTHING_TO_FLATTEN = "Flatten requested but no AcroForm fields or widget annotations were present.";
 const XFA_RASTER_WARNING = "XFA/hybrid flatten rasterized rendered pages into a static PDF in the editor.";
-const XFA_FLATTEN_MISSING =
-  "Flattening an XFA form is not available yet: the form helpers are not part of this version.";
 
 function widgetRefsOf(pdfDoc, fields) {
   const refs = fields.flatMap((field) =>
@@ -42,17 +40,18 @@ function removeAnnotations(pdfDoc, refs, PDFLib) {
  * {engineUsed, flattenedFieldCount, widgetCount, warnings}, or null for XFA.
  * Throws when widgets exist but no field can be recovered from them.
  */
-export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, root = globalThis }) {
+export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   if (hasXfa) return null;
   const warnings = [];
-  let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root });
+  let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib });
   if (fields.length === 0 && widgetCount > 0) {
-    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL, root);
+    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL);
     if (repair.repaired) {
       warnings.push(
         `Recovered ${repair.recoveredFieldCount} top-level AcroForm field entries from widget annotations before flattening.`,
       );
-      ({ form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib, root }));
+      ({ form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib }));
     }
   }
   if (fields.length === 0 && widgetCount > 0) throw new Error(NO_FIELDS_AFTER_REPAIR);
@@ -73,12 +72,15 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, roo
 
 /**
  * Replaces the saved bytes of an XFA document by raster pages, through the
- * form helpers' XFA path. Answers {bytes, report}; throws when the path is
- * not part of this build or fails.
+ * form helpers' XFA path (a hook: the form helpers rank above the export).
+ * Answers {bytes, report}; throws when the path fails.
+ * @param {import("pdf-lib-plus-encrypt").PDFDocument} pdfDoc
+ * @param {Uint8Array} bytes
+ * @param {{ widgetCount?: number, root?: unknown }} options
  */
-export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount, root = globalThis }) {
-  if (typeof root.flattenXfaPdfInBrowser !== "function") throw new ExportRefusal(XFA_FLATTEN_MISSING);
-  const flattened = await root.flattenXfaPdfInBrowser(pdfDoc, bytes);
+export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+  const flattened = await hooks.flattenXfaPdfInBrowser(pdfDoc, bytes);
   return {
     bytes: flattened,
     report: { engineUsed: XFA_RASTER_FLATTEN, flattenedFieldCount: 0, widgetCount, warnings: [XFA_RASTER_WARNING] },

@@ -4,7 +4,6 @@
 // and binds the download menu, the Download button, the Lock button
 // with its dialog, the split dialog, Print and Export JPG.
 
-import { defineLiveProperty } from "../elements/publish.js";
 import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
 import { bindDownloadButton } from "./download-button.js";
 import { bindDownloadMenu, refreshDownloadFileName } from "./download-menu.js";
@@ -19,7 +18,6 @@ import {
 import { processEditedSpans } from "./edited-spans.js";
 import { buildPendingPiiAnnotationTextOverrides, hasPendingRedactions } from "./text-removals.js";
 import { provideHooks } from "../wiring/hooks.js";
-import { publishForTests } from "../wiring/test-object.js";
 import { cropBoxForVisualMargins } from "./compose/placement.js";
 import { installSplit } from "./split/index.js";
 import { exportPagesAsJpg } from "./jpg-export.js";
@@ -36,19 +34,32 @@ export const PUBLISHED_EXPORT_FUNCTIONS = Object.freeze({
   generatePdfForSigning,
   nativeSaveOrDownload,
   cropBoxForVisualMargins,
+});
+
+/** The export's functions the tests call. */
+const TEST_EXPORT_FUNCTIONS = Object.freeze({
+  bytesToBase64,
+  applyPasswordProtectionToBytes,
   processEditedSpans: (pdf) => processEditedSpans(pdf),
   buildPendingPiiAnnotationTextOverrides: () => buildPendingPiiAnnotationTextOverrides(),
 });
 
-/** The export's functions the tests call. */
-const TEST_EXPORT_FUNCTIONS = Object.freeze({ bytesToBase64, applyPasswordProtectionToBytes });
+/**
+ * The export's functions and the Lock's state on the window (re-bound by
+ * the Lock button and by the editor's reset, so a live property); the byte
+ * helpers for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { ...PUBLISHED_EXPORT_FUNCTIONS },
+    live: { isPasswordProtected: { get: getIsPasswordProtected, set: setIsPasswordProtected } },
+    testValues: { ...TEST_EXPORT_FUNCTIONS },
+  };
+}
 
-/** Publishes the export, provides its hook and binds its controls. */
+/** Provides the export's hooks and binds its controls. */
 export function installExport() {
-  Object.assign(window, PUBLISHED_EXPORT_FUNCTIONS);
-  publishForTests(TEST_EXPORT_FUNCTIONS);
-  // Re-bound by the Lock button and by the editor's reset, so a live property.
-  defineLiveProperty(window, "isPasswordProtected", getIsPasswordProtected, setIsPasswordProtected);
   provideHooks({
     clearPasswordProtection: () => setIsPasswordProtected(false),
     keepOpenPassword: (password) => keepOpenPassword(password),

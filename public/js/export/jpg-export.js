@@ -3,7 +3,7 @@
 
 import { pauseBackgroundRenders } from "../render/background-renders.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
-import { getCurrentPdf, getPdfDoc } from "./document-access.js";
+import { getCurrentPdf, getPdfDoc, jsZip } from "./document-access.js";
 import { generatePDF } from "./generate-pdf.js";
 import {
   JPG_QUALITY,
@@ -19,6 +19,7 @@ import { nativeSaveOrDownload } from "./native-save.js";
 import { hasPendingRedactions } from "./text-removals.js";
 import { undrawableImageRefusal } from "./undrawable-images.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { hideLoadingOverlay, showLoadingOverlay, showToast } from "../wiring/classic-globals.js";
 
 const TITLE = "PDF to JPG";
 const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
@@ -74,7 +75,7 @@ async function renderPageCanvas(pdf, n, canvas, lib) {
 
 // Step 3 and 4: the exported document opened with pdf.js, or, when the
 // export fails and nothing must be removed, the open document.
-async function renderingDocument(root) {
+async function renderingDocument() {
   try {
     const { pdfBlob } = await generatePDF({ skipPassword: true });
     if (!pdfBlob) throw new Error("The export produced no document");
@@ -82,7 +83,7 @@ async function renderingDocument(root) {
     const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise;
     return { pdf, owned: true, unedited: false };
   } catch (error) {
-    if (hasPendingRedactions(root)) throw error;
+    if (hasPendingRedactions()) throw error;
     console.error("The export for JPG images failed; rendering the open document:", error);
     const pdf = getCurrentPdf();
     if (!pdf) throw error;
@@ -137,32 +138,31 @@ export async function renderPagesAsJpegs(
   return images;
 }
 
-function renderAll({ pdf, unedited }, root) {
-  const message = root.document.getElementById("loading-message");
+function renderAll({ pdf, unedited }) {
+  const message = document.getElementById("loading-message");
   return renderPagesAsJpegs(pdf, {
-    document: root.document,
+    document,
     beforePage(n) {
       // The open file still holds what a redaction must remove: never render it then.
-      if (unedited && hasPendingRedactions(root)) throw new Error(REDACTIONS_NOT_APPLIED);
+      if (unedited && hasPendingRedactions()) throw new Error(REDACTIONS_NOT_APPLIED);
       if (message) message.textContent = `Rendering page ${n} of ${pdf.numPages}...`;
     },
   });
 }
 
-async function saveImages(images, base, root) {
-  if (images.length === 1)
-    return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"], { root });
-  if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
+async function saveImages(images, base) {
+  if (images.length === 1) return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"]);
+  const JSZip = jsZip();
   // JSZip reads Blob entries one by one through a FileReader; their bytes
   // are handed over at once instead. JPEG data does not shrink further, so
   // the entries are stored.
   const entries = await Promise.all(images.map(async (image) => new Uint8Array(await image.arrayBuffer())));
-  const zip = new root.JSZip();
+  const zip = new JSZip();
   entries.forEach((bytes, index) =>
     zip.file(jpgImageName(base, index + 1), bytes, { binary: true, createFolders: false }),
   );
   const archive = await zip.generateAsync({ type: "blob", mimeType: "application/zip", compression: "STORE" });
-  return nativeSaveOrDownload(archive, jpgArchiveName(base), "ZIP Files", ["zip"], { root });
+  return nativeSaveOrDownload(archive, jpgArchiveName(base), "ZIP Files", ["zip"]);
 }
 
 /**
@@ -171,31 +171,31 @@ async function saveImages(images, base, root) {
  * redaction is pending, said so in the notification) as JPEG images,
  * saved one directly or several in a ZIP. Failures are alerted.
  */
-export async function exportPagesAsJpg({ root = globalThis } = {}) {
+export async function exportPagesAsJpg() {
   if (!getPdfDoc()) return;
-  root.showLoadingOverlay?.("Converting to JPG", "Preparing pages...");
+  showLoadingOverlay("Converting to JPG", "Preparing pages...");
   // The editor's own thumbnail and page renders would take turns with the
   // export's on the main thread and the library's worker.
   const resumeBackgroundRenders = pauseBackgroundRenders();
   let source = null;
   try {
-    source = await renderingDocument(root);
+    source = await renderingDocument();
     // A page image would show blank where the library leaves an image out.
     const refusal = undrawableImageRefusal(getPdfDoc(), "JPG images");
     if (refusal) throw new Error(refusal);
-    const images = await renderAll(source, root);
+    const images = await renderAll(source);
     resumeBackgroundRenders();
-    root.hideLoadingOverlay?.();
-    const outcome = await saveImages(images, imageBaseName(getOriginalPDFFilename()), root);
+    hideLoadingOverlay();
+    const outcome = await saveImages(images, imageBaseName(getOriginalPDFFilename()));
     if (outcome?.cancelled) return;
-    if (source.unedited) root.showToast?.(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
-    else root.showToast?.(savedJpgMessage(images.length), "success", { title: TITLE });
+    if (source.unedited) showToast(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
+    else showToast(savedJpgMessage(images.length), "success", { title: TITLE });
   } catch (error) {
     console.error("JPG export failed:", error);
-    root.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
+    window.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
   } finally {
     resumeBackgroundRenders();
-    root.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     if (source?.owned) await source.pdf.destroy().catch(() => {});
   }
 }

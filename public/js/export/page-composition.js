@@ -21,6 +21,10 @@ import { drawMarkup, drawStrokes } from "./compose/strokes.js";
 import { drawTables } from "./compose/tables.js";
 import { drawTextBoxes } from "./compose/text-boxes.js";
 import { normalizeRotation } from "../render/rotation.js";
+import { pdfLib } from "./document-access.js";
+import { buildPendingPiiAnnotationTextOverrides } from "./text-removals.js";
+import { pageNumberSettings, watermarkSettings } from "../state/page-settings.js";
+import { getCurrentZoom } from "../state/view-state.js";
 
 // The export drawers of the kinds drawn on the output pages, registered as
 // each kind's `drawOnPage(records, context)`; the drawing order and the
@@ -65,28 +69,17 @@ export function pageHasElements(original) {
   return DRAWN_PAGE_KINDS.some(([name]) => hasRecords(name, original));
 }
 
-function pdfLibOf(root) {
-  if (!root.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
-  return root.PDFLib;
-}
+const zoomOf = () => (Number(getCurrentZoom()) > 0 ? Number(getCurrentZoom()) : 1);
 
-function textOverrides(root) {
-  return typeof root.buildPendingPiiAnnotationTextOverrides === "function"
-    ? root.buildPendingPiiAnnotationTextOverrides()
-    : null;
-}
-
-const zoomOf = (root) => (Number(root.currentZoom) > 0 ? Number(root.currentZoom) : 1);
-
-function pageContext(job, root) {
+function pageContext(job) {
   const { pdfDoc, page, outputPage, pageBox, totalRotation, ensureUniqueFieldName } = job;
-  const zoom = zoomOf(root);
+  const zoom = zoomOf();
   const placed = pageBox ? placementOfPage(page, pageBox, totalRotation, zoom) : null;
   if (!placed) return null;
   return {
     pdfDoc,
     page,
-    PDFLib: pdfLibOf(root),
+    PDFLib: pdfLib(),
     placement: placed.placement,
     baseWidth: placed.base.width,
     baseHeight: placed.base.height,
@@ -94,8 +87,8 @@ function pageContext(job, root) {
     zoom,
     outputPage,
     ensureUniqueFieldName,
-    log: root.console ?? console,
-    overrides: textOverrides(root),
+    log: console,
+    overrides: buildPendingPiiAnnotationTextOverrides(),
     ...stateOf(pdfDoc),
   };
 }
@@ -103,7 +96,7 @@ function pageContext(job, root) {
 /**
  * Draws the elements of one output page. `job` holds {pdfDoc, page,
  * outputPage (1-based), originalPage, pageBox, totalRotation,
- * ensureUniqueFieldName, root}. Rejects with an ExportRefusal for a kind
+ * ensureUniqueFieldName}. Rejects with an ExportRefusal for a kind
  * that cannot be drawn and when the page carries elements (or the
  * watermark) but has no shown page to place them from; rejects with the
  * failure of a text box, markup, drawing or shape (such a failure stops
@@ -111,8 +104,8 @@ function pageContext(job, root) {
  * and go on).
  */
 export async function composeOutputPage(job) {
-  const { outputPage, originalPage, root = globalThis } = job;
-  const watermark = root.watermarkSettings;
+  const { outputPage, originalPage } = job;
+  const watermark = watermarkSettings;
   const wantsWatermark = Boolean(watermark?.enabled && watermark.text);
   if (!pageHasElements(originalPage) && !wantsWatermark) return;
   const undrawn = undrawnKindsOnPage(originalPage);
@@ -121,7 +114,7 @@ export async function composeOutputPage(job) {
       `Page ${outputPage} cannot be exported: ${undrawn.join(", ")} cannot be drawn into the PDF yet.`,
     );
   }
-  const context = pageContext(job, root);
+  const context = pageContext(job);
   if (!context)
     throw new ExportRefusal(
       `Page ${outputPage} cannot be exported: its elements have no page in the editor to be placed from.`,
@@ -135,20 +128,20 @@ export async function composeOutputPage(job) {
 
 // The context of an output page for the additions after all pages; null
 // (the page skipped) when the page box or its canvas is missing.
-function additionContext(pdfDoc, page, original, outputPage, root) {
-  const pageBox = pageBoxByOriginal(original, root.document);
+function additionContext(pdfDoc, page, original, outputPage) {
+  const pageBox = pageBoxByOriginal(original);
   const rotation = normalizeRotation(page.getRotation().angle);
-  const placed = pageBox ? placementOfPage(page, pageBox, rotation, zoomOf(root)) : null;
+  const placed = pageBox ? placementOfPage(page, pageBox, rotation, zoomOf()) : null;
   if (!placed) return null;
   return {
     pdfDoc,
     page,
-    PDFLib: pdfLibOf(root),
+    PDFLib: pdfLib(),
     placement: placed.placement,
     base: placed.base,
     rotation,
     outputPage,
-    log: root.console ?? console,
+    log: console,
     fonts: stateOf(pdfDoc).fonts,
   };
 }
@@ -181,15 +174,16 @@ async function addPageAdditions(context, original, log) {
  * page box is missing get none of the latter. Rejects when a text cannot
  * be drawn (page numbers, recognised text no font has the characters of).
  */
-export async function addDocumentLevelContent({ order, pdfDoc, root = globalThis }) {
-  const PDFLib = pdfLibOf(root);
+export async function addDocumentLevelContent({ order, pdfDoc, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+  const PDFLib = pdfLib();
   const pages = pdfDoc.getPages();
-  const log = root.console ?? console;
-  const settings = root.pageNumberSettings;
+  const log = console;
+  const settings = pageNumberSettings;
   if (settings?.enabled)
     await drawPageNumbers(pages, settings, { PDFLib, fonts: stateOf(pdfDoc).fonts, visibleBoxOf: visibleBoxOfPage });
   for (const [index, original] of order.entries()) {
-    const context = additionContext(pdfDoc, pages[index], original, index + 1, root);
+    const context = additionContext(pdfDoc, pages[index], original, index + 1);
     if (!context) continue;
     await addPageAdditions(context, original, log);
   }

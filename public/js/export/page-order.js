@@ -3,18 +3,19 @@
 // `data-original-page` of thumbnail i - 1.
 
 import { BASE_PX_PER_POINT } from "../elements/kinds.js";
-
-const PREVIEW_ITEM_SELECTOR = "#preview-pane .preview-item";
+import { pane } from "../pages/pane-state.js";
 
 function parsePageNumber(text) {
   const value = Number(text);
   return Number.isInteger(value) && value >= 1 ? value : null;
 }
 
-/** The thumbnails in view order: `window.previewItems`, else the pane's thumbnails. */
-export function previewItemsInViewOrder(root = globalThis) {
-  if (Array.isArray(root.previewItems)) return root.previewItems;
-  return [...root.document.querySelectorAll(PREVIEW_ITEM_SELECTOR)];
+/**
+ * The thumbnails in view order (the pane's `previewItems`).
+ * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
+ */
+export function previewItemsInViewOrder(_window) {
+  return pane.previewItems;
 }
 
 /**

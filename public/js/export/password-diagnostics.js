@@ -6,6 +6,7 @@
 
 import { keepArtifact, pdfObjectUrl } from "./diagnostics.js";
 import { latin1Text } from "../bytes.js";
+import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 
 const ARTIFACT_LIST = "__passwordProtectionDebugArtifacts";
 const HEAD_SCAN_BYTES = 200000;
@@ -37,18 +38,19 @@ export function summarizePdfBytes(bytes) {
 }
 
 // Opens `bytes` with the rendering library and renders page 1; answers what it saw.
-async function openAndRender(bytes, password, root) {
-  const lib = root.pdfjsLib;
+async function openAndRender(bytes, password) {
+  const lib = getPdfjsLib();
   if (!lib) return { opened: false, reason: "rendering library missing" };
   const options = { data: bytes.slice(), ...(password ? { password } : {}) };
-  const pdf = await lib.getDocument(root.createPdfJsDocumentOptions?.(options) ?? options).promise;
+  const pdf = await lib.getDocument(createPdfJsDocumentOptions(options)).promise;
   try {
     const page = await pdf.getPage(1);
     const viewport = page.getViewport({ scale: CHECK_RENDER_SCALE });
-    const canvas = root.document.createElement("canvas");
+    const canvas = document.createElement("canvas");
     canvas.width = Math.ceil(viewport.width);
     canvas.height = Math.ceil(viewport.height);
-    await page.render({ canvas, canvasContext: canvas.getContext("2d"), viewport }).promise;
+    const canvasContext = /** @type {CanvasRenderingContext2D} */ (canvas.getContext("2d"));
+    await page.render({ canvas, canvasContext, viewport }).promise;
     const text = await page.getTextContent();
     return { opened: true, pageCount: pdf.numPages, textItemCount: text.items.length };
   } finally {
@@ -56,30 +58,26 @@ async function openAndRender(bytes, password, root) {
   }
 }
 
-async function checkStage(stage, bytes, password, debugLabel, root) {
+async function checkStage(stage, bytes, password, debugLabel) {
   const summary = summarizePdfBytes(bytes);
   console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}:${stage}`, summary);
-  keepArtifact(
-    ARTIFACT_LIST,
-    {
-      label: `${debugLabel}:${stage}`,
-      size: bytes.length,
-      url: pdfObjectUrl(bytes),
-      createdAt: new Date().toISOString(),
-      summary,
-    },
-    root,
-  );
+  keepArtifact(ARTIFACT_LIST, {
+    label: `${debugLabel}:${stage}`,
+    size: bytes.length,
+    url: pdfObjectUrl(bytes),
+    createdAt: new Date().toISOString(),
+    summary,
+  });
   try {
-    console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}:${stage} render`, await openAndRender(bytes, password, root));
+    console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}:${stage} render`, await openAndRender(bytes, password));
   } catch (error) {
     console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}:${stage} render failed`, error?.message ?? String(error));
   }
 }
 
 /** Logs and keeps the diagnostics of one encryption; never throws. */
-export async function recordPasswordDiagnostics({ before, after, password, debugLabel, root = globalThis }) {
+export async function recordPasswordDiagnostics({ before, after, password, debugLabel }) {
   console.log(`[PASSWORD-PROTECT-DEBUG] ${debugLabel}`, { passwordLength: password.length });
-  await checkStage("before-encrypt", new Uint8Array(before), null, debugLabel, root);
-  await checkStage("after-encrypt", new Uint8Array(after), password, debugLabel, root);
+  await checkStage("before-encrypt", new Uint8Array(before), null, debugLabel);
+  await checkStage("after-encrypt", new Uint8Array(after), password, debugLabel);
 }

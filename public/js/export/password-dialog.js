@@ -6,6 +6,7 @@
 
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { getIsPasswordProtected, setIsPasswordProtected } from "../state/page-settings.js";
+import { showToast } from "../wiring/classic-globals.js";
 
 export { getIsPasswordProtected, setIsPasswordProtected };
 
@@ -40,13 +41,13 @@ export const KEPT_PASSWORD_MESSAGE =
  * marked changed), and says so once. An empty or missing password changes
  * nothing.
  */
-export function keepOpenPassword(password, root = globalThis) {
+export function keepOpenPassword(password, document = globalThis.document) {
   if (typeof password !== "string" || password === "") return;
-  const ui = parts(root.document);
+  const ui = parts(document);
   if (!ui.lock || !ui.field) return;
   ui.field.value = password;
   setProtection(ui, true);
-  root.showToast?.(KEPT_PASSWORD_MESSAGE, "info", { title: KEPT_PASSWORD_TITLE });
+  showToast(KEPT_PASSWORD_MESSAGE, "info", { title: KEPT_PASSWORD_TITLE });
 }
 
 function hideDialog(ui) {

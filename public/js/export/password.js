@@ -94,8 +94,9 @@ export async function applyPasswordProtectionToBytes(
   pdfBytes,
   password,
   options = {},
-  { PDFLib = globalThis.PDFLib, root = globalThis, revision6Entries = null } = {},
+  { PDFLib = globalThis.PDFLib, revision6Entries = null, root: _window = null } = {},
 ) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const { updateFieldAppearances = true, debugLabel = "password-protect" } = options;
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
   const seal = revision6Entries ?? (await import(CORE_URL)).revision6Entries;
@@ -109,7 +110,7 @@ export async function applyPasswordProtectionToBytes(
   await encryptWithAes256(pdfDoc, password, PDFLib, seal);
   encryptDocumentStrings(pdfDoc, PDFLib);
   const encrypted = await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });
-  if (isPasswordDebugOn(root))
-    await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel, root });
+  if (isPasswordDebugOn())
+    await recordPasswordDiagnostics({ before: pdfBytes, after: encrypted, password, debugLabel });
   return encrypted;
 }

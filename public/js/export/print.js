@@ -6,6 +6,7 @@
 
 import { getPdfDoc } from "./document-access.js";
 import { generatePDF } from "./generate-pdf.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** The wait after the print window has loaded, so its viewer has drawn the document. */
 export const PRINT_DELAY_MS = 500;
@@ -17,12 +18,12 @@ export const DOCUMENT_LOADED_MESSAGE = "quillspan:document-loaded";
 export const PRINT_REQUEST_MESSAGE = "quillspan:print";
 
 /** Calls `onLoaded` once, when `printWindow` has loaded its document (by its load event or its message). */
-function whenDocumentLoaded(root, printWindow, onLoaded) {
+function whenDocumentLoaded(printWindow, onLoaded) {
   let loaded = false;
   const done = () => {
     if (loaded) return;
     loaded = true;
-    root.removeEventListener?.("message", onMessage);
+    window.removeEventListener("message", onMessage);
     onLoaded();
   };
   // The load of the blank page a new window starts on is not the document's.
@@ -36,7 +37,7 @@ function whenDocumentLoaded(root, printWindow, onLoaded) {
   const onMessage = (event) => {
     if (event.source === printWindow && event.data === DOCUMENT_LOADED_MESSAGE) done();
   };
-  root.addEventListener?.("message", onMessage);
+  window.addEventListener("message", onMessage);
   try {
     printWindow.addEventListener("load", () => {
       if (!showsBlank()) done();
@@ -60,20 +61,20 @@ function callPrint(printWindow) {
  * opened in a new window and printed from there. The object URL is kept
  * for that window. A failure is alerted.
  */
-export async function printDocument({ root = globalThis } = {}) {
+export async function printDocument() {
   if (!getPdfDoc()) return;
-  root.showLoadingOverlay?.("Preparing", "Generating PDF for printing...");
+  showLoadingOverlay("Preparing", "Generating PDF for printing...");
   try {
     const { pdfBlob } = await generatePDF();
-    root.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     if (!pdfBlob) return;
-    const url = root.URL.createObjectURL(pdfBlob);
-    const printWindow = root.open(url, "_blank");
+    const url = URL.createObjectURL(pdfBlob);
+    const printWindow = window.open(url, "_blank");
     if (!printWindow) throw new Error(WINDOW_REFUSED);
-    whenDocumentLoaded(root, printWindow, () => root.setTimeout(() => callPrint(printWindow), PRINT_DELAY_MS));
+    whenDocumentLoaded(printWindow, () => setTimeout(() => callPrint(printWindow), PRINT_DELAY_MS));
   } catch (error) {
-    root.hideLoadingOverlay?.();
+    hideLoadingOverlay();
     console.error("Print failed:", error);
-    root.alert(`Error preparing PDF for printing: ${error?.message ?? error}`);
+    window.alert(`Error preparing PDF for printing: ${error?.message ?? error}`);
   }
 }

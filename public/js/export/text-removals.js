@@ -6,14 +6,18 @@
 import { elementMaps, mapHasEntries } from "../elements/element-maps.js";
 import { ExportRefusal, ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { isTextRedactionDebugOn, keepArtifact, pdfObjectUrl } from "./diagnostics.js";
+import { piiState } from "../pii/state.js";
 import { recordInPlaceOutcome } from "./in-place-outcome.js";
 import { refusalSentence, requestFromWorker, workerErrorText } from "./worker-request.js";
 
 const ARTIFACT_LIST = "__textRedactionDebugArtifacts";
 
-/** The queued personal-data removals (`piiTextRedaction` items), in queue order. */
-export function pendingPiiRedactions(root = globalThis) {
-  return Array.isArray(root.pendingPiiRedactions) ? root.pendingPiiRedactions : [];
+/**
+ * The queued personal-data removals (`piiTextRedaction` items), in queue order.
+ * @param {unknown} [_window] ignored: callers not yet moved still pass the window.
+ */
+export function pendingPiiRedactions(_window) {
+  return Array.isArray(piiState.pendingPiiRedactions) ? piiState.pendingPiiRedactions : [];
 }
 
 /**
@@ -23,8 +27,8 @@ export function pendingPiiRedactions(root = globalThis) {
  * export is refused, naming the box, rather than cutting other characters
  * or leaving the value in.
  */
-export function buildPendingPiiAnnotationTextOverrides(root = globalThis) {
-  const queue = Array.isArray(root.pendingPiiAnnotationRedactions) ? root.pendingPiiAnnotationRedactions : [];
+export function buildPendingPiiAnnotationTextOverrides() {
+  const queue = Array.isArray(piiState.pendingPiiAnnotationRedactions) ? piiState.pendingPiiAnnotationRedactions : [];
   const byBox = new Map();
   for (const item of queue) {
     if (!Number.isInteger(item?.startIndex) || !Number.isInteger(item?.length)) continue;
@@ -51,25 +55,45 @@ export function buildPendingPiiAnnotationTextOverrides(root = globalThis) {
   return overrides;
 }
 
-/** True when a text-layer span is marked edited or an edited-span record exists. */
-export function hasEditedText(root = globalThis) {
+/**
+ * True when a text-layer span of `document` is marked edited or an edited-span record exists.
+ * @param {{document?: ParentNode | null}} [page]
+ */
+export function hasEditedText({ document = globalThis.document } = {}) {
   if (mapHasEntries(elementMaps.whitedOutSpans)) return true;
-  return root.document?.querySelector('.textLayer [data-edited="true"]') != null;
+  return document?.querySelector('.textLayer [data-edited="true"]') != null;
+}
+
+// The edited spans' removals over the text layers of `document`. Their
+// module reads the document text through the engines' bundle, which only
+// the page serves, so it is loaded when an export first needs it.
+async function editedSpanRemovals(currentPdf, { document }) {
+  const { processEditedSpans } = await import("./edited-spans.js");
+  return processEditedSpans(currentPdf, { document });
 }
 
 /**
- * The text-removal list: the edited spans' occurrences (from the published
- * `processEditedSpans(currentPdf)`), then the queued personal-data removals.
- * Throws an ExportRefusal when removals are asked for and the engine is not
- * part of this build.
+ * The text-removal list: the edited spans' occurrences (`editedSpans`, by
+ * default `processEditedSpans` over the text layers of `document`), then
+ * the queued personal-data removals. Throws an ExportRefusal when removals
+ * are asked for and the engine is not part of this build.
  */
-export async function collectTextRemovals(currentPdf, { root = globalThis, availability = ENGINE_AVAILABILITY } = {}) {
-  const pii = pendingPiiRedactions(root);
-  if (!availability.textRewrite || typeof root.processEditedSpans !== "function") {
-    if (hasEditedText(root) || pii.length > 0) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.textRewrite);
+export async function collectTextRemovals(
+  currentPdf,
+  {
+    document = globalThis.document,
+    availability = ENGINE_AVAILABILITY,
+    editedSpans = editedSpanRemovals,
+    root: _window = null,
+  } = {},
+) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+  const pii = pendingPiiRedactions();
+  if (!availability.textRewrite) {
+    if (hasEditedText({ document }) || pii.length > 0) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.textRewrite);
     return [];
   }
-  const edited = await root.processEditedSpans(currentPdf);
+  const edited = await editedSpans(currentPdf, { document });
   return [...(edited ?? []), ...pii];
 }
 
@@ -130,16 +154,17 @@ function debugArtifact(stage, bytes, request) {
  * and the worker's message, or "pdf_worker error: " and a worker error
  * event's message.
  */
-export async function rewriteText(worker, input, removals, { engineMode, root = globalThis }) {
+export async function rewriteText(worker, input, removals, { engineMode, root: _window = null }) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const request = buildTextRewriteRequest(input, removals, engineMode);
-  const debug = isTextRedactionDebugOn(root);
+  const debug = isTextRedactionDebugOn();
   if (debug) {
     console.log("[TEXT-REDACTION-DEBUG] generatePDF payload", {
       textsToRedact: request.textsToRedact,
       replacementTexts: request.replacementTexts,
       nthOccurrences: request.nthOccurrences,
     });
-    keepArtifact(ARTIFACT_LIST, debugArtifact("before-worker-redaction", input, request), root);
+    keepArtifact(ARTIFACT_LIST, debugArtifact("before-worker-redaction", input, request));
   }
   const answer = await requestFromWorker(worker, request, {
     transfer: [request.pdfData],
@@ -148,7 +173,7 @@ export async function rewriteText(worker, input, removals, { engineMode, root = 
   });
   const output = toArrayBuffer(answer.redactedPdf);
   recordInPlaceOutcome(removals, answer.replacementFallbacks);
-  if (debug) keepArtifact(ARTIFACT_LIST, debugArtifact("after-worker-redaction", output), root);
+  if (debug) keepArtifact(ARTIFACT_LIST, debugArtifact("after-worker-redaction", output));
   return output;
 }
 
@@ -162,11 +187,13 @@ export function toArrayBuffer(value) {
 /**
  * True when content must be removed before any output: a redaction box on
  * any page, a queued personal-data removal, or edited text. Derived outputs
- * then never fall back to the bytes of the opened file.
+ * then never fall back to the bytes of the opened file. `document` holds
+ * the text layers.
+ * @param {{document?: ParentNode | null}} [page]
  */
-export function hasPendingRedactions(root = globalThis) {
+export function hasPendingRedactions({ document = globalThis.document } = {}) {
   for (const boxes of elementMaps.blackBoxes.values()) {
     if (Array.isArray(boxes) && boxes.length > 0) return true;
   }
-  return pendingPiiRedactions(root).length > 0 || hasEditedText(root);
+  return pendingPiiRedactions().length > 0 || hasEditedText({ document });
 }

@@ -1,14 +1,13 @@
 // Entry of the font registry on the editor page. Importing it does nothing:
 // the registry is made on its first use, and `installFonts` fills the font
-// menus, declares every face when the page is idle and publishes what
-// classic scripts find on the window (`loadFontFace`; the manifest for the
+// menus and declares every face when the page is idle; `windowPublication`
+// gives the window's writer what classic scripts find there (`loadFontFace`; the manifest for the
 // tests).
 
 import { FONT_MANIFEST } from "./manifest.js";
 import { createFontRegistry } from "./faces.js";
 import { createTextMeasurer } from "./measure.js";
 import { fillFontMenus, scheduleFaceRegistration } from "./page-setup.js";
-import { publishForTests } from "../wiring/test-object.js";
 import { byIdOrNull } from "../dom.js";
 
 export { matchDocumentFont } from "./document-fonts.js";
@@ -38,12 +37,18 @@ export const measureTextMetrics = createTextMeasurer(() => document.createElemen
 
 /**
  * Fills the font menus, schedules the face declarations (then
- * `afterRegistration`) and publishes the registry on `win`.
- * @param {{win?: Window & typeof globalThis, afterRegistration?: () => void}} [options]
+ * `afterRegistration`).
+ * @param {{afterRegistration?: () => void}} [options]
  */
-export function installFonts({ win = window, afterRegistration } = {}) {
-  fillFontMenus(win.document);
-  scheduleFaceRegistration(win, registerAllFontFaces, { afterRegistration });
-  Object.assign(win, { loadFontFace });
-  publishForTests({ FONT_MANIFEST }, win);
+export function installFonts({ afterRegistration } = {}) {
+  fillFontMenus(document);
+  scheduleFaceRegistration(window, registerAllFontFaces, { afterRegistration });
+}
+
+/**
+ * The face loader on the window; the manifest for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { loadFontFace }, testValues: { FONT_MANIFEST } };
 }

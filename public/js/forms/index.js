@@ -16,9 +16,9 @@ import { provideHooks } from "../wiring/hooks.js";
 const NO_DOCUMENT = "No PDF document is open.";
 
 // pdf-lib is evaluated on first read of its global, so it is read per call.
-function pdfLibOf(win) {
-  if (!win.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
-  return win.PDFLib;
+function pdfLib() {
+  if (!window.PDFLib) throw new Error("The PDF library (pdf-lib) is not loaded");
+  return window.PDFLib;
 }
 
 function openDocument() {
@@ -27,47 +27,54 @@ function openDocument() {
   return pdfDoc;
 }
 
-function createCanvas(win) {
-  return (width, height) => {
-    const canvas = win.document.createElement("canvas");
-    canvas.width = width;
-    canvas.height = height;
-    return canvas;
-  };
+function createCanvas(width, height) {
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
 }
 
-/** The window functions of the form helpers, bound to `win`. */
-export function formHelperFunctions(win = window) {
+/** The window functions of the form helpers. */
+export function formHelperFunctions() {
   return {
     inspectPdfLibFormFields: (pdfDoc, contextLabel = "form inspection") =>
-      inspectPdfLibFormFields(pdfDoc, { PDFLib: pdfLibOf(win), contextLabel }),
+      inspectPdfLibFormFields(pdfDoc, { PDFLib: pdfLib(), contextLabel }),
     repairPdfLibAcroFormFieldsFromWidgets: (pdfDoc, contextLabel = "form repair") =>
-      repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib: pdfLibOf(win), contextLabel }),
+      repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib: pdfLib(), contextLabel }),
     flattenXfaPdfInBrowser: (sourcePdfDoc, pdfBytes) => {
       const pdfjsLib = getPdfjsLib();
       if (!pdfjsLib) throw new Error("The rendering library (pdf.js) is not loaded");
       return flattenXfaPdf(sourcePdfDoc, pdfBytes, {
-        PDFLib: pdfLibOf(win),
+        PDFLib: pdfLib(),
         pdfjsLib,
-        createCanvas: createCanvas(win),
+        createCanvas,
         documentOptions: createPdfJsDocumentOptions(),
       });
     },
-    inspectEditorFormData: () => buildFormReport(openDocument(), { PDFLib: pdfLibOf(win) }),
+    inspectEditorFormData: () => buildFormReport(openDocument(), { PDFLib: pdfLib() }),
     importEditorFormValues: (values) =>
       importFormValues(openDocument(), values, {
-        PDFLib: pdfLibOf(win),
+        PDFLib: pdfLib(),
         formFields,
         onChanged: markDocumentChanged,
       }),
   };
 }
 
-/** Publishes the form helpers on `win` and provides the inspection dialog's form hooks. */
-export function installFormHelpers(win = window) {
-  const functions = formHelperFunctions(win);
-  Object.assign(win, functions);
+/**
+ * The form helpers, for the export's form seams, the inspection bridge and automation.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  const { flattenXfaPdfInBrowser: _hookOnly, ...published } = formHelperFunctions();
+  return { values: published };
+}
+
+/** Provides the inspection dialog's form hooks. */
+export function installFormHelpers() {
+  const functions = formHelperFunctions();
   provideHooks({
+    flattenXfaPdfInBrowser: functions.flattenXfaPdfInBrowser,
     inspectEditorFormData: functions.inspectEditorFormData,
     importEditorFormValues: functions.importEditorFormValues,
   });

@@ -9,17 +9,25 @@ import { getIsUndoRedoInProgress, redo, undo } from "./undo-redo.js";
 import { saveUndoState, updateUndoRedoButtons } from "./undo-state.js";
 
 import { provideHooks } from "../wiring/hooks.js";
-import { publishForTests, publishLiveForTests } from "../wiring/test-object.js";
 
 function reportFailure(action) {
   return () => action().catch((error) => console.error("Undo or redo failed:", error));
 }
 
-/** Publishes undo and re-render, provides their hooks and binds the Undo and Redo buttons. */
+/**
+ * The undo snapshot on the window; undo, redo and re-render for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { saveUndoState },
+    testValues: { undo, redo, rerenderAnnotations },
+    testLive: { isUndoRedoInProgress: { get: getIsUndoRedoInProgress } },
+  };
+}
+
+/** Provides their hooks and binds the Undo and Redo buttons. */
 export function installHistory() {
-  Object.assign(window, { saveUndoState });
-  publishForTests({ undo, redo, rerenderAnnotations });
-  publishLiveForTests("isUndoRedoInProgress", getIsUndoRedoInProgress);
   provideHooks({ saveUndoState, buildPageElementNodes });
   document.getElementById("undo-btn")?.addEventListener("click", reportFailure(undo));
   document.getElementById("redo-btn")?.addEventListener("click", reportFailure(redo));

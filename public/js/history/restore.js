@@ -57,10 +57,10 @@ function replaceMaps(snapshot) {
   const restored = mapsToRestore(snapshot);
   for (const [name, map] of Object.entries(restored)) replaceElementMap(name, map);
   if (restored.whitedOutSpans) {
-    publishEditedSpanMap(window);
+    publishEditedSpanMap();
     syncEditedSpanMarks();
   }
-  syncAutomationMapsToWindow(window);
+  syncAutomationMapsToWindow();
 }
 
 function removePages(originalPages) {

@@ -21,8 +21,15 @@ export function createEditorBridge() {
   });
 }
 
-/** Wires the dialog and publishes the bridge. */
+/** Wires the dialog. */
 export function installInspection() {
   setupDocumentToolsUI();
-  Object.defineProperty(window, "QuillspanEditorBridge", { value: createEditorBridge(), enumerable: true });
+}
+
+/**
+ * The Inspect & Codes dialog's editor bridge.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { QuillspanEditorBridge: createEditorBridge() } };
 }

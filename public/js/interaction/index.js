@@ -30,7 +30,6 @@ import { installTextSelectionGuard } from "./text-selection-guard.js";
 import { setupTouchSupport } from "./touch.js";
 import { updateElementPosition } from "./write-back.js";
 import { provideHooks } from "../wiring/hooks.js";
-import { publishForTests } from "../wiring/test-object.js";
 
 export {
   makeElementDraggable,
@@ -78,7 +77,7 @@ function onPageAreaScroll() {
   }
 }
 
-/** Installs the page-wide handlers, provides the placement hook and publishes the framework. */
+/** Installs the page-wide handlers and provides the placement hook. */
 export function installInteraction() {
   provideHooks({ placeHandlesOf });
   installDeselection();
@@ -86,19 +85,27 @@ export function installInteraction() {
   document.getElementById("pdf-container")?.addEventListener("scroll", onPageAreaScroll, { passive: true });
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setupTouchSupport);
   else setupTouchSupport();
+}
 
-  Object.assign(window, {
-    makeElementDraggable,
-    selectElement,
-    createResizeHandles,
-    createBlackBoxResizeHandles,
-    createInputBoxResizeHandles,
-    createRotationHandle,
-    updateHandles,
-    updateBlackBoxHandles,
-    updateInputBoxHandles,
-    updateDeleteButtonPosition,
-    setupHoverEvents,
-  });
-  publishForTests({ selectAllElementsOnPage });
+/**
+ * The element framework on the window; selecting a whole page for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: {
+      makeElementDraggable,
+      selectElement,
+      createResizeHandles,
+      createBlackBoxResizeHandles,
+      createInputBoxResizeHandles,
+      createRotationHandle,
+      updateHandles,
+      updateBlackBoxHandles,
+      updateInputBoxHandles,
+      updateDeleteButtonPosition,
+      setupHoverEvents,
+    },
+    testValues: { selectAllElementsOnPage },
+  };
 }

@@ -3,6 +3,7 @@
 // framework already understands.
 
 import { getPlacementMode } from "../state/automation-state.js";
+import { hooks } from "../wiring/hooks.js";
 import { HANDLE_SELECTOR } from "./element-dom.js";
 
 /** A touch that travels further than this (px) is no click. */
@@ -37,11 +38,10 @@ const ELEMENT_NODE_SELECTOR = [
   ".pdf-image",
   ".comment-indicator",
 ].join(", ");
-// Tool modes in which the whole page area takes touches as mouse gestures.
-const MODE_FLAGS = ["isDrawingMode", "isDrawMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode"];
-
+// A tool mode in which the whole page area takes touches as mouse gestures
+// (the tool modes answer it), or a pending step placement.
 function modeActive() {
-  return MODE_FLAGS.some((flag) => Boolean(globalThis[flag])) || Boolean(getPlacementMode());
+  return hooks.isTouchGestureMode() || Boolean(getPlacementMode());
 }
 
 /**

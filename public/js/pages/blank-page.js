@@ -22,6 +22,7 @@ import { addPageButton, paneNode, syncPreviewItems } from "./pane-state.js";
 import { setActiveThumbnail } from "./selection.js";
 import { drawBlankThumbnail } from "./thumbnail-render.js";
 import { createPreviewItem } from "./thumbnails.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** A4 in points: the size of a blank page when the document has no first page. */
 export const DEFAULT_BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
@@ -146,7 +147,7 @@ function showPage(visible) {
 export async function addBlankPage() {
   const container = document.getElementById("pdf-container");
   if (!container || !getPdfDoc()) return null;
-  window.showLoadingOverlay?.(OVERLAY_TITLE, OVERLAY_MESSAGE);
+  showLoadingOverlay(OVERLAY_TITLE, OVERLAY_MESSAGE);
   let original = null;
   try {
     for (const box of allPageBoxes()) counter.value.note(Number(box.dataset.originalPage));
@@ -169,6 +170,6 @@ export async function addBlankPage() {
     window.alert(`${ERROR_PREFIX}${error?.message ?? error}`);
     return original;
   } finally {
-    window.hideLoadingOverlay?.();
+    hideLoadingOverlay();
   }
 }

@@ -1,8 +1,8 @@
 // Entry of the thumbnail pane and the page operations: `installPages` binds
-// the pane, the Add Pages dialog and the Page menu's rotations, and
-// publishes on window what classic scripts and automation call by name.
+// the pane, the Add Pages dialog and the Page menu's rotations;
+// `windowPublication` gives the window's writer what classic scripts and
+// automation call by name.
 
-import { defineLiveProperty } from "../elements/publish.js";
 import { provideHooks } from "../wiring/hooks.js";
 import { bindAddPageDialog } from "./add-page-dialog.js";
 import { addBlankPage, waitForPendingPageSave } from "./blank-page.js";
@@ -15,33 +15,36 @@ import { bindRotationButtons, setPageRotation, whenPageRotationsIdle } from "./r
 import { bindPageAreaFocus, setActiveThumbnail } from "./selection.js";
 import { createPreviewThumbnails } from "./pane-build.js";
 
-import { publishForTests, publishLiveForTests } from "../wiring/test-object.js";
-
-function publish() {
-  Object.assign(window, { deletePageDirectly, addBlankPage });
-  if (!Object.hasOwn(window, "previewItems")) {
-    defineLiveProperty(window, "previewItems", () => pane.previewItems, setPreviewItems);
-  }
-  publishForTests({
-    createPreviewThumbnails,
-    deleteSelectedPreviewPages,
-    reorderPages,
-    setPageRotation,
-    whenPageRotationsIdle,
-    waitForPendingPageSave,
-  });
-  publishLiveForTests(
-    "lastFocusArea",
-    () => pane.lastFocusArea,
-    (value) => {
-      pane.lastFocusArea = value === "preview" ? "preview" : "canvas";
+/**
+ * The page operations and the thumbnails on the window (the thumbnails only
+ * when the window has no such name yet); the pane's operations and focus for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { deletePageDirectly, addBlankPage },
+    live: { previewItems: { get: () => pane.previewItems, set: setPreviewItems, ifAbsent: true } },
+    testValues: {
+      createPreviewThumbnails,
+      deleteSelectedPreviewPages,
+      reorderPages,
+      setPageRotation,
+      whenPageRotationsIdle,
+      waitForPendingPageSave,
     },
-  );
+    testLive: {
+      lastFocusArea: {
+        get: () => pane.lastFocusArea,
+        set: (value) => {
+          pane.lastFocusArea = value === "preview" ? "preview" : "canvas";
+        },
+      },
+    },
+  };
 }
 
-/** Publishes the pane's functions and state, provides its hooks and binds its controls. */
+/** Provides the pane's hooks and binds its controls. */
 export function installPages() {
-  publish();
   provideHooks({ setActiveThumbnail });
   bindPaneVisibility();
   bindPageAreaFocus();

@@ -17,6 +17,7 @@ import { thumbnailByOriginal } from "./pane-state.js";
 import { currentPageNumber } from "./selection.js";
 import { renderThumbnail } from "./thumbnail-render.js";
 import { queryOrNull } from "../dom.js";
+import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 const ROTATE_ALL_TITLE = "Rotating Pages";
 const ROTATE_ALL_MESSAGE = "Rotating all pages...";
@@ -133,14 +134,14 @@ export function rotateAllPages() {
     const boxes = allPageBoxes();
     if (boxes.length === 0) return;
     hooks.saveUndoState();
-    window.showLoadingOverlay?.(ROTATE_ALL_TITLE, ROTATE_ALL_MESSAGE);
+    showLoadingOverlay(ROTATE_ALL_TITLE, ROTATE_ALL_MESSAGE);
     try {
       for (const box of boxes) {
         const original = Number(box.dataset.originalPage);
         await applyPageRotation(original, nextQuarterTurn(storedRotation(original)));
       }
     } finally {
-      window.hideLoadingOverlay?.();
+      hideLoadingOverlay();
     }
   });
 }

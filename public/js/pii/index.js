@@ -2,7 +2,6 @@
 // the find bar's Redact buttons, and the reset at every document load.
 
 import { provideHook } from "../wiring/hooks.js";
-import { publishLiveForTests } from "../wiring/test-object.js";
 import { bindPiiRedactDialog, renderPiiRedactionResults } from "./dialog.js";
 import { redactSearchMatches } from "./find-redact.js";
 import { piiState, resetPiiState } from "./state.js";
@@ -18,29 +17,31 @@ export function clearPiiRedactionState() {
   renderPiiRedactionResults();
 }
 
-// The queues the export reads; the masks (which the find bar's drawing imports) for the tests.
-const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions"];
+// The queues and the masks (which the export and the find bar's drawing import), for the tests.
+const LIVE_STATE = ["pendingPiiRedactions", "pendingPiiAnnotationRedactions", "piiMaskRects"];
 
 /** Binds the dialog, registers the reset at load and publishes the queues and the masks. */
-export function installPii(root = globalThis) {
+export function installPii() {
   bindPiiRedactDialog();
   provideHook("clearPiiRedactionState", clearPiiRedactionState);
-  for (const name of LIVE_STATE) {
-    Object.defineProperty(root, name, {
-      configurable: true,
-      enumerable: true,
-      get: () => piiState[name],
-      set: (value) => {
-        piiState[name] = value;
-      },
-    });
-  }
-  publishLiveForTests(
-    "piiMaskRects",
-    () => piiState.piiMaskRects,
-    (value) => {
-      piiState.piiMaskRects = value;
+}
+
+/** A live property over one field of the scan's state. */
+function liveState(name) {
+  return {
+    get: () => piiState[name],
+    set: (value) => {
+      piiState[name] = value;
     },
-    root,
-  );
+  };
+}
+
+/**
+ * The queues and the masks, for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    testLive: Object.fromEntries(LIVE_STATE.map((name) => [name, liveState(name)])),
+  };
 }

@@ -104,12 +104,12 @@ function measuredRects(span, from, to, origin) {
 const maskKey = (rect) => rect.map((value) => value.toFixed(2)).join("|");
 
 /** Masks the matched characters of each approved document-text result on its page box and redraws the page's masks. */
-export function applyPiiPreviewMasks(results, root = globalThis) {
+export function applyPiiPreviewMasks(results) {
   const zoom = getCurrentZoom();
   const touched = new Set();
   for (const result of results) {
     if (!result.approved || result.sourceType !== "pdf-text") continue;
-    const box = pageBoxByOriginal(result.pageNum, root.document);
+    const box = pageBoxByOriginal(result.pageNum);
     const layer = box?.querySelector(".textLayer");
     if (!box || !layer) continue;
     const spans = textLayerSpans(layer);

@@ -26,15 +26,15 @@ export function textLayerSpans(textLayer) {
  */
 /**
  * @param {any} documentText
- * @param {{ root?: typeof globalThis, annotationsOf?: (pageNum: number) => { id: string | number, text?: unknown }[] | undefined }} [options]
+ * @param {{ annotationsOf?: (pageNum: number) => { id: string | number, text?: unknown }[] | undefined }} [options]
  */
-export function buildPiiScanTextModel(documentText, { root = globalThis, annotationsOf = (_pageNum) => [] } = {}) {
+export function buildPiiScanTextModel(documentText, { annotationsOf = (_pageNum) => [] } = {}) {
   const models = [];
   const pageNums = [...documentText.pages.keys()].sort((a, b) => a - b);
   const allItems = pageNums.flatMap((pageNum) => documentText.pages.get(pageNum));
   const nextStart = new Map(allItems.map((item, index) => [item, allItems[index + 1]?.start ?? item.end]));
   for (const pageNum of pageNums) {
-    const pageContainer = pageBoxByOriginal(pageNum, root.document);
+    const pageContainer = pageBoxByOriginal(pageNum);
     const textLayer = pageContainer?.querySelector(".textLayer");
     if (!textLayer) continue;
     const spans = textLayerSpans(textLayer);
@@ -176,7 +176,7 @@ export function findPiiMatchesForCategory(models, categoryId, override) {
  * swallows it: no occurrence number can name it.
  */
 export function assignPiiDocumentOccurrences(results, documentText) {
-  documentText.prepareOccurrences?.(
+  documentText.prepareOccurrences(
     results.filter((result) => result.sourceType === "pdf-text").map((result) => result.matchedText),
   );
   for (const result of results) {

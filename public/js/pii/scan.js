@@ -19,8 +19,8 @@ import { piiState } from "./state.js";
 const POLL_MS = 200;
 export const STILL_LOADING = "(still loading)";
 
-function pagesNotReady(root) {
-  return allPageBoxes(root.document)
+function pagesNotReady() {
+  return allPageBoxes()
     .filter((box) => box.querySelector('.textLayer[data-ready="true"]') === null)
     .map((box) => box.dataset.originalPage ?? box.dataset.pageNum);
 }
@@ -30,22 +30,21 @@ function pagesNotReady(root) {
  * added, at most `timeoutMs`. Answers the pages still not ready, or
  * ["(still loading)"] when only the adding of pages went on.
  */
-export async function waitForAllTextLayers(timeoutMs = 20000, root = globalThis) {
+export async function waitForAllTextLayers(timeoutMs = 20000) {
   const started = Date.now();
-  let waiting = pagesNotReady(root);
+  let waiting = pagesNotReady();
   while ((waiting.length > 0 || getPagesLoading()) && Date.now() - started < timeoutMs) {
     await new Promise((resolve) => setTimeout(resolve, POLL_MS));
-    waiting = pagesNotReady(root);
+    waiting = pagesNotReady();
   }
   if (waiting.length === 0 && getPagesLoading()) return [STILL_LOADING];
   return waiting;
 }
 
 /** The scan's model and document text of the open document. */
-export async function scanModels(pdf, root = globalThis) {
+export async function scanModels(pdf) {
   const documentText = await documentTextModel(pdf);
   const models = buildPiiScanTextModel(documentText, {
-    root,
     annotationsOf: (pageNum) => elementMaps.annotations.get(pageNum) ?? [],
   });
   return { documentText, models };

@@ -10,6 +10,7 @@ import { visibleBoxOfPage } from "../export/compose/page-geometry.js";
 import { createPagePlacement } from "../export/compose/placement.js";
 import { drawRecognisedText } from "../export/compose/page-texts.js";
 import { pngOfCanvas } from "./page-image.js";
+import { desktopApi, isDesktopApp } from "../wiring/classic-globals.js";
 
 const RENDER_SCALE = 2;
 
@@ -38,7 +39,7 @@ async function renderPageImage(pdf, pageNumber) {
  * Outside the desktop host the document comes back unchanged.
  */
 export async function applyOcrToPdfDoc(pdfDoc, config = {}) {
-  if (!window.isDesktopApp) {
+  if (!isDesktopApp()) {
     console.warn("Text recognition runs only in the desktop program; the document is unchanged.");
     return pdfDoc;
   }
@@ -56,7 +57,7 @@ export async function applyOcrToPdfDoc(pdfDoc, config = {}) {
     for (const index of indices) {
       try {
         const { canvas, imageData } = await renderPageImage(pdf, index + 1);
-        const answer = await window.DesktopAPI.performOcr(imageData, null);
+        const answer = await desktopApi().performOcr(imageData, null);
         const blocks = answer?.success === true && Array.isArray(answer.text_blocks) ? answer.text_blocks : [];
         if (blocks.length === 0) continue;
         const page = pages[index];

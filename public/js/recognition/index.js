@@ -3,6 +3,7 @@
 
 import { applyOcrToPdfDoc } from "./apply-ocr.js";
 import { setupOcrUI } from "./ocr-dialog.js";
+import { isDesktopApp } from "../wiring/classic-globals.js";
 import { hooks } from "../wiring/hooks.js";
 
 /**
@@ -15,7 +16,7 @@ export function initSigningAndOcrUI() {
     const signEntry = document.getElementById("sign-pdf-option");
     if (signEntry) signEntry.style.display = "block";
     hooks.setupDigitalSigningUI();
-    if (!window.isDesktopApp) return;
+    if (!isDesktopApp()) return;
     const ocrEntry = document.getElementById("ocr-btn");
     if (ocrEntry) {
       ocrEntry.hidden = false;
@@ -32,8 +33,15 @@ export function initSigningAndOcrUI() {
   else run();
 }
 
-/** Installs recognition and publishes what automation calls. */
+/** Installs recognition. */
 export function installRecognition() {
   initSigningAndOcrUI();
-  Object.assign(window, { applyOcrToPdfDoc });
+}
+
+/**
+ * What the tests call of recognition.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { testValues: { applyOcrToPdfDoc } };
 }

@@ -8,6 +8,8 @@ import { ensurePageCanvasRendered } from "../render/lazy-canvas.js";
 import { addOcrTextLayer } from "./ocr-layer.js";
 import { byId, byIdOrNull, queryOrNull } from "../dom.js";
 import { pngOfCanvas } from "./page-image.js";
+import { desktopApi, showToast } from "../wiring/classic-globals.js";
+import { hooks } from "../wiring/hooks.js";
 
 const CLOSE_DELAY_MS = 2000;
 const STATUS_COLOURS = {
@@ -163,7 +165,7 @@ async function recognisePage(number, { addLayer, collected }) {
   if (!(await ensurePageCanvasRendered(pageBox))) throw new Error(`Page ${number} could not be rendered.`);
   const canvas = pageBox.querySelector("canvas");
   const imageData = await pngOfCanvas(/** @type {HTMLCanvasElement} */ (canvas));
-  const answer = await window.DesktopAPI.performOcr(imageData, null);
+  const answer = await desktopApi().performOcr(imageData, null);
   if (answer?.success === true) {
     collected.push(`--- Page ${number} ---\n${answer.full_text ?? ""}\n\n`);
     const blocks = Array.isArray(answer.text_blocks) ? answer.text_blocks : [];
@@ -184,7 +186,7 @@ async function finish(collected, { addLayer, copy }) {
       showOcrStatus("Text extracted and copied to clipboard!", "success");
     } else {
       // Published for other programs: the recognised text no clipboard took.
-      Object.assign(window, { lastOcrText: text });
+      hooks.publishWindowValue("lastOcrText", text);
       console.log(text);
       showOcrStatus("Text extracted! Press Cmd+C to copy or check console.", "warning");
     }
@@ -223,9 +225,11 @@ async function startOcr() {
 }
 
 async function openDialog() {
-  const availability = await window.DesktopAPI.isOcrAvailable().catch(() => null);
+  const availability = await desktopApi()
+    .isOcrAvailable()
+    .catch(() => null);
   if (availability?.available !== true) {
-    window.showToast?.("OCR is not available on this platform", "error");
+    showToast("OCR is not available on this platform", "error");
     return;
   }
   clearTimeout(closeTimer);
@@ -246,4 +250,12 @@ export function setupOcrUI() {
     if (event.target === modal) hideDialog();
   });
   byIdOrNull("ocr-start")?.addEventListener("click", () => startOcr());
+}
+
+/**
+ * The recognised text kept when no clipboard took it: published once made (lazy).
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {};
 }

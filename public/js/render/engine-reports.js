@@ -1,6 +1,7 @@
 // The store of engine reports (every engine operation posts one), the
 // requested engine mode per operation, and the Word export's diagnostic
-// switch.
+// switch. The window shows the mode object and the report list
+// (`windowPublication`).
 
 /** Engine reports kept, oldest dropped first. */
 export const MAX_ENGINE_REPORTS = 100;
@@ -14,10 +15,11 @@ export const DEFAULT_QUILLSPAN_ENGINE_MODE = Object.freeze({
   textRewrite: "next",
 });
 
-/** Gives `window.__QUILLSPAN_ENGINE_MODE` a copy of the defaults when it is absent. */
-export function installEngineModeDefaults() {
-  if (!window.__QUILLSPAN_ENGINE_MODE) window.__QUILLSPAN_ENGINE_MODE = { ...DEFAULT_QUILLSPAN_ENGINE_MODE };
-}
+/** The engine mode object the window shows, a copy of the defaults. */
+const engineMode = { ...DEFAULT_QUILLSPAN_ENGINE_MODE };
+
+/** The reports kept, oldest first (the list itself: it is trimmed in place). */
+export const ENGINE_REPORTS = [];
 
 /**
  * The engine mode to request for `key`: "next" for the four engine
@@ -25,11 +27,6 @@ export function installEngineModeDefaults() {
  */
 export function getRequestedEngineMode(key) {
   return Object.hasOwn(DEFAULT_QUILLSPAN_ENGINE_MODE, key) ? DEFAULT_QUILLSPAN_ENGINE_MODE[key] : "legacy";
-}
-
-function reportList() {
-  if (!Array.isArray(window.__QUILLSPAN_LAST_ENGINE_REPORTS)) window.__QUILLSPAN_LAST_ENGINE_REPORTS = [];
-  return window.__QUILLSPAN_LAST_ENGINE_REPORTS;
 }
 
 /**
@@ -40,7 +37,7 @@ function reportList() {
 export function storeEngineReport(report) {
   if (report === null || typeof report !== "object" || Array.isArray(report)) return null;
   const record = { recordedAt: new Date().toISOString(), ...report };
-  const list = reportList();
+  const list = ENGINE_REPORTS;
   list.push(record);
   if (list.length > MAX_ENGINE_REPORTS) list.splice(0, list.length - MAX_ENGINE_REPORTS);
   console.warn(REPORT_TAG, record);
@@ -70,4 +67,12 @@ function isDocxDebugOn() {
   } catch {
     return false;
   }
+}
+
+/**
+ * The mode object and the report list.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { __QUILLSPAN_ENGINE_MODE: engineMode, __QUILLSPAN_LAST_ENGINE_REPORTS: ENGINE_REPORTS } };
 }

@@ -7,6 +7,7 @@
 
 import { storeEngineReport } from "./engine-reports.js";
 import { REDACTION_WORKER_PATH, TEXT_REWRITE_WORKER_PATH } from "../served-paths.js";
+import { isDesktopApp } from "../wiring/classic-globals.js";
 
 export { REDACTION_WORKER_PATH, TEXT_REWRITE_WORKER_PATH };
 const REDACTION_WARMUP_IDLE_TIMEOUT_MS = 4000;
@@ -36,7 +37,7 @@ let redactionWarmupScheduled = false;
 
 /** A worker address, absolute with the page's origin under the desktop host. */
 export function engineWorkerUrl(path) {
-  return window.isDesktopApp === true ? new URL(path, window.location.href).href : path;
+  return isDesktopApp() ? new URL(path, window.location.href).href : path;
 }
 
 function onRedactionMessage(event) {

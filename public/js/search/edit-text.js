@@ -32,7 +32,7 @@ export function setEditTextMode(active) {
 }
 
 async function loadedFont(fontName, variant) {
-  preloadFontVariants(fontName, VARIANTS)?.catch?.(() => {});
+  preloadFontVariants(fontName, VARIANTS).catch(() => {});
   try {
     await loadFontFace(fontName, variant);
     return { family: fontName, variant };

@@ -220,7 +220,13 @@ export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
     ["search-redact-all", true],
   ])) {
     byIdOrNull(id)?.addEventListener("click", () => {
-      redactSearchMatches(all)
+      redactSearchMatches(all, {
+        state: findState,
+        performSearch: (query) => performSearch(query),
+        highlightSearchResults,
+        updateSearchUI,
+        scrollToResult,
+      })
         .then(updateSearchUI)
         .catch((error) => console.error("Redact failed:", error));
     });

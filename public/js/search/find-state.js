@@ -19,16 +19,17 @@ export function resetFindResults() {
   findState.searchQuery = "";
 }
 
-/** Defines the four state names on `win` as getters and setters of the state. */
-export function publishFindState(win) {
-  for (const name of Object.keys(findState)) {
-    Object.defineProperty(win, name, {
-      configurable: true,
-      enumerable: true,
-      get: () => findState[name],
-      set: (value) => {
-        findState[name] = value;
+/** The four state names as live properties (getters and setters of the state). */
+export function findStateProperties() {
+  return Object.fromEntries(
+    Object.keys(findState).map((name) => [
+      name,
+      {
+        get: () => findState[name],
+        set: (value) => {
+          findState[name] = value;
+        },
       },
-    });
-  }
+    ]),
+  );
 }

@@ -7,7 +7,7 @@ import { setPagesMode } from "../document/after-load.js";
 import { hooks, provideHook } from "../wiring/hooks.js";
 import { attachEditTextHandler, isEditTextMode, setEditTextMode } from "./edit-text.js";
 import { findBarElements, bindFindBar, performSearch, updateSearchUI } from "./find-bar.js";
-import { publishFindState } from "./find-state.js";
+import { findStateProperties } from "./find-state.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
 import { remarkEditedSpans, syncAllEditedTextMasks } from "./masks.js";
 import { replaceAllMatches, replaceMatch } from "./replace.js";
@@ -39,8 +39,8 @@ function onToolbarClick(event) {
     leaveEditText();
 }
 
-/** Provides the page hooks, binds the find bar and the Edit Text button, and publishes the names. */
-export function installSearch({ win = window } = {}) {
+/** Provides the page hooks and binds the find bar and the Edit Text button. */
+export function installSearch() {
   provideHook("syncEditedTextMasksForPage", (pageBox) => {
     remarkEditedSpans(pageBox);
     attachEditTextHandler(pageBox);
@@ -54,16 +54,25 @@ export function installSearch({ win = window } = {}) {
   bindFindBar({ leaveOtherModes: () => hooks.resetModes() });
   document.getElementById(EDIT_TEXT_ID)?.addEventListener("click", armEditText);
   document.querySelector(".toolbar")?.addEventListener("click", onToolbarClick, true);
+}
 
-  publishFindState(win);
-  Object.assign(win, findBarElements(), {
-    performSearch,
-    replaceMatch: (index) => replaceMatch(index, { updateUI: updateSearchUI }),
-    replaceAllMatches: () => replaceAllMatches({ updateUI: updateSearchUI }),
-    clearSearchHighlights,
-    highlightSearchResults,
-    scrollToResult,
-    updateSearchUI,
-    syncAllEditedTextMasks,
-  });
+/**
+ * The find state, the find bar's nodes and functions, and the edited-text masks' redraw.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    live: findStateProperties(),
+    values: {
+      ...findBarElements(),
+      performSearch,
+      replaceMatch: (index) => replaceMatch(index, { updateUI: updateSearchUI }),
+      replaceAllMatches: () => replaceAllMatches({ updateUI: updateSearchUI }),
+      clearSearchHighlights,
+      highlightSearchResults,
+      scrollToResult,
+      updateSearchUI,
+      syncAllEditedTextMasks,
+    },
+  };
 }

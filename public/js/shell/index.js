@@ -11,12 +11,11 @@ import { bindNewFile } from "./new-file.js";
 import { startSizeReport } from "./size-report.js";
 import { offerHostUpdate } from "./update-bar.js";
 import { provideHooks } from "../wiring/hooks.js";
-import { publishForTests } from "../wiring/test-object.js";
 
 /** Download and the OCR entry, which the toolbar registry does not hold. */
 const DOCUMENT_ENTRY_IDS = ["save-btn", "ocr-btn"];
 
-/** Draws the icons, applies the theme, binds the toolbar, menus and New, and publishes the shell. */
+/** Draws the icons, applies the theme, binds the toolbar, menus and New. */
 export function installShell() {
   renderIcons();
   initTheme();
@@ -42,7 +41,20 @@ export function installShell() {
     showEditorControls,
     resetEditor,
   });
-  publishForTests({ applyTheme, toggleToolbar, showEditorControls, resetEditor, toolbarButtons });
+  shellButtons = toolbarButtons;
+}
+
+/** The toolbar's document buttons, once the shell is installed. */
+let shellButtons = [];
+
+/**
+ * The theme, the toolbar and the chrome's changes for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    testValues: { applyTheme, toggleToolbar, showEditorControls, resetEditor, toolbarButtons: shellButtons },
+  };
 }
 
 // The update check runs a few seconds after the page's load, at idle time,

@@ -10,6 +10,7 @@ import { signDocument } from "./sign.js";
 import { byId, byIdOrNull, element } from "../dom.js";
 import { base64ToBytes } from "../bytes.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { desktopApi, isDesktopApp } from "../wiring/classic-globals.js";
 
 const SIGNER_NAME_KEY = "quillspan_signer_name";
 const APPLY_TEXT = "Sign & Download";
@@ -112,8 +113,8 @@ function usageRightsNote(removed) {
 // Saves through the native panel in the desktop program, else downloads;
 // answers the status to show.
 async function saveSigned(bytes, filename) {
-  const api = window.DesktopAPI;
-  if (window.isDesktopApp === true && api?.savePdfDialog) {
+  const api = desktopApi();
+  if (isDesktopApp()) {
     const answer = await api.savePdfDialog(bytes, filename);
     if (answer?.success === true) return [`Signed PDF saved to: ${answer.path}`, "success", true];
     if (answer !== null && answer !== undefined) return ["PDF signed but save was cancelled", "info", false];

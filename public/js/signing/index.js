@@ -8,7 +8,6 @@ import { loadSigningCredentials, removeStrayKeyEntry, storeSigningCredentials } 
 import { setupDigitalSigningUI } from "./dialog.js";
 import { loadSigningPrivateKey } from "./key-store.js";
 import { pageLibraries } from "./libraries.js";
-import { publishForTests } from "../wiring/test-object.js";
 import { provideHooks } from "../wiring/hooks.js";
 import { generateSelfSignedCertificate, generateSigningKeyPair, signPdfPureJs } from "./sign.js";
 
@@ -20,11 +19,15 @@ export function installSigning() {
     return verifyPdfSignatures(new Uint8Array(bytes), { pkijs, asn1js, crypto });
   });
   provideHooks({ setupDigitalSigningUI });
-  Object.assign(window, {
-    signPdfPureJs,
-    generateSigningKeyPair,
-    generateSelfSignedCertificate,
-    loadSigningCredentials,
-  });
-  publishForTests({ setupDigitalSigningUI, storeSigningCredentials, loadSigningPrivateKey });
+}
+
+/**
+ * What automation and the host's scripts call on the window; the dialog's set-up and the key store for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { signPdfPureJs, generateSigningKeyPair, generateSelfSignedCertificate, loadSigningCredentials },
+    testValues: { setupDigitalSigningUI, storeSigningCredentials, loadSigningPrivateKey },
+  };
 }

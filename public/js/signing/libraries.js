@@ -3,13 +3,14 @@
 // classic script, and the webview's WebCrypto.
 
 /** {pkijs, asn1js, crypto, pdfLib} of the page; members are undefined when a script is missing. */
-export function pageLibraries(root = globalThis) {
-  return { pkijs: root.pkijs, asn1js: root.asn1js, crypto: root.crypto, pdfLib: root.PDFLib };
+export function pageLibraries() {
+  const { pkijs, asn1js } = /** @type {any} */ (window);
+  return { pkijs, asn1js, crypto: window.crypto, pdfLib: window.PDFLib };
 }
 
 /** The page's libraries, or a failure "PKI.js libraries not loaded". */
-export function requireSigningLibraries(root = globalThis) {
-  const libs = pageLibraries(root);
+export function requireSigningLibraries() {
+  const libs = pageLibraries();
   if (!libs.pkijs || !libs.asn1js) throw new Error("PKI.js libraries not loaded");
   return libs;
 }

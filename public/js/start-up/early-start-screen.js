@@ -77,7 +77,7 @@ export function holdStartScreen(isInstalled) {
   // One open after the other, as the loading overlay would have made them.
   return async function replay(target) {
     for (const action of pending.splice(0)) {
-      if (action.warm) target.ensurePdfJsWorkerWarm?.();
+      if (action.warm) target.ensurePdfJsWorkerWarm();
       if (action.blank) await target.createBlankPdf();
       if (action.files) await target.processSelectedFiles(action.files);
     }

@@ -2,13 +2,11 @@
 // drives the editor, the loaded CSV table, and the step a pending placement,
 // markup capture, comment placement or signature pad works for. Modules
 // import the getters and setters; the window shows each value as a live
-// property (published by `publishAutomationState`) for the page's other
-// scripts, and a write there lands in the same variable. Imports only the
-// element model, which it tells how to read the step list, and the test
-// object's home.
+// property (published by the window's writer from `windowPublication`) for
+// the page's other scripts, and a write there lands in the same variable.
+// Imports only the element model, which it tells how to read the step list.
 
 import { readAutomationWorkflowWith } from "../elements/element-kind.js";
-import { testObject } from "../wiring/test-object.js";
 
 /** The state's defaults, by the name the window publishes it under. */
 const DEFAULTS = Object.freeze({
@@ -171,23 +169,25 @@ export function resetAutomationState() {
 export const TEST_ONLY_AUTOMATION_STATE_NAMES = Object.freeze(["pendingAutomationComment"]);
 
 /**
- * Publishes every value on `target` as a live property (a getter and a
- * setter over this module's variable), the test-only ones under its test
- * object. A plain value already there, set before this ran, is carried
- * over into the state.
+ * Every value as a live property (a getter and a setter over this module's
+ * variable), the test-only ones under the test object.
+ * @returns {import("../wiring/published.js").Publication}
  */
-export function publishAutomationState(target = globalThis) {
-  for (const name of AUTOMATION_STATE_NAMES) {
-    const home = TEST_ONLY_AUTOMATION_STATE_NAMES.includes(name) ? testObject(target) : target;
-    const existing = Object.getOwnPropertyDescriptor(home, name);
-    Object.defineProperty(home, name, {
-      get: () => read(name),
-      set: (value) => {
-        write(name, value);
+export function windowPublication() {
+  const live = Object.fromEntries(
+    AUTOMATION_STATE_NAMES.map((name) => [
+      name,
+      {
+        get: () => read(name),
+        set: (value) => {
+          write(name, value);
+        },
       },
-      enumerable: true,
-      configurable: true,
-    });
-    if (existing && "value" in existing) write(name, existing.value);
-  }
+    ]),
+  );
+  const forTests = (name) => TEST_ONLY_AUTOMATION_STATE_NAMES.includes(name);
+  return {
+    live: Object.fromEntries(Object.entries(live).filter(([name]) => !forTests(name))),
+    testLive: Object.fromEntries(Object.entries(live).filter(([name]) => forTests(name))),
+  };
 }

@@ -1,9 +1,9 @@
 // The name of the first PDF among the last opened files (null before any),
 // from which the outputs derive their file names. Modules import the getter
 // and setter; the window shows the value as the live property
-// `originalPDFFilename` (published by `publishDocumentName`) for the page's
-// other scripts, and a write there lands in the same variable. Imports
-// nothing.
+// `originalPDFFilename` for the page's other scripts (published by the
+// window's writer from `windowPublication`), and a write there lands in the
+// same variable. Imports nothing.
 
 let originalPDFFilename = null;
 
@@ -18,16 +18,9 @@ export function setOriginalPDFFilename(name) {
 }
 
 /**
- * Publishes the name on `target` as the live property `originalPDFFilename`.
- * A plain value already there, set before this ran, is carried over.
+ * The name as the live property `originalPDFFilename`.
+ * @returns {import("../wiring/published.js").Publication}
  */
-export function publishDocumentName(target = globalThis) {
-  const existing = Object.getOwnPropertyDescriptor(target, "originalPDFFilename");
-  Object.defineProperty(target, "originalPDFFilename", {
-    get: getOriginalPDFFilename,
-    set: setOriginalPDFFilename,
-    enumerable: true,
-    configurable: true,
-  });
-  if (existing && "value" in existing) setOriginalPDFFilename(existing.value);
+export function windowPublication() {
+  return { live: { originalPDFFilename: { get: getOriginalPDFFilename, set: setOriginalPDFFilename } } };
 }

@@ -1,9 +1,11 @@
 // The loaded-bytes state of the open document: the pdf-lib document, the
 // rendering library's view of it, and private copies of the bytes that every
 // later output starts from. The values the page's other scripts read are
-// kept on `window` by their setters.
+// kept current on `window` by their setters, through the window's writer
+// (the `publishWindowValue` hook).
 
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
+import { hooks } from "../wiring/hooks.js";
 
 /** Snapshots below this size are treated as suspect (an empty or broken save). */
 export const MIN_DOCX_SOURCE_BYTES = 1000;
@@ -18,7 +20,7 @@ let isPanning = false;
 let pagesLoading;
 
 function publish(name, value) {
-  globalThis[name] = value;
+  hooks.publishWindowValue(name, value);
 }
 
 /** The pdf-lib document of the open file, or null. */
@@ -58,6 +60,11 @@ export function setDecryptedPdfDataValue(value, { refreshDocxSource = true, forc
   if (refreshDocxSource && decryptedPdfData) {
     updateDocxExportSourcePdfData(decryptedPdfData, { force: forceDocxSource });
   }
+}
+
+/** The Word export's current source snapshot (a private copy), or null. */
+export function getDocxExportSourcePdfData() {
+  return docxExportSourcePdfData;
 }
 
 /**
@@ -120,7 +127,17 @@ export function setPagesLoading(value) {
   pagesLoading = value;
 }
 
-publish("currentPdf", null);
-publish("decryptedPdfData", null);
-publish("docxExportSourcePdfData", null);
-publish("originalDocxExportSourcePdfData", null);
+/**
+ * The document proxy and the three byte copies, as values the setters keep current.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: {
+      currentPdf,
+      decryptedPdfData,
+      docxExportSourcePdfData,
+      originalDocxExportSourcePdfData,
+    },
+  };
+}

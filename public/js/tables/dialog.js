@@ -51,8 +51,8 @@ function buildBody(modal) {
  * are pending, else the decrypted bytes of the open file, else the bytes
  * the open pdf.js document reports.
  */
-export async function tableSourceBytes(root = globalThis) {
-  if (hasPendingRedactions(root)) {
+export async function tableSourceBytes() {
+  if (hasPendingRedactions()) {
     let output;
     try {
       output = await generatePDF({ skipPassword: true });

@@ -10,5 +10,12 @@ export { defaultOptions as tableExtractDefaultOptions, extractPDFTables };
 /** Wires the dialog and publishes the extractor. */
 export function installTableExtraction() {
   setupTableExtraction(extractPDFTables);
-  Object.assign(window, { extractPDFTables, tableExtractDefaultOptions: defaultOptions });
+}
+
+/**
+ * The extractor and its default options, for automation's table step.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { extractPDFTables, tableExtractDefaultOptions: defaultOptions } };
 }

@@ -1,12 +1,11 @@
-// Entry of zoom, panning and current-page tracking: `installView`
-// publishes on `window` the most visible page and the live `currentZoom`
-// (for the tests, the zoom and scroll calls and the live `currentPageNum`), provides the view's hook and installs the zoom inputs
-// and panning.
+// Entry of zoom, panning and current-page tracking: `windowPublication`
+// gives the window's writer the most visible page and the live
+// `currentZoom` (for the tests, the zoom and scroll calls and the live
+// `currentPageNum`); `installView` provides the view's hook and installs the
+// zoom inputs and panning.
 
-import { defineLiveProperty } from "../elements/publish.js";
 import { getCurrentPageNum, getCurrentZoom, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
 import { provideHooks } from "../wiring/hooks.js";
-import { publishForTests, publishLiveForTests } from "../wiring/test-object.js";
 import { updateZoom } from "./apply-zoom.js";
 import { getMostVisibleEditorPage, scrollToPage } from "./current-page.js";
 
@@ -15,16 +14,21 @@ import { installZoomInputs } from "./zoom-inputs.js";
 
 import { scheduleRerenderPagesAtZoom } from "./zoom-rerender.js";
 
-function publish() {
-  Object.assign(window, { getMostVisibleEditorPage });
-  defineLiveProperty(window, "currentZoom", getCurrentZoom, setCurrentZoom);
-  publishForTests({ updateZoom, scrollToPage });
-  publishLiveForTests("currentPageNum", getCurrentPageNum, setCurrentPageNum);
+/**
+ * The zoom and the most visible page on the window; zooming, scrolling and the current page for the tests.
+ * @returns {import("../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { getMostVisibleEditorPage },
+    live: { currentZoom: { get: getCurrentZoom, set: setCurrentZoom } },
+    testValues: { updateZoom, scrollToPage },
+    testLive: { currentPageNum: { get: getCurrentPageNum, set: setCurrentPageNum } },
+  };
 }
 
 /** Publishes the view, provides its hook and installs the zoom inputs and panning. */
 export function installView() {
-  publish();
   provideHooks({ scheduleRerenderPagesAtZoom });
   installZoomInputs();
   installPanning();

@@ -58,12 +58,20 @@ const CLASSIC_NAMES = Object.freeze({
   DesktopAPI: "object",
 });
 
-/** @param {Record<string, any>} source */
-function readFrom(source) {
-  /** @type {Record<string, any>} */
-  const read = {};
-  for (const name of Object.keys(CLASSIC_NAMES)) read[name] = source?.[name];
-  return /** @type {ClassicGlobals} */ (read);
+/**
+ * The names as the window holds them.
+ * @param {Record<string, any>} root
+ * @returns {ClassicGlobals}
+ */
+function readFrom(root) {
+  return {
+    showToast: root.showToast,
+    showLoadingOverlay: root.showLoadingOverlay,
+    hideLoadingOverlay: root.hideLoadingOverlay,
+    closeModal: root.closeModal,
+    isDesktopApp: root.isDesktopApp,
+    DesktopAPI: root.DesktopAPI,
+  };
 }
 
 let current = readFrom(globalThis);

@@ -91,6 +91,11 @@ export const HOOK_PROVIDERS = Object.freeze({
   setupDigitalSigningUI: /** @type {Provider<() => void>} */ ("signing/index.js"),
   /** The form report of the open document (the Inspect & Codes dialog and the editor bridge). */
   inspectEditorFormData: /** @type {Provider<() => Record<string, any>>} */ ("forms/index.js"),
+  /** Rasterises the saved bytes of an XFA form into static pages; answers the new bytes (the export's flatten). */
+  flattenXfaPdfInBrowser:
+    /** @type {Provider<(sourcePdfDoc: any, pdfBytes: Uint8Array | ArrayBuffer) => Promise<Uint8Array>>} */ (
+      "forms/index.js"
+    ),
   /** Imports form values into the open document's fields: the names updated and those skipped, each with its reason (the Inspect & Codes dialog). */
   importEditorFormValues:
     /** @type {Provider<(values: Record<string, unknown>) => {updated: string[], skipped: {name: string, reason: string}[]}>} */ (
@@ -127,6 +132,10 @@ export const HOOK_PROVIDERS = Object.freeze({
     "tools/drawing/index.js",
     "automation/placement/index.js",
   ]),
+  /** Shows a published value's new state on the window: the loaded bytes, the maps after a restore, the last reports (state, element model, recognition, automation). */
+  publishWindowValue: /** @type {Provider<(name: string, value: unknown) => void>} */ ("publish-window.js"),
+  /** Whether a tool mode is on in which the page area takes touches as mouse gestures (touch handling). */
+  isTouchGestureMode: /** @type {Provider<() => boolean>} */ ("tools/modes/index.js"),
   /** Re-arms the remembered tool whose button is `buttonId` after a load. */
   rearmTool: /** @type {Providers<(buttonId: string) => void>} */ (["tools/form-field/index.js", "search/index.js"]),
 });

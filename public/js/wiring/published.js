@@ -8,8 +8,11 @@
 //   kind: "function", "value", or "live" (a getter bound to the owner's own
 //     variable, for state that is re-bound; with a setter where other
 //     scripts may set it);
-//   owner: the script under js/ that publishes it, or "later: <feature>" for
-//     a feature not built yet (listed, not expected on the page);
+//   owner: the script under js/ that owns it: a classic script, which
+//     declares it itself, or a module, whose `windowPublication()` hands it
+//     to the one writer of the window (publish-window.js); or
+//     "later: <feature>" for a feature not built yet (listed, not expected
+//     on the page);
 //   scope: "window" (a property of the window) or "test" (a property of the
 //     test object `window.__QUILLSPAN_TEST__`, for what only the tests and
 //     benches read);
@@ -18,6 +21,24 @@
 //   lazy: made on first use (by the first load, the first report); the page
 //     check takes it only once present.
 // Imports nothing.
+
+/**
+ * A live property: a getter (and a setter, where other scripts may set it)
+ * bound to the owner's own variable. `ifAbsent`: defined only when the
+ * window has no property of that name yet.
+ * @typedef {{get: () => unknown, set?: (value: any) => void, ifAbsent?: boolean}} LiveProperty
+ */
+/**
+ * What one owning module hands the window's writer, by row: plain values
+ * (functions included) and live properties, on the window and under the
+ * test object. A lazy row may be absent (the owner publishes it once made,
+ * through the `publishWindowValue` hook).
+ * @typedef {object} Publication
+ * @property {Record<string, unknown>} [values]
+ * @property {Record<string, LiveProperty>} [live]
+ * @property {Record<string, unknown>} [testValues]
+ * @property {Record<string, LiveProperty>} [testLive]
+ */
 
 const rows = [];
 
@@ -87,8 +108,10 @@ addForTests("function", "shell/index.js", ["applyTheme", "toggleToolbar", "showE
 
 // Opening and rendering.
 add("live", "document/index.js", [["__marramPagesLoading", "state/loaded-state.js:getPagesLoading()"]]);
-add("value", "render/engine-reports.js", ["__QUILLSPAN_ENGINE_MODE"]);
-add("value", "render/engine-reports.js", ["__QUILLSPAN_LAST_ENGINE_REPORTS"], { lazy: true });
+add("value", "render/engine-reports.js", [
+  "__QUILLSPAN_ENGINE_MODE",
+  ["__QUILLSPAN_LAST_ENGINE_REPORTS", "render/engine-reports.js:ENGINE_REPORTS"],
+]);
 add("function", "document/index.js", [
   "createPdfJsDocumentOptions",
   "docxDebugLog",
@@ -120,8 +143,8 @@ add("function", "export/split/index.js", ["executeSplit"]);
 add("live", "export/index.js", [["isPasswordProtected", "state/page-settings.js:getIsPasswordProtected()"]]);
 
 // Personal data and the edited-span removals.
-add("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
-add("live", "pii/index.js", [
+addForTests("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
+addForTests("live", "pii/index.js", [
   ["pendingPiiRedactions", "pii/state.js:piiState.pendingPiiRedactions"],
   ["pendingPiiAnnotationRedactions", "pii/state.js:piiState.pendingPiiAnnotationRedactions"],
 ]);
@@ -193,14 +216,22 @@ add("function", "tools/markup/index.js", ["deleteHighlight"]);
 // The shape tools.
 add("function", "tools/shapes/index.js", ["insertShape", "makeShapeResizable"]);
 
-// The tool modes: the flags the touch handling reads on the window, the others for the tests.
+// The tool modes: the flags, which only the tests read by name.
 const modeFlag = (name) => [name, `tools/modes/flags.js:modeFlags().${name}`];
-add(
+addForTests(
   "live",
   "tools/modes/index.js",
-  ["isDrawingMode", "isHighlightMode", "isStrikethroughMode", "isUnderlineMode", "isDrawMode"].map(modeFlag),
+  [
+    "isDrawingMode",
+    "isHighlightMode",
+    "isStrikethroughMode",
+    "isUnderlineMode",
+    "isDrawMode",
+    "isEditTextMode",
+    "isCommentMode",
+    "isCropMode",
+  ].map(modeFlag),
 );
-addForTests("live", "tools/modes/index.js", ["isEditTextMode", "isCommentMode", "isCropMode"].map(modeFlag));
 add("function", "tools/modes/index.js", ["resetModes"]);
 addForTests("function", "tools/modes/index.js", ["toggleTextSelection"]);
 
@@ -237,13 +268,12 @@ addForTests("live", "editing/index.js", [["elementClipboard", "editing/clipboard
 add("function", "forms/index.js", [
   "inspectPdfLibFormFields",
   "repairPdfLibAcroFormFieldsFromWidgets",
-  "flattenXfaPdfInBrowser",
   "inspectEditorFormData",
   "importEditorFormValues",
 ]);
 
-// Text recognition: the start-up of signing and recognition, the text layer, and automation's recognition step.
-add("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
+// Text recognition: automation's recognition step (imported), for the tests.
+addForTests("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
 
 // Digital signing: automation's step and the credentials (the dialog's set-up, a hook of the recognition start-up, for the tests).
 add("function", "signing/index.js", [
@@ -258,12 +288,9 @@ addForTests("function", "signing/index.js", [
   "loadSigningPrivateKey",
 ]);
 
-// Image extraction: the core and the encoder (the page's scripts and automation), and the wrappers.
-add("function", "conversions/index.js", [
-  "extractDecodedPdfImages",
-  "createImageBlobFromRef",
-  "extractImagesFromPdfBytes",
-]);
+// Image extraction: the core and the encoder (the page's scripts), and the wrapper for the tests and the bench.
+add("function", "conversions/index.js", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
+addForTests("function", "conversions/index.js", ["extractImagesFromPdfBytes"]);
 
 // The Inspect & Codes dialog's editor bridge.
 add("value", "inspection/index.js", ["QuillspanEditorBridge"]);
@@ -323,16 +350,21 @@ addForTests("live", AUTOMATION_STATE, [
 
 // Automation: the CSV data's page side (the placeholders' refresh; the tests' CSV input, upload and drops).
 const DATA = "automation/data/index.js";
-add("function", DATA, [["updateAllPlaceholders", `${DATA}:DATA_FUNCTIONS.updateAllPlaceholders`]]);
 addForTests(
   "function",
   DATA,
-  ["handleStepCSVInput", "handleStepCSVUpload", "placeVariableAtDrop", "resetAutomationCSVData"].map((name) => [
-    name,
-    `${DATA}:DATA_TEST_FUNCTIONS.${name}`,
-  ]),
+  [
+    "updateAllPlaceholders",
+    "handleStepCSVInput",
+    "handleStepCSVUpload",
+    "placeVariableAtDrop",
+    "resetAutomationCSVData",
+  ].map((name) => [name, `${DATA}:DATA_TEST_FUNCTIONS.${name}`]),
 );
-add("value", DATA, ["previewActive", "previewRowIndex"]);
+addForTests("live", DATA, [
+  ["previewActive", "automation/data/csv-state.js:getPreviewActive()"],
+  ["previewRowIndex", "automation/data/csv-state.js:getPreviewRowIndex()"],
+]);
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", [
@@ -348,7 +380,6 @@ add("function", "automation/sidebar/index.js", [
   "updateFilenameTemplate",
 ]);
 addForTests("function", "automation/sidebar/index.js", ["updateDeletePageMarkers"]);
-add("value", "automation/sidebar/index.js", ["__qsLastAutoFilenameTemplate"], { lazy: true });
 
 // Batch generation of automation: the tests and the bench start a run and capture the find bar's state by name.
 addForTests("function", "automation/batch/index.js", [
@@ -369,6 +400,20 @@ add("value", "recognition/ocr-dialog.js", ["lastOcrText"], { lazy: true });
 
 /** Every published name, in the order above. */
 export const PUBLISHED_NAMES = Object.freeze(rows);
+
+/** The page's classic scripts, which declare the names they publish at their top level. */
+export const CLASSIC_SCRIPTS = Object.freeze([
+  "desktop-bridge.js",
+  "notifications.js",
+  "dialog-backdrops.js",
+  "theme-boot.js",
+  "url-parse-shim.js",
+]);
+
+/** True for a row a classic script publishes. */
+export function isClassic(row) {
+  return CLASSIC_SCRIPTS.includes(row.owner);
+}
 
 /** True for a row of a feature not built yet. */
 export function isLater(row) {

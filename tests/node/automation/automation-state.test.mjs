@@ -4,6 +4,7 @@
 import { afterEach, test } from "node:test";
 import assert from "node:assert/strict";
 import * as state from "../../../public/js/state/automation-state.js";
+import { publishOnto } from "../support/window-publication.mjs";
 import { findAutomationStepIdForElement } from "../../../public/js/elements/element-kind.js";
 
 afterEach(() => state.resetAutomationState());
@@ -42,7 +43,7 @@ test("setAutomationState answers the values before, refuses unknown names and re
 
 test("the published properties read and write the module's variables, and carry over a value set before", () => {
   const target = { automationCSVData: { headers: ["a"], rows: [] }, unrelated: 1 };
-  state.publishAutomationState(target);
+  publishOnto(target, "state/automation-state.js", state.windowPublication);
   const onWindow = state.AUTOMATION_STATE_NAMES.filter(
     (name) => !state.TEST_ONLY_AUTOMATION_STATE_NAMES.includes(name),
   );

@@ -42,7 +42,7 @@ test("a missing or throwing withResolvers is replaced by one that settles its pr
 test("the saved name: the Download button's stored name, else the file's, else document, as .docx", () => {
   const page = (stored, original) => {
     setOriginalPDFFilename(original);
-    return { document: { getElementById: () => ({ dataset: stored ? { filename: stored } : {} }) } };
+    return { dataset: stored ? { filename: stored } : {} };
   };
   assert.deepEqual(
     [

@@ -11,6 +11,10 @@ const records = await import(`${MODEL}records.js`);
 const publish = await import(`${MODEL}publish.js`);
 const editorState = await import(`${MODEL}editor-state.js`);
 const bytes = await import(`${MODEL}pdf-bytes.js`);
+const { keepPublishedValuesOn, publishOnto } = await import("../support/window-publication.mjs");
+// The maps a restore replaces are shown again on this stand-in window.
+const shownWindow = {};
+keepPublishedValuesOn(shownWindow);
 
 // A stand-in for an element node: classes, data attributes and its page box.
 function fakeNode(classes, data = {}, pageBoxData = null) {
@@ -332,7 +336,7 @@ describe("records and their defaults", () => {
 describe("publication on a window", () => {
   test("maps, functions and live properties; a plain value set earlier is carried over", () => {
     const target = { hasUnsavedChanges: true };
-    publish.publishElementModel(target);
+    publishOnto(target, "elements/publish.js", publish.windowPublication);
     const published = [
       "annotations",
       "inputBoxes",
@@ -365,13 +369,13 @@ describe("publication on a window", () => {
   });
 
   test("after a map is replaced, syncing publishes the new object", () => {
-    const target = {};
-    publish.publishElementModel(target);
+    const target = shownWindow;
+    publishOnto(target, "elements/publish.js", publish.windowPublication);
     const original = maps.elementMaps.tables;
     const restored = new Map();
     maps.replaceElementMap("tables", restored);
     assert.equal(target.tables, original);
-    publish.syncAutomationMapsToWindow(target);
+    publish.syncAutomationMapsToWindow();
     assert.equal(target.tables, restored);
     maps.replaceElementMap("tables", original);
   });

@@ -69,7 +69,7 @@ const PATHS = [
     run: async (input) => {
       const source = await PDFLib.PDFDocument.load(input);
       const splits = buildSplits("single", source.getPageCount(), { pattern: "part_{{page}}" });
-      const parts = await buildSplitParts(source, splits, { PDFLib, root: {} });
+      const parts = await buildSplitParts(source, splits, { PDFLib });
       return parts.flatMap((part) => pdfPageTexts(part.bytes));
     },
   },

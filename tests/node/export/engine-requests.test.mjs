@@ -9,6 +9,8 @@ import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
 import { compressPDF } from "../../../public/js/export/compression.js";
 import { MISSING_ENGINE_MESSAGES, ExportRefusal } from "../../../public/js/export/engine-seams.js";
 import { elementMaps } from "../../../public/js/elements/element-maps.js";
+import { useDebugHost } from "../../../public/js/export/diagnostics.js";
+import { piiState } from "../../../public/js/pii/state.js";
 
 // A worker that records what it is sent and answers with `replies` (message
 // data, or {errorEvent: message}) on the next turns.
@@ -58,7 +60,7 @@ describe("text removals", () => {
   test("the request, its field order and the transferred copy", async () => {
     const input = bytes(1, 2, 3);
     const worker = new FakeWorker([report, { type: "success", redactedPdf: new Uint8Array([9, 8]) }]);
-    const output = await rewriteText(worker, input, REMOVALS, { engineMode: "next", root: {} });
+    const output = await rewriteText(worker, input, REMOVALS, { engineMode: "next" });
     const [{ message, transfer }] = worker.posted;
     assert.deepEqual(Object.keys(message), [
       "type",
@@ -98,7 +100,7 @@ describe("text removals", () => {
     ];
     for (const [replies, expected] of cases) {
       const worker = new FakeWorker(replies);
-      await assert.rejects(rewriteText(worker, bytes(1), REMOVALS, { engineMode: "next", root: {} }), {
+      await assert.rejects(rewriteText(worker, bytes(1), REMOVALS, { engineMode: "next" }), {
         message: expected,
       });
       assert.equal(worker.listeners, 0);
@@ -106,65 +108,75 @@ describe("text removals", () => {
   });
 
   test("with the diagnostics on, the payload and both byte sets are kept", async () => {
-    const root = { __QUILLSPAN_DEBUG_TEXT_REDACTION: true };
+    const debugHost = { __QUILLSPAN_DEBUG_TEXT_REDACTION: true };
     const worker = new FakeWorker([{ type: "success", redactedPdf: bytes(4) }]);
     const logged = [];
     const log = console.log;
     console.log = (...args) => logged.push(args);
+    const host = useDebugHost(debugHost);
     try {
-      await rewriteText(worker, bytes(1, 2), REMOVALS, { engineMode: "next", root });
+      await rewriteText(worker, bytes(1, 2), REMOVALS, { engineMode: "next" });
     } finally {
       console.log = log;
+      useDebugHost(host);
     }
     assert.deepEqual(
-      root.__textRedactionDebugArtifacts.map((a) => [a.stage, a.size, a.flow]),
+      debugHost.__textRedactionDebugArtifacts.map((a) => [a.stage, a.size, a.flow]),
       [
         ["before-worker-redaction", 2, "generatePDF"],
         ["after-worker-redaction", 1, "generatePDF"],
       ],
     );
-    assert.deepEqual(root.__textRedactionDebugArtifacts[0].textsToRedact, ["Jane Roe", "555-0100"]);
+    assert.deepEqual(debugHost.__textRedactionDebugArtifacts[0].textsToRedact, ["Jane Roe", "555-0100"]);
     assert.equal(logged.length, 1);
   });
 
   test("with the diagnostics off, nothing is logged or kept", async () => {
-    const root = { location: { search: "?debug_text_redaction=0" } };
+    const debugHost = { location: { search: "?debug_text_redaction=0" } };
     const log = console.log;
     let logged = 0;
     console.log = () => {
       logged += 1;
     };
+    const host = useDebugHost(debugHost);
     try {
       await rewriteText(new FakeWorker([{ type: "success", redactedPdf: bytes(4) }]), bytes(1), REMOVALS, {
         engineMode: "next",
-        root,
       });
     } finally {
       console.log = log;
+      useDebugHost(host);
     }
     assert.equal(logged, 0);
-    assert.equal(root.__textRedactionDebugArtifacts, undefined);
+    assert.equal(debugHost.__textRedactionDebugArtifacts, undefined);
   });
 
   test("the list: edited spans first, then queued personal data; refused without the engine", async () => {
     const edited = [{ text: "edited", replacement: "", occurrence: 1 }];
-    const root = { pendingPiiRedactions: [REMOVALS[0]], processEditedSpans: async () => edited, document: null };
-    const list = await collectTextRemovals("pdf", { root, availability: { textRewrite: true } });
-    assert.deepEqual(list, [edited[0], REMOVALS[0]]);
-    await assert.rejects(
-      collectTextRemovals("pdf", { root, availability: { textRewrite: false } }),
-      (error) => error instanceof ExportRefusal && error.message === MISSING_ENGINE_MESSAGES.textRewrite,
-    );
-    assert.deepEqual(
-      await collectTextRemovals("pdf", { root: { document: null }, availability: { textRewrite: false } }),
-      [],
-    );
+    const page = { document: null, editedSpans: async () => edited };
+    piiState.pendingPiiRedactions = [REMOVALS[0]];
+    try {
+      const list = await collectTextRemovals("pdf", { ...page, availability: { textRewrite: true } });
+      assert.deepEqual(list, [edited[0], REMOVALS[0]]);
+      await assert.rejects(
+        collectTextRemovals("pdf", { ...page, availability: { textRewrite: false } }),
+        (error) => error instanceof ExportRefusal && error.message === MISSING_ENGINE_MESSAGES.textRewrite,
+      );
+    } finally {
+      piiState.pendingPiiRedactions = [];
+    }
+    assert.deepEqual(await collectTextRemovals("pdf", { document: null, availability: { textRewrite: false } }), []);
   });
 
   test("pending redactions: a box, a queued removal or an edited span", () => {
     const none = { document: { querySelector: () => null } };
     assert.equal(hasPendingRedactions(none), false);
-    assert.equal(hasPendingRedactions({ ...none, pendingPiiRedactions: [REMOVALS[0]] }), true);
+    piiState.pendingPiiRedactions = [REMOVALS[0]];
+    try {
+      assert.equal(hasPendingRedactions(none), true);
+    } finally {
+      piiState.pendingPiiRedactions = [];
+    }
     assert.equal(hasPendingRedactions({ document: { querySelector: () => ({}) } }), true);
     elementMaps.blackBoxes.set(3, []);
     assert.equal(hasPendingRedactions(none), false, "an empty list is no box");

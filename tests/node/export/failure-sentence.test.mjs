@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
 import { runDownload } from "../../../public/js/export/download-button.js";
 import { failureSentence } from "../../../public/js/export/failure-sentence.js";
+import { useClassicGlobals } from "../../../public/js/wiring/classic-globals.js";
 
 const SENTENCE = "Page 1 is unsupported: an inline image is only partly covered by a redaction box.";
 
@@ -78,12 +79,18 @@ test("the Download button keeps its alert and shows an engine's sentence beside 
     for (const [answer, toasts] of cases) {
       const { root, seen } = fakePage();
       const failure = await redactionFailure(answer);
-      await runDownload({
-        generatePDF: async () => {
-          throw failure;
-        },
-        root,
-      });
+      // The page's notifications are the classic script's; the fake page's stand in for them.
+      const classic = useClassicGlobals({ showToast: root.showToast });
+      try {
+        await runDownload({
+          generatePDF: async () => {
+            throw failure;
+          },
+          root,
+        });
+      } finally {
+        useClassicGlobals(classic);
+      }
       assert.deepEqual(seen.alerts, ["Failed to generate PDF. Please try again."]);
       assert.deepEqual(seen.toasts, toasts);
     }

@@ -119,7 +119,7 @@ describe("flattening", () => {
     const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
     const { form } = inspectFormFields(pdfDoc, "test", { PDFLib, root: {} });
     replayImportedFormValues(form, new Map([entry(FORM.text, "Baked In", "PDFTextField")]), PDFLib);
-    const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 7, PDFLib, root: {} });
+    const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 7, PDFLib });
     assert.deepEqual(report, {
       engineUsed: "editor-pdf-lib-flatten",
       flattenedFieldCount: 6,
@@ -140,7 +140,7 @@ describe("flattening", () => {
 
   test("widgets that no field can be recovered from stop the flattening", async () => {
     const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("inherited-pages.pdf"));
-    await assert.rejects(flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 2, PDFLib, root: {} }), {
+    await assert.rejects(flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 2, PDFLib }), {
       message: "Flatten requested but no usable AcroForm fields were available after widget repair.",
     });
   });

@@ -63,7 +63,7 @@ test("written boxes are skipped, fallbacks get the mapped face and the stream co
     redactedPdf: new Uint8Array([7]).buffer,
     replacementFallbacks: fallbacks,
   });
-  const output = await rewriteText(worker, new Uint8Array([1]).buffer, REMOVALS, { engineMode: "next", root: {} });
+  const output = await rewriteText(worker, new Uint8Array([1]).buffer, REMOVALS, { engineMode: "next" });
   assert.deepEqual([...new Uint8Array(output)], [7]);
   assert.deepEqual(worker.posted[0].keepLayoutFlags, [true, false, true, true]);
   assert.deepEqual(inPlaceDrawingOf("body"), { written: true });

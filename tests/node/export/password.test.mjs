@@ -8,6 +8,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { MARKERS, SECOND_PAGE_FIELD } from "../../fixtures/export/make-export-fixtures.mjs";
 import { applyPasswordProtectionToBytes } from "../../../public/js/export/password.js";
+import { useDebugHost } from "../../../public/js/export/diagnostics.js";
 import { revision6Entries } from "../../../packages/core/src/encryption/index.ts";
 import {
   DOCUMENT_FIXTURES,
@@ -23,7 +24,7 @@ import {
 
 const PASSWORD = "correct horse";
 const protect = (bytes, options = {}) =>
-  applyPasswordProtectionToBytes(bytes, PASSWORD, options, { PDFLib, root: {}, revision6Entries });
+  applyPasswordProtectionToBytes(bytes, PASSWORD, options, { PDFLib, revision6Entries });
 
 describe("AES-256 protection", async () => {
   const source = exportFixture("markers-3-pages.pdf");
@@ -72,12 +73,7 @@ describe("inputs that cannot be protected", () => {
     const encrypted = readFileSync(join(DOCUMENT_FIXTURES, "password.pdf"));
     await assert.rejects(protect(encrypted), /already encrypted/);
     await assert.rejects(
-      applyPasswordProtectionToBytes(
-        exportFixture("markers-3-pages.pdf"),
-        "",
-        {},
-        { PDFLib, root: {}, revision6Entries },
-      ),
+      applyPasswordProtectionToBytes(exportFixture("markers-3-pages.pdf"), "", {}, { PDFLib, revision6Entries }),
       /A password is needed/,
     );
   });
@@ -86,22 +82,24 @@ describe("inputs that cannot be protected", () => {
     const logged = [];
     const log = console.log;
     console.log = (...args) => logged.push(JSON.stringify(args));
-    const root = { __QUILLSPAN_DEBUG_PASSWORD_PROTECT: true };
+    const debugHost = { __QUILLSPAN_DEBUG_PASSWORD_PROTECT: true };
+    const host = useDebugHost(debugHost);
     try {
       await applyPasswordProtectionToBytes(
         exportFixture("markers-3-pages.pdf"),
         PASSWORD,
         { debugLabel: "test" },
-        { PDFLib, root, revision6Entries },
+        { PDFLib, revision6Entries },
       );
     } finally {
       console.log = log;
+      useDebugHost(host);
     }
     assert.deepEqual(
-      root.__passwordProtectionDebugArtifacts.map((artifact) => artifact.label),
+      debugHost.__passwordProtectionDebugArtifacts.map((artifact) => artifact.label),
       ["test:before-encrypt", "test:after-encrypt"],
     );
-    assert.equal(root.__passwordProtectionDebugArtifacts[1].summary.hasEncrypt, true);
+    assert.equal(debugHost.__passwordProtectionDebugArtifacts[1].summary.hasEncrypt, true);
     assert.ok(logged.some((line) => line.includes(`"passwordLength":${PASSWORD.length}`)));
     assert.equal(
       logged.some((line) => line.includes(PASSWORD)),

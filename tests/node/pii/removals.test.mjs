@@ -10,6 +10,7 @@ import {
 } from "../../../public/js/export/text-removals.js";
 import { ExportRefusal } from "../../../public/js/export/engine-seams.js";
 import { elementMaps } from "../../../public/js/elements/element-maps.js";
+import { piiState } from "../../../public/js/pii/state.js";
 
 const queued = (annotationId, startIndex, text) => ({
   annotationId,
@@ -20,7 +21,10 @@ const queued = (annotationId, startIndex, text) => ({
 });
 
 describe("text-box overrides", () => {
-  afterEach(() => elementMaps.annotations.clear());
+  afterEach(() => {
+    elementMaps.annotations.clear();
+    piiState.pendingPiiAnnotationRedactions = [];
+  });
 
   test("every queued range is cut, from the highest start down; other boxes are left out", () => {
     elementMaps.annotations.set(1, [
@@ -28,14 +32,12 @@ describe("text-box overrides", () => {
       { id: "box2", text: "plain" },
     ]);
     elementMaps.annotations.set(3, [{ id: "box3", text: "SSN 123-45-6789" }]);
-    const root = {
-      pendingPiiAnnotationRedactions: [
-        queued("box1", 5, "a@b.io"),
-        queued("box1", 20, "555-0100"),
-        queued("box3", 4, "123-45-6789"),
-      ],
-    };
-    const overrides = buildPendingPiiAnnotationTextOverrides(root);
+    piiState.pendingPiiAnnotationRedactions = [
+      queued("box1", 5, "a@b.io"),
+      queued("box1", 20, "555-0100"),
+      queued("box3", 4, "123-45-6789"),
+    ];
+    const overrides = buildPendingPiiAnnotationTextOverrides();
     assert.deepEqual(
       [...overrides],
       [
@@ -47,17 +49,17 @@ describe("text-box overrides", () => {
 
   test("a box edited since queueing is refused with its name, not cut elsewhere", () => {
     elementMaps.annotations.set(2, [{ id: "box7", text: "Call 555-0199 now" }]);
-    const root = { pendingPiiAnnotationRedactions: [queued("box7", 0, "555-0100")] };
+    piiState.pendingPiiAnnotationRedactions = [queued("box7", 0, "555-0100")];
     assert.throws(
-      () => buildPendingPiiAnnotationTextOverrides(root),
+      () => buildPendingPiiAnnotationTextOverrides(),
       (error) => error instanceof ExportRefusal && /text box box7/.test(error.message),
     );
   });
 
   test("items without a numeric start or length are skipped", () => {
     elementMaps.annotations.set(1, [{ id: "box1", text: "keep" }]);
-    const root = { pendingPiiAnnotationRedactions: [{ annotationId: "box1", text: "keep" }] };
-    assert.equal(buildPendingPiiAnnotationTextOverrides(root).size, 0);
+    piiState.pendingPiiAnnotationRedactions = [{ annotationId: "box1", text: "keep" }];
+    assert.equal(buildPendingPiiAnnotationTextOverrides().size, 0);
   });
 });
 

@@ -188,6 +188,8 @@ test("the reader finder sees window and parameter reads, bare globals where they
   const bare = namesRead(testFile, { bare: true });
   for (const name of ["theta", "kappa"]) assert.ok(bare.has(name), name);
   for (const name of ["eta", "iota"]) assert.ok(!bare.has(name), name);
+  // A name bound to the window is read through as the window is.
+  assert.deepEqual([...namesRead("function f({ host: page = globalThis } = {}) { page.mu(); }")], ["mu"]);
   // A computed window read makes the file's strings count.
   assert.ok(namesRead('const n = "lambda"; window[n]();').has("lambda"));
 });

@@ -14,12 +14,13 @@ import { findBarElements, isSearchModalShown, setReplaceMode, updateSearchUI } f
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "../../search/highlights.js";
 import { syncAllEditedTextMasks } from "../../search/masks.js";
 import { queryAll } from "../../dom.js";
+import { updateAllPlaceholders } from "../data/preview.js";
 
 const EDITED_SPANS = "#pdf-container .textLayer [data-span-id]";
 
 /** Deep copies of the nine element maps, taken after they were published again. */
-export function snapshotAutomationMaps(root = globalThis) {
-  syncAutomationMapsToWindow(root);
+export function snapshotAutomationMaps() {
+  syncAutomationMapsToWindow();
   return Object.fromEntries(AUTOMATION_MAP_NAMES.map((name) => [name, cloneElementMap(elementMaps[name])]));
 }
 
@@ -114,9 +115,9 @@ function editedSpanIds() {
 }
 
 /** Everything a document's build may change, taken before it changes anything. */
-export function captureDocumentState(root = globalThis) {
+export function captureDocumentState() {
   return {
-    maps: snapshotAutomationMaps(root),
+    maps: snapshotAutomationMaps(),
     records: recordObjects(),
     whitedOutSpans: cloneElementMap(elementMaps.whitedOutSpans),
     search: captureSearchReplaceState(),
@@ -148,7 +149,7 @@ function unmarkSpansEditedSince(before) {
  * the snapshot's values; the text boxes a replacement made removed), and
  * the variable placeholders. `restoreSettings` runs among them.
  */
-export function restoreDocumentState(state, { restoreSettings = () => {}, root = globalThis } = {}) {
+export function restoreDocumentState(state, { restoreSettings = () => {} } = {}) {
   /** @type {[string, () => void][]} */
   const items = [];
   if (state.searchRan) {
@@ -165,11 +166,11 @@ export function restoreDocumentState(state, { restoreSettings = () => {}, root =
     "element maps",
     () => {
       restoreMapsInPlace(state.maps, state.records);
-      syncAutomationMapsToWindow(root);
+      syncAutomationMapsToWindow();
     },
   ]);
   items.push(["settings", restoreSettings]);
-  items.push(["placeholders", () => root.updateAllPlaceholders?.()]);
+  items.push(["placeholders", () => updateAllPlaceholders()]);
   items.push(["unsaved changes", () => setHasUnsavedChanges(state.unsavedChanges)]);
   for (const [name, restore] of items) {
     try {

@@ -3,6 +3,7 @@
 // (the standard Helvetica where it has the characters, else the faces that
 // have them), and the metadata with the row's values.
 
+import { fontkitLibrary, pdfLib } from "../../export/document-access.js";
 import { exportFontsOf } from "../../export/compose/export-fonts.js";
 import { drawTextRuns } from "../../export/compose/frames.js";
 import { pageNumberText } from "../../export/compose/page-texts.js";
@@ -24,9 +25,10 @@ export function hexColor01(hex) {
   return { r: part(0), g: part(2), b: part(4) };
 }
 
-function fontsOf(pdfDoc, root) {
-  if (root.fontkit) pdfDoc.registerFontkit(root.fontkit);
-  return exportFontsOf(pdfDoc, { PDFLib: root.PDFLib });
+function fontsOf(pdfDoc) {
+  const fontkit = fontkitLibrary();
+  if (fontkit) pdfDoc.registerFontkit(fontkit);
+  return exportFontsOf(pdfDoc, { PDFLib: pdfLib() });
 }
 
 /**
@@ -34,12 +36,12 @@ function fontsOf(pdfDoc, root) {
  * rotation, opacity}) centred on every page `pages` selects, turned by
  * minus its rotation. Rejects when no font has its characters.
  */
-export async function applyWatermarkToPdfDoc(pdfDoc, settings, pages, root = globalThis) {
+export async function applyWatermarkToPdfDoc(pdfDoc, settings, pages) {
   if (!settings?.enabled || !settings.text) return;
-  const PDFLib = root.PDFLib;
+  const PDFLib = pdfLib();
   const text = String(settings.text);
   const size = Number(settings.fontSize) || 48;
-  const font = await fontsOf(pdfDoc, root).plainTextLayout(text);
+  const font = await fontsOf(pdfDoc).plainTextLayout(text);
   const width = font.widthOfTextAtSize(text, size);
   const height = CAP_HEIGHT_SHARE * size;
   const angle = -(Number(settings.rotation) || 0);
@@ -88,14 +90,14 @@ function pageNumberOrigin(position, W, H, width) {
  * i + the start number, of the document's page count. Rejects when no font
  * has the characters of a text.
  */
-export async function applyPageNumbersToPdfDoc(pdfDoc, settings, pages, root = globalThis) {
+export async function applyPageNumbersToPdfDoc(pdfDoc, settings, pages) {
   if (!settings?.enabled) return;
-  const PDFLib = root.PDFLib;
+  const PDFLib = pdfLib();
   const size = Number(settings.fontSize) || 12;
   const startValue = Number(settings.startNumber);
   const start = Number.isFinite(startValue) ? startValue : 1;
   const grey = PDFLib.rgb(PAGE_NUMBER_GREY, PAGE_NUMBER_GREY, PAGE_NUMBER_GREY);
-  const fonts = fontsOf(pdfDoc, root);
+  const fonts = fontsOf(pdfDoc);
   const all = pdfDoc.getPages();
   for (const index of resolvePageSpecIndices(pages ?? "all", all.length)) {
     const page = all[index];

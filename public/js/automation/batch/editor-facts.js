@@ -9,17 +9,17 @@ import { getTotalPageCount } from "../conditions.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
 
 /** The document's page count for automation (the page boxes, else the loaded documents). */
-export function totalPageCount(root = globalThis) {
+export function totalPageCount() {
   return getTotalPageCount({
-    pageBoxCount: root.document.querySelectorAll("#pdf-container .page").length,
+    pageBoxCount: document.querySelectorAll("#pdf-container .page").length,
     renderedPageCount: getCurrentPdf()?.numPages ?? 0,
     libraryPageCount: getPdfDoc()?.getPageCount?.() ?? 0,
   });
 }
 
-function readDocumentText(root) {
+function readDocumentText() {
   let text = "";
-  for (const pageBox of root.document.querySelectorAll("#pdf-container .page")) {
+  for (const pageBox of document.querySelectorAll("#pdf-container .page")) {
     for (const span of getTextLayerSpans(pageBox.querySelector(".textLayer"))) {
       if (span.dataset.edited !== "true") text += `${span.textContent} `;
     }
@@ -28,11 +28,11 @@ function readDocumentText(root) {
 }
 
 /** The facts conditions are judged on (`buildAutomationConditionContext`'s `editor`). */
-export function conditionFacts(root = globalThis) {
+export function conditionFacts() {
   return {
-    pageCount: totalPageCount(root),
+    pageCount: totalPageCount(),
     fileSizeBytes: getDecryptedPdfData()?.byteLength ?? getDecryptedPdfData()?.length ?? 0,
-    readDocumentText: () => readDocumentText(root),
+    readDocumentText: () => readDocumentText(),
   };
 }
 
@@ -45,9 +45,9 @@ function recordText(mapName, id) {
 }
 
 /** The facts validation judges a workflow on (`getAutomationValidationErrors`'s `env`). */
-export function validationFacts(root = globalThis) {
+export function validationFacts() {
   return {
-    totalPages: totalPageCount(root),
+    totalPages: totalPageCount(),
     csvData: getAutomationCSVData() ?? null,
     textBoxText: (id) => recordText("annotations", id),
     commentText: (id) => recordText("comments", id),

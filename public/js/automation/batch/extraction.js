@@ -5,15 +5,18 @@
 import { parsePageRangeIndices } from "../../pages/page-ranges.js";
 import { updateProgress } from "./progress-overlay.js";
 import { firstOfType } from "../step-types.js";
+import { pdfLib } from "../../export/document-access.js";
+import { extractImagesFromPdfBytes } from "../../conversions/image-files.js";
+import { extractPDFTables } from "../../tables/index.js";
 
 const PDF_TYPE = "application/pdf";
 const CSV_TYPE = "text/csv;charset=utf-8;";
 const JSON_TYPE = "application/json";
 
-async function imageOutputs(bytes, step, baseName, root) {
+async function imageOutputs(bytes, step, baseName) {
   updateProgress(1, 1, "Extracting images...");
   const format = step.config?.format === "jpg" ? "jpg" : "png";
-  const result = await root.extractImagesFromPdfBytes(bytes, step.config?.pages || "all", format);
+  const result = await extractImagesFromPdfBytes(bytes, step.config?.pages || "all", format);
   for (const warning of result?.warnings ?? []) console.warn("[automation]", warning);
   return (result?.images ?? []).map((image) => ({
     name: `${baseName}_image_p${image.pageNum}_${image.index}.${format}`,
@@ -24,26 +27,23 @@ async function imageOutputs(bytes, step, baseName, root) {
 
 // The bytes as they are when the page list selects every page or none;
 // else a document of the selected pages.
-async function buildFilteredPdfBlob(bytes, pages, root) {
+async function buildFilteredPdfBlob(bytes, pages) {
   const text = String(pages ?? "").trim();
   if (text === "" || text.toLowerCase() === "all") return new Blob([bytes], { type: PDF_TYPE });
-  const source = await root.PDFLib.PDFDocument.load(bytes);
+  const PDFLib = pdfLib();
+  const source = await PDFLib.PDFDocument.load(bytes);
   const count = source.getPageCount();
   const indices = parsePageRangeIndices(text, count);
   if (indices.length === 0 || indices.length === count) return new Blob([bytes], { type: PDF_TYPE });
-  const filtered = await root.PDFLib.PDFDocument.create();
+  const filtered = await PDFLib.PDFDocument.create();
   for (const page of await filtered.copyPages(source, indices)) filtered.addPage(page);
   return new Blob([await filtered.save({ updateFieldAppearances: true, useObjectStreams: false })], { type: PDF_TYPE });
 }
 
-async function tableOutputs(bytes, step, baseName, root) {
+async function tableOutputs(bytes, step, baseName) {
   updateProgress(1, 1, "Extracting tables...");
-  if (typeof root.extractPDFTables !== "function") {
-    console.warn("[automation] The table extractor is not loaded; no tables are extracted.");
-    return [];
-  }
-  const source = await buildFilteredPdfBlob(bytes, step.config?.pages, root);
-  const result = await root.extractPDFTables(source, {
+  const source = await buildFilteredPdfBlob(bytes, step.config?.pages);
+  const result = await extractPDFTables(source, {
     combineByHeaders: true,
     combineByColumns: false,
     onError: (error) => console.error("[automation] table extraction:", error),
@@ -65,21 +65,20 @@ async function tableOutputs(bytes, step, baseName, root) {
  * The image and table files of the first active extraction steps of `row`
  * (the steps computed for the row unless `activeSteps` is given) from the
  * document `pdfBlob`, named after `baseName`.
+ * @param {Blob} pdfBlob
+ * @param {string} baseName
+ * @param {any} row
+ * @param {any[] | null | undefined} activeSteps
+ * @param {{activeStepsFor?: (row: any) => {steps: any[]}}} [options]
  */
 /**
  * @param {Blob} pdfBlob
  * @param {string} baseName
  * @param {unknown} row
  * @param {{ type: string, config?: object }[] | null} activeSteps
- * @param {{ root?: typeof globalThis, activeStepsFor?: (row: unknown) => { steps: { type: string, config?: object }[] } }} [options]
+ * @param {{ activeStepsFor?: (row: unknown) => { steps: { type: string, config?: object }[] } }} [options]
  */
-export async function collectExtractionOutputs(
-  pdfBlob,
-  baseName,
-  row,
-  activeSteps,
-  { root = globalThis, activeStepsFor } = {},
-) {
+export async function collectExtractionOutputs(pdfBlob, baseName, row, activeSteps, { activeStepsFor } = {}) {
   const steps = activeSteps ?? activeStepsFor(row).steps;
   const images = firstOfType(steps, "extract-images");
   const tables = firstOfType(steps, "extract-tables");
@@ -88,14 +87,14 @@ export async function collectExtractionOutputs(
   const outputs = [];
   if (images) {
     try {
-      outputs.push(...(await imageOutputs(bytes.slice(), images, baseName, root)));
+      outputs.push(...(await imageOutputs(bytes.slice(), images, baseName)));
     } catch (error) {
       throw new Error(`The images could not be extracted: ${error?.message ?? error}`);
     }
   }
   if (tables) {
     try {
-      outputs.push(...(await tableOutputs(bytes.slice(), tables, baseName, root)));
+      outputs.push(...(await tableOutputs(bytes.slice(), tables, baseName)));
     } catch (error) {
       console.error("[automation] The tables could not be extracted:", error);
     }

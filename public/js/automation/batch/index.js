@@ -1,8 +1,7 @@
-// Entry of batch generation: publishes the run, and the capture of the
-// find bar's state, under the test object, where the tests and the bench
+// Entry of batch generation: hands the window's writer the run, and the
+// capture of the find bar's state, for the test object, where the tests and the bench
 // start a run by name (the sidebar's run button imports it).
 
-import { publishForTests } from "../../wiring/test-object.js";
 import { generateBatchPDFs } from "./run.js";
 import { captureSearchReplaceState } from "./document-state.js";
 
@@ -12,7 +11,10 @@ export const BATCH_TEST_FUNCTIONS = Object.freeze({
   captureSearchReplaceState,
 });
 
-/** Publishes batch generation for the tests. */
-export function installAutomationBatch() {
-  publishForTests(BATCH_TEST_FUNCTIONS);
+/**
+ * Batch generation, for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { testValues: { ...BATCH_TEST_FUNCTIONS } };
 }

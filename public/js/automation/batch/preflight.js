@@ -4,6 +4,7 @@
 // steps taking no part and references to columns the CSV lacks.
 
 import { SIGNING_NAME_KEY } from "../../signing/credentials.js";
+import { elementMaps } from "../../elements/element-maps.js";
 import { activeStepsFor, resolveRowPassword } from "./single-document.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
 import { STEP_TYPES, firstOfType, stepsOfType } from "../step-types.js";
@@ -19,7 +20,7 @@ function referencesOf(text, names) {
 }
 
 // Every "{{name}}" of the workflow's step texts and of its text boxes.
-function workflowReferences(workflow, root) {
+function workflowReferences(workflow) {
   const names = new Set();
   const ids = new Set();
   for (const step of workflow) {
@@ -28,25 +29,25 @@ function workflowReferences(workflow, root) {
     if (STEP_TYPES[step.type]?.variableText && !step.config?.isVariable)
       for (const id of step.elementIds ?? []) ids.add(String(id));
   }
-  for (const records of root.annotations?.values?.() ?? []) {
+  for (const records of elementMaps.annotations.values()) {
     for (const record of records ?? []) if (ids.has(String(record?.id))) referencesOf(record.text, names);
   }
   return names;
 }
 
 /** The references of the workflow and of `pattern` that name no column of `headers`, each once. */
-export function missingColumnReferences(workflow, headers, pattern, root = globalThis) {
-  const names = workflowReferences(workflow, root);
+export function missingColumnReferences(workflow, headers, pattern) {
+  const names = workflowReferences(workflow);
   for (const match of String(pattern ?? "").matchAll(/\{\{([A-Za-z0-9_]+)\}\}/g))
     if (match[1] !== "row") names.add(match[1]);
   const known = new Set(headers ?? []);
   return [...names].filter((name) => !known.has(name));
 }
 
-function askSignerName(root) {
-  const stored = root.localStorage?.getItem(SIGNING_NAME_KEY);
+function askSignerName() {
+  const stored = localStorage.getItem(SIGNING_NAME_KEY);
   if (stored && stored.trim()) return stored.trim();
-  const typed = root.prompt?.("Enter your name for the digital signature certificate:");
+  const typed = window.prompt("Enter your name for the digital signature certificate:");
   return String(typed ?? "").trim();
 }
 
@@ -55,10 +56,10 @@ function askSignerName(root) {
  * `mode`. Answers {warnings, signerName, mergedPassword}; throws the
  * message of a run that must not start.
  */
-export function preflightRun({ rows, mode, pattern, headers }, root = globalThis) {
+export function preflightRun({ rows, mode, pattern, headers }) {
   const workflow = getAutomationWorkflow();
   const warnings = [];
-  const perRow = (rows.length > 0 ? rows : [null]).map((row) => activeStepsFor(row, root).steps);
+  const perRow = (rows.length > 0 ? rows : [null]).map((row) => activeStepsFor(row).steps);
   const splitPath = rows.length === 0 && has(perRow[0], "split");
   if (rows.length > 0 && has(workflow, "split"))
     warnings.push("The Split PDF step takes no part while CSV data is loaded.");
@@ -86,7 +87,7 @@ export function preflightRun({ rows, mode, pattern, headers }, root = globalThis
     }
     mergedPassword = passwords[0];
   }
-  const missing = missingColumnReferences(workflow, headers, rows.length > 0 ? pattern : "", root);
+  const missing = missingColumnReferences(workflow, headers, rows.length > 0 ? pattern : "");
   if (missing.length > 0) {
     warnings.push(
       `These references name no CSV column and are written as they are: ${missing.map((name) => `{{${name}}}`).join(", ")}.`,
@@ -94,7 +95,7 @@ export function preflightRun({ rows, mode, pattern, headers }, root = globalThis
   }
   let signerName = "";
   if (!splitPath && perRow.some((steps) => has(steps, "digital-sign"))) {
-    signerName = askSignerName(root);
+    signerName = askSignerName();
     if (signerName === "") throw new Error("The Digital Signature step needs a signer name; nothing was signed.");
   }
   return { warnings, signerName, mergedPassword };

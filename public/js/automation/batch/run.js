@@ -5,6 +5,9 @@
 // only once all of it is built.
 
 import { executeSplit } from "../../export/split/execute-split.js";
+import { jsZip, pdfLib } from "../../export/document-access.js";
+import { signPdfPureJs } from "../../signing/sign.js";
+import { showToast } from "../../wiring/classic-globals.js";
 import { applyPasswordProtectionToBytes } from "../../export/password.js";
 import { formatValidationAlert, getAutomationValidationErrors } from "../validation.js";
 import { validationFacts } from "./editor-facts.js";
@@ -37,40 +40,39 @@ const SPLIT_METHODS = Object.freeze({ ranges: "range" });
 
 const pause = () => new Promise((resolve) => setTimeout(resolve, ROW_PAUSE_MS));
 
-function readOutputChoice(root) {
-  const checked = root.document.querySelector('input[name="output-mode"]:checked');
-  const field = root.document.getElementById("filename-template");
+function readOutputChoice() {
+  const checked = /** @type {HTMLInputElement | null} */ (document.querySelector('input[name="output-mode"]:checked'));
+  const field = /** @type {HTMLInputElement | null} */ (document.getElementById("filename-template"));
   const pattern = String(field?.value ?? "").trim() === "" ? DEFAULT_PATTERN : field.value;
   return { mode: checked?.value === "combined" ? "combined" : "separate", pattern };
 }
 
-function csvRows(root) {
+function csvRows() {
   const rows = getAutomationCSVData()?.rows;
   return Array.isArray(rows) ? rows : [];
 }
 
-function warn(root, message) {
-  if (typeof root.showToast === "function") root.showToast(message, "warning", { autoDismiss: false });
-  else console.warn("[automation]", message);
+function warn(message) {
+  showToast(message, "warning", { autoDismiss: false });
 }
 
 /** A ZIP of `entries` ([{name, blob}]), refused before packing when it cannot be written without ZIP64. */
-async function packZip(entries, root) {
+async function packZip(entries) {
   assertZipFits(
     entries.length,
     entries.reduce((sum, entry) => sum + entry.blob.size, 0),
   );
-  if (typeof root.JSZip !== "function") throw new Error("The ZIP library (JSZip) is not loaded");
-  const zip = new root.JSZip();
+  const JSZip = jsZip();
+  const zip = new JSZip();
   for (const { name, blob } of entries) zip.file(name, blob);
   return zip.generateAsync({ type: "blob" });
 }
 
 const folderOf = (output) => (output.type === "image" ? "images/" : "tables/");
 
-async function runSplit(step, root) {
+async function runSplit(step) {
   const options = { deferPassword: true };
-  const blob = await generateSinglePDF(null, 0, options, { root });
+  const blob = await generateSinglePDF(null, 0, options);
   const config = step.config ?? {};
   const method = SPLIT_METHODS[config.method] ?? config.method ?? "single";
   const produced = await executeSplit(
@@ -79,23 +81,21 @@ async function runSplit(step, root) {
     Number(config.interval ?? 1) || 1,
     config.filenamePattern,
     { baseBlob: blob, password: options.deferredPassword ?? "" },
-    { root },
   );
   return produced > 0;
 }
 
-async function runWithoutRows(pattern, context, root) {
+async function runWithoutRows(pattern, context) {
   showProgressOverlay("Generating PDF...");
   updateProgress(0, 1, "Creating PDF...");
   const options = { ...context, deferPassword: true };
-  const plain = await generateSinglePDF(null, 0, options, { root });
+  const plain = await generateSinglePDF(null, 0, options);
   const name = generateFilename(pattern, null, 0, { useRowToken: false });
   const base = stripPdfExtension(name);
   const outputs = await collectExtractionOutputs(plain, base, null, undefined, {
-    root,
-    activeStepsFor: (row) => activeStepsFor(row, root),
+    activeStepsFor,
   });
-  const pdf = await protect(plain, options.deferredPassword, root);
+  const pdf = await protect(plain, options.deferredPassword);
   if (outputs.length === 0) {
     downloadBlob(pdf, name, { ask: context.ask });
     return;
@@ -104,21 +104,21 @@ async function runWithoutRows(pattern, context, root) {
     { name, blob: pdf },
     ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob })),
   ];
-  downloadBlob(await packZip(entries, root), `${base}_output.zip`, { ask: context.ask });
+  downloadBlob(await packZip(entries), `${base}_output.zip`, { ask: context.ask });
 }
 
-async function protect(blob, password, root) {
+async function protect(blob, password) {
   if (!password) return blob;
   const bytes = await applyPasswordProtectionToBytes(
     new Uint8Array(await blob.arrayBuffer()),
     password,
     { updateFieldAppearances: true, debugLabel: "automation-export" },
-    { PDFLib: root.PDFLib, root },
+    { PDFLib: pdfLib() },
   );
   return new Blob([/** @type {Uint8Array<ArrayBuffer>} */ (bytes)], { type: PDF_TYPE });
 }
 
-async function runSeparate(rows, pattern, context, root) {
+async function runSeparate(rows, pattern, context) {
   const total = rows.length;
   if (total > MAX_ZIP_ENTRIES) assertZipFits(total, 0);
   showProgressOverlay(`Generating ${total} PDFs...`);
@@ -127,32 +127,31 @@ async function runSeparate(rows, pattern, context, root) {
   for (const [index, row] of rows.entries()) {
     updateProgress(index, total, `PDF ${index + 1} of ${total}...`);
     const options = { ...context, deferPassword: true };
-    const plain = await generateSinglePDF(row, index, options, { root });
+    const plain = await generateSinglePDF(row, index, options);
     const name = names.claim(generateFilename(pattern, row, index, { useRowToken: total > 1 }));
     // Extraction reads the plain bytes; the row's password protects the PDF afterwards.
     const outputs = await collectExtractionOutputs(plain, stripPdfExtension(name), row, undefined, {
-      root,
-      activeStepsFor: (candidate) => activeStepsFor(candidate, root),
+      activeStepsFor,
     });
-    entries.push({ name, blob: await protect(plain, options.deferredPassword, root) });
+    entries.push({ name, blob: await protect(plain, options.deferredPassword) });
     for (const output of outputs) entries.push({ name: folderOf(output) + output.name, blob: output.blob });
     assertZipFits(entries.length, 0);
     await pause();
   }
   updateProgress(total, total, "Creating ZIP...");
-  downloadBlob(await packZip(entries, root), "generated_pdfs.zip", { ask: context.ask });
+  downloadBlob(await packZip(entries), "generated_pdfs.zip", { ask: context.ask });
 }
 
-async function runCombined(rows, context, root) {
+async function runCombined(rows, context) {
   const total = rows.length;
-  const PDFLib = root.PDFLib;
+  const PDFLib = pdfLib();
   showProgressOverlay(`Generating ${total} PDFs...`);
   const merged = await PDFLib.PDFDocument.create();
   let signStep = null;
   for (const [index, row] of rows.entries()) {
     updateProgress(index, total, `Row ${index + 1} of ${total}...`);
     // The row's document goes into the merged one unsaved; it is signed and protected once, merged.
-    const built = await buildRowDocument(row, context, { root });
+    const built = await buildRowDocument(row, context);
     signStep ??= built.signStep;
     const rowDoc = built.pdfDoc;
     await rowDoc.flush();
@@ -166,7 +165,7 @@ async function runCombined(rows, context, root) {
   if (signStep) {
     const config = signStep.config ?? {};
     try {
-      bytes = await root.signPdfPureJs(
+      bytes = await signPdfPureJs(
         bytes,
         context.signerName,
         config.reason || "Signed with Quillspan",
@@ -178,10 +177,9 @@ async function runCombined(rows, context, root) {
   }
   const plain = new Blob([bytes], { type: PDF_TYPE });
   const outputs = await collectExtractionOutputs(plain, "combined_output", null, undefined, {
-    root,
-    activeStepsFor: (row) => activeStepsFor(row, root),
+    activeStepsFor,
   });
-  const pdf = await protect(plain, context.mergedPassword, root);
+  const pdf = await protect(plain, context.mergedPassword);
   if (outputs.length === 0) {
     downloadBlob(pdf, "combined_output.pdf", { ask: context.ask });
     return;
@@ -190,7 +188,7 @@ async function runCombined(rows, context, root) {
     { name: "combined_output.pdf", blob: pdf },
     ...outputs.map((output) => ({ name: folderOf(output) + output.name, blob: output.blob })),
   ];
-  downloadBlob(await packZip(entries, root), "combined_output.zip", { ask: context.ask });
+  downloadBlob(await packZip(entries), "combined_output.zip", { ask: context.ask });
 }
 
 /**
@@ -199,40 +197,42 @@ async function runCombined(rows, context, root) {
  * a run in progress, a refused workflow, a failure (alerted as
  * "Error: <message>") or a split that produced nothing.
  */
-export async function generateBatchPDFs({ root = globalThis, userStarted = false } = {}) {
+export async function generateBatchPDFs({ userStarted = false } = {}) {
   if (getIsGeneratingBatch()) return false;
   // Started by the user's press on Generate: the desktop host then asks
   // where to save the output instead of storing it unasked.
   const ask = userStarted === true;
-  const { mode, pattern } = readOutputChoice(root);
-  const rows = csvRows(root);
-  const refusal = formatValidationAlert(getAutomationValidationErrors(getAutomationWorkflow(), validationFacts(root)));
+  const { mode, pattern } = readOutputChoice();
+  const rows = csvRows();
+  const refusal = formatValidationAlert(getAutomationValidationErrors(getAutomationWorkflow(), validationFacts()));
   if (refusal) {
-    root.alert(refusal);
+    window.alert(refusal);
     return false;
   }
   setIsGeneratingBatch(true);
   let unlock = () => {};
   const failures = [];
   try {
-    const { warnings, signerName, mergedPassword } = preflightRun(
-      { rows, mode, pattern, headers: getAutomationCSVData()?.headers },
-      root,
-    );
-    for (const message of warnings) warn(root, message);
-    unlock = lockEditorForRun(root.document);
+    const { warnings, signerName, mergedPassword } = preflightRun({
+      rows,
+      mode,
+      pattern,
+      headers: getAutomationCSVData()?.headers,
+    });
+    for (const message of warnings) warn(message);
+    unlock = lockEditorForRun(document);
     const context = { signerName, mergedPassword, ask, report: (message) => failures.push(message) };
-    const split = rows.length === 0 ? firstOfType(activeStepsFor(null, root).steps, "split") : null;
-    if (split) return await runSplit(split, root);
-    if (rows.length === 0) await runWithoutRows(pattern, context, root);
-    else if (mode === "combined") await runCombined(rows, context, root);
-    else await runSeparate(rows, pattern, context, root);
+    const split = rows.length === 0 ? firstOfType(activeStepsFor(null).steps, "split") : null;
+    if (split) return await runSplit(split);
+    if (rows.length === 0) await runWithoutRows(pattern, context);
+    else if (mode === "combined") await runCombined(rows, context);
+    else await runSeparate(rows, pattern, context);
     if (failures.length > 0)
-      warn(root, `Some steps did not complete and were left out: ${[...new Set(failures)].join("; ")}`);
+      warn(`Some steps did not complete and were left out: ${[...new Set(failures)].join("; ")}`);
     return true;
   } catch (error) {
     hideProgressOverlay();
-    root.alert(`Error: ${error?.message ?? error}`);
+    window.alert(`Error: ${error?.message ?? error}`);
     return false;
   } finally {
     hideProgressOverlay();

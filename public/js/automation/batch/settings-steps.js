@@ -5,6 +5,7 @@
 
 import { elementMaps } from "../../elements/element-maps.js";
 import { pageNumberSettings, watermarkSettings } from "../../tools/page-settings/settings.js";
+import { getIsPasswordProtected, setIsPasswordProtected } from "../../state/page-settings.js";
 import { substituteVariables } from "../variables.js";
 import { firstOfType } from "../step-types.js";
 
@@ -15,15 +16,13 @@ function replaceObject(target, saved) {
   Object.assign(target, saved);
 }
 
-function takeSnapshot(root) {
-  const passwordField = /** @type {HTMLInputElement | null | undefined} */ (
-    root.document?.getElementById("pdf-password")
-  );
+function takeSnapshot() {
+  const passwordField = /** @type {HTMLInputElement | null} */ (document.getElementById("pdf-password"));
   return {
     watermark: { ...watermarkSettings },
     pageNumbers: { ...pageNumberSettings },
     pageRotations: new Map(elementMaps.pageRotations),
-    isPasswordProtected: root.isPasswordProtected,
+    isPasswordProtected: getIsPasswordProtected(),
     passwordText: passwordField ? passwordField.value : null,
   };
 }
@@ -34,8 +33,8 @@ function takeSnapshot(root) {
  * pageNumberPages}: the settings to draw after the build (null when the
  * step is not active), while the editor's own drawing of them is off.
  */
-export function applyAutomationSettings(steps, row, root = globalThis) {
-  const snapshot = takeSnapshot(root);
+export function applyAutomationSettings(steps, row) {
+  const snapshot = takeSnapshot();
   const result = { snapshot, watermark: null, watermarkPages: "all", pageNumbers: null, pageNumberPages: "all" };
   const watermarkStep = firstOfType(steps, "add-watermark");
   if (watermarkStep) {
@@ -70,15 +69,13 @@ export function applyAutomationSettings(steps, row, root = globalThis) {
 }
 
 /** Puts the settings of `snapshot` back in place: watermark, page numbers, rotations and the password choice. */
-export function restoreOriginalSettings(snapshot, root = globalThis) {
+export function restoreOriginalSettings(snapshot) {
   if (!snapshot) return;
   replaceObject(watermarkSettings, snapshot.watermark);
   replaceObject(pageNumberSettings, snapshot.pageNumbers);
   elementMaps.pageRotations.clear();
   for (const [page, degrees] of snapshot.pageRotations) elementMaps.pageRotations.set(page, degrees);
-  if (snapshot.isPasswordProtected !== undefined) root.isPasswordProtected = snapshot.isPasswordProtected;
-  const passwordField = /** @type {HTMLInputElement | null | undefined} */ (
-    root.document?.getElementById("pdf-password")
-  );
+  if (snapshot.isPasswordProtected !== undefined) setIsPasswordProtected(snapshot.isPasswordProtected);
+  const passwordField = /** @type {HTMLInputElement | null} */ (document.getElementById("pdf-password"));
   if (passwordField && snapshot.passwordText !== null) passwordField.value = snapshot.passwordText;
 }

@@ -12,6 +12,9 @@ import { outputPageOrder, previewItemsInViewOrder } from "../../export/page-orde
 import { performSearch, updateSearchUI } from "../../search/find-bar.js";
 import { replaceAllMatches, replaceMatch } from "../../search/replace.js";
 import { getCurrentPdf } from "../../state/loaded-state.js";
+import { pdfLib } from "../../export/document-access.js";
+import { applyOcrToPdfDoc } from "../../recognition/apply-ocr.js";
+import { signPdfPureJs } from "../../signing/sign.js";
 import { isDesktopApp } from "../../wiring/classic-globals.js";
 import { getActiveAutomationSteps } from "../conditions.js";
 import { STEP_TYPES, firstOfType, stepsOfType } from "../step-types.js";
@@ -41,8 +44,8 @@ export function unresolvedPasswordMessage(hasRow) {
 }
 
 /** The steps of the workflow that run for `row`, with their condition context. */
-export function activeStepsFor(row, root = globalThis) {
-  return getActiveAutomationSteps(getAutomationWorkflow(), row ?? null, conditionFacts(root));
+export function activeStepsFor(row) {
+  return getActiveAutomationSteps(getAutomationWorkflow(), row ?? null, conditionFacts());
 }
 
 /**
@@ -103,7 +106,7 @@ function fillTextSteps(activeSteps, row) {
   }
 }
 
-async function runFindReplace(activeSteps, row, state, root) {
+async function runFindReplace(activeSteps, row, state) {
   for (const step of stepsOfType(activeSteps, "search-replace")) {
     const config = step.config ?? {};
     if (String(config.search ?? "") === "") continue;
@@ -111,9 +114,9 @@ async function runFindReplace(activeSteps, row, state, root) {
     const replacement = substituteVariables(String(config.replace ?? ""), row);
     if (search.trim() === "") continue;
     state.searchRan = true;
-    const replaceInput = root.document.getElementById("replace-input");
+    const replaceInput = /** @type {HTMLInputElement | null} */ (document.getElementById("replace-input"));
     if (replaceInput) replaceInput.value = replacement;
-    const searchInput = root.document.getElementById("search-input");
+    const searchInput = /** @type {HTMLInputElement | null} */ (document.getElementById("search-input"));
     if (searchInput) searchInput.value = search;
     if (performSearch(search, { caseSensitive: config.caseSensitive === true }) === 0) continue;
     if (config.replaceMode === "first") replaceMatch(0, { updateUI: updateSearchUI });
@@ -123,13 +126,13 @@ async function runFindReplace(activeSteps, row, state, root) {
 
 // The original page of each built page (null for pages the editor added
 // for Add Page steps): rotate steps turn pages by their original number.
-function builtOriginalPages(root) {
+function builtOriginalPages() {
   const added = new Set(
     stepsOfType(getAutomationWorkflow(), "add-page")
       .flatMap((step) => (Array.isArray(step.config?.addedPages) ? step.config.addedPages : []))
       .map(Number),
   );
-  return outputPageOrder(previewItemsInViewOrder(root)).map((original) => (added.has(original) ? null : original));
+  return outputPageOrder(previewItemsInViewOrder()).map((original) => (added.has(original) ? null : original));
 }
 
 async function attempt(name, operation, report) {
@@ -145,7 +148,7 @@ async function attempt(name, operation, report) {
 }
 
 // Post-processing in its fixed order; answers the document (reordering makes a new one).
-async function postProcess(pdfDoc, activeSteps, kept, { builtOriginals, PDFLib, root, report }) {
+async function postProcess(pdfDoc, activeSteps, kept, { builtOriginals, PDFLib, report }) {
   const rotations = stepsOfType(activeSteps, "rotate-pages");
   if (rotations.length > 0) {
     const count = getCurrentPdf()?.numPages ?? pdfDoc.getPageCount();
@@ -176,23 +179,19 @@ async function postProcess(pdfDoc, activeSteps, kept, { builtOriginals, PDFLib, 
       (await attempt("Reorder pages", () => applyReorderPages(pdfDoc, reorder.config, PDFLib), report)) ?? pdfDoc;
   }
   if (kept.watermark) {
-    await attempt(
-      "Watermark",
-      () => applyWatermarkToPdfDoc(document, kept.watermark, kept.watermarkPages, root),
-      report,
-    );
+    await attempt("Watermark", () => applyWatermarkToPdfDoc(document, kept.watermark, kept.watermarkPages), report);
   }
   if (kept.pageNumbers) {
     await attempt(
       "Page numbers",
-      () => applyPageNumbersToPdfDoc(document, kept.pageNumbers, kept.pageNumberPages, root),
+      () => applyPageNumbersToPdfDoc(document, kept.pageNumbers, kept.pageNumberPages),
       report,
     );
   }
   return document;
 }
 
-async function signBytes(bytes, step, options, root) {
+async function signBytes(bytes, step, options) {
   const config = step.config ?? {};
   if (config.certType === "custom")
     throw new Error(
@@ -200,9 +199,8 @@ async function signBytes(bytes, step, options, root) {
     );
   const signer = String(options.signerName ?? "").trim();
   if (signer === "") throw new Error("The Digital Signature step needs a signer name.");
-  if (typeof root.signPdfPureJs !== "function") throw new Error("Digital signing is not available.");
   try {
-    return await root.signPdfPureJs(bytes, signer, config.reason || DEFAULT_REASON, config.location || "");
+    return await signPdfPureJs(bytes, signer, config.reason || DEFAULT_REASON, config.location || "");
   } catch (error) {
     throw new Error(`The document could not be signed: ${error?.message ?? error}`);
   }
@@ -213,18 +211,18 @@ async function signBytes(bytes, step, options, root) {
  * document steps applied, not saved) and the row's resolved password; the
  * editor is put back before it answers. See `generateSinglePDF`.
  */
-export async function buildRowDocument(row, options = {}, { root = globalThis } = {}) {
+export async function buildRowDocument(row, options = {}) {
   // The conditions and the find read every page's text.
   await whenLaterLayersBuilt();
-  const state = captureDocumentState(root);
+  const state = captureDocumentState();
   let settings = null;
   try {
-    const { steps: activeSteps } = activeStepsFor(row, root);
+    const { steps: activeSteps } = activeStepsFor(row);
     const password = resolveRowPassword(activeSteps, row);
     removeInactiveElements(getAutomationWorkflow(), activeSteps);
-    settings = applyAutomationSettings(activeSteps, row, root);
+    settings = applyAutomationSettings(activeSteps, row);
     fillTextSteps(activeSteps, row);
-    await runFindReplace(activeSteps, row, state, root);
+    await runFindReplace(activeSteps, row, state);
     const compress = firstOfType(activeSteps, "compress");
     const level = compress ? String(compress.config?.level ?? "medium") : "none";
     const { pdfBlob } = await generatePDF({
@@ -233,19 +231,19 @@ export async function buildRowDocument(row, options = {}, { root = globalThis } 
       skipPassword: true,
     });
     if (!pdfBlob) throw new Error("No document is open.");
-    const PDFLib = root.PDFLib;
+    const PDFLib = pdfLib();
     const built = await PDFLib.PDFDocument.load(new Uint8Array(await pdfBlob.arrayBuffer()));
-    const env = { builtOriginals: builtOriginalPages(root), PDFLib, root, report: options.report };
+    const env = { builtOriginals: builtOriginalPages(), PDFLib, report: options.report };
     const pdfDoc = await postProcess(built, activeSteps, settings, env);
     const metadata = firstOfType(activeSteps, "metadata");
     if (metadata) await attempt("Metadata", () => applyMetadata(pdfDoc, metadata.config, row), options.report);
     const ocr = firstOfType(activeSteps, "ocr");
-    if (ocr && isDesktopApp() && typeof root.applyOcrToPdfDoc === "function") {
-      await attempt("OCR", () => root.applyOcrToPdfDoc(pdfDoc, ocr.config ?? {}), options.report);
+    if (ocr && isDesktopApp()) {
+      await attempt("OCR", () => applyOcrToPdfDoc(pdfDoc, ocr.config ?? {}), options.report);
     }
     return { pdfDoc, password, signStep: firstOfType(activeSteps, "digital-sign") };
   } finally {
-    restoreDocumentState(state, { restoreSettings: () => restoreOriginalSettings(settings?.snapshot, root), root });
+    restoreDocumentState(state, { restoreSettings: () => restoreOriginalSettings(settings?.snapshot) });
   }
 }
 
@@ -257,17 +255,17 @@ export async function buildRowDocument(row, options = {}, { root = globalThis } 
  * `signerName` (asked before the run), `report(message)` (collects the
  * failures that were only logged).
  */
-export async function generateSinglePDF(row, rowIndex, options = {}, { root = globalThis } = {}) {
-  const { pdfDoc, password, signStep } = await buildRowDocument(row, options, { root });
+export async function generateSinglePDF(row, rowIndex, options = {}) {
+  const { pdfDoc, password, signStep } = await buildRowDocument(row, options);
   let bytes = await pdfDoc.save({ updateFieldAppearances: true, useObjectStreams: false });
-  if (signStep) bytes = await signBytes(bytes, signStep, options, root);
+  if (signStep) bytes = await signBytes(bytes, signStep, options);
   if (options.deferPassword) options.deferredPassword = password ?? "";
   else if (password) {
     bytes = await applyPasswordProtectionToBytes(
       bytes,
       password,
       { updateFieldAppearances: true, debugLabel: "automation-export" },
-      { PDFLib: root.PDFLib, root },
+      { PDFLib: pdfLib() },
     );
   }
   return new Blob([bytes], { type: PDF_TYPE });

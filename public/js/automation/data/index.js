@@ -1,18 +1,17 @@
-// Entry of the CSV data's page side: `installAutomationData` publishes on
-// window the placeholders' refresh and the preview's state, under the test
-// object what the tests call, and keeps a double click on a variable
-// placeholder from reaching the editor (it is not editable).
+// Entry of the CSV data's page side: `windowPublication` gives the window's
+// writer what the tests call (the placeholders' refresh, the preview's
+// state, the CSV input), for the test object; `installAutomationData` keeps
+// a double click on a variable placeholder from reaching the editor (it is
+// not editable).
 
-import { publishForTests } from "../../wiring/test-object.js";
 import { handleStepCSVInput, handleStepCSVUpload } from "./csv-handlers.js";
 import { placeVariableAtDrop } from "./columns.js";
 import { resetAutomationCSVData, updateAllPlaceholders } from "./preview.js";
-
-/** The functions this module publishes on window, by name. */
-export const DATA_FUNCTIONS = Object.freeze({ updateAllPlaceholders });
+import { getPreviewActive, getPreviewRowIndex, setPreviewActive, setPreviewRowIndex } from "./csv-state.js";
 
 /** The functions this module publishes under the test object, by name (the page calls them through imports). */
 export const DATA_TEST_FUNCTIONS = Object.freeze({
+  updateAllPlaceholders,
   handleStepCSVInput,
   handleStepCSVUpload,
   placeVariableAtDrop,
@@ -27,13 +26,23 @@ function swallowPlaceholderDoubleClick(event) {
 
 let installed = false;
 
-/** Publishes the data functions and the preview's state, and guards placeholders (once). */
-export function installAutomationData({ win = window } = {}) {
-  Object.assign(win, DATA_FUNCTIONS);
-  publishForTests(DATA_TEST_FUNCTIONS, win);
-  win.previewActive ??= false;
-  win.previewRowIndex ??= 0;
+/** Guards placeholders (once). */
+export function installAutomationData() {
   if (installed) return;
   installed = true;
   document.addEventListener("dblclick", swallowPlaceholderDoubleClick, true);
+}
+
+/**
+ * The data functions and the preview's state, for the test object.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    testValues: { ...DATA_TEST_FUNCTIONS },
+    testLive: {
+      previewActive: { get: getPreviewActive, set: setPreviewActive },
+      previewRowIndex: { get: getPreviewRowIndex, set: setPreviewRowIndex },
+    },
+  };
 }

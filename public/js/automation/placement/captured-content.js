@@ -4,6 +4,7 @@
 // refreshes the step's placed elements and places a new one.
 
 import { pictureFileToDataUrl } from "../../tools/image/decode.js";
+import { showToast } from "../../wiring/classic-globals.js";
 import { clearSignaturePad } from "../../tools/signature/pad.js";
 import { startStepPlacement } from "./place.js";
 import { updateStepElements } from "./sync.js";
@@ -95,7 +96,7 @@ async function uploadInto(stepId, fileInput, field) {
     return true;
   } catch (error) {
     console.warn("The picture could not be read:", error?.message);
-    globalThis.showToast?.(error?.message ?? "The picture could not be read.", "error");
+    showToast(error?.message ?? "The picture could not be read.", "error");
     return false;
   } finally {
     if (fileInput) fileInput.value = "";

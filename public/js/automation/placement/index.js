@@ -1,14 +1,11 @@
-// Entry of the placement of step elements: `installAutomationPlacement`
-// publishes under the test object what the tests call, on window the
-// automation state's live properties, provides the hooks the markup and
+// Entry of the placement of step elements: `windowPublication` gives the
+// window's writer what the tests call; `installAutomationPlacement` provides the hooks the markup and
 // signature tools and Escape call, gives every page box (now and when built) the
 // click of placement mode, puts the step marks back on nodes rebuilt by
 // undo and redo, follows typing in step text boxes, and lets the
 // signature pad forget a step it no longer captures for.
 
-import { publishAutomationState } from "../../state/automation-state.js";
 import { provideHook, provideHooks } from "../../wiring/hooks.js";
-import { publishForTests } from "../../wiring/test-object.js";
 import {
   cancelPendingAction,
   enterCommentPlacementMode,
@@ -40,9 +37,7 @@ export const PLACEMENT_TEST_FUNCTIONS = Object.freeze({
 let installed = false;
 
 /** Publishes the placement functions and binds the page-wide parts (once). */
-export function installAutomationPlacement({ win = window } = {}) {
-  publishForTests(PLACEMENT_TEST_FUNCTIONS, win);
-  publishAutomationState(win);
+export function installAutomationPlacement() {
   if (installed) return;
   installed = true;
   provideHooks({ cancelPendingAction, exitAutomationMarkupMode, takeSignaturePadForStep });
@@ -52,4 +47,12 @@ export function installAutomationPlacement({ win = window } = {}) {
   followStepTextBoxes();
   document.getElementById("close-signature")?.addEventListener("click", forgetPadStep);
   document.getElementById("signature-mode")?.addEventListener("click", forgetPadStep);
+}
+
+/**
+ * The placement functions, for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { testValues: { ...PLACEMENT_TEST_FUNCTIONS } };
 }

@@ -19,6 +19,7 @@ import { getAutomationCommentStepId, getPlacementMode } from "../../state/automa
 import { updateAllPlaceholders } from "../data/preview.js";
 import { enterAutomationMarkupMode, enterPlacementMode, exitPlacementMode } from "./capture-modes.js";
 import { handleAutomationCommentClick } from "./step-comments.js";
+import { showToast } from "../../wiring/classic-globals.js";
 
 const MIN_TEXT_WIDTH = 50;
 const TEXT_LINE_FACTOR = 1.5;
@@ -158,7 +159,7 @@ export function handlePlacement(stepId, type, page, x, y, pageBox = null) {
         // A picture that cannot be shown is not kept, so that no export meets it.
         withdrawRecord(built.mapName, page, built.record, step);
         console.error("The step's element could not be shown:", error);
-        globalThis.showToast?.("The step's picture could not be shown.", "error");
+        showToast("The step's picture could not be shown.", "error");
         redrawWorkflowList();
       },
     );

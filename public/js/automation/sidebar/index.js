@@ -1,10 +1,11 @@
 // Entry of the automation sidebar: builds its markup, binds its buttons,
 // subscribes the list, the panel host and the step elements to the step
-// changes, and publishes on window what the host scripts and automation
-// call by name (and under the test object what only the tests call).
+// changes; `windowPublication` gives the window's writer what the host
+// scripts and automation call by name (and under the test object what only
+// the tests call).
 
+import { isDesktopApp } from "../../wiring/classic-globals.js";
 import { provideHooks } from "../../wiring/hooks.js";
-import { publishForTests } from "../../wiring/test-object.js";
 import { buildSidebar } from "./markup.js";
 import { debouncedWorkflowListUpdate, followStepChanges, renderWorkflowList } from "./list.js";
 import { selectStep } from "./cards.js";
@@ -63,11 +64,11 @@ function bindFooterAndPreview() {
 
 let installed = false;
 
-/** Builds and binds the sidebar and publishes its functions on `win`. */
-export function installAutomationSidebar({ win = window } = {}) {
+/** Builds and binds the sidebar. */
+export function installAutomationSidebar() {
   if (installed) return;
   installed = true;
-  buildSidebar({ desktopHost: win.isDesktopApp === true });
+  buildSidebar({ desktopHost: isDesktopApp() });
   bindSidebarMode();
   bindFooterAndPreview();
   // The elements follow a change first: the card's validation mark reads their text.
@@ -82,9 +83,15 @@ export function installAutomationSidebar({ win = window } = {}) {
     updateGenerateButton,
     updateFilenameTemplate,
   });
-  Object.assign(win, SIDEBAR_FUNCTIONS);
-  publishForTests({ updateDeletePageMarkers }, win);
   setReady(true);
   renderWorkflowList();
   updateGenerateButton();
+}
+
+/**
+ * The sidebar's functions on the window; the page markers for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { ...SIDEBAR_FUNCTIONS }, testValues: { updateDeletePageMarkers } };
 }

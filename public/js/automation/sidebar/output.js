@@ -14,8 +14,7 @@ import { getAutomationCSVData } from "../../state/automation-state.js";
 import { getOriginalPDFFilename } from "../../state/document-name.js";
 import { byIdOrNull, queryOrNull } from "../../dom.js";
 
-const LAST_PROPOSAL = "__qsLastAutoFilenameTemplate";
-// The last proposed pattern, also published under LAST_PROPOSAL.
+// The last proposed pattern.
 let lastProposal;
 
 function rowCount() {
@@ -57,5 +56,4 @@ export function updateFilenameTemplate() {
   if (!mayReplaceFilenameTemplate(field.value, lastProposal)) return;
   field.value = proposal;
   lastProposal = proposal;
-  window[LAST_PROPOSAL] = proposal;
 }

@@ -6,6 +6,7 @@ import { nativeSaveOrDownload } from "../../export/native-save.js";
 import { detectDelimiter, parseCSVLine, parseCSVLines } from "../csv.js";
 import { loadWorkflowCore } from "./workflow-core-loader.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { showToast } from "../../wiring/classic-globals.js";
 
 const FILE_NAME = "quillspan-workflow.json";
 const FILE_TYPE = "application/json; charset=utf-8";
@@ -39,34 +40,30 @@ function outputSettings(doc) {
 }
 
 /** The file's text and the CSV columns whose values were blanked. */
-export async function buildWorkflowFileText(root = globalThis) {
+export async function buildWorkflowFileText() {
   const core = await loadWorkflowCore();
   const { steps, blankedColumns } = core.stepsForExport(await withMergeBytes(getAutomationWorkflow()), CSV_READER);
-  const workflow = core.createQuillspanWorkflow(steps, outputSettings(root.document));
+  const workflow = core.createQuillspanWorkflow(steps, outputSettings(document));
   return { text: core.serializeQuillspanWorkflow(workflow), blankedColumns };
 }
 
 /** Builds the workflow file and saves it through the native save dialog; a failure is notified. */
-export async function exportPortableAutomationWorkflow(root = globalThis) {
+export async function exportPortableAutomationWorkflow() {
   try {
-    const { text, blankedColumns } = await buildWorkflowFileText(root);
-    const result = await nativeSaveOrDownload(
-      new Blob([text], { type: FILE_TYPE }),
-      FILE_NAME,
-      "Quillspan Workflow",
-      ["json"],
-      { root },
-    );
+    const { text, blankedColumns } = await buildWorkflowFileText();
+    const result = await nativeSaveOrDownload(new Blob([text], { type: FILE_TYPE }), FILE_NAME, "Quillspan Workflow", [
+      "json",
+    ]);
     if (result?.saved && blankedColumns.length > 0) {
       const names = blankedColumns.map((name) => `"${name}"`).join(", ");
-      root.showToast?.(
+      showToast(
         `The values of the CSV column${blankedColumns.length === 1 ? "" : "s"} ${names} were left out of the file: they feed a password.`,
         "warning",
       );
     }
     return result?.saved === true;
   } catch (error) {
-    root.showToast?.(`Workflow export failed: ${error?.message ?? error}`, "error");
+    showToast(`Workflow export failed: ${error?.message ?? error}`, "error");
     return false;
   }
 }

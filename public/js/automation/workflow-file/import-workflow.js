@@ -13,6 +13,7 @@ import { resetAutomationCSVData, updateAllPlaceholders, updatePreviewNavigator }
 import { renderWorkflowList } from "../sidebar/list.js";
 import { updateGenerateButton } from "../sidebar/output.js";
 import { setSelectedStepId } from "../sidebar/workflow.js";
+import { showToast } from "../../wiring/classic-globals.js";
 
 /** Largest workflow file read, in bytes: a merge file may take 256 MiB of base64 text. */
 export const MAX_WORKFLOW_FILE_BYTES = 300 * 1024 * 1024;
@@ -66,7 +67,7 @@ function adoptOutput(output, doc) {
  * workflow was replaced; false on Cancel at the confirm or on a failure
  * (notified as "Workflow import failed: <message>").
  */
-export async function importPortableAutomationWorkflow(file, root = globalThis) {
+export async function importPortableAutomationWorkflow(file) {
   try {
     if (!file) throw new Error("No file was chosen.");
     if (file.size > MAX_WORKFLOW_FILE_BYTES) throw new Error("The file is too large for a workflow.");
@@ -78,19 +79,19 @@ export async function importPortableAutomationWorkflow(file, root = globalThis) 
     }
     const steps = core.sanitizeImportedSteps(workflow, STEP_TABLE).map(adoptedStep);
     const current = getAutomationWorkflow();
-    if (current.length > 0 && !root.confirm("Replace the current automation workflow?")) return false;
+    if (current.length > 0 && !window.confirm("Replace the current automation workflow?")) return false;
     setAutomationWorkflow(steps);
     setSelectedStepId(null);
     adoptCsvTable(steps);
-    adoptOutput(workflow.output, root.document);
+    adoptOutput(workflow.output, document);
     renderWorkflowList();
     updateGenerateButton();
     updateAllPlaceholders();
     updatePreviewNavigator();
-    root.showToast?.(`Imported ${steps.length} workflow step${steps.length === 1 ? "" : "s"}.`, "success");
+    showToast(`Imported ${steps.length} workflow step${steps.length === 1 ? "" : "s"}.`, "success");
     return true;
   } catch (error) {
-    root.showToast?.(`Workflow import failed: ${error?.message ?? error}`, "error");
+    showToast(`Workflow import failed: ${error?.message ?? error}`, "error");
     return false;
   }
 }

@@ -6,7 +6,6 @@
 import { exportPortableAutomationWorkflow } from "./export-workflow.js";
 import { importPortableAutomationWorkflow } from "./import-workflow.js";
 import { bindSettings, loadSettings } from "./settings.js";
-import { publishForTests } from "../../wiring/test-object.js";
 import { byIdOrNull } from "../../dom.js";
 
 /** The workflow-file functions under the test object. */
@@ -32,11 +31,18 @@ function onChange(event) {
   if (file) importPortableAutomationWorkflow(file);
 }
 
-/** Reads the stored settings, binds their storing and the import and export buttons, and publishes the import for the tests. */
+/** Reads the stored settings and binds their storing and the import and export buttons. */
 export function installAutomationWorkflowFile() {
   loadSettings();
   bindSettings();
   document.addEventListener("click", onClick);
   document.addEventListener("change", onChange);
-  publishForTests(WORKFLOW_FILE_TEST_FUNCTIONS);
+}
+
+/**
+ * The workflow file's import, for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { testValues: { ...WORKFLOW_FILE_TEST_FUNCTIONS } };
 }

@@ -2,7 +2,7 @@
 // as a ZIP of them through the page's single save path.
 
 import { generatePDF } from "../generate-pdf.js";
-import { getPdfDoc, pdfLib } from "../document-access.js";
+import { getPdfDoc, jsZip, pdfLib } from "../document-access.js";
 import { nativeSaveOrDownload } from "../native-save.js";
 import { exportPassword } from "../password-dialog.js";
 import { buildSplitParts, packSplitArchive } from "./split-parts.js";
@@ -35,44 +35,32 @@ async function sourceBytes(extra) {
  * document or when no part results (then the range problem is alerted).
  * Rejects when the export, a part or the archive fails; nothing is saved then.
  */
-export async function executeSplit(
-  splitType,
-  rangeStr,
-  interval,
-  filenamePattern,
-  extra = {},
-  { root = globalThis } = {},
-) {
+export async function executeSplit(splitType, rangeStr, interval, filenamePattern, extra = {}) {
   if (!extra.baseBlob && !getPdfDoc()) return 0;
   const bytes = await sourceBytes(extra);
   if (!bytes) return 0;
-  const PDFLib = pdfLib(root);
+  const PDFLib = pdfLib();
   const source = await PDFLib.PDFDocument.load(bytes);
   const total = source.getPageCount();
   const splits = buildSplits(splitType, total, { rangeStr, interval, pattern: filenamePattern || undefined });
   if (splits.length === 0) {
-    root.alert(describeSplitRangeProblem(parseSplitRangeSpec(rangeStr, total), total) || NOTHING_PRODUCED);
+    window.alert(describeSplitRangeProblem(parseSplitRangeSpec(rangeStr, total), total) || NOTHING_PRODUCED);
     return 0;
   }
-  const password = extra.password || exportPassword(root.document) || "";
-  const parts = await buildSplitParts(source, splits, { PDFLib, password, root });
+  const password = extra.password || exportPassword() || "";
+  const parts = await buildSplitParts(source, splits, { PDFLib, password });
   if (parts.length === 1) {
     await nativeSaveOrDownload(
       new Blob([parts[0].bytes], { type: PDF_TYPE }),
       safeEntryName(parts[0].name),
       "PDF Files",
       ["pdf"],
-      { root },
     );
   } else {
-    const archive = await packSplitArchive(parts, root.JSZip);
-    await nativeSaveOrDownload(
-      archive,
-      safeEntryName(splitArchiveName(getOriginalPDFFilename())),
-      "ZIP Files",
-      ["zip"],
-      { root },
-    );
+    const archive = await packSplitArchive(parts, jsZip());
+    await nativeSaveOrDownload(archive, safeEntryName(splitArchiveName(getOriginalPDFFilename())), "ZIP Files", [
+      "zip",
+    ]);
   }
   return parts.length;
 }

@@ -1,4 +1,4 @@
-// Entry of the split: publishes `executeSplit` and binds the dialog.
+// Entry of the split: hands `executeSplit` to the window's writer and binds the dialog.
 
 import { executeSplit } from "./execute-split.js";
 import { bindSplitDialog } from "./split-dialog.js";
@@ -11,8 +11,15 @@ export {
   parseSplitRangeSpec,
 } from "./split-ranges.js";
 
-/** Publishes `executeSplit` on window and binds the split dialog. */
-export function installSplit(root = globalThis) {
-  root.executeSplit = executeSplit;
-  bindSplitDialog(executeSplit, { root });
+/**
+ * `executeSplit`, which automation calls on the window.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { executeSplit } };
+}
+
+/** Binds the split dialog. */
+export function installSplit() {
+  bindSplitDialog(executeSplit);
 }

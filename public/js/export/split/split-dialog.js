@@ -84,13 +84,13 @@ function hide(ui) {
   ui.modal.style.display = "none";
 }
 
-async function runSplit(ui, executeSplit, root) {
+async function runSplit(ui, executeSplit) {
   const type = selectedType(ui);
   if (type === "range") {
     const total = splitPageCount(ui.document);
     const problem = describeSplitRangeProblem(parseSplitRangeSpec(ui.rangeField.value, total), total);
     if (problem) {
-      root.alert(problem);
+      window.alert(problem);
       ui.rangeField.focus();
       return;
     }
@@ -102,7 +102,7 @@ async function runSplit(ui, executeSplit, root) {
     if (produced > 0) hide(ui);
   } catch (error) {
     console.error("Split failed:", error);
-    root.alert(`Error splitting PDF: ${error?.message ?? error}`);
+    window.alert(`Error splitting PDF: ${error?.message ?? error}`);
   } finally {
     ui.execute.disabled = false;
     ui.execute.textContent = BUTTON_LABEL;
@@ -115,8 +115,8 @@ async function runSplit(ui, executeSplit, root) {
  * Cancel and the backdrop hide it; Split PDF checks the ranges and runs
  * `executeSplit`.
  */
-export function bindSplitDialog(executeSplit, { root = globalThis } = {}) {
-  const document = root.document;
+export function bindSplitDialog(executeSplit, { document = globalThis.document, root: _window = null } = {}) {
+  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
   const ui = parts(document);
   byId("split-mode", HTMLElement, document).addEventListener("click", () => {
     ui.modal.style.display = "block";
@@ -130,5 +130,5 @@ export function bindSplitDialog(executeSplit, { root = globalThis } = {}) {
   ui.modal.addEventListener("click", (event) => {
     if (event.target === ui.modal) hide(ui);
   });
-  ui.execute.addEventListener("click", () => runSplit(ui, executeSplit, root));
+  ui.execute.addEventListener("click", () => runSplit(ui, executeSplit));
 }

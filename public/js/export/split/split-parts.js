@@ -75,24 +75,20 @@ export function copyFormToPart(source, part, PDFLib) {
  * they are; `revision6Entries` as applyPasswordProtectionToBytes takes it).
  * @param {any} source
  * @param {number[]} pages
- * @param {{PDFLib?: any, password?: string, root?: any, revision6Entries?: any}} [options]
+ * @param {{PDFLib?: any, password?: string, revision6Entries?: any}} [options]
  */
-export async function buildSplitPart(
-  source,
-  pages,
-  { PDFLib, password = "", root = globalThis, revision6Entries = null } = {},
-) {
+export async function buildSplitPart(source, pages, { PDFLib, password = "", revision6Entries = null } = {}) {
   const part = await PDFLib.PDFDocument.create();
   for (const page of await part.copyPages(source, pages)) part.addPage(page);
   copyFormToPart(source, part, PDFLib);
-  if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL, root);
+  if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL);
   const bytes = await part.save();
   if (!password) return bytes;
   return applyPasswordProtectionToBytes(
     bytes,
     password,
     { updateFieldAppearances: false, debugLabel: "split-part" },
-    { PDFLib, root, revision6Entries },
+    { PDFLib, revision6Entries },
   );
 }
 
@@ -102,18 +98,14 @@ export async function buildSplitPart(
  * be built; nothing is answered then.
  * @param {any} source
  * @param {{name: string, pages: number[]}[]} splits
- * @param {{PDFLib?: any, password?: string, root?: any, revision6Entries?: any}} [options]
+ * @param {{PDFLib?: any, password?: string, revision6Entries?: any}} [options]
  */
-export async function buildSplitParts(
-  source,
-  splits,
-  { PDFLib, password = "", root = globalThis, revision6Entries = null } = {},
-) {
+export async function buildSplitParts(source, splits, { PDFLib, password = "", revision6Entries = null } = {}) {
   const parts = [];
   for (const split of splits)
     parts.push({
       name: split.name,
-      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, root, revision6Entries }),
+      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, revision6Entries }),
     });
   return parts;
 }

@@ -53,8 +53,8 @@ function bindPicker(picker) {
   }
 }
 
-/** Binds the Field button and its picker, registers box drawing and the re-arm; publishes the icon function. */
-export function installFormFieldTool({ win = window } = {}) {
+/** Binds the Field button and its picker, registers box drawing and the re-arm. */
+export function installFormFieldTool() {
   const picker = document.getElementById(PICKER_ID);
   bindPicker(picker);
   hidePickerOnOutsideClick(picker, `#${BUTTON_ID}`);
@@ -63,5 +63,12 @@ export function installFormFieldTool({ win = window } = {}) {
   provideHook("rearmTool", (buttonId) => {
     if (buttonId === BUTTON_ID) setMode("isDrawingMode", true);
   });
-  win.getFormFieldTypeIcon = getFormFieldTypeIcon;
+}
+
+/**
+ * The field kinds' icon function.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { getFormFieldTypeIcon } };
 }

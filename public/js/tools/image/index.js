@@ -12,6 +12,7 @@ import { picturePlace, visiblePartOf } from "../pictures/placement.js";
 import { pictureFileToDataUrl } from "./decode.js";
 import { buildImageNode, insertImage } from "./insert.js";
 import { byIdOrNull } from "../../dom.js";
+import { showToast } from "../../wiring/classic-globals.js";
 
 export { insertImage, pictureFileToDataUrl };
 
@@ -33,13 +34,13 @@ export async function insertPictureFile(file) {
     return node;
   } catch (error) {
     console.warn("The picture could not be inserted:", error);
-    window.showToast?.(error?.message ?? "The picture could not be inserted.", "error");
+    showToast(error?.message ?? "The picture could not be inserted.", "error");
     return null;
   }
 }
 
-/** Binds the Image button and the picture chooser; publishes `insertImage` on `win`. */
-export function installImage({ win = window } = {}) {
+/** Binds the Image button and the picture chooser. */
+export function installImage() {
   const input = byIdOrNull("image-input", HTMLInputElement);
   document.getElementById("image-mode")?.addEventListener("click", () => input?.click());
   input?.addEventListener("change", async () => {
@@ -47,5 +48,12 @@ export function installImage({ win = window } = {}) {
     await insertPictureFile(file);
     input.value = "";
   });
-  Object.assign(win, { insertImage });
+}
+
+/**
+ * `insertImage`, for the page's other scripts.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { insertImage } };
 }

@@ -11,6 +11,7 @@ import {
   getAutomationWorkflow,
 } from "../../state/automation-state.js";
 import { hooks } from "../../wiring/hooks.js";
+import { elementMaps } from "../../elements/element-maps.js";
 
 /**
  * Hands `record` (just made on original page `pageNum`, its first span's
@@ -18,14 +19,14 @@ import { hooks } from "../../wiring/hooks.js";
  * capture is of its type. `removeMarkup(pageNum, id)` deletes an earlier
  * markup. Answers whether a step took it.
  */
-export function handOverToCapturingStep(record, pageNum, firstRect, removeMarkup, win = globalThis) {
+export function handOverToCapturingStep(record, pageNum, firstRect, removeMarkup) {
   const stepId = getAutomationMarkupStepId();
   if (!stepId || getAutomationMarkupType() !== record.type) return false;
   const steps = getAutomationWorkflow();
   const step = steps.find((entry) => entry?.id === stepId);
   if (!step) return false;
   for (const id of Array.isArray(step.elementIds) ? [...step.elementIds] : []) {
-    for (const [page, list] of win.highlights ?? []) {
+    for (const [page, list] of elementMaps.highlights) {
       if ((list ?? []).some((entry) => String(entry.id) === String(id))) removeMarkup(page, id);
     }
   }

@@ -123,8 +123,8 @@ function bindSwatches(pickerId, className, onChoose) {
   hidePickerOnOutsideClick(byIdOrNull(pickerId), KEEP_PICKERS);
 }
 
-/** Binds the markup buttons and swatches and registers the page handler; publishes `deleteHighlight` on `win`. */
-export function installMarkup({ win = window } = {}) {
+/** Binds the markup buttons and swatches and registers the page handler. */
+export function installMarkup() {
   for (const [type, mode] of Object.entries(MODES)) {
     byIdOrNull(mode.buttonId)?.addEventListener("click", (event) => armMarkup(type, event.currentTarget));
   }
@@ -137,5 +137,12 @@ export function installMarkup({ win = window } = {}) {
     hidePicker(byIdOrNull("line-color-picker"));
   });
   for (const pageBox of document.querySelectorAll("#pdf-container .page")) attachPageHandler(pageBox);
-  Object.assign(win, { deleteHighlight });
+}
+
+/**
+ * `deleteHighlight`, for the page's other scripts.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { deleteHighlight } };
 }

@@ -43,28 +43,31 @@ export function modeFlags() {
   return { ...flags };
 }
 
-// The flags the page's touch handling reads through the window; the others only the tests read.
-const WINDOW_FLAGS = new Set([
+// The tool modes in which the whole page area takes touches as mouse gestures.
+const TOUCH_GESTURE_FLAGS = [
   "isDrawingMode",
+  "isDrawMode",
   "isHighlightMode",
   "isStrikethroughMode",
   "isUnderlineMode",
-  "isDrawMode",
-]);
+];
 
-/**
- * Defines each flag as a live property (getter and setter on this module's
- * state): on `win` those the page reads there, on `forTests` the others.
- */
-export function publishModeFlags(win, forTests) {
-  for (const name of MODE_FLAG_NAMES) {
-    Object.defineProperty(WINDOW_FLAGS.has(name) ? win : forTests, name, {
-      configurable: true,
-      enumerable: true,
-      get: () => flags[name],
-      set: (value) => {
-        setMode(name, value);
+/** True while a mode is on in which the page area takes touches as mouse gestures. */
+export function isTouchGestureMode() {
+  return TOUCH_GESTURE_FLAGS.some((name) => flags[name] === true);
+}
+
+/** Each flag as a live property (getter and setter on this module's state), for the tests. */
+export function modeFlagProperties() {
+  return Object.fromEntries(
+    MODE_FLAG_NAMES.map((name) => [
+      name,
+      {
+        get: () => flags[name],
+        set: (value) => {
+          setMode(name, value);
+        },
       },
-    });
-  }
+    ]),
+  );
 }

@@ -1,7 +1,8 @@
 // Entry of the tool modes: the core of leaving them (provided first to the
 // "resetModes" hook, so every tool's exit runs after it), the Select
-// button, and the window's names: the mode flags as live properties,
-// `resetModes` and `toggleTextSelection`.
+// button, the touch handling's question, and the window's names: `resetModes`
+// there, the mode flags as live properties and `toggleTextSelection` for the
+// tests.
 //
 // How a tool takes part:
 // - its button handler calls `resetModes()` first, then `setMode(flag, true)`
@@ -14,10 +15,10 @@
 // - `provideHook("rearmTool", (buttonId) => ...)` re-arms it after a
 //   load when `buttonId` is its button.
 
-import { publishModeFlags } from "./flags.js";
+import { isTouchGestureMode, modeFlagProperties } from "./flags.js";
 import { registerCoreReset, resetModes } from "./reset.js";
 import { toggleTextSelection } from "./text-selection.js";
-import { publishForTests, testObject } from "../../wiring/test-object.js";
+import { provideHook } from "../../wiring/hooks.js";
 
 export { MODE_FLAG_NAMES, isModeOn, setMode } from "./flags.js";
 export { TOOL_PICKER_IDS, hideToolPickers, resetModes } from "./reset.js";
@@ -39,13 +40,19 @@ export function activateSelectTool() {
 
 let installed = false;
 
-/** Registers the core reset, binds the Select button and publishes the names on `win`. */
-export function installToolModes({ win = window } = {}) {
+/** Registers the core reset, answers the touch handling's question and binds the Select button. */
+export function installToolModes() {
   if (installed) return;
   installed = true;
   registerCoreReset();
+  provideHook("isTouchGestureMode", isTouchGestureMode);
   document.getElementById(SELECT_BUTTON_ID)?.addEventListener("click", activateSelectTool);
-  publishModeFlags(win, testObject(win));
-  Object.assign(win, { resetModes });
-  publishForTests({ toggleTextSelection }, win);
+}
+
+/**
+ * `resetModes` on the window; the mode flags as live properties and the text selection's mode for the tests.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { resetModes }, testLive: modeFlagProperties(), testValues: { toggleTextSelection } };
 }

@@ -4,7 +4,6 @@
 // stored metadata as a live property, and the watermark preview at the
 // hooks where pages are built.
 
-import { defineLiveProperty } from "../../elements/publish.js";
 import { provideHook } from "../../wiring/hooks.js";
 import { bindMetadataDialog } from "./metadata-dialog.js";
 import { bindPageNumbersDialog } from "./page-numbers-dialog.js";
@@ -13,12 +12,21 @@ import { bindWatermarkDialog, renderWatermarkPreview } from "./watermark-dialog.
 
 export { renderWatermarkPreview };
 
-/** Publishes the settings and binds the dialogs. */
-export function installPageSettings({ win = window } = {}) {
-  Object.assign(win, { pageNumberSettings, watermarkSettings });
-  defineLiveProperty(win, "storedMetadata", getStoredMetadata, setStoredMetadata);
+/** Provides the watermark preview's hook and binds the dialogs. */
+export function installPageSettings() {
   provideHook("renderWatermarkPreview", () => renderWatermarkPreview());
-  bindPageNumbersDialog({ root: win });
-  bindWatermarkDialog({ root: win });
-  bindMetadataDialog({ root: win });
+  bindPageNumbersDialog();
+  bindWatermarkDialog();
+  bindMetadataDialog();
+}
+
+/**
+ * The settings objects (published once, updated in place) and the stored metadata.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { pageNumberSettings, watermarkSettings },
+    live: { storedMetadata: { get: getStoredMetadata, set: setStoredMetadata } },
+  };
 }

@@ -14,9 +14,8 @@ const FIELDS = ["title", "author", "subject", "keywords"];
  * bytes pdf-lib cannot write back readable (the export applies the stored
  * metadata to it).
  */
-export function bindMetadataDialog({ root = globalThis } = {}) {
-  /** @type {typeof byIdOrNull} */
-  const byId = (id, kind, doc = root.document) => byIdOrNull(id, kind, doc);
+export function bindMetadataDialog() {
+  const byId = byIdOrNull;
   const modal = byId("metadata-modal");
   const field = (name) => byId(`metadata-${name}`, HTMLInputElement);
   let loaded = null;
@@ -27,11 +26,11 @@ export function bindMetadataDialog({ root = globalThis } = {}) {
   byId("metadata-mode").addEventListener("click", async () => {
     const bytes = getDecryptedPdfData();
     if (!bytes) {
-      root.alert("Please load a PDF first.");
+      window.alert("Please load a PDF first.");
       return;
     }
     try {
-      loaded = await root.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
+      loaded = await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
       field("title").value = loaded.getTitle() ?? "";
       field("author").value = loaded.getAuthor() ?? "";
       field("subject").value = loaded.getSubject() ?? "";
@@ -39,7 +38,7 @@ export function bindMetadataDialog({ root = globalThis } = {}) {
       modal.style.display = "block";
     } catch (error) {
       loaded = null;
-      root.alert(`Error loading PDF metadata: ${error?.message ?? error}`);
+      window.alert(`Error loading PDF metadata: ${error?.message ?? error}`);
     }
   });
   byId("metadata-save").addEventListener("click", async () => {
@@ -58,9 +57,9 @@ export function bindMetadataDialog({ root = globalThis } = {}) {
       setStoredMetadata(metadata);
       markDocumentChanged();
       close();
-      root.alert("Metadata updated successfully.");
+      window.alert("Metadata updated successfully.");
     } catch (error) {
-      root.alert(`Error saving metadata: ${error?.message ?? error}`);
+      window.alert(`Error saving metadata: ${error?.message ?? error}`);
     }
   });
   byId("metadata-cancel").addEventListener("click", close);

@@ -8,9 +8,8 @@ import { byIdOrNull } from "../../dom.js";
 const APPLIED = "Page numbers will be added when you save the PDF.";
 
 /** Binds `page-numbers-mode` and the dialog. */
-export function bindPageNumbersDialog({ root = globalThis } = {}) {
-  /** @type {typeof byIdOrNull} */
-  const byId = (id, kind, doc = root.document) => byIdOrNull(id, kind, doc);
+export function bindPageNumbersDialog() {
+  const byId = byIdOrNull;
   const modal = byId("page-numbers-modal");
   const hide = () => {
     modal.style.display = "none";
@@ -33,6 +32,6 @@ export function bindPageNumbersDialog({ root = globalThis } = {}) {
     });
     markDocumentChanged();
     hide();
-    root.alert(APPLIED);
+    window.alert(APPLIED);
   });
 }

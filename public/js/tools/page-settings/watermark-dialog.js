@@ -59,13 +59,13 @@ export function renderWatermarkPreview({ document = globalThis.document } = {}) 
 }
 
 /** Binds `watermark-mode` and the dialog: Apply (non-empty text), Remove, the close button and the backdrop. */
-export function bindWatermarkDialog({ root = globalThis } = {}) {
-  const ui = parts(root.document);
+export function bindWatermarkDialog() {
+  const ui = parts(document);
   const hide = () => {
     ui.modal.style.display = "none";
   };
   ui.button.addEventListener("click", () => openDialog(ui));
-  root.document.getElementById("apply-watermark").addEventListener("click", () => {
+  document.getElementById("apply-watermark").addEventListener("click", () => {
     const text = ui.text.value.trim();
     if (text) {
       Object.assign(watermarkSettings, {
@@ -77,19 +77,19 @@ export function bindWatermarkDialog({ root = globalThis } = {}) {
       });
       ui.button.classList.add("active");
       markDocumentChanged();
-      renderWatermarkPreview({ document: root.document });
+      renderWatermarkPreview({ document });
     }
     hide();
   });
-  root.document.getElementById("remove-watermark").addEventListener("click", () => {
+  document.getElementById("remove-watermark").addEventListener("click", () => {
     Object.assign(watermarkSettings, { enabled: false, text: "" });
     ui.button.classList.remove("active");
     ui.text.value = "";
     markDocumentChanged();
-    renderWatermarkPreview({ document: root.document });
+    renderWatermarkPreview({ document });
     hide();
   });
-  root.document.getElementById("close-watermark").addEventListener("click", hide);
+  document.getElementById("close-watermark").addEventListener("click", hide);
   ui.modal.addEventListener("click", (event) => {
     if (event.target === ui.modal) hide();
   });

@@ -120,11 +120,11 @@ export function attachCommentPlacement(box) {
   box.addEventListener("click", (event) => onPageClick(event, box));
 }
 
-function apply(root) {
+function apply() {
   const author = byId("comment-author", HTMLInputElement).value.trim() || "Anonymous";
   const text = byId("comment-text", HTMLTextAreaElement).value;
   if (text.trim() === "") {
-    root.alert("Please enter a comment.");
+    window.alert("Please enter a comment.");
     return;
   }
   if (state.placed) {
@@ -177,7 +177,7 @@ export function openDialogForPlacedComment({ onApply, onCancel }) {
 }
 
 /** Binds the Comment button, the banner's cancel and the dialog. */
-export function bindComments({ root = globalThis } = {}) {
+export function bindComments() {
   byId(BUTTON_ID).addEventListener("click", () => {
     resetModes();
     setMode("isCommentMode", true);
@@ -186,7 +186,7 @@ export function bindComments({ root = globalThis } = {}) {
     pageArea()?.classList.add(CURSOR_CLASS);
   });
   byId("comment-banner-cancel").addEventListener("click", leaveCommentMode);
-  byId("comment-apply").addEventListener("click", () => apply(root));
+  byId("comment-apply").addEventListener("click", () => apply());
   byId("comment-cancel").addEventListener("click", () => {
     state.editing = null;
     state.pending = null;

@@ -114,8 +114,7 @@ export function leaveCropMode(document = globalThis.document) {
 }
 
 /** Binds the Crop button: a second press leaves crop mode, else it starts with an overlay on every page with a canvas. */
-export function bindCropTool({ root = globalThis } = {}) {
-  const document = root.document;
+export function bindCropTool() {
   document.getElementById(BUTTON_ID).addEventListener("click", () => {
     if (isModeOn("isCropMode")) {
       leaveCropMode(document);

@@ -7,15 +7,22 @@ import { bindCropTool, removeCropOverlays } from "./crop-overlay.js";
 import { bindLinkDialog } from "./link-dialog.js";
 import { attachCommentPlacement, bindComments, createCommentIndicator, leaveCommentMode } from "./comments.js";
 
-/** Binds comments, the Crop tool and the link dialog; publishes `createCommentIndicator`. */
-export function installPageTools({ win = window } = {}) {
+/** Binds comments, the Crop tool and the link dialog. */
+export function installPageTools() {
   provideHook("resetModes", () => {
     leaveCommentMode();
-    removeCropOverlays(win.document);
+    removeCropOverlays(document);
   });
   provideHook("attachPageToolHandlers", (pageBox) => attachCommentPlacement(pageBox));
-  win.createCommentIndicator = createCommentIndicator;
-  bindComments({ root: win });
-  bindCropTool({ root: win });
-  bindLinkDialog({ root: win });
+  bindComments();
+  bindCropTool();
+  bindLinkDialog();
+}
+
+/**
+ * `createCommentIndicator`, for the automation.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { createCommentIndicator } };
 }

@@ -35,9 +35,8 @@ function recordLink(element, url) {
 }
 
 /** Binds `link-btn` and the link dialog. */
-export function bindLinkDialog({ root = globalThis } = {}) {
-  /** @type {typeof byIdOrNull} */
-  const byId = (id, kind, doc = root.document) => byIdOrNull(id, kind, doc);
+export function bindLinkDialog() {
+  const byId = byIdOrNull;
   const modal = byId("link-modal");
   const field = byId("link-url", HTMLInputElement);
   let target = null;
@@ -48,7 +47,7 @@ export function bindLinkDialog({ root = globalThis } = {}) {
   byId("link-btn").addEventListener("click", () => {
     const selected = getSelectedElement();
     if (!selected) {
-      root.alert("Please select a text element first.");
+      window.alert("Please select a text element first.");
       return;
     }
     target = selected;
@@ -60,13 +59,13 @@ export function bindLinkDialog({ root = globalThis } = {}) {
     if (!target) return close();
     const { url, error } = normalizeLinkAddress(field.value);
     if (error) {
-      root.alert(error);
+      window.alert(error);
       return;
     }
     try {
       recordLink(target, url);
     } catch (failure) {
-      root.alert(failure.message);
+      window.alert(failure.message);
       return;
     }
     markDocumentChanged();

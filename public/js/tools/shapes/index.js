@@ -30,8 +30,8 @@ registerElementTool("shapes", {
 
 let installed = false;
 
-/** Binds the four shape buttons and the shape bar; publishes `insertShape` and `makeShapeResizable` on `win`. */
-export function installShapes({ win = window } = {}) {
+/** Binds the four shape buttons and the shape bar. */
+export function installShapes() {
   if (installed) return;
   installed = true;
   registerRectPlacementExit();
@@ -45,5 +45,12 @@ export function installShapes({ win = window } = {}) {
     );
   }
   bindShapeBar();
-  Object.assign(win, { insertShape, makeShapeResizable });
+}
+
+/**
+ * `insertShape` and `makeShapeResizable`, for the page's other scripts.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { insertShape, makeShapeResizable } };
 }

@@ -12,6 +12,7 @@ import { bindSignatureDrawing, clearSignaturePad, prepareSignatureCanvas } from 
 import { trimCanvas } from "./trim.js";
 import { visiblePartOf } from "../pictures/placement.js";
 import { byId, byIdOrNull } from "../../dom.js";
+import { showToast } from "../../wiring/classic-globals.js";
 
 export { insertSignature, trimCanvas };
 
@@ -55,12 +56,15 @@ async function onInsert(canvas, scale) {
     await insertSignature(data, pageBox, 0, 0, width, height);
   } catch (error) {
     console.error("The signature could not be inserted:", error);
-    window.showToast?.("The signature could not be inserted.", "error");
+    showToast("The signature could not be inserted.", "error");
   }
 }
 
-/** Prepares the pad, binds the Signature button and the pad's buttons, and publishes the names on `win`. */
-export function installSignature({ win = window } = {}) {
+/** The pad's nodes and context, once prepared. */
+let pad = { canvas: null, context: null, modal: null };
+
+/** Prepares the pad and binds the Signature button and the pad's buttons. */
+export function installSignature() {
   const canvas = byIdOrNull("signature-canvas");
   const modal = byIdOrNull("signature-modal");
   if (!canvas || !modal) return;
@@ -71,5 +75,15 @@ export function installSignature({ win = window } = {}) {
   });
   byIdOrNull("clear-signature")?.addEventListener("click", () => clearSignaturePad(canvas));
   byIdOrNull("insert-signature")?.addEventListener("click", () => onInsert(canvas, scale));
-  Object.assign(win, { signatureCanvas: canvas, signatureCtx: context, signatureModal: modal, insertSignature });
+  pad = { canvas, context, modal };
+}
+
+/**
+ * The pad's nodes and context and `insertSignature`, for the page's other scripts.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: { signatureCanvas: pad.canvas, signatureCtx: pad.context, signatureModal: pad.modal, insertSignature },
+  };
 }

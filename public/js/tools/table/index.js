@@ -27,8 +27,8 @@ function onTableButton(event) {
   showPickerAt(document.getElementById(PICKER_ID), button);
 }
 
-/** Binds the Table button, its picker and the table bar; publishes the tool's functions. */
-export function installTable({ win = window } = {}) {
+/** Binds the Table button, its picker and the table bar. */
+export function installTable() {
   const picker = document.getElementById(PICKER_ID);
   bindTablePicker(picker, (rows, cols) => {
     insertTable(rows, cols);
@@ -37,6 +37,13 @@ export function installTable({ win = window } = {}) {
   hidePickerOnOutsideClick(picker, `#${BUTTON_ID}`);
   document.getElementById(BUTTON_ID)?.addEventListener("click", onTableButton);
   bindTableBar();
-  Object.assign(win, { createTableElement, setupTableDeleteButton, createTableResizeHandles });
   return () => hidePicker(picker);
+}
+
+/**
+ * The table tool's functions, for the page's other scripts.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return { values: { createTableElement, setupTableDeleteButton, createTableResizeHandles } };
 }

@@ -22,16 +22,25 @@ function onTextButton() {
 
 registerElementTool("annotations", { buildNode: buildTextboxNode, placeHandles: updateTextHandles });
 
-/** Binds the Text button, the text bar and the variable button; publishes the tool's functions. */
+/** Binds the Text button, the text bar and the variable button. */
 export function installTextBox() {
   bindTextBar();
   bindVariableButton();
   document.getElementById("text-mode")?.addEventListener("click", onTextButton);
-  Object.assign(window, {
-    adjustTextareaSize,
-    createTextResizeHandles,
-    addDeleteButtonToAnnotation,
-    boldBtn: document.getElementById("bold-btn"),
-    italicBtn: document.getElementById("italic-btn"),
-  });
+}
+
+/**
+ * The text box's functions and the text bar's style buttons, for the page's other scripts.
+ * @returns {import("../../wiring/published.js").Publication}
+ */
+export function windowPublication() {
+  return {
+    values: {
+      adjustTextareaSize,
+      createTextResizeHandles,
+      addDeleteButtonToAnnotation,
+      boldBtn: document.getElementById("bold-btn"),
+      italicBtn: document.getElementById("italic-btn"),
+    },
+  };
 }

@@ -79,7 +79,7 @@ describe("field appearances", () => {
       field.addToPage(page, box(300));
       field.setText("你好 世界");
     });
-    const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 1, PDFLib, root: {} });
+    const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 1, PDFLib });
     assert.equal(report.flattenedFieldCount, 1);
     const path = writeScratch(
       await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: false, PDFLib }),

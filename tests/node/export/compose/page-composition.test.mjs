@@ -8,8 +8,20 @@ import { elementMaps, clearElementMaps } from "../../../../public/js/elements/el
 import { composeOutputPage, undrawnKindsOnPage } from "../../../../public/js/export/page-composition.js";
 import { registeredToolPart } from "../../../../public/js/elements/node-builders.js";
 import { ExportRefusal } from "../../../../public/js/export/engine-seams.js";
+import { watermarkSettings } from "../../../../public/js/state/page-settings.js";
 
-const job = (originalPage, extra = {}) => ({ outputPage: 1, originalPage, pageBox: null, root: {}, ...extra });
+const job = (originalPage, extra = {}) => ({ outputPage: 1, originalPage, pageBox: null, ...extra });
+
+// The watermark is the page's one settings object: set for a call, then put back.
+async function withWatermark(settings, run) {
+  const saved = { ...watermarkSettings };
+  Object.assign(watermarkSettings, settings);
+  try {
+    return await run();
+  } finally {
+    Object.assign(watermarkSettings, saved);
+  }
+}
 const refusal = (message) => (error) => error instanceof ExportRefusal && error.message === message;
 const NO_PAGE = (page) => `Page ${page} cannot be exported: its elements have no page in the editor to be placed from.`;
 
@@ -50,7 +62,7 @@ describe("each output page", () => {
     for (const name of ["annotations", "inputBoxes", "signatures", "images", "blackBoxes"])
       elementMaps[name].set(2, []);
     await composeOutputPage(job(2));
-    await composeOutputPage(job(2, { root: { watermarkSettings: { enabled: true, text: "" } } }));
+    await withWatermark({ enabled: true, text: "" }, () => composeOutputPage(job(2)));
   });
 
   test("redaction boxes are not drawn here", async () => {
@@ -61,9 +73,8 @@ describe("each output page", () => {
   test("elements or a watermark without a shown page stop the export", async () => {
     elementMaps.images.set(3, [{ id: "i" }]);
     await assert.rejects(composeOutputPage(job(3, { outputPage: 5 })), refusal(NO_PAGE(5)));
-    await assert.rejects(
-      composeOutputPage(job(1, { root: { watermarkSettings: { enabled: true, text: "DRAFT" } } })),
-      refusal(NO_PAGE(1)),
+    await withWatermark({ enabled: true, text: "DRAFT" }, () =>
+      assert.rejects(composeOutputPage(job(1)), refusal(NO_PAGE(1))),
     );
   });
 });

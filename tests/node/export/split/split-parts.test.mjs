@@ -29,7 +29,7 @@ async function tenPages() {
 async function partsOf(splitType, options, partOptions = {}) {
   const source = await PDFLib.PDFDocument.load(await tenPages());
   const splits = buildSplits(splitType, source.getPageCount(), { pattern: "a_p{{range}}", ...options });
-  return buildSplitParts(source, splits, { PDFLib, root: {}, revision6Entries, ...partOptions });
+  return buildSplitParts(source, splits, { PDFLib, revision6Entries, ...partOptions });
 }
 
 const pageCount = (path, password) =>
@@ -87,6 +87,6 @@ test("the archive keeps two parts of the same name as two entries", async () => 
 
 test("a page outside the document and a missing ZIP library reject", async () => {
   const source = await PDFLib.PDFDocument.load(await tenPages());
-  await assert.rejects(buildSplitParts(source, [{ name: "x.pdf", pages: [10] }], { PDFLib, root: {} }));
+  await assert.rejects(buildSplitParts(source, [{ name: "x.pdf", pages: [10] }], { PDFLib }));
   await assert.rejects(packSplitArchive([{ name: "a.pdf", bytes: new Uint8Array(1) }], undefined), /JSZip/);
 });
