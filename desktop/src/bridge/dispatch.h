@@ -2,7 +2,7 @@
 #pragma once
 
 #include "command_call.h"
-#include "commands/file_dialogs.h"
+#include "platform/file_dialogs.h"
 #include "commands/ocr_commands.h"
 #include "worker_pool.h"
 
@@ -11,7 +11,7 @@ namespace quillspan::bridge {
 // What the command bodies run with.
 struct DispatchContext {
   WorkerPool& pool;
-  commands::FileDialogs& dialogs;
+  platform::FileDialogs& dialogs;
   // Recognitions run here, a few at a time: a burst of them waits in this
   // queue instead of taking every worker of `pool`.
   WorkerPool recognition_pool{commands::k_concurrent_recognitions};

@@ -5,6 +5,11 @@
 #include "path_text.h"
 
 namespace quillspan::commands {
+
+using platform::ChosenLocation;
+using platform::FileDialogs;
+using platform::FileFilter;
+
 namespace {
 
 using nlohmann::ordered_json;

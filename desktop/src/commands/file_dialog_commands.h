@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "file_data.h"
-#include "file_dialogs.h"
 #include "outcome.h"
+#include "platform/file_dialogs.h"
 
 namespace quillspan::commands {
 
@@ -16,14 +16,14 @@ namespace quillspan::commands {
 // ("data" a binary value: the bridge hands it on as bytes or as base64 text)
 // when cancelled; it fails with "Invalid path type" for a location that is not
 // a local file and with "Failed to read file: <cause>" when reading fails.
-CommandResult open_pdf_dialog(FileDialogs& dialogs);
-CommandResult open_image_dialog(FileDialogs& dialogs);
-CommandResult open_certificate_dialog(FileDialogs& dialogs);
+CommandResult open_pdf_dialog(platform::FileDialogs& dialogs);
+CommandResult open_image_dialog(platform::FileDialogs& dialogs);
+CommandResult open_certificate_dialog(platform::FileDialogs& dialogs);
 
 // Answers an array of `OpenedFile` in the panel's order ([] when cancelled);
 // locations that are not local files are skipped. The first file that cannot
 // be read fails the whole command with "Failed to read file: <cause>".
-CommandResult open_files_dialog(FileDialogs& dialogs);
+CommandResult open_files_dialog(platform::FileDialogs& dialogs);
 
 // The save commands answer a `SaveDialogResult` {"success", "path"}:
 // {false, ""} when cancelled. After a file is chosen, `data` (bytes, or text)
@@ -31,15 +31,15 @@ CommandResult open_files_dialog(FileDialogs& dialogs);
 // ("Failed to decode base64: <cause>") and written in full, replacing the
 // old contents only once all bytes are safely on disk ("Failed to write file:
 // <cause>"). A location that is not a local file fails with "Invalid path type".
-CommandResult save_pdf_dialog(FileDialogs& dialogs, const FileData& data, const std::string& suggested_name);
-CommandResult save_file_dialog(FileDialogs& dialogs, const FileData& data, const std::string& suggested_name,
+CommandResult save_pdf_dialog(platform::FileDialogs& dialogs, const FileData& data, const std::string& suggested_name);
+CommandResult save_file_dialog(platform::FileDialogs& dialogs, const FileData& data, const std::string& suggested_name,
                                const std::optional<std::string>& filter_name,
                                const std::optional<std::vector<std::string>>& extensions);
 
 // The filter of `save_file_dialog`: `filter_name` or "Files"; `extensions` as
 // given, else the one extension after the last "." of `suggested_name` (the
 // whole name without a ".", empty text after a final ".").
-FileFilter save_file_filter(const std::string& suggested_name, const std::optional<std::string>& filter_name,
-                            const std::optional<std::vector<std::string>>& extensions);
+platform::FileFilter save_file_filter(const std::string& suggested_name, const std::optional<std::string>& filter_name,
+                                      const std::optional<std::vector<std::string>>& extensions);
 
 }  // namespace quillspan::commands

@@ -1,31 +1,13 @@
-// A value or an error text: what every command body and its helpers answer.
+// What every command body and its helpers answer: a value or an error text.
 #pragma once
-
-#include <string>
-#include <utility>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/outcome.h"
+
 namespace quillspan::commands {
 
-template <typename T>
-class Outcome {
- public:
-  static Outcome success(T value) { return Outcome(std::in_place_index<0>, std::move(value)); }
-  static Outcome failure(std::string error) { return Outcome(std::in_place_index<1>, std::move(error)); }
-
-  bool ok() const { return m_state.index() == 0; }
-  const T& value() const { return std::get<0>(m_state); }
-  T& value() { return std::get<0>(m_state); }
-  const std::string& error() const { return std::get<1>(m_state); }
-
- private:
-  template <std::size_t I, typename V>
-  Outcome(std::in_place_index_t<I> index, V&& v) : m_state(index, std::forward<V>(v)) {}
-
-  std::variant<T, std::string> m_state;
-};
+using platform::Outcome;
 
 // The answer of a command: a JSON value whose object fields keep their
 // insertion order, or the error text that rejects the page's promise.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/outcome.h"
+#include "outcome.h"
 
 namespace quillspan::platform {
 
@@ -21,8 +21,8 @@ class ImageDecoder {
   virtual ~ImageDecoder() = default;
 
   // The decoded image, or the decoder's reason (e.g. an unknown format).
-  virtual commands::Outcome<RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes) = 0;
-  virtual commands::Outcome<RgbaImage> decode_file(const std::string& path) = 0;
+  virtual Outcome<RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes) = 0;
+  virtual Outcome<RgbaImage> decode_file(const std::string& path) = 0;
 };
 
 }  // namespace quillspan::platform

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "clipboard.h"
-#include "commands/file_dialogs.h"
+#include "file_dialogs.h"
 #include "image_decoder.h"
 #include "message_dialogs.h"
 #include "process_control.h"
@@ -27,7 +27,7 @@ struct WindowPlatform {
   ProcessControl& process;
   ImageDecoder& images;
   // The file panels of the application's file dialog commands.
-  commands::FileDialogs& file_dialogs;
+  FileDialogs& file_dialogs;
   // Queues a task on the main thread's event loop; safe from any thread.
   std::function<void(std::function<void()>)> post_to_main;
   // The user's base folder `name` ("Home", "Download", "AppData", ...; the

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> byte_array(const HostCall& call, const char* key) {
   return bytes;
 }
 
-CommandResult decoded(commands::Outcome<RgbaImage> image, bridge::ResourceTable& resources) {
+CommandResult decoded(platform::Outcome<RgbaImage> image, bridge::ResourceTable& resources) {
   if (!image.ok()) return CommandResult::failure("Failed to decode image: " + image.error());
   return CommandResult::success(resources.add(std::make_shared<RgbaImage>(std::move(image.value()))));
 }

@@ -29,12 +29,26 @@ function setEnabled(id, enabled) {
   document.getElementById(id)?.classList.toggle(DISABLED_CLASS, !enabled);
 }
 
+// The menu's commands: the item's id, what it does, and whether it is
+// enabled given {editable} (a selected element not in text editing) and
+// {copied} (the element clipboard holds something).
+const MENU_COMMANDS = Object.freeze([
+  Object.freeze({ id: "context-copy", run: copySelectedElement, enabled: ({ editable }) => editable }),
+  Object.freeze({
+    id: "context-paste",
+    run: () => pasteElement({ targetPage: getContextMenuPasteTarget()?.page ?? getMostVisiblePage() }),
+    enabled: ({ copied }) => copied,
+  }),
+  Object.freeze({ id: "context-delete", run: deleteSelectedElement, enabled: ({ editable }) => editable }),
+]);
+
 function refreshItems() {
   const selected = getSelectedElement();
-  const editable = Boolean(selected) && !selected.classList.contains("editing");
-  setEnabled("context-paste", getElementClipboard() !== null);
-  setEnabled("context-copy", editable);
-  setEnabled("context-delete", editable);
+  const state = {
+    editable: Boolean(selected) && !selected.classList.contains("editing"),
+    copied: getElementClipboard() !== null,
+  };
+  for (const command of MENU_COMMANDS) setEnabled(command.id, command.enabled(state));
 }
 
 /**
@@ -77,11 +91,7 @@ function onContextMenu(event) {
 
 /** Binds the menu's items, the right click on elements and the menu's closing. */
 export function bindContextMenu() {
-  bindItem("context-copy", copySelectedElement);
-  bindItem("context-paste", () =>
-    pasteElement({ targetPage: getContextMenuPasteTarget()?.page ?? getMostVisiblePage() }),
-  );
-  bindItem("context-delete", deleteSelectedElement);
+  for (const command of MENU_COMMANDS) bindItem(command.id, command.run);
   document.addEventListener("contextmenu", onContextMenu);
   document.addEventListener(
     "click",

@@ -21,6 +21,7 @@
 // - `pageBoxList`: a page box gets an empty list of it when it is built.
 // - `automationSync`: published again after a restore for automation.
 // - `alsoPublishedAs`: a second window name of the same map.
+// - `steps`: the automation step types whose elements live in the map.
 // - `drawWords`: the words an export uses when it cannot draw the kind.
 // - `order`: its place in each ordered list it belongs to (absent: not in
 //   that list): `rebuild` (nodes built per page), `snapshot` (undo
@@ -47,6 +48,7 @@ const ROW_DEFAULTS = Object.freeze({
   pageBoxList: false,
   automationSync: false,
   alsoPublishedAs: null,
+  steps: [],
   drawWords: null,
   order: {},
 });
@@ -86,6 +88,7 @@ export const ELEMENT_KINDS = Object.freeze([
     storesRotation: true,
     pageBoxList: true,
     automationSync: true,
+    steps: ["add-text"],
     drawWords: "text boxes",
     order: { rebuild: 1, snapshot: 1, draw: 1, publish: 1, pageDeletion: 1 },
   }),
@@ -99,6 +102,7 @@ export const ELEMENT_KINDS = Object.freeze([
     storesRotation: true,
     pageBoxList: true,
     automationSync: true,
+    steps: ["add-field"],
     drawWords: "form fields",
     order: { rebuild: 2, snapshot: 2, draw: 2, publish: 2, pageDeletion: 2 },
   }),
@@ -112,6 +116,7 @@ export const ELEMENT_KINDS = Object.freeze([
     storesRotation: true,
     pageBoxList: true,
     automationSync: true,
+    steps: ["add-signature", "add-freehand"],
     drawWords: "signatures",
     order: { rebuild: 3, snapshot: 3, draw: 3, publish: 3, pageDeletion: 3 },
   }),
@@ -126,6 +131,7 @@ export const ELEMENT_KINDS = Object.freeze([
     storesRotation: true,
     pageBoxList: true,
     automationSync: true,
+    steps: ["add-image"],
     drawWords: "images",
     order: { rebuild: 4, snapshot: 4, draw: 4, publish: 4, pageDeletion: 4 },
   }),
@@ -141,6 +147,7 @@ export const ELEMENT_KINDS = Object.freeze([
     storesRotation: true,
     pageBoxList: true,
     automationSync: true,
+    steps: ["add-redact"],
     order: { rebuild: 5, snapshot: 5, publish: 8, pageDeletion: 5 },
   }),
   row({
@@ -150,6 +157,7 @@ export const ELEMENT_KINDS = Object.freeze([
     record: "highlightData",
     builtClasses: ["text-highlight", "text-strikethrough", "text-underline"],
     automationSync: true,
+    steps: ["add-highlight", "add-strikethrough", "add-underline"],
     drawWords: "text markup",
     order: { rebuild: 6, snapshot: 6, draw: 5, publish: 6, pageDeletion: 6 },
   }),
@@ -171,6 +179,7 @@ export const ELEMENT_KINDS = Object.freeze([
     companionClasses: ["table-resize-handle"],
     clipboard: { type: "table", selectedAfterPaste: true },
     automationSync: true,
+    steps: ["add-table"],
     drawWords: "tables",
     order: { rebuild: 8, snapshot: 8, draw: 8, publish: 7, pageDeletion: 7 },
   }),
@@ -182,6 +191,7 @@ export const ELEMENT_KINDS = Object.freeze([
     builtClasses: ["pdf-shape"],
     clipboard: { type: "shape", selectedAfterPaste: false },
     automationSync: true,
+    steps: ["add-rectangle", "add-circle", "add-line", "add-arrow"],
     drawWords: "shapes",
     order: { rebuild: 9, snapshot: 9, draw: 7, publish: 5, pageDeletion: 8 },
   }),
@@ -201,6 +211,7 @@ export const ELEMENT_KINDS = Object.freeze([
     marker: true,
     idData: "commentId",
     automationSync: true,
+    steps: ["add-comment"],
     order: { publish: 9, pageDeletion: 10 },
   }),
   row({ map: "linkAnnotations", perPage: "list", record: "linkAnnotation", order: { pageDeletion: 11 } }),
@@ -247,6 +258,10 @@ export const AUTOMATION_MAP_NAMES = namesOf(ELEMENT_KINDS.filter((kind) => kind.
 /** Every map name published on window, second names right after their map's first. */
 export const PUBLISHED_MAP_NAMES = Object.freeze(
   kindsInOrder("publish").flatMap((kind) => (kind.alsoPublishedAs ? [kind.map, kind.alsoPublishedAs] : [kind.map])),
+);
+/** Automation step type → the element map its elements live in. */
+export const STEP_ELEMENT_MAPS = Object.freeze(
+  Object.fromEntries(ELEMENT_KINDS.flatMap((kind) => kind.steps.map((step) => [step, kind.map]))),
 );
 /** [map name, refusal words] of the kinds drawn on each output page, in drawing order. */
 export const DRAWN_PAGE_KINDS = Object.freeze(

@@ -40,13 +40,12 @@ function removeAnnotations(pdfDoc, refs, PDFLib) {
  * {engineUsed, flattenedFieldCount, widgetCount, warnings}, or null for XFA.
  * Throws when widgets exist but no field can be recovered from them.
  */
-export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib, root: _window = null }) {
-  // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.
+export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib }) {
   if (hasXfa) return null;
   const warnings = [];
   let { form, fields } = inspectFormFields(pdfDoc, FLATTEN_REPAIR_LABEL, { PDFLib });
   if (fields.length === 0 && widgetCount > 0) {
-    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL);
+    const repair = repairFieldsFromWidgets(pdfDoc, FLATTEN_REPAIR_LABEL, PDFLib);
     if (repair.repaired) {
       warnings.push(
         `Recovered ${repair.recoveredFieldCount} top-level AcroForm field entries from widget annotations before flattening.`,

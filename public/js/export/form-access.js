@@ -1,6 +1,7 @@
 // Access to a document's pdf-lib form that keeps its XFA packet: pdf-lib
 // deletes the /XFA entry of the AcroForm each time its form is asked for,
-// which would drop a hybrid form's XFA layer from every export.
+// which would drop a hybrid form's XFA layer from every export. The
+// inspection of the form's fields that the export and the form helpers use.
 
 function acroFormOf(pdfDoc, PDFLib) {
   return pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict) ?? null;
@@ -34,4 +35,34 @@ export function withXfaKept(pdfDoc, PDFLib, use) {
 /** Regenerates the stale field appearances of `pdfDoc`'s form, keeping its XFA packet. */
 export function updateAppearancesKeepingXfa(pdfDoc, PDFLib) {
   withXfaKept(pdfDoc, PDFLib, () => pdfDoc.getForm().updateFieldAppearances());
+}
+
+/**
+ * The document's form and its fields: {form, fields, error, hasXfa}. A
+ * form pdf-lib cannot open answers form null; fields it cannot list answer
+ * an empty list; both with the error, logged with `contextLabel`. A
+ * document without /AcroForm answers no form and no fields and is left
+ * without one (pdf-lib's form access would add an empty form to it).
+ * @param {any} pdfDoc
+ * @param {{PDFLib?: any, contextLabel?: string, log?: Console}} [options]
+ */
+export function inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel = "form inspection", log = console } = {}) {
+  const acroForm = acroFormOf(pdfDoc, PDFLib);
+  const hasXfa = acroForm?.has(PDFLib.PDFName.of("XFA")) === true;
+  if (!acroForm) return { form: null, fields: [], error: null, hasXfa };
+  return withXfaKept(pdfDoc, PDFLib, () => {
+    let form;
+    try {
+      form = pdfDoc.getForm();
+    } catch (error) {
+      log.warn(`Could not access the PDF form object during ${contextLabel}; treating fields as unavailable.`, error);
+      return { form: null, fields: [], error, hasXfa };
+    }
+    try {
+      return { form, fields: form.getFields(), error: null, hasXfa };
+    } catch (error) {
+      log.warn(`Could not inspect PDF form fields during ${contextLabel}; treating fields as unavailable.`, error);
+      return { form, fields: [], error, hasXfa };
+    }
+  });
 }

@@ -3,6 +3,9 @@
 // widgets, and the names already taken, so that created fields never
 // collide with existing ones.
 
+import { inspectPdfLibFormFields } from "./form-access.js";
+import { repairPdfLibAcroFormFieldsFromWidgets } from "./form-repair.js";
+
 const WIDGET_SUBTYPE = "Widget";
 const REPAIR_LABEL = "generatePDF preflight";
 
@@ -29,32 +32,20 @@ export function countWidgetAnnotations(pdfDoc, PDFLib) {
 }
 
 /**
- * The document's form and fields: {form, fields, error}. A document
- * without /AcroForm answers {form: null, fields: []} and is left without
- * one (asking pdf-lib for the form would add an empty one). A form that
- * pdf-lib cannot read answers its error. Uses the form helpers' own
- * inspection when the page publishes it.
+ * The document's form and fields: {form, fields, error, hasXfa}, through
+ * the form inspection (see `inspectPdfLibFormFields`), logged as `label`.
  */
-export function inspectFormFields(pdfDoc, label, { PDFLib, root = globalThis }) {
-  if (typeof root.inspectPdfLibFormFields === "function") return root.inspectPdfLibFormFields(pdfDoc, label);
-  const { PDFName, PDFDict } = PDFLib;
-  if (!pdfDoc.catalog.lookupMaybe(PDFName.of("AcroForm"), PDFDict)) return { form: null, fields: [], error: null };
-  try {
-    const form = pdfDoc.getForm();
-    return { form, fields: form.getFields(), error: null };
-  } catch (error) {
-    return { form: null, fields: [], error };
-  }
+export function inspectFormFields(pdfDoc, label, { PDFLib }) {
+  return inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel: label });
 }
 
 /**
- * Recovers fields that exist only as widget annotations, through the form
- * helpers when the page publishes them; answers {repaired, recoveredFieldCount}.
+ * Recovers fields that exist only as widget annotations (see
+ * `repairPdfLibAcroFormFieldsFromWidgets`), logged as `label`; answers the
+ * repair summary {repaired, recoveredFieldCount, …}.
  */
-export function repairFieldsFromWidgets(pdfDoc, label, root = globalThis) {
-  if (typeof root.repairPdfLibAcroFormFieldsFromWidgets !== "function")
-    return { repaired: false, recoveredFieldCount: 0 };
-  return root.repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, label);
+export function repairFieldsFromWidgets(pdfDoc, label, PDFLib) {
+  return repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib, contextLabel: label });
 }
 
 /**
@@ -63,11 +54,11 @@ export function repairFieldsFromWidgets(pdfDoc, label, root = globalThis) {
  * be inspected sets `formStructureError` (field appearances are then not
  * regenerated when saving).
  */
-export function preflightForm(pdfDoc, { PDFLib, root = globalThis }) {
+export function preflightForm(pdfDoc, { PDFLib }) {
   const hasXfa = hasXfaForm(pdfDoc, PDFLib);
   const widgetCount = countWidgetAnnotations(pdfDoc, PDFLib);
-  if (!hasXfa && widgetCount > 0) repairFieldsFromWidgets(pdfDoc, REPAIR_LABEL, root);
-  const { error } = inspectFormFields(pdfDoc, REPAIR_LABEL, { PDFLib, root });
+  if (!hasXfa && widgetCount > 0) repairFieldsFromWidgets(pdfDoc, REPAIR_LABEL, PDFLib);
+  const { error } = inspectFormFields(pdfDoc, REPAIR_LABEL, { PDFLib });
   return { hasXfa, widgetCount, formStructureError: Boolean(error) };
 }
 

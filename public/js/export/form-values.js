@@ -31,7 +31,14 @@ function onStateName(checkBox, PDFLib) {
 
 const asText = (value) => (value == null ? "" : String(value));
 
-function applyValue(field, value, PDFLib) {
+/**
+ * Writes `value` into `field` by the field's kind: a text field takes it as
+ * text, a check box is ticked only by a value that means checked (its own
+ * on-state name included), a choice field or radio group selects it.
+ * Answers false, writing nothing, for kinds that take no value (buttons,
+ * signatures). Throws what the field throws for a value it refuses.
+ */
+export function writeFieldValue(field, value, PDFLib) {
   const { PDFTextField, PDFCheckBox, PDFDropdown, PDFOptionList, PDFRadioGroup } = PDFLib;
   if (field instanceof PDFTextField) {
     field.setText(asText(value));
@@ -62,7 +69,7 @@ export function replayImportedFormValues(form, formFields, PDFLib) {
     const field = form.getFieldMaybe(name);
     if (!field) continue;
     try {
-      if (applyValue(field, entry.value, PDFLib)) written += 1;
+      if (writeFieldValue(field, entry.value, PDFLib)) written += 1;
     } catch (error) {
       console.warn("An imported form value could not be written into its field:", error?.name ?? "Error");
     }

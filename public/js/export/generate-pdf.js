@@ -99,7 +99,7 @@ function applyMetadata(pdfDoc, metadata) {
 // Step 8 up to the page order: metadata, imported form values, fonts.
 function applyDocumentData(pdfDoc, state, { PDFLib, root }) {
   applyMetadata(pdfDoc, root.storedMetadata);
-  const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib, root });
+  const { form } = inspectFormFields(pdfDoc, FORM_VALUES_LABEL, { PDFLib });
   if (form) replayImportedFormValues(form, formFields, PDFLib);
   else if (formFields.size > 0) state.formStructureError = true;
   if ("fontkit" in root) pdfDoc.registerFontkit(fontkitOnFirstUse(root));
@@ -123,8 +123,8 @@ function blankPageSize(original, root) {
   return base ? pointsOfBaseSize(base) : null;
 }
 
-function takenFieldNames(pdfDoc, state, { PDFLib, root }) {
-  const { fields, error } = inspectFormFields(pdfDoc, FIELD_NAMES_LABEL, { PDFLib, root });
+function takenFieldNames(pdfDoc, state, { PDFLib }) {
+  const { fields, error } = inspectFormFields(pdfDoc, FIELD_NAMES_LABEL, { PDFLib });
   if (error) {
     state.formStructureError = true;
     return [];
@@ -156,9 +156,9 @@ async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLi
   await addDocumentLevelContent({ order, pdfDoc, root });
 }
 
-async function flattenStep(pdfDoc, state, { PDFLib, root }) {
+async function flattenStep(pdfDoc, state, { PDFLib }) {
   try {
-    return await flattenAcroForm(pdfDoc, { hasXfa: state.hasXfa, widgetCount: state.widgetCount, PDFLib, root });
+    return await flattenAcroForm(pdfDoc, { hasXfa: state.hasXfa, widgetCount: state.widgetCount, PDFLib });
   } catch (error) {
     state.formStructureError = true;
     throw error;

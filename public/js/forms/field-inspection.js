@@ -1,8 +1,9 @@
-// The document's own form as the page reads it: the fields pdf-lib finds
-// (keeping the /XFA entry that pdf-lib's form access deletes), the value of
-// one field, and the form report of the inspection dialog.
+// The document's own form as the page reads it: the kind of a field, the
+// value of one field, and the form report of the inspection dialog (the
+// fields are found by the export's form inspection, which keeps the /XFA
+// entry that pdf-lib's form access deletes).
 
-import { withXfaKept } from "../export/form-access.js";
+import { inspectPdfLibFormFields } from "../export/form-access.js";
 
 const XFA_KEPT_WARNING =
   "XFA data was preserved. This editor surface exposes AcroForm fields only; " +
@@ -36,42 +37,6 @@ export function reportKindOf(kindName) {
     .replace(/Field$/, "")
     .toLowerCase();
   return bare === "" ? "unknown" : bare;
-}
-
-function acroFormOf(pdfDoc, PDFLib) {
-  return pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict) ?? null;
-}
-
-/**
- * The document's form and its fields: {form, fields, error, hasXfa}. A
- * form pdf-lib cannot open answers form null; fields it cannot list answer
- * an empty list; both with the error, logged with `contextLabel`. A
- * document without /AcroForm answers no form and no fields and is left
- * without one (pdf-lib's form access would add an empty form to it).
- */
-/**
- * @param {any} pdfDoc
- * @param {{PDFLib?: any, contextLabel?: string, log?: Console}} [options]
- */
-export function inspectPdfLibFormFields(pdfDoc, { PDFLib, contextLabel = "form inspection", log = console } = {}) {
-  const acroForm = acroFormOf(pdfDoc, PDFLib);
-  const hasXfa = acroForm?.has(PDFLib.PDFName.of("XFA")) === true;
-  if (!acroForm) return { form: null, fields: [], error: null, hasXfa };
-  return withXfaKept(pdfDoc, PDFLib, () => {
-    let form;
-    try {
-      form = pdfDoc.getForm();
-    } catch (error) {
-      log.warn(`Could not access the PDF form object during ${contextLabel}; treating fields as unavailable.`, error);
-      return { form: null, fields: [], error, hasXfa };
-    }
-    try {
-      return { form, fields: form.getFields(), error: null, hasXfa };
-    } catch (error) {
-      log.warn(`Could not inspect PDF form fields during ${contextLabel}; treating fields as unavailable.`, error);
-      return { form, fields: [], error, hasXfa };
-    }
-  });
 }
 
 function choiceSelection(field, PDFLib) {

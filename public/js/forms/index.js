@@ -1,14 +1,13 @@
 // Entry of the form helpers: publishes, bound to the page's libraries and
-// open document, the form inspection, repair and XFA flattening that the
-// export calls through the window, and the form report and value import
-// of the inspection bridge and automation.
+// open document, the XFA flattening that the export calls through the
+// window, and the form report and value import of the inspection bridge and
+// automation.
 
 import { formFields } from "../elements/element-maps.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { getPdfDoc } from "../state/loaded-state.js";
-import { buildFormReport, inspectPdfLibFormFields } from "./field-inspection.js";
-import { repairPdfLibAcroFormFieldsFromWidgets } from "./field-repair.js";
+import { buildFormReport } from "./field-inspection.js";
 import { importFormValues } from "./value-import.js";
 import { flattenXfaPdf } from "./xfa-flatten.js";
 import { provideHooks } from "../wiring/hooks.js";
@@ -37,10 +36,6 @@ function createCanvas(width, height) {
 /** The window functions of the form helpers. */
 export function formHelperFunctions() {
   return {
-    inspectPdfLibFormFields: (pdfDoc, contextLabel = "form inspection") =>
-      inspectPdfLibFormFields(pdfDoc, { PDFLib: pdfLib(), contextLabel }),
-    repairPdfLibAcroFormFieldsFromWidgets: (pdfDoc, contextLabel = "form repair") =>
-      repairPdfLibAcroFormFieldsFromWidgets(pdfDoc, { PDFLib: pdfLib(), contextLabel }),
     flattenXfaPdfInBrowser: (sourcePdfDoc, pdfBytes) => {
       const pdfjsLib = getPdfjsLib();
       if (!pdfjsLib) throw new Error("The rendering library (pdf.js) is not loaded");

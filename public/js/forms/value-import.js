@@ -3,44 +3,16 @@
 // writes again into the document it rebuilds. Check boxes are ticked only
 // by values that mean checked, the export's own rule.
 
-import { meansChecked } from "../export/form-values.js";
-import { fieldKindName, inspectPdfLibFormFields } from "./field-inspection.js";
+import { inspectPdfLibFormFields } from "../export/form-access.js";
+import { writeFieldValue } from "../export/form-values.js";
+import { fieldKindName } from "./field-inspection.js";
 
 export const NOT_AN_OBJECT = "Form values must be a JSON object keyed by field name.";
-const CHOICE_KINDS = new Set(["PDFDropdown", "PDFOptionList", "PDFRadioGroup"]);
-
-const asText = (value) => (value == null ? "" : String(value));
 
 function isPlainObject(value) {
   if (value === null || typeof value !== "object" || Array.isArray(value)) return false;
   const prototype = Object.getPrototypeOf(value);
   return prototype === Object.prototype || prototype === null;
-}
-
-function onStateName(checkBox, PDFLib) {
-  try {
-    const onValue = checkBox.acroField.getOnValue?.();
-    return onValue instanceof PDFLib.PDFName ? onValue.decodeText() : null;
-  } catch {
-    return null;
-  }
-}
-
-// Writes `value` into `field` of kind `kind`; answers false for kinds that take no value.
-function writeValue(field, kind, value, PDFLib) {
-  if (kind === "PDFTextField") {
-    field.setText(asText(value));
-  } else if (kind === "PDFCheckBox") {
-    if (meansChecked(value, onStateName(field, PDFLib))) field.check();
-    else field.uncheck();
-  } else if (kind === "PDFRadioGroup") {
-    field.select(asText(Array.isArray(value) ? value[0] : value));
-  } else if (CHOICE_KINDS.has(kind)) {
-    field.select(Array.isArray(value) ? value.map(asText) : asText(value));
-  } else {
-    return false;
-  }
-  return true;
 }
 
 /**
@@ -69,7 +41,7 @@ export function importFormValues(pdfDoc, values, { PDFLib, formFields, onChanged
     }
     const kind = fieldKindName(field, PDFLib);
     try {
-      if (!writeValue(field, kind, value, PDFLib)) {
+      if (!writeFieldValue(field, value, PDFLib)) {
         skipped.push({ name, reason: "unsupported_field_type" });
         continue;
       }

@@ -71,7 +71,6 @@ declare var insertImage: typeof import("../tools/image/insert.js").insertImage;
 declare var insertShape: typeof import("../tools/shapes/insert.js").insertShape;
 declare var insertSignature: typeof import("../tools/signature/insert.js").insertSignature;
 declare var inspectEditorFormData: ReturnType<typeof import("../forms/index.js").formHelperFunctions>["inspectEditorFormData"];
-declare var inspectPdfLibFormFields: ReturnType<typeof import("../forms/index.js").formHelperFunctions>["inspectPdfLibFormFields"];
 declare var isGeneratingBatch: ReturnType<typeof import("../state/automation-state.js").getIsGeneratingBatch>;
 declare var isPasswordProtected: ReturnType<typeof import("../state/page-settings.js").getIsPasswordProtected>;
 declare var italicBtn: HTMLElement;
@@ -91,7 +90,6 @@ declare var placementMode: ReturnType<typeof import("../state/automation-state.j
 declare var previewItems: typeof import("../pages/pane-state.js").pane["previewItems"];
 declare var removeStep: typeof import("../automation/sidebar/steps.js").removeStep;
 declare var renderWorkflowList: typeof import("../automation/sidebar/list.js").renderWorkflowList;
-declare var repairPdfLibAcroFormFieldsFromWidgets: ReturnType<typeof import("../forms/index.js").formHelperFunctions>["repairPdfLibAcroFormFieldsFromWidgets"];
 declare var replaceAllMatches: () => ReturnType<typeof import("../search/replace.js").replaceAllMatches>;
 declare var replaceBar: ReturnType<typeof import("../search/find-bar.js").findBarElements>["replaceBar"];
 declare var replaceInput: ReturnType<typeof import("../search/find-bar.js").findBarElements>["replaceInput"];

@@ -66,23 +66,28 @@ add("function", "theme-boot.js", ["querySelector", "querySelectorAll"]);
 add("value", "notifications.js", ["onToastDontShowAgain"]);
 
 // The element model and the editor state held with it.
-add("value", "elements/publish.js", [
-  ...[
-    "annotations",
-    "inputBoxes",
-    "signatures",
-    "images",
-    "shapes",
-    "highlights",
-    "tables",
-    "blackBoxes",
-    "comments",
-    "pageRotations",
-    "whitedOutSpans",
-    "ocrTextBlocks",
-  ].map((name) => [name, `${MAPS}.${name}`]),
+// The element maps on window, each under its own name, the edited-span map
+// also as whiteOutSpans (the kind table's published maps, which
+// tests/node/elements/kinds.test.mjs holds to this list).
+const ELEMENT_MAP_NAMES = Object.freeze([
+  "annotations",
+  "inputBoxes",
+  "signatures",
+  "images",
+  "shapes",
+  "highlights",
+  "tables",
+  "blackBoxes",
+  "comments",
+  "pageRotations",
+  "whitedOutSpans",
+  "ocrTextBlocks",
+]);
+const ELEMENT_MAP_ROWS = Object.freeze([
+  ...ELEMENT_MAP_NAMES.map((name) => [name, `${MAPS}.${name}`]),
   ["whiteOutSpans", `${MAPS}.whitedOutSpans`],
 ]);
+add("value", "elements/publish.js", ELEMENT_MAP_ROWS);
 add("function", "elements/publish.js", [
   "generateId",
   "deepCloneMap",
@@ -264,13 +269,8 @@ addForTests("function", "editing/index.js", [
 ]);
 addForTests("live", "editing/index.js", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
 
-// The form helpers: the export's form seams, the inspection bridge and automation.
-add("function", "forms/index.js", [
-  "inspectPdfLibFormFields",
-  "repairPdfLibAcroFormFieldsFromWidgets",
-  "inspectEditorFormData",
-  "importEditorFormValues",
-]);
+// The form helpers: the inspection bridge and automation.
+add("function", "forms/index.js", ["inspectEditorFormData", "importEditorFormValues"]);
 
 // Text recognition: automation's recognition step (imported), for the tests.
 addForTests("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
@@ -442,19 +442,7 @@ export const PROMISED_NAMES = Object.freeze(
     "showToast",
     "onToastDontShowAgain",
     // The element model: maps, settings, live state, values, nodes and functions.
-    "annotations",
-    "inputBoxes",
-    "signatures",
-    "images",
-    "shapes",
-    "highlights",
-    "tables",
-    "blackBoxes",
-    "comments",
-    "pageRotations",
-    "whitedOutSpans",
-    "whiteOutSpans",
-    "ocrTextBlocks",
+    ...ELEMENT_MAP_ROWS.map(([name]) => name),
     "watermarkSettings",
     "pageNumberSettings",
     "isPasswordProtected",

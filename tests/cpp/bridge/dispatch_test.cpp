@@ -109,7 +109,7 @@ TEST(Dispatch, NullOptionalKeysReadAsMissingAndExtraKeysAreIgnored) {
 
 TEST(Dispatch, BodyErrorTextPassesThroughUnchanged) {
   Dispatcher dispatcher;
-  dispatcher.dialogs.save_answers = {commands::ChosenLocation{"/nonexistent-folder/x.pdf"}, commands::ChosenLocation{}};
+  dispatcher.dialogs.save_answers = {platform::ChosenLocation{"/nonexistent-folder/x.pdf"}, platform::ChosenLocation{}};
   EXPECT_EQ(dispatcher.error_of("save_pdf_dialog", {{"data", "Zm9v\n"}, {"suggestedName", "x.pdf"}}),
             "Failed to decode base64: invalid length 5 (not a multiple of 4)");
   EXPECT_EQ(dispatcher.error_of("save_pdf_dialog", {{"data", "Zm9v"}, {"suggestedName", "x.pdf"}}),
@@ -188,14 +188,14 @@ TEST(Dispatch, RecognitionsAreQueuedApartFromOtherTasks) {
 }
 
 // A panel that blocks until released, to show that dispatch does not wait.
-class BlockingDialogs final : public commands::FileDialogs {
+class BlockingDialogs final : public platform::FileDialogs {
  public:
   std::latch release{1};
-  std::vector<commands::ChosenLocation> choose_open(const commands::FileFilter&, bool) override {
+  std::vector<platform::ChosenLocation> choose_open(const platform::FileFilter&, bool) override {
     release.wait();
     return {};
   }
-  std::optional<commands::ChosenLocation> choose_save(const commands::FileFilter&, const std::string&) override {
+  std::optional<platform::ChosenLocation> choose_save(const platform::FileFilter&, const std::string&) override {
     return std::nullopt;
   }
 };

@@ -3,9 +3,13 @@
 
 #include <deque>
 
-#include "commands/file_dialogs.h"
+#include "platform/file_dialogs.h"
 
 namespace quillspan::commands::testing {
+
+using platform::ChosenLocation;
+using platform::FileDialogs;
+using platform::FileFilter;
 
 struct PanelRecord {
   bool save;

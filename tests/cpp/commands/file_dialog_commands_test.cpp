@@ -12,6 +12,8 @@
 namespace quillspan::commands {
 namespace {
 
+using platform::ChosenLocation;
+using platform::FileFilter;
 using testing::FakeFileDialogs;
 using testing::read_file;
 using testing::TempFolder;

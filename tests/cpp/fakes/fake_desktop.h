@@ -86,19 +86,19 @@ struct FakeImageDecoder final : platform::ImageDecoder {
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::vector<std::size_t> decoded_sizes;
 
-  commands::Outcome<platform::RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes) override {
+  platform::Outcome<platform::RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes) override {
     decoded_sizes.push_back(bytes.size());
     if (bytes.size() < 6 || std::string(bytes.begin(), bytes.begin() + 4) != "RGBA")
-      return commands::Outcome<platform::RgbaImage>::failure("Unrecognized image file format");
+      return platform::Outcome<platform::RgbaImage>::failure("Unrecognized image file format");
     platform::RgbaImage image{bytes[4], bytes[5], {bytes.begin() + 6, bytes.end()}};
     if (image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
-      return commands::Outcome<platform::RgbaImage>::failure("Premature end of image data");
-    return commands::Outcome<platform::RgbaImage>::success(std::move(image));
+      return platform::Outcome<platform::RgbaImage>::failure("Premature end of image data");
+    return platform::Outcome<platform::RgbaImage>::success(std::move(image));
   }
-  commands::Outcome<platform::RgbaImage> decode_file(const std::string& path) override {
+  platform::Outcome<platform::RgbaImage> decode_file(const std::string& path) override {
     const auto it = files.find(path);
     if (it == files.end())
-      return commands::Outcome<platform::RgbaImage>::failure("Failed to open file \u201c" + path +
+      return platform::Outcome<platform::RgbaImage>::failure("Failed to open file \u201c" + path +
                                                              "\u201d: No such file or directory");
     return decode_bytes(it->second);
   }

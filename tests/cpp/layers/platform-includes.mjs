@@ -1,7 +1,9 @@
 // Fails when a C++ file of the desktop program outside host/gtk/ includes a
 // GTK, GDK or WebKit header, directly or through one of our own headers, or
 // includes a header of host/gtk/ itself (the backend is reached through the
-// neutral headers of host/ only).
+// neutral headers of host/ only); and when a file of platform/ reaches a
+// header of commands/ (the platform interfaces depend on nothing of ours:
+// the commands build on them).
 // Usage: node platform-includes.mjs <desktop/src folder>
 import { readdirSync, readFileSync, existsSync } from "node:fs";
 import { join, dirname, relative, sep } from "node:path";
@@ -9,6 +11,8 @@ import { join, dirname, relative, sep } from "node:path";
 const PLATFORM_HEADER = /^(gtk|gdk|gdk-pixbuf|gdkx|webkit|webkit2|webkitgtk[^/]*|JavaScriptCore|jsc)\//;
 const INCLUDE = /^\s*#\s*include\s*([<"])([^>"]+)[>"]/;
 const BACKEND = `host${sep}gtk${sep}`;
+const PLATFORM = `platform${sep}`;
+const COMMANDS = `commands${sep}`;
 
 const root = process.argv[2];
 if (!root || !existsSync(root)) {
@@ -60,34 +64,42 @@ function includesOf(file) {
   return includes.get(file);
 }
 
-// The chain from `file` to a platform header, or null.
-const chains = new Map();
-function platformChain(file, visiting = new Set()) {
-  if (chains.has(file)) return chains.get(file);
-  if (visiting.has(file)) return null;
-  visiting.add(file);
-  let chain = null;
-  for (const include of includesOf(file)) {
-    const here = `${relative(root, file)}:${include.line}`;
-    if (PLATFORM_HEADER.test(include.name)) {
-      chain = [`${here} includes <${include.name}>`];
-      break;
-    }
-    if (!include.quoted) continue;
-    for (const header of resolve(file, include.name)) {
-      const rest = platformChain(header, visiting);
-      if (rest) {
-        chain = [`${here} includes "${include.name}"`, ...rest];
+// A search for the chain of includes from a file to a forbidden header:
+// `isSystemTarget(name)` for an angle or unresolved include, `isOwnTarget(path)`
+// for one of our headers. Answers (file) => the chain, or null.
+function chainSearch({ isSystemTarget = () => false, isOwnTarget = () => false }) {
+  const chains = new Map();
+  const search = (file, visiting = new Set()) => {
+    if (chains.has(file)) return chains.get(file);
+    if (visiting.has(file)) return null;
+    visiting.add(file);
+    let chain = null;
+    for (const include of includesOf(file)) {
+      const here = `${relative(root, file)}:${include.line}`;
+      if (isSystemTarget(include.name)) {
+        chain = [`${here} includes <${include.name}>`];
         break;
       }
+      if (!include.quoted) continue;
+      for (const header of resolve(file, include.name)) {
+        const rest = isOwnTarget(header)
+          ? [`${relative(root, header)} is a header of ${dirname(relative(root, header))}/`]
+          : search(header, visiting);
+        if (rest) {
+          chain = [`${here} includes "${include.name}"`, ...rest];
+          break;
+        }
+      }
+      if (chain) break;
     }
-    if (chain) break;
-  }
-  visiting.delete(file);
-  chains.set(file, chain);
-  return chain;
+    visiting.delete(file);
+    chains.set(file, chain);
+    return chain;
+  };
+  return search;
 }
 
+const platformChain = chainSearch({ isSystemTarget: (name) => PLATFORM_HEADER.test(name) });
 const offenders = files
   .filter((file) => !relative(root, file).startsWith(BACKEND))
   .map((file) => platformChain(file))
@@ -109,4 +121,12 @@ const backendIncludes = files
   );
 for (const found of backendIncludes) console.error(`outside host/gtk/: ${found}, a header of host/gtk/`);
 console.log(`${backendIncludes.length} includes outside host/gtk/ name a header of host/gtk/`);
-process.exit(offenders.length || backendIncludes.length ? 1 : 0);
+
+const commandsChain = chainSearch({ isOwnTarget: (header) => relative(root, header).startsWith(COMMANDS) });
+const platformOnCommands = files
+  .filter((file) => relative(root, file).startsWith(PLATFORM))
+  .map((file) => commandsChain(file))
+  .filter(Boolean);
+for (const chain of platformOnCommands) console.error(`platform/ on commands/: ${chain.join(" -> ")}`);
+console.log(`${platformOnCommands.length} files of platform/ reach a header of commands/`);
+process.exit(offenders.length || backendIncludes.length || platformOnCommands.length ? 1 : 0);

@@ -5,6 +5,8 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 
 import * as kinds from "../../../public/js/elements/kinds.js";
+import { STEP_TYPES } from "../../../public/js/automation/step-types.js";
+import { PUBLISHED_NAMES } from "../../../public/js/wiring/published.js";
 import { registerElementTool, registeredToolPart, requireToolPart } from "../../../public/js/elements/node-builders.js";
 
 const node = (...classes) => ({ classList: { contains: (name) => classes.includes(name) } });
@@ -61,6 +63,39 @@ describe("lists derived from the kind table", () => {
       "shapes",
       "comments",
     ]);
+  });
+
+  test("the window contract lists exactly the published maps, each name pointing at its map", () => {
+    const prefix = "elements/element-maps.js:elementMaps.";
+    const rows = PUBLISHED_NAMES.filter((row) => row.source?.startsWith(prefix));
+    assert.deepEqual(sorted(rows.map((row) => row.name)), sorted(kinds.PUBLISHED_MAP_NAMES));
+    for (const row of rows) {
+      const map = row.source.slice(prefix.length);
+      assert.equal(row.name === map || kinds.elementKind(map).alsoPublishedAs === row.name, true, row.name);
+      assert.equal(row.kind, "value", row.name);
+    }
+  });
+
+  test("the map of each automation step that places elements, and only of those", () => {
+    assert.deepEqual(kinds.STEP_ELEMENT_MAPS, {
+      "add-text": "annotations",
+      "add-field": "inputBoxes",
+      "add-signature": "signatures",
+      "add-freehand": "signatures",
+      "add-image": "images",
+      "add-redact": "blackBoxes",
+      "add-highlight": "highlights",
+      "add-strikethrough": "highlights",
+      "add-underline": "highlights",
+      "add-table": "tables",
+      "add-rectangle": "shapes",
+      "add-circle": "shapes",
+      "add-line": "shapes",
+      "add-arrow": "shapes",
+      "add-comment": "comments",
+    });
+    const placing = Object.keys(STEP_TYPES).filter((type) => STEP_TYPES[type].placesElements);
+    assert.deepEqual(sorted(Object.keys(kinds.STEP_ELEMENT_MAPS)), sorted(placing));
   });
 
   test("a page deletion clears fourteen maps and keeps the recognised text", () => {

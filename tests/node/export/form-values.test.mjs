@@ -10,6 +10,8 @@ import { saveWithoutUnreachableObjects } from "../../../public/js/export/prune.j
 import { flattenAcroForm } from "../../../public/js/export/flatten.js";
 import { readFileSync } from "node:fs";
 import { PDFLib, exportFixture, qpdfCheck, qpdfFieldValues, run, writeScratch } from "./support.mjs";
+import { BROKEN, HYBRID } from "../../fixtures/forms/make-form-fixtures.mjs";
+import { formFixture, mutoolFieldList } from "../forms/support.mjs";
 
 const pdfjs = await import("pdfjs-dist/legacy/build/pdf.mjs");
 
@@ -17,7 +19,7 @@ const entry = (name, value, type) => [name, { actualFieldName: name, value, type
 
 async function replayed(entries) {
   const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
-  const { form } = inspectFormFields(pdfDoc, "test", { PDFLib, root: {} });
+  const { form } = inspectFormFields(pdfDoc, "test", { PDFLib });
   const written = replayImportedFormValues(form, new Map(entries), PDFLib);
   const path = writeScratch(await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: true, PDFLib }));
   return { written, path };
@@ -89,18 +91,35 @@ describe("imported values in the exported fields", () => {
 describe("the form preflight and created field names", () => {
   test("widgets are counted; a document without a form is left without one", async () => {
     const form = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
-    assert.deepEqual(preflightForm(form, { PDFLib, root: {} }), {
+    assert.deepEqual(preflightForm(form, { PDFLib }), {
       hasXfa: false,
       widgetCount: 7,
       formStructureError: false,
     });
     const plain = await PDFLib.PDFDocument.load(exportFixture("inherited-pages.pdf"));
-    assert.deepEqual(preflightForm(plain, { PDFLib, root: {} }), {
+    assert.deepEqual(preflightForm(plain, { PDFLib }), {
       hasXfa: false,
       widgetCount: 0,
       formStructureError: false,
     });
     assert.equal(plain.catalog.has(PDFLib.PDFName.of("AcroForm")), false);
+  });
+
+  test("the preflight repairs a field list that misses its widgets' fields; the inspection keeps an XFA packet", async () => {
+    const broken = await PDFLib.PDFDocument.load(formFixture("broken-field-list.pdf"));
+    assert.deepEqual(preflightForm(broken, { PDFLib }), { hasXfa: false, widgetCount: 2, formStructureError: false });
+    const repaired = writeScratch(await broken.save());
+    assert.equal(qpdfCheck(repaired).status, 0);
+    assert.deepEqual(
+      mutoolFieldList(repaired).map((entry) => entry.name),
+      [BROKEN.hidden, BROKEN.check, BROKEN.text.split(".")[0]],
+    );
+
+    const hybrid = await PDFLib.PDFDocument.load(formFixture("hybrid-xfa.pdf"));
+    const { fields, hasXfa, error } = inspectFormFields(hybrid, "test", { PDFLib });
+    assert.deepEqual([fields.map((field) => field.getName()), hasXfa, error], [[HYBRID.field], true, null]);
+    const kept = writeScratch(await hybrid.save({ updateFieldAppearances: false }));
+    assert.match(run("mutool", ["show", kept, "Root/AcroForm"]), /\/XFA \d+ 0 R/);
   });
 
   test("a taken name gets the first free suffix", () => {
@@ -117,7 +136,7 @@ describe("the form preflight and created field names", () => {
 describe("flattening", () => {
   test("fields are baked into the page and their widgets leave it", async () => {
     const pdfDoc = await PDFLib.PDFDocument.load(exportFixture("form-fields.pdf"));
-    const { form } = inspectFormFields(pdfDoc, "test", { PDFLib, root: {} });
+    const { form } = inspectFormFields(pdfDoc, "test", { PDFLib });
     replayImportedFormValues(form, new Map([entry(FORM.text, "Baked In", "PDFTextField")]), PDFLib);
     const report = await flattenAcroForm(pdfDoc, { hasXfa: false, widgetCount: 7, PDFLib });
     assert.deepEqual(report, {

@@ -8,17 +8,13 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { FORM } from "../../fixtures/export/make-export-fixtures.mjs";
 import { BROKEN, HYBRID } from "../../fixtures/forms/make-form-fixtures.mjs";
-import {
-  buildFormReport,
-  fieldKindName,
-  inspectPdfLibFormFields,
-  readPdfLibFieldValue,
-} from "../../../public/js/forms/field-inspection.js";
+import { inspectPdfLibFormFields } from "../../../public/js/export/form-access.js";
+import { buildFormReport, fieldKindName, readPdfLibFieldValue } from "../../../public/js/forms/field-inspection.js";
 import {
   getPdfLibTopLevelFieldRefFromWidget,
   normalizePdfLibFieldLikeStrings,
   repairPdfLibAcroFormFieldsFromWidgets,
-} from "../../../public/js/forms/field-repair.js";
+} from "../../../public/js/export/form-repair.js";
 import { NOT_AN_OBJECT, importFormValues } from "../../../public/js/forms/value-import.js";
 import {
   PDFLib,

@@ -7,7 +7,7 @@
 namespace quillspan::host::gtk {
 namespace {
 
-using Decoded = commands::Outcome<platform::RgbaImage>;
+using Decoded = platform::Outcome<platform::RgbaImage>;
 
 constexpr int k_bytes_per_pixel = 4;
 

@@ -8,8 +8,8 @@ namespace quillspan::host::gtk {
 
 class GdkImageDecoder final : public platform::ImageDecoder {
  public:
-  commands::Outcome<platform::RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes) override;
-  commands::Outcome<platform::RgbaImage> decode_file(const std::string& path) override;
+  platform::Outcome<platform::RgbaImage> decode_bytes(std::span<const std::uint8_t> bytes) override;
+  platform::Outcome<platform::RgbaImage> decode_file(const std::string& path) override;
 };
 
 }  // namespace quillspan::host::gtk

@@ -9,8 +9,8 @@
 namespace quillspan::host::services {
 namespace {
 
-using commands::ChosenLocation;
-using commands::FileFilter;
+using platform::ChosenLocation;
+using platform::FileFilter;
 
 // The case-folded forms of ".ext" for each extension of a filter.
 struct FilterSuffixes {

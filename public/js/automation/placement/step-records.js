@@ -13,27 +13,12 @@ import {
   INPUT_BOX_SIZES,
 } from "../../elements/records.js";
 import { generateId } from "../../elements/ids.js";
+import { STEP_ELEMENT_MAPS } from "../../elements/kinds.js";
 import { normalizeAutomationFontFamily } from "../automation-fonts.js";
 import { STEP_TYPES } from "../step-types.js";
 
-/** The element map each element step's records live in. */
-export const STEP_ELEMENT_MAPS = Object.freeze({
-  "add-text": "annotations",
-  "add-field": "inputBoxes",
-  "add-table": "tables",
-  "add-image": "images",
-  "add-signature": "signatures",
-  "add-freehand": "signatures",
-  "add-comment": "comments",
-  "add-rectangle": "shapes",
-  "add-circle": "shapes",
-  "add-line": "shapes",
-  "add-arrow": "shapes",
-  "add-redact": "blackBoxes",
-  "add-highlight": "highlights",
-  "add-strikethrough": "highlights",
-  "add-underline": "highlights",
-});
+/** The element map each element step's records live in (the kind table's). */
+export { STEP_ELEMENT_MAPS };
 
 /** Markup step types and the editor markup kind and toolbar button each captures. */
 export const MARKUP_STEPS = Object.freeze({

@@ -3,27 +3,9 @@
 // record naming the step), each with the page to show and a short preview.
 
 import { elementMaps } from "../../elements/element-maps.js";
+import { STEP_ELEMENT_MAPS } from "../../elements/kinds.js";
 import { STEP_TYPES } from "../step-types.js";
 import { queryAll } from "../../dom.js";
-
-/** The element map that holds each element step's records. */
-export const STEP_ELEMENT_MAPS = Object.freeze({
-  "add-text": "annotations",
-  "add-field": "inputBoxes",
-  "add-table": "tables",
-  "add-image": "images",
-  "add-signature": "signatures",
-  "add-freehand": "signatures",
-  "add-comment": "comments",
-  "add-rectangle": "shapes",
-  "add-circle": "shapes",
-  "add-line": "shapes",
-  "add-arrow": "shapes",
-  "add-redact": "blackBoxes",
-  "add-highlight": "highlights",
-  "add-strikethrough": "highlights",
-  "add-underline": "highlights",
-});
 
 const TEXT_PREVIEW_LENGTH = 20;
 const MARKUP_PREVIEW_LENGTH = 15;

@@ -81,7 +81,7 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", rev
   const part = await PDFLib.PDFDocument.create();
   for (const page of await part.copyPages(source, pages)) part.addPage(page);
   copyFormToPart(source, part, PDFLib);
-  if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL);
+  if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL, PDFLib);
   const bytes = await part.save();
   if (!password) return bytes;
   return applyPasswordProtectionToBytes(

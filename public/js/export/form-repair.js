@@ -3,7 +3,7 @@
 // that are not fields) get a list pdf-lib can fill and flatten. Fields
 // listed without a widget (hidden or calculated fields) are kept.
 
-import { withXfaKept } from "../export/form-access.js";
+import { withXfaKept } from "./form-access.js";
 
 const LOG_PREFIX = "[PDF-FORM-REPAIR]";
 // A /Parent chain longer than this is treated as broken, like a cycle.

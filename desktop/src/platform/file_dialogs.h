@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quillspan::commands {
+namespace quillspan::platform {
 
 // One filter of a panel: a label and extensions without dots, matched in any
 // letter case. An empty extension matches names ending with ".".
@@ -35,4 +35,4 @@ class FileDialogs {
   virtual std::optional<ChosenLocation> choose_save(const FileFilter& filter, const std::string& default_name) = 0;
 };
 
-}  // namespace quillspan::commands
+}  // namespace quillspan::platform
