@@ -18,13 +18,14 @@
 // Run under a display, e.g. `xvfb-run -a node bench/export/desktop-press.mjs`.
 // With QUILLSPAN_BENCH_SMALL=1: one press of each, and a 4 MB scan.
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { paperDocument } from "./paper.mjs";
 import { largeScanDocument } from "../../tests/fixtures/documents/large-scan.mjs";
 import { openFile } from "../../tests/desktop/support/open-file.mjs";
 import { startProgram } from "../../tests/desktop/support/program.mjs";
+import { memorySampler, programProcess } from "../../tests/desktop/support/program-memory.mjs";
 import { pressKeys, programWindows, typeText } from "../../tests/desktop/bridge-x11.mjs";
 import { webProcesses } from "../../tests/desktop/support/process-cpu.mjs";
 import { element } from "../../tests/desktop/thumbnail-pane.mjs";
@@ -51,47 +52,6 @@ function timedMs(command, args) {
   const result = spawnSync(command, args);
   if (result.status !== 0) throw new Error(`${command} failed: ${result.stderr}`);
   return Number(process.hrtime.bigint() - start) / 1e6;
-}
-
-// The program's own process: the one named after it under this one.
-function programProcess() {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      parents.set(Number(entry), { name, parent: Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) });
-    } catch {
-      // gone
-    }
-  }
-  const under = (pid) => {
-    for (let at = parents.get(pid); at; at = parents.get(at.parent)) if (at.parent === process.pid) return true;
-    return false;
-  };
-  for (const [pid, info] of parents) if (info.name === "quillspan" && under(pid)) return pid;
-  throw new Error("the program's process was not found");
-}
-
-function residentBytes(pid) {
-  try {
-    const line = readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB/m);
-    return line ? Number(line[1]) * 1024 : 0;
-  } catch {
-    return 0;
-  }
-}
-
-// Samples the peak resident memory of `pids` until stopped.
-function memorySampler(pids) {
-  const peaks = pids.map(residentBytes);
-  const base = [...peaks];
-  const timer = setInterval(() => pids.forEach((pid, i) => (peaks[i] = Math.max(peaks[i], residentBytes(pid)))), 10);
-  return () => {
-    clearInterval(timer);
-    return pids.map((pid, i) => Math.max(peaks[i], residentBytes(pid)) - base[i]);
-  };
 }
 
 async function waitFor(check, timeoutMs, what) {

@@ -1,6 +1,6 @@
 // Saving in the real program: a large scanned document goes through the
-// save panel as bytes (no base64 text of it) and the file written is the
-// export byte for byte; a save that fails twice (the chosen folder cannot
+// save panel as bytes (no base64 text of it, one copy in the program) and
+// the file written is the export byte for byte; a save that fails twice (the chosen folder cannot
 // be written and the downloads folder cannot be used) says that nothing
 // was saved, with both reasons, and writes nothing anywhere.
 import assert from "node:assert/strict";
@@ -22,6 +22,7 @@ import { fileURLToPath } from "node:url";
 import { pressKeys, programWindows, typeText, waitForNewWindow, waitForWindowGone } from "./bridge-x11.mjs";
 import { downloadThroughSavePanel } from "./save-panel.mjs";
 import { openFile } from "./support/open-file.mjs";
+import { memorySampler, programProcess } from "./support/program-memory.mjs";
 import { startProgram } from "./support/program.mjs";
 import { element } from "./thumbnail-pane.mjs";
 import { largeScanDocument } from "../fixtures/documents/large-scan.mjs";
@@ -86,13 +87,21 @@ describe("saving through the save panel", { timeout: scaled(420000) }, () => {
     await openFile(session, input, { pages, timeoutMs: OPEN_TIMEOUT_MS });
     await session.execute(RECORD_SAVE);
     const target = join(scratch, "saved-scan.pdf");
+    const stopSampling = memorySampler([programProcess()]);
     await downloadThroughSavePanel(session, target, { timeoutMs: OPEN_TIMEOUT_MS });
+    const [growth] = stopSampling();
     const [seen] = await session.execute("return window.__saveSeen");
-    assert.ok(["Blob", "Uint8Array"].includes(seen.kind), `the bytes go to the host as bytes, not as ${seen.kind}`);
+    assert.equal(seen.kind, "Uint8Array", "the export's bytes go to the host as they are");
     assert.ok(seen.size >= SCAN_BYTES, `the export holds the whole scan (${seen.size} bytes)`);
     const written = readFileSync(target);
     assert.equal(written.length, seen.size);
     assert.equal(createHash("sha256").update(written).digest("hex"), seen.sha256);
+    // The program holds the bytes once on their way to the file: a request
+    // body read into it, or a text copy, would be two or more.
+    assert.ok(
+      growth < 2 * seen.size,
+      `the program grew by ${(growth / 1048576).toFixed(1)} MB for a ${(seen.size / 1048576).toFixed(1)} MB file`,
+    );
   });
 });
 

@@ -13,6 +13,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 app="$prefix/lib/quillspan"
 [[ -x "$app/quillspan" && -f "$app/quillspan" ]] || fail "no program in lib/quillspan"
 [[ -f "$app/sidecars/pdf-signer/bundle.js" ]] || fail "no signing sidecar"
+# The module the web processes load, exporting WebKit's entry point.
+module="$app/web-process/libquillspan-byte-channel.so"
+[[ -f "$module" ]] || fail "no web-process module"
+nm -D --defined-only "$module" | grep -q ' webkit_web_extension_initialize$' || fail "the web-process module has no entry point"
+[[ "$(find "$app/web-process" -mindepth 1 | wc -l)" == 1 ]] || fail "web-process holds more than its module"
 [[ "$(cat "$app/APP_ID")" == "com.quillspan.app" ]] || fail "APP_ID does not name com.quillspan.app"
 version=$(grep -m1 '"version"' "$(dirname "$0")/../../desktop/quillspan.config.json" | sed -E 's/.*"([0-9][^"]*)".*/\1/')
 [[ "$(cat "$app/VERSION")" == "$version" ]] || fail "VERSION is not $version"
@@ -27,5 +32,5 @@ desktop-file-validate "$prefix/share/applications/com.quillspan.app.desktop"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/com.quillspan.app.metainfo.xml"
 # The installed folder holds nothing but what the application owns.
 listing=$(cd "$app" && find . -mindepth 1 -maxdepth 1 | sort | tr '\n' ' ')
-[[ "$listing" == "./APP_ID ./VERSION ./quillspan ./sidecars " ]] || fail "unexpected files in lib/quillspan: $listing"
+[[ "$listing" == "./APP_ID ./VERSION ./quillspan ./sidecars ./web-process " ]] || fail "unexpected files in lib/quillspan: $listing"
 echo "install layout ok"

@@ -54,14 +54,16 @@ test("the page check names a compressed copy without the document's page", async
   const answers = await page.evaluate(
     async ([looping, none]) => {
       const { compressedPagesMismatch } = await import("/js/export/compression-pages.js");
-      const blob = (base64) =>
-        new Blob([Uint8Array.from(atob(base64), (char) => char.charCodeAt(0))], { type: "application/pdf" });
-      return [
-        await compressedPagesMismatch(blob(looping), blob(none)),
-        await compressedPagesMismatch(blob(looping), blob(looping)),
+      const bytes = (base64) => Uint8Array.from(atob(base64), (char) => char.charCodeAt(0));
+      const base = bytes(looping);
+      const answers = [
+        await compressedPagesMismatch(base, bytes(none)),
+        await compressedPagesMismatch(base, bytes(looping)),
       ];
+      // The comparison reads copies: the bytes compared are not handed over (detached).
+      return [...answers, base.byteLength > 0];
     },
     [Buffer.from(rootListsItself()).toString("base64"), Buffer.from(empty).toString("base64")],
   );
-  expect(answers).toEqual(["the compressed copy has 0 pages where the document has 1", null]);
+  expect(answers).toEqual(["the compressed copy has 0 pages where the document has 1", null, true]);
 });

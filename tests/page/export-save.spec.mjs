@@ -163,12 +163,11 @@ test.describe("the native save", () => {
     await page.goto("/index.html");
     await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.bytesToBase64 === "function");
     const sizes = [0, 1, 2, 3, 4, 255, 65536 * 3 + 1];
-    const kinds = ["bytes", "buffer", "blob", "exported", "view", "array"];
+    const kinds = ["bytes", "buffer", "blob", "view", "array"];
     // The engine's own encoder where it has one, and the data-URL read of a Blob without it.
     for (const encoder of ["native", "reader"]) {
       const answers = await page.evaluate(
         async ([lengths, inputKinds, withoutNative]) => {
-          const { blobOfBytes } = await import("/js/export/native-save.js");
           const native = Uint8Array.prototype.toBase64;
           if (withoutNative) delete Uint8Array.prototype.toBase64;
           try {
@@ -182,8 +181,6 @@ test.describe("the native save", () => {
                 bytes,
                 buffer: bytes.buffer,
                 blob: new Blob([bytes]),
-                // An export's Blob, whose bytes the save takes without reading it back.
-                exported: blobOfBytes(bytes.slice(), "application/pdf"),
                 view: padded.subarray(3, 3 + length),
                 array: Array.from(bytes),
               };

@@ -82,7 +82,7 @@ test("after deleting the highest page and exporting, a new page never reuses its
   await openSheets(page, 3);
   await page.evaluate(() => window.ocrTextBlocks.set(3, [{ text: "left over from page 3" }]));
   await deleteWithButton(page, 3);
-  // The export leaves pdfDoc holding its two output pages.
+  // The export leaves the editor's document as it was.
   const { path } = await downloadExport(page);
   expect(pdfinfoPages(path)).toHaveLength(2);
   expect(await page.evaluate(() => window.addBlankPage())).toBe(4);

@@ -1,10 +1,10 @@
-// Command calls that carry file bytes as bytes. The page posts such a call to
-// the host's own scheme: the call itself, {"key", "cmd", "args", "parts"}, as
-// JSON text in a request header, and the byte parts one after another as the
-// request body. In "args" each part stands as {"__quillspanBytes": index} and
-// "parts" lists the parts' lengths. The answer goes back as the response
-// body: the JSON text {"ok", "value", "parts"}, a line feed, then the answer's
-// own byte parts, marked the same way in "value".
+// Command calls that carry file bytes as bytes. The page sends such a call
+// through the host's byte channel (host/gtk/byte_channel.h): the call itself,
+// {"key", "cmd", "args", "parts"}, as JSON text, and the byte parts one after
+// another as its body. In "args" each part stands as {"__quillspanBytes":
+// index} and "parts" lists the parts' lengths. The answer goes back as one
+// body too: the JSON text {"ok", "value", "parts"}, a line feed, then the
+// answer's own byte parts, marked the same way in "value".
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,6 @@
 
 namespace quillspan::bridge {
 
-// The request header that carries the call's JSON text.
-inline constexpr const char* k_byte_call_header = "X-Quillspan-Call";
-// The path, on the application's origin, that takes byte calls.
-inline constexpr const char* k_byte_call_path = "/__quillspan/invoke";
 // The marker key of a byte part inside a call's or an answer's JSON.
 inline constexpr const char* k_bytes_marker = "__quillspanBytes";
 
@@ -35,7 +31,7 @@ std::optional<std::uint64_t> announced_body_size(const std::string& call_text);
 // object, the lengths do not add up to the body, or a marker names no part.
 commands::Outcome<nlohmann::json> read_byte_call(const std::string& call_text, std::vector<std::uint8_t> body);
 
-// The response body for `result`: its binary values become parts.
+// The answer body for `result`: its binary values become parts.
 std::string write_byte_answer(commands::CommandResult result);
 
 // `value` with every binary value replaced by its standard base64 text: the

@@ -49,7 +49,7 @@ class ScriptHost {
   virtual void add_message_handler(std::string name, MessageHandler handler) = 0;
 
   // Registers the handler of the calls that carry bytes, which the window's
-  // page posts to the application's scheme (bridge/byte_call.h). Requests
+  // page sends through the host's byte channel (bridge/byte_call.h). Calls
   // of any other webview, or from another origin, never reach it.
   virtual void add_byte_call_handler(ByteCallHandler handler) = 0;
 

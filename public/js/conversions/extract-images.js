@@ -4,7 +4,7 @@
 
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { getCurrentPdf, getPdfDoc } from "../export/document-access.js";
-import { generatePDF } from "../export/generate-pdf.js";
+import { exportPdfBytes } from "../export/generate-pdf.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { hasPendingRedactions } from "../export/text-removals.js";
 import { askImageExtractionOptions } from "./image-dialog.js";
@@ -37,9 +37,8 @@ export function nothingExportedMessage({ found, warnings }) {
 // pending, so that no removed picture is exported; else the open document.
 async function sourceDocument() {
   if (!hasPendingRedactions()) return { pdf: getCurrentPdf(), owned: false };
-  const { pdfBlob } = (await generatePDF({ skipPassword: true })) ?? {};
-  if (!pdfBlob) throw new Error("Could not apply your redactions.");
-  const data = new Uint8Array(await pdfBlob.arrayBuffer());
+  const { bytes: data } = (await exportPdfBytes({ skipPassword: true })) ?? {};
+  if (!data) throw new Error("Could not apply your redactions.");
   return { pdf: await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise, owned: true };
 }
 

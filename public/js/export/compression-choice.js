@@ -9,8 +9,9 @@ import { getUneditedSourcePdfBytes } from "./unedited-source.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 
 /**
- * The export's output after the compression step: `compression` (a level
- * given by the caller) or the menu's selected level; see `runCompressionStep`.
+ * The export's output (a Uint8Array) after the compression step:
+ * `compression` (a level given by the caller) or the menu's selected level;
+ * see `runCompressionStep`.
  */
 export async function compressionForExport(generated, { compression, flatten, root: _window = null }) {
   // `root` (the window) is still passed by callers not yet moved off it; nothing reads it.

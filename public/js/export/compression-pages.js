@@ -7,9 +7,10 @@ import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.j
 
 const SIZE_TOLERANCE = 0.01;
 
-async function openBlob(lib, blob) {
-  const data = new Uint8Array(await blob.arrayBuffer());
-  return lib.getDocument(createPdfJsDocumentOptions({ data })).promise;
+// The library hands its input to its worker, which takes the buffer over:
+// it gets a copy, and the export keeps its bytes.
+async function openBytes(lib, bytes) {
+  return lib.getDocument(createPdfJsDocumentOptions({ data: bytes.slice() })).promise;
 }
 
 const pageText = async (page) =>
@@ -23,8 +24,8 @@ const sameShape = (left, right) =>
   left.view.every((value, index) => Math.abs(value - right.view[index]) <= SIZE_TOLERANCE);
 
 /**
- * Why `candidate` (a Blob) does not hold exactly the pages of `baseline`
- * (a Blob), as a clause for a sentence ("the compressed copy has 0 pages
+ * Why `candidate` (a PDF's bytes) does not hold exactly the pages of
+ * `baseline` (a PDF's bytes), as a clause for a sentence ("the compressed copy has 0 pages
  * where the document has 1"); null when it does.
  */
 export async function compressedPagesMismatch(baseline, candidate, { lib = getPdfjsLib() } = {}) {
@@ -32,12 +33,12 @@ export async function compressedPagesMismatch(baseline, candidate, { lib = getPd
   let copy = null;
   try {
     try {
-      base = await openBlob(lib, baseline);
+      base = await openBytes(lib, baseline);
     } catch (error) {
       return `the document's own pages could not be read for the comparison (${error?.message ?? error})`;
     }
     try {
-      copy = await openBlob(lib, candidate);
+      copy = await openBytes(lib, candidate);
     } catch (error) {
       return `the compressed copy could not be opened (${error?.message ?? error})`;
     }

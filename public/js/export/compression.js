@@ -4,7 +4,6 @@
 
 import { getRequestedEngineMode, storeEngineReport } from "../render/engine-reports.js";
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
-import { blobOfBytes } from "./native-save.js";
 import { compressedPagesMismatch } from "./compression-pages.js";
 
 import { COMPRESSION_WORKER_PATH } from "../served-paths.js";
@@ -83,7 +82,7 @@ function startCompressionWorker() {
 }
 
 /**
- * Compresses `pdfBlob` at menu level `level` in a worker of its own.
+ * Compresses `pdfBlob` (a Blob or the bytes) at menu level `level` in a worker of its own.
  * Resolves with the input itself for "none", else the compressed PDF as a
  * Blob. Rejects with the worker's `error`, "Worker error: " and the event's
  * message, or "Failed to load compressed PDF data"; and at once while the
@@ -102,7 +101,8 @@ export async function compressPDF(
 ) {
   if (level === "none") return pdfBlob;
   if (!availability.optimize) throw new Error(MISSING_ENGINE_MESSAGES.optimize);
-  const input = URL.createObjectURL(new Blob([await pdfBlob.arrayBuffer()], { type: PDF_TYPE }));
+  // The worker reads its input from an address: the Blob is made for it now.
+  const input = URL.createObjectURL(new Blob([pdfBlob], { type: PDF_TYPE }));
   const worker = createWorker();
   try {
     const answer = await new Promise((resolve, reject) => {
@@ -131,8 +131,10 @@ export async function compressPDF(
 }
 
 /**
- * The compression step of an export. `generated` is the exported Blob,
- * `baseline` the opened file's bytes when nothing was edited (else null).
+ * The compression step of an export, on bytes: `generated` is the export's
+ * Uint8Array, `baseline` the opened file's bytes when nothing was edited
+ * (else null); resolves with the bytes chosen. `compress` may answer a
+ * Blob, which is read once.
  * For "none" the output is the opened file when untouched, else the export,
  * and no summary is kept. For a level, the smaller of the baseline and its
  * compressed copy wins (a tie keeps the baseline); a compression failure is
@@ -147,14 +149,15 @@ export async function runCompressionStep(
   { level, baseline, compress = compressPDF, alertFailure, comparePages = compressedPagesMismatch },
 ) {
   lastCompressionSummary = null;
-  const base = baseline ? blobOfBytes(baseline, PDF_TYPE) : generated;
+  const base = baseline ?? generated;
   if (level === "none") return base;
   let best = base;
   let failed = false;
   let skipped = null;
   try {
-    const compressed = await compress(base, level);
-    if (compressed.size < best.size) {
+    const answer = await compress(base, level);
+    const compressed = answer instanceof Blob ? new Uint8Array(await answer.arrayBuffer()) : answer;
+    if (compressed.byteLength < best.byteLength) {
       skipped = await comparePages(base, compressed);
       if (!skipped) best = compressed;
     }
@@ -164,8 +167,8 @@ export async function runCompressionStep(
   }
   lastCompressionSummary = {
     level,
-    beforeBytes: base.size,
-    afterBytes: best.size,
+    beforeBytes: base.byteLength,
+    afterBytes: best.byteLength,
     keptOriginal: best === base,
     ...(failed ? { failed } : {}),
     ...(skipped ? { skipped } : {}),

@@ -9,6 +9,7 @@ import { downloadFileName, flattenRequested, outputBaseName } from "./download-m
 import { nativeSaveOrDownload } from "./native-save.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { byId } from "../dom.js";
+import { showToast } from "../wiring/classic-globals.js";
 
 const DONE_SHOWN_MS = 1500;
 const ERROR_SHOWN_MS = 2000;
@@ -71,13 +72,13 @@ function finishShownOutcome() {
 }
 
 /**
- * Runs one download: `generatePDF({flatten})`, then `save(blob, name,
- * "PDF Files", ["pdf"])`. Resolves when the outcome has been shown.
+ * Runs one download: `exportPdf({flatten})` (the export's {bytes}), then
+ * `save(bytes, name, "PDF Files", ["pdf"])`. Resolves when the outcome has been shown.
  * Failures show "Error" on the button and the alert; a failure whose
  * sentence is meant for the user (an export refusal, an engine's refusal:
  * see failure-sentence.js) is also shown as a notification.
  */
-export async function runDownload({ generatePDF, save = nativeSaveOrDownload, root = globalThis }) {
+export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root = globalThis }) {
   const { document } = root;
   const button = /** @type {HTMLButtonElement} */ (document.getElementById("save-btn"));
   const toggle = /** @type {HTMLButtonElement} */ (document.getElementById("dropdown-toggle"));
@@ -90,16 +91,16 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
     button.replaceChildren(...labelled(document, text, lead));
   try {
     show("Generating PDF...", spinner(document));
-    const { pdfBlob } = await generatePDF({ flatten: flattenRequested(document) });
-    if (!pdfBlob) return restore();
+    const { bytes } = await exportPdf({ flatten: flattenRequested(document) });
+    if (!bytes) return restore();
     show("Downloading...", spinner(document));
     const name = button.dataset.filename || downloadFileName("none", outputBaseName(getOriginalPDFFilename()));
-    const outcome = await save(pdfBlob, name, "PDF Files", ["pdf"]);
+    const outcome = await save(bytes, name, "PDF Files", ["pdf"], { root });
     // Cancelled, or not saved at all (its notification says why): no "Downloaded!".
     if (outcome?.cancelled || outcome?.saved === false) return restore();
     const message = describeLastCompression();
     const tone = getLastCompressionSummary()?.skipped ? "warning" : "success";
-    if (message) root.showToast?.(message, tone, { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });
+    if (message) showToast(message, tone, { title: "Compression", dismissTime: COMPRESSION_TOAST_MS });
     show("Downloaded!", document.createTextNode(`${CHECK_MARK} `));
     showOutcomeFor(restore, DONE_SHOWN_MS);
   } catch (error) {
@@ -113,8 +114,6 @@ export async function runDownload({ generatePDF, save = nativeSaveOrDownload, ro
 }
 
 /** Binds the Download button to `runDownload`. */
-export function bindDownloadButton({ generatePDF, root = globalThis }) {
-  byId("save-btn", HTMLButtonElement, root.document).addEventListener("click", () =>
-    runDownload({ generatePDF, root }),
-  );
+export function bindDownloadButton({ exportPdf, root = globalThis }) {
+  byId("save-btn", HTMLButtonElement, root.document).addEventListener("click", () => runDownload({ exportPdf, root }));
 }

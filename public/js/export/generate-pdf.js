@@ -12,11 +12,11 @@ import { ExportRefusal } from "./engine-seams.js";
 import { flattenAcroForm, flattenFallbackReason, flattenXfaAfterSave } from "./flatten.js";
 import { createFieldNameRegistry, inspectFormFields, preflightForm } from "./form-preflight.js";
 import { replayImportedFormValues } from "./form-values.js";
-import { getCurrentPdf, getPdfDoc, pdfLib, setPdfDoc } from "./document-access.js";
-import { blobOfBytes } from "./native-save.js";
+import { getCurrentPdf, getPdfDoc, pdfLib } from "./document-access.js";
 import { addDocumentLevelContent, composeOutputPage } from "./page-composition.js";
 import { outputPageOrder, pointsOfBaseSize, previewItemsInViewOrder } from "./page-order.js";
 import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
+import { showToast } from "../wiring/classic-globals.js";
 import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import { exportPassword } from "./password-dialog.js";
@@ -166,9 +166,8 @@ async function flattenStep(pdfDoc, state, { PDFLib }) {
 }
 
 // Whether the opened document's form asked readers to draw its fields
-// (/NeedAppearances), read once per opened document from the pdf-lib
-// document of the file before the first export replaces it (an export
-// keeps the flag as the file had it, so a later export reads the same).
+// (/NeedAppearances), read once per opened document from its pdf-lib
+// document (an export keeps the flag as the file had it).
 const askedForAppearances = new WeakMap();
 
 function openedFormAskedForAppearances(currentPdf, PDFLib) {
@@ -183,7 +182,7 @@ function reportLostCharacters(losses, root) {
   const sentence = lostCharactersSentence(losses);
   if (!sentence) return;
   root.console?.warn?.(`[FORM-APPEARANCES] ${sentence}`);
-  root.showToast?.(sentence, "warning", { title: "Form fields", autoDismiss: false });
+  showToast(sentence, "warning", { title: "Form fields", autoDismiss: false });
 }
 
 // Step 16: the form's field appearances drawn, what nothing reaches any
@@ -221,35 +220,65 @@ async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted,
 }
 
 // The export in progress, or a settled promise. Two exports must not
-// overlap: they share `pdfDoc` and the engine workers, whose answers carry
-// no request id, so each call waits for the one before it to settle.
+// overlap: they share the engine workers, whose answers carry no request
+// id, so each call waits for the one before it to settle.
 /** @type {Promise<unknown>} */
 let exportQueue = Promise.resolve();
+
+/**
+ * Runs `run` once the export before it has settled, and is the one the
+ * next waits for.
+ * @template T
+ * @param {() => Promise<T>} run
+ * @returns {Promise<T>}
+ */
+function queued(run) {
+  const result = exportQueue.then(run);
+  exportQueue = result.catch(() => {});
+  return result;
+}
 
 /**
  * The export, one call at a time: a call made while another runs starts
  * once that one has resolved or rejected. Options: `flatten` (bake form
  * fields into the pages), `skipPassword` (leave out password protection),
- * `compression` (a level in place of the download menu's). Resolves with {pdfBlob (null without a
- * document), flattenNeedsExternalFallback: false}. Rejects on every failure
- * that would leave the output wrong: a removal that cannot be performed, a
- * page with redaction boxes that is not loaded, an element that cannot be
- * placed, a form that cannot be flattened, a pdf-lib load or save error, an
- * encryption error. After step 6 `pdfDoc` holds the rebuilt document, also
- * when a later step fails.
+ * `compression` (a level in place of the download menu's). Resolves with
+ * {bytes}: the output PDF as a Uint8Array, null without a document; the
+ * bytes are the caller's. Rejects on every failure that would leave the
+ * output wrong: a removal that cannot be performed, a page with redaction
+ * boxes that is not loaded, an element that cannot be placed, a form that
+ * cannot be flattened, a pdf-lib load or save error, an encryption error.
+ * The editor's open document is left as it was.
+ * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
+ * @param {{root?: any}} [context]
+ * @returns {Promise<{bytes: Uint8Array | null}>}
+ */
+export function exportPdfBytes(options = {}, context = {}) {
+  return queued(() => exportOnce(options, context));
+}
+
+/**
+ * `exportPdfBytes` in the published form: resolves with {pdfBlob (a Blob of
+ * type "application/pdf", made of the bytes at the end; null without a
+ * document), flattenNeedsExternalFallback: false}.
+ * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
+ * @param {{root?: any}} [context]
  */
 export function generatePDF(options = {}, context = {}) {
-  const run = exportQueue.then(() => exportOnce(options, context));
-  exportQueue = run.catch(() => {});
-  return run;
+  return queued(async () => {
+    const { bytes } = await exportOnce(options, context);
+    const pdfBlob = bytes ? new Blob([/** @type {BlobPart} */ (bytes)], { type: PDF_TYPE }) : null;
+    return { pdfBlob, flattenNeedsExternalFallback: false };
+  });
 }
 
 /**
  * @param {{flatten?: boolean, skipPassword?: boolean, compression?: string}} [options]
  * @param {{root?: any}} [context]
+ * @returns {Promise<{bytes: Uint8Array | null}>}
  */
 async function exportOnce({ flatten = false, skipPassword = false, compression } = {}, { root = globalThis } = {}) {
-  if (!getPdfDoc()) return { pdfBlob: null, flattenNeedsExternalFallback: false };
+  if (!getPdfDoc()) return { bytes: null };
   const PDFLib = pdfLib(root);
   const env = { PDFLib, root };
   const currentPdf = getCurrentPdf();
@@ -260,8 +289,8 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   };
   const input = await removeRequestedContent(currentPdf, root);
 
+  // The export's own document: the editor's stays as it was.
   const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
-  setPdfDoc(pdfDoc);
   const state = preflightForm(pdfDoc, env);
   applyDocumentData(pdfDoc, state, env);
   const order = outputPageOrder(previewItemsInViewOrder(root));
@@ -279,19 +308,16 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
   const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
 
-  let pdfBlob = await compressionForExport(blobOfBytes(saved, PDF_TYPE), { compression, flatten, root });
+  const bytes = await compressionForExport(saved, { compression, flatten, root });
   const password = skipPassword ? null : exportPassword(root.document);
-  if (password) {
-    const plain = new Uint8Array(await pdfBlob.arrayBuffer());
-    const encrypted = await applyPasswordProtectionToBytes(
-      plain,
-      password,
-      // The appearances were drawn before the save; drawing them again
-      // would put back the standard font's /DA that /DR lacks.
-      { updateFieldAppearances: false, debugLabel: "editor-download" },
-      { PDFLib, root },
-    );
-    pdfBlob = blobOfBytes(encrypted, PDF_TYPE);
-  }
-  return { pdfBlob, flattenNeedsExternalFallback: false };
+  if (!password) return { bytes };
+  const encrypted = await applyPasswordProtectionToBytes(
+    bytes,
+    password,
+    // The appearances were drawn before the save; drawing them again
+    // would put back the standard font's /DA that /DR lacks.
+    { updateFieldAppearances: false, debugLabel: "editor-download" },
+    { PDFLib, root },
+  );
+  return { bytes: encrypted };
 }

@@ -7,7 +7,7 @@
 import { bytesToBase64, nativeSaveOrDownload } from "./native-save.js";
 import { bindDownloadButton } from "./download-button.js";
 import { bindDownloadMenu, refreshDownloadFileName } from "./download-menu.js";
-import { generatePDF } from "./generate-pdf.js";
+import { exportPdfBytes, generatePDF } from "./generate-pdf.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import {
   bindPasswordDialog,
@@ -66,7 +66,7 @@ export function installExport() {
     refreshDownloadFileName: () => refreshDownloadFileName(),
   });
   bindDownloadMenu();
-  bindDownloadButton({ generatePDF });
+  bindDownloadButton({ exportPdf: exportPdfBytes });
   bindPasswordDialog();
   installSplit();
   byId("print-mode").addEventListener("click", () => printDocument());

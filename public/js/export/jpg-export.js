@@ -4,7 +4,7 @@
 import { pauseBackgroundRenders } from "../render/background-renders.js";
 import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
 import { getCurrentPdf, getPdfDoc, jsZip } from "./document-access.js";
-import { generatePDF } from "./generate-pdf.js";
+import { exportPdfBytes } from "./generate-pdf.js";
 import {
   JPG_QUALITY,
   PDF_TO_JPG_DPI,
@@ -77,9 +77,8 @@ async function renderPageCanvas(pdf, n, canvas, lib) {
 // export fails and nothing must be removed, the open document.
 async function renderingDocument() {
   try {
-    const { pdfBlob } = await generatePDF({ skipPassword: true });
-    if (!pdfBlob) throw new Error("The export produced no document");
-    const data = new Uint8Array(await pdfBlob.arrayBuffer());
+    const { bytes: data } = await exportPdfBytes({ skipPassword: true });
+    if (!data) throw new Error("The export produced no document");
     const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise;
     return { pdf, owned: true, unedited: false };
   } catch (error) {

@@ -2,25 +2,15 @@
 // desktop host through `save_file_dialog`, else (outside the desktop, or
 // when the native save fails) a browser download.
 
+import { desktopApi, isDesktopApp, showToast } from "../wiring/classic-globals.js";
+
 const ENCODE_FAILED = "Failed to encode binary data";
 
-// The bytes each Blob made by blobOfBytes holds: the save encodes them
-// directly instead of reading the Blob back, which in the webview is a
-// round trip through another process.
-const bytesOfBlob = new WeakMap();
-
 /**
- * A Blob of `bytes` (a Uint8Array) of MIME type `type`, whose bytes the save
- * encodes without reading the Blob back. The caller hands the bytes over:
- * they must not change afterwards.
+ * `bytesLike` (a Blob, an ArrayBuffer, a byte array or a plain array of
+ * bytes) as a Blob, for the browser interfaces that take one (object URLs,
+ * the data-URL reader); made when one of them needs it.
  */
-export function blobOfBytes(bytes, type = "") {
-  const blob = new Blob([bytes], { type });
-  if (bytes instanceof Uint8Array) bytesOfBlob.set(blob, bytes);
-  return blob;
-}
-
-/** `bytesLike` (a Blob, an ArrayBuffer, a byte array or a plain array of bytes) as a Blob. */
 export function toBlob(bytesLike, type = "") {
   if (bytesLike instanceof Blob) return bytesLike;
   if (bytesLike instanceof ArrayBuffer || ArrayBuffer.isView(bytesLike))
@@ -46,7 +36,7 @@ export async function bytesToBase64(bytesLike) {
   if (typeof encode === "function") {
     const bytes =
       bytesLike instanceof Blob
-        ? (bytesOfBlob.get(bytesLike) ?? new Uint8Array(await bytesLike.arrayBuffer()))
+        ? new Uint8Array(await bytesLike.arrayBuffer())
         : bytesLike instanceof ArrayBuffer
           ? new Uint8Array(bytesLike)
           : ArrayBuffer.isView(bytesLike)
@@ -70,8 +60,8 @@ function readAsBase64(blob) {
   });
 }
 
-function browserDownload(blob, filename, document) {
-  const url = URL.createObjectURL(blob);
+function browserDownload(bytesLike, filename, document) {
+  const url = URL.createObjectURL(toBlob(bytesLike));
   const link = document.createElement("a");
   link.href = url;
   link.download = filename;
@@ -150,11 +140,10 @@ function downloadReport(target, url, timeoutMs) {
  * @param {Blob | ArrayBuffer | ArrayBufferView | ArrayLike<number>} blob
  * @param {string} filename
  * @param {unknown} error
- * @param {{root?: {document: Document, showToast?: Function}}} [options]
+ * @param {{document?: Document}} [options]
  */
-async function downloadAfterFailedSave(blob, filename, error, { root = globalThis } = {}) {
+async function downloadAfterFailedSave(blob, filename, error, { document = globalThis.document } = {}) {
   console.error("The native save failed; downloading instead:", error);
-  const document = root.document;
   const target = document.defaultView ?? globalThis;
   const url = URL.createObjectURL(toBlob(blob));
   const report = downloadReport(target, url, DOWNLOAD_REPORT_MS);
@@ -167,15 +156,13 @@ async function downloadAfterFailedSave(blob, filename, error, { root = globalThi
   link.remove();
   URL.revokeObjectURL(url);
   const settled = await report;
-  // Callers may hand a narrow root; the page's notifications are on the window.
-  const notify = typeof root.showToast === "function" ? root.showToast : globalThis.showToast;
   const options = { title: SAVE_FAILED_TITLE, autoDismiss: false };
   if (settled?.written === true) {
-    notify?.(saveFallbackMessage(filename, error), "error", options);
+    showToast(saveFallbackMessage(filename, error), "error", options);
     return { saved: true };
   }
   const reason = settled ? String(settled.reason || "it was not written") : NO_REPORT;
-  notify?.(notSavedMessage(filename, error, reason), "error", options);
+  showToast(notSavedMessage(filename, error, reason), "error", options);
   return { saved: false };
 }
 
@@ -184,30 +171,33 @@ async function downloadAfterFailedSave(blob, filename, error, { root = globalThi
  * `filename`. On the desktop host through the native save panel with the
  * filter `filterName` and `extensions` (without dots): {saved: true, path}
  * when written, {saved: false, cancelled: true} when the panel was
- * cancelled. A failing native save falls back to a browser download
- * ({saved: true} once the host reports it written, else {saved: false}),
- * and tells the user in a notification that stays until closed: the error,
- * the file's name, and that it went to the downloads folder, or that it was
- * not saved at all and why the download failed too. Outside the desktop the
- * file is a browser download ({saved: true}).
+ * cancelled. The bytes cross to the host as they are given: no text copy,
+ * and no Blob made of bytes the page holds. A failing native save falls
+ * back to a browser download ({saved: true} once the host reports it
+ * written, else {saved: false}), and tells the user in a notification that
+ * stays until closed: the error, the file's name, and that it went to the
+ * downloads folder, or that it was not saved at all and why the download
+ * failed too. Outside the desktop the file is a browser download ({saved:
+ * true}). `root.document` is the page's document.
  * @param {Blob | ArrayBuffer | ArrayBufferView | ArrayLike<number>} blob
  * @param {string} filename
  * @param {string} filterName
  * @param {string[]} extensions
- * @param {{root?: {document: Document, isDesktopApp?: boolean, DesktopAPI?: any, showToast?: Function}}} [options]
+ * @param {{root?: {document: Document}}} [options]
  */
 export async function nativeSaveOrDownload(blob, filename, filterName, extensions, { root = globalThis } = {}) {
-  const data = toBlob(blob);
-  if (root.isDesktopApp === true) {
+  const { document } = root;
+  if (isDesktopApp()) {
     try {
-      // The bytes cross to the host as bytes: no text copy of a large file,
-      // and no read back of a Blob whose bytes the page still holds.
-      const bytes = bytesOfBlob.get(data) ?? data;
-      const answer = await root.DesktopAPI.saveFileDialog(bytes, filename, filterName, extensions);
+      const data =
+        blob instanceof Blob || blob instanceof ArrayBuffer || ArrayBuffer.isView(blob)
+          ? blob
+          : Uint8Array.from(blob ?? []);
+      const answer = await desktopApi().saveFileDialog(data, filename, filterName, extensions);
       return answer?.success === true ? { saved: true, path: answer.path } : { saved: false, cancelled: true };
     } catch (error) {
-      return await downloadAfterFailedSave(data, filename, error, { root });
+      return await downloadAfterFailedSave(blob, filename, error, { document });
     }
   }
-  return browserDownload(data, filename, root.document);
+  return browserDownload(blob, filename, document);
 }

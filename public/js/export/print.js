@@ -5,7 +5,7 @@
 // message that it has loaded and takes the print request by message.
 
 import { getPdfDoc } from "./document-access.js";
-import { generatePDF } from "./generate-pdf.js";
+import { exportPdfBytes } from "./generate-pdf.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** The wait after the print window has loaded, so its viewer has drawn the document. */
@@ -65,10 +65,11 @@ export async function printDocument() {
   if (!getPdfDoc()) return;
   showLoadingOverlay("Preparing", "Generating PDF for printing...");
   try {
-    const { pdfBlob } = await generatePDF();
+    const { bytes } = await exportPdfBytes();
     hideLoadingOverlay();
-    if (!pdfBlob) return;
-    const url = URL.createObjectURL(pdfBlob);
+    if (!bytes) return;
+    // The print window loads the document from an address: the Blob is made for it now.
+    const url = URL.createObjectURL(new Blob([/** @type {BlobPart} */ (bytes)], { type: "application/pdf" }));
     const printWindow = window.open(url, "_blank");
     if (!printWindow) throw new Error(WINDOW_REFUSED);
     whenDocumentLoaded(printWindow, () => setTimeout(() => callPrint(printWindow), PRINT_DELAY_MS));

@@ -7,10 +7,12 @@ import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { pendingPiiRedactions } from "./text-removals.js";
 import { allPageBoxes } from "../render/page-lookup.js";
+import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
+import { getStoredMetadata, pageNumberSettings, watermarkSettings } from "../state/page-settings.js";
 
-function settingsUntouched(root) {
-  if (root.watermarkSettings?.enabled || root.pageNumberSettings?.enabled) return false;
-  return root.storedMetadata == null;
+function settingsUntouched() {
+  if (watermarkSettings.enabled || pageNumberSettings.enabled) return false;
+  return getStoredMetadata() == null;
 }
 
 // The page boxes are the document's pages 1..n, none deleted, inserted or moved.
@@ -36,13 +38,14 @@ async function isEncrypted(currentPdf) {
  * page boxes showing pages 1..n in order.
  */
 export async function getUneditedSourcePdfBytes({ flatten = false } = {}, { root = globalThis } = {}) {
-  const { currentPdf, decryptedPdfData } = root;
+  const currentPdf = getCurrentPdf();
+  const decryptedPdfData = getDecryptedPdfData();
   if (getHasUnsavedChanges() || flatten || !currentPdf) return null;
   if (!looksLikePdfData(decryptedPdfData)) return null;
   // An entry in any element map is an edit; a page rotation is one whatever its value.
   if (ELEMENT_MAP_NAMES.some((name) => mapHasEntries(elementMaps[name]))) return null;
   if (elementMaps.pageRotations.size > 0 || pendingPiiRedactions(root).length > 0) return null;
-  if (!settingsUntouched(root) || currentPdf.annotationStorage.size > 0) return null;
+  if (!settingsUntouched() || currentPdf.annotationStorage.size > 0) return null;
   if (!pagesInOriginalOrder(currentPdf.numPages, root.document)) return null;
   if (await isEncrypted(currentPdf)) return null;
   return clonePdfByteArray(decryptedPdfData);

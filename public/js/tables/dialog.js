@@ -4,7 +4,7 @@
 // whole CSV text as "extracted_tables.csv".
 
 import { nativeSaveOrDownload } from "../export/native-save.js";
-import { generatePDF } from "../export/generate-pdf.js";
+import { exportPdfBytes } from "../export/generate-pdf.js";
 import { hasPendingRedactions } from "../export/text-removals.js";
 import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
 import { counted } from "./preview-model.js";
@@ -55,13 +55,13 @@ export async function tableSourceBytes() {
   if (hasPendingRedactions()) {
     let output;
     try {
-      output = await generatePDF({ skipPassword: true });
+      output = await exportPdfBytes({ skipPassword: true });
     } catch (error) {
       const cause = error?.message ?? String(error);
       throw new Error(cause ? `${REDACTION_FAILURE} ${cause}` : REDACTION_FAILURE);
     }
-    if (!output?.pdfBlob) throw new Error(REDACTION_FAILURE);
-    return new Uint8Array(await output.pdfBlob.arrayBuffer());
+    if (!output?.bytes) throw new Error(REDACTION_FAILURE);
+    return output.bytes;
   }
   const decrypted = getDecryptedPdfData();
   if (decrypted && decrypted.length > 0) return decrypted;

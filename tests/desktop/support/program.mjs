@@ -1,9 +1,9 @@
 // The start-up every desktop suite needs: a WebKitWebDriver with its own
 // data folders, a session that starts the program, and the editor page
 // loaded in it.
-import { chmodSync, copyFileSync, mkdtempSync } from "node:fs";
+import { chmodSync, copyFileSync, cpSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { scaled } from "../../support/timing.mjs";
 import { DesktopDriver } from "./webdriver.mjs";
 
@@ -22,6 +22,7 @@ const EDITOR_INSTALLED = "Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButton
  * is true.
  *   copyBinary  run a copy of the binary from an empty folder, so that
  *               everything shown must come from inside the executable
+ *               (the module its web processes load is copied beside it)
  *   home        reuse this home folder (kept after stop) instead of a fresh one
  *   args        the program's command-line arguments
  *   env         variables added to the program's environment
@@ -39,6 +40,7 @@ export async function startProgram({ copyBinary = false, home, args, env, window
     const copy = join(binaryDir, "quillspan");
     copyFileSync(binary, copy);
     chmodSync(copy, 0o755);
+    cpSync(join(dirname(binary), "web-process"), join(binaryDir, "web-process"), { recursive: true });
     binary = copy;
   }
   const driver = await DesktopDriver.start({ binary, home, args, env, removeOnStop: binaryDir ? [binaryDir] : [] });

@@ -10,13 +10,15 @@ import {
 } from "../../../public/js/export/compression.js";
 import { downloadFileName, outputBaseName } from "../../../public/js/export/download-menu.js";
 
+const bytesOf = (size) => new Uint8Array(size);
+// The compression worker answers a Blob; the step reads it into bytes.
 const blobOf = (size) => new Blob([new Uint8Array(size)]);
 const noAlert = (message) => assert.fail(`unexpected alert: ${message}`);
 const samePages = async () => null;
 
 describe("the smaller result wins", () => {
   test("by level and baseline", async () => {
-    const generated = blobOf(500);
+    const generated = bytesOf(500);
     const opened = new Uint8Array(400);
     const cases = [
       // [level, baseline, compressed size, output size, kept original, summary expected]
@@ -40,7 +42,8 @@ describe("the smaller result wins", () => {
         comparePages: samePages,
       });
       const label = `${level} ${baseline ? "untouched" : "edited"} ${compressedSize}`;
-      assert.equal(output.size, outputSize, label);
+      assert.ok(output instanceof Uint8Array, label);
+      assert.equal(output.byteLength, outputSize, label);
       assert.equal(asked, level !== "none", label);
       const summary = getLastCompressionSummary();
       assert.equal(summary !== null, summarised, label);
@@ -50,13 +53,13 @@ describe("the smaller result wins", () => {
 
   test("an untouched document saved at level none is the opened file byte for byte", async () => {
     const opened = Uint8Array.from([0x25, 0x50, 0x44, 0x46, 0x2d, 7, 9]);
-    const output = await runCompressionStep(blobOf(3), { level: "none", baseline: opened, alertFailure: noAlert });
-    assert.deepEqual(new Uint8Array(await output.arrayBuffer()), opened);
+    const output = await runCompressionStep(bytesOf(3), { level: "none", baseline: opened, alertFailure: noAlert });
+    assert.deepEqual(output, opened);
   });
 
   test("a failed compression is reported and the baseline kept", async () => {
     const alerts = [];
-    const output = await runCompressionStep(blobOf(50), {
+    const output = await runCompressionStep(bytesOf(50), {
       level: "high",
       baseline: null,
       compress: async () => {
@@ -64,7 +67,7 @@ describe("the smaller result wins", () => {
       },
       alertFailure: (message) => alerts.push(message),
     });
-    assert.equal(output.size, 50);
+    assert.equal(output.byteLength, 50);
     assert.deepEqual(alerts, ["Failed to compress PDF: Worker error: Unknown error"]);
     assert.deepEqual(getLastCompressionSummary(), {
       level: "high",
@@ -79,17 +82,17 @@ describe("the smaller result wins", () => {
 
 test("a smaller copy that lost pages never wins, and the summary says why", async () => {
   const compared = [];
-  const output = await runCompressionStep(blobOf(10000), {
+  const output = await runCompressionStep(bytesOf(10000), {
     level: "medium",
     baseline: null,
-    compress: async () => blobOf(360),
+    compress: async () => bytesOf(360),
     alertFailure: noAlert,
     comparePages: async (base, copy) => {
-      compared.push([base.size, copy.size]);
+      compared.push([base.byteLength, copy.byteLength]);
       return "the compressed copy has 0 pages where the document has 1";
     },
   });
-  assert.equal(output.size, 10000);
+  assert.equal(output.byteLength, 10000);
   assert.deepEqual(compared, [[10000, 360]]);
   assert.deepEqual(getLastCompressionSummary(), {
     level: "medium",

@@ -83,7 +83,7 @@ test("the Download button keeps its alert and shows an engine's sentence beside 
       const classic = useClassicGlobals({ showToast: root.showToast });
       try {
         await runDownload({
-          generatePDF: async () => {
+          exportPdf: async () => {
             throw failure;
           },
           root,
@@ -129,7 +129,11 @@ test("a download started while the last one's outcome is still shown ends with t
   const originalError = console.error;
   console.error = (...args) => errors.push(args.join(" "));
   try {
-    await runDownload({ generatePDF: async () => ({ pdfBlob: {} }), save: async () => ({ saved: true }), root });
+    await runDownload({
+      exportPdf: async () => ({ bytes: new Uint8Array(1) }),
+      save: async () => ({ saved: true }),
+      root,
+    });
   } finally {
     console.error = originalError;
   }
@@ -137,7 +141,7 @@ test("a download started while the last one's outcome is still shown ends with t
   assert.match(label(), /Downloaded!$/);
   // A document opened meanwhile enables the button while "Downloaded!" shows.
   button.disabled = false;
-  await runDownload({ generatePDF: async () => ({ pdfBlob: null }), root });
+  await runDownload({ exportPdf: async () => ({ bytes: null }), root });
   assert.equal(label(), "Download");
   assert.equal(button.disabled, false);
 });

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/script_host.h"
-
 namespace quillspan::assets {
 struct AssetTable;
 }
@@ -20,12 +18,6 @@ namespace quillspan::host {
 // the policy text must outlive the context.
 void register_app_scheme(WebKitWebContext* context, const assets::AssetTable& table,
                          const std::string& content_security_policy);
-
-// Hands the calls that carry bytes, which `view`'s page posts to the
-// application scheme's byte-call path, to `handler` for as long as `view`
-// lives. A post from any other view, or without the application's origin,
-// never reaches a handler. Main thread only.
-void set_byte_call_handler(WebKitWebView* view, platform::ByteCallHandler handler);
 
 // The scheme of document windows: every document gets its own host name, so
 // its origin is neither the editor's nor another document's.

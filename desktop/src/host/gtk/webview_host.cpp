@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "automation.h"
+#include "byte_channel.h"
 #include "private_folder.h"
 #include "scheme_handler.h"
 #include "host/startup_trace.h"
@@ -100,6 +101,7 @@ std::string WebviewHost::run(const HostSettings& settings) {
   m_impl->context = create_context(settings.identifier);
   register_app_scheme(m_impl->context, *settings.assets, settings.content_security_policy);
   register_document_scheme(m_impl->context);
+  load_byte_channel(m_impl->context);
 
   trace_startup("web context ready");
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/app_origin.h"
+#include "byte_channel.h"
 #include "close_path.h"
 #include "document_window.h"
 #include "file_chooser.h"

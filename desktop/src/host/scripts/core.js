@@ -29,12 +29,16 @@
   const plain = (args) => (args === undefined || args === null ? {} : JSON.parse(JSON.stringify(args)));
 
   // Calls that carry file bytes (a Blob, an ArrayBuffer or a typed array
-  // anywhere in the arguments), or that ask for bytes in the answer, are
-  // posted to the host's own scheme: the call as JSON text in a header, the
-  // bytes as the body, each standing in the arguments as a numbered marker.
-  // The answer is the response body: its JSON text, a line feed, then its
-  // bytes, which reach the caller as Uint8Array views.
-  const BYTE_CALL_URL = `${location.origin}/__quillspan/invoke`;
+  // anywhere in the arguments), or that ask for bytes in the answer, go
+  // through the host's byte channel: the function that the program's
+  // web-process module defines on this window (in the editor's main frame
+  // only), taken here and removed from the window before any page script
+  // runs. It takes the call's JSON text and its bytes, each standing in the
+  // arguments as a numbered marker, and answers with one ArrayBuffer: the
+  // answer's JSON text, a line feed, then its bytes, which reach the caller
+  // as Uint8Array views.
+  const byteCall = window.__quillspanByteCall;
+  delete window.__quillspanByteCall;
   const BYTES_MARKER = "__quillspanBytes";
   const MAX_DEPTH = 16;
   const isBytes = (value) => value instanceof Blob || value instanceof ArrayBuffer || ArrayBuffer.isView(value);
@@ -67,24 +71,21 @@
     return value;
   }
 
-  // Header values are ASCII: every other character is escaped in the JSON text.
-  const asciiJson = (value) =>
-    JSON.stringify(value).replace(/[\u007f-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
-
   async function invokeWithBytes(cmd, args) {
     const parts = [];
     const marked = withMarkers(args === undefined || args === null ? {} : args, parts);
-    const call = asciiJson({ key: INVOKE_KEY, cmd, args: marked, parts: parts.map(sizeOf) });
-    // The body goes as one buffer: WebKitGTK's scheme handlers cannot read
-    // a body that refers to Blobs.
-    const body = parts.length === 1 && !(parts[0] instanceof Blob) ? parts[0] : await new Blob(parts).arrayBuffer();
-    const response = await fetch(BYTE_CALL_URL, {
-      method: "POST",
-      headers: { "X-Quillspan-Call": call },
-      body,
-      cache: "no-store",
-    });
-    const received = new Uint8Array(await response.arrayBuffer());
+    if (typeof byteCall !== "function") throw "The host's byte channel is missing";
+    const call = JSON.stringify({ key: INVOKE_KEY, cmd, args: marked, parts: parts.map(sizeOf) });
+    // The body is one buffer: a single part as it is, several (or a Blob)
+    // joined.
+    const body =
+      parts.length === 0
+        ? undefined
+        : parts.length === 1 && !(parts[0] instanceof Blob)
+          ? parts[0]
+          : await new Blob(parts).arrayBuffer();
+    const answerBuffer = await new Promise((resolve, reject) => byteCall(call, body, resolve, reject));
+    const received = new Uint8Array(answerBuffer);
     const end = received.indexOf(10);
     if (end < 0) throw "The host's answer could not be read";
     const answer = JSON.parse(new TextDecoder().decode(received.subarray(0, end)));

@@ -6,7 +6,7 @@
 
 import { AUTOMATION_MAP_NAMES } from "../../elements/publish.js";
 import { elementMaps } from "../../elements/element-maps.js";
-import { generatePDF } from "../../export/generate-pdf.js";
+import { exportPdfBytes } from "../../export/generate-pdf.js";
 import { applyPasswordProtectionToBytes } from "../../export/password.js";
 import { outputPageOrder, previewItemsInViewOrder } from "../../export/page-order.js";
 import { performSearch, updateSearchUI } from "../../search/find-bar.js";
@@ -225,14 +225,14 @@ export async function buildRowDocument(row, options = {}) {
     await runFindReplace(activeSteps, row, state);
     const compress = firstOfType(activeSteps, "compress");
     const level = compress ? String(compress.config?.level ?? "medium") : "none";
-    const { pdfBlob } = await generatePDF({
+    const { bytes } = await exportPdfBytes({
       flatten: firstOfType(activeSteps, "flatten") !== null,
       compression: COMPRESSION_LEVEL_OF_STEP[level] ?? level,
       skipPassword: true,
     });
-    if (!pdfBlob) throw new Error("No document is open.");
+    if (!bytes) throw new Error("No document is open.");
     const PDFLib = pdfLib();
-    const built = await PDFLib.PDFDocument.load(new Uint8Array(await pdfBlob.arrayBuffer()));
+    const built = await PDFLib.PDFDocument.load(bytes);
     const env = { builtOriginals: builtOriginalPages(), PDFLib, report: options.report };
     const pdfDoc = await postProcess(built, activeSteps, settings, env);
     const metadata = firstOfType(activeSteps, "metadata");

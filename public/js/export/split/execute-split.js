@@ -1,7 +1,7 @@
 // `executeSplit`: the edited document cut into parts, saved as one PDF or
 // as a ZIP of them through the page's single save path.
 
-import { generatePDF } from "../generate-pdf.js";
+import { exportPdfBytes } from "../generate-pdf.js";
 import { getPdfDoc, jsZip, pdfLib } from "../document-access.js";
 import { nativeSaveOrDownload } from "../native-save.js";
 import { exportPassword } from "../password-dialog.js";
@@ -21,8 +21,7 @@ const NOTHING_PRODUCED = "No files to split: the specified ranges produced no va
 async function sourceBytes(extra) {
   if (extra.baseBlob) return new Uint8Array(await new Response(extra.baseBlob).arrayBuffer());
   // The parts are protected one by one below; a protected whole could not be cut.
-  const { pdfBlob } = await generatePDF({ skipPassword: true });
-  return pdfBlob ? new Uint8Array(await pdfBlob.arrayBuffer()) : null;
+  return (await exportPdfBytes({ skipPassword: true })).bytes;
 }
 
 /**
