@@ -1,12 +1,16 @@
 // The type checks: packages/core with its tests (strict), the engines under
-// zez-aduz without the DOM library (all but zez-aduz/browser/), and the
-// page's modules from their JSDoc (public/js/tsconfig.json). The core and the
-// engines must have no error at all. The page is checked against a list of
-// the errors it still has (public/js/types/known-type-errors.json, by file,
-// code and message, without line numbers): an error the list does not hold
-// fails; one that went away is reported so the list can shrink
-// (`--update` rewrites it). The window declaration generated from the
-// published table must be current.
+// zez-aduz without the DOM library (all but zez-aduz/browser/), the page's
+// modules from their JSDoc (public/js/tsconfig.json), and the page again
+// with null checks (public/js/tsconfig.null-checked.json), of which only the
+// errors in the folders that the engines' results and the export pass
+// through count. The core, the engines and those folders must have no
+// error at all. The page is checked against a list of the errors it still
+// has (public/js/types/known-type-errors.json, by file, code and message,
+// without line numbers): an error the list does not hold fails; one that
+// went away is reported so the list can shrink (`--update` rewrites it).
+// The window declaration generated from the published table must be
+// current, and no call of one of the page's functions may leave out an
+// argument it needs (scripts/check-page-calls.mjs).
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { availableParallelism } from "node:os";
@@ -17,10 +21,25 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const TSC = resolve(root, "node_modules/.bin/tsc");
 export const KNOWN_PAGE_ERRORS = resolve(root, "public/js/types/known-type-errors.json");
 
+/** The page's folders that must pass the check with null checks on. */
+export const NULL_CHECKED_FOLDERS = Object.freeze(["export", "document", "render", "search", "pii"]);
+
+/** The errors of `errors` in one of `folders` (under public/js). */
+export function errorsInFolders(errors, folders) {
+  return errors.filter((error) => folders.some((folder) => error.file.startsWith(`public/js/${folder}/`)));
+}
+
 const PROJECTS = [
   { name: "packages/core", project: "packages/core/tsconfig.json", baseline: false, info: "core" },
   { name: "engines without the DOM", project: "packages/core/tsconfig.engines.json", baseline: false, info: "engines" },
   { name: "page (public/js)", project: "public/js/tsconfig.json", baseline: true, info: "page" },
+  {
+    name: "page with null checks",
+    project: "public/js/tsconfig.null-checked.json",
+    baseline: false,
+    info: "page-null-checked",
+    folders: NULL_CHECKED_FOLDERS,
+  },
 ];
 // Each check keeps what it learnt in a build-info file under build/tsc, so a
 // later check reads again only what changed (and reports every error again).
@@ -77,9 +96,12 @@ export function knownListOf(errors) {
 
 function runTsc(project, info) {
   const buildInfo = resolve(BUILD_INFO_DIR, `${info}.tsbuildinfo`);
-  const args = ["--noEmit", "--pretty", "false", "--incremental", "--tsBuildInfoFile", buildInfo, "-p", project];
+  return run(TSC, ["--noEmit", "--pretty", "false", "--incremental", "--tsBuildInfoFile", buildInfo, "-p", project]);
+}
+
+function run(command, args) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(TSC, args, { cwd: root });
+    const child = spawn(command, args, { cwd: root });
     let output = "";
     child.stdout.on("data", (chunk) => {
       output += chunk;
@@ -111,10 +133,28 @@ async function main() {
       results[index] = await runTsc(PROJECTS[index].project, PROJECTS[index].info);
     }
   };
+  // The check of the page's calls for missing arguments runs beside them.
+  const calls = run(process.execPath, [resolve(root, "scripts/check-page-calls.mjs")]);
   await Promise.all(Array.from({ length: Math.min(PROJECTS.length, availableParallelism()) }, runNext));
+  const callCheck = await calls;
+  process.stdout.write(callCheck.output);
+  if (callCheck.code !== 0) failed = true;
   PROJECTS.forEach((entry, index) => {
     const { code, output } = results[index];
     const errors = parseTscErrors(output);
+    if (entry.folders) {
+      const counted = errorsInFolders(errors, entry.folders);
+      if (code !== 0 && errors.length === 0) {
+        console.error(`${entry.name}: tsc failed\n${output}`);
+        failed = true;
+      } else if (counted.length > 0) {
+        for (const error of counted)
+          console.error(`${error.file}(${error.line}): error ${error.code}: ${error.message}`);
+        console.error(`${entry.name}: ${counted.length} type errors in ${entry.folders.join(", ")}`);
+        failed = true;
+      } else console.log(`${entry.name}: no type errors in ${entry.folders.join(", ")}`);
+      return;
+    }
     if (!entry.baseline) {
       if (code !== 0) {
         console.error(`${entry.name}: ${errors.length} type errors\n${output}`);

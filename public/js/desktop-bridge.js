@@ -13,6 +13,10 @@ const DesktopAPI = (() => {
   // arguments are sent with the name alone. File contents given as bytes (a
   // Blob, an ArrayBuffer or a typed array) cross as bytes, never as a text
   // copy. Rejections pass on unchanged.
+  /**
+   * @param {string} command
+   * @param {object} [args]
+   */
   function invoke(command, args) {
     return args === undefined ? host.core.invoke(command) : host.core.invoke(command, args);
   }

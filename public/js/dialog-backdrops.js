@@ -4,7 +4,8 @@
 // A constant, so it stays out of the window.
 const clearSignatureCanvas = () => {
   const canvas = document.getElementById("signature-canvas");
-  const context = canvas?.getContext("2d");
+  if (!(canvas instanceof HTMLCanvasElement)) return;
+  const context = canvas.getContext("2d");
   if (!context) return;
   context.save();
   context.setTransform(1, 0, 0, 1, 0, 0);
@@ -13,7 +14,8 @@ const clearSignatureCanvas = () => {
 };
 
 closeModal("password-modal", () => {
-  document.getElementById("pdf-password").value = "";
+  const password = document.getElementById("pdf-password");
+  if (password instanceof HTMLInputElement) password.value = "";
 });
 closeModal("signature-modal", clearSignatureCanvas);
 

@@ -10,6 +10,7 @@
 
 import { renderIcons } from "./shell/icons.js";
 import { holdStartScreen } from "./start-up/early-start-screen.js";
+import { queryAll } from "./dom.js";
 
 const EDITOR_MODULE = "/js/editor.js";
 // The performance mark set once every feature is installed, which the
@@ -26,7 +27,7 @@ const replay = holdStartScreen(() => installed);
 // once each has loaded or failed.
 function enableLateStyleSheets() {
   const loads = [];
-  for (const template of document.querySelectorAll("template[data-after-load]")) {
+  for (const template of queryAll("template[data-after-load]", HTMLTemplateElement)) {
     for (const link of template.content.querySelectorAll("link[rel=stylesheet]")) {
       loads.push(
         new Promise((resolve) => {

@@ -122,7 +122,7 @@ function showButton(button, text, spinner = false) {
 /** The Export Word button's click. */
 export async function exportToWord() {
   if (!getPdfDoc()) return;
-  const button = document.getElementById("docx-export-btn");
+  const button = /** @type {HTMLButtonElement} */ (document.getElementById("docx-export-btn"));
   const content = [...button.childNodes].map((node) => node.cloneNode(true));
   const restore = () => {
     button.replaceChildren(...content);

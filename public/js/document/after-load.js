@@ -7,6 +7,7 @@ import { batchTextSelection, toggleTextSelection } from "../tools/modes/index.js
 import { clampZoom, setCurrentZoom } from "../state/view-state.js";
 import { calculateZoomScale } from "../view/zoom-math.js";
 import { hooks } from "../wiring/hooks.js";
+import { queryOrNull } from "../dom.js";
 
 export { activeToolButtonId };
 
@@ -59,8 +60,8 @@ function restoreTool(rememberedId) {
 export function fitFirstPageZoom() {
   if (window.innerWidth > FIT_MAX_WINDOW_WIDTH) return;
   const container = document.getElementById("pdf-container");
-  const canvas = container?.querySelector(".page canvas");
-  if (!canvas) return;
+  const canvas = container ? queryOrNull(".page canvas", HTMLCanvasElement, container) : null;
+  if (!container || !canvas) return;
   const content = { width: Number(canvas.dataset.baseWidth), height: Number(canvas.dataset.baseHeight) };
   const size = { width: container.clientWidth, height: container.clientHeight };
   const zoom = calculateZoomScale("page-fit", size, content, content.width > content.height);

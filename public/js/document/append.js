@@ -67,7 +67,7 @@ export async function appendMultiplePdfs(files) {
     // A page inserted just before must be part of the bytes reloaded here.
     await waitForPendingPageSave();
     const mainBytes = await mainDocumentBytes();
-    if (!looksLikePdfData(mainBytes)) throw new Error("Current document is not a valid PDF");
+    if (!mainBytes || !looksLikePdfData(mainBytes)) throw new Error("Current document is not a valid PDF");
     // The document keeps its own /Producer and /Creator (pdf-lib would write its name there).
     const main = await window.PDFLib.PDFDocument.load(mainBytes, { ignoreEncryption: true, updateMetadata: false });
     const layout = pageBoxOriginalNumbers();

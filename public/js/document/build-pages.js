@@ -146,7 +146,7 @@ export function layersAfterLoad(pageNumber, pageCount) {
 /** Lets the window's other tasks run (input, painting) before going on. */
 export function yieldToWindow() {
   if (typeof globalThis.scheduler?.yield === "function") return globalThis.scheduler.yield();
-  return new Promise((resolve) => {
+  return new Promise((/** @type {(value?: void) => void} */ resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(null);
@@ -391,6 +391,7 @@ class PageBuild {
     for (let n = pageNumber; n <= Math.min(this.count, pageNumber + ahead); n++) {
       if (!this.doomed.has(n)) this.prepare(n);
     }
+    /** @type {{ entry: { source: { page: import("pdfjs-dist").PDFPageProxy } } | null }} */
     const holder = { entry: null };
     try {
       const parts = await this.guard(this.complete(pageNumber, holder));
@@ -399,7 +400,7 @@ class PageBuild {
       if (parts.layersLater) this.later.push({ pageNumber, parts });
       this.lastSize = { width: parseFloat(parts.box.style.width), height: parseFloat(parts.box.style.height) };
       if (parts.attached) this.finishPage(parts, pageNumber);
-      else this.batch.push({ parts, page: holder.entry.source.page, pageNumber });
+      else if (holder.entry) this.batch.push({ parts, page: holder.entry.source.page, pageNumber });
       return "built";
     } catch (error) {
       if (this.isStale()) return "stale";

@@ -56,6 +56,8 @@ export function startEarlyOpen(bytes) {
     const task = lib.getDocument(
       createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS, ...shared }),
     );
+    /** @typedef {(updatePassword: (password: string) => void, reason: number) => void} PasswordHandler */
+    /** @type {{ bytes: unknown, task: typeof task, worker: unknown, passwordRequest: { updatePassword: (password: string) => void, reason: number } | null, onPassword: PasswordHandler | null }} */
     const entry = { bytes, task, worker, passwordRequest: null, onPassword: null };
     // Held until loadPdf takes the open over and installs its prompt.
     task.onPassword = (updatePassword, reason) => {

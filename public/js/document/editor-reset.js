@@ -13,6 +13,7 @@ import { pageNumberSettings, setStoredMetadata, watermarkSettings } from "../sta
 import { DEFAULT_ZOOM, setCurrentPageNum, setCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { cancelPendingLoads } from "./load-pdf.js";
+import { byIdOrNull, queryOrNull } from "../dom.js";
 
 const WATERMARK_DEFAULTS = Object.freeze({ enabled: false, text: "", fontSize: 48, color: "#888888", opacity: 0.3 });
 const PANE_STATE_CLASSES = ["collapsed", "mobile-visible", "hover-open"];
@@ -24,7 +25,7 @@ function dropActive(id) {
 // The settings objects are shared by reference, so they are updated in place.
 function resetDocumentSettings() {
   hooks.clearPasswordProtection();
-  const password = document.getElementById("pdf-password");
+  const password = byIdOrNull("pdf-password", HTMLInputElement);
   if (password) password.value = "";
   dropActive("lock-mode");
   hooks.refreshDownloadFileName();
@@ -58,7 +59,7 @@ export function forgetDocument() {
   const container = document.getElementById("pdf-container");
   container?.classList.remove("zoomed");
   container?.scrollTo(0, 0);
-  const main = document.querySelector(".pdf-main-container");
+  const main = queryOrNull(".pdf-main-container");
   if (main) for (const property of ["marginTop", "maxWidth", "height"]) main.style[property] = "";
 }
 
@@ -69,9 +70,9 @@ export function forgetDocument() {
  */
 export function resetEditorSurroundings() {
   hooks.setDocumentToolsEnabled(false);
-  const download = document.getElementById("save-btn");
+  const download = byIdOrNull("save-btn", HTMLButtonElement);
   if (download) download.disabled = true;
-  const input = document.getElementById("file-input");
+  const input = byIdOrNull("file-input", HTMLInputElement);
   if (input) input.value = "";
   hooks.resetModes();
   for (const button of document.querySelectorAll(".toolbar .active")) button.classList.remove("active");

@@ -94,7 +94,7 @@ class LaterLayers {
       await withinPageLimit(work);
     } catch (error) {
       if (this.isStale()) return;
-      source?.cancel();
+      /** @type {{cancel: () => void} | null} */ (source)?.cancel();
       work.catch(() => {});
       if (!(error instanceof PageTimeout)) console.error(`Failed to load page ${pageNumber}`, error);
       cancelCanvasRenders(parts.canvas);

@@ -13,6 +13,7 @@ import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
 import { adjustTextareaSize } from "../tools/text-box/fit.js";
 import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility } from "../view/current-page.js";
+import { queryAll, queryOrNull } from "../dom.js";
 
 // The thumbnails are built after the load; a pane that does not come within
 // this time is not waited for any longer.
@@ -22,11 +23,11 @@ const ZOOM_TOLERANCE = 1e-9;
 const originalOf = (node) => Number(node.dataset.originalPage);
 
 function pageBoxes() {
-  return [...document.querySelectorAll("#pdf-container .page")];
+  return queryAll("#pdf-container .page");
 }
 
 function thumbnails() {
-  return [...document.querySelectorAll("#preview-pane .preview-item")];
+  return queryAll("#preview-pane .preview-item");
 }
 
 /** The original page numbers of the page boxes, in display order. */
@@ -44,7 +45,7 @@ function orderNodes(nodes, rank, before) {
 function applyOrder(rank) {
   const items = thumbnails();
   if (items.length > 0) {
-    orderNodes(items, rank, document.querySelector("#preview-pane .add-page-button"));
+    orderNodes(items, rank, queryOrNull("#preview-pane .add-page-button"));
     setPreviewItems(thumbnails());
     reorderPages();
     return;
@@ -75,7 +76,7 @@ export async function restorePageLayoutAfterReload(pageOrder, { zoom } = {}) {
   const rank = new Map(pageOrder.map((original, index) => [original, index]));
   for (const node of [...pageBoxes(), ...thumbnails()]) if (!rank.has(originalOf(node))) node.remove();
   applyOrder(rank);
-  if (zoom > 0 && Math.abs(zoom - getCurrentZoom()) > ZOOM_TOLERANCE) {
+  if (zoom !== undefined && zoom > 0 && Math.abs(zoom - getCurrentZoom()) > ZOOM_TOLERANCE) {
     setCurrentZoom(zoom);
     updateZoom(false);
   }

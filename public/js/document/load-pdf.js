@@ -35,6 +35,7 @@ import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
+import { byId, byIdOrNull, queryOrNull } from "../dom.js";
 import { hideLoadingOverlay } from "../wiring/classic-globals.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -98,7 +99,8 @@ async function openDocument(bytes) {
   const task =
     early?.task ??
     lib.getDocument(createPdfJsDocumentOptions({ data: clonePdfByteArray(bytes), ...EDITING_OPEN_OPTIONS }));
-  let timer = null;
+  /** @type {ReturnType<typeof setTimeout> | undefined} */
+  let timer;
   let rejectLate;
   const late = new Promise((_, reject) => {
     rejectLate = reject;
@@ -159,7 +161,7 @@ export async function reopenShownDocument() {
 }
 
 function styleMainContainer() {
-  const main = document.querySelector(".pdf-main-container");
+  const main = queryOrNull(".pdf-main-container");
   if (!main) return;
   const narrow = window.innerWidth <= NARROW_LAYOUT_MAX_WIDTH;
   main.style.marginTop = "0";
@@ -169,7 +171,7 @@ function styleMainContainer() {
 
 function enableToolbar() {
   hooks.setDocumentToolsEnabled(true);
-  const download = document.getElementById("save-btn");
+  const download = byIdOrNull("save-btn", HTMLButtonElement);
   if (download) download.disabled = false;
 }
 
@@ -265,7 +267,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     resetLazyPdfCanvasRendering();
     resetFailedPages();
     const fontTable = startLoadFontTable();
-    const container = document.getElementById("pdf-container");
+    const container = byId("pdf-container");
     container.replaceChildren();
     const rememberedTool = activeToolButtonId();
     setPagesLoading(true);

@@ -24,6 +24,7 @@ import { getOriginalPDFFilename, setOriginalPDFFilename } from "../state/documen
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 /** A4 in points: the blank document's one page. */
+/** @type {readonly [number, number]} */
 export const BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
 export const NO_USABLE_FILE_MESSAGE =
   "None of the chosen files can be opened. Choose PDF files or PNG and JPEG images.";

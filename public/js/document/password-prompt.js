@@ -1,21 +1,30 @@
 // The open-password dialog: asks for the password of an encrypted PDF and
 // answers the typed text, or null when the user cancels.
 
+import { byIdOrNull } from "../dom.js";
+
 const RETRY_MESSAGE = "Incorrect password. Please try again.";
 const EMPTY_MESSAGE = "Please enter the password.";
 const PROMPT_TAIL = " is password protected. Enter its password to open and edit it.";
 const FALLBACK_QUESTION = "Enter the PDF password";
 
+/**
+ * The dialog's nodes, or null when one of them is missing.
+ * @returns {{ dialog: HTMLElement, message: HTMLElement, error: HTMLElement, input: HTMLInputElement, unlock: HTMLElement, cancel: HTMLElement } | null}
+ */
 function promptElements() {
   const elements = {
-    dialog: document.getElementById("password-prompt"),
-    message: document.getElementById("password-prompt-message"),
-    error: document.getElementById("password-error"),
-    input: document.getElementById("pdf-open-password"),
-    unlock: document.getElementById("password-unlock"),
-    cancel: document.getElementById("password-cancel"),
+    dialog: byIdOrNull("password-prompt"),
+    message: byIdOrNull("password-prompt-message"),
+    error: byIdOrNull("password-error"),
+    input: byIdOrNull("pdf-open-password", HTMLInputElement),
+    unlock: byIdOrNull("password-unlock"),
+    cancel: byIdOrNull("password-cancel"),
   };
-  return Object.values(elements).every(Boolean) ? elements : null;
+  const { dialog, message, error, input, unlock, cancel } = elements;
+  return dialog && message && error && input && unlock && cancel
+    ? { dialog, message, error, input, unlock, cancel }
+    : null;
 }
 
 /** The prompt's message line for a file name (none: "this PDF"). */
@@ -36,6 +45,12 @@ export function promptForPdfOpenPassword({ filename = null, retry = false } = {}
 
   return new Promise((resolve) => {
     const listeners = [];
+    /**
+     * @param {EventTarget | null} target
+     * @param {string} type
+     * @param {(event: any) => void} handler
+     * @param {AddEventListenerOptions} [options]
+     */
     const listen = (target, type, handler, options) => {
       if (!target) return;
       target.addEventListener(type, handler, options);

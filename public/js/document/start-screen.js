@@ -5,17 +5,18 @@
 import { getHasUnsavedChanges } from "../elements/editor-state.js";
 import { ensurePdfJsWorkerWarm } from "../render/pdfjs-setup.js";
 import { createBlankPdf, processSelectedFiles } from "./open-files.js";
+import { byIdOrNull } from "../dom.js";
 
 export const LEAVE_QUESTION = "You have unsaved changes. Are you sure you want to leave?";
 const DRAGOVER_CLASS = "dragover";
 
 function clearFileInput() {
-  const input = document.getElementById("file-input");
+  const input = byIdOrNull("file-input", HTMLInputElement);
   if (input) input.value = "";
 }
 
 function bindChooser() {
-  const input = document.getElementById("file-input");
+  const input = byIdOrNull("file-input", HTMLInputElement);
   document.getElementById("upload-button")?.addEventListener("click", (event) => {
     event.stopPropagation();
     ensurePdfJsWorkerWarm();

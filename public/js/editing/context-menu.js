@@ -16,6 +16,7 @@ import {
 import { deleteSelectedElement } from "./delete.js";
 import { contextMenuPosition } from "./placement.js";
 import { selectElement } from "../interaction/selection.js";
+import { asElement } from "../dom.js";
 
 /** Nodes that open the element menu on a right click: every kind's nodes, markup included. */
 export const MENU_ELEMENT_SELECTOR = [...MAP_BY_NODE_CLASS, ...OWN_DELETE_MAP_BY_CLASS]
@@ -77,7 +78,7 @@ export function showElementContextMenu(event, node) {
 function bindItem(id, action) {
   document.getElementById(id)?.addEventListener("click", (event) => {
     event.stopPropagation();
-    if (event.currentTarget.classList.contains(DISABLED_CLASS)) return;
+    if (asElement(event.currentTarget)?.classList.contains(DISABLED_CLASS)) return;
     action();
     closeContextMenu();
   });

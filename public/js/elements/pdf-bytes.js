@@ -9,6 +9,18 @@ export const PDF_HEADER = Object.freeze([0x25, 0x50, 0x44, 0x46, 0x2d]);
  * A fresh Uint8Array copied from a byte array, an ArrayBuffer or any typed
  * view (only the view's own bytes). Null for anything else. The copy lets
  * the rendering library take over (detach) the buffer it is handed.
+ * @overload
+ * @param {ArrayBuffer | ArrayBufferView} value
+ * @returns {Uint8Array}
+ */
+/**
+ * @overload
+ * @param {unknown} value
+ * @returns {Uint8Array | null}
+ */
+/**
+ * @param {unknown} value
+ * @returns {Uint8Array | null}
  */
 export function clonePdfByteArray(value) {
   if (value instanceof ArrayBuffer) return new Uint8Array(value.slice(0));

@@ -8,6 +8,7 @@ import { notifyFailureSentence } from "./failure-sentence.js";
 import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
 import { nativeSaveOrDownload } from "./native-save.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
+import { byId } from "../dom.js";
 import { showToast } from "../wiring/classic-globals.js";
 
 const DONE_SHOWN_MS = 1500;
@@ -79,14 +80,15 @@ function finishShownOutcome() {
  */
 export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root = globalThis }) {
   const { document } = root;
-  const button = document.getElementById("save-btn");
-  const toggle = document.getElementById("dropdown-toggle");
+  const button = /** @type {HTMLButtonElement} */ (document.getElementById("save-btn"));
+  const toggle = /** @type {HTMLButtonElement} */ (document.getElementById("dropdown-toggle"));
   // A document opened during the last outcome's pause enables the button
   // while it still shows "Downloaded!" or "Error": give it back its own
   // label first, so that this run does not keep the last one's.
   finishShownOutcome();
   const restore = holdControls(button, toggle);
-  const show = (text, lead = null) => button.replaceChildren(...labelled(document, text, lead));
+  const show = (/** @type {string} */ text, /** @type {Node | null} */ lead = null) =>
+    button.replaceChildren(...labelled(document, text, lead));
   try {
     show("Generating PDF...", spinner(document));
     const { bytes } = await exportPdf({ flatten: flattenRequested(document) });
@@ -113,5 +115,5 @@ export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root
 
 /** Binds the Download button to `runDownload`. */
 export function bindDownloadButton({ exportPdf, root = globalThis }) {
-  root.document.getElementById("save-btn").addEventListener("click", () => runDownload({ exportPdf, root }));
+  byId("save-btn", HTMLButtonElement, root.document).addEventListener("click", () => runDownload({ exportPdf, root }));
 }

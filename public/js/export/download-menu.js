@@ -31,12 +31,15 @@ const menuParts = (document) => ({
 
 /** The level of the option that carries `selected`, else "none". */
 export function selectedCompressionLevel(document = globalThis.document) {
-  return document.querySelector("#dropdown-menu .compression-option.selected")?.dataset.compression ?? LEVEL_NONE;
+  const selected = /** @type {HTMLElement | null} */ (
+    document.querySelector("#dropdown-menu .compression-option.selected")
+  );
+  return selected?.dataset.compression ?? LEVEL_NONE;
 }
 
 /** True when the flatten check box is ticked. */
 export function flattenRequested(document = globalThis.document) {
-  return document.getElementById("flatten-checkbox")?.checked === true;
+  return /** @type {HTMLInputElement | null} */ (document.getElementById("flatten-checkbox"))?.checked === true;
 }
 
 /**

@@ -37,6 +37,8 @@ export function failureSentence(error) {
  * when it is one of ours; answers whether it did. The caller's own alert
  * (the export's "Failed to generate PDF. Please try again.") stays as it
  * is: the notification stands beside it.
+ * @param {unknown} error
+ * @param {{ title: string, root?: unknown }} options
  */
 export function notifyFailureSentence(error, { title }) {
   const sentence = failureSentence(error);

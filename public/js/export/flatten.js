@@ -73,6 +73,9 @@ export async function flattenAcroForm(pdfDoc, { hasXfa, widgetCount, PDFLib }) {
  * Replaces the saved bytes of an XFA document by raster pages, through the
  * form helpers' XFA path (a hook: the form helpers rank above the export).
  * Answers {bytes, report}; throws when the path fails.
+ * @param {import("pdf-lib-plus-encrypt").PDFDocument} pdfDoc
+ * @param {Uint8Array} bytes
+ * @param {{ widgetCount?: number, root?: unknown }} options
  */
 export async function flattenXfaAfterSave(pdfDoc, bytes, { widgetCount }) {
   const flattened = await hooks.flattenXfaPdfInBrowser(pdfDoc, bytes);

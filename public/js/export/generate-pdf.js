@@ -185,6 +185,11 @@ function reportLostCharacters(losses) {
 // Step 16: the form's field appearances drawn, what nothing reaches any
 // more pruned, the save (which draws no appearance again), an XFA form
 // rasterised when flattening, and the flattening reported.
+/**
+ * @param {import("pdf-lib-plus-encrypt").PDFDocument} pdfDoc
+ * @param {Record<string, any>} state
+ * @param {{ flatten: boolean, flattenReport: { engineUsed: string, flattenedFieldCount?: number, widgetCount?: number, warnings?: string[] } | null, flattenStarted: number, form: object, PDFLib: typeof import("pdf-lib-plus-encrypt") }} options
+ */
 async function saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, PDFLib }) {
   if (!state.formStructureError) reportLostCharacters(await drawFormForSave(pdfDoc, { PDFLib, ...form }));
   let bytes = await saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances: false, PDFLib });

@@ -23,6 +23,7 @@ import { installSplit } from "./split/index.js";
 import { exportPagesAsJpg } from "./jpg-export.js";
 import { printDocument } from "./print.js";
 import { generatePdfForSigning } from "./pdf-for-signing.js";
+import { byId } from "../dom.js";
 
 export { generatePdfForSigning };
 
@@ -68,6 +69,6 @@ export function installExport() {
   bindDownloadButton({ exportPdf: exportPdfBytes });
   bindPasswordDialog();
   installSplit();
-  document.getElementById("print-mode").addEventListener("click", () => printDocument());
-  document.getElementById("jpg-export-btn").addEventListener("click", () => exportPagesAsJpg());
+  byId("print-mode").addEventListener("click", () => printDocument());
+  byId("jpg-export-btn").addEventListener("click", () => exportPagesAsJpg());
 }

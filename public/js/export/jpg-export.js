@@ -113,6 +113,7 @@ export async function renderPagesAsJpegs(
   const images = new Array(pdf.numPages);
   let next = 1;
   /** @type {{error: unknown} | null} */
+  /** @type {{ error: unknown } | null} */
   let failure = null;
   async function lane() {
     const canvas = document.createElement("canvas");
@@ -131,7 +132,8 @@ export async function renderPagesAsJpegs(
     }
   }
   await Promise.all(Array.from({ length: Math.min(JPG_PAGES_IN_FLIGHT, pdf.numPages) }, lane));
-  if (failure) throw failure.error;
+  const failed = /** @type {{ error: unknown } | null} */ (failure);
+  if (failed) throw failed.error;
   return images;
 }
 

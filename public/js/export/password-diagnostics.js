@@ -49,7 +49,8 @@ async function openAndRender(bytes, password) {
     const canvas = document.createElement("canvas");
     canvas.width = Math.ceil(viewport.width);
     canvas.height = Math.ceil(viewport.height);
-    await page.render({ canvas, canvasContext: canvas.getContext("2d"), viewport }).promise;
+    const canvasContext = /** @type {CanvasRenderingContext2D} */ (canvas.getContext("2d"));
+    await page.render({ canvas, canvasContext, viewport }).promise;
     const text = await page.getTextContent();
     return { opened: true, pageCount: pdf.numPages, textItemCount: text.items.length };
   } finally {

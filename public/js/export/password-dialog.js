@@ -12,7 +12,7 @@ export { getIsPasswordProtected, setIsPasswordProtected };
 
 /** The export password: the field's text when protection is on and the field is not empty, else null. */
 export function exportPassword(document = globalThis.document) {
-  const password = document.getElementById("pdf-password")?.value ?? "";
+  const password = /** @type {HTMLInputElement | null} */ (document.getElementById("pdf-password"))?.value ?? "";
   return getIsPasswordProtected() && password !== "" ? password : null;
 }
 

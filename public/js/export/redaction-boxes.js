@@ -69,6 +69,7 @@ export async function collectRedactionPages({ blackBoxes, pageRotations, current
     const rotation = totalRotation(page.rotate, pageRotations.get(key));
     const viewport = page.getViewport({ scale: 1, rotation });
     const base = pageBoxBaseSize(pageBox);
+    if (!base) throw new Error(`Redaction failed: page ${key} is not rendered yet. Please try again.`);
     const geometry = {
       viewport,
       kx: viewport.width / base.width,

@@ -116,6 +116,11 @@ function settleTextRewrite(data) {
   return null;
 }
 
+/**
+ * @param {string} stage
+ * @param {ArrayBufferLike | ArrayBufferView} bytes
+ * @param {object} [request]
+ */
 function debugArtifact(stage, bytes, request) {
   const artifact = {
     label: `generatePDF:${stage}`,

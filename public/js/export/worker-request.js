@@ -21,6 +21,9 @@ export function workerErrorText(event) {
  * marked as one), and with `onWorkerError(event)`'s text on a worker
  * error event. Answers that
  * `settle` maps to null are ignored. There is no time limit.
+ * @param {Worker} worker
+ * @param {unknown} message
+ * @param {{ transfer?: Transferable[], settle: (data: any) => any, onWorkerError: (event: ErrorEvent) => string }} options
  */
 export function requestFromWorker(worker, message, { transfer = [], settle, onWorkerError }) {
   return new Promise((resolve, reject) => {

@@ -8,6 +8,7 @@ import { FONT_MANIFEST } from "./manifest.js";
 import { createFontRegistry } from "./faces.js";
 import { createTextMeasurer } from "./measure.js";
 import { fillFontMenus, scheduleFaceRegistration } from "./page-setup.js";
+import { byIdOrNull } from "../dom.js";
 
 export { matchDocumentFont } from "./document-fonts.js";
 export { resolveExistingTextEditFont } from "./edit-font.js";
@@ -17,7 +18,7 @@ let registry = null;
 
 function fontRegistry() {
   registry ??= createFontRegistry({
-    getSheet: () => document.getElementById("dynamic-fonts")?.sheet ?? null,
+    getSheet: () => byIdOrNull("dynamic-fonts", HTMLStyleElement)?.sheet ?? null,
     fontSet: document.fonts ?? null,
     log: console,
   });

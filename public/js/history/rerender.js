@@ -9,6 +9,7 @@ import { getElementNodeBuilder } from "../elements/node-builders.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { getStateVersion } from "./version.js";
+import { queryAll } from "../dom.js";
 
 const ELEMENT_NODE_SELECTOR = REBUILT_NODE_CLASSES.map((name) => `.${name}`).join(", ");
 
@@ -94,7 +95,7 @@ export function rerenderAnnotations() {
   if (!container) return;
   for (const node of container.querySelectorAll(ELEMENT_NODE_SELECTOR)) node.remove();
   const unbuilt = [];
-  for (const pageBox of container.querySelectorAll(".page")) {
+  for (const pageBox of queryAll(".page", HTMLElement, container)) {
     unbuilt.push(...buildPageNodes(pageBox, Number.parseInt(pageBox.dataset.originalPage ?? "", 10)));
   }
   // The rebuild removed the tools' page canvases with the nodes.

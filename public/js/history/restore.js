@@ -17,6 +17,7 @@ import { rerenderAnnotations } from "./rerender.js";
 import { mapsToRestore, pageChanges, restoreStepElementIds, rotationChanges } from "./snapshot.js";
 import { shownOriginalPages } from "./undo-state.js";
 import { getAutomationMode, getAutomationWorkflow } from "../state/automation-state.js";
+import { queryAll } from "../dom.js";
 
 const EDITED_BACKGROUND = "white";
 
@@ -39,7 +40,7 @@ function syncEditedSpanMarks() {
   for (const records of elementMaps.whitedOutSpans.values()) {
     for (const record of records ?? []) editedIds.add(String(record.id));
   }
-  for (const span of document.querySelectorAll("#pdf-container .textLayer [data-span-id]")) {
+  for (const span of queryAll("#pdf-container .textLayer [data-span-id]")) {
     const edited = editedIds.has(span.dataset.spanId);
     if (!edited && span.dataset.edited === "true") {
       delete span.dataset.edited;

@@ -6,6 +6,7 @@ import { elementMaps } from "../elements/element-maps.js";
 import { buildSnapshot } from "./snapshot.js";
 import { UndoStacks } from "./stacks.js";
 import { getAutomationWorkflow } from "../state/automation-state.js";
+import { byIdOrNull, queryAll } from "../dom.js";
 
 const UNDO_BUTTON_ID = "undo-btn";
 const REDO_BUTTON_ID = "redo-btn";
@@ -15,7 +16,7 @@ export const undoStacks = new UndoStacks();
 
 /** The original page numbers of the page boxes, in on-screen order. */
 export function shownOriginalPages() {
-  return [...document.querySelectorAll("#pdf-container .page")]
+  return queryAll("#pdf-container .page")
     .map((box) => Number.parseInt(box.dataset.originalPage ?? "", 10))
     .filter(Number.isInteger);
 }
@@ -32,8 +33,8 @@ export function getCurrentState() {
 
 /** Disables Undo and Redo while their stack is empty. */
 export function updateUndoRedoButtons() {
-  const undoButton = document.getElementById(UNDO_BUTTON_ID);
-  const redoButton = document.getElementById(REDO_BUTTON_ID);
+  const undoButton = byIdOrNull(UNDO_BUTTON_ID, HTMLButtonElement);
+  const redoButton = byIdOrNull(REDO_BUTTON_ID, HTMLButtonElement);
   if (undoButton) undoButton.disabled = !undoStacks.canUndo;
   if (redoButton) redoButton.disabled = !undoStacks.canRedo;
 }

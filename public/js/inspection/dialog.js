@@ -9,7 +9,7 @@ import { describeAddedAfter } from "/core/index.js";
 import { elementMaps } from "../elements/element-maps.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { counted, formSchemaOf, formValuesOf, ocrBlockReport, scanPagesForCodes, signatureVerdict } from "./reports.js";
-import { byId, element } from "../dom.js";
+import { byId, byIdOrNull, element, queryAll, queryOrNull } from "../dom.js";
 import { getCurrentPdf, getOriginalDocxExportSourcePdfData } from "../state/loaded-state.js";
 import { insertImage } from "../tools/image/insert.js";
 import { hooks } from "../wiring/hooks.js";
@@ -46,7 +46,7 @@ function codes() {
 
 function buildBody(modal) {
   const body = modal.querySelector(".modal-body");
-  if (!body || byId("document-tools-status")) return;
+  if (!body || byIdOrNull("document-tools-status")) return;
   modal.querySelector(".modal-header .close-btn")?.setAttribute("id", "close-document-tools");
   const actions = element("div", { class: "document-tools-actions" });
   for (const [tool, label] of ACTIONS) {
@@ -118,8 +118,8 @@ function showResult(value, filename) {
 // The current page for inserting: the active thumbnail's page box, else the
 // first page box at least partly in the window, else the first.
 function currentPageBox() {
-  const boxes = [...document.querySelectorAll("#pdf-container .page[data-page-num]")];
-  const active = document.querySelector("#preview-pane .preview-item.active");
+  const boxes = queryAll("#pdf-container .page[data-page-num]");
+  const active = queryOrNull("#preview-pane .preview-item.active");
   const byActive = active && boxes.find((box) => box.dataset.pageNum === active.dataset.pageNum);
   if (byActive) return byActive;
   const inView = boxes.find((box) => {
@@ -148,7 +148,7 @@ function inspection() {
 }
 
 function chooseImportFile() {
-  const input = byId("document-tools-form-import");
+  const input = byId("document-tools-form-import", HTMLInputElement);
   input.value = "";
   input.click();
   showStatus("Choose a form-values JSON file.", "info");
@@ -188,7 +188,7 @@ async function readFormValues(file) {
 }
 
 async function importChosenFile() {
-  const file = byId("document-tools-form-import").files?.[0];
+  const file = byId("document-tools-form-import", HTMLInputElement).files?.[0];
   if (!file) return;
   try {
     const values = await readFormValues(file);
@@ -332,7 +332,7 @@ function pageSurface(box) {
 
 /** The code scan of every page box as it stands, with the elements added since it was rendered. */
 export async function scanCodes() {
-  const boxes = [...document.querySelectorAll("#pdf-container .page[data-page-num]")];
+  const boxes = queryAll("#pdf-container .page[data-page-num]");
   if (boxes.length === 0) throw new Error("Load a PDF before scanning codes.");
   const { scanCanvasForCodes } = await codes();
   const pages = boxes.map((box) => ({ number: Number(box.dataset.pageNum), canvas: pageSurface(box) }));
@@ -341,10 +341,10 @@ export async function scanCodes() {
 
 /** Builds the dialog's body and wires its entry, actions and buttons. */
 export function setupDocumentToolsUI() {
-  const modal = byId("document-tools-modal");
+  const modal = byIdOrNull("document-tools-modal");
   if (!modal) return;
   buildBody(modal);
-  byId("document-tools-mode")?.addEventListener("click", () => {
+  byIdOrNull("document-tools-mode")?.addEventListener("click", () => {
     for (const menu of document.querySelectorAll(".toolbar-dropdown-content")) menu.classList.remove("show");
     clearResult();
     modal.style.display = "flex";
@@ -354,7 +354,7 @@ export function setupDocumentToolsUI() {
   }
   byId("document-tools-form-import").addEventListener("change", () => importChosenFile());
   byId("document-tools-download").addEventListener("click", () => downloadRemembered());
-  byId("close-document-tools")?.addEventListener("click", hide);
+  byIdOrNull("close-document-tools")?.addEventListener("click", hide);
   byId("document-tools-close").addEventListener("click", hide);
   modal.addEventListener("click", (event) => {
     if (event.target === modal) hide();

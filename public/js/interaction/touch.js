@@ -44,7 +44,11 @@ function modeActive() {
   return hooks.isTouchGestureMode() || Boolean(getPlacementMode());
 }
 
-/** True when a touch on `target` is replayed as mouse events. */
+/**
+ * True when a touch on `target` is replayed as mouse events.
+ * @param {EventTarget | null} target
+ * @returns {target is Element}
+ */
 export function isInteractiveTouchTarget(target) {
   if (!(target instanceof Element)) return false;
   if (target.closest("#signature-pad, #signature-canvas")) return true;

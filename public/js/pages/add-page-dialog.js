@@ -2,6 +2,7 @@
 // closes with its ×, a click on its backdrop, or after a choice.
 
 import { hooks } from "../wiring/hooks.js";
+import { byIdOrNull } from "../dom.js";
 
 const MODAL_ID = "add-page-modal";
 const CHOOSER_ID = "add-pdf-input";
@@ -36,7 +37,7 @@ function choiceButton(id, label, onChoose) {
  */
 export function bindAddPageDialog({ addBlankPage }) {
   const node = modal();
-  const chooser = document.getElementById(CHOOSER_ID);
+  const chooser = byIdOrNull(CHOOSER_ID, HTMLInputElement);
   if (!node) return;
   const body = node.querySelector(".modal-body");
   body?.replaceChildren(

@@ -4,6 +4,8 @@
 // drag runs. `previewItems` and `lastFocusArea` are re-bound, so the window
 // sees them through live properties (see index.js).
 
+import { queryAll, queryOrNull } from "../dom.js";
+
 export const pane = {
   /** Thumbnails (`.preview-item`) in view order. */
   previewItems: [],
@@ -26,7 +28,8 @@ export function paneNode() {
 
 /** The thumbnails as they stand in the pane, in order. */
 export function thumbnailsInPane() {
-  return [...(paneNode()?.querySelectorAll(".preview-item") ?? [])];
+  const node = paneNode();
+  return node ? queryAll(".preview-item", HTMLElement, node) : [];
 }
 
 /** Makes `previewItems` follow the pane's order. */
@@ -57,7 +60,8 @@ export function addPageButton() {
 
 /** The insertion indicator of page drags, or null. */
 export function insertionIndicator() {
-  return paneNode()?.querySelector(".insertion-indicator") ?? null;
+  const node = paneNode();
+  return node ? queryOrNull(".insertion-indicator", HTMLElement, node) : null;
 }
 
 /** Marks the selection on the thumbnails (`selected` class) from the state. */

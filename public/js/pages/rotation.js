@@ -16,6 +16,7 @@ import { rerenderPageWithRotation, swapBlankPageShape } from "./page-rerender.js
 import { thumbnailByOriginal } from "./pane-state.js";
 import { currentPageNumber } from "./selection.js";
 import { renderThumbnail } from "./thumbnail-render.js";
+import { queryOrNull } from "../dom.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
 const ROTATE_ALL_TITLE = "Rotating Pages";
@@ -150,7 +151,7 @@ async function reapplyOne(original, degrees) {
   if (!box || isBlankPageBox(box)) return;
   const page = await getCurrentPdf().getPage(original);
   const total = totalRotation(page.rotate, degrees);
-  if (Number(box.querySelector(".textLayer")?.dataset.mainRotation) !== total)
+  if (Number(queryOrNull(".textLayer", HTMLElement, box)?.dataset.mainRotation) !== total)
     await rerenderPageWithRotation(box, total);
   await updatePreviewThumbnailWithRotation(original, degrees);
 }

@@ -7,13 +7,13 @@ import { buildCustomPiiCategory, splitCustomTerms } from "./categories.js";
 import { queuePiiRedactions } from "./queue.js";
 import { collectPiiResults, scanModels, waitForAllTextLayers } from "./scan.js";
 import { piiState } from "./state.js";
-import { byId } from "../dom.js";
+import { byId, byIdOrNull, queryAll } from "../dom.js";
 
 const TONES = new Set(["neutral", "success", "warning"]);
 
 /** Shows `message` in the dialog's status line with a tone; an empty message hides the line. */
 export function setPiiRedactStatus(message, tone = "neutral") {
-  const line = byId("pii-redact-status");
+  const line = byIdOrNull("pii-redact-status");
   if (!line) return;
   line.textContent = message ?? "";
   line.hidden = !message;
@@ -38,7 +38,7 @@ function renderButtons(results) {
   const scan = byId("pii-redact-scan");
   scan.hidden = applied;
   scan.textContent = results.length > 0 ? "Scan Again" : "Scan for PII";
-  const apply = byId("pii-redact-apply");
+  const apply = byId("pii-redact-apply", HTMLButtonElement);
   apply.hidden = !(results.length > 0 || applied);
   apply.textContent = applied ? "Done" : "Redact Selected";
   apply.disabled = applied ? false : !results.some((result) => result.approved);
@@ -70,7 +70,7 @@ function resultRow(result) {
 
 /** Redraws the summary, the buttons and the result list. */
 export function renderPiiRedactionResults() {
-  if (!byId("pii-redact-results")) return;
+  if (!byIdOrNull("pii-redact-results")) return;
   const results = piiState.piiScanResults;
   byId("pii-redact-summary").textContent = summaryText(results);
   renderButtons(results);
@@ -102,9 +102,9 @@ export function scrollToPiiResult(id) {
 }
 
 function checkedCategoryIds() {
-  return [...byId("pii-redact-category-grid").querySelectorAll("input[type=checkbox][data-pii-category]")]
+  return queryAll("input[type=checkbox][data-pii-category]", HTMLInputElement, byId("pii-redact-category-grid"))
     .filter((box) => box.checked)
-    .map((box) => box.dataset.piiCategory);
+    .map((box) => box.dataset.piiCategory ?? "");
 }
 
 /** The dialog's scan: wait for the pages, scan the chosen categories and list the results. */
@@ -119,7 +119,7 @@ export async function runPiiRedactionScan() {
   const ids = checkedCategoryIds();
   let custom;
   try {
-    custom = buildCustomPiiCategory(splitCustomTerms(byId("pii-redact-custom").value));
+    custom = buildCustomPiiCategory(splitCustomTerms(byId("pii-redact-custom", HTMLTextAreaElement).value));
   } catch (error) {
     setPiiRedactStatus(error.message, "warning");
     return;
@@ -201,7 +201,7 @@ function onListClick(event) {
 /** Binds the toolbar entry and the dialog's controls. */
 export function bindPiiRedactDialog() {
   const modal = byId("pii-redact-modal");
-  byId("pii-redact-mode")?.addEventListener("click", openPiiRedactModal);
+  byIdOrNull("pii-redact-mode")?.addEventListener("click", openPiiRedactModal);
   byId("pii-redact-close").addEventListener("click", closePiiRedactModal);
   modal.addEventListener("click", (event) => {
     if (event.target === modal) closePiiRedactModal();

@@ -23,7 +23,8 @@ function mergeByKey(queue, items, keyOf) {
   const places = new Map(merged.map((item, index) => [keyOf(item), index]));
   for (const item of items) {
     const key = keyOf(item);
-    if (places.has(key)) merged[places.get(key)] = item;
+    const place = places.get(key);
+    if (place !== undefined) merged[place] = item;
     else {
       places.set(key, merged.length);
       merged.push(item);
@@ -110,7 +111,7 @@ export function applyPiiPreviewMasks(results) {
     if (!result.approved || result.sourceType !== "pdf-text") continue;
     const box = pageBoxByOriginal(result.pageNum);
     const layer = box?.querySelector(".textLayer");
-    if (!layer) continue;
+    if (!box || !layer) continue;
     const spans = textLayerSpans(layer);
     const origin = box.getBoundingClientRect();
     const masks = piiState.piiMaskRects.get(result.pageNum) ?? [];

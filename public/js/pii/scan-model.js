@@ -24,6 +24,10 @@ export function textLayerSpans(textLayer) {
  * of document-text-model.js; `annotationsOf(pageNum)` gives the page's
  * text-box records.
  */
+/**
+ * @param {any} documentText
+ * @param {{ annotationsOf?: (pageNum: number) => { id: string | number, text?: unknown }[] | undefined }} [options]
+ */
 export function buildPiiScanTextModel(documentText, { annotationsOf = (_pageNum) => [] } = {}) {
   const models = [];
   const pageNums = [...documentText.pages.keys()].sort((a, b) => a - b);
@@ -122,7 +126,12 @@ function baseResult(category, categoryId, model, text) {
   };
 }
 
-/** The results of one category (`override`, else the table's entry) over the page models. */
+/**
+ * The results of one category (`override`, else the table's entry) over the page models.
+ * @param {any[]} models
+ * @param {string} categoryId
+ * @param {{ label: string, regex: RegExp } | null} [override]
+ */
 export function findPiiMatchesForCategory(models, categoryId, override) {
   const category = override ?? DETERMINISTIC_PII_CATEGORIES[categoryId];
   if (!category) return [];
@@ -196,6 +205,12 @@ export function dedupePiiResults(results) {
 }
 
 /** The results not yet in the queues. */
+/**
+ * @template {Record<string, any>} T
+ * @param {T[]} results
+ * @param {{ pendingText?: Record<string, any>[], pendingAnnotations?: Record<string, any>[] }} [queues]
+ * @returns {T[]}
+ */
 export function withoutQueuedPiiRedactions(results, { pendingText = [], pendingAnnotations = [] } = {}) {
   const text = new Set(pendingText.map((item) => `${item.occurrence}|${item.text.toLowerCase()}`));
   const boxes = new Set(

@@ -57,6 +57,12 @@ export async function scanModels(pdf) {
  * matches left out because an earlier overlapping occurrence of the same
  * text hides them from any occurrence number.
  */
+/**
+ * @param {{ documentText: any, models: any[] }} scan
+ * @param {string[]} categoryIds
+ * @param {{ label: string, regex: RegExp } | null} [custom]
+ * @param {string} [customId]
+ */
 export function collectPiiResults({ documentText, models }, categoryIds, custom = null, customId = "custom") {
   const found = [];
   for (const id of categoryIds) {

@@ -5,11 +5,11 @@
 
 export const piiState = {
   /** piiScanResult[] of the last scan. */
-  piiScanResults: [],
+  piiScanResults: /** @type {Record<string, any>[]} */ ([]),
   /** piiTextRedaction[]: document text to remove at export. */
-  pendingPiiRedactions: [],
+  pendingPiiRedactions: /** @type {Record<string, any>[]} */ ([]),
   /** piiAnnotationRedaction[]: ranges cut from text boxes at export. */
-  pendingPiiAnnotationRedactions: [],
+  pendingPiiAnnotationRedactions: /** @type {Record<string, any>[]} */ ([]),
   /** Original page number → [{id, rect, key, zoom}]. */
   piiMaskRects: new Map(),
   piiRedactionAppliedInModal: false,

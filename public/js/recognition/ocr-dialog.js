@@ -6,7 +6,7 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { ensurePageCanvasRendered } from "../render/lazy-canvas.js";
 import { addOcrTextLayer } from "./ocr-layer.js";
-import { byId } from "../dom.js";
+import { byId, byIdOrNull, queryOrNull } from "../dom.js";
 import { pngOfCanvas } from "./page-image.js";
 import { desktopApi, showToast } from "../wiring/classic-globals.js";
 import { hooks } from "../wiring/hooks.js";
@@ -37,7 +37,7 @@ function checkbox(id, text, checked) {
 // The dialog's body and buttons, built once into the empty modal.
 function buildDialogBody(modal) {
   const body = modal.querySelector(".modal-body");
-  if (!body || byId("ocr-start")) return;
+  if (!body || byIdOrNull("ocr-start")) return;
   modal.querySelector(".modal-header .close-btn")?.setAttribute("id", "close-ocr");
   const lead = labelled("p", "Extract text from scanned pages or images using native OCR.", { class: "modal-lead" });
   const pagesLabel = labelled("label", "Pages to Process", { for: "ocr-pages" });
@@ -75,7 +75,7 @@ function buildDialogBody(modal) {
 
 /** Shows `message` as plain text in the status box, coloured by `type`. */
 export function showOcrStatus(message, type) {
-  const status = byId("ocr-status");
+  const status = byIdOrNull("ocr-status");
   if (!status) return;
   const [background, color] = STATUS_COLOURS[type] ?? STATUS_COLOURS.info;
   status.textContent = String(message);
@@ -85,10 +85,10 @@ export function showOcrStatus(message, type) {
 
 /** Hides the status and progress and makes "Start OCR" ready again. */
 export function resetOcrModal() {
-  const status = byId("ocr-status");
-  const progress = byId("ocr-progress");
-  const bar = byId("ocr-progress-bar");
-  const start = byId("ocr-start");
+  const status = byIdOrNull("ocr-status");
+  const progress = byIdOrNull("ocr-progress");
+  const bar = byIdOrNull("ocr-progress-bar");
+  const start = byIdOrNull("ocr-start", HTMLButtonElement);
   if (status) status.hidden = true;
   if (progress) progress.hidden = true;
   if (bar) bar.style.width = "0%";
@@ -105,7 +105,7 @@ let closeTimer = null;
 function hideDialog() {
   clearTimeout(closeTimer);
   closeTimer = null;
-  const modal = byId("ocr-modal");
+  const modal = byIdOrNull("ocr-modal");
   if (modal) modal.style.display = "none";
   resetOcrModal();
 }
@@ -116,8 +116,8 @@ const pageBoxes = () => [...document.querySelectorAll("#pdf-container .page")];
 // active thumbnail's, else the first page box's, else 1).
 function pagesToProcess(choice) {
   if (choice === "all") return pageBoxes().map((_, index) => index + 1);
-  const active = document.querySelector("#preview-pane .preview-item.active");
-  const first = document.querySelector("#pdf-container .page[data-page-num]");
+  const active = queryOrNull("#preview-pane .preview-item.active");
+  const first = queryOrNull("#pdf-container .page[data-page-num]");
   return [Number.parseInt(active?.dataset.pageNum ?? first?.dataset.pageNum ?? "1", 10) || 1];
 }
 
@@ -158,7 +158,7 @@ async function copyText(text) {
 }
 
 async function recognisePage(number, { addLayer, collected }) {
-  const pageBox = document.querySelector(`#pdf-container .page[data-page-num="${number}"]`);
+  const pageBox = queryOrNull(`#pdf-container .page[data-page-num="${number}"]`);
   if (!pageBox || !pageBox.querySelector("canvas")) return false;
   // A long document renders its canvases as they come into view: recognise
   // what the page shows, not an empty canvas.
@@ -196,14 +196,17 @@ async function finish(collected, { addLayer, copy }) {
 }
 
 async function startOcr() {
-  const start = byId("ocr-start");
-  const options = { addLayer: byId("ocr-add-layer").checked, copy: byId("ocr-copy-text").checked };
+  const start = byIdOrNull("ocr-start", HTMLButtonElement);
+  const options = {
+    addLayer: byId("ocr-add-layer", HTMLInputElement).checked,
+    copy: byId("ocr-copy-text", HTMLInputElement).checked,
+  };
   start.disabled = true;
   start.textContent = "Processing...";
   byId("ocr-progress").hidden = false;
   byId("ocr-status").hidden = true;
   try {
-    const numbers = pagesToProcess(byId("ocr-pages").value || "current");
+    const numbers = pagesToProcess(byId("ocr-pages", HTMLSelectElement).value || "current");
     const collected = [];
     let done = 0;
     for (const number of numbers) {
@@ -237,16 +240,16 @@ async function openDialog() {
 
 /** Builds the dialog's body and wires its buttons and the toolbar entry. */
 export function setupOcrUI() {
-  const modal = byId("ocr-modal");
+  const modal = byIdOrNull("ocr-modal");
   if (!modal) return;
   buildDialogBody(modal);
-  byId("ocr-btn")?.addEventListener("click", () => openDialog());
-  byId("close-ocr")?.addEventListener("click", hideDialog);
-  byId("ocr-cancel")?.addEventListener("click", hideDialog);
+  byIdOrNull("ocr-btn")?.addEventListener("click", () => openDialog());
+  byIdOrNull("close-ocr")?.addEventListener("click", hideDialog);
+  byIdOrNull("ocr-cancel")?.addEventListener("click", hideDialog);
   modal.addEventListener("click", (event) => {
     if (event.target === modal) hideDialog();
   });
-  byId("ocr-start")?.addEventListener("click", () => startOcr());
+  byIdOrNull("ocr-start")?.addEventListener("click", () => startOcr());
 }
 
 /**

@@ -67,6 +67,11 @@ function isCancellation(error) {
  * within the page limit is stopped, reported (reportLateRender) and
  * rejects as a failed page, unless `limited` is false (the load's build
  * bounds its renders itself).
+ * @param {import("pdfjs-dist").PDFPageProxy} page
+ * @param {HTMLCanvasElement} canvas
+ * @param {object} renderParams
+ * @param {(canvas: HTMLCanvasElement) => void} [prepareCanvas]
+ * @param {{ limited?: boolean }} [options]
  */
 export function renderPdfPageOnCanvas(page, canvas, renderParams, prepareCanvas, { limited = true } = {}) {
   if (isPageFailed(page.pageNumber)) return Promise.reject(failedPageError(page.pageNumber));

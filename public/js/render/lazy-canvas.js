@@ -25,6 +25,7 @@ export const LAZY_PDF_CANVAS_ROOT_MARGIN = "1800px 0px";
 const NARROW_LAYOUT = "(max-width: 768px)";
 const ZOOM_TOLERANCE = 0.001;
 
+/** @type {{ generation: number, observer: IntersectionObserver | null, queue: { pageBox: HTMLElement, key: string, generation: number }[], queuedKeys: Set<string>, busy: boolean }} */
 const lazy = { generation: 0, observer: null, queue: [], queuedKeys: new Set(), busy: false };
 
 /** The current generation; a load or reset increases it. */
@@ -95,6 +96,7 @@ export function enqueueLazyPdfCanvasRender(pageBox) {
   runQueue();
 }
 
+/** @returns {Promise<void>} */
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
 async function runQueue() {
@@ -104,6 +106,7 @@ async function runQueue() {
     while (lazy.queue.length > 0) {
       await backgroundRendersAllowed();
       const item = lazy.queue.shift();
+      if (!item) break;
       lazy.queuedKeys.delete(item.key);
       if (item.generation !== lazy.generation) continue;
       await renderPendingPage(item);

@@ -57,6 +57,8 @@ export class SimpleLinkService {
 
   goToPage(_pageNumber) {}
 
+  goToXY(_pageNumber, _x, _y) {}
+
   setHash(_hash) {}
 
   executeNamedAction(_action) {}

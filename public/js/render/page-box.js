@@ -84,6 +84,7 @@ export async function buildAnnotationLayer(page, annotations, cssViewport, conta
     annotationCanvasMap: null,
     annotationEditorUIManager: null,
     structTreeLayer: null,
+    commentManager: null,
   });
   await layer.render({
     viewport,
@@ -92,7 +93,7 @@ export async function buildAnnotationLayer(page, annotations, cssViewport, conta
     page,
     linkService,
     annotationStorage,
-    downloadManager: null,
+    downloadManager: undefined,
     imageResourcesPath: ANNOTATION_IMAGES_PATH,
     renderForms: true,
     enableScripting: false,

@@ -73,6 +73,7 @@ function quiet(promise) {
  */
 export function readTextContent(page) {
   const reader = page.streamTextContent().getReader();
+  /** @type {{ items: unknown[], styles: Record<string, unknown>, lang: string | null }} */
   const textContent = { items: [], styles: Object.create(null), lang: null };
   const promise = (async () => {
     for (;;) {

@@ -5,17 +5,19 @@ import { getCurrentZoom } from "../state/view-state.js";
 
 /** The page box of original page `original` (by `data-original-page`), or null. */
 export function pageBoxByOriginal(original, root = globalThis.document) {
-  return root.querySelector(`#pdf-container .page[data-original-page="${original}"]`);
+  return /** @type {HTMLElement | null} */ (
+    root.querySelector(`#pdf-container .page[data-original-page="${original}"]`)
+  );
 }
 
 /** The page box whose visible number is `visible`, or null. */
 export function pageBoxByVisible(visible, root = globalThis.document) {
-  return root.querySelector(`#pdf-container .page[data-page-num="${visible}"]`);
+  return /** @type {HTMLElement | null} */ (root.querySelector(`#pdf-container .page[data-page-num="${visible}"]`));
 }
 
 /** Every page box of the page area, in display order. */
 export function allPageBoxes(root = globalThis.document) {
-  return [...root.querySelectorAll("#pdf-container .page")];
+  return /** @type {HTMLElement[]} */ ([...root.querySelectorAll("#pdf-container .page")]);
 }
 
 /** True for a blank page inserted in the editor (it has no source content). */

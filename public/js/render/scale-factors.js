@@ -4,6 +4,7 @@
 import { elementMaps } from "../elements/element-maps.js";
 import { getCurrentPdf } from "../state/loaded-state.js";
 import { setTotalScaleFactor } from "./page-box.js";
+import { queryAll } from "../dom.js";
 
 const FULL_TURN = 360;
 
@@ -17,7 +18,7 @@ const FULL_TURN = 360;
 export async function updateScaleFactors() {
   const pdf = getCurrentPdf();
   if (!pdf) return;
-  for (const box of document.querySelectorAll("#pdf-container .page")) {
+  for (const box of queryAll("#pdf-container .page")) {
     const original = Number(box.dataset.originalPage);
     if (!Number.isInteger(original) || original < 1 || original > pdf.numPages) continue;
     const page = await pdf.getPage(original);

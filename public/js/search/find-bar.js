@@ -8,7 +8,7 @@ import { clearSearchHighlights, highlightSearchResults, scrollToResult } from ".
 import { nextResultIndex, previousResultIndex, resultCountLabel } from "./match-map.js";
 import { searchPageBox } from "./page-search.js";
 import { replaceAllMatches, replaceMatch } from "./replace.js";
-import { byId } from "../dom.js";
+import { byId, byIdOrNull } from "../dom.js";
 import { getPagesLoading } from "../state/loaded-state.js";
 
 const TOGGLE_ON_BACKGROUND = "#e2e8f0";
@@ -16,16 +16,16 @@ const TOGGLE_ON_BACKGROUND = "#e2e8f0";
 /** The find bar's elements. */
 export function findBarElements() {
   return {
-    searchModal: byId("search-modal"),
-    searchInput: byId("search-input"),
-    replaceInput: byId("replace-input"),
-    replaceBar: byId("replace-bar"),
-    toggleReplaceBtn: byId("toggle-replace"),
+    searchModal: byIdOrNull("search-modal"),
+    searchInput: byIdOrNull("search-input", HTMLInputElement),
+    replaceInput: byIdOrNull("replace-input", HTMLInputElement),
+    replaceBar: byIdOrNull("replace-bar"),
+    toggleReplaceBtn: byIdOrNull("toggle-replace"),
   };
 }
 
 function setDisabled(id, disabled) {
-  const button = byId(id);
+  const button = byIdOrNull(id, HTMLButtonElement);
   if (button) button.disabled = disabled;
 }
 
@@ -42,7 +42,7 @@ export function updateReplaceButtonStates() {
 
 /** Shows the position and total of the results and enables stepping when there are results. */
 export function updateSearchUI() {
-  const count = byId("search-results-count");
+  const count = byIdOrNull("search-results-count");
   if (count) {
     count.textContent = resultCountLabel(
       findState.searchQuery,
@@ -121,7 +121,7 @@ export function searchPrev() {
 
 /** True while the bar is shown. */
 export function isSearchModalShown() {
-  return byId("search-modal")?.style.display === "block";
+  return byIdOrNull("search-modal")?.style.display === "block";
 }
 
 /** Shows the bar, focuses and selects its field and searches its text when it differs from the query. */
@@ -129,7 +129,7 @@ export function showSearchModal() {
   const { searchModal, searchInput } = findBarElements();
   if (!searchModal) return;
   searchModal.style.display = "block";
-  byId("search-mode")?.classList.add("active");
+  byIdOrNull("search-mode")?.classList.add("active");
   searchInput?.focus();
   /** @type {HTMLInputElement | null} */ (searchInput)?.select();
   const text = searchInput?.value.trim() ?? "";
@@ -150,7 +150,7 @@ export function setReplaceMode(on) {
 export function hideSearchModal() {
   const { searchModal, replaceInput } = findBarElements();
   if (searchModal) searchModal.style.display = "none";
-  byId("search-mode")?.classList.remove("active");
+  byIdOrNull("search-mode")?.classList.remove("active");
   setReplaceMode(false);
   if (replaceInput) replaceInput.value = "";
   clearSearchHighlights();
@@ -187,7 +187,7 @@ function onDocumentKey(event) {
     showSearchModal();
     if (key === "h") {
       if (!findState.replaceMode) setReplaceMode(true);
-      byId("replace-input")?.focus();
+      byIdOrNull("replace-input")?.focus();
     }
     return;
   }
@@ -207,19 +207,19 @@ function onDocumentKey(event) {
 
 /** Binds the bar's controls and the document's find keys. */
 export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
-  byId("search-input")?.addEventListener("input", onSearchInput);
-  byId("search-next")?.addEventListener("click", searchNext);
-  byId("search-prev")?.addEventListener("click", searchPrev);
-  byId("search-close")?.addEventListener("click", hideSearchModal);
-  byId("toggle-replace")?.addEventListener("click", () => setReplaceMode(!findState.replaceMode));
-  byId("replace-current")?.addEventListener("click", replaceCurrent);
-  byId("replace-all")?.addEventListener("click", replaceAll);
+  byIdOrNull("search-input")?.addEventListener("input", onSearchInput);
+  byIdOrNull("search-next")?.addEventListener("click", searchNext);
+  byIdOrNull("search-prev")?.addEventListener("click", searchPrev);
+  byIdOrNull("search-close")?.addEventListener("click", hideSearchModal);
+  byIdOrNull("toggle-replace")?.addEventListener("click", () => setReplaceMode(!findState.replaceMode));
+  byIdOrNull("replace-current")?.addEventListener("click", replaceCurrent);
+  byIdOrNull("replace-all")?.addEventListener("click", replaceAll);
   // Redact queues the matches for removal from the document at export.
   for (const [id, all] of /** @type {[string, boolean][]} */ ([
     ["search-redact", false],
     ["search-redact-all", true],
   ])) {
-    byId(id)?.addEventListener("click", () => {
+    byIdOrNull(id)?.addEventListener("click", () => {
       redactSearchMatches(all, {
         state: findState,
         performSearch: (query) => performSearch(query),
@@ -231,7 +231,7 @@ export function bindFindBar({ leaveOtherModes = () => {} } = {}) {
         .catch((error) => console.error("Redact failed:", error));
     });
   }
-  byId("search-mode")?.addEventListener("click", () => {
+  byIdOrNull("search-mode")?.addEventListener("click", () => {
     if (isSearchModalShown()) {
       hideSearchModal();
       return;

@@ -3,7 +3,7 @@
 
 export const findState = {
   /** searchResult[] in page order. */
-  searchResults: [],
+  searchResults: /** @type {ReturnType<typeof import("./page-search.js").searchPageBox>} */ ([]),
   /** Index of the current result, −1 when none. */
   currentSearchIndex: -1,
   /** The current trimmed query. */

@@ -21,12 +21,13 @@ import {
   rectOnPage,
 } from "./text-layer-model.js";
 import { getIsGeneratingBatch } from "../state/automation-state.js";
+import { byIdOrNull } from "../dom.js";
 
 const BOX_TOP_OFFSET = 3;
 const PAUSE_MS = 1;
 
 function replacementValue() {
-  return document.getElementById("replace-input")?.value ?? "";
+  return byIdOrNull("replace-input", HTMLInputElement)?.value ?? "";
 }
 
 function snapshotUnlessBatch() {
@@ -153,7 +154,7 @@ export async function replaceAllMatches({ updateUI = () => {} } = {}) {
     updateUI();
     await pause();
   }
-  const input = document.getElementById("search-input");
+  const input = byIdOrNull("search-input", HTMLInputElement);
   if (input) input.value = "";
   clearSearchHighlights();
   findState.searchQuery = "";

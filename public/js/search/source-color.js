@@ -2,6 +2,8 @@
 // computed colour, else the ink sampled from the page canvas under it,
 // else the library's item colour, else the text tool's colour.
 
+import { byIdOrNull } from "../dom.js";
+
 const INK_MIN_ALPHA = 32;
 const PAPER_MIN_BRIGHTNESS = 245;
 
@@ -70,6 +72,6 @@ export function resolveEditedTextSourceColor(pageContainer, span, computedStyle)
   if (span?.dataset?.sourceColor) {
     return { sourceTextColor: span.dataset.sourceColor, sampledCanvasColor: null, source: "pdfjs-text-item" };
   }
-  const picker = document.getElementById("font-color")?.value || "#000000";
+  const picker = byIdOrNull("font-color", HTMLInputElement)?.value || "#000000";
   return { sourceTextColor: picker, sampledCanvasColor: null, source: "picker-fallback" };
 }

@@ -61,6 +61,7 @@ async function shownTexts(page, OPS) {
     pending = page.getOperatorList().then(({ fnArray, argsArray }) => {
       const shows = [];
       const stack = [];
+      /** @type {string | null} */
       let fill = "#000000";
       const showing = new Set([OPS.showText, OPS.showSpacedText, OPS.nextLineShowText, OPS.nextLineSetSpacingShowText]);
       fnArray.forEach((fn, index) => {

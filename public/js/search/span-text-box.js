@@ -70,6 +70,11 @@ function firstBaselineOffset(node) {
  * export. `spans` are the text-layer spans the box replaces; the record
  * keeps their ids and its first place. Answers {record, node}.
  */
+/**
+ * @param {HTMLElement} pageBox
+ * @param {number | null} originalPage
+ * @param {{ left: number, top: number, text: string, style: Record<string, any>, baseline?: number | null, spans?: HTMLElement[] }} box
+ */
 export function createSpanTextBox(pageBox, originalPage, { left, top, text, style, baseline = null, spans = [] }) {
   const zoom = zoomInForce();
   const record = createAnnotationRecord({
@@ -87,7 +92,7 @@ export function createSpanTextBox(pageBox, originalPage, { left, top, text, styl
   elementMaps.annotations.get(originalPage).push(record);
   const node = buildTextboxNode(record, { pageBox, originalPage, zoom });
   node.style.lineHeight = LINE_HEIGHT;
-  if (Number.isFinite(baseline)) {
+  if (typeof baseline === "number" && Number.isFinite(baseline)) {
     const boxTop = baseline - firstBaselineOffset(node);
     node.style.top = `${boxTop}px`;
     record.y = boxTop / zoom;

@@ -2,12 +2,13 @@
 
 import { forgetDocument, resetEditorSurroundings } from "../document/editor-reset.js";
 import { setHasUnsavedChanges } from "../elements/editor-state.js";
+import { query } from "../dom.js";
 
 function setEditorChrome(shown) {
   document.querySelector(".toolbar").classList.toggle("show-controls", shown);
   document.querySelector(".top-buttons").classList.toggle("show-controls", shown);
   document.getElementById("text-controls").classList.toggle("show-controls-font", shown);
-  document.querySelector(".controls-wrapper").style.display = shown ? "flex" : "none";
+  query(".controls-wrapper").style.display = shown ? "flex" : "none";
   document.querySelector(".logo").classList.toggle("compact", shown);
 }
 

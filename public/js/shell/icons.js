@@ -86,7 +86,7 @@ export function createIcon(name) {
 
 /** Puts its icon in front of the content of every element with `data-icon`. */
 export function renderIcons(root = document) {
-  for (const node of root.querySelectorAll("[data-icon]")) {
+  for (const node of /** @type {NodeListOf<HTMLElement>} */ (root.querySelectorAll("[data-icon]"))) {
     if (node.querySelector(":scope > svg.icon")) continue;
     for (const name of node.dataset.icon.split(" ")) node.prepend(createIcon(name));
   }

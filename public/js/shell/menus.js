@@ -1,6 +1,8 @@
 // The toolbar's drop-down menus: one open at a time, closed by a click
 // elsewhere or on one of their items.
 
+import { query } from "../dom.js";
+
 const SMALL_LAYOUT = "(max-width: 480px)";
 const NARROW_LAYOUT = "(max-width: 768px)";
 const PANEL_GAP_PX = 10;
@@ -100,8 +102,8 @@ function onDocumentClick(event) {
 export function bindMenus() {
   const moveToBody = window.matchMedia(SMALL_LAYOUT).matches;
   document.querySelectorAll(".toolbar-dropdown").forEach((dropdown, index) => {
-    const button = dropdown.querySelector(".toolbar-dropdown-btn");
-    const panel = dropdown.querySelector(".toolbar-dropdown-content");
+    const button = query(".toolbar-dropdown-btn", HTMLElement, dropdown);
+    const panel = query(".toolbar-dropdown-content", HTMLElement, dropdown);
     button.dataset.menuIndex = String(index);
     panel.dataset.menuIndex = String(index);
     if (moveToBody) document.body.appendChild(panel);

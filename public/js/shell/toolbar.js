@@ -1,6 +1,8 @@
 // The toolbar's collapse, its T shortcut, and the registry of the buttons
 // that stay disabled until a document is open.
 
+import { byId } from "../dom.js";
+
 /**
  * Identifiers of the buttons that are disabled while no document is open,
  * in the registry's order: the first nineteen tools, Export JPG, the ten
@@ -46,8 +48,7 @@ export const TOOLBAR_BUTTON_IDS = [
  */
 export function createToolbarButtons() {
   return TOOLBAR_BUTTON_IDS.map((id) => {
-    const button = document.getElementById(id);
-    if (!button) throw new Error(`toolbar: no button with id "${id}"`);
+    const button = byId(id, HTMLButtonElement);
     button.disabled = true;
     return button;
   });
@@ -60,7 +61,7 @@ export function toggleToolbar() {
 }
 
 function isTypingTarget(node) {
-  if (!(node instanceof Element)) return false;
+  if (!(node instanceof HTMLElement)) return false;
   return node.isContentEditable || node.closest("input, textarea") !== null;
 }
 

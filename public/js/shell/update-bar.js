@@ -23,6 +23,11 @@ export function getPendingUpdate() {
   return pendingUpdate;
 }
 
+/**
+ * @param {string} tag
+ * @param {Partial<CSSStyleDeclaration>} style
+ * @param {string} [text]
+ */
 function styled(tag, style, text) {
   const node = element(tag, {}, text);
   Object.assign(node.style, style);

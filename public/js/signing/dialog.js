@@ -7,7 +7,7 @@ import { nativeSaveOrDownload } from "../export/native-save.js";
 import { getIsPasswordProtected } from "../export/password-dialog.js";
 import { generatePdfForSigning } from "../export/pdf-for-signing.js";
 import { signDocument } from "./sign.js";
-import { byId, element } from "../dom.js";
+import { byId, byIdOrNull, element } from "../dom.js";
 import { base64ToBytes } from "../bytes.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { desktopApi, isDesktopApp } from "../wiring/classic-globals.js";
@@ -36,7 +36,7 @@ function field(id, label, placeholder, { required = false, hint } = {}) {
 
 function buildBody(modal) {
   const body = modal.querySelector(".modal-body");
-  if (!body || byId("signer-name")) return;
+  if (!body || byIdOrNull("signer-name")) return;
   modal.querySelector(".modal-header .close-btn")?.setAttribute("id", "close-digital-sign");
   const status = element("div", { id: "sign-status", class: "sign-status", role: "status" });
   status.hidden = true;
@@ -58,13 +58,14 @@ function buildBody(modal) {
 }
 
 function updateApplyState() {
-  const apply = byId("digital-sign-apply");
-  if (apply && apply.textContent === APPLY_TEXT) apply.disabled = byId("signer-name").value.trim() === "";
+  const apply = byIdOrNull("digital-sign-apply", HTMLButtonElement);
+  if (apply && apply.textContent === APPLY_TEXT)
+    apply.disabled = byId("signer-name", HTMLInputElement).value.trim() === "";
 }
 
 /** Shows `message` as plain text; "error" and "success" have their colours, anything else the info colours. */
 export function showSignStatus(message, type) {
-  const status = byId("sign-status");
+  const status = byIdOrNull("sign-status");
   if (!status) return;
   const [background, color] = STATUS_COLOURS[type] ?? INFO_COLOURS;
   status.textContent = String(message);
@@ -81,8 +82,8 @@ export function showSignStatus(message, type) {
 
 /** Empties reason and location (the name stays), hides the status and restores the button. */
 export function resetSigningModal() {
-  byId("sign-reason").value = "";
-  byId("sign-location").value = "";
+  byId("sign-reason", HTMLInputElement).value = "";
+  byId("sign-location", HTMLInputElement).value = "";
   byId("sign-status").hidden = true;
   byId("digital-sign-apply").textContent = APPLY_TEXT;
   updateApplyState();
@@ -123,8 +124,8 @@ async function saveSigned(bytes, filename) {
 }
 
 async function signFromDialog() {
-  const apply = byId("digital-sign-apply");
-  const name = byId("signer-name").value.trim();
+  const apply = byIdOrNull("digital-sign-apply", HTMLButtonElement);
+  const name = byId("signer-name", HTMLInputElement).value.trim();
   if (name === "") {
     showSignStatus("Please enter your name", "error");
     return;
@@ -141,8 +142,8 @@ async function signFromDialog() {
     const signed = await signDocument(
       base64ToBytes(base64),
       name,
-      byId("sign-reason").value,
-      byId("sign-location").value,
+      byId("sign-reason", HTMLInputElement).value,
+      byId("sign-location", HTMLInputElement).value,
     );
     showSignStatus("PDF signed successfully! Downloading...", "success");
     const [message, type, done] = await saveSigned(signed.bytes, signedFileName(getOriginalPDFFilename()));
@@ -160,22 +161,22 @@ async function signFromDialog() {
 }
 
 function showDialog() {
-  byId("dropdown-menu")?.classList.remove("show");
+  byIdOrNull("dropdown-menu")?.classList.remove("show");
   byId("digital-sign-modal").style.display = "block";
   updateApplyState();
 }
 
 /** Builds the dialog's body and wires the menu entry, the fields and the buttons (once). */
 export function setupDigitalSigningUI() {
-  const modal = byId("digital-sign-modal");
+  const modal = byIdOrNull("digital-sign-modal");
   if (!modal || modal.dataset.signingReady === "true") return;
   modal.dataset.signingReady = "true";
   buildBody(modal);
   const stored = localStorage.getItem(SIGNER_NAME_KEY);
-  if (stored) byId("signer-name").value = stored;
+  if (stored) byId("signer-name", HTMLInputElement).value = stored;
   byId("signer-name").addEventListener("input", updateApplyState);
-  byId("sign-pdf-btn")?.addEventListener("click", showDialog);
-  byId("close-digital-sign")?.addEventListener("click", hideDialog);
+  byIdOrNull("sign-pdf-btn")?.addEventListener("click", showDialog);
+  byIdOrNull("close-digital-sign")?.addEventListener("click", hideDialog);
   byId("digital-sign-cancel").addEventListener("click", hideDialog);
   byId("digital-sign-apply").addEventListener("click", () => signFromDialog());
   modal.addEventListener("click", (event) => {

@@ -7,6 +7,8 @@
 // the editor's own functions once it is installed. After that every handler
 // here steps aside for the editor's.
 
+import { byIdOrNull } from "../dom.js";
+
 const DRAGOVER_CLASS = "dragover";
 
 /**
@@ -19,7 +21,7 @@ const DRAGOVER_CLASS = "dragover";
  */
 export function holdStartScreen(isInstalled) {
   const pending = [];
-  const input = document.getElementById("file-input");
+  const input = byIdOrNull("file-input", HTMLInputElement);
   const zone = document.getElementById("dropzone");
   const early = (handler) => (event) => {
     if (!isInstalled()) handler(event);

@@ -9,7 +9,7 @@ import { hasPendingRedactions } from "../export/text-removals.js";
 import { getCurrentPdf, getDecryptedPdfData } from "../state/loaded-state.js";
 import { counted } from "./preview-model.js";
 import { displayExtractedTables, showMessage } from "./preview.js";
-import { byId, element } from "../dom.js";
+import { byId, byIdOrNull, element } from "../dom.js";
 
 const CSV_NAME = "extracted_tables.csv";
 const REDACTION_FAILURE = "Could not apply your redactions.";
@@ -24,7 +24,7 @@ export function getLastTableResult() {
 
 function buildBody(modal) {
   const body = modal.querySelector(".modal-body");
-  if (!body || byId("table-extract-loading")) return;
+  if (!body || byIdOrNull("table-extract-loading")) return;
   modal.querySelector(".modal-header .close-btn")?.setAttribute("id", "close-table-extract");
   const loading = element("div", { id: "table-extract-loading", class: "table-extract-loading" });
   loading.append(
@@ -75,8 +75,8 @@ function showResults() {
 
 async function runExtraction(extract) {
   if (!getCurrentPdf()) return;
-  const modal = byId("table-extract-modal");
-  const download = byId("download-csv-data");
+  const modal = byIdOrNull("table-extract-modal");
+  const download = byId("download-csv-data", HTMLButtonElement);
   byId("table-extract-loading").hidden = false;
   byId("table-extract-results").hidden = true;
   download.disabled = true;
@@ -114,20 +114,20 @@ async function downloadCsv() {
 
 /** Builds the dialog's body and wires the toolbar item, the buttons and the backdrop. */
 export function setupTableExtraction(extract) {
-  const modal = byId("table-extract-modal");
+  const modal = byIdOrNull("table-extract-modal");
   if (!modal) return;
   buildBody(modal);
   const hide = () => {
     modal.style.display = "none";
   };
-  byId("table-extract-mode")?.addEventListener("click", () => {
+  byIdOrNull("table-extract-mode")?.addEventListener("click", () => {
     for (const menu of document.querySelectorAll(".toolbar-dropdown-content")) menu.classList.remove("show");
     runExtraction(extract);
   });
   byId("download-csv-data").addEventListener("click", () => {
     downloadCsv().catch((error) => console.error("The CSV could not be saved:", error));
   });
-  byId("close-table-extract")?.addEventListener("click", hide);
+  byIdOrNull("close-table-extract")?.addEventListener("click", hide);
   byId("close-table-results").addEventListener("click", hide);
   modal.addEventListener("click", (event) => {
     if (event.target === modal) hide();

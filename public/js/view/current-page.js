@@ -7,6 +7,7 @@ import { hooks } from "../wiring/hooks.js";
 import { relayPageImages } from "./element-scaling.js";
 import { isNarrowLayout, pageArea, pageBoxByNumber, pageBoxes, windowRect } from "./page-area.js";
 import { intersectRects, mostVisibleIndex } from "./visible-area.js";
+import { queryAll } from "../dom.js";
 
 const VISIBILITY_THRESHOLDS = [0, 0.25, 0.5, 0.75, 1];
 
@@ -23,7 +24,7 @@ export function getMostVisibleEditorPage(container = pageArea()) {
   if (!container) return null;
   const viewport = intersectRects(container.getBoundingClientRect(), windowRect());
   if (!viewport) return null;
-  const boxes = [...container.querySelectorAll(".page")];
+  const boxes = queryAll(".page", HTMLElement, container);
   const rects = boxes.map((box) => box.getBoundingClientRect());
   const best = mostVisibleIndex(rects, viewport);
   if (!best) return null;

@@ -22,6 +22,7 @@ import {
 import { originalPageOf, pageBoxes, px } from "./page-area.js";
 import { watermarkSettings } from "../state/page-settings.js";
 import { getCurrentZoom } from "../state/view-state.js";
+import { queryAll } from "../dom.js";
 
 const DEFAULT_MARKUP_TYPE = "highlight";
 
@@ -185,7 +186,7 @@ function scaleWatermarkPreview(zoom) {
   if (!settings.enabled) return;
   const size = Number(settings.fontSize) * CSS_UNITS * zoom;
   if (!Number.isFinite(size)) return;
-  for (const text of document.querySelectorAll("#pdf-container .watermark-text")) text.style.fontSize = px(size);
+  for (const text of queryAll("#pdf-container .watermark-text")) text.style.fontSize = px(size);
 }
 
 /**

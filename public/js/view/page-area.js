@@ -2,6 +2,8 @@
 // container, its page boxes in display order, a page box's own canvas and
 // layers, and the narrow layout in which the window scrolls instead.
 
+import { queryAll, queryOrNull } from "../dom.js";
+
 const NARROW_LAYOUT = "(max-width: 768px)";
 
 /** The page area `#pdf-container`, or null. */
@@ -11,12 +13,12 @@ export function pageArea() {
 
 /** The page boxes in display order. */
 export function pageBoxes() {
-  return [...document.querySelectorAll("#pdf-container .page")];
+  return queryAll("#pdf-container .page");
 }
 
 /** The page box showing visible page number `pageNum`, or null. */
 export function pageBoxByNumber(pageNum) {
-  return document.querySelector(`#pdf-container .page[data-page-num="${Number(pageNum)}"]`);
+  return queryOrNull(`#pdf-container .page[data-page-num="${Number(pageNum)}"]`);
 }
 
 /** The page box's rendered canvas (not a drawing canvas), or null. */

@@ -14,7 +14,7 @@ const PINCH_TOUCHES = 2;
 const hasPages = () => pageBoxes().length > 0;
 
 function isTextEntry(node) {
-  return node instanceof Element && (node.matches("input, textarea") || node.isContentEditable);
+  return node instanceof HTMLElement && (node.matches("input, textarea") || node.isContentEditable);
 }
 
 function onKeyDown(event) {

@@ -13,6 +13,7 @@ import { findState } from "../../search/find-state.js";
 import { findBarElements, isSearchModalShown, setReplaceMode, updateSearchUI } from "../../search/find-bar.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "../../search/highlights.js";
 import { syncAllEditedTextMasks } from "../../search/masks.js";
+import { queryAll } from "../../dom.js";
 import { updateAllPlaceholders } from "../data/preview.js";
 
 const EDITED_SPANS = "#pdf-container .textLayer [data-span-id]";
@@ -71,7 +72,7 @@ function restoreMapsInPlace(snapshot, objects) {
       map.set(page, list);
     }
   }
-  for (const node of document.querySelectorAll("#pdf-container [data-element-id]")) {
+  for (const node of queryAll("#pdf-container [data-element-id]")) {
     if (!kept.has(node.dataset.elementId) && node.classList.contains("annotation-text")) removeElementNode(node);
   }
 }
@@ -107,7 +108,7 @@ function restoreSearchReplaceState(saved) {
 
 function editedSpanIds() {
   return new Set(
-    [...document.querySelectorAll(EDITED_SPANS)]
+    queryAll(EDITED_SPANS)
       .filter((span) => span.dataset.edited === "true")
       .map((span) => span.dataset.spanId),
   );
@@ -132,7 +133,7 @@ function replaceInPlace(map, copy) {
 }
 
 function unmarkSpansEditedSince(before) {
-  for (const span of document.querySelectorAll(EDITED_SPANS)) {
+  for (const span of queryAll(EDITED_SPANS)) {
     if (span.dataset.edited !== "true" || before.has(span.dataset.spanId)) continue;
     delete span.dataset.edited;
     delete span.dataset.masked;
@@ -149,6 +150,7 @@ function unmarkSpansEditedSince(before) {
  * the variable placeholders. `restoreSettings` runs among them.
  */
 export function restoreDocumentState(state, { restoreSettings = () => {} } = {}) {
+  /** @type {[string, () => void][]} */
   const items = [];
   if (state.searchRan) {
     items.push([

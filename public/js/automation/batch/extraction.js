@@ -71,6 +71,13 @@ async function tableOutputs(bytes, step, baseName) {
  * @param {any[] | null | undefined} activeSteps
  * @param {{activeStepsFor?: (row: any) => {steps: any[]}}} [options]
  */
+/**
+ * @param {Blob} pdfBlob
+ * @param {string} baseName
+ * @param {unknown} row
+ * @param {{ type: string, config?: object }[] | null} activeSteps
+ * @param {{ activeStepsFor?: (row: unknown) => { steps: { type: string, config?: object }[] } }} [options]
+ */
 export async function collectExtractionOutputs(pdfBlob, baseName, row, activeSteps, { activeStepsFor } = {}) {
   const steps = activeSteps ?? activeStepsFor(row).steps;
   const images = firstOfType(steps, "extract-images");

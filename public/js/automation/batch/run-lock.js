@@ -4,6 +4,8 @@
 // thumbnail pane and the sidebar are made inert, and every key is stopped
 // before the editor's shortcuts see it.
 
+import { queryAll } from "../../dom.js";
+
 const LOCKED_SELECTORS = Object.freeze([
   ".toolbar",
   ".container",
@@ -22,10 +24,10 @@ function stopEvent(event) {
 /** Locks the editor; answers the function that unlocks it and restores each element's own inert state. */
 export function lockEditorForRun(root = document) {
   const active = root.activeElement;
-  if (active && typeof active.blur === "function" && active !== root.body) active.blur();
+  if (active instanceof HTMLElement && active !== root.body) active.blur();
   const locked = [];
   for (const selector of LOCKED_SELECTORS) {
-    for (const node of root.querySelectorAll(selector)) {
+    for (const node of queryAll(selector, HTMLElement, root)) {
       locked.push([node, node.inert]);
       node.inert = true;
     }

@@ -115,7 +115,7 @@ async function protect(blob, password) {
     { updateFieldAppearances: true, debugLabel: "automation-export" },
     { PDFLib: pdfLib() },
   );
-  return new Blob([bytes], { type: PDF_TYPE });
+  return new Blob([/** @type {Uint8Array<ArrayBuffer>} */ (bytes)], { type: PDF_TYPE });
 }
 
 async function runSeparate(rows, pattern, context) {

@@ -76,6 +76,6 @@ export function restoreOriginalSettings(snapshot) {
   elementMaps.pageRotations.clear();
   for (const [page, degrees] of snapshot.pageRotations) elementMaps.pageRotations.set(page, degrees);
   if (snapshot.isPasswordProtected !== undefined) setIsPasswordProtected(snapshot.isPasswordProtected);
-  const passwordField = document.getElementById("pdf-password");
+  const passwordField = /** @type {HTMLInputElement | null} */ (document.getElementById("pdf-password"));
   if (passwordField && snapshot.passwordText !== null) passwordField.value = snapshot.passwordText;
 }

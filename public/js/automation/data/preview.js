@@ -10,6 +10,7 @@ import { adjustTextareaSize } from "../../tools/text-box/fit.js";
 import { previewState, previewedRow, rowCount, setPreviewState } from "./csv-state.js";
 import { placeholderText } from "./references.js";
 import { setAutomationCSVData } from "../../state/automation-state.js";
+import { byIdOrNull, queryAll } from "../../dom.js";
 
 const PLACEHOLDER_SELECTOR = ".variable-placeholder";
 const PREVIEW_CLASS = "preview-mode";
@@ -20,7 +21,7 @@ const byId = (id) => document.getElementById(id);
 /** Every placeholder shows its current text: the previewed row's value of its column, else its reference. */
 export function updateAllPlaceholders() {
   const row = previewedRow();
-  for (const node of document.querySelectorAll(PLACEHOLDER_SELECTOR)) {
+  for (const node of queryAll(PLACEHOLDER_SELECTOR, HTMLTextAreaElement)) {
     const shown = placeholderText(node.dataset.columnName ?? "", row);
     node.classList.toggle(PREVIEW_CLASS, shown.preview);
     if (node.value === shown.text) continue;
@@ -46,16 +47,16 @@ export function updatePreviewNavigator() {
   const { count, active, index } = settlePreviewState();
   const section = byId("preview-section");
   if (section) section.hidden = count === 0;
-  const toggle = byId("preview-toggle");
+  const toggle = byIdOrNull("preview-toggle", HTMLButtonElement);
   if (toggle) {
     toggle.textContent = active ? TOGGLE_TEXT.on : TOGGLE_TEXT.off;
     toggle.disabled = count === 0;
     toggle.classList.toggle("active", active);
   }
   byId("preview-nav")?.classList.toggle("hidden", !active);
-  const prev = byId("preview-prev");
+  const prev = byIdOrNull("preview-prev", HTMLButtonElement);
   if (prev) prev.disabled = !active || index <= 1;
-  const next = byId("preview-next");
+  const next = byIdOrNull("preview-next", HTMLButtonElement);
   if (next) next.disabled = !active || index >= count;
   const indicator = byId("row-indicator");
   if (indicator) indicator.textContent = active ? `Row ${index} of ${count}` : "";

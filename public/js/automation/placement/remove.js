@@ -12,6 +12,7 @@ import { deleteHighlight } from "../../tools/markup/markup.js";
 import { deletePageDirectly } from "../../pages/delete-pages.js";
 import { STEP_ELEMENT_MAPS } from "./step-records.js";
 import { elementIdsOf, findStep, redrawWorkflowList, workflowSteps } from "./workflow-access.js";
+import { queryAll } from "../../dom.js";
 
 const SELECTED_CLASS = "step-selected";
 const STEP_NODE_SELECTOR = "[data-automation-step-id]";
@@ -21,7 +22,7 @@ const STEP_MAPS = Object.freeze([...new Set(Object.values(STEP_ELEMENT_MAPS))]);
 /** Every node of element `elementId`: element nodes by their element id, comment indicators by theirs. */
 export function nodesOfElement(elementId, root = document) {
   const key = CSS.escape(String(elementId));
-  return [...root.querySelectorAll(`[data-element-id="${key}"], .comment-indicator[data-comment-id="${key}"]`)];
+  return queryAll(`[data-element-id="${key}"], .comment-indicator[data-comment-id="${key}"]`, HTMLElement, root);
 }
 
 // Removes record `elementId` from list map `mapName` on whatever page holds it; answers its page or null.
@@ -139,7 +140,7 @@ export function markStepElementsSelected(stepId) {
 /** Writes each step's number (position + 1) into `data-step-number` of its element nodes. */
 export function updateStepBadges() {
   const numbers = new Map(workflowSteps().map((step, index) => [step?.id, index + 1]));
-  for (const node of document.querySelectorAll(STEP_NODE_SELECTOR)) {
+  for (const node of queryAll(STEP_NODE_SELECTOR)) {
     const number = numbers.get(node.dataset.automationStepId);
     if (number === undefined) delete node.dataset.stepNumber;
     else node.dataset.stepNumber = String(number);

@@ -45,6 +45,7 @@ export const ELEMENT_DEFAULT_SIZES = Object.freeze({
   "add-redact": Object.freeze({ width: 100, height: 20 }),
 });
 const TEXT_FALLBACK = Object.freeze({ text: "Your text here", fontSize: 16, width: 200, lineFactor: 1.5 });
+/** @type {Readonly<Record<"rows" | "cols", [number, number]>>} */
 const TABLE_LIMITS = Object.freeze({ rows: [1, 50], cols: [1, 20] });
 const TABLE_DEFAULTS = Object.freeze({ rows: 3, cols: 3, fontFamily: "helvetica", fontSize: 12 });
 const FIELD_LABELS = Object.freeze({ radio: "Option", checkbox: "Check item" });

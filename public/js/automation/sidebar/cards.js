@@ -6,6 +6,7 @@ import { show } from "./dom.js";
 import { findStep, getSelectedStepId, setSelectedStepId } from "./workflow.js";
 import { markStepElementsSelected } from "../placement/remove.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
+import { queryOrNull } from "../../dom.js";
 
 const LIST_ID = "step-list";
 const PREVIEW_ID = "preview-section";
@@ -21,7 +22,8 @@ export function cardOf(id) {
 
 /** The configuration panel below the card of step `id`, or null. */
 export function panelOf(id) {
-  return cardOf(id)?.querySelector(".step-config-panel") ?? null;
+  const card = cardOf(id);
+  return card ? queryOrNull(".step-config-panel", HTMLElement, card) : null;
 }
 
 /** Moves the preview row out of `container` (to the top of the body) before the container is emptied. */

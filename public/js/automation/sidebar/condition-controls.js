@@ -15,6 +15,7 @@ import { h } from "./dom.js";
 import { findStep, getWorkflow, hasVariablesStep } from "./workflow.js";
 import { updateStep } from "./step-store.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
+import { queryAll } from "../../dom.js";
 
 const BLOCK_CLASS = "condition-block";
 
@@ -139,22 +140,23 @@ export function renderConditionControls(step) {
 }
 
 function redrawBlock(step) {
-  const old = [...document.querySelectorAll(`#step-list .${BLOCK_CLASS}`)].find(
-    (node) => node.dataset.stepId === step.id,
-  );
+  const old = queryAll(`#step-list .${BLOCK_CLASS}`).find((node) => node.dataset.stepId === step.id);
   if (!old) return;
   const active = document.activeElement;
-  const key = old.contains(active) ? active.dataset.conditionKey : null;
+  const key = active instanceof HTMLElement && old.contains(active) ? active.dataset.conditionKey : null;
+  /** @type {[number, number] | null} */
   const selection =
-    key && typeof active.selectionStart === "number" ? [active.selectionStart, active.selectionEnd] : null;
+    key && active instanceof HTMLInputElement && typeof active.selectionStart === "number"
+      ? [active.selectionStart, active.selectionEnd]
+      : null;
   const block = renderConditionControls(step);
   old.replaceWith(block);
   const again = key
-    ? [...block.querySelectorAll("[data-condition-key]")].find((node) => node.dataset.conditionKey === key)
+    ? queryAll("[data-condition-key]", HTMLElement, block).find((node) => node.dataset.conditionKey === key)
     : null;
   if (!again) return;
   again.focus();
-  if (selection) {
+  if (selection && again instanceof HTMLInputElement) {
     try {
       again.setSelectionRange(...selection);
     } catch {

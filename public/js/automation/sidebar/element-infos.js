@@ -5,6 +5,7 @@
 import { elementMaps } from "../../elements/element-maps.js";
 import { STEP_ELEMENT_MAPS } from "../../elements/kinds.js";
 import { STEP_TYPES } from "../step-types.js";
+import { queryAll } from "../../dom.js";
 
 const TEXT_PREVIEW_LENGTH = 20;
 const MARKUP_PREVIEW_LENGTH = 15;
@@ -54,7 +55,7 @@ function previewOf(type, record) {
 function shownPagePosition(id) {
   const boxes = [...document.querySelectorAll("#pdf-container .page")];
   const index = boxes.findIndex((box) =>
-    [...box.querySelectorAll("[data-element-id]")].some((node) => node.dataset.elementId === String(id)),
+    queryAll("[data-element-id]", HTMLElement, box).some((node) => node.dataset.elementId === String(id)),
   );
   return index === -1 ? null : index + 1;
 }

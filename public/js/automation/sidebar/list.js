@@ -94,7 +94,12 @@ export function updateStepValidationIndicator(id) {
 function rememberFocus(list) {
   const active = document.activeElement;
   if (!active || !list.contains(active) || !active.id) return null;
-  const { id, selectionStart = null, selectionEnd = null, scrollTop = 0 } = active;
+  const {
+    id,
+    selectionStart = null,
+    selectionEnd = null,
+    scrollTop = 0,
+  } = /** @type {Partial<HTMLInputElement>} */ (active);
   return { id, selectionStart, selectionEnd, scrollTop };
 }
 
@@ -104,7 +109,8 @@ function restoreFocus(focus) {
   if (!field) return;
   field.focus();
   try {
-    if (focus.selectionStart !== null) field.setSelectionRange(focus.selectionStart, focus.selectionEnd);
+    const typed = field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement;
+    if (typed && focus.selectionStart !== null) field.setSelectionRange(focus.selectionStart, focus.selectionEnd);
   } catch {
     // Fields without a text selection (number, colour) keep only the focus.
   }

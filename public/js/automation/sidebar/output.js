@@ -12,6 +12,7 @@ import {
 } from "./output-texts.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
 import { getOriginalPDFFilename } from "../../state/document-name.js";
+import { byIdOrNull, queryOrNull } from "../../dom.js";
 
 // The last proposed pattern.
 let lastProposal;
@@ -21,7 +22,9 @@ function rowCount() {
 }
 
 function mergedMode() {
-  return document.querySelector('#template-sidebar input[name="output-mode"][value="combined"]')?.checked === true;
+  return (
+    queryOrNull('#template-sidebar input[name="output-mode"][value="combined"]', HTMLInputElement)?.checked === true
+  );
 }
 
 /** Refreshes the run button's label, the output toggle and the CSV notice. */
@@ -45,7 +48,7 @@ export function updateGenerateButton() {
  */
 export function updateFilenameTemplate() {
   const settings = document.querySelector("#template-sidebar .auto-settings");
-  const field = document.getElementById("filename-template");
+  const field = byIdOrNull("filename-template", HTMLInputElement);
   const hasSplit = firstOfType(getWorkflow(), "split") !== null;
   show(settings, !hasSplit);
   if (hasSplit || !field) return;

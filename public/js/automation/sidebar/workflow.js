@@ -9,6 +9,7 @@ import { getTotalPageCount } from "../conditions.js";
 import { getStepValidationErrors } from "../validation.js";
 import { firstOfType } from "../step-types.js";
 import { getAutomationCSVData, getAutomationWorkflow, setAutomationWorkflow } from "../../state/automation-state.js";
+import { queryAll } from "../../dom.js";
 
 const state = { selectedStepId: null, openPanels: new Set(), ready: false };
 
@@ -51,7 +52,7 @@ export function setReady(ready) {
 
 /** The page boxes of the document view, in view order. */
 export function pageBoxes() {
-  return [...document.querySelectorAll("#pdf-container .page")];
+  return queryAll("#pdf-container .page");
 }
 
 /** The document's page count as automation counts it. */

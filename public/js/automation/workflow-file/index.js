@@ -6,6 +6,7 @@
 import { exportPortableAutomationWorkflow } from "./export-workflow.js";
 import { importPortableAutomationWorkflow } from "./import-workflow.js";
 import { bindSettings, loadSettings } from "./settings.js";
+import { byIdOrNull } from "../../dom.js";
 
 /** The workflow-file functions under the test object. */
 export const WORKFLOW_FILE_TEST_FUNCTIONS = Object.freeze({
@@ -17,7 +18,7 @@ function onClick(event) {
     event.target instanceof Element ? event.target.closest("#workflow-import-btn, #workflow-export-btn") : null;
   if (target?.id === "workflow-export-btn") exportPortableAutomationWorkflow();
   if (target?.id === "workflow-import-btn") {
-    const input = document.getElementById("workflow-import-input");
+    const input = byIdOrNull("workflow-import-input", HTMLInputElement);
     if (!input) return;
     input.value = "";
     input.click();

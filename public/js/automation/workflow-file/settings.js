@@ -2,11 +2,14 @@
 // the file-name pattern, stored on every user change and read at start-up.
 
 import { updateGenerateButton } from "../sidebar/output.js";
+import { byIdOrNull } from "../../dom.js";
 
 const SETTINGS_KEY = "automationSettings";
 const OUTPUT_MODES = new Set(["separate", "combined"]);
 
-const radios = (doc) => [...doc.querySelectorAll('input[name="output-mode"]')];
+/** @param {Document} doc */
+const radios = (doc) =>
+  [...doc.querySelectorAll('input[name="output-mode"]')].filter((node) => node instanceof HTMLInputElement);
 
 /** Stores the checked output mode ("separate" when none is) and the file-name field's text. */
 export function saveSettings() {
@@ -14,7 +17,7 @@ export function saveSettings() {
   const checked = radios(doc).find((radio) => radio.checked);
   const record = {
     outputMode: OUTPUT_MODES.has(checked?.value) ? checked.value : "separate",
-    filenameTemplate: doc.getElementById("filename-template")?.value ?? "",
+    filenameTemplate: byIdOrNull("filename-template", HTMLInputElement, doc)?.value ?? "",
   };
   try {
     localStorage.setItem(SETTINGS_KEY, JSON.stringify(record));
@@ -34,7 +37,7 @@ export function loadSettings() {
   if (!record || typeof record !== "object") return;
   const radio = radios(document).find((candidate) => candidate.value === record.outputMode);
   if (radio) radio.checked = true;
-  const field = document.getElementById("filename-template");
+  const field = /** @type {HTMLInputElement | null} */ (document.getElementById("filename-template"));
   if (field && typeof record.filenameTemplate === "string" && record.filenameTemplate !== "")
     field.value = record.filenameTemplate;
 }

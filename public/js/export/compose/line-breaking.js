@@ -24,7 +24,7 @@ export function splitTextIntoLines(text, font, fontSize, maxWidth) {
       continue;
     }
     let current = "";
-    for (const run of paragraph.match(RUNS)) {
+    for (const run of paragraph.match(RUNS) ?? []) {
       const candidate = current + run;
       if (current === "" || widthOf(candidate) <= maxWidth) {
         current = candidate;

@@ -20,7 +20,9 @@ const HEX = /^#?[0-9a-f]{6}$/i;
 function tableNode(record, pageBox) {
   const id = String(record.id ?? "");
   return (
-    pageBox?.querySelector(`.pdf-table[data-element-id="${globalThis.CSS?.escape ? CSS.escape(id) : id}"]`) ?? null
+    pageBox?.querySelector(
+      `.pdf-table[data-element-id="${typeof globalThis.CSS?.escape === "function" ? CSS.escape(id) : id}"]`,
+    ) ?? null
   );
 }
 

@@ -24,7 +24,7 @@ const UNDERLINE_THICKNESS = 0.05;
 export function textBoxNode(record, pageBox) {
   if (record.textarea?.isConnected) return record.textarea;
   const id = String(record.id ?? "");
-  const selector = `[data-element-id="${globalThis.CSS?.escape ? CSS.escape(id) : id}"]`;
+  const selector = `[data-element-id="${typeof globalThis.CSS?.escape === "function" ? CSS.escape(id) : id}"]`;
   return pageBox?.querySelector(selector) ?? pageBox?.ownerDocument.querySelector(selector) ?? null;
 }
 

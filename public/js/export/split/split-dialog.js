@@ -5,6 +5,7 @@
 import { allPageBoxes } from "../../render/page-lookup.js";
 import { getCurrentPdf } from "../document-access.js";
 import { buildSplits, describeSplitRangeProblem, parseSplitInterval, parseSplitRangeSpec } from "./split-ranges.js";
+import { byId } from "../../dom.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_LABEL = "Split PDF";
@@ -116,7 +117,7 @@ async function runSplit(ui, executeSplit) {
  */
 export function bindSplitDialog(executeSplit, { document = globalThis.document } = {}) {
   const ui = parts(document);
-  document.getElementById("split-mode").addEventListener("click", () => {
+  byId("split-mode", HTMLElement, document).addEventListener("click", () => {
     ui.modal.style.display = "block";
     choose(ui, "single");
   });

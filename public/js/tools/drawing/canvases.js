@@ -15,6 +15,7 @@ import { isNarrowLayout, pageArea, pageBoxes } from "../../view/page-area.js";
 import { isModeOn } from "../modes/flags.js";
 import { renderDrawing } from "./drawing-node.js";
 import { redrawPath } from "./strokes.js";
+import { queryOrNull } from "../../dom.js";
 
 const CANVAS_CLASS = "draw-canvas";
 const ACTIVE = "active";
@@ -68,7 +69,7 @@ export function saveDrawing(pageNum, points, colour, width) {
     renderDrawing(record, pageBox, pageNum, { zoom: currentZoom() }).catch((error) =>
       console.error("The drawing could not be shown:", error),
     );
-    const canvas = pageBox.querySelector(`.${CANVAS_CLASS}`);
+    const canvas = queryOrNull(`.${CANVAS_CLASS}`, HTMLCanvasElement, pageBox);
     canvas?.getContext("2d")?.clearRect(0, 0, canvas.width, canvas.height);
   }
   return record;

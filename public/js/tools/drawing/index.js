@@ -11,7 +11,7 @@ import { resetModes } from "../modes/reset.js";
 import { disableDrawingOnPages, enableDrawingOnPages, observeForDrawing, pen, saveDrawing } from "./canvases.js";
 import { renderDrawing } from "./drawing-node.js";
 import { redrawPath } from "./strokes.js";
-import { byId } from "../../dom.js";
+import { byIdOrNull } from "../../dom.js";
 
 export { disableDrawingOnPages, enableDrawingOnPages, redrawPath, renderDrawing, saveDrawing };
 
@@ -29,14 +29,14 @@ function onDrawButton(event) {
   resetModes();
   setMode(DRAW_FLAG, true);
   event.currentTarget.classList.add("active");
-  showPickerAt(byId(PICKER_ID), event.currentTarget);
+  showPickerAt(byIdOrNull(PICKER_ID), event.currentTarget);
   enableDrawingOnPages();
 }
 
 function bindPicker() {
-  const colour = byId("draw-color");
-  const width = byId("draw-stroke-width");
-  const shown = byId("stroke-width-value");
+  const colour = byIdOrNull("draw-color", HTMLInputElement);
+  const width = byIdOrNull("draw-stroke-width", HTMLInputElement);
+  const shown = byIdOrNull("stroke-width-value");
   colour?.addEventListener("input", () => {
     pen.color = colour.value;
   });
@@ -44,13 +44,13 @@ function bindPicker() {
     pen.width = Number(width.value) || pen.width;
     if (shown) shown.textContent = String(pen.width);
   });
-  hidePickerOnOutsideClick(byId(PICKER_ID), KEEP_PICKER);
+  hidePickerOnOutsideClick(byIdOrNull(PICKER_ID), KEEP_PICKER);
 }
 
 /** Binds the Draw button and its picker and provides the tool to the page, mode and rebuild hooks. */
 export function installDrawing() {
   bindPicker();
-  byId(BUTTON_ID)?.addEventListener("click", onDrawButton);
+  byIdOrNull(BUTTON_ID)?.addEventListener("click", onDrawButton);
   // resetModes has turned the flag off before this exit runs.
   provideHook("resetModes", disableDrawingOnPages);
   provideHook("attachPageToolHandlers", (pageBox) => {

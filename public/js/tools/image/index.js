@@ -11,6 +11,7 @@ import { resetModes } from "../modes/reset.js";
 import { picturePlace, visiblePartOf } from "../pictures/placement.js";
 import { pictureFileToDataUrl } from "./decode.js";
 import { buildImageNode, insertImage } from "./insert.js";
+import { byIdOrNull } from "../../dom.js";
 import { showToast } from "../../wiring/classic-globals.js";
 
 export { insertImage, pictureFileToDataUrl };
@@ -40,7 +41,7 @@ export async function insertPictureFile(file) {
 
 /** Binds the Image button and the picture chooser. */
 export function installImage() {
-  const input = document.getElementById("image-input");
+  const input = byIdOrNull("image-input", HTMLInputElement);
   document.getElementById("image-mode")?.addEventListener("click", () => input?.click());
   input?.addEventListener("change", async () => {
     const [file] = input.files ?? [];

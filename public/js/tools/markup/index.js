@@ -21,7 +21,7 @@ import {
   selectHighlight,
   selectedMarkup,
 } from "./markup.js";
-import { byId } from "../../dom.js";
+import { byIdOrNull } from "../../dom.js";
 
 export { deleteHighlight, finalizeMarkup, getSpansBetweenPoints, selectHighlight };
 
@@ -52,7 +52,7 @@ function armMarkup(type, button) {
   markupSettings.currentMarkupType = type;
   button.classList.add("active");
   toggleTextSelection(type);
-  showPickerAt(byId(mode.pickerId), byId("markup-dropdown-btn") ?? button);
+  showPickerAt(byIdOrNull(mode.pickerId), byIdOrNull("markup-dropdown-btn") ?? button);
 }
 
 function onPagePress(event, pageBox) {
@@ -98,7 +98,7 @@ function chooseSwatch(option, className) {
 function onHighlightSwatch(option) {
   chooseSwatch(option, "highlight-color-option");
   markupSettings.currentHighlightColor = option.dataset.color;
-  const style = byId("highlight-selection-style");
+  const style = byIdOrNull("highlight-selection-style");
   if (style) style.textContent = `.page.highlight-mode .textLayer ::selection { background: ${option.dataset.color}; }`;
 }
 
@@ -120,21 +120,21 @@ function bindSwatches(pickerId, className, onChoose) {
       onChoose(option);
     });
   }
-  hidePickerOnOutsideClick(byId(pickerId), KEEP_PICKERS);
+  hidePickerOnOutsideClick(byIdOrNull(pickerId), KEEP_PICKERS);
 }
 
 /** Binds the markup buttons and swatches and registers the page handler. */
 export function installMarkup() {
   for (const [type, mode] of Object.entries(MODES)) {
-    byId(mode.buttonId)?.addEventListener("click", (event) => armMarkup(type, event.currentTarget));
+    byIdOrNull(mode.buttonId)?.addEventListener("click", (event) => armMarkup(type, event.currentTarget));
   }
   bindSwatches("highlight-color-picker", "highlight-color-option", onHighlightSwatch);
   bindSwatches("line-color-picker", "line-color-option", onLineSwatch);
   provideHook("attachPageToolHandlers", (pageBox) => attachPageHandler(pageBox));
   provideHook("resetModes", () => {
     for (const box of document.querySelectorAll("#pdf-container .page")) clearPreviews(box);
-    hidePicker(byId("highlight-color-picker"));
-    hidePicker(byId("line-color-picker"));
+    hidePicker(byIdOrNull("highlight-color-picker"));
+    hidePicker(byIdOrNull("line-color-picker"));
   });
   for (const pageBox of document.querySelectorAll("#pdf-container .page")) attachPageHandler(pageBox);
 }

@@ -11,6 +11,7 @@ import { markupRectGeometry } from "../../view/element-geometry.js";
 import { handOverToCapturingStep } from "./automation-capture.js";
 import { coveredSpans } from "./covered-spans.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { queryAll } from "../../dom.js";
 
 /** The markup settings: type of the next markup and the two colours. */
 export const markupSettings = {
@@ -29,9 +30,7 @@ export const markupClass = (type) => `text-${MARKUP_TYPES.includes(type) ? type 
 
 /** Every markup node of the page area. */
 function markupNodes(selector = "") {
-  return document.querySelectorAll(
-    `#pdf-container :is(.text-highlight, .text-strikethrough, .text-underline)${selector}`,
-  );
+  return queryAll(`#pdf-container :is(.text-highlight, .text-strikethrough, .text-underline)${selector}`);
 }
 
 /** The spans of `textLayer` in document order: those with `data-span-id` when any has one, else its direct spans. */

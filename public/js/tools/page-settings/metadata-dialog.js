@@ -4,6 +4,7 @@
 import { markDocumentChanged } from "../../elements/editor-state.js";
 import { getDecryptedPdfData, setDecryptedPdfDataValue } from "../../state/loaded-state.js";
 import { parseKeywords, setStoredMetadata } from "./settings.js";
+import { byIdOrNull } from "../../dom.js";
 
 const FIELDS = ["title", "author", "subject", "keywords"];
 
@@ -14,9 +15,9 @@ const FIELDS = ["title", "author", "subject", "keywords"];
  * metadata to it).
  */
 export function bindMetadataDialog() {
-  const byId = (id) => document.getElementById(id);
+  const byId = byIdOrNull;
   const modal = byId("metadata-modal");
-  const field = (name) => byId(`metadata-${name}`);
+  const field = (name) => byId(`metadata-${name}`, HTMLInputElement);
   let loaded = null;
   const close = () => {
     loaded = null;

@@ -9,7 +9,7 @@ import { makeElementDraggable, wasDraggingRecently } from "../../interaction/dra
 import { pageBoxByOriginal } from "../../render/page-lookup.js";
 import { getCurrentZoom } from "../../state/view-state.js";
 import { isModeOn, resetModes, setMode } from "../modes/index.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull, queryOrNull } from "../../dom.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_ID = "comment-mode";
@@ -41,14 +41,14 @@ function bubbleIcon() {
 /** Turns comment mode off: button unlit, the comment cursor and the banner gone. */
 export function leaveCommentMode() {
   setMode("isCommentMode", false);
-  byId(BUTTON_ID)?.classList.remove("active");
+  byIdOrNull(BUTTON_ID)?.classList.remove("active");
   pageArea()?.classList.remove(CURSOR_CLASS);
   byId("comment-banner").hidden = true;
 }
 
 function resetDialog() {
-  byId("comment-author").value = "";
-  byId("comment-text").value = "";
+  byId("comment-author", HTMLInputElement).value = "";
+  byId("comment-text", HTMLTextAreaElement).value = "";
   byId("comment-modal-title").textContent = ADD_LABEL;
   byId("comment-apply").textContent = ADD_LABEL;
   byId("comment-modal").style.display = "none";
@@ -56,12 +56,12 @@ function resetDialog() {
 
 function openDialog(record = null) {
   state.editing = record;
-  byId("comment-author").value = record?.author ?? "";
-  byId("comment-text").value = record?.text ?? "";
+  byId("comment-author", HTMLInputElement).value = record?.author ?? "";
+  byId("comment-text", HTMLTextAreaElement).value = record?.text ?? "";
   byId("comment-modal-title").textContent = record ? EDIT_TITLE : ADD_LABEL;
   byId("comment-apply").textContent = record ? SAVE_LABEL : ADD_LABEL;
   byId("comment-modal").style.display = "block";
-  byId("comment-text").focus();
+  byId("comment-text", HTMLTextAreaElement).focus();
 }
 
 function tooltip(record) {
@@ -121,8 +121,8 @@ export function attachCommentPlacement(box) {
 }
 
 function apply() {
-  const author = byId("comment-author").value.trim() || "Anonymous";
-  const text = byId("comment-text").value;
+  const author = byId("comment-author", HTMLInputElement).value.trim() || "Anonymous";
+  const text = byId("comment-text", HTMLTextAreaElement).value;
   if (text.trim() === "") {
     window.alert("Please enter a comment.");
     return;
@@ -136,9 +136,7 @@ function apply() {
   }
   if (state.editing) {
     Object.assign(state.editing, { author, text });
-    const node = document.querySelector(
-      `.comment-indicator[data-comment-id="${CSS.escape(String(state.editing.id))}"]`,
-    );
+    const node = queryOrNull(`.comment-indicator[data-comment-id="${CSS.escape(String(state.editing.id))}"]`);
     if (node) node.title = tooltip(state.editing);
     state.editing = null;
     markDocumentChanged();

@@ -6,6 +6,7 @@ import { getSelectedElement, markDocumentChanged } from "../../elements/editor-s
 import { createLinkAnnotationRecord } from "../../elements/records.js";
 import { getCurrentZoom } from "../../state/view-state.js";
 import { normalizeLinkAddress } from "./link-address.js";
+import { byIdOrNull } from "../../dom.js";
 
 const LINK_COLOR = "#0066cc";
 
@@ -35,9 +36,9 @@ function recordLink(element, url) {
 
 /** Binds `link-btn` and the link dialog. */
 export function bindLinkDialog() {
-  const byId = (id) => document.getElementById(id);
+  const byId = byIdOrNull;
   const modal = byId("link-modal");
-  const field = byId("link-url");
+  const field = byId("link-url", HTMLInputElement);
   let target = null;
   const close = () => {
     target = null;

@@ -9,7 +9,7 @@ import { placeControlBar, registerControlBar } from "../../interaction/control-b
 import { findElementRecord, pageKeyOf } from "../../interaction/element-dom.js";
 import { SHAPE_CLASS, shapeStyleOf, updateShapeVisualStyles } from "./node.js";
 import { writeOwningStep } from "./owner-step.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 
 const BAR_ID = "shape-controls";
 const IDS = Object.freeze({
@@ -44,12 +44,12 @@ export function getSelectedShapeData() {
 
 /** Fills the bar from shape `record` (colours, stroke, the toggles' state) and shows it. */
 export function showShapeControls(record) {
-  const bar = byId(BAR_ID);
+  const bar = byIdOrNull(BAR_ID);
   if (!bar || !record) return;
   const style = shapeStyleOf(record);
-  byId(IDS.border).value = style.borderColor;
-  byId(IDS.fill).value = style.fillColor;
-  byId(IDS.stroke).value = String(style.strokeWidth);
+  byId(IDS.border, HTMLInputElement).value = style.borderColor;
+  byId(IDS.fill, HTMLInputElement).value = style.fillColor;
+  byId(IDS.stroke, HTMLInputElement).value = String(style.strokeWidth);
   byId(IDS.noBorder).classList.toggle(OFF, !style.hasBorder);
   byId(IDS.noFill).classList.toggle(OFF, !style.hasFill);
   bar.classList.add(SHOWN);
@@ -57,12 +57,12 @@ export function showShapeControls(record) {
 
 /** Hides the bar. */
 export function hideShapeControls() {
-  byId(BAR_ID)?.classList.remove(SHOWN);
+  byIdOrNull(BAR_ID)?.classList.remove(SHOWN);
 }
 
 /** Places the bar above shape `node`. */
 export function positionShapeControlsAboveElement(node) {
-  placeControlBar(byId(BAR_ID), node, "shape");
+  placeControlBar(byIdOrNull(BAR_ID), node, "shape");
 }
 
 /**
@@ -77,11 +77,11 @@ export function updateShapeFromControls() {
   if (!target) return null;
   const { node, record } = target;
   Object.assign(record, {
-    borderColor: byId(IDS.border).value,
-    fillColor: byId(IDS.fill).value,
-    hasBorder: !byId(IDS.noBorder).classList.contains(OFF),
-    hasFill: !byId(IDS.noFill).classList.contains(OFF),
-    strokeWidth: strokeFromInput(byId(IDS.stroke).value),
+    borderColor: byId(IDS.border, HTMLInputElement).value,
+    fillColor: byId(IDS.fill, HTMLInputElement).value,
+    hasBorder: !byIdOrNull(IDS.noBorder).classList.contains(OFF),
+    hasFill: !byIdOrNull(IDS.noFill).classList.contains(OFF),
+    strokeWidth: strokeFromInput(byId(IDS.stroke, HTMLInputElement).value),
   });
   updateShapeVisualStyles(node, record);
   markDocumentChanged();
@@ -96,16 +96,16 @@ function onToggle(toggleId) {
 
 // Choosing a colour while its property is off turns the property on first.
 function onColourPress(toggleId) {
-  if (!selectedShape() || !byId(toggleId).classList.contains(OFF)) return;
+  if (!selectedShape() || !byIdOrNull(toggleId).classList.contains(OFF)) return;
   byId(toggleId).classList.remove(OFF);
   updateShapeFromControls();
 }
 
 /** Binds the bar's controls and registers it as the bar shapes show. */
 export function bindShapeBar() {
-  if (!byId(BAR_ID)) return;
-  byId(IDS.border).addEventListener("click", () => onColourPress(IDS.noBorder));
-  byId(IDS.fill).addEventListener("click", () => onColourPress(IDS.noFill));
+  if (!byIdOrNull(BAR_ID)) return;
+  byId(IDS.border, HTMLInputElement).addEventListener("click", () => onColourPress(IDS.noBorder));
+  byId(IDS.fill, HTMLInputElement).addEventListener("click", () => onColourPress(IDS.noFill));
   for (const id of [IDS.border, IDS.fill, IDS.stroke]) {
     byId(id).addEventListener("input", updateShapeFromControls);
     byId(id).addEventListener("change", updateShapeFromControls);

@@ -11,7 +11,7 @@ import { buildSignatureNode, insertSignature } from "./insert.js";
 import { bindSignatureDrawing, clearSignaturePad, prepareSignatureCanvas } from "./pad.js";
 import { trimCanvas } from "./trim.js";
 import { visiblePartOf } from "../pictures/placement.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 import { showToast } from "../../wiring/classic-globals.js";
 
 export { insertSignature, trimCanvas };
@@ -65,16 +65,16 @@ let pad = { canvas: null, context: null, modal: null };
 
 /** Prepares the pad and binds the Signature button and the pad's buttons. */
 export function installSignature() {
-  const canvas = byId("signature-canvas");
-  const modal = byId("signature-modal");
+  const canvas = byIdOrNull("signature-canvas");
+  const modal = byIdOrNull("signature-modal");
   if (!canvas || !modal) return;
   const { context, scale } = prepareSignatureCanvas(canvas);
   bindSignatureDrawing(canvas, context);
-  byId("signature-mode")?.addEventListener("click", () => {
+  byIdOrNull("signature-mode")?.addEventListener("click", () => {
     modal.style.display = "block";
   });
-  byId("clear-signature")?.addEventListener("click", () => clearSignaturePad(canvas));
-  byId("insert-signature")?.addEventListener("click", () => onInsert(canvas, scale));
+  byIdOrNull("clear-signature")?.addEventListener("click", () => clearSignaturePad(canvas));
+  byIdOrNull("insert-signature")?.addEventListener("click", () => onInsert(canvas, scale));
   pad = { canvas, context, modal };
 }
 

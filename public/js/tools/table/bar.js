@@ -7,7 +7,7 @@ import { loadFontFace } from "../../fonts/index.js";
 import { registerControlBar } from "../../interaction/control-bars.js";
 import { currentZoom, findElementRecord } from "../../interaction/element-dom.js";
 import { effectiveBorderWidth, effectiveFontSize } from "./geometry.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 
 const BAR_ID = "table-controls";
 const FALLBACKS = "Helvetica, Arial, sans-serif";
@@ -25,21 +25,21 @@ function selectedTable() {
 function showBar(table) {
   const { record } = findElementRecord(table);
   const shown = { ...DEFAULTS, ...record };
-  byId("table-font-family").value = shown.fontFamily;
-  byId("table-font-size").value = String(shown.fontSize);
-  byId("table-border-width").value = String(shown.borderWidth);
-  byId("table-border-color").value = shown.borderColor;
+  byId("table-font-family", HTMLSelectElement).value = shown.fontFamily;
+  byId("table-font-size", HTMLInputElement).value = String(shown.fontSize);
+  byId("table-border-width", HTMLInputElement).value = String(shown.borderWidth);
+  byId("table-border-color", HTMLInputElement).value = shown.borderColor;
   byId(BAR_ID).classList.add("show");
 }
 
 function hideBar() {
-  byId(BAR_ID)?.classList.remove("show");
+  byIdOrNull(BAR_ID)?.classList.remove("show");
 }
 
 async function onFamily() {
   const target = selectedTable();
   if (!target) return;
-  const family = byId("table-font-family").value;
+  const family = byId("table-font-family", HTMLSelectElement).value;
   target.record.fontFamily = family;
   markDocumentChanged();
   let stack = FALLBACKS;
@@ -54,7 +54,7 @@ async function onFamily() {
 function onSize() {
   const target = selectedTable();
   if (!target) return;
-  target.record.fontSize = effectiveFontSize(byId("table-font-size").value);
+  target.record.fontSize = effectiveFontSize(byId("table-font-size", HTMLInputElement).value);
   for (const cell of cellsOf(target.table)) cell.style.fontSize = `${target.record.fontSize * currentZoom()}px`;
   markDocumentChanged();
 }
@@ -62,7 +62,7 @@ function onSize() {
 function onBorderWidth() {
   const target = selectedTable();
   if (!target) return;
-  target.record.borderWidth = effectiveBorderWidth(byId("table-border-width").value);
+  target.record.borderWidth = effectiveBorderWidth(byId("table-border-width", HTMLInputElement).value);
   for (const cell of cellsOf(target.table)) cell.style.borderWidth = `${target.record.borderWidth * currentZoom()}px`;
   markDocumentChanged();
 }
@@ -70,18 +70,18 @@ function onBorderWidth() {
 function onBorderColour() {
   const target = selectedTable();
   if (!target) return;
-  target.record.borderColor = byId("table-border-color").value;
+  target.record.borderColor = byId("table-border-color", HTMLInputElement).value;
   for (const cell of cellsOf(target.table)) cell.style.borderColor = target.record.borderColor;
   markDocumentChanged();
 }
 
 /** Binds the bar's controls and registers it as the bar tables show. */
 export function bindTableBar() {
-  if (!byId(BAR_ID)) return;
-  byId("table-font-family").addEventListener("change", onFamily);
-  byId("table-font-size").addEventListener("input", onSize);
-  byId("table-border-width").addEventListener("input", onBorderWidth);
-  byId("table-border-color").addEventListener("input", onBorderColour);
+  if (!byIdOrNull(BAR_ID)) return;
+  byId("table-font-family", HTMLSelectElement).addEventListener("change", onFamily);
+  byId("table-font-size", HTMLInputElement).addEventListener("input", onSize);
+  byId("table-border-width", HTMLInputElement).addEventListener("input", onBorderWidth);
+  byId("table-border-color", HTMLInputElement).addEventListener("input", onBorderColour);
   registerControlBar({
     matches: (node) => node.classList?.contains("pdf-table"),
     show: showBar,

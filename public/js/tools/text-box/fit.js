@@ -73,6 +73,8 @@ function refitWhenFacesLoad(node, record) {
  * and the height of the text at that width, no wider than the room left
  * on its page (the text wraps there). The record takes the sizes ÷
  * the zoom; the handles and delete button follow.
+ * @param {HTMLTextAreaElement | null | undefined} node
+ * @param {Record<string, any>} [record]
  */
 export function adjustTextareaSize(node, record) {
   if (!node) return;

@@ -23,6 +23,7 @@ import { getMostVisibleEditorPage } from "../../view/current-page.js";
 import { adjustTextareaSize } from "./fit.js";
 import { createTextboxNode } from "./node.js";
 import { addDeleteButtonToAnnotation, createTextResizeHandles } from "./text-handles.js";
+import { byIdOrNull } from "../../dom.js";
 
 const NARROW_WIDTH = 768;
 const NARROW_FONT_SIZE = 24;
@@ -107,7 +108,7 @@ function keepInsertedBoxInPage(node, record, page, zoom) {
 }
 
 function barColour() {
-  return document.getElementById("font-color")?.value || "#000000";
+  return byIdOrNull("font-color", HTMLInputElement)?.value || "#000000";
 }
 
 /**

@@ -13,7 +13,7 @@ import { adjustTextareaSize } from "./fit.js";
 import { applyFaceStack, FACE_FALLBACKS, registryFaceName, setNodeFontSize } from "./node.js";
 import { updateToolbarVariableButton } from "./variables.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
-import { byId } from "../../dom.js";
+import { byId, byIdOrNull } from "../../dom.js";
 
 const FONT_SIZE_RANGE = Object.freeze({ min: 8, max: 72 });
 const FONT_SIZE_DECIMALS = 100;
@@ -27,37 +27,37 @@ function selectedTextbox() {
 }
 
 function setToggle(id, on) {
-  byId(id)?.classList.toggle(ACTIVE, on);
+  byIdOrNull(id)?.classList.toggle(ACTIVE, on);
 }
 
 /** Fills the bar from the text box's record (size 12, helvetica, black, no style when it has none) and shows it. */
 export function showTextBar(node) {
   const { record } = findElementRecord(node);
   const values = record ?? EMPTY_BAR;
-  byId("font-size").value = String(
+  byId("font-size", HTMLInputElement).value = String(
     Math.round((values.fontSize ?? EMPTY_BAR.fontSize) * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS,
   );
-  byId("font-family-select").value = values.fontFamily ?? EMPTY_BAR.fontFamily;
-  byId("font-color").value = values.color ?? EMPTY_BAR.color;
+  byId("font-family-select", HTMLSelectElement).value = values.fontFamily ?? EMPTY_BAR.fontFamily;
+  byId("font-color", HTMLInputElement).value = values.color ?? EMPTY_BAR.color;
   setToggle("bold-btn", values.fontWeight === "bold");
   setToggle("italic-btn", values.fontStyle === "italic");
   setToggle("underline-btn", values.textDecoration === "underline");
   byId("text-controls").classList.add("show");
   updateToolbarVariableButton(node);
-  placeControlBar(byId("text-controls"), node, "text");
+  placeControlBar(byIdOrNull("text-controls"), node, "text");
 }
 
 /** Hides the text bar and the variable button. */
 export function hideTextBar() {
-  byId("text-controls")?.classList.remove("show");
+  byIdOrNull("text-controls")?.classList.remove("show");
   updateToolbarVariableButton(null);
 }
 
 /** Puts the bar back to the Text button's start values: size 16, helvetica, black, no style. */
 export function resetTextBar() {
-  byId("font-size").value = String(TEXT_BOX_DEFAULTS.fontSize);
-  byId("font-family-select").value = "helvetica";
-  byId("font-color").value = "#000000";
+  byId("font-size", HTMLInputElement).value = String(TEXT_BOX_DEFAULTS.fontSize);
+  byId("font-family-select", HTMLSelectElement).value = "helvetica";
+  byId("font-color", HTMLInputElement).value = "#000000";
   for (const id of ["bold-btn", "italic-btn", "underline-btn"]) setToggle(id, false);
 }
 
@@ -69,7 +69,7 @@ function withSelected(apply) {
 }
 
 function onFontSize() {
-  const value = Number(byId("font-size").value);
+  const value = Number(byId("font-size", HTMLInputElement).value);
   if (!Number.isInteger(value) || value < FONT_SIZE_RANGE.min || value > FONT_SIZE_RANGE.max) return;
   withSelected((node, record, pageNum) => {
     if (!record) return;
@@ -85,7 +85,7 @@ function onFontSize() {
 
 function onColour() {
   withSelected((node, record) => {
-    const colour = byId("font-color").value;
+    const colour = byId("font-color", HTMLInputElement).value;
     node.style.color = colour;
     if (record) record.color = colour;
     markDocumentChanged();
@@ -112,7 +112,7 @@ async function showFace(node, family, variant) {
 
 function onFamily() {
   withSelected(async (node, record) => {
-    const family = byId("font-family-select").value;
+    const family = byId("font-family-select", HTMLSelectElement).value;
     if (record) record.fontFamily = family;
     const face = await showFace(node, family, currentVariant());
     if (!face) applyFaceStack(node, FALLBACK_FACE);
@@ -125,7 +125,7 @@ function onWeightOrStyle(buttonId) {
   byId(buttonId).classList.toggle(ACTIVE);
   const isBold = buttonId === "bold-btn";
   withSelected(async (node, record) => {
-    const on = byId(buttonId).classList.contains(ACTIVE);
+    const on = byIdOrNull(buttonId).classList.contains(ACTIVE);
     if (isBold) node.style.fontWeight = on ? "bold" : "normal";
     else node.style.fontStyle = on ? "italic" : "normal";
     const family = record?.fontFamily ?? EMPTY_BAR.fontFamily;
@@ -158,9 +158,9 @@ function onUnderline() {
 
 /** Binds the bar's controls and registers the bar as the one text boxes show. */
 export function bindTextBar() {
-  byId("font-size").addEventListener("input", onFontSize);
-  byId("font-color").addEventListener("input", onColour);
-  byId("font-family-select").addEventListener("change", onFamily);
+  byId("font-size", HTMLInputElement).addEventListener("input", onFontSize);
+  byId("font-color", HTMLInputElement).addEventListener("input", onColour);
+  byId("font-family-select", HTMLSelectElement).addEventListener("change", onFamily);
   byId("bold-btn").addEventListener("click", () => onWeightOrStyle("bold-btn"));
   byId("italic-btn").addEventListener("click", () => onWeightOrStyle("italic-btn"));
   byId("underline-btn").addEventListener("click", onUnderline);

@@ -24,6 +24,7 @@ import { hooks } from "../../wiring/hooks.js";
 import { adjustTextareaSize } from "./fit.js";
 import { nodeFontSize } from "./node.js";
 import { getAutomationWorkflow } from "../../state/automation-state.js";
+import { byIdOrNull } from "../../dom.js";
 
 const FONT_SIZE_DECIMALS = 100;
 const NO_SELECT = "no-select";
@@ -34,7 +35,7 @@ export function updateTextHandles(node) {
 }
 
 function showFontSizeInBar(fontSize, zoom) {
-  const field = document.getElementById("font-size");
+  const field = byIdOrNull("font-size", HTMLInputElement);
   if (field) field.value = String(Math.round((fontSize / zoom) * FONT_SIZE_DECIMALS) / FONT_SIZE_DECIMALS);
 }
 

@@ -7,7 +7,7 @@ import { findAutomationStepIdForElement } from "../../elements/element-kind.js";
 import { findElementRecord } from "../../interaction/element-dom.js";
 import { adjustTextareaSize } from "./fit.js";
 import { getAutomationCSVData } from "../../state/automation-state.js";
-import { byId } from "../../dom.js";
+import { byIdOrNull } from "../../dom.js";
 
 const VISIBLE = "visible";
 let target = null;
@@ -34,11 +34,11 @@ function insertVariable(header) {
   if (record) record.text = node.value;
   adjustTextareaSize(node, record);
   markDocumentChanged();
-  byId("toolbar-var-dropdown")?.classList.remove(VISIBLE);
+  byIdOrNull("toolbar-var-dropdown")?.classList.remove(VISIBLE);
 }
 
 function fillList(headers) {
-  const list = byId("toolbar-var-dropdown");
+  const list = byIdOrNull("toolbar-var-dropdown");
   list.replaceChildren(
     ...headers.map((header) => {
       const option = document.createElement("div");
@@ -58,7 +58,7 @@ function fillList(headers) {
  * one entry per header; otherwise hides it.
  */
 export function updateToolbarVariableButton(node) {
-  const group = byId("variable-insert-group");
+  const group = byIdOrNull("variable-insert-group");
   if (!group) return;
   const isTextArea = node?.tagName === "TEXTAREA";
   const owner = isTextArea ? findAutomationStepIdForElement(node, findElementRecord(node).pageNum) : null;
@@ -68,13 +68,13 @@ export function updateToolbarVariableButton(node) {
   group.hidden = !shown;
   target = shown ? node : null;
   if (shown) fillList(headers);
-  else byId("toolbar-var-dropdown")?.classList.remove(VISIBLE);
+  else byIdOrNull("toolbar-var-dropdown")?.classList.remove(VISIBLE);
 }
 
 /** Binds the variable button (open and close the list) and closes the list on any click elsewhere. */
 export function bindVariableButton() {
-  const button = byId("toolbar-variable-btn");
-  const list = byId("toolbar-var-dropdown");
+  const button = byIdOrNull("toolbar-variable-btn");
+  const list = byIdOrNull("toolbar-var-dropdown");
   button?.addEventListener("mousedown", (event) => event.preventDefault());
   button?.addEventListener("click", (event) => {
     event.stopPropagation();

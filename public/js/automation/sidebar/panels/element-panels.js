@@ -40,6 +40,10 @@ const MISSING_CONTENT = {
 const HIGHLIGHT_SWATCHES = ["#ffff00", "#90EE90", "#87CEEB", "#FFB6C1", "#FFA500"];
 const LINE_SWATCHES = ["#ff0000", "#000000", "#3498db", "#2ecc71", "#FFA500"];
 
+/**
+ * The thumbnail of a placed element: its image, its shape's swatch and name, or its text.
+ * @param {{ kind: string, data?: string, color?: string, label?: string }} preview
+ */
 function previewNode({ kind, data, color, label }) {
   if (kind === "image") return h("img", { className: "element-thumb", attrs: { src: imageSource(data), alt: "" } });
   if (kind === "shape") {

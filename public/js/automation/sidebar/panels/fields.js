@@ -41,6 +41,9 @@ export function integerOf(text) {
 /**
  * A number field for `key` of `step`: `min`, `max`, `fallback` (shown while
  * absent), `suffix`, `onChange` after the update.
+ * @param {{ id: string, config: Record<string, any> }} step
+ * @param {string} key
+ * @param {{ label?: string, min?: number, max?: number, fallback?: number, suffix?: string, onChange?: () => void, placeholder?: string }} [options]
  */
 export function numberField(step, key, { label, min, max, fallback, suffix, onChange, placeholder } = {}) {
   const input = h("input", {
@@ -61,7 +64,12 @@ export function numberField(step, key, { label, min, max, fallback, suffix, onCh
   );
 }
 
-/** A text field for `key` of `step`; `type` "password" hides it. */
+/**
+ * A text field for `key` of `step`; `type` "password" hides it.
+ * @param {{ id: string, config: Record<string, any> }} step
+ * @param {string} key
+ * @param {{ label?: string, placeholder?: string, fallback?: string, type?: string, onChange?: () => void, className?: string }} [options]
+ */
 export function textField(step, key, { label, placeholder, fallback = "", type = "text", onChange, className } = {}) {
   const input = h("input", {
     type,
@@ -78,7 +86,12 @@ export function textField(step, key, { label, placeholder, fallback = "", type =
   return labelled(label, input);
 }
 
-/** A colour field for `key` of `step`. */
+/**
+ * A colour field for `key` of `step`.
+ * @param {{ id: string, config: Record<string, any> }} step
+ * @param {string} key
+ * @param {{ label?: string, fallback?: string }} [options]
+ */
 export function colorField(step, key, { label, fallback } = {}) {
   const input = h("input", {
     type: "color",
@@ -92,6 +105,10 @@ export function colorField(step, key, { label, fallback } = {}) {
 /**
  * A selection for `key` of `step` from `options` ([value, label] pairs);
  * `parse` turns the chosen text into the stored value; `onChange` runs after.
+ * @param {{ id: string, config: Record<string, any> }} step
+ * @param {string} key
+ * @param {[string, string][]} options
+ * @param {{ label?: string, fallback?: string | number, parse?: (value: string) => unknown, onChange?: () => void }} [settings]
  */
 export function selectField(step, key, options, { label, fallback, parse = (value) => value, onChange } = {}) {
   const current = String(orDefault(step.config[key], fallback));
@@ -112,7 +129,12 @@ export function selectField(step, key, options, { label, fallback, parse = (valu
   return labelled(label, select);
 }
 
-/** A check box for `key` of `step`; `fallback` while absent, `toValue` maps the box to the stored value. */
+/**
+ * A check box for `key` of `step`; `fallback` while absent, `toValue` maps the box to the stored value.
+ * @param {{ id: string, config: Record<string, any> }} step
+ * @param {string} key
+ * @param {{ label?: string, fallback?: boolean, checked?: boolean, toValue?: (on: boolean) => unknown, onChange?: () => void }} [options]
+ */
 export function checkField(step, key, { label, fallback = false, checked, toValue = (on) => on, onChange } = {}) {
   const input = h("input", {
     type: "checkbox",
@@ -127,7 +149,12 @@ export function checkField(step, key, { label, fallback = false, checked, toValu
   return h("label", { className: "config-check" }, [input, h("span", { text: label })]);
 }
 
-/** A text area for `key` of `step`. */
+/**
+ * A text area for `key` of `step`.
+ * @param {{ id: string, config: Record<string, any> }} step
+ * @param {string} key
+ * @param {{ placeholder?: string, className?: string, onInput?: (text: string) => void, onBlur?: () => void, id?: string }} [options]
+ */
 export function textArea(step, key, { placeholder, className = "config-textarea", onInput, onBlur, id } = {}) {
   return h("textarea", {
     className,
@@ -138,7 +165,11 @@ export function textArea(step, key, { placeholder, className = "config-textarea"
   });
 }
 
-/** A hidden file choice opened by a visible button `label`. */
+/**
+ * A hidden file choice opened by a visible button `label`.
+ * @param {string} label
+ * @param {{ accept?: string, multiple?: boolean, onFiles?: (input: HTMLInputElement) => void, className?: string }} [options]
+ */
 export function fileButton(label, { accept, multiple = false, onFiles, className = "config-btn" } = {}) {
   const input = h("input", { type: "file", hidden: true, attrs: { accept, multiple } });
   input.addEventListener("change", () => onFiles(input));
