@@ -8,10 +8,13 @@ import { cancelCanvasRenders } from "../../../public/js/render/canvas-render.js"
 import { markPageFailed, resetFailedPages } from "../../../public/js/render/failed-pages.js";
 import { observeLazyPdfCanvasPage, resetLazyPdfCanvasRendering } from "../../../public/js/render/lazy-canvas.js";
 import { setCurrentPdf } from "../../../public/js/state/loaded-state.js";
+import { keepPublishedValuesOn } from "../support/window-publication.mjs";
 
 // The observed boxes, so that a test can bring them into view.
 const observed = new Set();
 globalThis.window ??= globalThis;
+// The open document is a published value, kept current on a stand-in window.
+keepPublishedValuesOn({});
 globalThis.document ??= { getElementById: () => ({}) };
 globalThis.requestAnimationFrame ??= (callback) => setTimeout(callback, 0);
 globalThis.IntersectionObserver = class {
