@@ -13,16 +13,10 @@ import importX from "eslint-plugin-import-x";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 import windowNames from "./scripts/eslint-rules/window-names.js";
-import { PUBLISHED_NAMES } from "./public/js/wiring/published.js";
+import { CLASSIC_SCRIPTS as CLASSIC_SCRIPT_NAMES, PUBLISHED_NAMES } from "./public/js/wiring/published.js";
 
 // The page's classic scripts, which declare the names they publish at their top level.
-const CLASSIC_SCRIPTS = [
-  "public/js/desktop-bridge.js",
-  "public/js/notifications.js",
-  "public/js/dialog-backdrops.js",
-  "public/js/theme-boot.js",
-  "public/js/url-parse-shim.js",
-];
+const CLASSIC_SCRIPTS = CLASSIC_SCRIPT_NAMES.map((name) => `public/js/${name}`);
 
 // The names the classic scripts publish, which the others use as globals.
 const CLASSIC_NAMES = PUBLISHED_NAMES.filter((row) => CLASSIC_SCRIPTS.includes(`public/js/${row.owner}`)).map(

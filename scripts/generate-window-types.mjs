@@ -12,13 +12,14 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, posix, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import ts from "typescript";
+import { CLASSIC_SCRIPTS as CLASSIC_SCRIPT_NAMES } from "../public/js/wiring/published.js";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const PAGE = resolve(root, "public/js");
 export const WINDOW_TYPES_FILE = resolve(root, "public/js/types/published-window.d.ts");
 
 // The page's classic scripts declare their own names at their top level.
-const CLASSIC_SCRIPTS = new Set(["desktop-bridge.js", "notifications.js", "dialog-backdrops.js", "theme-boot.js"]);
+const CLASSIC_SCRIPTS = new Set(CLASSIC_SCRIPT_NAMES);
 
 // The values an owner makes when it publishes them, which no module exports,
 // and the functions it binds when it publishes them: name → the type, in

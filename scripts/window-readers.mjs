@@ -12,17 +12,12 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { CLASSIC_SCRIPTS } from "../public/js/wiring/published.js";
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 
 /** The page's classic scripts: their top-level declarations are window properties. */
-export const CLASSIC_SCRIPTS = Object.freeze([
-  "desktop-bridge.js",
-  "notifications.js",
-  "dialog-backdrops.js",
-  "theme-boot.js",
-  "url-parse-shim.js",
-]);
+export { CLASSIC_SCRIPTS };
 
 /** The module that reads the classic scripts' names for the others. */
 const CLASSIC_READER = "wiring/classic-globals.js";

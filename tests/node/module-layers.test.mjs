@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
-import { PUBLISHED_NAMES, isLater } from "../../public/js/wiring/published.js";
+import { CLASSIC_SCRIPTS as CLASSIC_SCRIPT_NAMES, PUBLISHED_NAMES, isLater } from "../../public/js/wiring/published.js";
 
 const PAGE_JS = resolve(dirname(fileURLToPath(import.meta.url)), "../../public/js");
 
@@ -317,13 +317,7 @@ function windowUses(source) {
 // The page's classic scripts publish through their top-level declarations
 // and cannot be imported: the host bridge, the notifications and the dialog
 // backdrops.
-const CLASSIC_SCRIPTS = new Set([
-  "desktop-bridge.js",
-  "notifications.js",
-  "dialog-backdrops.js",
-  "theme-boot.js",
-  "url-parse-shim.js",
-]);
+const CLASSIC_SCRIPTS = new Set(CLASSIC_SCRIPT_NAMES);
 // The one module that reads the classic scripts' names, and the one that writes the window.
 const CLASSIC_READER = "wiring/classic-globals.js";
 const WINDOW_WRITER = "wiring/window-writer.js";
