@@ -1,5 +1,6 @@
 #include "argument_reader.h"
 
+#include "byte_call.h"
 #include "commands/strict_json.h"
 
 namespace quillspan::bridge {
@@ -25,10 +26,23 @@ std::optional<std::string> record_string(const json& record, const char* key, bo
   return it->get<std::string>();
 }
 
+// The bytes that `value` holds or marks, if it is bytes: a marker's part
+// (the byte channel has checked that each marker names one) or a binary value.
+std::optional<commands::FileData> bytes_in(const json& value, const std::vector<platform::SharedBytes>& parts) {
+  if (value.is_binary()) return commands::FileData::view_of(value.get_binary());
+  const long index = byte_marker_index(value);
+  if (index >= 0 && static_cast<std::size_t>(index) < parts.size())
+    return commands::FileData::of(parts[static_cast<std::size_t>(index)]);
+  return std::nullopt;
+}
+
 // A file-contents field of a nested record: text or bytes.
-std::optional<commands::FileData> record_file_data(const json& record, const char* key, std::string& reason) {
+std::optional<commands::FileData> record_file_data(const json& record, const char* key,
+                                                   const std::vector<platform::SharedBytes>& parts,
+                                                   std::string& reason) {
   const auto it = record.find(key);
-  if (it != record.end() && it->is_binary()) return commands::FileData::view_of(it->get_binary());
+  if (it != record.end())
+    if (auto bytes = bytes_in(*it, parts)) return bytes;
   auto text = record_string(record, key, true, reason);
   if (!text) return std::nullopt;
   return commands::FileData(std::move(*text));
@@ -40,7 +54,10 @@ std::string describe_json_kind(const json& value) {
   return commands::json_kind(value);
 }
 
-ArgumentReader::ArgumentReader(std::string command, const json& args) : m_command(std::move(command)), m_args(args) {}
+const std::vector<platform::SharedBytes> ArgumentReader::k_no_parts;
+
+ArgumentReader::ArgumentReader(std::string command, const json& args, const std::vector<platform::SharedBytes>& parts)
+    : m_command(std::move(command)), m_args(args), m_parts(parts) {}
 
 const json* ArgumentReader::find(const std::string& key) const {
   if (!m_args.is_object()) return nullptr;
@@ -66,7 +83,7 @@ std::string ArgumentReader::required_string(const std::string& key) const {
 
 commands::FileData ArgumentReader::required_file_data(const std::string& key) const {
   const json& value = require(key);
-  if (value.is_binary()) return commands::FileData::view_of(value.get_binary());
+  if (auto bytes = bytes_in(value, m_parts)) return std::move(*bytes);
   if (!value.is_string()) fail(key, mismatch("a string", value));
   return commands::FileData(value.get<std::string>());
 }
@@ -126,7 +143,7 @@ commands::SigningOptions ArgumentReader::required_signing_options(const std::str
     return text;
   };
   const auto take_file = [&](const char* field) {
-    auto data = record_file_data(value, field, reason);
+    auto data = record_file_data(value, field, m_parts, reason);
     if (!reason.empty()) fail(key, reason);
     return *data;
   };

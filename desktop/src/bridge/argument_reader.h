@@ -11,6 +11,7 @@
 
 #include "commands/file_data.h"
 #include "commands/signing_commands.h"
+#include "platform/shared_bytes.h"
 
 namespace quillspan::bridge {
 
@@ -29,12 +30,15 @@ class ArgumentError : public std::runtime_error {
 class ArgumentReader {
  public:
   // `args` is the page's argument object; any other JSON value has no keys.
-  ArgumentReader(std::string command, const nlohmann::json& args);
+  // `parts` are the call's byte parts, which markers in `args` name
+  // (byte_call.h); both must outlive the reader and what it reads.
+  ArgumentReader(std::string command, const nlohmann::json& args,
+                 const std::vector<platform::SharedBytes>& parts = k_no_parts);
 
   std::string required_string(const std::string& key) const;
   // File contents: base64 text, or the bytes themselves when the call came
-  // with bytes (a binary value). The value views the arguments' bytes, so it
-  // must not outlive them.
+  // with bytes (a part's marker, or a binary value, which the value views: it
+  // must not outlive the arguments).
   commands::FileData required_file_data(const std::string& key) const;
   std::optional<std::string> optional_string(const std::string& key) const;
   std::optional<std::vector<std::string>> optional_string_list(const std::string& key) const;
@@ -50,8 +54,11 @@ class ArgumentReader {
   const nlohmann::json& require(const std::string& key) const;
   [[noreturn]] void fail(const std::string& key, const std::string& reason) const;
 
+  static const std::vector<platform::SharedBytes> k_no_parts;
+
   std::string m_command;
   const nlohmann::json& m_args;
+  const std::vector<platform::SharedBytes>& m_parts;
 };
 
 // "a string", "null", "an array", ...: the JSON kind of `value` in the words

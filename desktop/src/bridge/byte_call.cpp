@@ -23,19 +23,14 @@ long marker_index(const Json& value) {
   return static_cast<long>(it->template get<std::uint64_t>());
 }
 
-// Replaces the markers under `value` by their parts; false when one names no
-// part or the value nests too deep.
-bool fill_parts(json& value, std::vector<json::binary_t::container_type>& parts, int depth) {
+// Whether every marker under `value` names one of `count` parts, within the depth bound.
+bool markers_fit(const json& value, std::size_t count, int depth) {
   if (depth > k_max_depth) return false;
   const long index = marker_index(value);
-  if (index >= 0) {
-    if (static_cast<std::size_t>(index) >= parts.size()) return false;
-    value = json::binary(std::move(parts[static_cast<std::size_t>(index)]));
-    return true;
-  }
+  if (index >= 0) return static_cast<std::size_t>(index) < count;
   if (value.is_object() || value.is_array()) {
-    for (auto& item : value)
-      if (!fill_parts(item, parts, depth + 1)) return false;
+    for (const auto& item : value)
+      if (!markers_fit(item, count, depth + 1)) return false;
   }
   return true;
 }
@@ -70,8 +65,12 @@ std::optional<std::uint64_t> announced_body_size(const std::string& call_text) {
   return total;
 }
 
-Outcome<json> read_byte_call(const std::string& call_text, std::vector<std::uint8_t> body) {
-  using Result = Outcome<json>;
+long byte_marker_index(const json& value) {
+  return marker_index(value);
+}
+
+Outcome<ByteCallMessage> read_byte_call(const std::string& call_text, platform::SharedBytes body) {
+  using Result = Outcome<ByteCallMessage>;
   json call = json::parse(call_text, nullptr, false);
   if (!call.is_object()) return Result::failure("the call is not a JSON object");
   const auto announced = announced_body_size(call_text);
@@ -79,24 +78,19 @@ Outcome<json> read_byte_call(const std::string& call_text, std::vector<std::uint
   if (*announced != body.size())
     return Result::failure("the parts' lengths add up to " + std::to_string(*announced) + " bytes, the body holds " +
                            std::to_string(body.size()));
-  std::vector<json::binary_t::container_type> parts;
-  const auto& lengths = call["parts"];
-  if (lengths.size() == 1) {
-    parts.push_back(std::move(body));
-  } else {
-    std::size_t at = 0;
-    for (const auto& length : lengths) {
-      const auto n = static_cast<std::size_t>(length.get<std::uint64_t>());
-      parts.emplace_back(body.begin() + static_cast<std::ptrdiff_t>(at),
-                         body.begin() + static_cast<std::ptrdiff_t>(at + n));
-      at += n;
-    }
-    body = {};
+  ByteCallMessage message;
+  std::size_t at = 0;
+  for (const auto& length : call["parts"]) {
+    const auto n = static_cast<std::size_t>(length.get<std::uint64_t>());
+    message.parts.push_back(body.slice(at, n));
+    at += n;
   }
   const auto args = call.find("args");
-  if (args != call.end() && !fill_parts(*args, parts, 0)) return Result::failure("a byte marker names no part");
+  if (args != call.end() && !markers_fit(*args, message.parts.size(), 0))
+    return Result::failure("a byte marker names no part");
   call.erase("parts");
-  return Result::success(std::move(call));
+  message.call = std::move(call);
+  return Result::success(std::move(message));
 }
 
 std::string write_byte_answer(commands::CommandResult result) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/outcome.h"
+#include "platform/shared_bytes.h"
 
 namespace quillspan::bridge {
 
@@ -25,11 +26,20 @@ inline constexpr const char* k_bytes_marker = "__quillspanBytes";
 // is not a call object with a list of lengths.
 std::optional<std::uint64_t> announced_body_size(const std::string& call_text);
 
-// The call of `call_text` with every part marker in "args" replaced by that
-// part of `body` as a JSON binary value (a single part takes the body's
-// storage without a copy). Fails with a reason when the text is not a JSON
-// object, the lengths do not add up to the body, or a marker names no part.
-commands::Outcome<nlohmann::json> read_byte_call(const std::string& call_text, std::vector<std::uint8_t> body);
+// A call read from the byte channel: its JSON object without "parts", and
+// its byte parts, which the markers in "args" name by index.
+struct ByteCallMessage {
+  nlohmann::json call;
+  std::vector<platform::SharedBytes> parts;
+};
+
+// The call of `call_text` and its parts, cut from `body` without a copy.
+// Fails with a reason when the text is not a JSON object, the lengths do not
+// add up to the body, a marker names no part, or "args" nests too deep.
+commands::Outcome<ByteCallMessage> read_byte_call(const std::string& call_text, platform::SharedBytes body);
+
+// The index of the part that `value` marks, or -1 when it is no marker.
+long byte_marker_index(const nlohmann::json& value);
 
 // The answer body for `result`: its binary values become parts.
 std::string write_byte_answer(commands::CommandResult result);

@@ -98,7 +98,7 @@ void CommandBridge::on_message(const std::string& json_text, const platform::Mes
   handle(std::move(message), source, std::move(reply));
 }
 
-void CommandBridge::on_byte_call(const std::string& call_text, std::vector<std::uint8_t> body,
+void CommandBridge::on_byte_call(const std::string& call_text, platform::SharedBytes body,
                                  const platform::MessageSource& source, std::function<void(std::string)> respond) {
   Reply reply = [post = m_wiring.post_to_main, respond = std::move(respond)](CommandResult result) {
     post([respond, answer = write_byte_answer(std::move(result))] { respond(answer); });
@@ -108,18 +108,20 @@ void CommandBridge::on_byte_call(const std::string& call_text, std::vector<std::
     log_dropped(message.error().c_str());
     return reply(CommandResult::failure("The host could not read the call: " + message.error()));
   }
-  const auto key = message.value().find("key");
-  if (key == message.value().end() || !key->is_string() || !same_key(key->get<std::string>(), m_wiring.invoke_key)) {
+  const auto key = message.value().call.find("key");
+  if (key == message.value().call.end() || !key->is_string() ||
+      !same_key(key->get<std::string>(), m_wiring.invoke_key)) {
     log_dropped("missing or wrong invoke key");
     return reply(CommandResult::failure("The host refused the call: missing or wrong invoke key"));
   }
-  const auto name = message.value().find("cmd");
-  if (name == message.value().end() || !name->is_string())
+  const auto name = message.value().call.find("cmd");
+  if (name == message.value().call.end() || !name->is_string())
     return reply(CommandResult::failure("The host could not read the call: no command name"));
-  handle(std::move(message.value()), source, std::move(reply));
+  handle(std::move(message.value().call), source, std::move(reply), std::move(message.value().parts));
 }
 
-void CommandBridge::handle(json message, const platform::MessageSource& source, Reply reply) {
+void CommandBridge::handle(json message, const platform::MessageSource& source, Reply reply,
+                           std::vector<platform::SharedBytes> parts) {
   const auto name = message.find("cmd");
   if (name == message.end() || !name->is_string()) {
     log_dropped("no call id or command name");
@@ -141,7 +143,7 @@ void CommandBridge::handle(json message, const platform::MessageSource& source, 
     (*host_command)(HostCall{command, std::move(args), m_wiring.window_label, std::move(reply), channel_sender()});
     return;
   }
-  if (!m_wiring.application_commands(CommandCall{command, std::move(args), reply}))
+  if (!m_wiring.application_commands(CommandCall{command, std::move(args), reply, std::move(parts)}))
     reply(CommandResult::failure("Command " + command + " not found"));
 }
 

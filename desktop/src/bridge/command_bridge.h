@@ -56,7 +56,7 @@ class CommandBridge {
   // `on_message`; the answer, its bytes as bytes, goes to `respond` on the
   // main thread. A call that cannot be read, or whose key is wrong, is
   // answered with an error text and runs nothing.
-  void on_byte_call(const std::string& call_text, std::vector<std::uint8_t> body, const platform::MessageSource& source,
+  void on_byte_call(const std::string& call_text, platform::SharedBytes body, const platform::MessageSource& source,
                     std::function<void(std::string)> respond);
 
   // True when `source`, in the window `window_label`, may call commands.
@@ -72,7 +72,8 @@ class CommandBridge {
  private:
   Reply reply_for(std::uint64_t id) const;
   // The checks and routing both channels share; `reply` answers the call.
-  void handle(nlohmann::json message, const platform::MessageSource& source, Reply reply);
+  void handle(nlohmann::json message, const platform::MessageSource& source, Reply reply,
+              std::vector<platform::SharedBytes> parts = {});
   ChannelSender channel_sender() const;
 
   BridgeWiring m_wiring;

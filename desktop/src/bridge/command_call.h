@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/outcome.h"
+#include "platform/shared_bytes.h"
 
 namespace quillspan::bridge {
 
@@ -19,6 +21,9 @@ struct CommandCall {
   std::string name;     // the command name exactly as the page sent it
   nlohmann::json args;  // the argument object
   Reply reply;
+  // The byte parts of a call from the byte channel, which markers in `args`
+  // name by index (byte_call.h); none for a JSON call.
+  std::vector<platform::SharedBytes> parts = {};
 };
 
 }  // namespace quillspan::bridge

@@ -70,9 +70,9 @@ const std::array<ApplicationCommand, 10> k_commands{{
 }};
 
 // Runs one command to its answer; never throws.
-CommandResult run(const ApplicationCommand& command, const nlohmann::json& args, DispatchContext& context) {
+CommandResult run(const ApplicationCommand& command, const CommandCall& call, DispatchContext& context) {
   try {
-    const ArgumentReader reader(std::string(command.name), args);
+    const ArgumentReader reader(std::string(command.name), call.args, call.parts);
     return command.body(reader, context);
   } catch (const ArgumentError& error) {
     return CommandResult::failure(error.what());
@@ -87,11 +87,11 @@ bool dispatch_command(CommandCall call, DispatchContext& context) {
   for (const auto& command : k_commands) {
     if (command.name != call.name) continue;
     if (command.lane == Lane::at_once) {
-      call.reply(run(command, call.args, context));
+      call.reply(run(command, call, context));
       return true;
     }
     WorkerPool& pool = command.lane == Lane::recognition ? context.recognition_pool : context.pool;
-    pool.submit([&command, &context, call = std::move(call)] { call.reply(run(command, call.args, context)); });
+    pool.submit([&command, &context, call = std::move(call)] { call.reply(run(command, call, context)); });
     return true;
   }
   return false;

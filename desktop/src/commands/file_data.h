@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "outcome.h"
+#include "platform/shared_bytes.h"
 
 namespace quillspan::commands {
 
@@ -18,8 +19,10 @@ class FileData {
   FileData(const char* base64_text) : m_text(base64_text) {}
   // A view of `bytes`, which must outlive every use of the value.
   static FileData view_of(const std::vector<std::uint8_t>& bytes);
+  // The shared bytes themselves, kept alive by the value.
+  static FileData of(platform::SharedBytes bytes);
 
-  bool holds_bytes() const { return m_bytes != nullptr; }
+  bool holds_bytes() const { return m_holds_bytes; }
   // The bytes: as given, or decoded from canonical base64 text (failing with
   // the decoder's description of the fault). The view lives as long as this
   // value.
@@ -29,7 +32,9 @@ class FileData {
 
  private:
   std::string m_text;
-  const std::vector<std::uint8_t>* m_bytes = nullptr;
+  bool m_holds_bytes = false;
+  std::string_view m_bytes;
+  platform::SharedBytes m_shared;
   mutable std::string m_decoded;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shared_bytes.h"
+
 namespace quillspan::platform {
 
 // Where a message to the host came from, as the platform reports it.
@@ -23,7 +25,7 @@ using MessageHandler = std::function<void(const std::string& json, const Message
 // main thread).
 struct ByteCall {
   std::string call_text;
-  std::vector<std::uint8_t> body;
+  SharedBytes body;
   MessageSource source;
   std::function<void(std::string answer)> respond;
 };

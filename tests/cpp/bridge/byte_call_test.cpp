@@ -20,26 +20,33 @@ json marker(int index) {
   return {{k_bytes_marker, index}};
 }
 
-TEST(ByteCall, PartsReplaceTheirMarkersAtAnyDepth) {
+TEST(ByteCall, PartsAreCutFromTheBodyInPlaceAndMarkedAtAnyDepth) {
   const json call = {
       {"key", "k"},
       {"cmd", "sign_pdf"},
       {"args", {{"options", {{"pdf_data", marker(1)}, {"certificate_data", marker(0)}, {"password", "p"}}}}},
       {"parts", {3, 5}}};
-  const auto read = read_byte_call(call.dump(), bytes_of("CER%PDF-"));
+  const auto body = platform::SharedBytes::of(bytes_of("CER%PDF-"));
+  const auto read = read_byte_call(call.dump(), body);
   ASSERT_TRUE(read.ok()) << read.error();
-  const json& options = read.value()["args"]["options"];
-  EXPECT_EQ(options["certificate_data"].get_binary(), bytes_of("CER"));
-  EXPECT_EQ(options["pdf_data"].get_binary(), bytes_of("%PDF-"));
+  const auto& parts = read.value().parts;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].view(), "CER");
+  EXPECT_EQ(parts[1].view(), "%PDF-");
+  EXPECT_EQ(parts[1].data(), body.data() + 3) << "a part is a view of the body, not a copy";
+  const json& options = read.value().call["args"]["options"];
+  EXPECT_EQ(byte_marker_index(options["pdf_data"]), 1);
+  EXPECT_EQ(byte_marker_index(options["certificate_data"]), 0);
   EXPECT_EQ(options["password"], "p");
-  EXPECT_FALSE(read.value().contains("parts"));
+  EXPECT_EQ(byte_marker_index(options["password"]), -1);
+  EXPECT_FALSE(read.value().call.contains("parts"));
 
   // One part takes the whole body, an empty one included.
   const json single = {{"cmd", "save_file_dialog"}, {"args", {{"data", marker(0)}}}, {"parts", {0}}};
   const auto empty = read_byte_call(single.dump(), {});
   ASSERT_TRUE(empty.ok()) << empty.error();
-  EXPECT_TRUE(empty.value()["args"]["data"].is_binary());
-  EXPECT_TRUE(empty.value()["args"]["data"].get_binary().empty());
+  ASSERT_EQ(empty.value().parts.size(), 1u);
+  EXPECT_EQ(empty.value().parts[0].size(), 0u);
 }
 
 TEST(ByteCall, CallsThatDoNotFitTheirBodyAreRefused) {
@@ -52,7 +59,7 @@ TEST(ByteCall, CallsThatDoNotFitTheirBodyAreRefused) {
       {R"({"cmd":"x","args":{"data":{"__quillspanBytes":1}},"parts":[3]})", "a byte marker names no part"},
   };
   for (const auto& [call, reason] : cases) {
-    const auto read = read_byte_call(call, bytes_of("abc"));
+    const auto read = read_byte_call(call, platform::SharedBytes::of(bytes_of("abc")));
     ASSERT_FALSE(read.ok()) << call;
     EXPECT_EQ(read.error(), reason) << call;
   }

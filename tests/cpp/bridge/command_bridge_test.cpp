@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "bridge/argument_reader.h"
 #include "bridge/command_bridge.h"
 #include "bridge/event_commands.h"
 
@@ -26,6 +27,7 @@ struct Harness {
   std::vector<std::string> host_runs;
   std::vector<std::string> app_runs;
   std::vector<json> app_args;
+  std::vector<std::string> app_file_data;  // each call's "data" as a command reads it
   std::vector<std::string> byte_answers;
   std::unique_ptr<CommandBridge> bridge;
 
@@ -43,6 +45,10 @@ struct Harness {
     wiring.application_commands = [this](CommandCall call) {
       app_runs.push_back(call.name);
       app_args.push_back(call.args);
+      if (call.args.contains("data")) {
+        const auto data = ArgumentReader(call.name, call.args, call.parts).required_file_data("data");
+        app_file_data.emplace_back(data.bytes().value());
+      }
       if (call.name == "open_pdf_dialog") {
         nlohmann::ordered_json file;
         file["name"] = "a.pdf";
@@ -65,8 +71,8 @@ struct Harness {
 
   // Posts a call that carries bytes; its answer body is kept in byte_answers.
   void post(json message, std::string body, const platform::MessageSource& source = k_editor) {
-    bridge->on_byte_call(message.dump(), std::vector<std::uint8_t>(body.begin(), body.end()), source,
-                         [this](std::string answer) { byte_answers.push_back(std::move(answer)); });
+    bridge->on_byte_call(message.dump(), platform::SharedBytes::of(std::vector<std::uint8_t>(body.begin(), body.end())),
+                         source, [this](std::string answer) { byte_answers.push_back(std::move(answer)); });
   }
 
   // Runs the queued main-thread work; answers reach the page only then.
@@ -254,7 +260,7 @@ TEST(CommandBridge, ByteCallsAreCheckedAndRoutedLikeEveryCall) {
     EXPECT_TRUE(h.byte_answers.empty()) << "answers wait for the main thread";
     h.drain();
     ASSERT_EQ(h.app_runs, (std::vector<std::string>{"save_file_dialog", "open_pdf_dialog"}));
-    EXPECT_EQ(h.app_args[0]["data"].get_binary(), (std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}));
+    EXPECT_EQ(h.app_file_data, std::vector<std::string>{"%PDF"});
     EXPECT_EQ(h.app_args[0]["suggestedName"], "a.pdf");
     ASSERT_EQ(h.byte_answers.size(), 2u);
     EXPECT_EQ(h.byte_answers[0], "{\"ok\":false,\"value\":\"Command save_file_dialog not found\",\"parts\":[]}\n");

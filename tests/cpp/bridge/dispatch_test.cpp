@@ -8,6 +8,8 @@
 #include <latch>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "bridge/dispatch.h"
 #include "commands/helper_programs.h"
 #include "fake_file_dialogs.h"
@@ -105,6 +107,33 @@ TEST(Dispatch, NullOptionalKeysReadAsMissingAndExtraKeysAreIgnored) {
   result = dispatcher.call("save_pdf_dialog", {{"data", ""}, {"suggestedName", "s.pdf"}, {"language", 42}});
   ASSERT_TRUE(result && result->ok());
   EXPECT_EQ(dispatcher.dialogs.panels.at(1).filter.label, "PDF Files");
+}
+
+// A byte-channel call's markers read as the parts they name, in place; a
+// marker with no part behind it (sent as JSON text) is no file data.
+TEST(Dispatch, ByteMarkersReadAsTheirPartsAndNothingElse) {
+  const auto folder = std::filesystem::temp_directory_path() / ("quillspan-dispatch-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto target = folder / "out.pdf";
+  Dispatcher dispatcher;
+  dispatcher.dialogs.save_answers = {platform::ChosenLocation{target.string()}};
+  const json args = {{"data", {{"__quillspanBytes", 1u}}}, {"suggestedName", "out.pdf"}};
+  std::vector<platform::SharedBytes> parts = {platform::SharedBytes::of({'x'}),
+                                              platform::SharedBytes::of({'%', 'P', 'D', 'F', '\0', '-'})};
+  auto answer = std::make_shared<std::promise<CommandResult>>();
+  auto future = answer->get_future();
+  ASSERT_TRUE(dispatch_command(
+      {"save_pdf_dialog", args, [answer](CommandResult r) { answer->set_value(std::move(r)); }, std::move(parts)},
+      dispatcher.context));
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  const auto result = future.get();
+  ASSERT_TRUE(result.ok()) << result.error();
+  std::ifstream written(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), std::string("%PDF\0-", 6));
+  std::filesystem::remove_all(folder);
+
+  EXPECT_EQ(dispatcher.error_of("save_pdf_dialog", args),
+            "invalid args `data` for command `save_pdf_dialog`: expected a string, found an object");
 }
 
 TEST(Dispatch, BodyErrorTextPassesThroughUnchanged) {

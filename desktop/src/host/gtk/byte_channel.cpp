@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/byte_call.h"
+#include "memory_file.h"
 #include "system/running_program.h"
 #include "web_process/byte_channel_names.h"
 
@@ -27,30 +28,6 @@ constexpr std::uint64_t k_max_byte_call = std::uint64_t(4) << 30;
 struct ByteCallState {
   platform::ByteCallHandler handler;
 };
-
-// Reads the whole memory file `fd`; nothing when it is too large or cannot be read.
-std::optional<std::vector<std::uint8_t>> read_memory_file(int fd, std::string& why) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = "the call's bytes are not in a memory file";
-    return std::nullopt;
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > k_max_byte_call) {
-    why = "the call's bytes are larger than 4 GiB";
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> body(static_cast<std::size_t>(info.st_size));
-  for (std::size_t at = 0; at < body.size();) {
-    const ssize_t n = pread(fd, body.data() + at, body.size() - at, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = std::string("the call's bytes could not be read: ") + (n < 0 ? std::strerror(errno) : "short file");
-      return std::nullopt;
-    }
-    at += static_cast<std::size_t>(n);
-  }
-  return body;
-}
 
 // `text` in a new sealed memory file; -1 when it cannot be made.
 int answer_file(const std::string& text) {
@@ -106,18 +83,17 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
     refuse(message, "the call's bytes are missing");
     return TRUE;
   }
-  std::string why;
-  auto body = read_memory_file(fd, why);
+  auto body = map_sealed_memory_file(fd, k_max_byte_call);
   close(fd);
-  if (!body) {
-    refuse(message, why);
+  if (!body.ok()) {
+    refuse(message, body.error());
     return TRUE;
   }
   // The extension defines the call only in the main frame of a page of the
   // application's origin; the bridge also judges what the view shows.
   const char* shown = webkit_web_view_get_uri(view);
   auto kept = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)), g_object_unref);
-  state->handler(platform::ByteCall{call, std::move(*body), platform::MessageSource{true, shown ? shown : ""},
+  state->handler(platform::ByteCall{call, std::move(body.value()), platform::MessageSource{true, shown ? shown : ""},
                                     [kept](std::string answer) { send_answer(kept.get(), answer); }});
   return TRUE;
 }

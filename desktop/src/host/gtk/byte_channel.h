@@ -2,9 +2,11 @@
 // loads the program's extension (web_process/byte_channel_extension.cpp)
 // into each web process; in the editor page's main frame it writes a call's
 // bytes into a sealed memory file and sends its descriptor with the call's
-// JSON text in one message to the page's view. Here the view's handler reads
-// the file and answers the same way, so the bytes cross the process boundary
-// once, without a text copy and without WebKit's request-body path.
+// JSON text in one message to the page's view. Here the view's handler maps
+// the file (memory_file.h), whose bytes then reach the command where they
+// lie, and answers the same way: the bytes cross the process boundary once,
+// without a text copy, a read into a buffer of the program's, or WebKit's
+// request-body path.
 #pragma once
 
 #include <webkit2/webkit2.h>
