@@ -28,14 +28,38 @@ test.describe.configure({ timeout: 90_000 });
 const MARKERS_FILE = exportFixture("markers-3-pages.pdf");
 const SOURCE_PAGES = pdfinfoPages(MARKERS_FILE);
 
-test("an untouched document is saved byte for byte under its own name", async ({ page, pageProblems }) => {
+// Counts pdf-lib's document loads from now on in `window.__pdfLibLoads`.
+const COUNT_PDF_LIB_LOADS = () => {
+  const documents = window.PDFLib.PDFDocument;
+  const load = documents.load;
+  window.__pdfLibLoads = 0;
+  documents.load = function (...args) {
+    window.__pdfLibLoads += 1;
+    return load.apply(this, args);
+  };
+};
+
+test("an untouched document is saved byte for byte under its own name, without a rebuild", async ({
+  page,
+  pageProblems,
+}) => {
   await openDocument(page, MARKERS_FILE, 3);
   await arrangePages(page, [1, 2, 3]);
+  await page.evaluate(COUNT_PDF_LIB_LOADS);
   const { path, suggested } = await downloadExport(page);
   expect(suggested).toBe("markers-3-pages.pdf");
   expect(attempt("cmp", [MARKERS_FILE, path]).status).toBe(0);
+  // The opened file is the output: no copy of it was read to be rebuilt.
+  expect(await page.evaluate(() => window.__pdfLibLoads)).toBe(0);
   await expectDownloadIdle(page);
   expect(await page.locator(".toast").count()).toBe(0);
+
+  // Once a page is turned the document is rebuilt.
+  await arrangePages(page, [1, 2, 3], { 1: 90 });
+  const turned = await downloadExport(page);
+  expect(await page.evaluate(() => window.__pdfLibLoads)).toBeGreaterThan(0);
+  expect(attempt("cmp", ["-s", MARKERS_FILE, turned.path]).status).toBe(1);
+  expect(pdfinfoPages(turned.path)[0].rotation).toBe(90);
   expect(pageProblems).toEqual([]);
 });
 

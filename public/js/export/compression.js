@@ -132,8 +132,9 @@ export async function compressPDF(
 
 /**
  * The compression step of an export, on bytes: `generated` is the export's
- * Uint8Array, `baseline` the opened file's bytes when nothing was edited
- * (else null); resolves with the bytes chosen. `compress` may answer a
+ * Uint8Array (null when there is a baseline: the export then makes none),
+ * `baseline` the opened file's bytes when nothing was edited (else null);
+ * resolves with the bytes chosen. `compress` may answer a
  * Blob, which is read once.
  * For "none" the output is the opened file when untouched, else the export,
  * and no summary is kept. For a level, the smaller of the baseline and its

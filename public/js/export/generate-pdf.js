@@ -2,10 +2,12 @@
 // element maps it builds the output PDF in a fixed order of steps: text
 // removals and redaction boxes by their engines, the rebuild of the pages
 // in view order, form values, the drawing of every element, flattening,
-// the save, the compression choice and, last, password protection.
+// the save, the compression choice and, last, password protection. A
+// document with no edit at all skips the rebuild: the opened file's bytes
+// are what the compression step starts from.
 
 import { elementMaps, formFields } from "../elements/element-maps.js";
-import { compressionForExport } from "./compression-choice.js";
+import { compressionBaseline, compressionForExport, exportCompressionLevel } from "./compression-choice.js";
 import { contentEntries, keepDamagedContentApart } from "./damaged-content.js";
 import { asksForAppearances, drawFormForSave, lostCharactersSentence } from "./compose/field-appearances.js";
 import { ExportRefusal } from "./engine-seams.js";
@@ -52,7 +54,6 @@ function documentWithTypedValues(currentPdf) {
 // Steps 2 to 5: the open document with its typed form values, then the
 // requested removals performed on it by their engines.
 async function removeRequestedContent(currentPdf, PDFLib) {
-  clearInPlaceOutcome();
   const removals = await collectTextRemovals(currentPdf);
   let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
   if (removals.length > 0) {
@@ -274,6 +275,32 @@ export function generatePDF(options = {}) {
 async function exportOnce({ flatten = false, skipPassword = false, compression } = {}) {
   if (!getPdfDoc()) return { bytes: null };
   const PDFLib = pdfLib();
+  clearInPlaceOutcome();
+  const level = exportCompressionLevel(compression);
+  // An untouched document is handed on as it was opened: its rebuild would
+  // not be read, and for a large file it is most of the export's time.
+  const baseline = await compressionBaseline({ level, flatten });
+  const generated = baseline ? null : await rebuiltDocument({ flatten, PDFLib });
+  const bytes = await compressionForExport(generated, { level, baseline });
+  const password = skipPassword ? null : exportPassword(document);
+  if (!password) return { bytes };
+  const encrypted = await applyPasswordProtectionToBytes(
+    bytes,
+    password,
+    // The appearances were drawn before the save; drawing them again
+    // would put back the standard font's /DA that /DR lacks.
+    { updateFieldAppearances: false, debugLabel: "editor-download" },
+    { PDFLib },
+  );
+  return { bytes: encrypted };
+}
+
+/**
+ * Steps 1 to 16: the open document rebuilt with every edit, saved.
+ * @param {{flatten: boolean, PDFLib: typeof import("pdf-lib-plus-encrypt")}} options
+ * @returns {Promise<Uint8Array>}
+ */
+async function rebuiltDocument({ flatten, PDFLib }) {
   const env = { PDFLib };
   const currentPdf = getCurrentPdf();
   await refuseEncryptedSource(currentPdf);
@@ -300,18 +327,5 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
 
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
-  const saved = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
-
-  const bytes = await compressionForExport(saved, { compression, flatten });
-  const password = skipPassword ? null : exportPassword(document);
-  if (!password) return { bytes };
-  const encrypted = await applyPasswordProtectionToBytes(
-    bytes,
-    password,
-    // The appearances were drawn before the save; drawing them again
-    // would put back the standard font's /DA that /DR lacks.
-    { updateFieldAppearances: false, debugLabel: "editor-download" },
-    { PDFLib },
-  );
-  return { bytes: encrypted };
+  return saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
 }
