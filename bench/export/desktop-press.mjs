@@ -1,23 +1,27 @@
 #!/usr/bin/env node
 // The Download button in the real desktop program (WebKitGTK), from the
 // press to the file on disk through the GTK save panel, on a 14-page paper
-// (paper.mjs: embedded face, a JPEG figure a page, object streams),
-// untouched and with one QR code added (the Inspect & Codes dialog's image:
-// 512 px, inserted on page 1), and on a large scanned document (about 50 MB,
-// made for the run). Each press is split into its phases: the export
+// (paper.mjs: embedded face, a JPEG figure a page, object streams) and on a
+// large scanned document (about 50 MB, made for the run), each untouched
+// and with one QR code added (the Inspect & Codes dialog's image: 512 px,
+// inserted on page 1). Each press is split into its phases: the export
 // (`generatePDF`, from "Generating PDF..." on the button to
 // "Downloading..."), the page's work up to the native save call (where the
 // bytes were once turned into base64 text), the bridge up to the panel's
-// window (seen with xdotool), and the write: from the panel's confirmation
-// to the whole file at its path. The path is typed into the panel in
-// between; that time is the panel's, not the program's, and is left out of
-// "press to file". The program's resident memory (the process itself, then
-// its web process) is sampled during each save; its growth over the level
-// before the press is printed beside the file's size. Prints the medians
-// beside `cp` and `qpdf in out` of the written file, and the load average.
-// Run under a display, e.g. `xvfb-run -a node bench/export/desktop-press.mjs`.
+// window (seen with xdotool), and the write: from the panel's answer (its
+// window gone) to the whole file at its path. In between, the path is
+// typed into the panel and confirmed with Return: that time is the panel's,
+// not the program's, and is left out of "press to file". The panel's own
+// time from Return to its answer ("panel ok") is printed beside that of the
+// same GTK panel in a bare program (bench/floor/bare_save_panel.c) driven
+// with the same keys. The program's resident memory (the process itself,
+// then its web process) is sampled during each save; its growth over the
+// level before the press is printed beside the file's size. Prints the
+// medians beside `cp` and `qpdf in out` of the written file, and the load
+// average. Run under a display, e.g.
+// `xvfb-run -a node bench/export/desktop-press.mjs`.
 // With QUILLSPAN_BENCH_SMALL=1: one press of each, and a 4 MB scan.
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
@@ -38,10 +42,14 @@ const OPEN_TIMEOUT_MS = 120000;
 const PANEL_TIMEOUT_MS = 120000;
 const POLL_MS = 5;
 
-const binary = process.env.QUILLSPAN_BINARY ?? new URL("../../build/cmake/bin/quillspan", import.meta.url).pathname;
-if (!existsSync(binary)) {
-  console.error(`export desktop-press: ${binary} is missing; build it (cmake --build build/cmake)`);
-  process.exit(1);
+const built = (name) => new URL(`../../build/cmake/bin/${name}`, import.meta.url).pathname;
+const binary = process.env.QUILLSPAN_BINARY ?? built("quillspan");
+const barePanel = built("bare_save_panel");
+for (const path of [binary, barePanel]) {
+  if (!existsSync(path)) {
+    console.error(`export desktop-press: ${path} is missing; build it (cmake --build build/cmake)`);
+    process.exit(1);
+  }
 }
 process.env.QUILLSPAN_BINARY = binary;
 
@@ -120,6 +128,8 @@ async function press(session, target, pids) {
   typeText(panel, target);
   const confirmed = Date.now();
   pressKeys(panel, "Return");
+  await waitFor(() => !programWindows().includes(panel), PANEL_TIMEOUT_MS, "the panel's answer");
+  const answered = Date.now();
   const marks = await session.execute("return window.__pressMarks");
   await waitFor(() => existsSync(target) && statSync(target).size === marks.bytes, PANEL_TIMEOUT_MS, "the file");
   const written = Date.now();
@@ -127,24 +137,63 @@ async function press(session, target, pids) {
   await session.waitFor(IDLE_BUTTON, { timeoutMs: PANEL_TIMEOUT_MS });
   if (!marks.generating || !marks.downloading || !marks.called) throw new Error("a press missed a phase");
   return {
-    total: written - clicked - (confirmed - shown),
+    total: written - clicked - (answered - shown),
     generate: marks.downloading - marks.generating,
     prepare: marks.called - marks.downloading,
     panel: shown - marks.called,
-    write: written - confirmed,
-    bridge: shown - marks.called + (written - confirmed),
+    write: written - answered,
+    bridge: shown - marks.called + (written - answered),
+    confirm: answered - confirmed,
     bytes: marks.bytes,
     program: growth[0],
     web: growth.slice(1).reduce((a, b) => Math.max(a, b), 0),
   };
 }
 
-const COLUMNS = ["press ms", "export", "to call", "to panel", "write", "bridge+w", "out MB", "RSS +MB", "web +MB"];
+const COLUMNS = [
+  "press ms",
+  "export",
+  "to call",
+  "to panel",
+  "write",
+  "bridge+w",
+  "out MB",
+  "RSS +MB",
+  "web +MB",
+  "panel ok",
+];
 const row = (name, presses) => {
   const m = (key) => median(presses.map((entry) => entry[key]));
   const mb = (bytes) => (bytes / 1048576).toFixed(1).padStart(10);
-  return `${name.padEnd(22)}${[m("total"), m("generate"), m("prepare"), m("panel"), m("write"), m("bridge")].map((v) => v.toFixed(0).padStart(10)).join("")}${mb(m("bytes"))}${mb(m("program"))}${mb(m("web"))}`;
+  return `${name.padEnd(22)}${[m("total"), m("generate"), m("prepare"), m("panel"), m("write"), m("bridge")].map((v) => v.toFixed(0).padStart(10)).join("")}${mb(m("bytes"))}${mb(m("program"))}${mb(m("web"))}${m("confirm").toFixed(0).padStart(10)}`;
 };
+
+// The bare GTK program's panel, driven as the editor's is: milliseconds from
+// the confirming Return to its answer.
+async function barePanelConfirm(target) {
+  const program = spawn(barePanel, [], { stdio: ["ignore", "pipe", "ignore"] });
+  let output = "";
+  program.stdout.on("data", (chunk) => (output += chunk));
+  try {
+    const panel = await waitFor(
+      () =>
+        spawnSync("xdotool", ["search", "--onlyvisible", "--pid", String(program.pid)], { encoding: "utf8" })
+          .stdout.split("\n")
+          .filter(Boolean)
+          .pop(),
+      PANEL_TIMEOUT_MS,
+      "the bare save panel",
+    );
+    pressKeys(panel, "ctrl+a");
+    typeText(panel, target);
+    const confirmed = Date.now();
+    pressKeys(panel, "Return");
+    const answered = await waitFor(() => /answered ([\d.]+)/.exec(output)?.[1], PANEL_TIMEOUT_MS, "its answer");
+    return Number(answered) - confirmed;
+  } finally {
+    program.kill();
+  }
+}
 
 // Presses Download `RUNS` times on the open document; the written file is
 // then timed with cp and qpdf.
@@ -199,6 +248,10 @@ async function main() {
       timeoutMs: OPEN_TIMEOUT_MS,
     });
     const scanned = await measure(session, scratch, "scan", pids);
+    if ((await session.executeAsync(ADD_QR_CODE)) < 1) throw new Error("the QR code was not added to the scan");
+    const scanWithCode = await measure(session, scratch, "scan-qr", pids);
+    const bare = [];
+    for (let run = 0; run < RUNS; run++) bare.push(await barePanelConfirm(join(scratch, `bare${run}.pdf`)));
     const loadAfter = loadavg()[0];
 
     console.log(
@@ -208,6 +261,10 @@ async function main() {
     report("paper, untouched", untouched);
     report("paper, one QR code", withCode);
     report("scan, untouched", scanned);
+    report("scan, one QR code", scanWithCode);
+    console.log(
+      `  "panel ok" is the panel's own time from Return to its answer, left out; the same GTK panel in a bare program: ${median(bare).toFixed(0)} ms (${bare.map((v) => v.toFixed(0)).join(", ")})`,
+    );
     console.log(
       `  load average ${loadBefore.toFixed(1)} before, ${loadAfter.toFixed(1)} after (${cpus().length} processors)`,
     );
