@@ -108,6 +108,16 @@ page_suite() {
   report_suite Page "$pp" "$pf"
 }
 
+desktop_suite() {
+  start_suite "Desktop tests (Xvfb)"
+  local desktop_suites
+  desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
+  # Each suite under its own Xvfb, several side by side (tests/desktop/run-suites.mjs).
+  # shellcheck disable=SC2086
+  node tests/desktop/run-suites.mjs "$results/desktop.tap" $desktop_suites
+  count_tap "$results/desktop.tap" Desktop $?
+}
+
 bench_suite() {
   [[ -f scripts/run-benches.sh ]] || return 0
   start_suite "Benches (small inputs)"
@@ -134,17 +144,22 @@ if [[ $cores -ge 8 ]]; then
   # ended last (642 s against 460 s for the page tests without their one
   # hang): half the processors for each. The static checks and the C++
   # tests (a processor or two for a minute, all of them for a few seconds)
-  # run beside them. The desktop suites come last, beside the benches.
+  # run beside them. The desktop suites and the benches take the Node
+  # tests' processors once those end, beside the page tests (which ran on
+  # for about two minutes after them, the desktop suites waiting).
   page_workers=$((cores / 2))
   node_concurrency=$((cores - page_workers))
   background_suite lint lint_suite
   background_suite cpp cpp_suite
   background_suite page page_suite
   node_suite
+  background_suite bench bench_suite
+  desktop_suite
   wait
   collect_suite lint
   collect_suite cpp
   collect_suite page
+  collect_suite bench
 elif [[ $cores -ge 4 ]]; then
   # From four processors on, the static checks and the C++ tests run beside
   # the Node tests, their output printed after the Node tests'.
@@ -163,16 +178,12 @@ else
   page_suite
 fi
 
-background_suite bench bench_suite
-start_suite "Desktop tests (Xvfb)"
-desktop_suites=$(find tests/desktop -maxdepth 1 -name '*.test.mjs' | sort)
-# Each suite under its own Xvfb, several side by side (tests/desktop/run-suites.mjs).
-# shellcheck disable=SC2086
-node tests/desktop/run-suites.mjs "$results/desktop.tap" $desktop_suites
-count_tap "$results/desktop.tap" Desktop $?
-
-wait
-collect_suite bench
+if [[ $cores -lt 8 ]]; then
+  background_suite bench bench_suite
+  desktop_suite
+  wait
+  collect_suite bench
+fi
 
 [[ $failed -eq 0 ]] || status=1
 echo "== All suites: $SECONDS s"
