@@ -93,7 +93,7 @@ Outcome<ByteCallMessage> read_byte_call(const std::string& call_text, platform::
   return Result::success(std::move(message));
 }
 
-std::string write_byte_answer(commands::CommandResult result) {
+platform::ByteAnswer write_byte_answer(commands::CommandResult result) {
   ordered_json envelope = ordered_json::object();
   std::vector<ordered_json::binary_t::container_type> parts;
   envelope["ok"] = result.ok();
@@ -105,17 +105,13 @@ std::string write_byte_answer(commands::CommandResult result) {
     envelope["value"] = result.error();
   }
   ordered_json lengths = ordered_json::array();
-  std::size_t total = 0;
-  for (const auto& part : parts) {
-    lengths.push_back(part.size());
-    total += part.size();
-  }
+  for (const auto& part : parts) lengths.push_back(part.size());
   envelope["parts"] = std::move(lengths);
+  platform::ByteAnswer answer;
   // One line: the dump escapes line feeds inside texts.
-  std::string answer = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
-  answer.reserve(answer.size() + 1 + total);
-  answer.push_back('\n');
-  for (const auto& part : parts) answer.append(part.begin(), part.end());
+  answer.head = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+  answer.head.push_back('\n');
+  for (auto& part : parts) answer.parts.push_back(platform::SharedBytes::of(std::move(part)));
   return answer;
 }
 

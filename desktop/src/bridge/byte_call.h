@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/outcome.h"
+#include "platform/script_host.h"
 #include "platform/shared_bytes.h"
 
 namespace quillspan::bridge {
@@ -41,8 +42,8 @@ commands::Outcome<ByteCallMessage> read_byte_call(const std::string& call_text, 
 // The index of the part that `value` marks, or -1 when it is no marker.
 long byte_marker_index(const nlohmann::json& value);
 
-// The answer body for `result`: its binary values become parts.
-std::string write_byte_answer(commands::CommandResult result);
+// The answer for `result`: its binary values become parts, moved, not copied.
+platform::ByteAnswer write_byte_answer(commands::CommandResult result);
 
 // `value` with every binary value replaced by its standard base64 text: the
 // form in which the JSON channel answers bytes.

@@ -99,7 +99,8 @@ void CommandBridge::on_message(const std::string& json_text, const platform::Mes
 }
 
 void CommandBridge::on_byte_call(const std::string& call_text, platform::SharedBytes body,
-                                 const platform::MessageSource& source, std::function<void(std::string)> respond) {
+                                 const platform::MessageSource& source,
+                                 std::function<void(platform::ByteAnswer)> respond) {
   Reply reply = [post = m_wiring.post_to_main, respond = std::move(respond)](CommandResult result) {
     post([respond, answer = write_byte_answer(std::move(result))] { respond(answer); });
   };

@@ -57,7 +57,7 @@ class CommandBridge {
   // main thread. A call that cannot be read, or whose key is wrong, is
   // answered with an error text and runs nothing.
   void on_byte_call(const std::string& call_text, platform::SharedBytes body, const platform::MessageSource& source,
-                    std::function<void(std::string)> respond);
+                    std::function<void(platform::ByteAnswer)> respond);
 
   // True when `source`, in the window `window_label`, may call commands.
   static bool is_editor_page(const std::string& window_label, const platform::MessageSource& source,

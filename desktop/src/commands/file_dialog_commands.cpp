@@ -34,8 +34,7 @@ CommandResult opened_file(const std::string& path, const char* fallback_name) {
   ordered_json record;
   record["path"] = lossy_utf8(path);
   record["name"] = std::move(name);
-  const std::string& contents = bytes.value();
-  record["data"] = ordered_json::binary(std::vector<std::uint8_t>(contents.begin(), contents.end()));
+  record["data"] = ordered_json::binary(std::move(bytes.value()));
   return CommandResult::success(std::move(record));
 }
 

@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -84,24 +85,31 @@ int fill_temporary(int fd, std::string_view bytes, const struct stat* existing) 
 
 }  // namespace
 
-Outcome<std::string> read_whole_file(const std::string& path) {
+Outcome<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
+  using Result = Outcome<std::vector<std::uint8_t>>;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Outcome<std::string>::failure(system_error(errno));
-  std::string bytes;
-  char buffer[1 << 16];
+  if (fd < 0) return Result::failure(system_error(errno));
+  struct stat info;
+  std::vector<std::uint8_t> bytes;
+  // The file's size as a first guess; a file that grows meanwhile is read to its end.
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 16));
+    const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int code = errno;
       close(fd);
-      return Outcome<std::string>::failure(system_error(code));
+      return Result::failure(system_error(code));
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
   close(fd);
-  return Outcome<std::string>::success(std::move(bytes));
+  bytes.resize(filled);
+  return Result::success(std::move(bytes));
 }
 
 std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes) {

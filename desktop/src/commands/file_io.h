@@ -7,15 +7,18 @@
 
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "outcome.h"
 
 namespace quillspan::commands {
 
-// Reads the whole file at `path`. Fails with the system's description of the
-// error (strerror text).
-Outcome<std::string> read_whole_file(const std::string& path);
+// Reads the whole file at `path` into one buffer of its size (one read pass,
+// no regrowth). Fails with the system's description of the error (strerror
+// text).
+Outcome<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
 
 // Makes the file at `path` hold exactly `bytes`, creating it when missing.
 // The bytes go to a new file beside the target, which is synced to disk and

@@ -20,6 +20,20 @@ struct MessageSource {
 
 using MessageHandler = std::function<void(const std::string& json, const MessageSource& source)>;
 
+// The answer to a call that carries bytes: its JSON text with its line
+// feed, then its byte parts, in order, each written where it lies.
+struct ByteAnswer {
+  std::string head;
+  std::vector<SharedBytes> parts;
+
+  // The answer as one body: the head, then the parts.
+  std::string joined() const {
+    std::string body = head;
+    for (const auto& part : parts) body.append(part.view());
+    return body;
+  }
+};
+
 // A call that carries bytes: the call's JSON text, its byte parts, where it
 // came from, and the means to answer it (the response body, once, on the
 // main thread).
@@ -27,7 +41,7 @@ struct ByteCall {
   std::string call_text;
   SharedBytes body;
   MessageSource source;
-  std::function<void(std::string answer)> respond;
+  std::function<void(ByteAnswer answer)> respond;
 };
 using ByteCallHandler = std::function<void(ByteCall call)>;
 

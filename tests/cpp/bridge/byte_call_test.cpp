@@ -75,7 +75,7 @@ TEST(ByteCall, AnswersCarryTheirBytesAfterOneLineOfJson) {
   record["data"] = ordered_json::binary(bytes_of(std::string_view("%PDF-1.7\n\0x", 11)));
   ordered_json list = ordered_json::array({record, record});
   list[1]["data"] = ordered_json::binary(bytes_of("PNG"));
-  const std::string body = write_byte_answer(CommandResult::success(list));
+  const std::string body = write_byte_answer(CommandResult::success(list)).joined();
   const auto line_end = body.find('\n');
   const ordered_json envelope = ordered_json::parse(body.substr(0, line_end));
   EXPECT_EQ(envelope["ok"], true);
@@ -85,7 +85,15 @@ TEST(ByteCall, AnswersCarryTheirBytesAfterOneLineOfJson) {
   EXPECT_EQ(envelope["value"][0]["path"], "/tmp/a\nb.pdf");
   EXPECT_EQ(body.substr(line_end + 1), std::string("%PDF-1.7\n\0x", 11) + "PNG");
 
-  const std::string failure = write_byte_answer(CommandResult::failure("Failed to write file: No space"));
+  // The parts are the result's own buffers, moved into the answer.
+  ordered_json single;
+  single["data"] = ordered_json::binary(bytes_of("%PDF-1.4"));
+  const std::uint8_t* storage = single["data"].get_binary().data();
+  const auto moved = write_byte_answer(CommandResult::success(std::move(single)));
+  ASSERT_EQ(moved.parts.size(), 1u);
+  EXPECT_EQ(moved.parts[0].data(), storage);
+
+  const std::string failure = write_byte_answer(CommandResult::failure("Failed to write file: No space")).joined();
   EXPECT_EQ(failure, "{\"ok\":false,\"value\":\"Failed to write file: No space\",\"parts\":[]}\n");
 }
 

@@ -72,7 +72,7 @@ struct Harness {
   // Posts a call that carries bytes; its answer body is kept in byte_answers.
   void post(json message, std::string body, const platform::MessageSource& source = k_editor) {
     bridge->on_byte_call(message.dump(), platform::SharedBytes::of(std::vector<std::uint8_t>(body.begin(), body.end())),
-                         source, [this](std::string answer) { byte_answers.push_back(std::move(answer)); });
+                         source, [this](platform::ByteAnswer answer) { byte_answers.push_back(answer.joined()); });
   }
 
   // Runs the queued main-thread work; answers reach the page only then.

@@ -128,7 +128,13 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   write_file(folder.file("big"), bytes);
   const auto result = read_whole_file(folder.file("big"));
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.value(), bytes);
+  EXPECT_EQ(std::string(result.value().begin(), result.value().end()), bytes);
+
+  // A file the system reports no size for is read to its end all the same.
+  const auto status = read_whole_file("/proc/self/status");
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_NE(std::string(status.value().begin(), status.value().end()).find("Name:"), std::string::npos);
+  EXPECT_FALSE(read_whole_file(folder.file("missing")).ok());
 }
 
 }  // namespace

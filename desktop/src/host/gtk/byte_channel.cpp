@@ -29,25 +29,33 @@ struct ByteCallState {
   platform::ByteCallHandler handler;
 };
 
-// `text` in a new sealed memory file; -1 when it cannot be made.
-int answer_file(const std::string& text) {
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// `answer` in a new sealed memory file, its parts written from where they
+// lie; -1 when it cannot be made.
+int answer_file(const platform::ByteAnswer& answer) {
   const int fd = memfd_create(k_byte_channel_message, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  for (std::size_t at = 0; at < text.size();) {
-    const ssize_t n = write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
-    at += static_cast<std::size_t>(n);
+  bool written = write_all(fd, answer.head);
+  for (const auto& part : answer.parts) written = written && write_all(fd, part.view());
+  if (!written) {
+    close(fd);
+    return -1;
   }
   fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
   return fd;
 }
 
-// Answers `message` with `answer` (the response body of bridge/byte_call.h).
-void send_answer(WebKitUserMessage* message, const std::string& answer) {
+// Answers `message` with `answer` (bridge/byte_call.h).
+void send_answer(WebKitUserMessage* message, const platform::ByteAnswer& answer) {
   const int fd = answer_file(answer);
   if (fd < 0) {
     std::fprintf(stderr, "quillspan: a byte call's answer could not be written: %s\n", std::strerror(errno));
@@ -94,7 +102,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   const char* shown = webkit_web_view_get_uri(view);
   auto kept = std::shared_ptr<WebKitUserMessage>(WEBKIT_USER_MESSAGE(g_object_ref(message)), g_object_unref);
   state->handler(platform::ByteCall{call, std::move(body.value()), platform::MessageSource{true, shown ? shown : ""},
-                                    [kept](std::string answer) { send_answer(kept.get(), answer); }});
+                                    [kept](platform::ByteAnswer answer) { send_answer(kept.get(), answer); }});
   return TRUE;
 }
 
