@@ -44,18 +44,22 @@ async function refuseEncryptedSource(currentPdf) {
   if (info?.EncryptFilterName) throw new ExportRefusal(ENCRYPTED_SOURCE);
 }
 
-// The open document with the values typed into its own form widgets. With
-// nothing typed the library answers the loaded bytes themselves (and warns
-// when asked to save), so it is asked for them directly.
-function documentWithTypedValues(currentPdf) {
-  return currentPdf.annotationStorage.size > 0 ? currentPdf.saveDocument() : currentPdf.getData();
+// The open document with the values typed into its own form widgets, as an
+// ArrayBuffer. With nothing typed the library answers the loaded bytes
+// themselves (and warns when asked to save), so it is asked for them
+// directly. Either answer is a new copy from its worker: when it fills its
+// buffer, the buffer itself is taken rather than copied once more.
+async function documentWithTypedValues(currentPdf) {
+  const bytes = await (currentPdf.annotationStorage.size > 0 ? currentPdf.saveDocument() : currentPdf.getData());
+  const whole = bytes instanceof Uint8Array && bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+  return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : toArrayBuffer(bytes);
 }
 
 // Steps 2 to 5: the open document with its typed form values, then the
 // requested removals performed on it by their engines.
 async function removeRequestedContent(currentPdf, PDFLib) {
   const removals = await collectTextRemovals(currentPdf);
-  let input = toArrayBuffer(await documentWithTypedValues(currentPdf));
+  let input = await documentWithTypedValues(currentPdf);
   if (removals.length > 0) {
     input = await rewriteText(getPdfWorker(), input, removals, { engineMode: getRequestedEngineMode("textRewrite") });
   }
