@@ -241,6 +241,8 @@ async function openProtected(page) {
 test("a failed export falls back to the open file and says the images lack the edits", async ({ page }) => {
   await openProtected(page);
   await failTheRebuild(page);
+  // An edit that is no removal: the export must rebuild the document for it.
+  await page.evaluate(() => window.pageRotations.set(1, 90));
   const { path, name } = await exportJpg(page);
   expect(name).toBe("password_jpg.zip");
   expect(unzipAll(path).map((image) => image.entry)).toEqual(["password_p1.jpg", "password_p2.jpg"]);
