@@ -128,10 +128,10 @@ bench_suite() {
 # How the suites share the processors. One test file per processor for the
 # Node tests (node's default leaves one idle, which on a two-core machine
 # halves the speed), half the processors for the page workers (two at
-# least). A bench for every four processors (one at least), beside the
-# desktop suites below eight processors: a desktop suite mostly waits for
-# windows and panels (on two cores they kept the processors 46 % busy), and
-# a small bench run enforces no limits.
+# least). The benches run beside the desktop suites, a bench for every four
+# processors (one at least): a desktop suite mostly waits for windows and
+# panels (on two cores they kept the processors 46 % busy), and a small
+# bench run enforces no limits.
 node_concurrency=$cores
 page_workers=$((cores / 2 > 2 ? cores / 2 : 2))
 bench_width=$((cores / 4 > 1 ? cores / 4 : 1))
@@ -144,26 +144,25 @@ if [[ $cores -ge 8 ]]; then
   # ended last (642 s against 460 s for the page tests without their one
   # hang): half the processors for each. The static checks and the C++
   # tests (a processor or two for a minute, all of them for a few seconds)
-  # run beside them. The processors were still half idle on average (44
-  # processor minutes in 16), and the Node tests followed by the desktop
-  # suites made the longest chain: the desktop suites (mostly waiting for
-  # windows and panels) and then the benches follow the static checks
-  # instead, beside the Node and page tests.
+  # run beside them. The desktop suites and the benches take the Node
+  # tests' processors once those end, beside the page tests (which ran on
+  # for about two minutes after them, the desktop suites waiting). Started
+  # after the static checks instead, beside the Node and page tests, the
+  # desktop suites took 481 s instead of 262 and a print dialog closed
+  # under the keys meant for it.
   page_workers=$((cores / 2))
   node_concurrency=$((cores - page_workers))
-  checks_then_desktop() {
-    lint_suite
-    desktop_suite
-    bench_suite
-  }
-  background_suite checks checks_then_desktop
+  background_suite lint lint_suite
   background_suite cpp cpp_suite
   background_suite page page_suite
   node_suite
+  background_suite bench bench_suite
+  desktop_suite
   wait
-  collect_suite checks
+  collect_suite lint
   collect_suite cpp
   collect_suite page
+  collect_suite bench
 elif [[ $cores -ge 4 ]]; then
   # From four processors on, the static checks and the C++ tests run beside
   # the Node tests, their output printed after the Node tests'.
