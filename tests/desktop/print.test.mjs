@@ -70,6 +70,18 @@ async function keysInto(id, ...keys) {
   }
 }
 
+// The key that closes window `id`. xdotool sends the key's press and then its
+// release to the window; on a busy machine the press may close the window
+// before the release is sent, which xdotool reports as a BadWindow error:
+// the key did its work, which the caller then checks.
+async function closingKeyInto(id, key) {
+  try {
+    await keysInto(id, key);
+  } catch (error) {
+    if (!/BadWindow/.test(String(error.stderr ?? ""))) throw error;
+  }
+}
+
 describe("printing in the desktop program", { timeout: scaled(240000) }, () => {
   let driver;
   let session;
@@ -128,7 +140,8 @@ describe("printing in the desktop program", { timeout: scaled(240000) }, () => {
     const dialog = await waitForWindow("Print");
     assert.ok(dialog, "the print dialog shows");
     // The printer list has the focus: Down selects Print to File, Return prints.
-    await keysInto(dialog, "Down", "Return");
+    await keysInto(dialog, "Down");
+    await closingKeyInto(dialog, "Return");
     assert.ok(await waitForFinishedFile(output), `Print to File wrote ${output}`);
   }
 
@@ -164,7 +177,7 @@ describe("printing in the desktop program", { timeout: scaled(240000) }, () => {
     xdotool("windowfocus", "--sync", prompt);
     await sleep(200);
     xdotool("type", "--window", prompt, "--delay", "30", PASSWORD);
-    await keysInto(prompt, "Return");
+    await closingKeyInto(prompt, "Return");
     await printToFile();
     assertPrintedDocument();
     assert.doesNotMatch(driver.output, new RegExp(PASSWORD), "the password is not in the program's output");
