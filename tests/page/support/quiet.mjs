@@ -2,12 +2,37 @@
 // pause, the page's own idle periods are counted until it has nothing more
 // to do.
 
+import { timeScale } from "../../support/timing.mjs";
+
+// An idle period takes a few frames; a page that finds none for this long
+// (scaled by the machine's load) stays busy, and the wait fails saying so
+// instead of running on to the test's own limit.
+const IDLE_PERIOD_LIMIT_MS = 20_000;
+
 // One idle period of the page: two animation frames (observers of a scroll
 // or a resize have fired and what they queued has started), then the next
 // moment the page's main thread has nothing to run.
 async function idlePeriod() {
   for (let frame = 0; frame < 2; frame++) await new Promise((resolve) => requestAnimationFrame(resolve));
   await new Promise((resolve) => requestIdleCallback(resolve));
+}
+
+// `idle` (the page's idle period) within the limit; the error names what the probe last answered.
+async function withinIdleLimit(idle, lastAnswer) {
+  const limit = Math.round(IDLE_PERIOD_LIMIT_MS * timeScale());
+  idle.catch(() => {});
+  let timer;
+  const stalled = new Promise((_, reject) => {
+    timer = setTimeout(
+      () => reject(new Error(`the page found no idle moment in ${limit} ms; it last reported ${lastAnswer}`)),
+      limit,
+    );
+  });
+  try {
+    await Promise.race([idle, stalled]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 /**
@@ -20,7 +45,7 @@ export async function waitUntilQuiet(page, probe, { idlePeriods = 3 } = {}) {
   let last = JSON.stringify(await probe());
   let quiet = 0;
   while (quiet < idlePeriods) {
-    await page.evaluate(idlePeriod);
+    await withinIdleLimit(page.evaluate(idlePeriod), last);
     const answer = await probe();
     const now = JSON.stringify(answer);
     quiet = now === last && answer?.busy !== true ? quiet + 1 : 0;
