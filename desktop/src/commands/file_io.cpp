@@ -58,18 +58,6 @@ mode_t current_umask() {
   return k_default_umask;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Writes the temporary file: contents, mode, owner, flush. Answers errno or 0.
 int fill_temporary(int fd, std::string_view bytes, const struct stat* existing) {
   if (!write_all(fd, bytes)) return errno;
@@ -84,6 +72,19 @@ int fill_temporary(int fd, std::string_view bytes, const struct stat* existing) 
 }
 
 }  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 Outcome<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
   using Result = Outcome<std::vector<std::uint8_t>>;

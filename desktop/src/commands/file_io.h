@@ -15,6 +15,10 @@
 
 namespace quillspan::commands {
 
+// Writes all of `bytes` to `fd`, going on after interruptions and short
+// writes. False on a failure, with errno set.
+bool write_all(int fd, std::string_view bytes);
+
 // Reads the whole file at `path` into one buffer of its size (one read pass,
 // no regrowth). Fails with the system's description of the error (strerror
 // text).

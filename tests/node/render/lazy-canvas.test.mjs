@@ -82,7 +82,8 @@ async function until(condition) {
   assert.ok(condition(), "the condition came true");
 }
 
-test("a lazy render stopped before it drew leaves the box pending and watched; it renders once in view again", async () => {
+// A fresh document whose one page box is watched, once its render has started.
+async function lazyRenderStarted() {
   resetLazyPdfCanvasRendering();
   resetFailedPages();
   const pdf = fakePdf();
@@ -90,6 +91,11 @@ test("a lazy render stopped before it drew leaves the box pending and watched; i
   const box = pageBox();
   observeLazyPdfCanvasPage(box);
   await until(() => pdf.renders.length === 1);
+  return { pdf, box };
+}
+
+test("a lazy render stopped before it drew leaves the box pending and watched; it renders once in view again", async () => {
+  const { pdf, box } = await lazyRenderStarted();
   assert.equal(box.dataset.canvasRenderState, "rendering");
   cancelCanvasRenders(box.canvas);
   assert.ok(pdf.renders[0].cancelled);
@@ -101,13 +107,7 @@ test("a lazy render stopped before it drew leaves the box pending and watched; i
 });
 
 test("a lazy render stopped because its page failed leaves the box in the error state", async () => {
-  resetLazyPdfCanvasRendering();
-  resetFailedPages();
-  const pdf = fakePdf();
-  setCurrentPdf(pdf);
-  const box = pageBox();
-  observeLazyPdfCanvasPage(box);
-  await until(() => pdf.renders.length === 1);
+  const { pdf, box } = await lazyRenderStarted();
   markPageFailed(1);
   cancelCanvasRenders(box.canvas);
   await until(() => box.dataset.canvasRenderState !== "rendering");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/byte_call.h"
+#include "commands/file_io.h"
 #include "memory_file.h"
 #include "system/running_program.h"
 #include "web_process/byte_channel_names.h"
@@ -29,23 +30,13 @@ struct ByteCallState {
   platform::ByteCallHandler handler;
 };
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // `answer` in a new sealed memory file, its parts written from where they
 // lie; -1 when it cannot be made.
 int answer_file(const platform::ByteAnswer& answer) {
   const int fd = memfd_create(k_byte_channel_message, MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  bool written = write_all(fd, answer.head);
-  for (const auto& part : answer.parts) written = written && write_all(fd, part.view());
+  bool written = commands::write_all(fd, answer.head);
+  for (const auto& part : answer.parts) written = written && commands::write_all(fd, part.view());
   if (!written) {
     close(fd);
     return -1;
