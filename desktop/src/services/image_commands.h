@@ -10,7 +10,7 @@ namespace quillspan::services {
 
 // plugin:image|new {"rgba", "width", "height"}, from_bytes {"bytes"} (the
 // formats `decoder` reads), from_path {"path"} (each answers the image's
-// rid), rgba {"rid"} (the bytes as an array of numbers) and size {"rid"}
+// rid; the access table does not grant from_path to the page), rgba {"rid"} (the bytes as an array of numbers) and size {"rid"}
 // ({"width", "height"}). `decoder` and `resources` must outlive the
 // registry.
 void register_image_commands(bridge::HostCommandRegistry& registry, bridge::ResourceTable& resources,

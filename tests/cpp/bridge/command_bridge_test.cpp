@@ -124,6 +124,7 @@ TEST(CommandBridge, RefusalsAndUnknownNamesReject) {
   h.send(call(2, "plugin:dialog|open"));
   h.send(call(3, "Is_ocr_available"));
   h.send(call(4, "plugin:shell|open", {{"path", "file:///etc/passwd"}}));
+  h.send(call(5, "plugin:image|from_path", {{"path", "/etc/hostname"}}));
   h.drain();
   EXPECT_TRUE(h.host_runs.empty());
   EXPECT_EQ(h.scripts,
@@ -131,7 +132,8 @@ TEST(CommandBridge, RefusalsAndUnknownNamesReject) {
                 R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:fs|read_file not allowed by ACL");)",
                 R"(window.__quillspanBridgeAnswer(2,false,"Command plugin:dialog|open not allowed by ACL");)",
                 R"(window.__quillspanBridgeAnswer(3,false,"Command Is_ocr_available not found");)",
-                R"(window.__quillspanBridgeAnswer(4,false,"Command plugin:shell|open not allowed by ACL");)"}));
+                R"(window.__quillspanBridgeAnswer(4,false,"Command plugin:shell|open not allowed by ACL");)",
+                R"(window.__quillspanBridgeAnswer(5,false,"Command plugin:image|from_path not allowed by ACL");)"}));
 }
 
 TEST(CommandBridge, OtherWindowsAreRefusedGrantedCommands) {
