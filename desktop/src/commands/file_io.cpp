@@ -47,6 +47,18 @@ Outcome<std::string> final_target(std::string path) {
   return Outcome<std::string>::failure(system_error(ELOOP));
 }
 
+// Where the bytes for `path` go: the file its links finally name when that
+// exists, else `path` itself. A link that names nothing (missing, a loop, a
+// path through a file) is replaced, so that a write never creates a file in
+// some other folder that the link happens to name.
+Outcome<std::string> write_destination(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 &&
+      (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
+    return Outcome<std::string>::success(path);
+  return final_target(path);
+}
+
 // The process umask, read without changing it (umask(2) would race with other
 // threads creating files).
 mode_t current_umask() {
@@ -112,22 +124,6 @@ Outcome<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
   bytes.resize(filled);
   return Result::success(std::move(bytes));
 }
-
-namespace {
-
-// Where the bytes for `path` go: the file its links finally name when that
-// exists, else `path` itself. A link that names nothing (missing, a loop, a
-// path through a file) is replaced, so that a write never creates a file in
-// some other folder that the link happens to name.
-Outcome<std::string> write_destination(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 &&
-      (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
-    return Outcome<std::string>::success(path);
-  return final_target(path);
-}
-
-}  // namespace
 
 std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes) {
   auto target = write_destination(path);
