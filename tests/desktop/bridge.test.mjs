@@ -61,6 +61,9 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
     assert.deepEqual(await invoke("plugin:fs|read_file", { path: "/etc/hostname" }), {
       error: "Command plugin:fs|read_file not allowed by ACL",
     });
+    assert.deepEqual(await invoke("plugin:image|from_path", { path: "/usr/share/pixmaps/debian-logo.png" }), {
+      error: "Command plugin:image|from_path not allowed by ACL",
+    });
     const viaMember = await session.executeAsync(
       "return window.__QUILLSPAN_HOST__.fs.readTextFile('/etc/hostname').then((t) => ({ t }), (error) => ({ error }))",
     );
@@ -83,6 +86,27 @@ describe("command bridge", { timeout: scaled(180000) }, () => {
     assert.deepEqual(await session.execute("return window.__heard"), []);
     await invoke("plugin:event|emit", { event: "probe", payload: "with key" });
     assert.deepEqual(await session.waitFor("return window.__heard.length && window.__heard"), ["with key"]);
+  });
+
+  test("a page script that knows the run's key cannot bring the host down with a deep message", async () => {
+    await session.executeAsync(`
+      window.__deep = [];
+      await window.__QUILLSPAN_HOST__.event.listen("deep-probe", (message) => window.__deep.push(typeof message.payload));`);
+    // The key crosses the page's document in every message; a script there
+    // can read it and send messages of its own.
+    await session.execute(`
+      let key = null;
+      document.addEventListener("quillspanInvoke", (event) => (key ??= JSON.parse(event.detail).key));
+      window.__QUILLSPAN_HOST__.core.invoke("plugin:app|version");
+      const nested = (levels) => "[".repeat(levels) + "]".repeat(levels);
+      for (const [id, levels] of [[900101, 100000], [900102, 510]]) {
+        const text = '{"key":' + JSON.stringify(key) + ',"id":' + id +
+          ',"cmd":"plugin:event|emit","args":{"event":"deep-probe","payload":' + nested(levels) + '}}';
+        document.dispatchEvent(new CustomEvent("quillspanInvoke", { detail: text }));
+      }`);
+    // Only the message within the bound (510 levels and the message's two) is emitted.
+    assert.deepEqual(await session.waitFor("return window.__deep.length && window.__deep"), ["object"]);
+    assert.deepEqual(await invoke("plugin:app|version"), { ok: "1.0.19" }, "the host still answers");
   });
 
   test("alert returns before its dialog closes", async () => {

@@ -21,7 +21,9 @@ const std::vector<Family>& granted_families() {
       {"clipboard-manager", {"read_text", "write_text"}},
       {"dialog", {"message"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      // Not "from_path": the page never reads an image by path, and the
+      // command would read any image file the program can.
+      {"image", {"from_bytes", "new", "rgba", "size"}},
       {"menu",
        {"append",
         "create_default",

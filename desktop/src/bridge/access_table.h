@@ -28,7 +28,7 @@ class AccessTable {
  public:
   explicit AccessTable(std::vector<AccessEntry> entries);
 
-  // The application's table: 98 commands, all for the window "main".
+  // The application's table: 97 commands, all for the window "main".
   static AccessTable application_default();
 
   // True when `window` may call `command` with `args`: the command is in the

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/base64.h"
+#include "message_json.h"
 
 namespace quillspan::bridge {
 namespace {
@@ -51,6 +52,7 @@ void take_parts(ordered_json& value, std::vector<ordered_json::binary_t::contain
 }  // namespace
 
 std::optional<std::uint64_t> announced_body_size(const std::string& call_text) {
+  if (nests_deeper_than(call_text, k_max_message_depth)) return std::nullopt;
   const json call = json::parse(call_text, nullptr, false);
   if (!call.is_object()) return std::nullopt;
   const auto parts = call.find("parts");
@@ -71,6 +73,7 @@ long byte_marker_index(const json& value) {
 
 Outcome<ByteCallMessage> read_byte_call(const std::string& call_text, platform::SharedBytes body) {
   using Result = Outcome<ByteCallMessage>;
+  if (nests_deeper_than(call_text, k_max_message_depth)) return Result::failure("the call " + too_deep_reason());
   json call = json::parse(call_text, nullptr, false);
   if (!call.is_object()) return Result::failure("the call is not a JSON object");
   const auto announced = announced_body_size(call_text);

@@ -24,7 +24,8 @@ namespace quillspan::bridge {
 inline constexpr const char* k_bytes_marker = "__quillspanBytes";
 
 // The sum of the part lengths that `call_text` announces, or nothing when it
-// is not a call object with a list of lengths.
+// is not a call object with a list of lengths or nests deeper than
+// `k_max_message_depth` levels (message_json.h).
 std::optional<std::uint64_t> announced_body_size(const std::string& call_text);
 
 // A call read from the byte channel: its JSON object without "parts", and
@@ -35,8 +36,10 @@ struct ByteCallMessage {
 };
 
 // The call of `call_text` and its parts, cut from `body` without a copy.
-// Fails with a reason when the text is not a JSON object, the lengths do not
-// add up to the body, a marker names no part, or "args" nests too deep.
+// Fails with a reason when the text nests deeper than `k_max_message_depth`
+// levels ("the call nests deeper than 512 levels"), is not a JSON object, the
+// lengths do not add up to the body, a marker names no part, or "args" nests
+// too deep.
 commands::Outcome<ByteCallMessage> read_byte_call(const std::string& call_text, platform::SharedBytes body);
 
 // The index of the part that `value` marks, or -1 when it is no marker.

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include "byte_call.h"
+#include "message_json.h"
 #include "navigation_policy.h"
 
 namespace quillspan::bridge {
@@ -15,6 +16,7 @@ using nlohmann::json;
 constexpr std::size_t k_key_bytes = 16;
 constexpr std::string_view k_host_prefix = "plugin:";
 constexpr std::string_view k_editor_window = "main";
+constexpr const char* k_no_command_name = "The host could not read the call: no command name";
 
 // JSON text that is also a valid script expression: invalid UTF-8 is replaced
 // rather than failing the answer.
@@ -87,14 +89,19 @@ bool CommandBridge::is_editor_page(const std::string& window_label, const platfo
 }
 
 void CommandBridge::on_message(const std::string& json_text, const platform::MessageSource& source) {
-  json message = json::parse(json_text, nullptr, false);
+  ReadMessage read = read_message(json_text);
+  json& message = read.value;
   if (!message.is_object()) return log_dropped("not an object");
   const auto key = message.find("key");
   if (key == message.end() || !key->is_string() || !same_key(key->get<std::string>(), m_wiring.invoke_key))
     return log_dropped("missing or wrong invoke key");
   const auto id = message.find("id");
-  if (id == message.end() || !id->is_number_unsigned()) return log_dropped("no call id or command name");
+  if (id == message.end() || !id->is_number_unsigned()) return log_dropped("no call id");
   Reply reply = reply_for(id->get<std::uint64_t>());
+  if (read.too_deep) {
+    log_dropped("nested too deep");
+    return reply(CommandResult::failure("The host refused the call: the message " + too_deep_reason()));
+  }
   handle(std::move(message), source, std::move(reply));
 }
 
@@ -115,9 +122,6 @@ void CommandBridge::on_byte_call(const std::string& call_text, platform::SharedB
     log_dropped("missing or wrong invoke key");
     return reply(CommandResult::failure("The host refused the call: missing or wrong invoke key"));
   }
-  const auto name = message.value().call.find("cmd");
-  if (name == message.value().call.end() || !name->is_string())
-    return reply(CommandResult::failure("The host could not read the call: no command name"));
   handle(std::move(message.value().call), source, std::move(reply), std::move(message.value().parts));
 }
 
@@ -125,8 +129,8 @@ void CommandBridge::handle(json message, const platform::MessageSource& source, 
                            std::vector<platform::SharedBytes> parts) {
   const auto name = message.find("cmd");
   if (name == message.end() || !name->is_string()) {
-    log_dropped("no call id or command name");
-    return;
+    log_dropped("no command name");
+    return reply(CommandResult::failure(k_no_command_name));
   }
   const std::string command = name->get<std::string>();
   const auto args_it = message.find("args");

@@ -40,15 +40,16 @@ class CommandBridge {
   explicit CommandBridge(BridgeWiring wiring);
 
   // Handles one message {"key", "id", "cmd", "args"} (JSON text) from
-  // `source` on the main thread. A message that is not such an object, or
-  // whose key is not this run's key, is dropped: nothing runs and nothing is
-  // answered. Every command, host or application, is taken only from the
-  // main frame of the window "main" showing a page of the app origin; any
-  // other caller is refused with "Command <name> not allowed by ACL".
-  // Otherwise a "plugin:" name is checked against the access table (a
-  // refusal rejects with that same text) and runs the host command; any
-  // other name goes to the application commands, and one they do not take
-  // rejects with "Command <name> not found".
+  // `source` on the main thread. A message that is not an object, whose key
+  // is not this run's key or that has no call id is dropped: nothing runs and
+  // nothing is answered. One that nests deeper than `k_max_message_depth`
+  // levels (message_json.h) is refused with "The host refused the call: the
+  // message nests deeper than 512 levels", and one without a command name
+  // with "The host could not read the call: no command name". Every command, host or application, is taken only from
+  // the main frame of the window "main" showing a page of the app origin; any other caller is refused with "Command
+  // <name> not allowed by ACL". Otherwise a "plugin:" name is checked against the access table (a refusal rejects with
+  // that same text) and runs the host command; any other name goes to the application commands, and one they do not
+  // take rejects with "Command <name> not found".
   void on_message(const std::string& json_text, const platform::MessageSource& source);
 
   // Handles one call that carries bytes (byte_call.h): `call_text` is the

@@ -32,4 +32,9 @@ std::string FileData::base64() const {
   return base64_encode(m_bytes);
 }
 
+std::size_t FileData::size_at_most() const {
+  if (m_holds_bytes) return m_bytes.size();
+  return m_text.size() / 4 * 3 + m_text.size() % 4;  // three bytes per four characters
+}
+
 }  // namespace quillspan::commands

@@ -29,6 +29,9 @@ class FileData {
   Outcome<std::string_view> bytes() const;
   // Standard base64 text: the text as given, or the bytes encoded.
   std::string base64() const;
+  // At least the number of bytes `bytes()` gives, found without decoding:
+  // exact for bytes, the most that text of this length can decode to.
+  std::size_t size_at_most() const;
 
  private:
   std::string m_text;

@@ -1,6 +1,7 @@
 #include "file_dialog_commands.h"
 
 #include "base64.h"
+#include "download_name.h"
 #include "file_io.h"
 #include "path_text.h"
 
@@ -55,7 +56,9 @@ ordered_json save_result(bool success, const std::string& path) {
 // The routine both save commands share.
 CommandResult save_with_panel(FileDialogs& dialogs, const FileFilter& filter, const FileData& data,
                               const std::string& suggested_name) {
-  const auto chosen = dialogs.choose_save(filter, suggested_name);
+  // The panel joins its default name to the folder it shows: a name that
+  // walks out of it ("../x") is reduced to its plain file name first.
+  const auto chosen = dialogs.choose_save(filter, plain_download_name(suggested_name));
   if (!chosen) return CommandResult::success(save_result(false, ""));
   if (!chosen->path) return CommandResult::failure(k_invalid_path_type);
   // Decoding waits until a file is chosen, so bad data still shows the panel

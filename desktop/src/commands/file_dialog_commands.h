@@ -26,7 +26,9 @@ CommandResult open_certificate_dialog(platform::FileDialogs& dialogs);
 CommandResult open_files_dialog(platform::FileDialogs& dialogs);
 
 // The save commands answer a `SaveDialogResult` {"success", "path"}:
-// {false, ""} when cancelled. After a file is chosen, `data` (bytes, or text)
+// {false, ""} when cancelled. The panel's default name is `suggested_name`
+// reduced to a plain file name (`plain_download_name`: no folders, no
+// leading dots, "download" when nothing is left). After a file is chosen, `data` (bytes, or text)
 // is decoded
 // ("Failed to decode base64: <cause>") and written in full, replacing the
 // old contents only once all bytes are safely on disk ("Failed to write file:

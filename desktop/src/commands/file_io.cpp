@@ -47,6 +47,18 @@ Outcome<std::string> final_target(std::string path) {
   return Outcome<std::string>::failure(system_error(ELOOP));
 }
 
+// Where the bytes for `path` go: the file its links finally name when that
+// exists, else `path` itself. A link that names nothing (missing, a loop, a
+// path through a file) is replaced, so that a write never creates a file in
+// some other folder that the link happens to name.
+Outcome<std::string> write_destination(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0 &&
+      (errno == ENOENT || errno == ENOTDIR || errno == ELOOP))
+    return Outcome<std::string>::success(path);
+  return final_target(path);
+}
+
 // The process umask, read without changing it (umask(2) would race with other
 // threads creating files).
 mode_t current_umask() {
@@ -114,7 +126,7 @@ Outcome<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
 }
 
 std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes) {
-  auto target = final_target(path);
+  auto target = write_destination(path);
   if (!target.ok()) return target.error();
   const std::string& destination = target.value();
 

@@ -29,8 +29,10 @@ Outcome<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
 // then renamed over it, and the folder is synced so the rename itself lasts;
 // a failed write leaves the old file untouched, byte for byte. An
 // existing file keeps its permission bits (and its owner where allowed); a
-// new one gets 0666 less the umask. When `path` is a symbolic link, its final
-// target is replaced and the link stays. Answers nothing on success, else the
+// new one gets 0666 less the umask. When `path` is a symbolic link to an
+// existing file, that final target is replaced and the link stays; a link
+// that names nothing existing is itself replaced by the file (never is its
+// target created elsewhere). Answers nothing on success, else the
 // system's description of the error (strerror text).
 std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes);
 

@@ -9,6 +9,9 @@ namespace quillspan::commands {
 namespace {
 
 constexpr const char* k_verification_pending = "Signature verification not yet implemented.";
+constexpr const char* k_certificate_too_large =
+    "The certificate file is larger than 4 MB, far more than a certificate file holds, and was not read. Choose the "
+    ".p12 or .pfx file of your certificate.";
 
 std::string failure_text(const ChildFailure& failure) {
   switch (failure.stage) {
@@ -32,6 +35,11 @@ CommandResult sign_pdf(const SigningOptions& options) {
 }
 
 CommandResult sign_pdf_with(const SigningOptions& options, const SidecarSetup& setup) {
+  // The script would hold the file several times over and fail with its own
+  // stack trace; no certificate file comes near this size.
+  if (options.certificate_data.size_at_most() > k_max_certificate_bytes)
+    return CommandResult::success(signing::signing_result(false, std::nullopt, k_certificate_too_large));
+
   const auto script = signing::locate_sidecar(setup.resource_folder, setup.development_folder);
   if (!script.found)
     return CommandResult::success(signing::signing_result(false, std::nullopt, "Sidecar not found at: " + script.path));

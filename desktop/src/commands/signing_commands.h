@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,10 @@ struct SidecarSetup {
   std::chrono::milliseconds time_limit = std::chrono::minutes(2);
 };
 
+// Certificate files hold a key and a few certificates, some kilobytes; a
+// larger one is refused before the script runs.
+inline constexpr std::size_t k_max_certificate_bytes = std::size_t{4} << 20;
+
 // Signs through the script "sidecars/pdf-signer/bundle.js" of the
 // application's resources (in development builds also of the source folder):
 // sends it the request on standard input and answers `SigningResult`
@@ -37,7 +42,8 @@ struct SidecarSetup {
 // success false with "Sidecar not found at: <path>", a script that ends with
 // a failure status success false with "Sidecar failed: <standard error>",
 // and one that runs past its time limit is killed and answers success false
-// saying so.
+// saying so. A certificate file of more than `k_max_certificate_bytes` is
+// not sent: success false with a sentence that says why.
 // Fails with "Failed to get resource dir: ", "Failed to serialize command: ",
 // "Failed to spawn sidecar: ", "Failed to write to sidecar: ",
 // "Failed to wait for sidecar: " followed by the cause, or "Failed to parse

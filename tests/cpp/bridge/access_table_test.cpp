@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-TEST(AccessTable, GrantsNinetyEightCommandsToTheMainWindowOnly) {
+TEST(AccessTable, GrantsNinetySevenCommandsToTheMainWindowOnly) {
   const AccessTable table = AccessTable::application_default();
   std::map<std::string, int> families;
   std::set<std::string> names;
@@ -20,11 +20,11 @@ TEST(AccessTable, GrantsNinetyEightCommandsToTheMainWindowOnly) {
     families[entry.command.substr(7, entry.command.find('|') - 7)]++;
     names.insert(entry.command);
   }
-  EXPECT_EQ(table.entries().size(), 98u);
-  EXPECT_EQ(names.size(), 98u) << "no command is listed twice";
+  EXPECT_EQ(table.entries().size(), 97u);
+  EXPECT_EQ(names.size(), 97u) << "no command is listed twice";
   const std::map<std::string, int> expected{{"app", 7},       {"clipboard-manager", 2},
                                             {"dialog", 1},    {"event", 4},
-                                            {"image", 5},     {"menu", 22},
+                                            {"image", 4},     {"menu", 22},
                                             {"path", 8},      {"process", 2},
                                             {"resources", 1}, {"shell", 1},
                                             {"tray", 11},     {"updater", 4},
@@ -56,6 +56,8 @@ TEST(AccessTable, RefusesWhatItDoesNotGrant) {
       {"plugin:process|restart", true},
       {"plugin:updater|download_and_install", true},
       {"plugin:window|inner_size", true},
+      {"plugin:image|from_bytes", true},
+      {"plugin:image|from_path", false},
       {"plugin:clipboard-manager|read_image", false},
       {"plugin:dialog|open", false},
       {"plugin:dialog|save", false},

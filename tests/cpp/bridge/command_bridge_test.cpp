@@ -124,6 +124,7 @@ TEST(CommandBridge, RefusalsAndUnknownNamesReject) {
   h.send(call(2, "plugin:dialog|open"));
   h.send(call(3, "Is_ocr_available"));
   h.send(call(4, "plugin:shell|open", {{"path", "file:///etc/passwd"}}));
+  h.send(call(5, "plugin:image|from_path", {{"path", "/etc/hostname"}}));
   h.drain();
   EXPECT_TRUE(h.host_runs.empty());
   EXPECT_EQ(h.scripts,
@@ -131,7 +132,8 @@ TEST(CommandBridge, RefusalsAndUnknownNamesReject) {
                 R"(window.__quillspanBridgeAnswer(1,false,"Command plugin:fs|read_file not allowed by ACL");)",
                 R"(window.__quillspanBridgeAnswer(2,false,"Command plugin:dialog|open not allowed by ACL");)",
                 R"(window.__quillspanBridgeAnswer(3,false,"Command Is_ocr_available not found");)",
-                R"(window.__quillspanBridgeAnswer(4,false,"Command plugin:shell|open not allowed by ACL");)"}));
+                R"(window.__quillspanBridgeAnswer(4,false,"Command plugin:shell|open not allowed by ACL");)",
+                R"(window.__quillspanBridgeAnswer(5,false,"Command plugin:image|from_path not allowed by ACL");)"}));
 }
 
 TEST(CommandBridge, OtherWindowsAreRefusedGrantedCommands) {
@@ -315,6 +317,105 @@ TEST(CommandBridge, TheScriptChannelAnswersBytesAsBase64) {
   h.drain();
   EXPECT_EQ(h.scripts,
             std::vector<std::string>{R"(window.__quillspanBridgeAnswer(5,true,{"name":"a.pdf","data":"JVBERg=="});)"});
+}
+
+// `levels` arrays inside each other, as text.
+std::string nested_arrays(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
+
+// `levels` objects inside each other, {"a":{"a":...{}}}, as text.
+std::string nested_objects(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 1; i < levels; ++i) text += R"({"a":)";
+  return text + "{}" + std::string(levels - 1, '}');
+}
+
+// An emit whose payload is `payload_text`, as the page's message text: the
+// message and its arguments add two levels to the payload's.
+std::string emit_text(std::uint64_t id, const std::string& payload_text) {
+  return R"({"key":")" + std::string(k_key) + R"(","id":)" + std::to_string(id) +
+         R"(,"cmd":"plugin:event|emit","args":{"event":"probe","payload":)" + payload_text + "}}";
+}
+
+// The scripts that begin with `prefix`.
+std::vector<std::string> scripts_of(const Harness& h, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& script : h.scripts)
+    if (script.starts_with(prefix)) found.push_back(script);
+  return found;
+}
+
+// A page script that knows the run's key must not bring the host down with
+// a deep message (the emit reaches a listener, whose message is converted
+// and written): past 512 levels the call is refused with an answer, before
+// anything converts or writes the value, on both channels; 512 still runs.
+TEST(CommandBridge, MessagesNestedPastTheBoundAreRefusedWithAnAnswer) {
+  Harness h;
+  EventHub hub;
+  register_event_commands(h.registry, hub);
+  h.send(call(1, "plugin:event|listen", {{"event", "probe"}, {"handler", {{"__quillspanChannel", 4}}}}));
+  h.bridge->on_message(emit_text(2, nested_arrays(100000)), k_editor);
+  h.bridge->on_message(emit_text(3, nested_objects(100000)), k_editor);
+  h.bridge->on_message(emit_text(4, nested_arrays(511)), k_editor);
+  h.bridge->on_message(emit_text(5, nested_arrays(510)), k_editor);
+  h.bridge->on_message(emit_text(6, nested_objects(510)), k_editor);
+  h.drain();
+  const std::string refused = R"(,false,"The host refused the call: the message nests deeper than 512 levels");)";
+  EXPECT_EQ(scripts_of(h, "window.__quillspanBridgeAnswer("),
+            (std::vector<std::string>{
+                "window.__quillspanBridgeAnswer(1,true,1);", "window.__quillspanBridgeAnswer(2" + refused,
+                "window.__quillspanBridgeAnswer(3" + refused, "window.__quillspanBridgeAnswer(4" + refused,
+                "window.__quillspanBridgeAnswer(5,true,null);", "window.__quillspanBridgeAnswer(6,true,null);"}));
+  const auto heard = scripts_of(h, "window.__quillspanBridgeChannel(4,");
+  ASSERT_EQ(heard.size(), 2u) << "only the messages within the bound reach the listener";
+  EXPECT_NE(heard[0].find(nested_arrays(510)), std::string::npos);
+  EXPECT_NE(heard[1].find(nested_objects(510)), std::string::npos);
+
+  // Without this run's key a deep message is dropped like any other.
+  std::string keyless = emit_text(7, nested_arrays(100000));
+  keyless.replace(keyless.find(k_key), 1, "f");
+  h.scripts.clear();
+  h.bridge->on_message(keyless, k_editor);
+  h.drain();
+  EXPECT_TRUE(h.scripts.empty());
+
+  const std::string deep_call = R"({"key":")" + std::string(k_key) +
+                                R"(","cmd":"plugin:event|emit","args":{"event":"probe","payload":)" +
+                                nested_arrays(100000) + R"(},"parts":[]})";
+  std::vector<std::string> answers;
+  const auto keep = [&](platform::ByteAnswer answer) { answers.push_back(answer.joined()); };
+  h.bridge->on_byte_call(deep_call, {}, k_editor, keep);
+  // At the bound, outside the arguments (which may nest only a few levels).
+  const std::string bound_call = R"({"key":")" + std::string(k_key) +
+                                 R"(","cmd":"plugin:event|emit","args":{"event":"probe"},"parts":[],"x":)" +
+                                 nested_objects(511) + "}";
+  h.bridge->on_byte_call(bound_call, {}, k_editor, keep);
+  h.drain();
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{
+                "{\"ok\":false,\"value\":\"The host could not read the call: the call nests deeper than 512 levels\","
+                "\"parts\":[]}\n",
+                "{\"ok\":true,\"value\":null,\"parts\":[]}\n"}));
+}
+
+// A message with this run's key and a call id is always answered, so the
+// page's promise settles: one without a command name is refused.
+TEST(CommandBridge, MessagesWithAnIdButNoCommandNameAreAnswered) {
+  Harness h;
+  json nameless = call(6, "x");
+  nameless.erase("cmd");
+  json numeric = call(7, "x");
+  numeric["cmd"] = 42;
+  h.send(nameless);
+  h.send(numeric);
+  h.drain();
+  EXPECT_TRUE(h.host_runs.empty());
+  EXPECT_TRUE(h.app_runs.empty());
+  EXPECT_EQ(h.scripts,
+            (std::vector<std::string>{
+                R"(window.__quillspanBridgeAnswer(6,false,"The host could not read the call: no command name");)",
+                R"(window.__quillspanBridgeAnswer(7,false,"The host could not read the call: no command name");)"}));
 }
 
 TEST(CommandBridge, InvokeKeysAreFreshHexText) {

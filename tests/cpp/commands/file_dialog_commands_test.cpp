@@ -61,6 +61,33 @@ TEST(SaveCommands, WriteTheDecodedBytesAndAnswerInFieldOrder) {
   EXPECT_EQ(dialogs.panels[0].default_name, "signed.pdf");
 }
 
+// The panel's default name is a plain file name: one that walks out of the
+// folder shown, or names a folder, is reduced as downloads are; the filter
+// still comes from the name as given.
+TEST(SaveCommands, SuggestedNamesAreReducedToAPlainFileName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"../../walked-up.txt", "walked-up.txt"},
+      {"/etc/cron.d/job.txt", "job.txt"},
+      {"..\\..\\windows.txt", "windows.txt"},
+      {"..", "download"},
+      {"sub/", "download"},
+      {".hidden.csv", "hidden.csv"},
+      {"line\nbreak.txt", "linebreak.txt"},
+      {"report.final.pdf", "report.final.pdf"},
+  };
+  FakeFileDialogs dialogs;
+  for (const auto& [suggested, shown] : cases) {
+    const auto result = save_file_dialog(dialogs, "", suggested, std::nullopt, std::nullopt);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(dialogs.panels.back().default_name, shown) << suggested;
+    EXPECT_EQ(dialogs.panels.back().filter.extensions,
+              save_file_filter(suggested, std::nullopt, std::nullopt).extensions)
+        << suggested;
+  }
+  ASSERT_TRUE(save_pdf_dialog(dialogs, "", "../up.pdf").ok());
+  EXPECT_EQ(dialogs.panels.back().default_name, "up.pdf");
+}
+
 // Bytes sent as bytes are written as they are: no decoding, so text that
 // would not decode is no fault here; a cancelled panel still writes nothing.
 TEST(SaveCommands, BytesSentAsBytesAreWrittenAsTheyAre) {

@@ -53,6 +53,44 @@ TEST(ReplaceFileContents, WritesThroughASymbolicLinkToItsTarget) {
   EXPECT_EQ(read_file(folder.file("real/target.txt")), "through the link");
 }
 
+// A link that names nothing existing is written over, link and all: the
+// file it names, in whatever folder, is never created.
+TEST(ReplaceFileContents, ALinkToNothingIsReplacedItself) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  fs::create_directory(folder.file("shown"));
+  fs::create_directory(folder.file("elsewhere"));
+  write_file(folder.file("a-file"), "a file, not a folder");
+  struct Case {
+    const char* why;
+    std::string link_target;
+  };
+  const Case cases[] = {
+      {"a missing file in another folder", folder.file("elsewhere/created.txt")},
+      {"a relative missing file", "../elsewhere/relative.txt"},
+      {"a missing folder", folder.file("elsewhere/none/x.txt")},
+      {"a path through a file", folder.file("a-file/x.txt")},
+      {"a loop", "saved.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::string link = folder.file("shown/saved.txt");
+    fs::remove(link);
+    fs::create_symlink(c.link_target, link);
+    ASSERT_EQ(replace_file_contents(link, "saved here"), std::nullopt) << c.why;
+    EXPECT_FALSE(fs::is_symlink(link)) << c.why;
+    EXPECT_EQ(read_file(link), "saved here") << c.why;
+    EXPECT_EQ(fs::directory_iterator(folder.file("elsewhere")), fs::directory_iterator()) << c.why;
+    EXPECT_EQ(read_file(folder.file("a-file")), "a file, not a folder") << c.why;
+  }
+  // A chain of links to an existing file still writes that file.
+  write_file(folder.file("elsewhere/real.txt"), "old");
+  fs::create_symlink(folder.file("elsewhere/real.txt"), folder.file("shown/first.txt"));
+  fs::create_symlink("first.txt", folder.file("shown/second.txt"));
+  ASSERT_EQ(replace_file_contents(folder.file("shown/second.txt"), "through two links"), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(folder.file("shown/second.txt")));
+  EXPECT_EQ(read_file(folder.file("elsewhere/real.txt")), "through two links");
+}
+
 TEST(ReplaceFileContents, FailedWriteLeavesTheOldFileWholeAndNoLeftovers) {
   TempFolder folder;
   const std::string path = folder.file("keep.txt");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "commands/signing/sidecar_location.h"
 #include "commands/signing/sidecar_protocol.h"
@@ -185,6 +186,31 @@ process.stdout.write('{"success":true,"pdfBase64":"' + big + '","error":null}', 
   const auto result = sign_with(script, large);
   ASSERT_TRUE(result.ok()) << result.error().substr(0, 200);
   EXPECT_EQ(result.value()["data"].get<std::string>().size(), std::size_t{4} << 20);
+}
+
+// A certificate file past the bound never reaches the script, as text or
+// as bytes: the answer is one sentence, with no script output in it. One at
+// the bound still goes.
+TEST_F(SignPdf, ACertificatePastTheBoundIsRefusedWithASentence) {
+  const std::string refusal =
+      R"({"success":false,"data":null,"error":"The certificate file is larger than 4 MB, far more than a certificate )"
+      R"(file holds, and was not read. Choose the .p12 or .pfx file of your certificate."})";
+  const std::string script = R"(process.stdin.on("data", () => {});
+process.stdin.on("end", () => process.stdout.write('{"success":true}'));)";
+  const std::vector<std::uint8_t> bytes(k_max_certificate_bytes + 1, 0x30);
+  const std::size_t text_at_bound = k_max_certificate_bytes / 3 * 4;
+  const std::pair<FileData, std::string> cases[] = {
+      {FileData(std::string(text_at_bound + 4, 'A')), refusal},
+      {FileData::view_of(bytes), refusal},
+      {FileData(std::string(text_at_bound, 'A')), R"({"success":true,"data":null,"error":null})"},
+  };
+  for (const auto& [certificate, expected] : cases) {
+    EXPECT_EQ(text_of(sign_with(script, {"UERG", certificate, "pw", {}, {}})), expected);
+  }
+  // Refused before the script is even looked for.
+  TempFolder empty;
+  const auto unsent = sign_pdf_with({"UERG", FileData::view_of(bytes), "pw", {}, {}}, {empty.path(), std::nullopt});
+  EXPECT_EQ(text_of(unsent), refusal);
 }
 
 TEST_F(SignPdf, AScriptPastItsTimeLimitIsKilledAndAnswersSuccessFalse) {

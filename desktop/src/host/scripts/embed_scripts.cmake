@@ -1,12 +1,31 @@
-# Writes a C++ source holding the host scripts as raw string literals.
-# Called as: cmake -DSOURCE_DIR=<dir> -DNAMES=<a,b,...> -DOUTPUT=<file> -P embed_scripts.cmake
+# Writes a C++ source holding the host scripts as raw string literals. The
+# script "core" is its parts joined inside one closure, so that the names
+# they declare stay out of the page.
+# Called as: cmake -DSOURCE_DIR=<dir> -DNAMES=<a,b,...> -DCORE_PARTS=<p,q,...> -DOUTPUT=<file> -P embed_scripts.cmake
 set(delimiter "qsjs")
+set(placeholder "@QUILLSPAN_INVOKE_KEY@")
 set(content "// Generated from the .js files of desktop/src/host/scripts; do not edit.\n")
 string(APPEND content "#include \"host_scripts.h\"\n\nnamespace quillspan::host {\nnamespace {\n")
 string(APPEND content "constexpr HostScript k_scripts[] = {\n")
 string(REPLACE "," ";" names "${NAMES}")
+string(REPLACE "," ";" core_parts "${CORE_PARTS}")
 foreach(name IN LISTS names)
-  file(READ "${SOURCE_DIR}/${name}.js" body)
+  if(name STREQUAL "core")
+    set(body "(() => {\n")
+    foreach(part IN LISTS core_parts)
+      file(READ "${SOURCE_DIR}/${part}.js" part_body)
+      string(APPEND body "${part_body}")
+    endforeach()
+    string(APPEND body "})();\n")
+    # The host puts the run's key in place of the first placeholder.
+    string(FIND "${body}" "${placeholder}" first)
+    string(FIND "${body}" "${placeholder}" last REVERSE)
+    if(first EQUAL -1 OR NOT first EQUAL last)
+      message(FATAL_ERROR "the core script must hold the invoke key's placeholder exactly once")
+    endif()
+  else()
+    file(READ "${SOURCE_DIR}/${name}.js" body)
+  endif()
   string(FIND "${body}" ")${delimiter}\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${name}.js contains the raw-string delimiter )${delimiter}\"")
