@@ -6,6 +6,7 @@
 import { bodyFontSize } from "./docx-columns";
 import { fontKey, parseFontStyle, type FontStyle } from "./docx-fonts";
 import { spaceThreshold } from "./docx-scripts";
+import { markParagraphStarts, type IndentLine } from "./docx-indents";
 
 export interface AnnotationRecord {
   subtype: "Link" | "Highlight" | "Underline" | "StrikeOut";
@@ -167,7 +168,7 @@ export function isBoldFace(item: Pick<TextItem, "face" | "fontName">): boolean {
   return BOLD_FACE.test(item.face ?? "") || parseFontStyle(item.fontName).weight === "bold";
 }
 
-interface Line {
+interface Line extends IndentLine {
   pieces: TextItem[];
   size: number;
   bold: boolean;
@@ -264,6 +265,7 @@ function decidingPiece(line: Line, index: number): TextItem {
 export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[] {
   const lines = linesOf([...pieces].sort(compareReadingOrder));
   markHeadings(lines);
+  markParagraphStarts(lines);
   const blocks: ParagraphBlock[] = [];
   let block: ParagraphBlock | null = null;
   let previous: TextItem | null = null;
@@ -278,12 +280,16 @@ export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[
         (line.heading !== previousLine!.heading ||
           (line.heading &&
             (Math.abs(line.size - previousLine!.size) > STYLE_SIZE || line.bold !== previousLine!.bold)));
+      // An indented first line opens a paragraph; a column's first line may carry on the one before.
+      const opens = lineBreak && line.indented === true;
+      const carried = lineBreak && line.carries === true;
       if (
         !block ||
         !previous ||
         !previousDecider ||
         headingBreak ||
-        startsBlock(previous, piece, previousDecider, decider)
+        opens ||
+        (!carried && startsBlock(previous, piece, previousDecider, decider))
       ) {
         block = blockOf(piece);
         if (line.heading) block.heading = true;
