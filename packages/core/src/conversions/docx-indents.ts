@@ -83,7 +83,8 @@ function markIndents(group: readonly IndentLine[], edges: Edges): void {
     // The lines after a list marker hang under its text: they open nothing.
     const above = group[k - 1];
     if (LIST_MARKER.test(above.text)) return;
-    if (!above.indented && Math.abs(start(above) - start(line)) <= EDGE) return;
+    // Lines of a block set in from the edge (a quotation) are one paragraph.
+    if (Math.abs(start(above) - start(line)) <= EDGE) return;
     line.indented = true;
   });
 }
