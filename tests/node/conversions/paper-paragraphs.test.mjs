@@ -12,6 +12,7 @@ import { after, test } from "node:test";
 import * as docx from "docx";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { convertPdfDataToDocx } from "../../../packages/core/src/conversions/pdf-to-docx.ts";
+import { extractTablesWith } from "../../../packages/core/src/conversions/table-extract.ts";
 import { docxPages, paragraphOrder } from "../../fixtures/conversions/latex/reading-checks.mjs";
 
 const here = join(dirname(fileURLToPath(import.meta.url)), "../../fixtures/conversions/latex");
@@ -43,4 +44,37 @@ test("a two-column paper reads column by column, one Word paragraph for each par
   assert.ok(all.indexOf("A Sample Paper in Two Columns") < all.indexOf("Abstract"));
   assert.ok(all.some((text) => /^Jane Doe Example University January 1, 2025$/.test(text)));
   assert.equal(pages.length, 5);
+});
+
+test("Extract Tables finds the paper's two floats cell for cell, and no table in its columns", async () => {
+  const bytes = new Uint8Array(readFileSync(join(here, "lipsum-paper.pdf")));
+  const result = await extractTablesWith(
+    pdfjs,
+    new Blob([bytes], { type: "application/pdf" }),
+    { debugCell: false, combineByHeaders: true, onError: () => {} },
+    { verbosity: 0, isEvalSupported: false },
+  );
+  assert.equal(result.tablesFound, 2);
+  const cells = result.csvData
+    .split("\n\n")
+    .filter((block) => block.trim() !== "")
+    .map((block) =>
+      block
+        .split("\n")
+        .slice(1)
+        .map((line) => [...line.matchAll(/"((?:[^"]|"")*)"/g)].map((match) => match[1])),
+    );
+  assert.deepEqual(cells, [
+    [
+      ["Name", "Kind", "Count"],
+      ["Alpha", "first", "10"],
+      ["Beta", "second", "20"],
+      ["Gamma", "third", "30"],
+    ],
+    [
+      ["Site", "Depth", "Width", "Flow"],
+      ["North", "4.2", "18", "1.5"],
+      ["South", "3.1", "22", "0.9"],
+    ],
+  ]);
 });
