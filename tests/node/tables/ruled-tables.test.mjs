@@ -110,8 +110,16 @@ describe("the grid of drawn rules", () => {
     assert.deepEqual(findRuledTables(apart, [word("a", 10, 85), word("b", 210, 20)]), []);
   });
 
-  test("a page drawn with thousands of edges is not read for grids", () => {
+  test("a page drawn with thousands of edges, or a grid of more cells than a table has, is not read", () => {
     const edges = Array.from({ length: 5000 }, (_, k) => h(0, 10, k));
     assert.deepEqual(findRuledTables(edges, []), []);
+    // 150 rules each way: 22,201 cells, a drawing's grid.
+    const mesh = Array.from({ length: 150 }, (_, k) => [h(0, 1490, 10 * k), v(10 * k, 0, 1490)]).flat();
+    assert.deepEqual(findRuledTables(mesh, [word("x", 15, 15)]), []);
+    // The same rules 60 each way (3,481 cells) are read.
+    const grid = Array.from({ length: 60 }, (_, k) => [h(0, 590, 10 * k), v(10 * k, 0, 590)]).flat();
+    const [table] = findRuledTables(grid, [word("x", 12, 12)]);
+    assert.equal(table.cells.length, 59);
+    assert.equal(table.cells[57][1], "x");
   });
 });

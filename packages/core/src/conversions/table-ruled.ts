@@ -31,6 +31,8 @@ const SAME_LINE = 2.5;
 const TOUCH = 2.5;
 // A page with more edges than this is a drawing, not a table: it is not read for grids.
 const MAX_EDGES = 4000;
+// A grid of more cells than this is a drawing (a hatching, a chart's grid), not a table to read.
+const MAX_CELLS = 10_000;
 // Lines of one cell whose baselines differ by more than this are separate lines.
 const LINE_GAP = 2;
 
@@ -94,12 +96,14 @@ function positions(values: number[]): number[] {
   return clusters.map((cluster) => cluster.reduce((sum, value) => sum + value, 0) / cluster.length);
 }
 
-/** Whether a rule of the grid at `at` covers `point` along it. */
-function ruled(grid: readonly Segment[], vertical: boolean, at: number, point: number): boolean {
-  return grid.some(
-    (s) => s.vertical === vertical && Math.abs(s.at - at) <= SAME_LINE && point >= s.low && point <= s.high,
-  );
+/** The segments of `grid` at each of `places` (vertical or horizontal ones), so a cell looks only at its own. */
+function segmentsAt(grid: readonly Segment[], vertical: boolean, places: readonly number[]): Segment[][] {
+  return places.map((at) => grid.filter((s) => s.vertical === vertical && Math.abs(s.at - at) <= SAME_LINE));
 }
+
+/** Whether one of `segments` covers `point` along it. */
+const covered = (segments: readonly Segment[], point: number) =>
+  segments.some((s) => point >= s.low && point <= s.high);
 
 /** A cell's text: its lines top to bottom, pieces of a line left to right with a space where they do not touch. */
 function cellText(pieces: CellPiece[]): string {
@@ -148,6 +152,9 @@ function readGrid(grid: readonly Segment[], items: readonly (RuledTextItem | nul
   if (xs.length < 3 || ys.length < 3) return null;
   const rows = ys.length - 1;
   const columns = xs.length - 1;
+  if (rows * columns > MAX_CELLS) return null;
+  const verticals = segmentsAt(grid, true, xs);
+  const horizontals = segmentsAt(grid, false, ys);
   // Each cell's anchor: the top left cell of the merged cell it belongs to.
   const anchor: number[] = Array.from({ length: rows * columns }, (_, k) => k);
   const find = (k: number): number => (anchor[k] === k ? k : (anchor[k] = find(anchor[k])));
@@ -159,8 +166,8 @@ function readGrid(grid: readonly Segment[], items: readonly (RuledTextItem | nul
     const middleY = (ys[r] + ys[r + 1]) / 2;
     for (let c = 0; c < columns; c++) {
       const middleX = (xs[c] + xs[c + 1]) / 2;
-      if (c + 1 < columns && !ruled(grid, true, xs[c + 1], middleY)) join(r * columns + c, r * columns + c + 1);
-      if (r + 1 < rows && !ruled(grid, false, ys[r + 1], middleX)) join(r * columns + c, (r + 1) * columns + c);
+      if (c + 1 < columns && !covered(verticals[c + 1], middleY)) join(r * columns + c, r * columns + c + 1);
+      if (r + 1 < rows && !covered(horizontals[r + 1], middleX)) join(r * columns + c, (r + 1) * columns + c);
     }
   }
   const pieces = new Map<number, CellPiece[]>();
@@ -200,7 +207,7 @@ function readGrid(grid: readonly Segment[], items: readonly (RuledTextItem | nul
  * The ruled tables of a page, top first: `edges` are its thin rectangles
  * and lines in page space (collectEdges), `items` its text content's
  * items (null for an item not to read). A page with more edges than a
- * table has gives none.
+ * table has, or a grid of more cells than a table has, gives none.
  */
 export function findRuledTables(edges: readonly Edge[], items: readonly (RuledTextItem | null)[]): RuledTable[] {
   if (edges.length > MAX_EDGES) return [];
