@@ -159,10 +159,14 @@ describe("the OCR dialog in the desktop program", { timeout: scaled(300000) }, (
       const { scanned, source } = await scannedPair(folder, `r${rotation}`, rotation);
       await openScan(session, scanned);
       assert.equal(await recognise(session), "Searchable text layer added to pages!");
+      // One span per recognised word, each but a line's last closed by a space.
       const layer = await session.execute(
         'return [...document.querySelectorAll(".ocr-text-layer span")].map((s) => s.textContent)',
       );
-      assert.deepEqual(layer, LINES);
+      assert.deepEqual(
+        layer,
+        LINES.flatMap((line) => line.split(" ").map((word, k, all) => (k + 1 < all.length ? `${word} ` : word))),
+      );
 
       const output = await exported(session, folder, `r${rotation}-recognised.pdf`);
       const expected = lineBoxes(source);

@@ -104,7 +104,18 @@ describe("text recognition", { timeout: scaled(180000) }, () => {
     const words = wordLines(PDF);
     assert.equal(answer.text_blocks.length, words.length);
     answer.text_blocks.forEach((block, i) => {
-      assert.deepEqual(Object.keys(block), ["text", "confidence", "bounds"]);
+      // The line's words follow its three keys, each placed on its own word.
+      assert.deepEqual(Object.keys(block), ["text", "confidence", "bounds", "words"]);
+      assert.deepEqual(
+        block.words.map((word) => word.text),
+        words[i].map((w) => w.word),
+      );
+      block.words.forEach((word, k) => {
+        assert.deepEqual(Object.keys(word), ["text", "confidence", "bounds"]);
+        const [wx, wy, ww, wh] = word.bounds;
+        const wordScore = overlap({ x0: wx, y0: wy, x1: wx + ww, y1: wy + wh }, words[i][k]);
+        assert.ok(wordScore > MIN_LINE_OVERLAP, `word ${word.text} overlaps its box by ${wordScore.toFixed(2)}`);
+      });
       assert.equal(block.text, words[i].map((w) => w.word).join(" "));
       assert.ok(block.confidence > 0.5 && block.confidence <= 1, `confidence ${block.confidence}`);
       const [x, y, w, h] = block.bounds;

@@ -6,7 +6,11 @@
 /** When true the layer's text is drawn in red on yellow, to check its placement. */
 export const OCR_DEBUG_VISIBLE = false;
 
+import { recognisedPageSlope, recognisedWordPlaces } from "../export/compose/recognised-words.js";
+
 const LAYER_CLASS = "ocr-text-layer";
+// Where Arial's baseline lies in a line box one font size high, from its top (in font sizes).
+const BASELINE_IN_LINE = 0.85;
 const SELECTION_STYLE_ID = "ocr-selection-style";
 const FONT_SIZE_SHARE = 0.88;
 
@@ -27,6 +31,50 @@ function shownSize(canvas) {
 function blockBounds(block) {
   const bounds = block?.bounds;
   return Array.isArray(bounds) && bounds.length === 4 && bounds.every(Number.isFinite) ? bounds : null;
+}
+
+function layerSpan(text, style) {
+  const span = document.createElement("span");
+  span.textContent = text;
+  Object.assign(span.style, {
+    position: "absolute",
+    fontFamily: "Arial, Helvetica, sans-serif",
+    whiteSpace: "nowrap",
+    color: OCR_DEBUG_VISIBLE ? "rgba(255, 0, 0, 0.6)" : "transparent",
+    background: OCR_DEBUG_VISIBLE ? "rgba(255, 255, 0, 0.25)" : "transparent",
+    userSelect: "text",
+    cursor: "text",
+    pointerEvents: "auto",
+    ...style,
+  });
+  // Selecting text must not start the page's own gestures (panning, placing).
+  for (const type of ["mousedown", "touchstart"]) span.addEventListener(type, (event) => event.stopPropagation());
+  return span;
+}
+
+/** One span per word on the line's baseline, turned with the line and stretched to the word's length. */
+function wordSpans(placed) {
+  const baseline = BASELINE_IN_LINE * placed.size;
+  return placed.words.map((word, k) => {
+    const span = layerSpan(k + 1 < placed.words.length ? `${word.text} ` : word.text, {
+      left: `${word.x}px`,
+      top: `${word.y - baseline}px`,
+      height: `${placed.size}px`,
+      lineHeight: `${placed.size}px`,
+      fontSize: `${placed.size}px`,
+      transformOrigin: `0 ${baseline}px`,
+      transform: `rotate(${placed.angle}rad)`,
+    });
+    requestAnimationFrame(() => {
+      // The word alone, without its closing space, is fitted to the word's length.
+      span.textContent = word.text;
+      const natural = span.offsetWidth;
+      span.textContent = k + 1 < placed.words.length ? `${word.text} ` : word.text;
+      if (natural > 0 && word.width > 0)
+        span.style.transform = `rotate(${placed.angle}rad) scaleX(${word.width / natural})`;
+    });
+    return span;
+  });
 }
 
 function lineSpan(block, width, height) {
@@ -85,8 +133,13 @@ export function addOcrTextLayer(pageContainer, textBlocks, _canvasWidth, _canvas
     touchAction: "none",
   });
   ensureSelectionStyle();
+  const slope = recognisedPageSlope(textBlocks, width, height);
   for (const block of textBlocks ?? []) {
-    if (blockBounds(block)) layer.append(lineSpan(block, width, height));
+    if (!blockBounds(block)) continue;
+    // Lines that come with their words are laid out word by word, as the export writes them.
+    const placed = recognisedWordPlaces(block, width, height, slope);
+    if (placed) layer.append(...wordSpans(placed));
+    else layer.append(lineSpan(block, width, height));
   }
   pageContainer.append(layer);
   return layer;

@@ -29,6 +29,23 @@ const ReplyCase k_cases[] = {
      R"("error":null})"},
     {"null error", R"({"success":true,"error":null})",
      R"({"success":true,"text_blocks":[],"full_text":"","error":null})"},
+    {"words of a line pass through, their extra keys dropped",
+     R"({"success":true,"text_blocks":[{"text":"a b","confidence":1,"bounds":[0,0,1,1],"words":[)"
+     R"({"text":"a","confidence":0.5,"bounds":[0,0,0.4,1],"x":1},{"bounds":[0.6,0,0.4,1],"text":"b","confidence":1}]}]})",
+     R"({"success":true,"text_blocks":[{"text":"a b","confidence":1.0,"bounds":[0.0,0.0,1.0,1.0],"words":[)"
+     R"({"text":"a","confidence":0.5,"bounds":[0.0,0.0,0.4,1.0]},{"text":"b","confidence":1.0,)"
+     R"("bounds":[0.6,0.0,0.4,1.0]}]}],"full_text":"","error":null})"},
+    {"an empty list of words writes none",
+     R"({"success":true,"text_blocks":[{"text":"a","confidence":1,"bounds":[0,0,1,1],"words":[]}]})",
+     R"({"success":true,"text_blocks":[{"text":"a","confidence":1.0,"bounds":[0.0,0.0,1.0,1.0]}],"full_text":"",)"
+     R"("error":null})"},
+    {"a word with three bounds",
+     R"({"success":true,"text_blocks":[{"text":"a","confidence":1,"bounds":[0,0,1,1],)"
+     R"("words":[{"text":"a","confidence":1,"bounds":[0,0,1]}]}]})",
+     "", "`text_blocks[0].words[0].bounds`: expected 4 numbers, found 3"},
+    {"words that are no list",
+     R"({"success":true,"text_blocks":[{"text":"a","confidence":1,"bounds":[0,0,1,1],"words":{}}]})", "",
+     "`text_blocks[0].words`: expected an array, found an object"},
     {"missing success", R"({"text_blocks":[]})", "", "missing field `success`"},
     {"duplicate top-level key", R"({"success":true,"success":false})", "", "duplicate field `success`"},
     {"duplicate key inside a block",

@@ -66,6 +66,14 @@ TEST(TesseractReply, EmptyLinesAreSkippedAndEachPageHasItsOwnSize) {
   EXPECT_EQ(lines.value()[0].text, "a\"b \\c");
   EXPECT_DOUBLE_EQ(lines.value()[0].confidence, 0.4);
   EXPECT_EQ(lines.value()[0].bounds, (std::array<double, 4>{0.1, 0.7, 0.5, 0.2}));
+  // Each non-blank word with its own box and confidence.
+  ASSERT_EQ(lines.value()[0].words.size(), 2u);
+  EXPECT_EQ(lines.value()[0].words[0].text, "a\"b");
+  EXPECT_DOUBLE_EQ(lines.value()[0].words[0].confidence, 0.8);
+  EXPECT_EQ(lines.value()[0].words[0].bounds, (std::array<double, 4>{0.1, 0.7, 0.2, 0.2}));
+  EXPECT_EQ(lines.value()[0].words[1].text, "\\c");
+  EXPECT_EQ(lines.value()[0].words[1].bounds, (std::array<double, 4>{0.35, 0.7, 0.2, 0.2}));
+  EXPECT_EQ(lines.value()[1].words[0].bounds, (std::array<double, 4>{0.1, 0.1, 0.5, 0.2}));
   EXPECT_EQ(lines.value()[1].text, "next");
   EXPECT_DOUBLE_EQ(lines.value()[1].confidence, 0.505);
   EXPECT_EQ(lines.value()[1].bounds, (std::array<double, 4>{0.1, 0.1, 0.5, 0.2}));
@@ -98,6 +106,12 @@ TEST(TesseractReply, SuccessReplyJoinsTheLinesAndReadsBack) {
   EXPECT_EQ(result.value().full_text,
             "Quarterly report for Harbour Street\nInvoice number 4821 paid in full\nSigned and dated by the treasurer");
   EXPECT_EQ(result.value().text_blocks.size(), 3u);
+  // The first word of the fixture's level-5 rows, as the answer carries it.
+  const auto& words = result.value().text_blocks[0].words;
+  ASSERT_EQ(words.size(), 5u);
+  EXPECT_EQ(words[0].text, "Quarterly");
+  EXPECT_NEAR(words[0].confidence, 0.96760010, 1e-9);
+  EXPECT_EQ(words[0].bounds, (std::array<double, 4>{152.0 / 1275, 169.0 / 825, 168.0 / 1275, 40.0 / 825}));
   EXPECT_FALSE(result.value().error.has_value());
   EXPECT_EQ(failure_reply("bad \"x\""), R"({"success":false,"error":"bad \"x\""})");
 }

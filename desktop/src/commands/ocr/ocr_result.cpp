@@ -20,12 +20,25 @@ std::array<double, 4> read_bounds(const json& value, const std::string& path) {
   return bounds;
 }
 
+OcrWord read_word(const json& value, const std::string& path) {
+  const JsonFields fields(value, path);
+  OcrWord word;
+  word.text = fields.required_string("text");
+  word.confidence = fields.required_number("confidence");
+  word.bounds = read_bounds(fields.required_array("bounds"), fields.path_of("bounds"));
+  return word;
+}
+
 OcrTextBlock read_block(const json& value, const std::string& path) {
   const JsonFields fields(value, path);
   OcrTextBlock block;
   block.text = fields.required_string("text");
   block.confidence = fields.required_number("confidence");
   block.bounds = read_bounds(fields.required_array("bounds"), fields.path_of("bounds"));
+  if (const json* words = fields.defaulted_array("words")) {
+    for (std::size_t i = 0; i < words->size(); ++i)
+      block.words.push_back(read_word((*words)[i], fields.path_of("words") + "[" + std::to_string(i) + "]"));
+  }
   return block;
 }
 
@@ -61,6 +74,12 @@ nlohmann::ordered_json ocr_result_json(const OcrResult& result) {
     entry["text"] = block.text;
     entry["confidence"] = block.confidence;
     entry["bounds"] = block.bounds;
+    if (!block.words.empty()) {
+      nlohmann::ordered_json words = nlohmann::ordered_json::array();
+      for (const auto& word : block.words)
+        words.push_back({{"text", word.text}, {"confidence", word.confidence}, {"bounds", word.bounds}});
+      entry["words"] = std::move(words);
+    }
     blocks.push_back(std::move(entry));
   }
   nlohmann::ordered_json answer;

@@ -68,6 +68,8 @@ class LineBuilder {
  public:
   void start(const Row& row, double page_width, double page_height) {
     m_key = key_of(row);
+    m_page_width = page_width;
+    m_page_height = page_height;
     m_block = OcrTextBlock{};
     m_block.bounds = {row.numbers[left] / page_width, row.numbers[top] / page_height, row.numbers[width] / page_width,
                       row.numbers[height] / page_height};
@@ -81,7 +83,12 @@ class LineBuilder {
     if (!m_open || key_of(row) != m_key || word.empty()) return;
     if (m_words++ > 0) m_block.text += ' ';
     m_block.text += word;
-    m_confidence_sum += std::clamp(row.confidence, 0.0, k_confidence_scale);
+    const double confidence = std::clamp(row.confidence, 0.0, k_confidence_scale);
+    m_confidence_sum += confidence;
+    m_block.words.push_back(OcrWord{std::string(word),
+                                    confidence / k_confidence_scale,
+                                    {row.numbers[left] / m_page_width, row.numbers[top] / m_page_height,
+                                     row.numbers[width] / m_page_width, row.numbers[height] / m_page_height}});
   }
 
   // Hands over the finished line when it has words; an empty line is dropped.
@@ -100,6 +107,8 @@ class LineBuilder {
 
   std::array<long, 4> m_key{};
   OcrTextBlock m_block;
+  double m_page_width = 1;
+  double m_page_height = 1;
   int m_words = 0;
   double m_confidence_sum = 0;
   bool m_open = false;

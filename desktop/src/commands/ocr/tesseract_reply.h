@@ -15,7 +15,8 @@ namespace quillspan::commands::ocr {
 // (level 5) of its own. The text is the line's words joined by single
 // blanks; the confidence is the mean of the words' confidences (0-100)
 // scaled to 0-1; the bounds are the line's box divided by the size of the
-// page row (level 1) it belongs to. Fails, naming the row, when the header
+// page row (level 1) it belongs to; `words` holds each non-blank word's
+// text, confidence (scaled the same way) and box (divided the same way). Fails, naming the row, when the header
 // is missing, a row does not have the twelve columns or a number field does
 // not read, or a line comes before any page of non-zero size.
 Outcome<std::vector<OcrTextBlock>> lines_from_tsv(std::string_view tsv);

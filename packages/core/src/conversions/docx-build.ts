@@ -19,6 +19,7 @@ export interface DocxNamespace {
 }
 
 export const NUMBERING_REFERENCE = "default-numbering";
+const NORMAL_STYLE = "Normal";
 const DEFAULT_SIZE_PT = 11;
 const IMAGE_WIDTH_LIMIT_PX = 624;
 const POINTS_TO_PIXELS = 96 / 72;
@@ -111,7 +112,7 @@ function paragraphOf(block: ParagraphBlock, docx: DocxNamespace): unknown | null
   const children = buildRunsForParagraph(block, docx);
   if (children.length === 0) return null;
   if (block.type === "paragraph")
-    return new docx.Paragraph({ children, spacing: { before: 120, after: 200, line: 276 } });
+    return new docx.Paragraph({ style: NORMAL_STYLE, children, spacing: { before: 120, after: 200, line: 276 } });
   const list =
     block.type === "list-item-bullet"
       ? { bullet: { level: 0 } }
@@ -122,6 +123,7 @@ function paragraphOf(block: ParagraphBlock, docx: DocxNamespace): unknown | null
 function imageParagraphOf(image: ImageRecord, docx: DocxNamespace): unknown | null {
   try {
     return new docx.Paragraph({
+      style: NORMAL_STYLE,
       alignment: docx.AlignmentType.CENTER,
       spacing: { before: 240, after: 240 },
       children: [new docx.ImageRun({ type: "png", data: image.data, transformation: imagePixelSize(image) })],
@@ -147,13 +149,17 @@ export async function createDocxFromExtractedData(data: ExtractedData, docx: Doc
   let page: number | null = null;
   for (const element of elements) {
     const { pageIndex } = position(element);
-    if (page !== null && pageIndex !== page) children.push(new docx.Paragraph({ children: [new docx.PageBreak()] }));
+    if (page !== null && pageIndex !== page)
+      children.push(new docx.Paragraph({ style: NORMAL_STYLE, children: [new docx.PageBreak()] }));
     page = pageIndex;
     const paragraph =
       element.kind === "block" ? paragraphOf(element.block, docx) : imageParagraphOf(element.image, docx);
     if (paragraph) children.push(paragraph);
   }
   const document = new docx.Document({
+    // The library's own styles (Title, Heading 1 to 6, List Paragraph, ...) are based on "Normal"
+    // without defining it; readers that look a paragraph's style up need it.
+    styles: { paragraphStyles: [{ id: NORMAL_STYLE, name: NORMAL_STYLE, quickFormat: true }] },
     numbering: {
       config: [
         {

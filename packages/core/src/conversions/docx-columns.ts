@@ -44,8 +44,13 @@ export interface PageLayout {
 const ROW_TOLERANCE = 2;
 // A gutter is open inside at least this many rows.
 const MIN_GUTTER_ROWS = 4;
-// Never narrower than this (points), nor than the page's body font size.
+// Never narrower than this (points), nor than this share of the page's body
+// font size: LaTeX's default column separation is 10 pt, a body size.
 const MIN_GUTTER_WIDTH = 6;
+const MIN_GUTTER_EM = 0.6;
+// Gaps inside a column's row narrower than this many body sizes are closed
+// when judging whether the row is running text (sentence spaces, kerning).
+const PROSE_GAP_EM = 1;
 // A column is at least this share of the text's width, and a gutter at most
 // this share of the narrower column beside it: aligned cells of a table
 // (short labels far from their values) are no columns.
@@ -70,6 +75,12 @@ const MAX_BINS = 4000;
 export function itemExtent(item: LayoutItem): [number, number] {
   const width = item.width > 0 ? item.width : [...item.text].length * Math.max(item.fontSize, 1) * 0.5;
   return [item.x, item.x + width];
+}
+
+/** The least width of a gutter, and the widest gap closed inside a row of running text. */
+interface Widths {
+  minWidth: number;
+  minGap: number;
 }
 
 interface Row {
@@ -123,7 +134,7 @@ export function bodyFontSize(items: readonly LayoutItem[]): number {
  */
 function findGutters(
   rows: readonly Row[],
-  minWidth: number,
+  { minWidth, minGap }: Widths,
   proseRows: (strips: ReadonlyArray<[number, number]>) => readonly Row[] = () => rows,
 ): Array<[number, number]> {
   let left = Infinity;
@@ -173,7 +184,7 @@ function findGutters(
   });
   if (narrow) return [];
   if (gutters.length === 0) return [];
-  return proseSides(proseRows(gutters), gutters, minWidth, [left, right], 0).every(Boolean) ? gutters : [];
+  return proseSides(proseRows(gutters), gutters, minGap, [left, right], 0).every(Boolean) ? gutters : [];
 }
 
 /**
@@ -245,7 +256,10 @@ function blocksOf(rows: readonly Row[], gap: number): Row[][] {
 export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutBox[] = []): PageLayout {
   const layout: PageLayout = { gutters: [], bandTops: [], spanning: [], bandGutters: [] };
   const body = bodyFontSize(items);
-  const minWidth = Math.max(MIN_GUTTER_WIDTH, body);
+  const widths: Widths = {
+    minWidth: Math.max(MIN_GUTTER_WIDTH, MIN_GUTTER_EM * body),
+    minGap: Math.max(MIN_GUTTER_WIDTH, PROSE_GAP_EM * body),
+  };
   const addBand = (y: number, gutters: number[]) => {
     const last = layout.bandGutters[layout.bandGutters.length - 1];
     if (last && last.length === gutters.length && last.every((middle, k) => middle === gutters[k])) return;
@@ -255,7 +269,7 @@ export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutB
   };
   const rows = rowsOf(items);
   const found = blocksOf(rows, BLOCK_GAP_LINES * 1.2 * Math.max(body, 1));
-  const own = found.map((block) => findGutters(block, minWidth));
+  const own = found.map((block) => findGutters(block, widths));
   // The page's column grid: the gutters of its longest block that has any,
   // else those of the whole page (columns that no block holds alone, such
   // as one beside floats and one ending early).
@@ -268,14 +282,14 @@ export function pageLayout(items: readonly LayoutItem[], boxes: readonly LayoutB
   const crossed = (block: readonly Row[], strips: ReadonlyArray<[number, number]>) =>
     block.some((row) => row.intervals.some((interval) => crossesGutter(interval, strips)));
   if (grid.length === 0 && found.length > 1)
-    grid = findGutters(rows, minWidth, (strips) => found.filter((block) => !crossed(block, strips)).flat());
+    grid = findGutters(rows, widths, (strips) => found.filter((block) => !crossed(block, strips)).flat());
   const edges = rows.length > 0 ? textEdges(rows) : ([0, 0] as [number, number]);
   const inherits = (k: number) => {
     if (grid.length === 0 || own[k].length > 0) return false;
     if (crossed(found[k], grid)) return false;
     const besideColumns = [own[k - 1], own[k + 1]].some((strips) => strips === grid);
     if (found[k].length < MIN_GUTTER_ROWS && besideColumns) return true;
-    return proseSides(found[k], grid, minWidth, edges, INHERIT_SLOT_SHARE).some(Boolean);
+    return proseSides(found[k], grid, widths.minGap, edges, INHERIT_SLOT_SHARE).some(Boolean);
   };
   const stripsOf = found.map((_, k) => (inherits(k) ? grid : own[k]));
   // Blocks in a row that share their gutters are one stretch of columns.

@@ -16,6 +16,7 @@ import {
 import { encodeRgbaPng, rgbaFromImageData } from "./png-encode";
 import { itemExtent, pageLayout, regionRank } from "./docx-columns";
 import { attachScripts, spaceWidths, type BlankItem } from "./docx-scripts";
+import { readableSymbols } from "./docx-symbols";
 
 export interface ImageRecord {
   /** The PNG file's bytes. */
@@ -231,7 +232,10 @@ async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions
     for (const raw of content.items as RawTextItem[]) {
       const item = textItemOf(raw, content.styles ?? {}, pageHeight, n);
       const fontId = typeof raw.fontName === "string" ? raw.fontName : "";
-      if (item) {
+      const face = item ? fontFace(page, fontId) : undefined;
+      // Symbol-font codes read as their characters; picture glyphs without one are left out.
+      if (item) item.text = readableSymbols(item.text, face);
+      if (item && item.text.trim() !== "") {
         // Across a change of font, the blank the rendering library read between two items is a space.
         const last = items[items.length - 1];
         const lastFont = fonts[fonts.length - 1]?.fontId;
@@ -240,8 +244,8 @@ async function readPage(pdf: DocxPdfDocument, n: number, options: ExtractOptions
         blankBefore = false;
         items.push(item);
         fonts.push({ fontId, text: item.text });
-        item.face = fontFace(page, fontId);
-      } else if (typeof raw.str === "string" && raw.str !== "" && typeof raw.width === "number") {
+        item.face = face;
+      } else if (!item && typeof raw.str === "string" && raw.str !== "" && typeof raw.width === "number") {
         const t = Array.isArray(raw.transform) ? raw.transform.map(Number) : [];
         if (t.length >= 4) blanks.push({ fontId, width: raw.width, fontSize: Math.hypot(t[0], t[1]) });
         blankBefore = raw.width > 0;

@@ -6,6 +6,7 @@
 import { bodyFontSize } from "./docx-columns";
 import { fontKey, parseFontStyle, type FontStyle } from "./docx-fonts";
 import { spaceThreshold } from "./docx-scripts";
+import { markParagraphStarts, type IndentLine } from "./docx-indents";
 
 export interface AnnotationRecord {
   subtype: "Link" | "Highlight" | "Underline" | "StrikeOut";
@@ -167,7 +168,7 @@ export function isBoldFace(item: Pick<TextItem, "face" | "fontName">): boolean {
   return BOLD_FACE.test(item.face ?? "") || parseFontStyle(item.fontName).weight === "bold";
 }
 
-interface Line {
+interface Line extends IndentLine {
   pieces: TextItem[];
   size: number;
   bold: boolean;
@@ -264,11 +265,14 @@ function decidingPiece(line: Line, index: number): TextItem {
 export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[] {
   const lines = linesOf([...pieces].sort(compareReadingOrder));
   markHeadings(lines);
+  markParagraphStarts(lines);
   const blocks: ParagraphBlock[] = [];
   let block: ParagraphBlock | null = null;
   let previous: TextItem | null = null;
   let previousDecider: TextItem | null = null;
   let previousLine: Line | null = null;
+  // Where the text of the current list item starts, after its bullet.
+  let itemTextX: number | null = null;
   for (const line of lines) {
     line.pieces.forEach((piece, index) => {
       const decider = decidingPiece(line, index);
@@ -278,16 +282,24 @@ export function assembleParagraphs(pieces: readonly TextItem[]): ParagraphBlock[
         (line.heading !== previousLine!.heading ||
           (line.heading &&
             (Math.abs(line.size - previousLine!.size) > STYLE_SIZE || line.bold !== previousLine!.bold)));
+      // An indented first line opens a paragraph; a column's first line may carry on the one before.
+      // A line that opens with a bullet is a list item of its own, and one left of its text ends it.
+      const bulleted = index === 0 && BULLET_LINE.test(line.text);
+      const outdented = lineBreak && itemTextX !== null && piece.x < itemTextX - SPACE_FACTOR * line.size;
+      const opens = lineBreak && (line.indented === true || bulleted || outdented);
+      const carried = lineBreak && line.carries === true;
       if (
         !block ||
         !previous ||
         !previousDecider ||
         headingBreak ||
-        startsBlock(previous, piece, previousDecider, decider)
+        opens ||
+        (!carried && startsBlock(previous, piece, previousDecider, decider))
       ) {
         block = blockOf(piece);
         if (line.heading) block.heading = true;
         blocks.push(block);
+        itemTextX = bulleted ? (line.pieces[1] ?? piece).x : null;
       } else {
         const height = lineHeight(previous, piece);
         const horizontalGap = piece.x - (previous.x + previous.width);
@@ -317,7 +329,10 @@ function startsBlock(previous: TextItem, piece: TextItem, previousDecider: TextI
   );
 }
 
-const BULLET = /^[\u2022\u2023\u25E6\u2043\u2212\u2013\u2014-]\s+/;
+// Bullets, with the symbol fonts' usual list marks (squares, diamonds, arrowheads, check marks).
+const BULLET_MARKS = "\u2022\u2023\u25E6\u2043\u25AA\u25CF\u25A0\u25A1\u25C6\u2756\u27A2\u2713\u25CB";
+const BULLET = new RegExp(`^[${BULLET_MARKS}\u2212\u2013\u2014-]\\s+`);
+const BULLET_LINE = new RegExp(`^[${BULLET_MARKS}]\\s`);
 const NUMBER = /^(?:\d+|[ivx]+|[a-z])[.)]\s+/i;
 
 /** Marks bulleted and numbered blocks and keeps their marker with its white space. */

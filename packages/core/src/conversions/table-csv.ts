@@ -29,15 +29,19 @@ export function combineTables(
     rows: refsOf(entry),
     headerTextMap: entry.table.headerTextMap,
     fallbackRows: entry.table.fallbackRows,
+    ...(entry.table.cells ? { cells: entry.table.cells.map((row) => [...row]) } : {}),
   });
   let signature: ((entry: { pageNum: number; table: DetectedTable }) => string) | null = null;
+  // A ruled table combines only with ruled tables, by its first row.
+  const ruledMark = (entry: { table: DetectedTable }) => (entry.table.cells ? "ruled:" : "");
   if (options.combineByHeaders) {
     signature = (entry) =>
-      headerPieces(entry, maps)
-        .map((piece) => piece.item.str.trim())
+      ruledMark(entry) +
+      (entry.table.cells?.[0] ?? headerPieces(entry, maps).map((piece) => piece.item.str))
+        .map((text) => text.trim())
         .join("|");
   } else if (options.combineByColumns) {
-    signature = (entry) => String(headerPieces(entry, maps).length);
+    signature = (entry) => ruledMark(entry) + String(entry.table.cells?.[0].length ?? headerPieces(entry, maps).length);
   }
   if (!signature) return tables.map(single);
   const used = new Set<number>();
@@ -51,6 +55,7 @@ export function combineTables(
       if (used.has(later) || signature(tables[later]) !== key) continue;
       used.add(later);
       table.rows.push(...refsOf(tables[later], 1));
+      table.cells?.push(...(tables[later].table.cells ?? []).slice(1));
     }
     combined.push(table);
   });
@@ -139,6 +144,7 @@ export function formatTableAsCSVString(
   maps: PageRowMaps,
   tolerances: AlignmentTolerances,
 ): string {
+  if (table.cells) return `${[`Table ${n}`, ...table.cells.map((row) => row.map(quoted).join(","))].join("\n")}\n\n`;
   const [headerRef, ...dataRefs] = table.rows;
   const header = byX(maps[headerRef.pageNum]?.get(headerRef.key) ?? []);
   const rows: PlacedPiece[][] = dataRefs.map((ref) =>

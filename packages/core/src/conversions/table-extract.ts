@@ -8,7 +8,8 @@ import type { OperatorCodes, OperatorList } from "./operator-walk";
 import { combineTables, formatTableAsCSVString, type PageRowMaps } from "./table-csv";
 import { detectTables } from "./table-detect";
 import { isFontJunkTable } from "./table-junk";
-import { fallbackParseTable, generateFallbackCSV, type GridPage } from "./table-grid";
+import { collectEdges, fallbackParseTable, generateFallbackCSV, type GridPage } from "./table-grid";
+import { findRuledTables, type RuledTable, type RuledTextItem } from "./table-ruled";
 import {
   defaultOptions,
   type DetectedTable,
@@ -16,7 +17,7 @@ import {
   type TableExtractionResult,
 } from "./table-options";
 import { deduplicateRules, findHorizontalRules, type HorizontalRule } from "./table-rules";
-import { buildRowMap, mergeOverlappingRows, type RowMap } from "./table-rows";
+import { buildRowMap, mergeOverlappingRows, rowY, type RowMap } from "./table-rows";
 import { tableRegions } from "./table-regions";
 import { isTableShaped, type FontStyles } from "./table-shape";
 
@@ -79,6 +80,22 @@ export async function extractTablesWith(
   }
 }
 
+/** The page's ruled tables; none when its drawing cannot be read (an unbalanced restore). */
+function ruledTablesOf(operatorList: OperatorList, OPS: OperatorCodes, items: readonly unknown[]): RuledTable[] {
+  let edges;
+  try {
+    edges = collectEdges(operatorList, OPS);
+  } catch {
+    return [];
+  }
+  const textItems = items.map((item) =>
+    item && typeof (item as RuledTextItem).str === "string" && (item as RuledTextItem).transform
+      ? (item as RuledTextItem)
+      : null,
+  );
+  return findRuledTables(edges, textItems);
+}
+
 async function extractFromDocument(
   OPS: OperatorCodes,
   document: PdfDocumentLike,
@@ -93,6 +110,13 @@ async function extractFromDocument(
     rules.push(...findHorizontalRules(operatorList, OPS, pageNum, options));
     const content = await page.getTextContent();
     if (content.items.length === 0) continue;
+    // Tables with drawn cell borders are read from their grid; their text is no other table's.
+    const ruled = ruledTablesOf(operatorList, OPS, content.items);
+    const inRuled = new Set(ruled.flatMap((table) => [...table.items]));
+    const pageTables: Array<{ top: number; table: DetectedTable }> = ruled.map((table) => ({
+      top: table.top,
+      table: { rows: [], headerTextMap: table.cells[0], fallbackRows: null, cells: table.cells },
+    }));
     const { regionOfItem, count } = tableRegions(content.items);
     const styles = (content as { styles?: FontStyles }).styles ?? {};
     const rowMap: RowMap = new Map();
@@ -101,7 +125,9 @@ async function extractFromDocument(
     // content already read: one text content per page.
     const textPage: GridPage = { getTextContent: async () => content };
     for (let region = 0; region < count; region += 1) {
-      const regionMap = buildRowMap(content.items.map((item, k) => (regionOfItem[k] === region ? item : null)));
+      const regionMap = buildRowMap(
+        content.items.map((item, k) => (regionOfItem[k] === region && !inRuled.has(k) ? item : null)),
+      );
       if (regionMap.size === 0) continue;
       if (options.enableRowMerging) {
         const report = mergeOverlappingRows(regionMap, options.cellFusionWidthThreshold);
@@ -140,9 +166,11 @@ async function extractFromDocument(
             );
           continue;
         }
-        tables.push({ pageNum, table });
+        pageTables.push({ top: rowY(table.rows[0]), table });
       }
     }
+    // The page's tables from the top down, as a reader meets them.
+    for (const { table } of pageTables.sort((a, b) => b.top - a.top)) tables.push({ pageNum, table });
   }
   const combined = combineTables(tables, groupedItemsByPage, options);
   const csvData = combined

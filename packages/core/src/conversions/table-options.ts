@@ -50,6 +50,8 @@ export interface DetectedTable {
   rows: string[];
   headerTextMap: string[];
   fallbackRows: string[][] | null;
+  /** A table read from its drawn cell borders: every cell, top row first (no row keys then). */
+  cells?: string[][];
 }
 
 /** A row of a table that may hold rows of several pages. */
@@ -63,6 +65,8 @@ export interface CombinedTable {
   rows: TableRowRef[];
   headerTextMap: string[];
   fallbackRows: string[][] | null;
+  /** The cells of ruled tables, top row first; their rows are written as they stand. */
+  cells?: string[][];
 }
 
 export interface TableExtractionResult {

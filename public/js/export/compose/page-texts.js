@@ -5,6 +5,7 @@
 import { ExportRefusal } from "../engine-seams.js";
 import { hexToRgb01 } from "./colors.js";
 import { drawInFrame, drawTextRuns, rotationAbout } from "./frames.js";
+import { recognisedPageSlope, recognisedWordPlaces } from "./recognised-words.js";
 
 // Half of an assumed cap height of 0.7 × the size: centres the watermark's letters.
 const HALF_CAP_HEIGHT = 0.35;
@@ -112,18 +113,64 @@ export function recognisedLineFit(natural, boxWidth, count) {
 
 const PERCENT = 100;
 
+// A word's width is fitted by a horizontal scale within these bounds.
+const MIN_WORD_SCALE = 0.25;
+const MAX_WORD_SCALE = 4;
+const RADIANS_TO_DEGREES = 180 / Math.PI;
+
+/**
+ * Draws each word of a recognised line (recognisedWordPlaces) at its own
+ * left edge on the line's baseline, turned with the line, at the line's
+ * letter size, scaled horizontally to the word's length; a space closes
+ * each word but the last, so that readers keep the words apart.
+ */
+async function drawRecognisedWords(placed, { page, PDFLib, placement, fonts }) {
+  const turn = rotationAbout(-placed.angle * RADIANS_TO_DEGREES, 0, 0);
+  for (const [k, word] of placed.words.entries()) {
+    const text = k + 1 < placed.words.length ? `${word.text} ` : word.text;
+    const font = await fonts.plainTextLayout(text);
+    const natural = font.widthOfTextAtSize(word.text, placed.size);
+    const fit = natural > 0 && word.width > 0 ? word.width / natural : 1;
+    const scale = Math.min(MAX_WORD_SCALE, Math.max(MIN_WORD_SCALE, fit));
+    drawInFrame(
+      page,
+      PDFLib,
+      [placement.frame(word.x, word.y), turn],
+      () =>
+        drawTextRuns(page, font.runsOf(text), {
+          x: 0,
+          y: 0,
+          size: placed.size,
+          color: PDFLib.rgb(0, 0, 0),
+          opacity: 0,
+          horizontalScale: scale,
+        }),
+      [PDFLib.setCharacterSqueeze(scale * PERCENT)],
+    );
+  }
+}
+
 /**
  * Draws the recognised text `blocks` (`OcrTextBlock`, bounds 0..1 of the
  * shown page, origin top left) invisibly over their places on the shown
- * page, upright, each fitted to its block's width (recognisedLineFit).
+ * page: a block with its words ("words", each with its own bounds) word by
+ * word on the line's baseline and turned with it (drawRecognisedWords);
+ * one without, upright, fitted to its block's width (recognisedLineFit).
  * `context` holds {page, PDFLib, placement, fonts}. Rejects when a text
  * cannot be drawn.
  */
 export async function drawRecognisedText(blocks, { page, PDFLib, placement, fonts }) {
+  // The scan's tilt is the page's: every line is turned by it.
+  const slope = recognisedPageSlope(blocks, placement.width, placement.height);
   for (const block of blocks) {
     const bounds = blockBounds(block);
     const text = String(block?.text ?? "");
     if (!bounds || text.trim() === "") continue;
+    const placed = recognisedWordPlaces(block, placement.width, placement.height, slope);
+    if (placed) {
+      await drawRecognisedWords(placed, { page, PDFLib, placement, fonts });
+      continue;
+    }
     const [nx, ny, nw, nh] = bounds;
     const blockWidth = nw * placement.width;
     const size = Math.max(1, OCR_SIZE_SHARE * nh * placement.height);
