@@ -1,11 +1,13 @@
 // The files of a split: each part a new document holding copies of its
-// pages, with the form its widgets belong to, optionally password
+// pages, with the form its widgets belong to and the links, named
+// destinations and bookmarks that lead into it, optionally password
 // protected. Works on bytes and the pdf-lib namespace it is given, so it
 // runs in the page and in Node alike.
 
 import { applyPasswordProtectionToBytes } from "../password.js";
 import { repairFieldsFromWidgets } from "../form-preflight.js";
 import { uniqueEntryNames } from "./split-ranges.js";
+import { carryNavigation, detachLinkDestinations } from "../../document/navigation/carry.js";
 
 const REPAIR_LABEL = "split part";
 // A field's parent chain is followed at most this far (a cyclic /Parent
@@ -79,7 +81,12 @@ export function copyFormToPart(source, part, PDFLib) {
  */
 export async function buildSplitPart(source, pages, { PDFLib, password = "", revision6Entries = null } = {}) {
   const part = await PDFLib.PDFDocument.create();
-  for (const page of await part.copyPages(source, pages)) part.addPage(page);
+  detachLinkDestinations(source, PDFLib);
+  const copied = await part.copyPages(source, pages);
+  for (const page of copied) part.addPage(page);
+  const sourcePages = source.getPages().map((page) => page.ref);
+  const pageMap = new Map(pages.map((index, position) => [sourcePages[index], copied[position].ref]));
+  carryNavigation(part, [{ doc: source, pages: sourcePages, pageMap, outputPages: copied }], PDFLib);
   copyFormToPart(source, part, PDFLib);
   if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL, PDFLib);
   const bytes = await part.save();
