@@ -24,7 +24,7 @@ import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
 import { showToast } from "../wiring/classic-globals.js";
 import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
-import { exportPassword } from "./password-dialog.js";
+import { exportPassword, exportPermissions } from "./password-dialog.js";
 import { saveWithoutUnreachableObjects } from "./prune.js";
 import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
@@ -293,7 +293,7 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
     password,
     // The appearances were drawn before the save; drawing them again
     // would put back the standard font's /DA that /DR lacks.
-    { updateFieldAppearances: false, debugLabel: "editor-download" },
+    { updateFieldAppearances: false, debugLabel: "editor-download", permissions: exportPermissions() },
     { PDFLib },
   );
   return { bytes: encrypted };

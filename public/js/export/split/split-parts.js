@@ -77,9 +77,13 @@ export function copyFormToPart(source, part, PDFLib) {
  * they are; `revision6Entries` as applyPasswordProtectionToBytes takes it).
  * @param {any} source
  * @param {number[]} pages
- * @param {{PDFLib?: any, password?: string, revision6Entries?: any}} [options]
+ * @param {{PDFLib?: any, password?: string, revision6Entries?: any, permissions?: number | null}} [options]
  */
-export async function buildSplitPart(source, pages, { PDFLib, password = "", revision6Entries = null } = {}) {
+export async function buildSplitPart(
+  source,
+  pages,
+  { PDFLib, password = "", revision6Entries = null, permissions = null } = {},
+) {
   const part = await PDFLib.PDFDocument.create();
   detachLinkDestinations(source, PDFLib);
   const copied = await part.copyPages(source, pages);
@@ -94,7 +98,7 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", rev
   return applyPasswordProtectionToBytes(
     bytes,
     password,
-    { updateFieldAppearances: false, debugLabel: "split-part" },
+    { updateFieldAppearances: false, debugLabel: "split-part", permissions },
     { PDFLib, revision6Entries },
   );
 }
@@ -105,14 +109,18 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", rev
  * be built; nothing is answered then.
  * @param {any} source
  * @param {{name: string, pages: number[]}[]} splits
- * @param {{PDFLib?: any, password?: string, revision6Entries?: any}} [options]
+ * @param {{PDFLib?: any, password?: string, revision6Entries?: any, permissions?: number | null}} [options]
  */
-export async function buildSplitParts(source, splits, { PDFLib, password = "", revision6Entries = null } = {}) {
+export async function buildSplitParts(
+  source,
+  splits,
+  { PDFLib, password = "", revision6Entries = null, permissions = null } = {},
+) {
   const parts = [];
   for (const split of splits)
     parts.push({
       name: split.name,
-      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, revision6Entries }),
+      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, revision6Entries, permissions }),
     });
   return parts;
 }
