@@ -26,6 +26,7 @@ import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
 import { exportPassword, exportPermissions } from "./password-dialog.js";
 import { saveWithoutUnreachableObjects } from "./prune.js";
+import { syncXmpWithInfo } from "./xmp-sync.js";
 import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 import { totalRotation } from "../render/rotation.js";
@@ -331,5 +332,6 @@ async function rebuiltDocument({ flatten, PDFLib }) {
 
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
+  syncXmpWithInfo(pdfDoc, PDFLib);
   return saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
 }
