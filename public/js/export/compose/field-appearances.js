@@ -12,6 +12,7 @@
 
 import { withXfaKept } from "../form-access.js";
 import { exportFontsOf } from "./export-fonts.js";
+import { drawMissingButtonAppearances } from "./button-appearances.js";
 
 const OFF = "Off";
 const BUTTON_FONT_NAME = "ZaDb";
@@ -294,7 +295,15 @@ function standardButtonFont(pdfDoc, env) {
 function settleButtonField(field, env) {
   const { pdfDoc, acroForm, PDFLib } = env;
   const saved = ownDefaultAppearances(field, PDFLib);
+  // A widget whose state appearance is an empty dictionary (pdflatex's) is
+  // not stale to pdf-lib; it gets its appearance drawn from /MK here.
   if (field.needsAppearancesUpdate()) field.defaultUpdateAppearances();
+  drawMissingButtonAppearances(pdfDoc, field, {
+    PDFLib,
+    daOf: (dict) => effectiveDa(dict, acroForm, PDFLib),
+    zapfRef: standardButtonFont(pdfDoc, env).ref,
+    radio: field instanceof PDFLib.PDFRadioGroup,
+  });
   settleButtonStates(field, PDFLib);
   const fonts = fontResources(acroForm, PDFLib);
   const [firstWidget] = field.acroField.getWidgets();
