@@ -17,6 +17,7 @@ import { drawMissingButtonAppearances } from "./button-appearances.js";
 const OFF = "Off";
 const BUTTON_FONT_NAME = "ZaDb";
 const FALLBACK_DA = "/Helv 0 Tf 0 g";
+const REGENERATION_FONT_NAME = "Helv";
 // The last "/Name size Tf" of a default appearance string.
 const TF_PATTERN = /\/([^\s/[\]()<>{}%]+)(\s+[-+]?[\d.]+\s+Tf)/g;
 const WHITE_SPACE = /\s/u;
@@ -148,6 +149,34 @@ function ownFont(pdfDoc, fonts, name, texts, PDFLib) {
   return { font: PDFLib.PDFFont.of(entry, pdfDoc, embedder), standardName };
 }
 
+function encodesAll(standardName, values, PDFLib) {
+  const { encoding } = PDFLib.StandardFontEmbedder.for(standardName);
+  return values.every((text) =>
+    [...text].every((character) => encoding.canEncodeUnicodeCodePoint(character.codePointAt(0))),
+  );
+}
+
+// The /DR font that a reader which draws the field itself (the form asks
+// for it with /NeedAppearances) can draw `values` with: a simple standard
+// face of /DR whose encoding has every character, else Helvetica added to
+// /DR; null when no simple font encodes them. Never a composite (CID)
+// font: such a reader cannot encode typed text into one.
+function regenerationFontName(env, values) {
+  const { pdfDoc, acroForm, PDFLib } = env;
+  const fonts = fontResources(acroForm, PDFLib, { create: true });
+  for (const [key, entry] of fonts.entries()) {
+    const standardName = standardFaceOf(pdfDoc.context.lookup(entry), PDFLib);
+    if (standardName && encodesAll(standardName, values, PDFLib)) return key.decodeText();
+  }
+  if (!encodesAll(PDFLib.StandardFonts.Helvetica, values, PDFLib)) return null;
+  env.helvetica ??= pdfDoc.embedStandardFont(PDFLib.StandardFonts.Helvetica);
+  return registerInResources(
+    fonts,
+    Object.assign(Object.create(env.helvetica), { name: REGENERATION_FONT_NAME }),
+    PDFLib,
+  );
+}
+
 const texts = (values) => values.filter((value) => typeof value === "string" && value !== "");
 
 function fieldTexts(field, PDFLib) {
@@ -253,9 +282,18 @@ async function drawTextOrChoiceField(field, env) {
     losses.push({ field: field.getName(), characters: face.missing });
   }
   for (const value of values) face.font.encodeText(value);
+  const covers = (character) => face.covers(character.codePointAt(0));
+  if (env.needAppearances) {
+    // The drawing carries the shipped face in its own resources; the /DA
+    // names a simple /DR font the reader can draw the value with, else
+    // stays as it was.
+    if (field instanceof PDFLib.PDFTextField) drawTextField(field, face.font, covers, PDFLib);
+    else field.updateAppearances(face.font);
+    restoreDefaultAppearances(field, saved, inherited, regenerationFontName(env, values), PDFLib);
+    return;
+  }
   const name = registerInResources(fontResources(acroForm, PDFLib, { create: true }), face.font, PDFLib);
   const font = name === face.font.name ? face.font : Object.assign(Object.create(face.font), { name });
-  const covers = (character) => face.covers(character.codePointAt(0));
   if (field instanceof PDFLib.PDFTextField) drawTextField(field, font, covers, PDFLib);
   else field.updateAppearances(font);
   restoreDefaultAppearances(field, saved, inherited, name, PDFLib);
@@ -348,7 +386,18 @@ export async function drawFormForSave(
 ) {
   const acroForm = pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict);
   if (!acroForm) return [];
-  const env = { pdfDoc, acroForm, PDFLib, fontCache, typedWidgets, documentFields, losses: [], zapfDingbats: null };
+  const env = {
+    pdfDoc,
+    acroForm,
+    PDFLib,
+    fontCache,
+    typedWidgets,
+    documentFields,
+    needAppearances,
+    losses: [],
+    zapfDingbats: null,
+    helvetica: null,
+  };
   await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
       if (field instanceof PDFLib.PDFCheckBox || field instanceof PDFLib.PDFRadioGroup) settleButtonField(field, env);

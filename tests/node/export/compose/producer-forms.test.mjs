@@ -107,3 +107,61 @@ describe("a pdflatex hyperref form", async () => {
     assert.equal(run("qpdf", ["--check", path]).includes("No syntax or stream encoding errors found"), true);
   });
 });
+
+// The /DA, and the decoded normal appearance, of each widget of `name` in `pdfDoc`.
+function fieldLook(pdfDoc, name) {
+  return pdfDoc
+    .getForm()
+    .getField(name)
+    .acroField.getWidgets()
+    .map((widget) => {
+      const da = (
+        widget.dict.lookup(PDFName.of("DA")) ?? pdfDoc.getForm().getField(name).acroField.dict.lookup(PDFName.of("DA"))
+      )?.decodeText();
+      const normal = widget.dict.lookup(PDFName.of("AP"))?.lookup(PDFName.of("N"));
+      const stream = normal instanceof PDFLib.PDFDict && !(normal instanceof PDFLib.PDFStream) ? null : normal;
+      const bytes = stream ? Buffer.from(PDFLib.decodePDFRawStream(stream).decode()).toString("latin1") : null;
+      return { da, appearance: bytes };
+    });
+}
+
+describe("a LibreOffice form that asks readers to draw its fields", async () => {
+  const source = await PDFLib.PDFDocument.load(readFileSync(join(FORMS, "libreoffice-form.pdf")));
+  const { path, rects, pageHeight } = await exported("libreoffice-form.pdf", { Nationality: "French" });
+  const output = await PDFLib.PDFDocument.load(readFileSync(path));
+
+  test("the fixture asks for it (/NeedAppearances true), and the output still does", () => {
+    assert.equal(asksForAppearances(source, PDFLib), true);
+    assert.equal(asksForAppearances(output, PDFLib), true);
+  });
+
+  for (const reader of ["poppler", "mupdf"]) {
+    test(`${reader}: the chosen nationality shows`, () => {
+      const image = renderFirstPage(reader, path);
+      assert.match(readInside(image, rects.Nationality, pageHeight), /French/);
+    });
+  }
+
+  test("pdftotext reads the chosen value and the untouched name (on page 2)", () => {
+    const text = execFileSync("pdftotext", [path, "-"], { encoding: "utf8" });
+    assert.match(text, /French/);
+    assert.match(text, /Ada/);
+  });
+
+  test("the changed field's /DA names a simple /DR font whose encoding has the value, never a CID font", () => {
+    const [{ da }] = fieldLook(output, "Nationality");
+    const name = /\/([^\s/]+)\s+[\d.]+\s+Tf/.exec(da)[1];
+    const font = output.catalog
+      .lookup(PDFName.of("AcroForm"))
+      .lookup(PDFName.of("DR"))
+      .lookup(PDFName.of("Font"))
+      .lookup(PDFName.of(name));
+    const subtype = font.lookup(PDFName.of("Subtype")).decodeText();
+    assert.ok(["Type1", "TrueType"].includes(subtype), `${name} is ${subtype}`);
+    assert.equal(font.lookup(PDFName.of("Encoding"))?.decodeText(), "WinAnsiEncoding");
+  });
+
+  test("fields whose value did not change keep their /DA and appearance as they were", () => {
+    for (const name of ["Name", "Member"]) assert.deepEqual(fieldLook(output, name), fieldLook(source, name), name);
+  });
+});
