@@ -192,9 +192,10 @@ async function unlockWithPassword(encrypted, filename) {
 async function encryptedDocument(bytes, filename) {
   const watchdogMs = WATCHDOG_FIXED_MS + (WATCHDOG_MS_PER_MEBIBYTE * bytes.length) / MEBIBYTE;
   const worker = startDecryptionWorker(filename, watchdogMs);
+  let opened;
   try {
     const copy = bytes.slice();
-    const opened = await worker.request({ type: "open", bytes: copy.buffer }, [copy.buffer]);
+    opened = await worker.request({ type: "open", bytes: copy.buffer }, [copy.buffer]);
     if (opened?.type !== "locked") {
       worker.close();
       return null;

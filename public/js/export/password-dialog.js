@@ -54,6 +54,9 @@ export const KEPT_PASSWORD_MESSAGE =
  * marked changed), keeping `permissions` (its /P flags, or null), and says
  * so once. An empty or missing password changes nothing but forgets the
  * flags of an earlier document.
+ * @param {string} password
+ * @param {number | null} [permissions]
+ * @param {Document} [document]
  */
 export function keepOpenPassword(password, permissions = null, document = globalThis.document) {
   keptPermissions = null;

@@ -52,6 +52,7 @@ const PERMISSION_BITS = Object.freeze({
 export function permissionsOfFlags(flags) {
   if (!Number.isInteger(flags)) return { ...ALL_PERMISSIONS };
   const has = (bit) => (flags & bit) !== 0;
+  /** @type {false | "lowResolution" | "highResolution"} */
   let printing = false;
   if (has(PERMISSION_BITS.print))
     printing = has(PERMISSION_BITS.printHighResolution) ? "highResolution" : "lowResolution";

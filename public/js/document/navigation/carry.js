@@ -43,7 +43,7 @@ export function detachLinkDestinations(source, PDFLib) {
       if (navigation.kind !== "goto") continue;
       const target = destinationTarget(source, navigation.dest, names, PDFLib);
       const pageIndex = target?.page ? indexOf.get(target.page) : undefined;
-      if (pageIndex === undefined) continue;
+      if (!target || pageIndex === undefined) continue;
       const detached = PDFArray.withContext(context);
       detached.push(PDFNumber.of(pageIndex));
       for (const item of target.view) detached.push(item);
@@ -69,7 +69,8 @@ export function detachLinkDestinations(source, PDFLib) {
 // {state "unknown"} when it names no page of the input at all.
 function outputTarget(input, dest, context, PDFLib) {
   const target = destinationTarget({ context }, dest, input.names, PDFLib);
-  const source = target?.page ?? (target ? input.pages[target.pageIndex] : undefined);
+  if (!target) return { state: "unknown" };
+  const source = target.page ?? input.pages[target.pageIndex];
   if (!source || !input.pageSet.has(source)) return { state: "unknown" };
   const page = input.pageMap.get(source);
   return page ? { state: "kept", page, view: target.view, moved: page !== source || !target.page } : { state: "gone" };

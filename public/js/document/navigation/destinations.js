@@ -41,7 +41,9 @@ function readNameTree(context, root, names, PDFLib) {
   const seen = new Set();
   const pending = [{ node: root, depth: 0 }];
   while (pending.length > 0 && names.size < MAX_NAMED_DESTINATIONS) {
-    const { node, depth } = pending.pop();
+    const next = pending.pop();
+    if (!next) break;
+    const { node, depth } = next;
     const dict = context.lookup(node);
     if (!(dict instanceof PDFDict) || seen.has(dict) || depth > MAX_NAME_TREE_DEPTH) continue;
     seen.add(dict);
