@@ -259,8 +259,41 @@ function needsDrawing(field, { pdfDoc, acroForm, PDFLib, typedWidgets }) {
   });
 }
 
+// The export value of each /Opt entry (an [export, shown] pair gives its first).
+function optionValues(fieldDict, PDFLib) {
+  const { PDFArray, PDFName } = PDFLib;
+  const options = fieldDict.lookup(PDFName.of("Opt"));
+  if (!(options instanceof PDFArray)) return [];
+  return options.asArray().map((entry) => {
+    const option = fieldDict.context.lookup(entry);
+    return option instanceof PDFArray ? fieldDict.context.lookup(option.get(0)) : option;
+  });
+}
+
+// A choice field's /V written as the very option strings it names. The
+// rendering library's save writes the chosen text in its own encoding
+// (a literal string where /Opt holds UTF-16 strings), and a reader that
+// matches /V with the options byte for byte (poppler) then finds none
+// chosen and draws the field empty.
+function chooseAsOptions(field, PDFLib) {
+  const { PDFArray, PDFName } = PDFLib;
+  const dict = field.acroField.dict;
+  const options = optionValues(dict, PDFLib);
+  const sameOption = (value) => {
+    const text = stringOf(dict.context.lookup(value), PDFLib);
+    const match = text === undefined ? undefined : options.find((option) => stringOf(option, PDFLib) === text);
+    return match ? match.clone() : value;
+  };
+  const value = dict.get(PDFName.of("V"));
+  if (value === undefined) return;
+  const resolved = dict.context.lookup(value);
+  if (resolved instanceof PDFArray) dict.set(PDFName.of("V"), dict.context.obj(resolved.asArray().map(sameOption)));
+  else dict.set(PDFName.of("V"), sameOption(value));
+}
+
 async function drawTextOrChoiceField(field, env) {
   const { pdfDoc, acroForm, PDFLib, fontCache, losses, documentFields } = env;
+  if (!(field instanceof PDFLib.PDFTextField)) chooseAsOptions(field, PDFLib);
   if (!needsDrawing(field, env)) return;
   const fonts = fontResources(acroForm, PDFLib);
   const values = fieldTexts(field, PDFLib);

@@ -51,7 +51,9 @@ async function exported(name, changes = {}) {
   for (const [fieldName, value] of Object.entries(changes)) {
     const field = form.getField(fieldName);
     if (field instanceof PDFLib.PDFTextField) field.setText(value);
-    else field.select(value);
+    // The rendering library's save writes a chosen option as a literal
+    // string, whatever encoding the field's /Opt strings have.
+    else field.acroField.dict.set(PDFName.of("V"), PDFLib.PDFString.of(value));
     for (const widget of field.acroField.getWidgets()) typedWidgets.add(widgetId(pdfDoc, widget));
   }
   const rects = Object.fromEntries(
