@@ -3,7 +3,7 @@
 // holds up the page. Requests, one at a time:
 // - {type: "open", bytes (an ArrayBuffer, transferred)}: reads the file;
 //   answers {type: "plain"} when its trailer names no /Encrypt, else
-//   {type: "locked", revision}.
+//   {type: "locked", revision, permissions (the /P flags)}.
 // - {type: "unlock", password}: answers {type: "unlocked", bytes (the
 //   decrypted file, transferred)} or {type: "wrong-password"}.
 // Meanwhile it posts {type: "progress", phase, fraction}; a refusal (a
@@ -32,7 +32,7 @@ async function answer(request) {
   if (request?.type === "open") {
     const { openEncryptedPdf } = await loadEngine();
     file = openEncryptedPdf(new Uint8Array(request.bytes), undefined, { onProgress: progress });
-    return file ? { type: "locked", revision: file.revision } : { type: "plain" };
+    return file ? { type: "locked", revision: file.revision, permissions: file.permissions } : { type: "plain" };
   }
   if (request?.type === "unlock") {
     if (!file) throw new Error("No protected file is open in the decryption worker.");

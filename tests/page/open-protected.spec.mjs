@@ -5,7 +5,7 @@
 // protected files decrypted too; a damaged protection refused before
 // anything opens; and the Lock written as revision 6.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
@@ -264,4 +264,37 @@ test("Lock writes revision 6 with extension level 8, readable with the password"
   expect(catalog.value["/Extensions"]).toEqual({ "/ADBE": { "/BaseVersion": "/1.7", "/ExtensionLevel": 8 } });
   expect(flat(run("pdftotext", ["-upw", "new-lock", path, "-"]))).toContain(PAGE_TEXTS[0]);
   expect(() => execFileSync("pdftotext", [path, "-"], { stdio: "pipe" })).toThrow();
+});
+
+test("opened with its password, an RC4 file that forbids assembly (P = -1028) is saved protected with the same permissions", async ({
+  page,
+}) => {
+  const rc4 = { name: "rc4-no-assembly", args: ["128", "--use-aes=n", "--assemble=n", "--"], weak: true };
+  const source = await protectedFile(rc4, {}, "restricted.pdf");
+  const sourcePath = join(folder, "restricted-source.pdf");
+  writeFileSync(sourcePath, source.buffer);
+  expect(run("qpdf", ["--show-encryption", `--password=${USER_PASSWORD}`, sourcePath])).toMatch(/^P = -1028$/m);
+  await openEditor(page);
+  await chooseFiles(page, [source]);
+  await expect(page.locator("#password-prompt")).toBeVisible({ timeout: 30_000 });
+  await page.fill("#pdf-open-password", USER_PASSWORD);
+  await page.click("#password-unlock");
+  await waitForPages(page, 2);
+  await typeTextBox(page, "RESTRICTED-BOX", 1);
+  const { path } = await downloadExport(page, "restricted-edited.pdf");
+  await expectDownloadIdle(page);
+  const shown = run("qpdf", ["--show-encryption", `--password=${USER_PASSWORD}`, path]);
+  expect(shown).toMatch(/^R = 6$/m);
+  expect(shown).toMatch(/^P = -1028$/m);
+  expect(shown).toMatch(/^modify document assembly: not allowed$/m);
+  expect(run("pdfinfo", ["-upw", USER_PASSWORD, path])).toMatch(/Encrypted:\s+yes/);
+
+  // With Lock turned off and a new password set, the user's own protection grants everything.
+  await page.click("#lock-mode");
+  await page.click("#lock-mode");
+  await page.fill("#pdf-password", "fresh-pass");
+  await page.click("#apply-password");
+  const { path: fresh } = await downloadExport(page, "restricted-fresh.pdf");
+  await expectDownloadIdle(page);
+  expect(run("qpdf", ["--show-encryption", "--password=fresh-pass", fresh])).toMatch(/^P = -4$/m);
 });

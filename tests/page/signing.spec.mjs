@@ -6,7 +6,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
-import { openDocument } from "./export-helpers.mjs";
+import { arrangePages, openDocument } from "./export-helpers.mjs";
 import { writeScratch } from "../node/export/support.mjs";
 import { fixture } from "./open-helpers.mjs";
 import { hostCalls, installFakeHost } from "./support/fake-host.mjs";
@@ -310,7 +310,9 @@ test("signing with the key store unavailable still gives a valid signature, and 
   expect(await page.evaluate(() => localStorage.getItem("quillspan_signing_cert"))).toBeNull();
 });
 
-test("re-signing a signed file adds Signature2 and says the earlier signature was there", async ({ page }) => {
+test("re-signing an unedited signed file appends Signature2 after its bytes: pdfsig finds both valid", async ({
+  page,
+}) => {
   await openDocument(page, fixture(SOURCE), 2);
   const { path } = await signInDialog(page, "Jane Doe");
   await openDocument(page, path, 2);
@@ -319,13 +321,58 @@ test("re-signing a signed file adds Signature2 and says the earlier signature wa
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#digital-sign-apply")]);
   const twice = writeScratch(Buffer.alloc(0), "twice.pdf");
   await download.saveAs(twice);
-  await expect(page.locator("#sign-status")).toContainText("The document already held a signature (Signature1)");
+  await expect(page.locator("#sign-status")).toContainText(
+    "The earlier signature (Signature1) stays valid: the new one was added after it.",
+  );
   expect(download.suggestedFilename()).toBe(`${basename(path, ".pdf")}_signed.pdf`);
+  const once = readFileSync(path);
+  expect(readFileSync(twice).subarray(0, once.length).equals(once)).toBe(true);
   const judged = pdfsig(twice);
-  expect(judged.last).toContain("Signature Field Name: Signature2\n");
-  expect(judged.last).toContain("Signer Certificate Common Name: John Roe\n");
-  expect(judged.last).toContain("Signature is Valid.");
-  expect(judged.last).toContain("Total document signed");
+  const [first, second] = judged.out.split(/^Signature #/m).slice(1);
+  expect(first).toContain("Signature Field Name: Signature1\n");
+  expect(first).toContain("Signature is Valid.");
+  expect(second).toContain("Signature Field Name: Signature2\n");
+  expect(second).toContain("Signer Certificate Common Name: John Roe\n");
+  expect(second).toContain("Signature is Valid.");
+  expect(second).toContain("Total document signed");
+  expect(tool("qpdf", ["--check", twice]).status).toBe(0);
+});
+
+test("an edited signed file: the dialog asks first; declined, nothing is signed; confirmed, the rewrite is signed", async ({
+  page,
+}) => {
+  await openDocument(page, fixture(SOURCE), 2);
+  const { path } = await signInDialog(page, "Jane Doe");
+  await openDocument(page, path, 2);
+  await arrangePages(page, [2, 1]);
+  await openSigning(page);
+  await page.fill("#signer-name", "John Roe");
+  const questions = [];
+  page.once("dialog", (dialog) => {
+    questions.push(dialog.message());
+    void dialog.dismiss();
+  });
+  let downloads = 0;
+  page.on("download", () => downloads++);
+  await page.click("#digital-sign-apply");
+  await expect(page.locator("#sign-status")).toHaveText(
+    "Not signed: the document and its earlier signature were left as they are.",
+  );
+  expect(questions).toEqual([
+    "This document already holds a signature (Signature1). Your changes rewrite the file, so that signature will no longer match it once you sign. Sign anyway?",
+  ]);
+  expect(downloads).toBe(0);
+
+  page.once("dialog", (dialog) => void dialog.accept());
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#digital-sign-apply")]);
+  const rewritten = writeScratch(Buffer.alloc(0), "rewritten.pdf");
+  await download.saveAs(rewritten);
+  await expect(page.locator("#sign-status")).toContainText("The document already held a signature (Signature1)");
+  const [first, second] = pdfsig(rewritten)
+    .out.split(/^Signature #/m)
+    .slice(1);
+  expect(first).not.toContain("Signature is Valid.");
+  expect(second).toContain("Signature is Valid.");
 });
 
 for (const [name, answer, status] of [

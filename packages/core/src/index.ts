@@ -22,6 +22,7 @@ export {
   keyMatchesCertificate,
   describeAddedAfter,
   PdfSigningError,
+  signaturesHeldBy,
   signPdfBytes,
   trimDerPadding,
   verifyPdfSignatures,

@@ -6,7 +6,7 @@ import { loadPdf } from "./load-pdf.js";
 import { isPasswordCancelled, readMergeablePdf } from "./decryption.js";
 import { isAppendablePdfFile } from "./file-types.js";
 import { pageBoxOriginalNumbers, restorePageLayoutAfterReload } from "./layout-restore.js";
-import { appendPdfPages } from "./merge.js";
+import { appendPdfPages, bookmarkGroupTitle } from "./merge.js";
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { clonePdfByteArray, looksLikePdfData } from "../elements/pdf-bytes.js";
 import { waitForPendingPageSave } from "../pages/blank-page.js";
@@ -45,7 +45,7 @@ async function copyFilesInto(main, files) {
     const source = await readMergeablePdf(file);
     if (!looksLikePdfData(source.bytes)) throw new Error(`Invalid PDF file: ${file.name} - No PDF header found`);
     const pagesBefore = main.getPageCount();
-    await appendPdfPages(main, source);
+    await appendPdfPages(main, source, { title: bookmarkGroupTitle(file.name) });
     if (main.getPageCount() === pagesBefore) throw new NothingToAddError(NO_PAGES_TO_ADD_MESSAGE);
     password ||= source.password ?? "";
   }

@@ -185,16 +185,17 @@ async function unlockWithPassword(encrypted, filename) {
 
 /**
  * The decryption worker's reading of bytes that name /Encrypt: null when
- * their trailer has none, else {unlock(password) → decrypted bytes or null,
- * close()}. The worker reads a copy, so `bytes` stay the caller's. Rejects
+ * their trailer has none, else {permissions (the /P flags), unlock(password)
+ * → decrypted bytes or null, close()}. The worker reads a copy, so `bytes` stay the caller's. Rejects
  * as startDecryptionWorker's requests do.
  */
 async function encryptedDocument(bytes, filename) {
   const watchdogMs = WATCHDOG_FIXED_MS + (WATCHDOG_MS_PER_MEBIBYTE * bytes.length) / MEBIBYTE;
   const worker = startDecryptionWorker(filename, watchdogMs);
+  let opened;
   try {
     const copy = bytes.slice();
-    const opened = await worker.request({ type: "open", bytes: copy.buffer }, [copy.buffer]);
+    opened = await worker.request({ type: "open", bytes: copy.buffer }, [copy.buffer]);
     if (opened?.type !== "locked") {
       worker.close();
       return null;
@@ -207,6 +208,7 @@ async function encryptedDocument(bytes, filename) {
     return null;
   }
   return {
+    permissions: Number.isInteger(opened.permissions) ? opened.permissions : null,
     async unlock(password) {
       const reply = await worker.request({ type: "unlock", password });
       if (reply?.type !== "unlocked") return null;
@@ -219,10 +221,11 @@ async function encryptedDocument(bytes, filename) {
 
 /**
  * The decryption step for `bytes`, the bytes of the file named `filename`.
- * Answers {bytes (Uint8Array), encrypted, pdfDoc, password}: `pdfDoc` is
+ * Answers {bytes (Uint8Array), encrypted, pdfDoc, password, permissions}: `pdfDoc` is
  * pdf-lib's document of `bytes` (null when pdf-lib cannot load them), which
  * holds on to `bytes`, so hand copies to anything else; `password` is the
- * password the user typed to open the file, "" when none was asked for.
+ * password the user typed to open the file, "" when none was asked for;
+ * `permissions` the /P flags of a decrypted file's protection, else null.
  * Plain documents pass unchanged; an encrypted one is decrypted
  * (`encrypted` false), or passed on as stored with `encrypted` true when no
  * engine can be loaded.
@@ -236,7 +239,7 @@ export async function decryptPdfBytesForEditing(bytes, filename) {
   const encrypted = mayBeEncrypted(bytes) ? await encryptedDocument(bytes, filename) : null;
   if (!encrypted) {
     const pdfDoc = await loadIgnoringEncryption(bytes);
-    return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc, password: "" };
+    return { bytes, encrypted: pdfDoc?.isEncrypted === true, pdfDoc, password: "", permissions: null };
   }
   let unlocked;
   try {
@@ -250,6 +253,7 @@ export async function decryptPdfBytesForEditing(bytes, filename) {
     encrypted: false,
     pdfDoc: await window.PDFLib.PDFDocument.load(plain, { updateMetadata: false }),
     password,
+    permissions: encrypted.permissions,
   };
 }
 

@@ -1,10 +1,20 @@
 // Merging several chosen files into one new document, in the order given:
-// every page of each PDF, and one page per image.
+// every page of each PDF, and one page per image. Each PDF's links,
+// named destinations and bookmarks come along, its bookmarks under one
+// top-level bookmark named after its file.
 
 import { readMergeablePdf } from "./decryption.js";
 import { normalizeMergeFileType } from "./file-types.js";
 import { decodeImageForPdfImport, imagePageSize } from "./image-import.js";
 import { clonePdfByteArray } from "../elements/pdf-bytes.js";
+import { carryNavigation, detachLinkDestinations } from "./navigation/carry.js";
+
+const PDF_ENDING = /\.pdf$/i;
+
+/** The title of the bookmark that holds a merged file's bookmarks: its name without ".pdf". */
+export function bookmarkGroupTitle(fileName) {
+  return String(fileName ?? "").replace(PDF_ENDING, "") || "document";
+}
 
 async function appendImagePage(doc, file) {
   const { data, width, height, isPng } = await decodeImageForPdfImport(file);
@@ -16,12 +26,34 @@ async function appendImagePage(doc, file) {
 
 /**
  * Copies every page of a chosen PDF ({bytes, pdfDoc} of the decryption
- * step) to the end of `doc`, in order. Rejects when pdf-lib cannot load it.
+ * step) to the end of `doc`, in order, with its links and named
+ * destinations; its bookmarks are added after those of `doc` under one
+ * bookmark titled `title`, leading to its first page. `PDFLib` defaults to
+ * the page's library. Changes the source's links (see
+ * detachLinkDestinations). Rejects when pdf-lib cannot load it.
  */
-export async function appendPdfPages(doc, { bytes, pdfDoc }) {
-  const source = pdfDoc ?? (await window.PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true }));
+export async function appendPdfPages(doc, { bytes, pdfDoc }, { title = "document", PDFLib = window.PDFLib } = {}) {
+  const source = pdfDoc ?? (await PDFLib.PDFDocument.load(bytes, { ignoreEncryption: true }));
+  const before = doc.getPages();
+  detachLinkDestinations(source, PDFLib);
+  const sourcePages = source.getPages().map((page) => page.ref);
   const pages = await doc.copyPages(source, source.getPageIndices());
   for (const page of pages) doc.addPage(page);
+  const own = before.map((page) => page.ref);
+  carryNavigation(
+    doc,
+    [
+      { doc, sameDocument: true, pages: own, pageMap: new Map(own.map((ref) => [ref, ref])), outputPages: before },
+      {
+        doc: source,
+        pages: sourcePages,
+        pageMap: new Map(sourcePages.map((ref, i) => [ref, pages[i].ref])),
+        outputPages: pages,
+        title,
+      },
+    ],
+    PDFLib,
+  );
 }
 
 /**
@@ -42,7 +74,7 @@ export async function mergePdfs(files) {
     else if (kind === "pdf") {
       const source = await readMergeablePdf(file);
       password ||= source.password ?? "";
-      await appendPdfPages(doc, source);
+      await appendPdfPages(doc, source, { title: bookmarkGroupTitle(file.name) });
     } else console.warn(`Skipping unsupported file: ${file.name}`);
   }
   // No default blank page: files without pages merge into a document

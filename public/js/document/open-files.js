@@ -47,7 +47,7 @@ export function processingMessage(count) {
 // `pdfDoc` is a function that starts pdf-lib's reading of the file: the
 // rendering library, which starts opening the bytes at once, shows the
 // first page first (loadPdf calls it then). `password` is the one typed to
-// open a protected file ("" otherwise).
+// open a protected file ("" otherwise), `permissions` its /P flags.
 async function readSelection(files) {
   if (files.length === 1 && normalizeMergeFileType(files[0]) === "pdf") {
     // From the header on: junk before it (within 1024 bytes) is not kept.
@@ -59,7 +59,12 @@ async function readSelection(files) {
       bytes = step.bytes;
       if (!step.encrypted && step.pdfDoc) {
         startEarlyOpen(bytes);
-        return { pdfData: clonePdfByteArray(bytes), pdfDoc: step.pdfDoc, password: step.password };
+        return {
+          pdfData: clonePdfByteArray(bytes),
+          pdfDoc: step.pdfDoc,
+          password: step.password,
+          permissions: step.permissions,
+        };
       }
     }
     startEarlyOpen(bytes);
@@ -96,7 +101,7 @@ export async function processSelectedFiles(files) {
       hooks.updateFilenameTemplate();
     }
     hooks.refreshDownloadFileName();
-    const { pdfData, pdfDoc, password } = await readSelection(list);
+    const { pdfData, pdfDoc, password, permissions = null } = await readSelection(list);
     showEditingLayout();
     const built = await loadPdf(pdfData, pdfDoc);
     // The snapshots are copies of the bytes: taken once the document is
@@ -113,7 +118,7 @@ export async function processSelectedFiles(files) {
       hooks.refreshDownloadFileName();
     }
     // The protection the file came with stays on for its export.
-    if (built) hooks.keepOpenPassword(password);
+    if (built) hooks.keepOpenPassword(password, permissions);
     setIsPanning(false);
   } catch (error) {
     if (!isPasswordCancelled(error)) {

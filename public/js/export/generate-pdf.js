@@ -24,8 +24,9 @@ import { pageBoxBaseSize, pageBoxByOriginal } from "../render/page-lookup.js";
 import { showToast } from "../wiring/classic-globals.js";
 import { rebuildPagesInOrder } from "./page-rebuild.js";
 import { applyPasswordProtectionToBytes } from "./password.js";
-import { exportPassword } from "./password-dialog.js";
+import { exportPassword, exportPermissions } from "./password-dialog.js";
 import { saveWithoutUnreachableObjects } from "./prune.js";
+import { syncXmpWithInfo } from "./xmp-sync.js";
 import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 import { totalRotation } from "../render/rotation.js";
@@ -293,7 +294,7 @@ async function exportOnce({ flatten = false, skipPassword = false, compression }
     password,
     // The appearances were drawn before the save; drawing them again
     // would put back the standard font's /DA that /DR lacks.
-    { updateFieldAppearances: false, debugLabel: "editor-download" },
+    { updateFieldAppearances: false, debugLabel: "editor-download", permissions: exportPermissions() },
     { PDFLib },
   );
   return { bytes: encrypted };
@@ -331,5 +332,6 @@ async function rebuiltDocument({ flatten, PDFLib }) {
 
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
+  syncXmpWithInfo(pdfDoc, PDFLib);
   return saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
 }

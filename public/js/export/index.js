@@ -62,7 +62,7 @@ export function windowPublication() {
 export function installExport() {
   provideHooks({
     clearPasswordProtection: () => setIsPasswordProtected(false),
-    keepOpenPassword: (password) => keepOpenPassword(password),
+    keepOpenPassword: (password, permissions) => keepOpenPassword(password, permissions),
     refreshDownloadFileName: () => refreshDownloadFileName(),
   });
   bindDownloadMenu();

@@ -3,7 +3,10 @@
 // inserted in the editor become new empty pages. Pages left out (deleted in
 // the editor) must not survive in the file: their form fields are taken out
 // of the form and their dictionaries emptied, so the unreachable content can
-// be pruned before saving.
+// be pruned before saving. Links, named destinations and bookmarks that
+// lead to a removed page are dropped with it.
+
+import { carryNavigation } from "../document/navigation/carry.js";
 
 const INHERITABLE_KEYS = ["MediaBox", "CropBox", "Rotate", "Resources"];
 const DELETED_PAGE_KEEP = ["Type", "MediaBox"];
@@ -108,6 +111,19 @@ export function rebuildPagesInOrder(pdfDoc, order, { blankPageSize, PDFLib }) {
     if (!size) throw new Error(`The size of inserted page ${original} is unknown`);
     pdfDoc.addPage([size.width, size.height]);
   }
+  carryNavigation(
+    pdfDoc,
+    [
+      {
+        doc: pdfDoc,
+        sameDocument: true,
+        pages: loaded.map((page) => page.ref),
+        pageMap: new Map(kept.map((page) => [page.ref, page.ref])),
+        outputPages: kept,
+      },
+    ],
+    PDFLib,
+  );
   emptyDeletedPages(pdfDoc, removed, kept, PDFLib);
   return pdfDoc.getPages();
 }

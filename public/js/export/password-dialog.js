@@ -2,13 +2,26 @@
 // dialog's field, for the next export; the flag says whether protection
 // is on. A document opened with its password keeps it: the open turns the
 // Lock on with that password, so the export never drops the protection
-// its owner gave it.
+// its owner gave it, and with it the permission flags it came with.
 
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { getIsPasswordProtected, setIsPasswordProtected } from "../state/page-settings.js";
 import { showToast } from "../wiring/classic-globals.js";
 
 export { getIsPasswordProtected, setIsPasswordProtected };
+
+// The /P flags of the protection the open document came with, while that
+// protection stays on; null when there is none or the user removed it.
+/** @type {number | null} */
+let keptPermissions = null;
+
+/**
+ * The permission flags the export's protection writes: those of the file's
+ * own protection while it is kept, else null (every permission).
+ */
+export function exportPermissions() {
+  return getIsPasswordProtected() ? keptPermissions : null;
+}
 
 /** The export password: the field's text when protection is on and the field is not empty, else null. */
 export function exportPassword(document = globalThis.document) {
@@ -38,11 +51,17 @@ export const KEPT_PASSWORD_MESSAGE =
 /**
  * Turns protection on with `password`, the one the open document was
  * unlocked with (the field holds it, as after Apply; the document is not
- * marked changed), and says so once. An empty or missing password changes
- * nothing.
+ * marked changed), keeping `permissions` (its /P flags, or null), and says
+ * so once. An empty or missing password changes nothing but forgets the
+ * flags of an earlier document.
+ * @param {string} password
+ * @param {number | null} [permissions]
+ * @param {Document} [document]
  */
-export function keepOpenPassword(password, document = globalThis.document) {
+export function keepOpenPassword(password, permissions = null, document = globalThis.document) {
+  keptPermissions = null;
   if (typeof password !== "string" || password === "") return;
+  keptPermissions = Number.isInteger(permissions) ? permissions : null;
   const ui = parts(document);
   if (!ui.lock || !ui.field) return;
   ui.field.value = password;
@@ -70,6 +89,7 @@ export function bindPasswordDialog(document = globalThis.document) {
     }
     setProtection(ui, false);
     ui.field.value = "";
+    keptPermissions = null;
     markDocumentChanged();
   });
   ui.cancel.addEventListener("click", () => {

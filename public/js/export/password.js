@@ -1,6 +1,7 @@
 // Password protection of the final bytes: AES-256 with the password check
 // of revision 6 (V5, R6), the user and owner passwords equal and every
-// permission granted. It is the last step of every export, so the
+// permission granted, unless the protection the document came with is
+// kept: then its permission flags are written again. It is the last step of every export, so the
 // encrypted file is exactly what is saved.
 
 import { updateAppearancesKeepingXfa } from "./form-access.js";
@@ -31,6 +32,40 @@ const ALL_PERMISSIONS = Object.freeze({
   contentAccessibility: true,
   documentAssembly: true,
 });
+
+// Permission bits of /P (bit n has the value 2^(n-1)).
+const PERMISSION_BITS = Object.freeze({
+  print: 1 << 2,
+  modify: 1 << 3,
+  copy: 1 << 4,
+  annotate: 1 << 5,
+  fillForms: 1 << 8,
+  accessibility: 1 << 9,
+  assemble: 1 << 10,
+  printHighResolution: 1 << 11,
+});
+
+/**
+ * The library's permission options that give the /P flags `flags` (a
+ * signed 32-bit number); every permission when `flags` is not a number.
+ */
+export function permissionsOfFlags(flags) {
+  if (!Number.isInteger(flags)) return { ...ALL_PERMISSIONS };
+  const has = (bit) => (flags & bit) !== 0;
+  /** @type {false | "lowResolution" | "highResolution"} */
+  let printing = false;
+  if (has(PERMISSION_BITS.print))
+    printing = has(PERMISSION_BITS.printHighResolution) ? "highResolution" : "lowResolution";
+  return {
+    printing,
+    modifying: has(PERMISSION_BITS.modify),
+    copying: has(PERMISSION_BITS.copy),
+    annotating: has(PERMISSION_BITS.annotate),
+    fillingForms: has(PERMISSION_BITS.fillForms),
+    contentAccessibility: has(PERMISSION_BITS.accessibility),
+    documentAssembly: has(PERMISSION_BITS.assemble),
+  };
+}
 
 // Readers learn from /Extensions that the file needs AES-256 with revision 6.
 function declareAes256Extension(pdfDoc, PDFLib) {
@@ -66,14 +101,14 @@ async function sealForRevision6(pdfDoc, password, PDFLib, revision6Entries) {
   for (const [key, value] of Object.entries(entries)) dict.set(PDFName.of(key), PDFHexString.of(hexOf(value)));
 }
 
-async function encryptWithAes256(pdfDoc, password, PDFLib, revision6Entries) {
+async function encryptWithAes256(pdfDoc, password, permissions, PDFLib, revision6Entries) {
   const header = PDFLib.PDFHeader.forVersion(HEADER_MAJOR, HEADER_MINOR);
   pdfDoc.context.header = header;
   declareAes256Extension(pdfDoc, PDFLib);
   // Only the encrypt call sees the extended version; the written header stays %PDF-1.7.
   header.getVersion = () => AES_256_VERSION;
   try {
-    await pdfDoc.encrypt({ userPassword: password, ownerPassword: password, permissions: { ...ALL_PERMISSIONS } });
+    await pdfDoc.encrypt({ userPassword: password, ownerPassword: password, permissions });
   } finally {
     delete header.getVersion;
   }
@@ -85,7 +120,9 @@ async function encryptWithAes256(pdfDoc, password, PDFLib, revision6Entries) {
  * the engine's sealing function, loaded from the page's core bundle when
  * not given). `options.updateFieldAppearances`
  * (default true) regenerates stale form-field appearances first;
- * `options.debugLabel` names the diagnostics of this call. Resolves with
+ * `options.debugLabel` names the diagnostics of this call;
+ * `options.permissions` (the /P flags of the protection the document came
+ * with, or null for every permission) sets what the protection allows. Resolves with
  * the encrypted bytes; rejects on an empty password, on bytes that are not
  * a PDF, and on bytes that are already encrypted (encrypting them again
  * would mix two encryptions in one file).
@@ -96,7 +133,7 @@ export async function applyPasswordProtectionToBytes(
   options = {},
   { PDFLib = globalThis.PDFLib, revision6Entries = null } = {},
 ) {
-  const { updateFieldAppearances = true, debugLabel = "password-protect" } = options;
+  const { updateFieldAppearances = true, debugLabel = "password-protect", permissions = null } = options;
   if (typeof password !== "string" || password === "") throw new Error("A password is needed to protect the PDF");
   const seal = revision6Entries ?? (await import(CORE_URL)).revision6Entries;
   // The document's own /Producer and /Creator stay: pdf-lib would put its name there.
@@ -106,7 +143,7 @@ export async function applyPasswordProtectionToBytes(
     updateAppearancesKeepingXfa(pdfDoc, PDFLib);
   }
   await pdfDoc.flush();
-  await encryptWithAes256(pdfDoc, password, PDFLib, seal);
+  await encryptWithAes256(pdfDoc, password, permissionsOfFlags(permissions), PDFLib, seal);
   encryptDocumentStrings(pdfDoc, PDFLib);
   const encrypted = await pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });
   if (isPasswordDebugOn())

@@ -2,11 +2,15 @@
 // optional reason and location, a status line, and "Sign & Download",
 // which exports the edited document without password protection, signs it
 // and saves it as "<name>_signed.pdf" through the native save panel (a
-// browser download outside the desktop program).
+// browser download outside the desktop program). A document that already
+// holds a signature and was not edited is signed by appending to the
+// opened file, which keeps that signature valid; an edited one is signed
+// only once the user has confirmed that its signature will no longer match.
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { getIsPasswordProtected } from "../export/password-dialog.js";
 import { generatePdfForSigning } from "../export/pdf-for-signing.js";
-import { signDocument } from "./sign.js";
+import { getUneditedSourcePdfBytes } from "../export/unedited-source.js";
+import { signDocument, signaturesHeldBy } from "./sign.js";
 import { byId, byIdOrNull, element } from "../dom.js";
 import { base64ToBytes } from "../bytes.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
@@ -100,10 +104,36 @@ export function signedFileName(original) {
   return `${base}_signed.pdf`;
 }
 
-function earlierNote(earlierSignatures) {
+function earlierNote(earlierSignatures, appended) {
   if (earlierSignatures.length === 0) return "";
   const names = earlierSignatures.join(", ");
+  if (appended) return `\nThe earlier signature (${names}) stays valid: the new one was added after it.`;
   return `\nThe document already held a signature (${names}); the export rewrote the file, so it no longer matches it.`;
+}
+
+/** The question asked before an edited document that holds signatures is signed. */
+export function brokenSignatureQuestion(names) {
+  return (
+    `This document already holds a signature (${names.join(", ")}). ` +
+    "Your changes rewrite the file, so that signature will no longer match it once you sign. Sign anyway?"
+  );
+}
+
+export const NOT_SIGNED_MESSAGE = "Not signed: the document and its earlier signature were left as they are.";
+
+// The bytes to sign and how: the opened file itself, appended to, when it
+// holds a signature and nothing was edited; else the export's output, once
+// the user agreed that a signature it holds will no longer match. Answers
+// null when the user declined.
+async function documentToSign() {
+  const unedited = await getUneditedSourcePdfBytes();
+  if (unedited && (await signaturesHeldBy(unedited)).length > 0) return { bytes: unedited, appendToFile: true };
+  const base64 = await generatePdfForSigning();
+  if (!base64) throw new Error("Failed to generate PDF");
+  const bytes = base64ToBytes(base64);
+  const held = unedited ? [] : await signaturesHeldBy(bytes);
+  if (held.length > 0 && !window.confirm(brokenSignatureQuestion(held))) return null;
+  return { bytes, appendToFile: false };
 }
 
 function usageRightsNote(removed) {
@@ -136,19 +166,23 @@ async function signFromDialog() {
   try {
     showSignStatus("Generating PDF...", "info");
     const passwordAsked = getIsPasswordProtected();
-    const base64 = await generatePdfForSigning();
-    if (!base64) throw new Error("Failed to generate PDF");
+    const toSign = await documentToSign();
+    if (!toSign) {
+      showSignStatus(NOT_SIGNED_MESSAGE, "info");
+      return;
+    }
     showSignStatus("Signing PDF with digital signature...", "info");
     const signed = await signDocument(
-      base64ToBytes(base64),
+      toSign.bytes,
       name,
       byId("sign-reason", HTMLInputElement).value,
       byId("sign-location", HTMLInputElement).value,
+      { appendToFile: toSign.appendToFile },
     );
     showSignStatus("PDF signed successfully! Downloading...", "success");
     const [message, type, done] = await saveSigned(signed.bytes, signedFileName(getOriginalPDFFilename()));
     const notes = done
-      ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures)}${usageRightsNote(signed.usageRightsRemoved)}`
+      ? `${passwordAsked ? PASSWORD_NOTE : ""}${earlierNote(signed.earlierSignatures, toSign.appendToFile)}${usageRightsNote(signed.usageRightsRemoved)}`
       : "";
     showSignStatus(`${message}${notes}`, type);
     setTimeout(hideDialog, CLOSE_DELAY_MS);

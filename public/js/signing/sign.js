@@ -31,12 +31,21 @@ async function credentialsFor(signerName) {
   return { name: signerName, privateKey: keyPair.privateKey, certificate };
 }
 
+/** Names of the signature fields of `pdfBytes` that already hold a signature. */
+export function signaturesHeldBy(pdfBytes) {
+  const { pdfLib } = requireSigningLibraries();
+  if (!pdfLib) throw new Error("The PDF library is not loaded");
+  return core.signaturesHeldBy(pdfLib, new Uint8Array(pdfBytes));
+}
+
 /**
  * Signs `pdfBytes` as `signerName`; answers {bytes, fieldName,
- * earlierSignatures}. The signature is verified over the whole file before
- * this answers; any failure rejects.
+ * earlierSignatures}. With `appendToFile` the signature is added after the
+ * file's own bytes (an incremental update), so the signatures it holds stay
+ * valid. The signature is verified over the whole file before this
+ * answers; any failure rejects.
  */
-export async function signDocument(pdfBytes, signerName, reason, location) {
+export async function signDocument(pdfBytes, signerName, reason, location, { appendToFile = false } = {}) {
   const libs = requireSigningLibraries();
   if (!libs.pdfLib) throw new Error("The PDF library is not loaded");
   const { privateKey, certificate } = await credentialsFor(signerName);
@@ -46,6 +55,7 @@ export async function signDocument(pdfBytes, signerName, reason, location) {
     location: location ?? "",
     privateKey,
     certificate,
+    appendToFile,
   });
 }
 

@@ -58,7 +58,9 @@ export const HOOK_PROVIDERS = Object.freeze({
   /** Turns password protection off (editor reset). */
   clearPasswordProtection: /** @type {Provider<() => void>} */ ("export/index.js"),
   /** Turns password protection on with the password the document was opened with (open). */
-  keepOpenPassword: /** @type {Provider<(password: string) => void>} */ ("export/index.js"),
+  keepOpenPassword: /** @type {Provider<(password: string, permissions?: number | null) => void>} */ (
+    "export/index.js"
+  ),
   /** Derives the Download button's file name again for the open document (open, editor reset). */
   refreshDownloadFileName: /** @type {Provider<() => void>} */ ("export/index.js"),
   /** Enables (true) or disables the document tools of the toolbar (load, editor reset). */

@@ -46,6 +46,8 @@ interface Handler {
 export interface EncryptedPdf {
   /** The handler's revision (2 to 6). */
   readonly revision: number;
+  /** The permission flags of its /P entry, as a signed 32-bit number. */
+  readonly permissions: number;
   /** The decrypted file, or null when `password` is neither the user nor the owner password. */
   unlock(password: string): Promise<Bytes | null>;
 }
@@ -294,6 +296,7 @@ export function openEncryptedPdf(
   let used = false;
   return {
     revision: handler.security.revision,
+    permissions: handler.security.permissions | 0,
     async unlock(password: string) {
       const fileKey = await fileKeyForPassword(handler.security, password);
       if (!fileKey) return null;

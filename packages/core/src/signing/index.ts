@@ -9,13 +9,15 @@ export {
 export { addedAfter, describeAddedAfter } from "./appended";
 export { berToDer, trimDerPadding } from "./der";
 export { formatPdfDate, literalTextBody } from "./pdf-strings";
+export { addIncrementalSignaturePlaceholder, lastCrossReferenceOffset } from "./incremental";
 export {
   addSignaturePlaceholder,
   DEFAULT_REASON,
+  earlierSignatureNames,
   fixByteRange,
   insertSignature,
   PdfSigningError,
   SIGNATURE_LENGTH,
 } from "./placeholder";
-export { signPdfBytes } from "./sign-pdf";
+export { signaturesHeldBy, signPdfBytes } from "./sign-pdf";
 export { verifyPdfSignatures } from "./verify";

@@ -137,12 +137,62 @@ export async function addSignaturePlaceholder(
   pdfBytes: Uint8Array,
   options: PlaceholderOptions,
 ): Promise<PreparedDocument> {
-  let doc: PdfLibNamespace.PDFDocument;
+  const doc = await loadForSigning(lib, pdfBytes);
+  const added = addSignatureField(lib, doc, options, { removeUsageRights: true });
+  const bytes = await doc.save({ useObjectStreams: false });
+  return {
+    bytes,
+    fieldName: added.fieldName,
+    earlierSignatures: added.earlierSignatures,
+    usageRightsRemoved: added.usageRightsRemoved,
+  };
+}
+
+/** `pdfBytes` loaded with `lib`, its metadata untouched; fails with PdfSigningError when pdf-lib cannot read it. */
+export async function loadForSigning(lib: PdfLib, pdfBytes: Uint8Array): Promise<PdfLibNamespace.PDFDocument> {
   try {
-    doc = await lib.PDFDocument.load(pdfBytes, { updateMetadata: false });
+    return await lib.PDFDocument.load(pdfBytes, { updateMetadata: false });
   } catch (error) {
     throw new PdfSigningError(`The PDF cannot be read: ${(error as Error).message}`);
   }
+}
+
+/** What addSignatureField added, and the objects it changed. */
+export interface AddedField {
+  fieldName: string;
+  earlierSignatures: string[];
+  usageRightsRemoved: boolean;
+  /** The new signature dictionary and widget, and the page that shows the widget. */
+  signature: PDFRef;
+  widget: PDFRef;
+  page: PdfLibNamespace.PDFPage;
+}
+
+/** Names of the signature fields of `doc` that hold a signature. */
+export function earlierSignatureNames(lib: PdfLib, doc: PdfLibNamespace.PDFDocument): string[] {
+  const acroForm = doc.catalog.lookup(lib.PDFName.of("AcroForm"));
+  const fields = fieldDicts(lib, acroForm instanceof lib.PDFDict ? acroForm : undefined);
+  return fields
+    .filter(
+      (field) =>
+        field.lookup(lib.PDFName.of("FT")) === lib.PDFName.of("Sig") && field.get(lib.PDFName.of("V")) !== undefined,
+    )
+    .map((field) => fieldName(lib, field) ?? "(unnamed)");
+}
+
+/**
+ * Adds to `doc` the signature dictionary with its placeholders and its
+ * invisible widget on the first page, and registers the field in the form
+ * (see addSignaturePlaceholder); removes the usage rights when asked.
+ * Fails with PdfSigningError for a document without pages or whose form's
+ * /Fields is not an array.
+ */
+export function addSignatureField(
+  lib: PdfLib,
+  doc: PdfLibNamespace.PDFDocument,
+  options: PlaceholderOptions,
+  { removeUsageRights: removeRights }: { removeUsageRights: boolean },
+): AddedField {
   const pages = doc.getPages();
   if (pages.length === 0) throw new PdfSigningError("The PDF has no pages");
   const { context } = doc;
@@ -169,10 +219,8 @@ export async function addSignaturePlaceholder(
   const formDict = acroForm instanceof lib.PDFDict ? acroForm : undefined;
   const fields = fieldDicts(lib, formDict);
   const taken = new Set(fields.map((field) => fieldName(lib, field)).filter((name): name is string => name !== null));
-  const earlierSignatures = fields
-    .filter((field) => field.lookup(PDFName.of("FT")) === PDFName.of("Sig") && field.get(PDFName.of("V")) !== undefined)
-    .map((field) => fieldName(lib, field) ?? "(unnamed)");
-  const usageRightsRemoved = removeUsageRights(lib, doc, fields);
+  const earlierSignatures = earlierSignatureNames(lib, doc);
+  const usageRightsRemoved = removeRights ? removeUsageRights(lib, doc, fields) : false;
   const name = freeFieldName(taken);
   const widget = context.register(
     context.obj({
@@ -188,8 +236,7 @@ export async function addSignaturePlaceholder(
   );
   addToPageAnnotations(lib, pages[0], widget);
   addToForm(lib, doc, formDict, widget);
-  const bytes = await doc.save({ useObjectStreams: false });
-  return { bytes, fieldName: name, earlierSignatures, usageRightsRemoved };
+  return { fieldName: name, earlierSignatures, usageRightsRemoved, signature, widget, page: pages[0] };
 }
 
 export interface FixedRange {

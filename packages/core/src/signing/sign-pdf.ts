@@ -4,7 +4,15 @@
 import type * as PdfLibNamespace from "pdf-lib-plus-encrypt";
 import type * as PkijsNamespace from "pkijs";
 import { createPkcs7Signature, type CryptoLibraries } from "./credentials";
-import { addSignaturePlaceholder, fixByteRange, insertSignature, PdfSigningError } from "./placeholder";
+import { addIncrementalSignaturePlaceholder } from "./incremental";
+import {
+  addSignaturePlaceholder,
+  earlierSignatureNames,
+  fixByteRange,
+  insertSignature,
+  loadForSigning,
+  PdfSigningError,
+} from "./placeholder";
 import { formatPdfDate } from "./pdf-strings";
 import { verifyPdfSignatures } from "./verify";
 
@@ -19,6 +27,12 @@ export interface SigningRequest {
   privateKey: CryptoKey;
   certificate: PkijsNamespace.Certificate;
   signingTime?: Date;
+  /**
+   * Add the signature as an incremental update after the file's own bytes,
+   * so that the signatures it already holds stay valid (for a file that
+   * was not changed since it was opened).
+   */
+  appendToFile?: boolean;
 }
 
 export interface SignedDocument {
@@ -31,7 +45,8 @@ export interface SignedDocument {
 /**
  * Signs `pdfBytes` as `request` says, with literal strings and a local PDF
  * date, and answers the signed bytes with the new field's name and the
- * names of signatures that were already there. Fails (PdfSigningError) when
+ * names of signatures that were already there. With `appendToFile` the
+ * answer begins with `pdfBytes` unchanged. Fails (PdfSigningError) when
  * the file cannot be prepared, the CMS does not fit, or the new signature
  * does not verify over the whole file.
  */
@@ -40,7 +55,8 @@ export async function signPdfBytes(
   pdfBytes: Uint8Array,
   request: SigningRequest,
 ): Promise<SignedDocument> {
-  const prepared = await addSignaturePlaceholder(libs.pdfLib, pdfBytes, {
+  const prepare = request.appendToFile ? addIncrementalSignaturePlaceholder : addSignaturePlaceholder;
+  const prepared = await prepare(libs.pdfLib, pdfBytes, {
     signerName: request.signerName,
     reason: request.reason,
     location: request.location,
@@ -62,4 +78,12 @@ export async function signPdfBytes(
     earlierSignatures: prepared.earlierSignatures,
     usageRightsRemoved: prepared.usageRightsRemoved,
   };
+}
+
+/**
+ * Names of the signature fields of `pdfBytes` that hold a signature (empty
+ * when none do). Fails with PdfSigningError when pdf-lib cannot read it.
+ */
+export async function signaturesHeldBy(lib: typeof PdfLibNamespace, pdfBytes: Uint8Array): Promise<string[]> {
+  return earlierSignatureNames(lib, await loadForSigning(lib, pdfBytes));
 }

@@ -12,10 +12,12 @@
 
 import { withXfaKept } from "../form-access.js";
 import { exportFontsOf } from "./export-fonts.js";
+import { drawMissingButtonAppearances } from "./button-appearances.js";
 
 const OFF = "Off";
 const BUTTON_FONT_NAME = "ZaDb";
 const FALLBACK_DA = "/Helv 0 Tf 0 g";
+const REGENERATION_FONT_NAME = "Helv";
 // The last "/Name size Tf" of a default appearance string.
 const TF_PATTERN = /\/([^\s/[\]()<>{}%]+)(\s+[-+]?[\d.]+\s+Tf)/g;
 const WHITE_SPACE = /\s/u;
@@ -147,6 +149,34 @@ function ownFont(pdfDoc, fonts, name, texts, PDFLib) {
   return { font: PDFLib.PDFFont.of(entry, pdfDoc, embedder), standardName };
 }
 
+function encodesAll(standardName, values, PDFLib) {
+  const { encoding } = PDFLib.StandardFontEmbedder.for(standardName);
+  return values.every((text) =>
+    [...text].every((character) => encoding.canEncodeUnicodeCodePoint(character.codePointAt(0))),
+  );
+}
+
+// The /DR font that a reader which draws the field itself (the form asks
+// for it with /NeedAppearances) can draw `values` with: a simple standard
+// face of /DR whose encoding has every character, else Helvetica added to
+// /DR; null when no simple font encodes them. Never a composite (CID)
+// font: such a reader cannot encode typed text into one.
+function regenerationFontName(env, values) {
+  const { pdfDoc, acroForm, PDFLib } = env;
+  const fonts = fontResources(acroForm, PDFLib, { create: true });
+  for (const [key, entry] of fonts.entries()) {
+    const standardName = standardFaceOf(pdfDoc.context.lookup(entry), PDFLib);
+    if (standardName && encodesAll(standardName, values, PDFLib)) return key.decodeText();
+  }
+  if (!encodesAll(PDFLib.StandardFonts.Helvetica, values, PDFLib)) return null;
+  env.helvetica ??= pdfDoc.embedStandardFont(PDFLib.StandardFonts.Helvetica);
+  return registerInResources(
+    fonts,
+    Object.assign(Object.create(env.helvetica), { name: REGENERATION_FONT_NAME }),
+    PDFLib,
+  );
+}
+
 const texts = (values) => values.filter((value) => typeof value === "string" && value !== "");
 
 function fieldTexts(field, PDFLib) {
@@ -229,8 +259,41 @@ function needsDrawing(field, { pdfDoc, acroForm, PDFLib, typedWidgets }) {
   });
 }
 
+// The export value of each /Opt entry (an [export, shown] pair gives its first).
+function optionValues(fieldDict, PDFLib) {
+  const { PDFArray, PDFName } = PDFLib;
+  const options = fieldDict.lookup(PDFName.of("Opt"));
+  if (!(options instanceof PDFArray)) return [];
+  return options.asArray().map((entry) => {
+    const option = fieldDict.context.lookup(entry);
+    return option instanceof PDFArray ? fieldDict.context.lookup(option.get(0)) : option;
+  });
+}
+
+// A choice field's /V written as the very option strings it names. The
+// rendering library's save writes the chosen text in its own encoding
+// (a literal string where /Opt holds UTF-16 strings), and a reader that
+// matches /V with the options byte for byte (poppler) then finds none
+// chosen and draws the field empty.
+function chooseAsOptions(field, PDFLib) {
+  const { PDFArray, PDFName } = PDFLib;
+  const dict = field.acroField.dict;
+  const options = optionValues(dict, PDFLib);
+  const sameOption = (value) => {
+    const text = stringOf(dict.context.lookup(value), PDFLib);
+    const match = text === undefined ? undefined : options.find((option) => stringOf(option, PDFLib) === text);
+    return match ? match.clone() : value;
+  };
+  const value = dict.get(PDFName.of("V"));
+  if (value === undefined) return;
+  const resolved = dict.context.lookup(value);
+  if (resolved instanceof PDFArray) dict.set(PDFName.of("V"), dict.context.obj(resolved.asArray().map(sameOption)));
+  else dict.set(PDFName.of("V"), sameOption(value));
+}
+
 async function drawTextOrChoiceField(field, env) {
   const { pdfDoc, acroForm, PDFLib, fontCache, losses, documentFields } = env;
+  if (!(field instanceof PDFLib.PDFTextField)) chooseAsOptions(field, PDFLib);
   if (!needsDrawing(field, env)) return;
   const fonts = fontResources(acroForm, PDFLib);
   const values = fieldTexts(field, PDFLib);
@@ -252,9 +315,18 @@ async function drawTextOrChoiceField(field, env) {
     losses.push({ field: field.getName(), characters: face.missing });
   }
   for (const value of values) face.font.encodeText(value);
+  const covers = (character) => face.covers(character.codePointAt(0));
+  if (env.needAppearances) {
+    // The drawing carries the shipped face in its own resources; the /DA
+    // names a simple /DR font the reader can draw the value with, else
+    // stays as it was.
+    if (field instanceof PDFLib.PDFTextField) drawTextField(field, face.font, covers, PDFLib);
+    else field.updateAppearances(face.font);
+    restoreDefaultAppearances(field, saved, inherited, regenerationFontName(env, values), PDFLib);
+    return;
+  }
   const name = registerInResources(fontResources(acroForm, PDFLib, { create: true }), face.font, PDFLib);
   const font = name === face.font.name ? face.font : Object.assign(Object.create(face.font), { name });
-  const covers = (character) => face.covers(character.codePointAt(0));
   if (field instanceof PDFLib.PDFTextField) drawTextField(field, font, covers, PDFLib);
   else field.updateAppearances(font);
   restoreDefaultAppearances(field, saved, inherited, name, PDFLib);
@@ -294,7 +366,15 @@ function standardButtonFont(pdfDoc, env) {
 function settleButtonField(field, env) {
   const { pdfDoc, acroForm, PDFLib } = env;
   const saved = ownDefaultAppearances(field, PDFLib);
+  // A widget whose state appearance is an empty dictionary (pdflatex's) is
+  // not stale to pdf-lib; it gets its appearance drawn from /MK here.
   if (field.needsAppearancesUpdate()) field.defaultUpdateAppearances();
+  drawMissingButtonAppearances(pdfDoc, field, {
+    PDFLib,
+    daOf: (dict) => effectiveDa(dict, acroForm, PDFLib),
+    zapfRef: standardButtonFont(pdfDoc, env).ref,
+    radio: field instanceof PDFLib.PDFRadioGroup,
+  });
   settleButtonStates(field, PDFLib);
   const fonts = fontResources(acroForm, PDFLib);
   const [firstWidget] = field.acroField.getWidgets();
@@ -339,7 +419,18 @@ export async function drawFormForSave(
 ) {
   const acroForm = pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict);
   if (!acroForm) return [];
-  const env = { pdfDoc, acroForm, PDFLib, fontCache, typedWidgets, documentFields, losses: [], zapfDingbats: null };
+  const env = {
+    pdfDoc,
+    acroForm,
+    PDFLib,
+    fontCache,
+    typedWidgets,
+    documentFields,
+    needAppearances,
+    losses: [],
+    zapfDingbats: null,
+    helvetica: null,
+  };
   await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
       if (field instanceof PDFLib.PDFCheckBox || field instanceof PDFLib.PDFRadioGroup) settleButtonField(field, env);

@@ -4,7 +4,7 @@
 import { exportPdfBytes } from "../generate-pdf.js";
 import { getPdfDoc, jsZip, pdfLib } from "../document-access.js";
 import { nativeSaveOrDownload } from "../native-save.js";
-import { exportPassword } from "../password-dialog.js";
+import { exportPassword, exportPermissions } from "../password-dialog.js";
 import { buildSplitParts, packSplitArchive } from "./split-parts.js";
 import {
   buildSplits,
@@ -47,7 +47,9 @@ export async function executeSplit(splitType, rangeStr, interval, filenamePatter
     return 0;
   }
   const password = extra.password || exportPassword() || "";
-  const parts = await buildSplitParts(source, splits, { PDFLib, password });
+  // A part protected with the document's own kept password keeps its permissions too.
+  const permissions = extra.password ? null : exportPermissions();
+  const parts = await buildSplitParts(source, splits, { PDFLib, password, permissions });
   if (parts.length === 1) {
     await nativeSaveOrDownload(
       new Blob([parts[0].bytes], { type: PDF_TYPE }),

@@ -1,11 +1,13 @@
 // The files of a split: each part a new document holding copies of its
-// pages, with the form its widgets belong to, optionally password
+// pages, with the form its widgets belong to and the links, named
+// destinations and bookmarks that lead into it, optionally password
 // protected. Works on bytes and the pdf-lib namespace it is given, so it
 // runs in the page and in Node alike.
 
 import { applyPasswordProtectionToBytes } from "../password.js";
 import { repairFieldsFromWidgets } from "../form-preflight.js";
 import { uniqueEntryNames } from "./split-ranges.js";
+import { carryNavigation, detachLinkDestinations } from "../../document/navigation/carry.js";
 
 const REPAIR_LABEL = "split part";
 // A field's parent chain is followed at most this far (a cyclic /Parent
@@ -75,11 +77,20 @@ export function copyFormToPart(source, part, PDFLib) {
  * they are; `revision6Entries` as applyPasswordProtectionToBytes takes it).
  * @param {any} source
  * @param {number[]} pages
- * @param {{PDFLib?: any, password?: string, revision6Entries?: any}} [options]
+ * @param {{PDFLib?: any, password?: string, revision6Entries?: any, permissions?: number | null}} [options]
  */
-export async function buildSplitPart(source, pages, { PDFLib, password = "", revision6Entries = null } = {}) {
+export async function buildSplitPart(
+  source,
+  pages,
+  { PDFLib, password = "", revision6Entries = null, permissions = null } = {},
+) {
   const part = await PDFLib.PDFDocument.create();
-  for (const page of await part.copyPages(source, pages)) part.addPage(page);
+  detachLinkDestinations(source, PDFLib);
+  const copied = await part.copyPages(source, pages);
+  for (const page of copied) part.addPage(page);
+  const sourcePages = source.getPages().map((page) => page.ref);
+  const pageMap = new Map(pages.map((index, position) => [sourcePages[index], copied[position].ref]));
+  carryNavigation(part, [{ doc: source, pages: sourcePages, pageMap, outputPages: copied }], PDFLib);
   copyFormToPart(source, part, PDFLib);
   if (part.catalog.has(PDFLib.PDFName.of("AcroForm"))) repairFieldsFromWidgets(part, REPAIR_LABEL, PDFLib);
   const bytes = await part.save();
@@ -87,7 +98,7 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", rev
   return applyPasswordProtectionToBytes(
     bytes,
     password,
-    { updateFieldAppearances: false, debugLabel: "split-part" },
+    { updateFieldAppearances: false, debugLabel: "split-part", permissions },
     { PDFLib, revision6Entries },
   );
 }
@@ -98,14 +109,18 @@ export async function buildSplitPart(source, pages, { PDFLib, password = "", rev
  * be built; nothing is answered then.
  * @param {any} source
  * @param {{name: string, pages: number[]}[]} splits
- * @param {{PDFLib?: any, password?: string, revision6Entries?: any}} [options]
+ * @param {{PDFLib?: any, password?: string, revision6Entries?: any, permissions?: number | null}} [options]
  */
-export async function buildSplitParts(source, splits, { PDFLib, password = "", revision6Entries = null } = {}) {
+export async function buildSplitParts(
+  source,
+  splits,
+  { PDFLib, password = "", revision6Entries = null, permissions = null } = {},
+) {
   const parts = [];
   for (const split of splits)
     parts.push({
       name: split.name,
-      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, revision6Entries }),
+      bytes: await buildSplitPart(source, split.pages, { PDFLib, password, revision6Entries, permissions }),
     });
   return parts;
 }
