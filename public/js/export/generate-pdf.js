@@ -30,7 +30,9 @@ import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 import { totalRotation } from "../render/rotation.js";
 import { clearInPlaceOutcome } from "./in-place-outcome.js";
-import { collectTextRemovals, rewriteText, toArrayBuffer } from "./text-removals.js";
+import { collectTextRemovals, pendingPiiRedactions, rewriteText, toArrayBuffer } from "./text-removals.js";
+import { findRemovedWordPlaces, removedWordList, removedWordPlacesSentence } from "./removed-word-places.js";
+import { piiState } from "../pii/state.js";
 
 const PDF_TYPE = "application/pdf";
 const ENCRYPTED_SOURCE =
@@ -55,10 +57,23 @@ async function documentWithTypedValues(currentPdf) {
   return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : toArrayBuffer(bytes);
 }
 
+// The texts of the personal-data queues: the words they remove.
+function queuedRedactionTexts() {
+  return [
+    ...pendingPiiRedactions().map((item) => item?.text),
+    ...(Array.isArray(piiState.pendingPiiAnnotationRedactions) ? piiState.pendingPiiAnnotationRedactions : []).map(
+      (item) => item?.text,
+    ),
+  ];
+}
+
 // Steps 2 to 5: the open document with its typed form values, then the
-// requested removals performed on it by their engines.
-async function removeRequestedContent(currentPdf, PDFLib) {
+// requested removals performed on it by their engines. The words the
+// redactions removed (queued personal data, the boxes' words the engine
+// answers) are appended to `removedTexts`.
+async function removeRequestedContent(currentPdf, PDFLib, removedTexts) {
   const removals = await collectTextRemovals(currentPdf);
+  removedTexts.push(...queuedRedactionTexts());
   let input = await documentWithTypedValues(currentPdf);
   if (removals.length > 0) {
     input = await rewriteText(getPdfWorker(), input, removals, { engineMode: getRequestedEngineMode("textRewrite") });
@@ -75,6 +90,7 @@ async function removeRequestedContent(currentPdf, PDFLib) {
     if (rebuilt) input = toArrayBuffer(rebuilt);
     input = await redactRectangles(() => getRedactionWorker(), input, pages, {
       engineMode: getRequestedEngineMode("rectRedact"),
+      removedWords: removedTexts,
     });
   }
   return input;
@@ -312,7 +328,8 @@ async function rebuiltDocument({ flatten, PDFLib }) {
     needAppearances: openedFormAskedForAppearances(currentPdf, PDFLib),
     typedWidgets: new Set(currentPdf.annotationStorage.serializable?.map?.keys() ?? []),
   };
-  const input = await removeRequestedContent(currentPdf, PDFLib);
+  const removedTexts = [];
+  const input = await removeRequestedContent(currentPdf, PDFLib, removedTexts);
 
   // The export's own document: the editor's stays as it was.
   const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
@@ -331,5 +348,16 @@ async function rebuiltDocument({ flatten, PDFLib }) {
 
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
-  return saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
+  const bytes = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
+  await reportRemovedWordPlaces(pdfDoc, removedTexts, PDFLib);
+  return bytes;
+}
+
+// After a redaction, one notice names the places of the saved document
+// that still hold a removed word; nothing there is removed without asking.
+async function reportRemovedWordPlaces(pdfDoc, removedTexts, PDFLib) {
+  const words = removedWordList(removedTexts);
+  if (words.length === 0) return;
+  const sentence = removedWordPlacesSentence(await findRemovedWordPlaces(pdfDoc, words, PDFLib));
+  if (sentence) showToast(sentence, "warning", { title: "Redacted words remain", autoDismiss: false });
 }

@@ -23,6 +23,7 @@ import { addAppearancesOf, appearancesOfPlannedAnnotations, pageNamesOfAppearanc
 import { applyImageRedactionPlan } from "./image-rewrite";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-objects";
+import { annotationTexts, collectRemovedWords } from "./removed-words";
 import {
   cloneFormXObjectForRedaction,
   replacePageContentStream,
@@ -162,7 +163,8 @@ function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly Rep
  * Redacts the rectangles in the PDF bytes (the input is not changed).
  * Fails with a `PdfEngineError`: the plan's first reason before anything is
  * changed, or a verification failure; nothing is answered then. A call that
- * changes nothing answers a copy of the input.
+ * changes nothing answers a copy of the input; one that changes the document
+ * answers the words it removed (`removedWords`) beside the bytes.
  */
 export async function redactPdfRectanglesStructurallyWithPdfJs(
   inputBytes: Uint8Array,
@@ -195,7 +197,12 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
   );
   const removedAppearances = appearancesOfPlannedAnnotations(pdfDoc, plan.pagePlans);
   plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
-  for (const ref of log.removedAnnotationRefs) addAppearancesOf(pdfDoc.context.lookup(ref), removedAppearances);
+  const removedTexts: string[] = [];
+  for (const ref of log.removedAnnotationRefs) {
+    const annotation = pdfDoc.context.lookup(ref);
+    addAppearancesOf(annotation, removedAppearances);
+    removedTexts.push(...annotationTexts(annotation));
+  }
   // A shared property list that only the redacted BDCs named goes: its
   // /ActualText would still print the removed words.
   for (const { properties, names } of markedContexts.flatMap((marked) => marked.replacedProperties)) {
@@ -219,5 +226,7 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
   const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
   const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);
   if (failure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${failure}`);
-  return createPdfNextEngineResult(bytes, RECT_REDACT_ENGINE, plan.warnings);
+  const result = createPdfNextEngineResult(bytes, RECT_REDACT_ENGINE, plan.warnings);
+  result.removedWords = await collectRemovedWords(inputBytes, bytes, redactedPageNumbers, opener, removedTexts);
+  return result;
 }
