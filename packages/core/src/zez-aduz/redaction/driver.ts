@@ -39,6 +39,10 @@ export const XFA_REDACTION_MESSAGE = "XFA/hybrid forms are not supported by zez-
 export const REDACTION_NOT_READY_MESSAGE = "zez-aduz rectangle redaction is not ready for this PDF.";
 const VERIFICATION_FAILED = "zez-aduz redaction verification failed: ";
 const MAX_NAME_PASSES = 4;
+// The engine runs in a worker of its own: loading and saving need not yield
+// every hundred objects, each yield a timer a browser delays by 4 ms once
+// timers nest (300,000 bookmarks spent most of their time waiting so).
+const WHOLE_DOCUMENT = Number.POSITIVE_INFINITY;
 
 /** What one call changed, for the pruning and the structure clean-up. */
 interface ChangeLog {
@@ -154,8 +158,9 @@ function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly Rep
     for (const [xObjectDict, names] of namesByDictionary) {
       removed += removeUnusedXObjectNames(pdfDoc, xObjectDict, names).length;
     }
-    removed += pruneUnreachablePdfObjects(pdfDoc);
+    // No name went: nothing changed since the last walk, which would find nothing new.
     if (removed === 0) break;
+    if (pruneUnreachablePdfObjects(pdfDoc) === 0) break;
   }
 }
 
@@ -171,7 +176,7 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
   redactions: readonly RectRedaction[],
   opener: PdfJsDocumentOpener,
 ): Promise<PdfNextEngineResult> {
-  const pdfDoc = await loadPdfDocument(new Uint8Array(inputBytes));
+  const pdfDoc = await loadPdfDocument(new Uint8Array(inputBytes), { objectsPerTick: WHOLE_DOCUMENT });
   if (pdfDoc.getPageCount() === 0) throw new PdfEngineError(NO_PAGES_MESSAGE);
   if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REDACTION_MESSAGE);
   const plan = await buildRectRedactionSupportPlan(pdfDoc, inputBytes, redactions, opener);
@@ -223,7 +228,11 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
     ...pageNamesOfAppearances(pdfDoc, redactedPageNumbers, removedAppearances),
   ]);
   if (cutLinksToRemovedObjects(pdfDoc, log.removedAnnotationRefs) > 0) pruneUnreachablePdfObjects(pdfDoc);
-  const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
+  const bytes = await savePdfNextDocument(pdfDoc, {
+    useObjectStreams: false,
+    updateFieldAppearances: true,
+    objectsPerTick: WHOLE_DOCUMENT,
+  });
   const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);
   if (failure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${failure}`);
   const result = createPdfNextEngineResult(bytes, RECT_REDACT_ENGINE, plan.warnings);
