@@ -33,6 +33,7 @@ import { clearInPlaceOutcome } from "./in-place-outcome.js";
 import { collectTextRemovals, pendingPiiRedactions, rewriteText, toArrayBuffer } from "./text-removals.js";
 import { findRemovedWordPlaces, removedWordList, removedWordPlacesSentence } from "./removed-word-places.js";
 import { piiState } from "../pii/state.js";
+import { createPacer } from "./turns.js";
 
 const PDF_TYPE = "application/pdf";
 const ENCRYPTED_SOURCE =
@@ -40,6 +41,10 @@ const ENCRYPTED_SOURCE =
 const NO_PAGE_ORDER = "The page order is not available: the document has no page thumbnails.";
 const FORM_VALUES_LABEL = "generatePDF form values";
 const FIELD_NAMES_LABEL = "generatePDF field names";
+// Objects pdf-lib parses between two yields: its default of a hundred spends
+// much of a large file's load waiting on timers (a browser delays each by
+// 4 ms once they nest), while 250 parse in well under 200 ms.
+const OBJECTS_PER_PARSE_TICK = 250;
 
 async function refuseEncryptedSource(currentPdf) {
   const { info } = await currentPdf.getMetadata();
@@ -100,7 +105,7 @@ async function removeRequestedContent(currentPdf, PDFLib, removedTexts) {
 // (and in an absent /Creator); the document keeps its own, and only the
 // dates are brought up to date as pdf-lib does.
 async function loadKeepingOwnMetadata(PDFLib, input) {
-  const pdfDoc = await PDFLib.PDFDocument.load(input, { updateMetadata: false });
+  const pdfDoc = await PDFLib.PDFDocument.load(input, { updateMetadata: false, parseSpeed: OBJECTS_PER_PARSE_TICK });
   const now = new Date();
   pdfDoc.setModificationDate(now);
   if (!pdfDoc.getCreationDate()) pdfDoc.setCreationDate(now);
@@ -155,7 +160,9 @@ function takenFieldNames(pdfDoc, state, { PDFLib }) {
 // content a reader cannot finish keeps it apart from the additions), then
 // the additions that belong to the document as a whole.
 async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib }) {
+  const pace = createPacer();
   for (const [index, page] of pages.entries()) {
+    await pace();
     const originalPage = order[index];
     const rotation = totalRotation(page.getRotation().angle, elementMaps.pageRotations.get(originalPage));
     page.setRotation(PDFLib.degrees(rotation));
@@ -331,17 +338,24 @@ async function rebuiltDocument({ flatten, PDFLib }) {
   const removedTexts = [];
   const input = await removeRequestedContent(currentPdf, PDFLib, removedTexts);
 
-  // The export's own document: the editor's stays as it was.
+  // The export's own document: the editor's stays as it was. Between the
+  // steps over the whole document the window gets its turn.
+  const pace = createPacer();
   const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
+  await pace();
   const state = preflightForm(pdfDoc, env);
+  await pace();
   applyDocumentData(pdfDoc, state, env);
+  await pace();
   const order = outputPageOrder(previewItemsInViewOrder());
   if (order.length === 0) throw new ExportRefusal(NO_PAGE_ORDER);
   const pages = rebuildPagesInOrder(pdfDoc, order, {
     blankPageSize: (original) => blankPageSize(original),
     PDFLib,
   });
+  await pace();
   const documentFieldNames = takenFieldNames(pdfDoc, state, env);
+  await pace();
   form.documentFields = new Set(documentFieldNames);
   const ensureUniqueFieldName = createFieldNameRegistry(documentFieldNames);
   await composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
