@@ -79,8 +79,10 @@ run_bench bench/tokenize/run.ts node --import tsx bench/tokenize/run.ts --megaby
 run_bench bench/text-rewrite/run.ts node --import tsx bench/text-rewrite/run.ts
 run_bench bench/redaction/run.ts node --import tsx bench/redaction/run.ts
 run_bench bench/redaction/image.ts node --import tsx bench/redaction/image.ts
+run_bench bench/redaction/bookmarks.mjs node bench/redaction/bookmarks.mjs
 run_bench bench/open/run.mjs node bench/open/run.mjs
 run_bench bench/open/page-count.mjs node bench/open/page-count.mjs
+run_bench bench/open/annotations.mjs node bench/open/annotations.mjs
 run_bench bench/undo/run.mjs node bench/undo/run.mjs
 run_bench bench/export/run.mjs node bench/export/run.mjs
 run_bench bench/export/desktop-press.mjs with_display node bench/export/desktop-press.mjs

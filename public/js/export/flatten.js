@@ -5,6 +5,7 @@
 import { drawFieldAppearancesInTheirFaces } from "./compose/field-fonts.js";
 import { inspectFormFields, repairFieldsFromWidgets } from "./form-preflight.js";
 import { hooks } from "../wiring/hooks.js";
+import { objectRefLookup } from "./object-refs.js";
 
 const FLATTEN_REPAIR_LABEL = "flatten preflight";
 export const PDF_LIB_FLATTEN = "editor-pdf-lib-flatten";
@@ -14,9 +15,8 @@ const NOTHING_TO_FLATTEN = "Flatten requested but no AcroForm fields or widget a
 const XFA_RASTER_WARNING = "XFA/hybrid flatten rasterized rendered pages into a static PDF in the editor.";
 
 function widgetRefsOf(pdfDoc, fields) {
-  const refs = fields.flatMap((field) =>
-    field.acroField.getWidgets().map((widget) => pdfDoc.context.getObjectRef(widget.dict)),
-  );
+  const refOf = objectRefLookup(pdfDoc.context);
+  const refs = fields.flatMap((field) => field.acroField.getWidgets().map((widget) => refOf(widget.dict)));
   return new Set(refs.filter(Boolean));
 }
 

@@ -31,7 +31,10 @@ import { collectRedactionPages, redactRectangles } from "./redaction-boxes.js";
 import { rebuiltIfTreeRepaired } from "./repaired-tree.js";
 import { totalRotation } from "../render/rotation.js";
 import { clearInPlaceOutcome } from "./in-place-outcome.js";
-import { collectTextRemovals, rewriteText, toArrayBuffer } from "./text-removals.js";
+import { collectTextRemovals, pendingPiiRedactions, rewriteText, toArrayBuffer } from "./text-removals.js";
+import { findRemovedWordPlaces, removedWordList, removedWordPlacesSentence } from "./removed-word-places.js";
+import { piiState } from "../pii/state.js";
+import { createPacer } from "./turns.js";
 
 const PDF_TYPE = "application/pdf";
 const ENCRYPTED_SOURCE =
@@ -39,6 +42,10 @@ const ENCRYPTED_SOURCE =
 const NO_PAGE_ORDER = "The page order is not available: the document has no page thumbnails.";
 const FORM_VALUES_LABEL = "generatePDF form values";
 const FIELD_NAMES_LABEL = "generatePDF field names";
+// Objects pdf-lib parses between two yields: its default of a hundred spends
+// much of a large file's load waiting on timers (a browser delays each by
+// 4 ms once they nest), while 250 parse in well under 200 ms.
+const OBJECTS_PER_PARSE_TICK = 250;
 
 async function refuseEncryptedSource(currentPdf) {
   const { info } = await currentPdf.getMetadata();
@@ -56,10 +63,23 @@ async function documentWithTypedValues(currentPdf) {
   return whole && bytes.buffer instanceof ArrayBuffer ? bytes.buffer : toArrayBuffer(bytes);
 }
 
+// The texts of the personal-data queues: the words they remove.
+function queuedRedactionTexts() {
+  return [
+    ...pendingPiiRedactions().map((item) => item?.text),
+    ...(Array.isArray(piiState.pendingPiiAnnotationRedactions) ? piiState.pendingPiiAnnotationRedactions : []).map(
+      (item) => item?.text,
+    ),
+  ];
+}
+
 // Steps 2 to 5: the open document with its typed form values, then the
-// requested removals performed on it by their engines.
-async function removeRequestedContent(currentPdf, PDFLib) {
+// requested removals performed on it by their engines. The words the
+// redactions removed (queued personal data, the boxes' words the engine
+// answers) are appended to `removedTexts`.
+async function removeRequestedContent(currentPdf, PDFLib, removedTexts) {
   const removals = await collectTextRemovals(currentPdf);
+  removedTexts.push(...queuedRedactionTexts());
   let input = await documentWithTypedValues(currentPdf);
   if (removals.length > 0) {
     input = await rewriteText(getPdfWorker(), input, removals, { engineMode: getRequestedEngineMode("textRewrite") });
@@ -76,6 +96,7 @@ async function removeRequestedContent(currentPdf, PDFLib) {
     if (rebuilt) input = toArrayBuffer(rebuilt);
     input = await redactRectangles(() => getRedactionWorker(), input, pages, {
       engineMode: getRequestedEngineMode("rectRedact"),
+      removedWords: removedTexts,
     });
   }
   return input;
@@ -85,7 +106,7 @@ async function removeRequestedContent(currentPdf, PDFLib) {
 // (and in an absent /Creator); the document keeps its own, and only the
 // dates are brought up to date as pdf-lib does.
 async function loadKeepingOwnMetadata(PDFLib, input) {
-  const pdfDoc = await PDFLib.PDFDocument.load(input, { updateMetadata: false });
+  const pdfDoc = await PDFLib.PDFDocument.load(input, { updateMetadata: false, parseSpeed: OBJECTS_PER_PARSE_TICK });
   const now = new Date();
   pdfDoc.setModificationDate(now);
   if (!pdfDoc.getCreationDate()) pdfDoc.setCreationDate(now);
@@ -140,7 +161,9 @@ function takenFieldNames(pdfDoc, state, { PDFLib }) {
 // content a reader cannot finish keeps it apart from the additions), then
 // the additions that belong to the document as a whole.
 async function composePages(pdfDoc, pages, order, ensureUniqueFieldName, { PDFLib }) {
+  const pace = createPacer();
   for (const [index, page] of pages.entries()) {
+    await pace();
     const originalPage = order[index];
     const rotation = totalRotation(page.getRotation().angle, elementMaps.pageRotations.get(originalPage));
     page.setRotation(PDFLib.degrees(rotation));
@@ -313,19 +336,27 @@ async function rebuiltDocument({ flatten, PDFLib }) {
     needAppearances: openedFormAskedForAppearances(currentPdf, PDFLib),
     typedWidgets: new Set(currentPdf.annotationStorage.serializable?.map?.keys() ?? []),
   };
-  const input = await removeRequestedContent(currentPdf, PDFLib);
+  const removedTexts = [];
+  const input = await removeRequestedContent(currentPdf, PDFLib, removedTexts);
 
-  // The export's own document: the editor's stays as it was.
+  // The export's own document: the editor's stays as it was. Between the
+  // steps over the whole document the window gets its turn.
+  const pace = createPacer();
   const pdfDoc = await loadKeepingOwnMetadata(PDFLib, input);
+  await pace();
   const state = preflightForm(pdfDoc, env);
+  await pace();
   applyDocumentData(pdfDoc, state, env);
+  await pace();
   const order = outputPageOrder(previewItemsInViewOrder());
   if (order.length === 0) throw new ExportRefusal(NO_PAGE_ORDER);
   const pages = rebuildPagesInOrder(pdfDoc, order, {
     blankPageSize: (original) => blankPageSize(original),
     PDFLib,
   });
+  await pace();
   const documentFieldNames = takenFieldNames(pdfDoc, state, env);
+  await pace();
   form.documentFields = new Set(documentFieldNames);
   const ensureUniqueFieldName = createFieldNameRegistry(documentFieldNames);
   await composePages(pdfDoc, pages, order, ensureUniqueFieldName, env);
@@ -333,5 +364,16 @@ async function rebuiltDocument({ flatten, PDFLib }) {
   const flattenStarted = performance.now();
   const flattenReport = flatten ? await flattenStep(pdfDoc, state, env) : null;
   syncXmpWithInfo(pdfDoc, PDFLib);
-  return saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
+  const bytes = await saveStep(pdfDoc, state, { flatten, flattenReport, flattenStarted, form, ...env });
+  await reportRemovedWordPlaces(pdfDoc, removedTexts, PDFLib);
+  return bytes;
+}
+
+// After a redaction, one notice names the places of the saved document
+// that still hold a removed word; nothing there is removed without asking.
+async function reportRemovedWordPlaces(pdfDoc, removedTexts, PDFLib) {
+  const words = removedWordList(removedTexts);
+  if (words.length === 0) return;
+  const sentence = removedWordPlacesSentence(await findRemovedWordPlaces(pdfDoc, words, PDFLib));
+  if (sentence) showToast(sentence, "warning", { title: "Redacted words remain", autoDismiss: false });
 }

@@ -4,6 +4,7 @@
 // survive inside the exported file.
 
 import { updateAppearancesKeepingXfa } from "./form-access.js";
+import { createPacer } from "./turns.js";
 
 /** Calls `visit(object)` on every object nested directly in `object` (dictionary values, array items, a stream's dictionary). */
 function forEachChild(object, PDFLib, visit) {
@@ -56,11 +57,30 @@ export function pruneUnreachableObjects(context, PDFLib) {
   return removed;
 }
 
+// Objects pdf-lib writes between two yields once every stream is encoded:
+// its default of fifty spends most of a large file's save waiting on timers
+// (a browser delays each by 4 ms once they nest).
+const OBJECTS_PER_TICK = 1000;
+
+// Encodes every stream pdf-lib would encode while it writes (drawn
+// appearances and page contents, deflated on first use and kept), giving
+// the window its turn in between: the save then only copies bytes.
+async function encodeStreamsInTurns(context) {
+  const pace = createPacer();
+  for (const [, object] of context.enumerateIndirectObjects()) {
+    if (object?.contentsCache && typeof object.getContentsSize === "function") {
+      object.getContentsSize();
+      await pace();
+    }
+  }
+}
+
 /**
  * Saves `pdfDoc` without object streams and without unreachable objects:
  * stale form-field appearances are regenerated first (when
  * `updateFieldAppearances`, keeping an XFA packet), pending fonts and
- * images are written into the context, then the context is pruned.
+ * images are written into the context, then the context is pruned and its
+ * streams encoded, letting the window run between them.
  * Resolves with the bytes.
  */
 export async function saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppearances, PDFLib }) {
@@ -69,5 +89,6 @@ export async function saveWithoutUnreachableObjects(pdfDoc, { updateFieldAppeara
   }
   await pdfDoc.flush();
   pruneUnreachableObjects(pdfDoc.context, PDFLib);
-  return pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false });
+  await encodeStreamsInTurns(pdfDoc.context);
+  return pdfDoc.save({ useObjectStreams: false, updateFieldAppearances: false, objectsPerTick: OBJECTS_PER_TICK });
 }

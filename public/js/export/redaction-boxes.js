@@ -92,7 +92,7 @@ function settleRectRedaction(data) {
   if (data && typeof data === "object" && data.error) {
     return { error: `Redaction Worker Error: ${data.error}`, sentence: refusalSentence(data, data.error) };
   }
-  if (data && typeof data === "object" && data.buffer) return { value: data.buffer };
+  if (data && typeof data === "object" && data.buffer) return { value: data };
   return null;
 }
 
@@ -102,13 +102,22 @@ function settleRectRedaction(data) {
  * worker's error, or "Redaction Worker Failed: " and a worker error event's
  * message; a refusal of the engine carries its sentence (see
  * failure-sentence.js). Throws an ExportRefusal while the engine is not
- * part of this build.
+ * part of this build. The words the engine says it removed are appended to
+ * `removedWords` when it is given.
  */
-export async function redactRectangles(getWorker, input, pages, { engineMode, availability = ENGINE_AVAILABILITY }) {
+export async function redactRectangles(
+  getWorker,
+  input,
+  pages,
+  { engineMode, availability = ENGINE_AVAILABILITY, removedWords },
+) {
   if (!availability.rectRedact) throw new ExportRefusal(MISSING_ENGINE_MESSAGES.rectRedact);
   const answer = await requestFromWorker(getWorker(), buildRectRedactionRequest(input, pages, engineMode), {
     settle: settleRectRedaction,
     onWorkerError: (event) => `Redaction Worker Failed: ${workerErrorText(event)}`,
   });
-  return toArrayBuffer(answer);
+  if (removedWords && Array.isArray(answer.removedWords)) {
+    removedWords.push(...answer.removedWords.filter((word) => typeof word === "string"));
+  }
+  return toArrayBuffer(answer.buffer);
 }

@@ -205,6 +205,25 @@ describe("redaction boxes", () => {
     assert.equal(worker.listeners, 0);
   });
 
+  test("the words the engine removed are handed to the caller's list; a list of other values is skipped", async () => {
+    const removedWords = ["earlier"];
+    const worker = new FakeWorker([report, { buffer: bytes(2, 2), removedWords: ["Zanzibar", 7, "holder"] }]);
+    await redactRectangles(() => worker, bytes(1), pages, {
+      engineMode: "next",
+      availability: { rectRedact: true },
+      removedWords,
+    });
+    assert.deepEqual(removedWords, ["earlier", "Zanzibar", "holder"]);
+    const quiet = new FakeWorker([report, { buffer: bytes(2, 2), removedWords: "Zanzibar" }]);
+    const output = await redactRectangles(() => quiet, bytes(1), pages, {
+      engineMode: "next",
+      availability: { rectRedact: true },
+      removedWords,
+    });
+    assert.deepEqual([...new Uint8Array(output)], [2, 2]);
+    assert.equal(removedWords.length, 3);
+  });
+
   test("failures and the refusal without the engine", async () => {
     const run = (replies) =>
       redactRectangles(() => new FakeWorker(replies), bytes(1), pages, {

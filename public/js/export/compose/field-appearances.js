@@ -11,6 +11,8 @@
 // appearances, with /AS and /V brought into agreement.
 
 import { withXfaKept } from "../form-access.js";
+import { objectRefLookup } from "../object-refs.js";
+import { createPacer } from "../turns.js";
 import { exportFontsOf } from "./export-fonts.js";
 import { drawMissingButtonAppearances } from "./button-appearances.js";
 
@@ -240,8 +242,8 @@ function drawTextField(field, font, covers, PDFLib) {
 
 // The rendering library's name of a widget: its object number, "R" and
 // its generation when that is not 0.
-function widgetId(pdfDoc, widget) {
-  const ref = pdfDoc.context.getObjectRef(widget.dict);
+function widgetId(refOf, widget) {
+  const ref = refOf(widget.dict);
   return ref ? `${ref.objectNumber}R${ref.generationNumber === 0 ? "" : ref.generationNumber}` : null;
 }
 
@@ -249,11 +251,11 @@ function widgetId(pdfDoc, widget) {
 // when a value was typed into one of its widgets (the rendering library's
 // save draws those in the /DA font even where it lacks characters), and
 // when its /DA names a font that /DR lacks.
-function needsDrawing(field, { pdfDoc, acroForm, PDFLib, typedWidgets }) {
+function needsDrawing(field, { acroForm, PDFLib, typedWidgets, refOf }) {
   if (typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate()) return true;
   const fonts = fontResources(acroForm, PDFLib);
   return field.acroField.getWidgets().some((widget) => {
-    if (typedWidgets.has(widgetId(pdfDoc, widget))) return true;
+    if (typedWidgets.size > 0 && typedWidgets.has(widgetId(refOf, widget))) return true;
     const name = daFontName(effectiveDa(widget.dict, acroForm, PDFLib));
     return name !== null && !fonts?.get(PDFLib.PDFName.of(name));
   });
@@ -430,9 +432,12 @@ export async function drawFormForSave(
     losses: [],
     zapfDingbats: null,
     helvetica: null,
+    refOf: objectRefLookup(pdfDoc.context),
   };
+  const pace = createPacer();
   await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
+      await pace();
       if (field instanceof PDFLib.PDFCheckBox || field instanceof PDFLib.PDFRadioGroup) settleButtonField(field, env);
       else if (
         field instanceof PDFLib.PDFTextField ||

@@ -4,6 +4,7 @@
 // one face of the editor that has all of it, so the save leaves it be.
 
 import { withXfaKept } from "../form-access.js";
+import { createPacer } from "../turns.js";
 import { exportFontsOf } from "./export-fonts.js";
 
 const texts = (values) => values.filter((value) => typeof value === "string" && value !== "");
@@ -35,8 +36,10 @@ export async function drawFieldAppearancesInTheirFaces(
   { PDFLib, everyField = false, fonts = exportFontsOf(pdfDoc, { PDFLib }) },
 ) {
   if (!pdfDoc.catalog.lookupMaybe(PDFLib.PDFName.of("AcroForm"), PDFLib.PDFDict)) return;
+  const pace = createPacer();
   await withXfaKept(pdfDoc, PDFLib, async () => {
     for (const field of pdfDoc.getForm().getFields()) {
+      await pace();
       if (!everyField && !(typeof field.needsAppearancesUpdate === "function" && field.needsAppearancesUpdate()))
         continue;
       const values = fieldTexts(field, PDFLib);

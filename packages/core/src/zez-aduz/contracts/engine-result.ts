@@ -27,6 +27,12 @@ export interface PdfNextEngineResult<Support = never> {
    * font description and fill colour).
    */
   replacementFallbacks?: ReplacementFallback[];
+  /**
+   * Rectangle redaction: the words (four letters or more) it removed, for
+   * the page's search of the copies the document keeps elsewhere. Never
+   * part of an engine report.
+   */
+  removedWords?: string[];
 }
 
 /** A result in the fixed field order; `support` is set only when given. */

@@ -132,13 +132,17 @@ export const TEXT_REWRITE_WORKER_SHAPE: EngineWorkerShape<TextRewriteReportFacts
 };
 
 /**
- * The redaction worker: {buffer} with the output bytes, or {type, error}
+ * The redaction worker: {buffer} with the output bytes (and `removedWords`
+ * when the engine answered them), or {type, error}
  * where type is "flattenError" for a request of type "flatten", else "error".
  */
 export function redactionWorkerShape(requestType: unknown): EngineWorkerShape<RedactionReportFacts> {
   return {
     report: buildRedactionEngineReport,
-    success: (bytes) => ({ message: { buffer: bytes }, transfer: [bytes.buffer] }),
+    success: (bytes, result) => ({
+      message: { buffer: bytes, ...(result.removedWords ? { removedWords: result.removedWords } : {}) },
+      transfer: [bytes.buffer],
+    }),
     failure: (message, refusal) => ({
       type: requestType === "flatten" ? "flattenError" : "error",
       error: message,

@@ -23,6 +23,7 @@ import { addAppearancesOf, appearancesOfPlannedAnnotations, pageNamesOfAppearanc
 import { applyImageRedactionPlan } from "./image-rewrite";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 import { cutLinksToRemovedObjects, detachRemovedObjects } from "./removed-objects";
+import { annotationTexts, collectRemovedWords } from "./removed-words";
 import {
   cloneFormXObjectForRedaction,
   replacePageContentStream,
@@ -38,6 +39,10 @@ export const XFA_REDACTION_MESSAGE = "XFA/hybrid forms are not supported by zez-
 export const REDACTION_NOT_READY_MESSAGE = "zez-aduz rectangle redaction is not ready for this PDF.";
 const VERIFICATION_FAILED = "zez-aduz redaction verification failed: ";
 const MAX_NAME_PASSES = 4;
+// The engine runs in a worker of its own: loading and saving need not yield
+// every hundred objects, each yield a timer a browser delays by 4 ms once
+// timers nest (300,000 bookmarks spent most of their time waiting so).
+const WHOLE_DOCUMENT = Number.POSITIVE_INFINITY;
 
 /** What one call changed, for the pruning and the structure clean-up. */
 interface ChangeLog {
@@ -153,8 +158,9 @@ function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly Rep
     for (const [xObjectDict, names] of namesByDictionary) {
       removed += removeUnusedXObjectNames(pdfDoc, xObjectDict, names).length;
     }
-    removed += pruneUnreachablePdfObjects(pdfDoc);
+    // No name went: nothing changed since the last walk, which would find nothing new.
     if (removed === 0) break;
+    if (pruneUnreachablePdfObjects(pdfDoc) === 0) break;
   }
 }
 
@@ -162,14 +168,15 @@ function pruneWithReplacedNames(pdfDoc: PDFDocument, replacedNames: readonly Rep
  * Redacts the rectangles in the PDF bytes (the input is not changed).
  * Fails with a `PdfEngineError`: the plan's first reason before anything is
  * changed, or a verification failure; nothing is answered then. A call that
- * changes nothing answers a copy of the input.
+ * changes nothing answers a copy of the input; one that changes the document
+ * answers the words it removed (`removedWords`) beside the bytes.
  */
 export async function redactPdfRectanglesStructurallyWithPdfJs(
   inputBytes: Uint8Array,
   redactions: readonly RectRedaction[],
   opener: PdfJsDocumentOpener,
 ): Promise<PdfNextEngineResult> {
-  const pdfDoc = await loadPdfDocument(new Uint8Array(inputBytes));
+  const pdfDoc = await loadPdfDocument(new Uint8Array(inputBytes), { objectsPerTick: WHOLE_DOCUMENT });
   if (pdfDoc.getPageCount() === 0) throw new PdfEngineError(NO_PAGES_MESSAGE);
   if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REDACTION_MESSAGE);
   const plan = await buildRectRedactionSupportPlan(pdfDoc, inputBytes, redactions, opener);
@@ -195,7 +202,12 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
   );
   const removedAppearances = appearancesOfPlannedAnnotations(pdfDoc, plan.pagePlans);
   plan.pagePlans.forEach((pagePlan) => redactPage(pdfDoc, pagePlan, log));
-  for (const ref of log.removedAnnotationRefs) addAppearancesOf(pdfDoc.context.lookup(ref), removedAppearances);
+  const removedTexts: string[] = [];
+  for (const ref of log.removedAnnotationRefs) {
+    const annotation = pdfDoc.context.lookup(ref);
+    addAppearancesOf(annotation, removedAppearances);
+    removedTexts.push(...annotationTexts(annotation));
+  }
   // A shared property list that only the redacted BDCs named goes: its
   // /ActualText would still print the removed words.
   for (const { properties, names } of markedContexts.flatMap((marked) => marked.replacedProperties)) {
@@ -216,8 +228,14 @@ export async function redactPdfRectanglesStructurallyWithPdfJs(
     ...pageNamesOfAppearances(pdfDoc, redactedPageNumbers, removedAppearances),
   ]);
   if (cutLinksToRemovedObjects(pdfDoc, log.removedAnnotationRefs) > 0) pruneUnreachablePdfObjects(pdfDoc);
-  const bytes = await savePdfNextDocument(pdfDoc, { useObjectStreams: false, updateFieldAppearances: true });
+  const bytes = await savePdfNextDocument(pdfDoc, {
+    useObjectStreams: false,
+    updateFieldAppearances: true,
+    objectsPerTick: WHOLE_DOCUMENT,
+  });
   const failure = await verifyRedactedOutputWithPdfJs(bytes, plan.pagePlans, opener);
   if (failure !== undefined) throw new PdfEngineError(`${VERIFICATION_FAILED}${failure}`);
-  return createPdfNextEngineResult(bytes, RECT_REDACT_ENGINE, plan.warnings);
+  const result = createPdfNextEngineResult(bytes, RECT_REDACT_ENGINE, plan.warnings);
+  result.removedWords = await collectRemovedWords(inputBytes, bytes, redactedPageNumbers, opener, removedTexts);
+  return result;
 }

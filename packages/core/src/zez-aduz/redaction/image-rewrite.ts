@@ -27,7 +27,8 @@ const OPAQUE = 255;
 const HIGH_BIT = 0x80;
 
 // Entries the new samples replace. /Alternates would keep other versions
-// of the unblanked image reachable.
+// of the unblanked image reachable, and /Metadata (XMP) may describe or
+// quote what the image showed.
 const IMAGE_EXCLUDED_KEYS: ReadonlySet<string> = new Set([
   "Length",
   "Filter",
@@ -41,6 +42,7 @@ const IMAGE_EXCLUDED_KEYS: ReadonlySet<string> = new Set([
   "Mask",
   "ImageMask",
   "Alternates",
+  "Metadata",
 ]);
 const STENCIL_EXCLUDED_KEYS: ReadonlySet<string> = new Set([
   "Length",
@@ -53,6 +55,7 @@ const STENCIL_EXCLUDED_KEYS: ReadonlySet<string> = new Set([
   "SMask",
   "Mask",
   "Alternates",
+  "Metadata",
 ]);
 
 /** Calls `visit` once for every pixel a selection of the plan blanks (a pixel under two boxes twice). */

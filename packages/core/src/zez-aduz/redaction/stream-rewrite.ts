@@ -17,6 +17,8 @@ import {
 import type { PdfRect } from "./coverage";
 import type { RedactionStreamPlan } from "./page-stream-plans";
 
+const METADATA = PDFName.of("Metadata");
+
 export const FORM_IN_PLACE_MESSAGE = "zez-aduz redaction must clone Form XObjects instead of replacing them in place.";
 export const LOST_INVOCATION_MESSAGE = "zez-aduz redaction lost the Form XObject invocation for a rewritten form.";
 export const REBIND_FAILURE_MESSAGE =
@@ -121,7 +123,7 @@ export function replacePageContentStream(
 
 /**
  * Clones a rewritten form: a new Flate stream with the old dictionary's
- * entries (encoding entries dropped), entered in the same XObject
+ * entries (encoding entries and /Metadata dropped), entered in the same XObject
  * dictionary under a new name, and the invoking Do of the parent plan
  * replaced by its own text naming the clone. A clone whose own XObject
  * dictionary got replacements lists only what it draws (see
@@ -152,6 +154,8 @@ export function cloneFormXObjectForRedaction(
   const { xObjectDict } = invocation;
   const name = uniqueKey(xObjectDict, invocation.name);
   const clone = buildReplacementFlateStream(pdfDoc.context, streamPlan.entry.stream.dict, nextSource);
+  // The old form's XMP may quote the text the clone no longer holds.
+  clone.dict.delete(METADATA);
   ownResourcesForClone(pdfDoc, clone.dict, nextSource, replacedNames);
   const ref = pdfDoc.context.register(clone);
   xObjectDict.set(PDFName.of(name), ref);

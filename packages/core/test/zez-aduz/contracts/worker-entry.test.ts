@@ -226,3 +226,24 @@ test("an answer that cannot be posted is followed by the error answer, not by si
   assert.equal((received[0] as Message).type, "engineReport");
   assert.deepEqual(received[1], { type: "error", message: "Error: could not be cloned" });
 });
+
+test("redaction: the removed words go beside the bytes in the answer, never into the report", async () => {
+  for (const removedWords of [["Zanzibar", "holder"], undefined]) {
+    const worker = fakeWorker();
+    await answerEngineRequest({
+      ...CLOCK,
+      post: worker.post,
+      shape: redactionWorkerShape("redact"),
+      facts: { inputBytes: 9, rectangleCount: 1 },
+      call: async () => {
+        const result = createPdfNextEngineResult(new Uint8Array(PDF), "zez-aduz-rect-redact", []);
+        if (removedWords) result.removedWords = removedWords;
+        return result;
+      },
+    });
+    const [report, answer] = worker.received as Message[];
+    assert.doesNotMatch(JSON.stringify(report), /Zanzibar/);
+    assert.deepEqual(Object.keys(answer), removedWords ? ["buffer", "removedWords"] : ["buffer"]);
+    assert.deepEqual(answer.removedWords, removedWords);
+  }
+});
