@@ -2,9 +2,12 @@
 // for edited spans: a box whose words the engine wrote into the document's
 // own font is not drawn again; a box whose font could not show them is
 // drawn in the registry face closest to that font, in the fill colour the
-// content stream set for the replaced text.
+// content stream set for the replaced text; a box whose words could not be
+// rewritten at all is not drawn (the original words stay), and one notice
+// names them.
 
 import { registryFaceForPdfFont } from "../fonts/pdf-font-face.js";
+import { showToast } from "../wiring/classic-globals.js";
 
 let outcome = new Map();
 
@@ -24,11 +27,38 @@ export function recordInPlaceOutcome(removals, fallbacks) {
   const byMatch = new Map(
     (Array.isArray(fallbacks) ? fallbacks : []).map((fallback) => [fallback.matchIndex, fallback]),
   );
+  const kept = [];
   withText.forEach((item, matchIndex) => {
     if (!item.keepLayout || typeof item.annotationId !== "string") return;
     const fallback = byMatch.get(matchIndex);
-    outcome.set(item.annotationId, fallback ? { style: fallbackStyle(fallback) } : { written: true });
+    if (fallback?.kept === true) {
+      // The words could not be rewritten at all: they stay, and no box covers them.
+      outcome.set(item.annotationId, { kept: true });
+      kept.push(item);
+    } else outcome.set(item.annotationId, fallback ? { style: fallbackStyle(fallback) } : { written: true });
   });
+  if (kept.length > 0) showToast(keptNotice(kept), "warning", { title: "Export", dismissTime: KEPT_NOTICE_MS });
+}
+
+const KEPT_NOTICE_MS = 12000;
+const LISTED_AT_MOST = 5;
+
+/**
+ * The one notice of the replacements an export left as they were: each
+ * page and the words, in the user's words.
+ */
+export function keptNotice(items) {
+  const listed = items
+    .slice(0, LISTED_AT_MOST)
+    .map((item) => `page ${item.pageNum}: "${item.text}"`)
+    .join("; ");
+  const more = items.length > LISTED_AT_MOST ? ` and ${items.length - LISTED_AT_MOST} more` : "";
+  const subject = items.length === 1 ? "This text was" : "These texts were";
+  return (
+    `${subject} not replaced and ${items.length === 1 ? "stays" : "stay"} as in the original, because ` +
+    `${items.length === 1 ? "its" : "their"} page's content could not be changed there: ${listed}${more}. ` +
+    "The rest of the PDF was exported."
+  );
 }
 
 function fallbackStyle(fallback) {
@@ -47,7 +77,8 @@ function fallbackStyle(fallback) {
 
 /**
  * How the export draws the text box `id`: {written: true} when its words
- * are already in the page's content, {style} with the face and colour to
+ * are already in the page's content, {kept: true} when the original words
+ * stayed and the box is not drawn, {style} with the face and colour to
  * draw it in, or null for an ordinary box.
  */
 export function inPlaceDrawingOf(id) {

@@ -96,9 +96,10 @@ function drawLines(page, lines, { font, size, color, advance, underline, directi
 
 async function drawTextBox(original, context) {
   const { page, PDFLib, placement, pageBox, fonts, overrides } = context;
-  // A box whose words the text rewrite wrote into the page's own font is not drawn twice.
+  // A box whose words the text rewrite wrote into the page's own font is not
+  // drawn twice; one whose words it left as they were is not drawn over them.
   const inPlace = inPlaceDrawingOf(original.id);
-  if (inPlace?.written) return;
+  if (inPlace?.written || inPlace?.kept) return;
   const record = inPlace?.style ? { ...original, ...inPlace.style } : original;
   const override = overrideFor(overrides, record.id);
   const text = override ?? record.text;
