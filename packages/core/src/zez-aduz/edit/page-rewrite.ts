@@ -2,7 +2,7 @@
 // the groups after changed text, the new source of every changed show
 // operation, and the position adjustments, all into the stream plans.
 
-import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
+import type { PageAlignment } from "../text/page-alignment";
 import { distributeGroupMutations } from "./group-edits";
 import { groupSharesLineWithPrevious } from "./occurrence-plan";
 import {
@@ -12,9 +12,21 @@ import {
   type PositionAdjustment,
 } from "./position-adjustments";
 import type { TextMutation } from "./replacement-partition";
-import { rewriteShowOperationEdits } from "./show-rewrite";
+import { lineRoomAfter } from "./line-room";
+import { type LineShift, rewriteShowOperationEdits } from "./show-rewrite";
 
 const MIN_SHIFT = 0.000001;
+// A line that runs on by less than this (page units) is not noted.
+const OVERRUN_NOTED = 0.5;
+
+/** A line a replacement written in place made run past its block's right end. */
+export interface LineOverrun {
+  groupIndex: number;
+  /** How far, page units. */
+  points: number;
+}
+
+const formatPoints = (value: number): string => value.toFixed(1);
 
 /** Whether a group can be moved by `delta`: the adjustment to make, none needed, or not possible. */
 function planGroupShift(
@@ -72,7 +84,29 @@ function planShifts(
   return undefined;
 }
 
-function rewriteGroup(alignment: PageAlignment, group: AlignedTextGroup, mutations: readonly TextMutation[]): void {
+const THOUSANDTHS = 1000;
+const FULL_SCALE = 100;
+
+/** What a group's rewrite moved the rest of its line by, and how far past its block's end, page units. */
+interface GroupLineShift {
+  moved: number;
+  overrun: number;
+}
+
+// A replacement written in place moves the rest of its line (Tz and the
+// page's scale in the pdf.js font size turn thousandths into page units).
+function rewriteGroup(
+  alignment: PageAlignment,
+  groupIndex: number,
+  mutations: readonly TextMutation[],
+): GroupLineShift | undefined {
+  const group = alignment.groups[groupIndex];
+  const movesLine = mutations.some((mutation) => mutation.keepsWidth === true && mutation.replacement !== "");
+  const scale = group.showOperations[0]?.horizontalScale ?? FULL_SCALE;
+  const pagePerThousandth = (group.fontSize * (Number.isFinite(scale) ? scale : FULL_SCALE)) / FULL_SCALE / THOUSANDTHS;
+  const room = movesLine ? lineRoomAfter(alignment, groupIndex) : 0;
+  const lineShift: LineShift | undefined =
+    movesLine && pagePerThousandth > 0 ? { allowance: room / pagePerThousandth, moved: 0, overrun: 0 } : undefined;
   for (const { showOperation, edits } of distributeGroupMutations(group, mutations)) {
     const plan = alignment.streamPlans[showOperation.streamPlanIndex];
     const operation = plan.operations[showOperation.operationIndex];
@@ -82,9 +116,12 @@ function rewriteGroup(alignment: PageAlignment, group: AlignedTextGroup, mutatio
       ...(showOperation.fontFacts ? { widthOfCode: showOperation.fontFacts.type3WidthOf } : {}),
       wordSpacing: showOperation.wordSpacing,
       fontSize: showOperation.fontSize,
+      ...(lineShift ? { lineShift } : {}),
     });
     plan.operationReplacements.set(showOperation.operationIndex, source);
   }
+  if (!lineShift) return undefined;
+  return { moved: lineShift.moved * pagePerThousandth, overrun: lineShift.overrun * pagePerThousandth };
 }
 
 /**
@@ -102,6 +139,7 @@ export function rewriteAlignedPageText(
   mutations: readonly TextMutation[],
   carryOverDeltas: ReadonlyMap<number, number>,
   warnings: string[],
+  lineOverruns: LineOverrun[] = [],
 ): string | undefined {
   const mutationsByGroup = new Map<number, TextMutation[]>();
   for (const mutation of mutations) {
@@ -110,15 +148,41 @@ export function rewriteAlignedPageText(
     mutationsByGroup.set(mutation.groupIndex, list);
   }
   const adjustments: PositionAdjustment[] = [];
-  const shiftReason = planShifts(alignment, mutationsByGroup, carryOverDeltas, adjustments);
-  if (shiftReason) return shiftReason;
+  // Groups are written first: how far a replacement written in place moved
+  // the rest of its line is known only then, and the groups after it on
+  // the line carry that shift.
+  const deltas = new Map(carryOverDeltas);
+  const written = alignment.streamPlans.map((plan) => new Map(plan.operationReplacements));
+  // A page that cannot be shifted keeps no rewritten operation.
+  const undoWritten = (): void => {
+    alignment.streamPlans.forEach((plan, index) => {
+      plan.operationReplacements.clear();
+      for (const [operationIndex, source] of written[index]) plan.operationReplacements.set(operationIndex, source);
+    });
+  };
   for (const [groupIndex, groupMutations] of mutationsByGroup) {
+    let shifted: GroupLineShift | undefined;
     try {
-      rewriteGroup(alignment, alignment.groups[groupIndex], groupMutations);
+      shifted = rewriteGroup(alignment, groupIndex, groupMutations);
     } catch (error) {
+      undoWritten();
       const message = error instanceof Error ? error.message : String(error);
       return `Page ${alignment.pageNumber} group ${groupIndex + 1} could not be rewritten: ${message}`;
     }
+    if (!shifted) continue;
+    deltas.set(groupIndex, (deltas.get(groupIndex) ?? 0) + shifted.moved);
+    if (shifted.overrun >= OVERRUN_NOTED) {
+      const words = groupMutations.map((mutation) => mutation.replacement).join(" ");
+      lineOverruns.push({ groupIndex, points: shifted.overrun });
+      warnings.push(
+        `Page ${alignment.pageNumber}: the line of "${words}" runs ${formatPoints(shifted.overrun)} pt past its right end.`,
+      );
+    }
+  }
+  const shiftReason = planShifts(alignment, mutationsByGroup, deltas, adjustments);
+  if (shiftReason) {
+    undoWritten();
+    return shiftReason;
   }
   applyPositionAdjustments(alignment.streamPlans, adjustments, alignment.pageNumber, warnings);
   return undefined;
