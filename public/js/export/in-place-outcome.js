@@ -19,9 +19,11 @@ export function clearInPlaceOutcome() {
 /**
  * Records the outcome of the text rewrite for `removals` (the request's
  * items, in order; the engine's match indexes count only the items with
- * text) and the engine's `fallbacks` (its `replacementFallbacks`).
+ * text) and the engine's `fallbacks` (its `replacementFallbacks`); one
+ * notice names the replacements left as they were and the `overruns` (its
+ * `lineOverruns`: lines a longer word made run past the right margin).
  */
-export function recordInPlaceOutcome(removals, fallbacks) {
+export function recordInPlaceOutcome(removals, fallbacks, overruns = []) {
   clearInPlaceOutcome();
   const withText = removals.filter((item) => typeof item?.text === "string" && item.text.length > 0);
   const byMatch = new Map(
@@ -37,7 +39,20 @@ export function recordInPlaceOutcome(removals, fallbacks) {
       kept.push(item);
     } else outcome.set(item.annotationId, fallback ? { style: fallbackStyle(fallback) } : { written: true });
   });
-  if (kept.length > 0) showToast(keptNotice(kept), "warning", { title: "Export", dismissTime: KEPT_NOTICE_MS });
+  const runOn = Array.isArray(overruns) ? overruns.filter((entry) => Number.isInteger(entry?.pageNumber)) : [];
+  const parts = [kept.length > 0 ? keptNotice(kept) : "", runOn.length > 0 ? overrunNotice(runOn) : ""];
+  const notice = parts.filter(Boolean).join(" ");
+  if (notice) showToast(notice, "warning", { title: "Export", dismissTime: KEPT_NOTICE_MS });
+}
+
+/** The sentence of the lines that replacements made run past their right margin. */
+export function overrunNotice(overruns) {
+  const listed = overruns
+    .slice(0, LISTED_AT_MOST)
+    .map((entry) => `page ${entry.pageNumber}: "${entry.text}" (about ${Math.max(1, Math.round(entry.points))} pt)`)
+    .join("; ");
+  const more = overruns.length > LISTED_AT_MOST ? ` and ${overruns.length - LISTED_AT_MOST} more` : "";
+  return `A longer replacement did not fit its line, which now runs past the right margin: ${listed}${more}.`;
 }
 
 const KEPT_NOTICE_MS = 12000;

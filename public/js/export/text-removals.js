@@ -171,7 +171,7 @@ export async function rewriteText(worker, input, removals, { engineMode }) {
     onWorkerError: (event) => `pdf_worker error: ${workerErrorText(event)}`,
   });
   const output = toArrayBuffer(answer.redactedPdf);
-  recordInPlaceOutcome(removals, answer.replacementFallbacks);
+  recordInPlaceOutcome(removals, answer.replacementFallbacks, answer.lineOverruns);
   if (debug) keepArtifact(ARTIFACT_LIST, debugArtifact("after-worker-redaction", output));
   return output;
 }

@@ -108,3 +108,26 @@ test("a replacement the engine left as it was is not drawn, and one notice names
     clearInPlaceOutcome();
   }
 });
+
+test("lines a longer word made run past the margin are named in the same notice", async () => {
+  const toasts = [];
+  const classic = useClassicGlobals({ showToast: (text, kind) => toasts.push({ text, kind }) });
+  try {
+    const worker = answeringWorker({
+      type: "success",
+      redactedPdf: new Uint8Array([7]).buffer,
+      replacementFallbacks: [],
+      lineOverruns: [{ pageNumber: 3, text: "expansion.", points: 2.4 }],
+    });
+    await rewriteText(worker, new Uint8Array([1]).buffer, REMOVALS, { engineMode: "next" });
+    assert.deepEqual(toasts, [
+      {
+        text: 'A longer replacement did not fit its line, which now runs past the right margin: page 3: "expansion." (about 2 pt).',
+        kind: "warning",
+      },
+    ]);
+  } finally {
+    useClassicGlobals(classic);
+    clearInPlaceOutcome();
+  }
+});

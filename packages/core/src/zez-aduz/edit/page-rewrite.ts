@@ -21,7 +21,9 @@ const OVERRUN_NOTED = 0.5;
 
 /** A line a replacement written in place made run past its block's right end. */
 export interface LineOverrun {
-  groupIndex: number;
+  pageNumber: number;
+  /** The new words of the line's changed group. */
+  text: string;
   /** How far, page units. */
   points: number;
 }
@@ -173,7 +175,7 @@ export function rewriteAlignedPageText(
     deltas.set(groupIndex, (deltas.get(groupIndex) ?? 0) + shifted.moved);
     if (shifted.overrun >= OVERRUN_NOTED) {
       const words = groupMutations.map((mutation) => mutation.replacement).join(" ");
-      lineOverruns.push({ groupIndex, points: shifted.overrun });
+      lineOverruns.push({ pageNumber: alignment.pageNumber, text: words, points: shifted.overrun });
       warnings.push(
         `Page ${alignment.pageNumber}: the line of "${words}" runs ${formatPoints(shifted.overrun)} pt past its right end.`,
       );

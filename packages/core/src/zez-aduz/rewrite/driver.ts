@@ -178,6 +178,7 @@ export async function rewritePdfTextStructurallyWithEnvironment(
   }
   const withFallbacks = (result: PdfNextEngineResult): PdfNextEngineResult => {
     if (matches.some((match) => match.keepLayout)) result.replacementFallbacks = fallbacks;
+    if (plan.lineOverruns.length > 0) result.lineOverruns = plan.lineOverruns;
     return result;
   };
   if (replaced === 0)

@@ -21,6 +21,7 @@ import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-i
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import type { ReplacementFallback } from "../edit/in-place-plan";
 import type { MeasureContextProvider } from "../edit/measure";
+import type { LineOverrun } from "../edit/page-rewrite";
 import {
   calibrateGroup,
   checkOccurrenceShape,
@@ -54,6 +55,8 @@ export interface RewriteSupportPlan {
   reasonMatches: number[][];
   /** The renderer's text items the plan read, for a plan of the same bytes built again. */
   sourceItems: SourceTextItem[];
+  /** Lines that replacements written in place made run past their block's right end. */
+  lineOverruns: LineOverrun[];
 }
 
 function addReason(
@@ -106,6 +109,7 @@ function walkAndAlignPages(
     replacementFallbacks: [],
     reasonMatches: [],
     sourceItems: [...items],
+    lineOverruns: [],
   };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -233,6 +237,7 @@ export async function buildRewriteSupportPlan(
     try {
       const outcome = rewritePageMutations(page);
       plan.warnings.push(...outcome.warnings);
+      plan.lineOverruns.push(...outcome.lineOverruns);
       if (outcome.reason !== undefined) {
         addReason(plan, outcome.reason, { pageNumber }, onPage);
         continue;
