@@ -6,6 +6,7 @@
 // the text had, so that the face closest to it can draw the replacement.
 
 import type { ReplacementFallback } from "../contracts/replacement-fallback";
+import { isPredominantlyRightToLeft } from "../fonts/font-text-codec";
 import type { OccurrenceSpan } from "../text/aligned-occurrences";
 import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
 import { normalizeWithSourceOffsets } from "../text/renderer-normalization";
@@ -162,7 +163,9 @@ function inPlaceRefusal(group: AlignedTextGroup, show: ShowOperationRecord, repl
   if (group.unverifiedText) return "the text could not be verified";
   if (show.fontFacts?.description.subtype === "Type3") return "the font is a Type 3 font";
   if (!codec || !show.fontFacts) return "the font has no usable encoding";
-  if (codec.rtlLogicalOrder) return "the font holds right-to-left text in logical order";
+  // A logical-order codec reorders right-to-left text only; left-to-right words are written as they stand.
+  if (codec.rtlLogicalOrder && isPredominantlyRightToLeft(group.text + replacement))
+    return "the font holds right-to-left text in logical order";
   if (!(show.fontSize > 0)) return "the font size in force is unknown";
   if (replacement === "") return undefined;
   const bytes = codec.encodeText(replacement);

@@ -8,6 +8,7 @@ import { groupSharesLineWithPrevious } from "./occurrence-plan";
 import {
   applyPositionAdjustments,
   findAdjustablePositionOperation,
+  findTextObjectStart,
   groupInheritsTextAdvanceFromPreviousGroup,
   type PositionAdjustment,
 } from "./position-adjustments";
@@ -30,6 +31,48 @@ export interface LineOverrun {
 
 const formatPoints = (value: number): string => value.toFixed(1);
 
+/**
+ * The positioning operations of a group's show operations from `from` on
+ * that are their own (not the one the show before them uses): a Td inside
+ * the group moves from its line's start, which a shift of the group moved
+ * already, so each needs the group's shift too, or the walk would take it
+ * back as the start of a new line.
+ */
+function innerPositionOperations(alignment: PageAlignment, groupIndex: number, from: number) {
+  const shows = alignment.groups[groupIndex].showOperations;
+  const found: Array<{ streamPlanIndex: number; operationIndex: number }> = [];
+  const seen = new Set<string>();
+  shows.forEach((show, index) => {
+    const plan = alignment.streamPlans[show.streamPlanIndex];
+    const operationIndex = findAdjustablePositionOperation(plan, show.operationIndex);
+    const key = `${show.streamPlanIndex}:${operationIndex}`;
+    const earlier = index > 0 ? shows[index - 1] : undefined;
+    const earlierKey = earlier
+      ? `${earlier.streamPlanIndex}:${findAdjustablePositionOperation(alignment.streamPlans[earlier.streamPlanIndex], earlier.operationIndex)}`
+      : "";
+    if (index === 0 || operationIndex === undefined || key === earlierKey) {
+      seen.add(key);
+      return;
+    }
+    if (index >= from && !seen.has(key)) found.push({ streamPlanIndex: show.streamPlanIndex, operationIndex });
+    seen.add(key);
+  });
+  return found;
+}
+
+function shiftInnerOperations(
+  alignment: PageAlignment,
+  groupIndex: number,
+  from: number,
+  delta: number,
+  adjustments: PositionAdjustment[],
+): void {
+  const group = alignment.groups[groupIndex];
+  for (const inner of innerPositionOperations(alignment, groupIndex, from)) {
+    adjustments.push({ ...inner, delta, directionX: group.directionX, directionY: group.directionY });
+  }
+}
+
 /** Whether a group can be moved by `delta`: the adjustment to make, none needed, or not possible. */
 function planGroupShift(
   alignment: PageAlignment,
@@ -41,6 +84,7 @@ function planGroupShift(
   const first = group.showOperations[0];
   const plan = first ? alignment.streamPlans[first.streamPlanIndex] : undefined;
   const operationIndex = plan ? findAdjustablePositionOperation(plan, first.operationIndex) : undefined;
+  shiftInnerOperations(alignment, groupIndex, 1, delta, adjustments);
   if (first && operationIndex !== undefined) {
     adjustments.push({
       streamPlanIndex: first.streamPlanIndex,
@@ -51,9 +95,18 @@ function planGroupShift(
     });
     return true;
   }
-  return (
-    groupIndex > 0 && groupInheritsTextAdvanceFromPreviousGroup(alignment, alignment.groups[groupIndex - 1], group)
-  );
+  if (groupIndex > 0 && groupInheritsTextAdvanceFromPreviousGroup(alignment, alignment.groups[groupIndex - 1], group))
+    return true;
+  const textObject = plan && first ? findTextObjectStart(plan, first.operationIndex) : undefined;
+  if (!first || textObject === undefined) return false;
+  adjustments.push({
+    streamPlanIndex: first.streamPlanIndex,
+    operationIndex: textObject,
+    delta,
+    directionX: group.directionX,
+    directionY: group.directionY,
+  });
+  return true;
 }
 
 function planShifts(
@@ -93,6 +146,8 @@ const FULL_SCALE = 100;
 interface GroupLineShift {
   moved: number;
   overrun: number;
+  /** The first of the group's show operations that changed. */
+  fromShow: number;
 }
 
 // A replacement written in place moves the rest of its line (Tz and the
@@ -109,7 +164,9 @@ function rewriteGroup(
   const room = movesLine ? lineRoomAfter(alignment, groupIndex) : 0;
   const lineShift: LineShift | undefined =
     movesLine && pagePerThousandth > 0 ? { allowance: room / pagePerThousandth, moved: 0, overrun: 0 } : undefined;
+  let fromShow = group.showOperations.length;
   for (const { showOperation, edits } of distributeGroupMutations(group, mutations)) {
+    fromShow = Math.min(fromShow, group.showOperations.indexOf(showOperation));
     const plan = alignment.streamPlans[showOperation.streamPlanIndex];
     const operation = plan.operations[showOperation.operationIndex];
     const source = rewriteShowOperationEdits(plan.decodedSource, operation, showOperation.fontCodec, edits, {
@@ -123,7 +180,7 @@ function rewriteGroup(
     plan.operationReplacements.set(showOperation.operationIndex, source);
   }
   if (!lineShift) return undefined;
-  return { moved: lineShift.moved * pagePerThousandth, overrun: lineShift.overrun * pagePerThousandth };
+  return { moved: lineShift.moved * pagePerThousandth, overrun: lineShift.overrun * pagePerThousandth, fromShow };
 }
 
 /**
@@ -173,6 +230,8 @@ export function rewriteAlignedPageText(
     }
     if (!shifted) continue;
     deltas.set(groupIndex, (deltas.get(groupIndex) ?? 0) + shifted.moved);
+    if (Math.abs(shifted.moved) >= MIN_SHIFT)
+      shiftInnerOperations(alignment, groupIndex, shifted.fromShow + 1, shifted.moved, adjustments);
     if (shifted.overrun >= OVERRUN_NOTED) {
       const words = groupMutations.map((mutation) => mutation.replacement).join(" ");
       lineOverruns.push({ pageNumber: alignment.pageNumber, text: words, points: shifted.overrun });
