@@ -37,7 +37,10 @@ export function recordInPlaceOutcome(removals, fallbacks, overruns = []) {
       // The words could not be rewritten at all: they stay, and no box covers them.
       outcome.set(item.annotationId, { kept: true });
       kept.push(item);
-    } else outcome.set(item.annotationId, fallback ? { style: fallbackStyle(fallback) } : { written: true });
+    } else if (fallback) {
+      const baselineY = Number.isFinite(fallback.baselineY) ? { baselineY: fallback.baselineY } : {};
+      outcome.set(item.annotationId, { style: fallbackStyle(fallback), ...baselineY });
+    } else outcome.set(item.annotationId, { written: true });
   });
   const runOn = Array.isArray(overruns) ? overruns.filter((entry) => Number.isInteger(entry?.pageNumber)) : [];
   const parts = [kept.length > 0 ? keptNotice(kept) : "", runOn.length > 0 ? overrunNotice(runOn) : ""];
@@ -93,8 +96,9 @@ function fallbackStyle(fallback) {
 /**
  * How the export draws the text box `id`: {written: true} when its words
  * are already in the page's content, {kept: true} when the original words
- * stayed and the box is not drawn, {style} with the face and colour to
- * draw it in, or null for an ordinary box.
+ * stayed and the box is not drawn, {style, baselineY} with the face and
+ * colour to draw it in and the replaced text's baseline (user space, when
+ * known), or null for an ordinary box.
  */
 export function inPlaceDrawingOf(id) {
   return outcome.get(id) ?? null;

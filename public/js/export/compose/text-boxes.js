@@ -116,6 +116,10 @@ async function drawTextBox(original, context) {
     ? layoutFromNode(node, text, font, size, context, override === undefined)
     : layoutFromRecord(record, text, font, size, context);
 
+  // A box standing for removed words sits on their baseline, whatever the ascent of the face it is drawn in.
+  if (Number.isFinite(inPlace?.baselineY) && placement.rotation === 0) {
+    layout.baseline = placement.toPdf(0, 0).y - inPlace.baselineY;
+  }
   const matrices = [placement.frame((Number(record.x) || 0) * placement.sx, layout.baseline)];
   const rotation = Number(record.rotation) || 0;
   if (rotation !== 0) {

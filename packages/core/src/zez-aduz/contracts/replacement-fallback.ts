@@ -32,6 +32,8 @@ export interface ReplacementFallback {
   fillColor?: [number, number, number];
   /** The Tf size in force. */
   fontSize: number;
+  /** The replaced text's baseline, user-space y, when its line runs left to right. */
+  baselineY?: number;
   /**
    * True when the occurrence could not be rewritten at all (its page's text
    * could not be matched to the content, say): it was left as it was, and

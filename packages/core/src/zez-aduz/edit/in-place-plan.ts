@@ -21,6 +21,7 @@ export type InPlacePlan =
   | { mutations: TextMutation[]; fallback: Omit<ReplacementFallback, "matchIndex" | "occurrence" | "pageNumber"> };
 
 const WHITESPACE = /\s/u;
+const HORIZONTAL = 0.01;
 
 /**
  * How many characters of `replacement` and of `original` (texts of codes)
@@ -224,6 +225,8 @@ export function planInPlaceReplacement(
   if (reason === undefined) return { mutations };
   const origin = show ?? alignment.groups[spans[0].groupIndex].showOperations[0];
   const fillColor = toByteColor(origin?.fillColor);
+  const first = alignment.groups[spans[0].groupIndex];
+  const horizontal = Math.abs(first.directionY) < HORIZONTAL && first.directionX > 0 && Number.isFinite(first.y);
   return {
     mutations: removal,
     fallback: {
@@ -231,6 +234,7 @@ export function planInPlaceReplacement(
       ...(origin?.fontFacts ? { font: origin.fontFacts.description } : {}),
       ...(fillColor ? { fillColor } : {}),
       fontSize: origin?.fontSize ?? 0,
+      ...(horizontal ? { baselineY: first.y } : {}),
     },
   };
 }
