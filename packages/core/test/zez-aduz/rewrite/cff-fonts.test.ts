@@ -14,7 +14,7 @@ import { glyphNameToUnicode } from "../../../src/zez-aduz/fonts/glyph-names";
 import { decodePdfStreamBytes } from "../../../src/zez-aduz/streams/stream-filters";
 import { PDFDict, PDFDocument, PDFName, PDFStream } from "../../../src/zez-aduz/streams/pdf-library";
 import { runTool, withTempPdf } from "../support";
-import { pdffontsNames, rewriteInNode, stextWords } from "./rewrite-fixtures";
+import { inflatedFile, pdffontsNames, pdftotextWords, rewriteInNode, stextWords } from "./rewrite-fixtures";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const GERMAN = join(here, "../../../../../tests/fixtures/text-edit/german-cff.pdf");
@@ -114,4 +114,29 @@ test("German CFF page: a heading word whose glyphs the bold subset lacks is remo
   assert.equal(fallback.font?.baseFont, "LMRoman12-Bold");
   assert.match(fallback.reason, /lacks a glyph/u);
   assert.ok(!pdftotext(result.bytes).includes("Beweis der"), "the heading's word is gone for the box to stand in");
+});
+
+test("German CFF page: a longer word in justified lines takes its room from the word spaces, never Tz", async () => {
+  const input = german();
+  const result = await rewriteInNode(input, [{ text: "Beweis", replacement: "Bericht", keepLayout: true }]);
+  // The heading's bold subset lacks c, h and t: that one falls back; the three body words are written in place.
+  assert.deepEqual(
+    result.replacementFallbacks?.map((fallback) => fallback.occurrence),
+    [1],
+  );
+  assert.equal((pdftotext(result.bytes).match(/Bericht/gu) ?? []).length, 3);
+  assert.doesNotMatch(inflatedFile(result.bytes), /\bTz\b/u, "no word is condensed");
+  // Each justified line still ends at the block's right edge; the short last line stays short.
+  const lineEnds = (bytes: Uint8Array): number[] => {
+    const ends = new Map<number, number>();
+    for (const word of pdftotextWords(bytes)) {
+      const line = Math.round(word.yMin);
+      ends.set(line, Math.max(ends.get(line) ?? 0, word.xMax));
+    }
+    return [...ends.entries()].sort((left, right) => left[0] - right[0]).map(([, end]) => end);
+  };
+  const before = lineEnds(input);
+  const after = lineEnds(result.bytes);
+  assert.equal(after.length, before.length);
+  after.forEach((end, index) => assert.ok(Math.abs(end - before[index]) < 0.1, `line ${index} ends at ${end}`));
 });
