@@ -7,6 +7,7 @@ import { describeLastCompression, getLastCompressionSummary } from "./compressio
 import { notifyFailureSentence } from "./failure-sentence.js";
 import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
 import { nativeSaveOrDownload } from "./native-save.js";
+import { isTextRewriteRefusal } from "./text-removals.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { byId } from "../dom.js";
 import { showToast } from "../wiring/classic-globals.js";
@@ -14,6 +15,7 @@ import { showToast } from "../wiring/classic-globals.js";
 const DONE_SHOWN_MS = 1500;
 const ERROR_SHOWN_MS = 2000;
 const FAILED_ALERT = "Failed to generate PDF. Please try again.";
+const REFUSED_ALERT = "Failed to generate PDF.";
 const COMPRESSION_TOAST_MS = 7000;
 const CHECK_MARK = "\u2713";
 const SPINNER_SIZE_PX = 14;
@@ -107,8 +109,9 @@ export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root
     console.error("The PDF export failed:", error?.message ?? error);
     show("Error");
     showOutcomeFor(restore, ERROR_SHOWN_MS);
-    notifyFailureSentence(error, { title: "Export" });
-    root.alert(FAILED_ALERT);
+    const named = notifyFailureSentence(error, { title: "Export" });
+    // The text rewrite's refusal comes again on a retry: its alert does not ask for one.
+    root.alert(named && isTextRewriteRefusal(error) ? REFUSED_ALERT : FAILED_ALERT);
   }
   return undefined;
 }

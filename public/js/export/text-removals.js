@@ -107,11 +107,18 @@ export function buildTextRewriteRequest(input, removals, engineMode) {
   };
 }
 
+const TEXT_REWRITE_FAILURE = "Text redaction error: ";
+
+/** True when `error` is the text rewrite's refusal of the document, which a retry meets again. */
+export function isTextRewriteRefusal(error) {
+  return typeof error?.sentence === "string" && String(error?.message ?? "").startsWith(TEXT_REWRITE_FAILURE);
+}
+
 function settleTextRewrite(data) {
   if (data?.type === "success") return { value: data };
   if (data?.type === "error") {
     const sentence = refusalSentence(data, String(data.message ?? "").replace(/^Error: /u, ""));
-    return { error: `Text redaction error: ${data.message}`, sentence };
+    return { error: `${TEXT_REWRITE_FAILURE}${data.message}`, sentence };
   }
   return null;
 }
@@ -164,7 +171,7 @@ export async function rewriteText(worker, input, removals, { engineMode }) {
     onWorkerError: (event) => `pdf_worker error: ${workerErrorText(event)}`,
   });
   const output = toArrayBuffer(answer.redactedPdf);
-  recordInPlaceOutcome(removals, answer.replacementFallbacks);
+  recordInPlaceOutcome(removals, answer.replacementFallbacks, answer.lineOverruns);
   if (debug) keepArtifact(ARTIFACT_LIST, debugArtifact("after-worker-redaction", output));
   return output;
 }

@@ -4,6 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
+import { rewriteText } from "../../../public/js/export/text-removals.js";
 import { runDownload } from "../../../public/js/export/download-button.js";
 import { failureSentence } from "../../../public/js/export/failure-sentence.js";
 import { useClassicGlobals } from "../../../public/js/wiring/classic-globals.js";
@@ -93,6 +94,48 @@ test("the Download button keeps its alert and shows an engine's sentence beside 
       }
       assert.deepEqual(seen.alerts, ["Failed to generate PDF. Please try again."]);
       assert.deepEqual(seen.toasts, toasts);
+    }
+  } finally {
+    console.error = originalError;
+  }
+});
+
+async function textRewriteFailure(answer) {
+  try {
+    await rewriteText(answeringWorker(answer), new ArrayBuffer(4), [{ text: "Beweis", replacement: "" }], {
+      engineMode: "next",
+    });
+  } catch (error) {
+    return error;
+  }
+  throw new Error("the text rewrite was expected to fail");
+}
+
+test("a text-rewrite refusal, which a retry meets again, is alerted without asking for a retry", async () => {
+  const originalError = console.error;
+  console.error = () => {};
+  const refusal = 'Match "Beweis" occurrence 2 could not be located in text zez-aduz can rewrite; nothing was changed.';
+  try {
+    const cases = [
+      [{ type: "error", message: `Error: ${refusal}`, refusal: true }, "Failed to generate PDF.", 1],
+      [{ type: "error", message: "Error: TypeError: x is undefined" }, "Failed to generate PDF. Please try again.", 0],
+    ];
+    for (const [answer, alert, toastCount] of cases) {
+      const { root, seen } = fakePage();
+      const failure = await textRewriteFailure(answer);
+      const classic = useClassicGlobals({ showToast: root.showToast });
+      try {
+        await runDownload({
+          exportPdf: async () => {
+            throw failure;
+          },
+          root,
+        });
+      } finally {
+        useClassicGlobals(classic);
+      }
+      assert.deepEqual(seen.alerts, [alert]);
+      assert.equal(seen.toasts.length, toastCount);
     }
   } finally {
     console.error = originalError;

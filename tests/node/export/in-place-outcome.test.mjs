@@ -6,6 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { rewriteText } from "../../../public/js/export/text-removals.js";
 import { clearInPlaceOutcome, inPlaceDrawingOf } from "../../../public/js/export/in-place-outcome.js";
+import { useClassicGlobals } from "../../../public/js/wiring/classic-globals.js";
 
 // A worker answering one request with `reply` on the next turn.
 function answeringWorker(reply) {
@@ -74,4 +75,59 @@ test("written boxes are skipped, fallbacks get the mapped face and the stream co
   assert.equal(inPlaceDrawingOf("unknown"), null);
   clearInPlaceOutcome();
   assert.equal(inPlaceDrawingOf("body"), null, "a new export starts without the last one's outcome");
+});
+
+test("a replacement the engine left as it was is not drawn, and one notice names its page and words", async () => {
+  const toasts = [];
+  const classic = useClassicGlobals({ showToast: (text, kind, options) => toasts.push({ text, kind, ...options }) });
+  try {
+    const removals = [
+      { ...REMOVALS[0], pageNum: 2 },
+      { ...REMOVALS[2], pageNum: 5 },
+      { ...REMOVALS[3], pageNum: 5 },
+    ];
+    const kept = (matchIndex) => ({ matchIndex, occurrence: 1, pageNumber: 0, reason: "r", fontSize: 0, kept: true });
+    const worker = answeringWorker({
+      type: "success",
+      redactedPdf: new Uint8Array([7]).buffer,
+      replacementFallbacks: [kept(0), kept(1)],
+    });
+    await rewriteText(worker, new Uint8Array([1]).buffer, removals, { engineMode: "next" });
+    assert.deepEqual(inPlaceDrawingOf("caption"), { kept: true });
+    assert.deepEqual(inPlaceDrawingOf("body"), { kept: true });
+    assert.deepEqual(inPlaceDrawingOf("bitmap"), { written: true });
+    assert.equal(toasts.length, 1);
+    assert.equal(toasts[0].kind, "warning");
+    assert.equal(
+      toasts[0].text,
+      'These texts were not replaced and stay as in the original, because their page\'s content could not be changed there: page 2: "sieve of Eratosthenes."; page 5: "The first sieve keeps". The rest of the PDF was exported.',
+    );
+    assert.doesNotMatch(toasts[0].text, /op(erator)? \d|show op|Please try again/u);
+  } finally {
+    useClassicGlobals(classic);
+    clearInPlaceOutcome();
+  }
+});
+
+test("lines a longer word made run past the margin are named in the same notice", async () => {
+  const toasts = [];
+  const classic = useClassicGlobals({ showToast: (text, kind) => toasts.push({ text, kind }) });
+  try {
+    const worker = answeringWorker({
+      type: "success",
+      redactedPdf: new Uint8Array([7]).buffer,
+      replacementFallbacks: [],
+      lineOverruns: [{ pageNumber: 3, text: "expansion.", points: 2.4 }],
+    });
+    await rewriteText(worker, new Uint8Array([1]).buffer, REMOVALS, { engineMode: "next" });
+    assert.deepEqual(toasts, [
+      {
+        text: 'A longer replacement did not fit its line, which now runs past the right margin: page 3: "expansion." (about 2 pt).',
+        kind: "warning",
+      },
+    ]);
+  } finally {
+    useClassicGlobals(classic);
+    clearInPlaceOutcome();
+  }
 });

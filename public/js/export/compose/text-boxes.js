@@ -96,9 +96,10 @@ function drawLines(page, lines, { font, size, color, advance, underline, directi
 
 async function drawTextBox(original, context) {
   const { page, PDFLib, placement, pageBox, fonts, overrides } = context;
-  // A box whose words the text rewrite wrote into the page's own font is not drawn twice.
+  // A box whose words the text rewrite wrote into the page's own font is not
+  // drawn twice; one whose words it left as they were is not drawn over them.
   const inPlace = inPlaceDrawingOf(original.id);
-  if (inPlace?.written) return;
+  if (inPlace?.written || inPlace?.kept) return;
   const record = inPlace?.style ? { ...original, ...inPlace.style } : original;
   const override = overrideFor(overrides, record.id);
   const text = override ?? record.text;
@@ -115,6 +116,10 @@ async function drawTextBox(original, context) {
     ? layoutFromNode(node, text, font, size, context, override === undefined)
     : layoutFromRecord(record, text, font, size, context);
 
+  // A box standing for removed words sits on their baseline, whatever the ascent of the face it is drawn in.
+  if (Number.isFinite(inPlace?.baselineY) && placement.rotation === 0) {
+    layout.baseline = placement.toPdf(0, 0).y - inPlace.baselineY;
+  }
   const matrices = [placement.frame((Number(record.x) || 0) * placement.sx, layout.baseline)];
   const rotation = Number(record.rotation) || 0;
   if (rotation !== 0) {

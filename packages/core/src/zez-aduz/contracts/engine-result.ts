@@ -33,6 +33,12 @@ export interface PdfNextEngineResult<Support = never> {
    * part of an engine report.
    */
   removedWords?: string[];
+  /**
+   * Text rewrite: lines that replacements written in the document's own
+   * font made run past the right end of their block (page, the new words,
+   * how far in points).
+   */
+  lineOverruns?: Array<{ pageNumber: number; text: string; points: number }>;
 }
 
 /** A result in the fixed field order; `support` is set only when given. */

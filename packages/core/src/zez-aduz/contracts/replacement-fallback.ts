@@ -1,6 +1,7 @@
 // What the text rewrite reports of a layout-keeping replacement that the
 // document's own font could not show: the text was removed only, and the
-// caller draws the replacement in the face closest to this font.
+// caller draws the replacement in the face closest to this font; or, when
+// the occurrence could not be rewritten at all, that it was left as it was.
 
 /** The name and descriptor of a font, as a face chooser reads them. */
 export interface PdfFontDescription {
@@ -31,4 +32,12 @@ export interface ReplacementFallback {
   fillColor?: [number, number, number];
   /** The Tf size in force. */
   fontSize: number;
+  /** The replaced text's baseline, user-space y, when its line runs left to right. */
+  baselineY?: number;
+  /**
+   * True when the occurrence could not be rewritten at all (its page's text
+   * could not be matched to the content, say): it was left as it was, and
+   * no box should stand in for it.
+   */
+  kept?: boolean;
 }

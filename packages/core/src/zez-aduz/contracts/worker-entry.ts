@@ -125,6 +125,7 @@ export const TEXT_REWRITE_WORKER_SHAPE: EngineWorkerShape<TextRewriteReportFacts
       redactedPdf: bytes.buffer,
       status: TEXT_REWRITE_SUCCESS_STATUS,
       ...(result.replacementFallbacks ? { replacementFallbacks: result.replacementFallbacks } : {}),
+      ...(result.lineOverruns ? { lineOverruns: result.lineOverruns } : {}),
     },
     transfer: [bytes.buffer],
   }),

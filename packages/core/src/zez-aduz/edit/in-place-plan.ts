@@ -6,6 +6,7 @@
 // the text had, so that the face closest to it can draw the replacement.
 
 import type { ReplacementFallback } from "../contracts/replacement-fallback";
+import { isPredominantlyRightToLeft } from "../fonts/font-text-codec";
 import type { OccurrenceSpan } from "../text/aligned-occurrences";
 import type { AlignedTextGroup, PageAlignment } from "../text/page-alignment";
 import { normalizeWithSourceOffsets } from "../text/renderer-normalization";
@@ -20,6 +21,7 @@ export type InPlacePlan =
   | { mutations: TextMutation[]; fallback: Omit<ReplacementFallback, "matchIndex" | "occurrence" | "pageNumber"> };
 
 const WHITESPACE = /\s/u;
+const HORIZONTAL = 0.01;
 
 /**
  * How many characters of `replacement` and of `original` (texts of codes)
@@ -162,7 +164,9 @@ function inPlaceRefusal(group: AlignedTextGroup, show: ShowOperationRecord, repl
   if (group.unverifiedText) return "the text could not be verified";
   if (show.fontFacts?.description.subtype === "Type3") return "the font is a Type 3 font";
   if (!codec || !show.fontFacts) return "the font has no usable encoding";
-  if (codec.rtlLogicalOrder) return "the font holds right-to-left text in logical order";
+  // A logical-order codec reorders right-to-left text only; left-to-right words are written as they stand.
+  if (codec.rtlLogicalOrder && isPredominantlyRightToLeft(group.text + replacement))
+    return "the font holds right-to-left text in logical order";
   if (!(show.fontSize > 0)) return "the font size in force is unknown";
   if (replacement === "") return undefined;
   const bytes = codec.encodeText(replacement);
@@ -221,6 +225,8 @@ export function planInPlaceReplacement(
   if (reason === undefined) return { mutations };
   const origin = show ?? alignment.groups[spans[0].groupIndex].showOperations[0];
   const fillColor = toByteColor(origin?.fillColor);
+  const first = alignment.groups[spans[0].groupIndex];
+  const horizontal = Math.abs(first.directionY) < HORIZONTAL && first.directionX > 0 && Number.isFinite(first.y);
   return {
     mutations: removal,
     fallback: {
@@ -228,6 +234,7 @@ export function planInPlaceReplacement(
       ...(origin?.fontFacts ? { font: origin.fontFacts.description } : {}),
       ...(fillColor ? { fillColor } : {}),
       fontSize: origin?.fontSize ?? 0,
+      ...(horizontal ? { baselineY: first.y } : {}),
     },
   };
 }

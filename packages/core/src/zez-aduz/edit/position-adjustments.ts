@@ -23,7 +23,7 @@ import {
 /** A shift of one positioning operation, page units along the text direction. */
 export interface PositionAdjustment {
   streamPlanIndex: number;
-  /** Index of a Tm, Td or TD. */
+  /** Index of a Tm, Td or TD, or of a BT that takes a Td after it. */
   operationIndex: number;
   delta: number;
   directionX: number;
@@ -62,6 +62,20 @@ export function findAdjustablePositionOperation(
     const { operator } = streamPlan.operations[index];
     if (POSITION_OPERATORS.has(operator)) return index;
     if (TEXT_OBJECT_BOUNDS.has(operator) || TEXT_SHOWING_OPERATORS.has(operator)) return undefined;
+  }
+  return undefined;
+}
+
+/**
+ * The BT that opens the text object of a show operation when nothing
+ * between them positions or shows text (a text object placed by the CTM
+ * alone, as browsers write them); none otherwise.
+ */
+export function findTextObjectStart(streamPlan: StreamPlan, showOperationIndex: number): number | undefined {
+  for (let index = showOperationIndex - 1; index >= 0; index -= 1) {
+    const { operator } = streamPlan.operations[index];
+    if (operator === "BT") return index;
+    if (blocks(streamPlan.operations[index])) return undefined;
   }
   return undefined;
 }
@@ -178,6 +192,19 @@ function walkAdjustedStream(walk: AdjustmentWalk, start: TransformState): void {
     if (TEXT_OBJECT_BOUNDS.has(operator)) {
       textMatrix = IDENTITY_LINEAR;
       inherited = [0, 0];
+      const shift = operator === "BT" ? wanted.get(index) : undefined;
+      if (!shift || isZero(shift)) return;
+      // A text object placed by the CTM alone: a Td after its BT moves it (the text matrix is the identity there).
+      if (Math.abs(determinant(state.ctm)) < MIN_DETERMINANT) {
+        warnOnce(warnings, singular);
+        return;
+      }
+      const [dx, dy] = applyInverseLinear(state.ctm, shift[0], shift[1]);
+      inherited = shift;
+      plan.operationReplacements.set(
+        index,
+        `${plan.decodedSource.slice(operation.start, operation.end)} ${formatPdfNumber(dx)} ${formatPdfNumber(dy)} Td`,
+      );
       return;
     }
     if (operator === "Tm") {
@@ -226,7 +253,8 @@ function walkAdjustedStream(walk: AdjustmentWalk, start: TransformState): void {
  * Writes the adjustments into their streams' replacements: summed per
  * operation as page-space vectors, each adjusted stream walked from the
  * transformation in force at its start. A Tm takes its shift through the
- * inverse CTM; a Td or TD takes its shift minus the one its line already
+ * inverse CTM, as does a Td written after a BT whose text object has no
+ * positioning of its own; a Td or TD takes its shift minus the one its line already
  * inherited, through the inverse of text matrix × CTM, so the lines after
  * a shifted one keep their places. Singular transforms and lines that
  * inherit a shift add warnings.

@@ -40,7 +40,31 @@ export interface ShowOperationSpacing {
   horizontalScale?: number;
   /** A code's advance when the codec gives none (a Type 3 font's widths), thousandths of the font size. */
   widthOfCode?: (bytes: Uint8Array) => number | undefined;
+  /**
+   * When set, a width-keeping replacement moves the rest of the line by its
+   * width change instead of keeping it in place; the record is shared by
+   * the operations of one line and updated as they are written.
+   */
+  lineShift?: LineShift;
 }
+
+/**
+ * How far the rest of a line may move, and how far it did (thousandths of
+ * the font size). A replacement that would move the line's end past
+ * `allowance` first takes the excess from the word spaces after it in its
+ * operation (each keeps at least 60 % of its width), then is condensed down
+ * to 90 % horizontal scaling; what is left still moves the line (`overrun`).
+ */
+export interface LineShift {
+  allowance: number;
+  moved: number;
+  overrun: number;
+}
+
+// A word space gives up at most this share of its width to a wider replacement.
+const WORD_GAP_YIELD = 0.4;
+// Replacements are never condensed below this horizontal scaling (percent).
+const MIN_CONDENSED_SCALE = 90;
 
 const MIN_GAP = 0.000001;
 // A TJ number at least this far left (thousandths) is a space between words,
@@ -371,9 +395,16 @@ export function rewriteShowOperationEdits(
   // wider than what it replaced takes the room from the space between words
   // after it when that space stays wide enough, and is condensed (Tz) to the
   // replaced width otherwise, so that nothing after it moves or is overdrawn.
+  // Word-space numbers after a line-moving replacement: by how much each one is narrowed.
+  const narrowed = new Map<number, number>();
   const closeEdit = (editIndex: number, numbersAfter: readonly number[]): void => {
     const gap = gaps.get(editIndex) ?? 0;
     const entry = placed.get(editIndex);
+    const shift = spacing?.lineShift;
+    if (shift) {
+      moveLine(shift, gap, editIndex, entry);
+      return;
+    }
     const following = numbersAfter.map((elementIndex) => elements[elementIndex]);
     const wordGap = following.find((element) => element.type === "number" && element.value <= WORD_GAP);
     const roomy = wordGap?.type === "number" && wordGap.value + gap <= -MIN_WORD_GAP;
@@ -383,6 +414,38 @@ export function rewriteShowOperationEdits(
       return;
     }
     writer.number(gap);
+  };
+  const moveLine = (
+    shift: LineShift,
+    growth: number,
+    editIndex: number,
+    entry: { piece: Extract<OutputPiece, { type: "string" }>; advance: number } | undefined,
+  ): void => {
+    const initialExcess = growth - Math.max(0, shift.allowance);
+    let excess = initialExcess;
+    if (excess > MIN_GAP) {
+      const lastSegment = covering.lastIndexOf(editIndex);
+      const later = numbersBefore.slice(lastSegment + 1).flat();
+      for (const elementIndex of later) {
+        const element = elements[elementIndex];
+        if (excess <= MIN_GAP || element.type !== "number" || element.value > WORD_GAP) continue;
+        const give = Math.min(excess, -element.value * WORD_GAP_YIELD);
+        narrowed.set(elementIndex, give);
+        excess -= give;
+      }
+      const scale = spacing?.horizontalScale ?? FULL_SCALE;
+      const condensable = operation.operator === "Tj" || operation.operator === "TJ";
+      if (excess > MIN_GAP && entry && entry.advance > 0 && condensable && scale > MIN_CONDENSED_SCALE) {
+        const factor = Math.max(MIN_CONDENSED_SCALE / scale, (entry.advance - excess) / entry.advance);
+        entry.piece.condense = factor;
+        excess -= entry.advance * (1 - factor);
+      }
+      if (excess > MIN_GAP) shift.overrun += excess;
+    }
+    const absorbed = initialExcess > MIN_GAP ? initialExcess - Math.max(0, excess) : 0;
+    const moved = growth - absorbed;
+    shift.moved += moved;
+    shift.allowance -= moved;
   };
   const lastStringIndex = elements.reduce((found, element, index) => (element.type === "string" ? index : found), 0);
   for (let index = 0; index <= segments.length; index += 1) {
@@ -409,7 +472,10 @@ export function rewriteShowOperationEdits(
       if (!insideReplacement) {
         for (const elementIndex of numbersBefore[index]) {
           const element = elements[elementIndex];
-          if (element.type === "number") writer.number(element.value, element.token.raw);
+          if (element.type !== "number") continue;
+          const give = narrowed.get(elementIndex);
+          if (give === undefined) writer.number(element.value, element.token.raw);
+          else writer.number(element.value + give);
         }
       }
     }

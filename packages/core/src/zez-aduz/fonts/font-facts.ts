@@ -18,7 +18,7 @@ import {
 import { MAX_FONT_PROGRAM_BYTES } from "./font-limits";
 import type { FontTextCodec } from "./font-text-codec";
 import { standardGlyphNameOf } from "./standard-font-widths";
-import { readType1GlyphSet, type Type1GlyphSet } from "./type1-glyphs";
+import { type ProgramGlyphs, readProgramGlyphs } from "./program-glyphs";
 
 export type { PdfFontDescription };
 
@@ -41,6 +41,8 @@ export interface PdfFontFacts {
 }
 
 const THOUSANDTHS = 1000;
+// 65,536 CIDs of two bytes each.
+const MAX_CID_TO_GID_BYTES = 131_072;
 
 function type3Widths(font: PDFDict): (bytes: Uint8Array) => number | undefined {
   const none = (): undefined => undefined;
@@ -115,11 +117,11 @@ function differenceNames(font: PDFDict): Map<number, string> {
   return names;
 }
 
-function type1Check(font: PDFDict, glyphs: Type1GlyphSet): PdfFontFacts["showsCodes"] {
+function type1Check(font: PDFDict, glyphs: ProgramGlyphs): PdfFontFacts["showsCodes"] {
   const differences = differenceNames(font);
-  const hasEncoding = lookupEntry(font, "Encoding") !== undefined;
+  const hasBaseName = readFontEncoding(font).name !== undefined;
   const nameOf = (code: number, text: string): string | undefined =>
-    differences.get(code) ?? (!hasEncoding ? glyphs.builtinEncoding.get(code) : undefined) ?? standardGlyphNameOf(text);
+    differences.get(code) ?? (!hasBaseName ? glyphs.builtinEncoding.get(code) : undefined) ?? standardGlyphNameOf(text);
   return (segments) =>
     segments.every((segment) => {
       if (segment.bytes.length !== 1) return false;
@@ -156,13 +158,50 @@ function trueTypeCheck(program: FontkitFont): PdfFontFacts["showsCodes"] {
     });
 }
 
-// A Type0 font whose CIDs are the glyph ids of its TrueType program.
-function identityCidCheck(program: FontkitFont): PdfFontFacts["showsCodes"] {
+const cidOf = (bytes: Uint8Array): number => bytes.reduce((value, byte) => value * 256 + byte, 0);
+
+// A Type0 font over a TrueType program: each CID's glyph (through the
+// CIDToGIDMap) must be in the program and draw something (a subset keeps
+// the glyf entries of the glyphs it used only).
+function cidGlyphCheck(program: FontkitFont, glyphOf: (cid: number) => number | undefined): PdfFontFacts["showsCodes"] {
   return (segments) =>
     segments.every((segment) => {
-      const cid = segment.bytes.reduce((value, byte) => value * 256 + byte, 0);
-      return cid < (program.numGlyphs ?? 0) && drawsSomething(program.getGlyph?.(cid), segment.text);
+      const gid = glyphOf(cidOf(segment.bytes));
+      return (
+        gid !== undefined && gid < (program.numGlyphs ?? 0) && drawsSomething(program.getGlyph?.(gid), segment.text)
+      );
     });
+}
+
+// A Type0 font over a CID-keyed CFF program: the CID must be in its charset.
+function cidSetCheck(cids: ReadonlySet<number>): PdfFontFacts["showsCodes"] {
+  return (segments) => segments.every((segment) => cids.has(cidOf(segment.bytes)));
+}
+
+// ISO 32000-1 9.7.4.2: a CIDToGIDMap that is absent or /Identity maps each CID to the same glyph id.
+function identityMapped(map: PDFName | undefined): boolean {
+  return map === undefined || map.decodeText() === "Identity";
+}
+
+function identityEncoded(font: PDFDict): boolean {
+  const name = lookupNameText(font, "Encoding");
+  return name === "Identity-H" || name === "Identity-V";
+}
+
+const GID_BYTES = 2;
+
+/** CID to glyph id through a CIDToGIDMap stream (two bytes per CID); undefined when the stream cannot be read. */
+function readCidToGidMap(stream: PDFStream): ((cid: number) => number | undefined) | undefined {
+  let bytes: Uint8Array;
+  try {
+    bytes = decodePdfStreamBytes(stream, { maxDecodedBytes: MAX_CID_TO_GID_BYTES });
+  } catch {
+    return undefined;
+  }
+  return (cid) => {
+    const at = cid * GID_BYTES;
+    return at + 1 < bytes.length ? bytes[at] * 256 + bytes[at + 1] : undefined;
+  };
 }
 
 function glyphCheckOf(font: PDFDict, descriptor: PDFDict | undefined, codec: FontTextCodec | undefined) {
@@ -171,13 +210,12 @@ function glyphCheckOf(font: PDFDict, descriptor: PDFDict | undefined, codec: Fon
   if (subtype === "Type3") return () => false;
   if (!codec) return unknown;
   if (subtype === "Type1" || subtype === "MMType1") {
-    const file = programStream(descriptor, "FontFile");
-    if (file) {
-      const glyphs = readType1GlyphSet(file);
-      return glyphs ? type1Check(font, glyphs) : unknown;
+    if (programStream(descriptor, "FontFile") || programStream(descriptor, "FontFile3")) {
+      const glyphs = readProgramGlyphs(descriptor);
+      return glyphs && !glyphs.cids ? type1Check(font, glyphs) : unknown;
     }
     // A font the document does not embed is drawn from the reader's own full face.
-    return programStream(descriptor, "FontFile3") ? unknown : () => true;
+    return () => true;
   }
   const file2 = programStream(descriptor, "FontFile2");
   if (subtype === "TrueType" && file2) {
@@ -193,10 +231,17 @@ function glyphCheckOf(font: PDFDict, descriptor: PDFDict | undefined, codec: Fon
       descendant ? lookupDict(descendant, "FontDescriptor") : undefined,
       "FontFile2",
     );
-    if (descendantFile && map instanceof PDFName && map.decodeText() === "Identity") {
+    if (descendantFile && (map === undefined || map instanceof PDFName) && identityMapped(map)) {
       const program = openFontkit(descendantFile);
-      return program ? identityCidCheck(program) : unknown;
+      return program ? cidGlyphCheck(program, (cid) => cid) : unknown;
     }
+    if (descendantFile && map instanceof PDFStream) {
+      const program = openFontkit(descendantFile);
+      const gids = readCidToGidMap(map);
+      return program && gids ? cidGlyphCheck(program, (cid) => gids(cid)) : unknown;
+    }
+    const cffProgram = descendant ? readProgramGlyphs(lookupDict(descendant, "FontDescriptor")) : undefined;
+    if (cffProgram?.cids && identityEncoded(font)) return cidSetCheck(cffProgram.cids);
   }
   return unknown;
 }

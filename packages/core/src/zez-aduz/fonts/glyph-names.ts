@@ -1,6 +1,9 @@
-// The glyph names a simple font's /Differences may use that the codecs
-// understand, each with its character from the Adobe Glyph List. Names
-// outside this table leave the base encoding's character in place.
+// The glyph names a simple font's /Differences or its program's own
+// encoding may use that the codecs understand, each with its character from
+// the Adobe Glyph List. Names the lookup does not know leave the base
+// encoding's character in place.
+
+import { Encodings } from "@pdf-lib/standard-fonts";
 
 export const SIMPLE_GLYPH_NAME_TO_UNICODE: ReadonlyMap<string, string> = new Map([
   ["space", "\u0020"],
@@ -112,3 +115,37 @@ export const SIMPLE_GLYPH_NAME_TO_UNICODE: ReadonlyMap<string, string> = new Map
   ["yacute", "\u00FD"],
   ["ydieresis", "\u00FF"],
 ]);
+
+// Every name of the WinAnsi set (germandbls, Thorn, onehalf, the ASCII
+// names, ...), which the table above does not all list.
+let winAnsiNames: Map<string, string> | undefined;
+
+function winAnsiNameTable(): Map<string, string> {
+  if (winAnsiNames) return winAnsiNames;
+  winAnsiNames = new Map();
+  for (const codePoint of Encodings.WinAnsi.supportedCodePoints) {
+    const { name } = Encodings.WinAnsi.encodeUnicodeCodePoint(codePoint);
+    if (!winAnsiNames.has(name)) winAnsiNames.set(name, String.fromCodePoint(codePoint));
+  }
+  return winAnsiNames;
+}
+
+const UNI_NAME = /^uni([0-9A-F]{4})$/u;
+const U_NAME = /^u([0-9A-F]{4,6})$/u;
+const MAX_CODE_POINT = 0x10ffff;
+const SURROGATES = [0xd800, 0xdfff];
+
+/**
+ * The character of a glyph name, as the Adobe Glyph List reads it: the
+ * table above, then the WinAnsi names, then "uniXXXX" and "uXXXX" to
+ * "uXXXXXX" names; undefined for any other name.
+ */
+export function glyphNameToUnicode(name: string): string | undefined {
+  const known = SIMPLE_GLYPH_NAME_TO_UNICODE.get(name) ?? winAnsiNameTable().get(name);
+  if (known !== undefined) return known;
+  const hex = UNI_NAME.exec(name)?.[1] ?? U_NAME.exec(name)?.[1];
+  if (hex === undefined) return undefined;
+  const codePoint = Number.parseInt(hex, 16);
+  if (codePoint > MAX_CODE_POINT || (codePoint >= SURROGATES[0] && codePoint <= SURROGATES[1])) return undefined;
+  return String.fromCodePoint(codePoint);
+}

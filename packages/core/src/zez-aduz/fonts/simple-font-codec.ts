@@ -2,10 +2,11 @@
 // table with the font's /Differences applied, one byte per character.
 
 import { PDFName, PDFNumber, type PDFArray, type PDFDict } from "../streams/pdf-library";
-import { lookupNameText, readFontEncoding, SIMPLE_FONT_SUBTYPES } from "./font-entries";
+import { lookupDict, lookupNameText, readFontEncoding, SIMPLE_FONT_SUBTYPES } from "./font-entries";
 import { type FontTextCodec, type FontTextSegment, quoteCharacter } from "./font-text-codec";
 import { readSimpleFontWidths } from "./font-widths";
-import { SIMPLE_GLYPH_NAME_TO_UNICODE } from "./glyph-names";
+import { glyphNameToUnicode } from "./glyph-names";
+import { readProgramGlyphs } from "./program-glyphs";
 import { getSingleByteEncodingTable } from "./simple-encodings";
 import { standardGlyphNameOf } from "./standard-font-widths";
 
@@ -34,7 +35,7 @@ function applyDifferences(
     }
     if (!(entry instanceof PDFName) || code === undefined) continue;
     const glyphName = entry.decodeText();
-    const character = SIMPLE_GLYPH_NAME_TO_UNICODE.get(glyphName);
+    const character = glyphNameToUnicode(glyphName);
     if (code >= 0 && code < CODE_COUNT) {
       glyphNames[code] = glyphName;
       if (character !== undefined) {
@@ -46,10 +47,36 @@ function applyDifferences(
   }
 }
 
+// The program's own code-to-name entries over the table: each known name
+// sets its code's character, which becomes the reverse mapping of that
+// character in place of the table's.
+function applyBuiltinEncoding(
+  decode: string[],
+  reverse: Map<string, number>,
+  glyphNames: (string | undefined)[],
+  builtin: ReadonlyMap<number, string>,
+): void {
+  for (const [code, glyphName] of builtin) {
+    const character = glyphNameToUnicode(glyphName);
+    if (code < 0 || code >= CODE_COUNT || character === undefined) continue;
+    const previous = decode[code];
+    if (reverse.get(previous) === code) reverse.delete(previous);
+    decode[code] = character;
+    glyphNames[code] = glyphName;
+  }
+  for (const [code, glyphName] of builtin) {
+    const character = glyphNameToUnicode(glyphName);
+    if (character !== undefined && code >= 0 && code < CODE_COUNT && !reverse.has(character))
+      reverse.set(character, code);
+  }
+}
+
 /**
  * The codec of a Type1, MMType1 or TrueType font through its encoding: the
  * /Encoding name, else an /Encoding dictionary's /BaseEncoding, else
- * StandardEncoding, with the /Differences applied. Segments are one byte
+ * StandardEncoding, with the /Differences applied; without a name of the
+ * PDF's own, the codes an embedded Type 1 or CFF program's own encoding
+ * names come from it (as a viewer draws them). Segments are one byte
  * each with the /Widths width of the code (the published metrics for a
  * standard Latin font without /Widths), else the descriptor's /MissingWidth.
  * Undefined for another subtype or an encoding without a
@@ -65,6 +92,12 @@ export function buildSimpleFontEncodingCodec(font: PDFDict): FontTextCodec | und
   const decode = [...table.decode];
   const reverse = new Map(table.reverse);
   const glyphNames = decode.map(standardGlyphNameOf);
+  // Without a base encoding of the PDF's own, a viewer draws an embedded
+  // Type 1 or CFF program's codes through the program's own encoding.
+  if (encoding.name === undefined && subtype !== "TrueType") {
+    const program = readProgramGlyphs(lookupDict(font, "FontDescriptor"));
+    if (program) applyBuiltinEncoding(decode, reverse, glyphNames, program.builtinEncoding);
+  }
   if (encoding.differences) applyDifferences(decode, reverse, glyphNames, encoding.differences);
   const widthOf = readSimpleFontWidths(font, glyphNames, decode);
 

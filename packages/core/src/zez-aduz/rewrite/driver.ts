@@ -12,6 +12,7 @@ import { removeUnusedPropertyNames } from "../document/xobject-names";
 import { rewriteContentStream } from "../edit/content-stream-splice";
 import type { PDFDocument } from "../streams/pdf-library";
 import type { TextRewriteMatch } from "../text/page-text";
+import type { ReplacementFallback } from "../contracts/replacement-fallback";
 import type { MeasureContextProvider } from "../edit/measure";
 import { createCallMeasureContext } from "./call-measure-context";
 import { ensureUniqueFormUseForRewrite, replacePageContentStream } from "./stream-replacement";
@@ -82,10 +83,50 @@ function refuseSharedPageStreams(plan: RewriteSupportPlan): void {
   }
 }
 
+// The layout-keeping replacements a refused plan can leave as they were,
+// by their index in `active`, each with the page and reason of its first
+// refusal: only when every reason comes from such matches alone (a removal
+// that cannot be done still refuses the call). Undefined when the plan is
+// supported or cannot be saved so.
+function keptMatchesOf(
+  plan: RewriteSupportPlan,
+  active: readonly number[],
+  matches: readonly TextRewriteMatch[],
+): Map<number, { pageNumber?: number; reason: string }> | undefined {
+  if (plan.supported || plan.reasons.length === 0) return undefined;
+  const dropped = new Map<number, { pageNumber?: number; reason: string }>();
+  for (const [at, reason] of plan.reasons.entries()) {
+    const culprits = plan.reasonMatches[at] ?? [];
+    if (culprits.length === 0 || culprits.some((local) => matches[active[local]]?.keepLayout !== true))
+      return undefined;
+    for (const local of culprits) {
+      if (!dropped.has(local)) dropped.set(local, { pageNumber: plan.reasonLocations[at]?.pageNumber, reason });
+    }
+  }
+  return dropped;
+}
+
+function keptFallback(
+  match: TextRewriteMatch,
+  matchIndex: number,
+  pageNumber: number,
+  reason: string,
+): ReplacementFallback {
+  return { matchIndex, occurrence: match.occurrence ?? 0, pageNumber, reason, fontSize: 0, kept: true };
+}
+
+function keptWarning(match: TextRewriteMatch, pageNumber: number | undefined, reason: string): string {
+  const where = pageNumber === undefined ? "" : `Page ${pageNumber}: `;
+  return `${where}"${match.text}" was left as it was: ${reason}`;
+}
+
 /**
- * Rewrites the matches in the PDF bytes. Fails with a `PdfEngineError`
- * whose message is the first reason when anything requested cannot be
- * rewritten (nothing is written then); pdf.js, private-copy and save
+ * Rewrites the matches in the PDF bytes. A layout-keeping replacement
+ * (`keepLayout`) that cannot be rewritten at all is left as it was and
+ * reported among `replacementFallbacks` with `kept`, so that one such word
+ * never fails the call. Otherwise fails with a `PdfEngineError` whose
+ * message is the first reason when anything requested cannot be rewritten
+ * (nothing is written then); pdf.js, private-copy and save
  * failures end the call with their own messages. A request that changes
  * nothing answers a copy of the input bytes.
  */
@@ -94,19 +135,50 @@ export async function rewritePdfTextStructurallyWithEnvironment(
   matches: readonly TextRewriteMatch[],
   environment: TextRewriteEnvironment,
 ): Promise<PdfNextEngineResult> {
-  const pdfDoc = await loadPdfDocument(inputBytes);
+  let pdfDoc = await loadPdfDocument(inputBytes);
   if (hasXfaPacket(pdfDoc)) throw new PdfEngineError(XFA_REFUSAL_MESSAGE);
   const getContext = createCallMeasureContext(environment.getMeasureContext);
-  const plan = await buildRewriteSupportPlan(pdfDoc, inputBytes, matches, environment.openPdfJsDocument, getContext);
+  // Indexes into `matches` of the matches still planned, and those left as they were.
+  let active = matches.map((_, index) => index);
+  const kept: ReplacementFallback[] = [];
+  let plan = await buildRewriteSupportPlan(pdfDoc, inputBytes, matches, environment.openPdfJsDocument, getContext);
+  for (;;) {
+    const dropped = keptMatchesOf(plan, active, matches);
+    if (dropped === undefined) break;
+    for (const [local, location] of dropped) {
+      const index = active[local];
+      kept.push(keptFallback(matches[index], index, location.pageNumber ?? 0, location.reason));
+      plan.warnings.push(keptWarning(matches[index], location.pageNumber, location.reason));
+    }
+    const warnings = plan.warnings;
+    active = active.filter((_, local) => !dropped.has(local));
+    // Planning may have extended fonts of the loaded document: the next plan starts from the bytes again.
+    pdfDoc = await loadPdfDocument(inputBytes);
+    plan = await buildRewriteSupportPlan(
+      pdfDoc,
+      inputBytes,
+      active.map((index) => matches[index]),
+      environment.openPdfJsDocument,
+      getContext,
+      plan.sourceItems,
+    );
+    plan.warnings.unshift(...warnings.filter((warning) => !plan.warnings.includes(warning)));
+  }
   refuseWithFirstReason(plan, NOT_READY_MESSAGE);
   refuseSharedPageStreams(plan);
+  // The plan's match indexes count the matches still planned; the result's count the request.
+  const fallbacks = [
+    ...plan.replacementFallbacks.map((fallback) => ({ ...fallback, matchIndex: active[fallback.matchIndex] })),
+    ...kept,
+  ].sort((left, right) => left.matchIndex - right.matchIndex);
   let replaced = 0;
   for (const pagePlan of plan.pagePlans) {
     giveSharedFormsPrivateCopies(pdfDoc, pagePlan, plan.formUseCounts);
     replaced += rewritePlannedStreams(pdfDoc, pagePlan);
   }
   const withFallbacks = (result: PdfNextEngineResult): PdfNextEngineResult => {
-    if (matches.some((match) => match.keepLayout)) result.replacementFallbacks = plan.replacementFallbacks;
+    if (matches.some((match) => match.keepLayout)) result.replacementFallbacks = fallbacks;
+    if (plan.lineOverruns.length > 0) result.lineOverruns = plan.lineOverruns;
     return result;
   };
   if (replaced === 0)

@@ -9,7 +9,7 @@ import {
   planOccurrenceMutations as planMutations,
   recordCarryOverDeltas,
 } from "../edit/occurrence-plan";
-import { rewriteAlignedPageText } from "../edit/page-rewrite";
+import { type LineOverrun, rewriteAlignedPageText } from "../edit/page-rewrite";
 import type { TextMutation } from "../edit/replacement-partition";
 import { isRewriteableTextShowingOperator } from "../edit/show-elements";
 import type { AlignedOccurrence } from "../text/aligned-occurrences";
@@ -96,8 +96,13 @@ export function planOccurrenceMutations(
 }
 
 /** Writes one page's mutations into its stream plans: the reason when it cannot, and its warnings. */
-export function rewritePageMutations(page: PageMutations): { reason?: string; warnings: string[] } {
+export function rewritePageMutations(page: PageMutations): {
+  reason?: string;
+  warnings: string[];
+  lineOverruns: LineOverrun[];
+} {
   const warnings: string[] = [];
-  const reason = rewriteAlignedPageText(page.alignment, page.mutations, page.carryOverDeltas, warnings);
-  return reason === undefined ? { warnings } : { reason, warnings };
+  const lineOverruns: LineOverrun[] = [];
+  const reason = rewriteAlignedPageText(page.alignment, page.mutations, page.carryOverDeltas, warnings, lineOverruns);
+  return reason === undefined ? { warnings, lineOverruns } : { reason, warnings, lineOverruns };
 }

@@ -10,7 +10,7 @@ import type { PDFDict, PDFDocument } from "../streams/pdf-library";
 import {
   type AlignedOccurrence,
   collectAlignedOccurrences,
-  explainUnlocatedOccurrences,
+  explainUnlocatedOccurrencesByMatch,
   locateRequestedOccurrences,
   type RequestedOccurrencesByPage,
 } from "../text/aligned-occurrences";
@@ -21,6 +21,7 @@ import { collectSourceTextItems, sourceItemsOfPage } from "../text/source-text-i
 import { planMarkedContentAroundChanges, sharedPropertiesReason } from "../edit/marked-content-plan";
 import type { ReplacementFallback } from "../edit/in-place-plan";
 import type { MeasureContextProvider } from "../edit/measure";
+import type { LineOverrun } from "../edit/page-rewrite";
 import {
   calibrateGroup,
   checkOccurrenceShape,
@@ -47,11 +48,35 @@ export interface RewriteSupportPlan {
   reasonLocations: PdfEngineErrorLocation[];
   /** The layout-keeping replacements that were removed only, for another face to draw. */
   replacementFallbacks: ReplacementFallback[];
+  /**
+   * The indexes of the matches each reason comes from, index for index
+   * with `reasons`; empty when a reason cannot be laid to given matches.
+   */
+  reasonMatches: number[][];
+  /** The renderer's text items the plan read, for a plan of the same bytes built again. */
+  sourceItems: SourceTextItem[];
+  /** Lines that replacements written in place made run past their block's right end. */
+  lineOverruns: LineOverrun[];
 }
 
-function addReason(plan: RewriteSupportPlan, reason: string, location: PdfEngineErrorLocation): void {
+function addReason(
+  plan: RewriteSupportPlan,
+  reason: string,
+  location: PdfEngineErrorLocation,
+  matchIndexes: readonly number[] = [],
+): void {
   plan.reasons.push(reason);
   plan.reasonLocations.push(location);
+  plan.reasonMatches.push([...matchIndexes]);
+}
+
+// The matches the request asks for on a page, by index.
+function requestedIndexes(
+  matches: readonly TextRewriteMatch[],
+  requested: RequestedOccurrencesByPage,
+  pageNumber: number,
+): number[] {
+  return matches.flatMap((_, index) => (requested.isRequested(pageNumber, index) ? [index] : []));
 }
 
 interface PlanState {
@@ -82,6 +107,9 @@ function walkAndAlignPages(
     replacedProperties: [],
     reasonLocations: [],
     replacementFallbacks: [],
+    reasonMatches: [],
+    sourceItems: [...items],
+    lineOverruns: [],
   };
   const alignments: PageAlignment[] = [];
   let countsIncomplete = false;
@@ -96,7 +124,12 @@ function walkAndAlignPages(
     if (walk.reason !== undefined) {
       countsIncomplete = true;
       if (pageMatches.length > 0) {
-        addReason(plan, `Page ${pageNumber} is unsupported: ${walk.reason}`, walk.reasonLocation ?? { pageNumber });
+        addReason(
+          plan,
+          `Page ${pageNumber} is unsupported: ${walk.reason}`,
+          walk.reasonLocation ?? { pageNumber },
+          requestedIndexes(matches, requested, pageNumber),
+        );
       }
       return;
     }
@@ -104,7 +137,8 @@ function walkAndAlignPages(
     if (pageMatches.length === 0) return;
     plan.warnings.push(...walk.warnings);
     const outcome = alignPageText(pageNumber, items, walk, pageMatches);
-    if (outcome.reason !== undefined) addReason(plan, outcome.reason, { pageNumber });
+    if (outcome.reason !== undefined)
+      addReason(plan, outcome.reason, { pageNumber }, requestedIndexes(matches, requested, pageNumber));
     if (outcome.warning !== undefined) plan.warnings.push(outcome.warning);
     if (outcome.alignment) alignments.push(outcome.alignment);
   });
@@ -163,13 +197,15 @@ export async function buildRewriteSupportPlan(
   matches: readonly TextRewriteMatch[],
   opener: PdfJsDocumentOpener,
   getContext: MeasureContextProvider,
+  knownItems?: readonly SourceTextItem[],
 ): Promise<RewriteSupportPlan> {
-  const items = await collectSourceTextItems(pdfBytes, opener);
+  const items = knownItems ?? (await collectSourceTextItems(pdfBytes, opener));
   const requested = locateRequestedOccurrences(rendererPageTexts(items, pdfDoc.getPageCount()), matches);
   const { plan, alignments, countsIncomplete } = walkAndAlignPages(pdfDoc, items, matches, requested);
   const collected = collectAlignedOccurrences(alignments, matches, requested);
   calibrateOccurrenceGroups(alignments, collected.occurrences, getContext);
-  for (const reason of explainUnlocatedOccurrences(matches, collected)) addReason(plan, reason, {});
+  for (const { queryIndex, reason } of explainUnlocatedOccurrencesByMatch(matches, collected))
+    addReason(plan, reason, {}, [queryIndex]);
   const byPage = new Map<number, PageMutations>();
   const alignmentsByPage = new Map(alignments.map((alignment) => [alignment.pageNumber, alignment]));
   for (const occurrence of collected.occurrences) {
@@ -177,7 +213,7 @@ export async function buildRewriteSupportPlan(
     const match = matches[occurrence.queryIndex];
     const shapeReason = checkOccurrenceShape(alignment, occurrence, match);
     if (shapeReason !== undefined) {
-      addReason(plan, shapeReason, { pageNumber: occurrence.pageNumber });
+      addReason(plan, shapeReason, { pageNumber: occurrence.pageNumber }, [occurrence.queryIndex]);
       continue;
     }
     const page = byPage.get(occurrence.pageNumber) ?? {
@@ -188,26 +224,33 @@ export async function buildRewriteSupportPlan(
     };
     byPage.set(occurrence.pageNumber, page);
     const reason = planOccurrenceMutations(page, occurrence, match, getContext);
-    if (reason !== undefined) addReason(plan, reason, { pageNumber: occurrence.pageNumber });
+    if (reason !== undefined) addReason(plan, reason, { pageNumber: occurrence.pageNumber }, [occurrence.queryIndex]);
   }
   if (plan.reasons.length > 0) return plan;
   for (const page of byPage.values()) {
     const pageNumber = page.alignment.pageNumber;
+    const onPage = [
+      ...new Set(
+        collected.occurrences.filter((entry) => entry.pageNumber === pageNumber).map((entry) => entry.queryIndex),
+      ),
+    ];
     try {
       const outcome = rewritePageMutations(page);
       plan.warnings.push(...outcome.warnings);
+      plan.lineOverruns.push(...outcome.lineOverruns);
       if (outcome.reason !== undefined) {
-        addReason(plan, outcome.reason, { pageNumber });
+        addReason(plan, outcome.reason, { pageNumber }, onPage);
         continue;
       }
     } catch (error) {
       const located = locatedReasonFromEngineError(error, { pageNumber });
-      addReason(plan, located.reason, located.location);
+      addReason(plan, located.reason, located.location, onPage);
       continue;
     }
     const pageNode = pdfDoc.getPage(pageNumber - 1).node;
     const marked = planMarkedContentAroundChanges(pdfDoc, pageNode, page.alignment.streamPlans);
-    if (marked.refused) addReason(plan, sharedPropertiesReason(pageNumber, "changed", marked.refused), { pageNumber });
+    if (marked.refused)
+      addReason(plan, sharedPropertiesReason(pageNumber, "changed", marked.refused), { pageNumber }, onPage);
     plan.replacedProperties.push(...marked.replacedProperties);
   }
   if (countsIncomplete) countUnseenFormUses(plan);

@@ -122,24 +122,32 @@ function notLocatedSentence(match: TextRewriteMatch, occurrence: number): string
 }
 
 /**
- * The refusals for occurrences the rewrite cannot reach, in request order:
- * a named occurrence that was not found, and every counted occurrence that
- * touches unverified text.
+ * The refusals for occurrences the rewrite cannot reach, in request order,
+ * each with the index of its match: a named occurrence that was not found,
+ * and every counted occurrence that touches unverified text.
  */
+export function explainUnlocatedOccurrencesByMatch(
+  matches: readonly TextRewriteMatch[],
+  collected: AlignedOccurrences,
+): Array<{ queryIndex: number; reason: string }> {
+  const reasons: Array<{ queryIndex: number; reason: string }> = [];
+  matches.forEach((match, queryIndex) => {
+    const unlocated = collected.unlocated.filter((entry) => entry.queryIndex === queryIndex);
+    for (const entry of unlocated) reasons.push({ queryIndex, reason: notLocatedSentence(match, entry.occurrence) });
+    if (match.occurrence === undefined || unlocated.length > 0) return;
+    if (!collected.occurrences.some((entry) => entry.queryIndex === queryIndex)) {
+      reasons.push({ queryIndex, reason: notLocatedSentence(match, match.occurrence) });
+    }
+  });
+  return reasons;
+}
+
+/** The sentences of `explainUnlocatedOccurrencesByMatch`, in request order. */
 export function explainUnlocatedOccurrences(
   matches: readonly TextRewriteMatch[],
   collected: AlignedOccurrences,
 ): string[] {
-  const reasons: string[] = [];
-  matches.forEach((match, queryIndex) => {
-    const unlocated = collected.unlocated.filter((entry) => entry.queryIndex === queryIndex);
-    for (const entry of unlocated) reasons.push(notLocatedSentence(match, entry.occurrence));
-    if (match.occurrence === undefined || unlocated.length > 0) return;
-    if (!collected.occurrences.some((entry) => entry.queryIndex === queryIndex)) {
-      reasons.push(notLocatedSentence(match, match.occurrence));
-    }
-  });
-  return reasons;
+  return explainUnlocatedOccurrencesByMatch(matches, collected).map((entry) => entry.reason);
 }
 
 /**

@@ -109,13 +109,17 @@ test("a group that draws on from the text before it needs no operator; one that 
   const inheriting = alignmentOf("BT 72 700 Td (Total) Tj ( due) Tj ET", [72, 102]);
   assert.equal(rewriteAlignedPageText(inheriting, [mutation(0, 0, 5, "Sum", -12)], new Map([[0, -12]]), []), undefined);
   assert.equal(spliceReplacements(inheriting.streamPlans[0]), "BT 72 700 Td (Sum) Tj ( due) Tj ET");
-  const blocked = alignmentOf("BT 72 700 Td (Total) Tj ET BT (due) Tj ET", [72, 112]);
+  // A text object placed by the CTM alone (as browsers write them) takes a Td after its BT.
+  const placed = alignmentOf("BT 72 700 Td (Total) Tj ET BT (due) Tj ET", [72, 112]);
+  assert.equal(rewriteAlignedPageText(placed, [mutation(0, 0, 5, "Sum", -12)], new Map([[0, -12]]), []), undefined);
+  assert.equal(spliceReplacements(placed.streamPlans[0]), "BT 72 700 Td (Sum) Tj ET BT -12 0 Td (due) Tj ET");
+  const blocked = alignmentOf("BT 72 700 Td (Total) Tj ET BT 0 TL T* (due) Tj ET", [72, 112]);
   assert.equal(
     rewriteAlignedPageText(blocked, [mutation(0, 0, 5, "Sum", -12)], new Map([[0, -12]]), []),
     "Page 4 group 2 needs a carry-over position shift, but zez-aduz could not find an adjustable positioning operator for it.",
   );
   assert.equal(blocked.streamPlans[0].operationReplacements.size, 0);
-  const intra = alignmentOf("BT 72 700 Td (Total) Tj ET BT (due) Tj ET", [72, 112]);
+  const intra = alignmentOf("BT 72 700 Td (Total) Tj ET BT 0 TL T* (due) Tj ET", [72, 112]);
   assert.equal(
     rewriteAlignedPageText(intra, [mutation(0, 0, 5, "Sum", 0), mutation(1, 0, 3, "x", 0, 3)], new Map(), []),
     "Page 4 group 2 needs an intra-run position shift, but zez-aduz could not find an adjustable positioning operator for it.",

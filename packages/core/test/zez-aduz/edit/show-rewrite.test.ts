@@ -256,3 +256,62 @@ test("random TJ arrays: deletions keep the total advance, replacements show exac
     );
   }
 });
+
+test("a replacement that moves its line takes an excess past the line's end from word spaces, then Tz to 90 %, then runs on", () => {
+  // "a" (556) becomes "Hello" (2278): the line grows by 1722 thousandths.
+  const source = "[(a) -400 (b) -400 (c)] TJ";
+  const edits = [{ start: 0, end: 1, replacement: "Hello", keepWidth: true }];
+  const cases: Array<{ allowance: number; scale?: number; written: RegExp; moved: number; overrun: number }> = [
+    { allowance: Infinity, written: /^\[\(Hello\) -400 \(b\) -400 \(c\)\] TJ$/u, moved: 1722, overrun: 0 },
+    // 320 over: each -400 space gives at most 40 %, 160.
+    { allowance: 1402, written: /^\[\(Hello\) -240 \(b\) -240 \(c\)\] TJ$/u, moved: 1402, overrun: 0 },
+    // 420 over: the spaces give 320, Tz the last 100 (2178 / 2278 of the width).
+    {
+      allowance: 1302,
+      written: /^ 95\.6\d* Tz \[\(Hello\)\] TJ 100 Tz \[-240 \(b\) -240 \(c\)\] TJ$/u,
+      moved: 1302,
+      overrun: 0,
+    },
+    // No room at all: spaces 320, Tz 90 % takes 227.8, the rest runs on.
+    {
+      allowance: 0,
+      written: /^ 90 Tz \[\(Hello\)\] TJ 100 Tz \[-240 \(b\) -240 \(c\)\] TJ$/u,
+      moved: 1174.2,
+      overrun: 1174.2,
+    },
+    // Under a Tz of 80 in force the word is never condensed further.
+    { allowance: 0, scale: 80, written: /^\[\(Hello\) -240 \(b\) -240 \(c\)\] TJ$/u, moved: 1402, overrun: 1402 },
+  ];
+  for (const { allowance, scale, written, moved, overrun } of cases) {
+    const lineShift = { allowance, moved: 0, overrun: 0 };
+    const rewritten = rewriteShowOperationEdits(source, singleOperation(source).operation, helveticaLike, edits, {
+      charSpacing: 0,
+      wordSpacing: 0,
+      fontSize: 10,
+      ...(scale === undefined ? {} : { horizontalScale: scale }),
+      lineShift,
+    });
+    assert.match(rewritten, written, `room ${allowance}`);
+    assert.ok(Math.abs(lineShift.moved - moved) < 0.01, `moved ${lineShift.moved}, room ${allowance}`);
+    assert.ok(Math.abs(lineShift.overrun - overrun) < 0.01, `overrun ${lineShift.overrun}, room ${allowance}`);
+    const scales = [...rewritten.matchAll(/([\d.]+) Tz/gu)].map((found) => Number(found[1]));
+    assert.ok(
+      scales.every((value) => value >= 90),
+      `no Tz below 90: ${scales}`,
+    );
+  }
+  // A shorter word moves the line back and leaves no gap.
+  const shorter = "[(Hello) -400 (b)] TJ";
+  const lineShift = { allowance: 0, moved: 0, overrun: 0 };
+  assert.equal(
+    rewriteShowOperationEdits(
+      shorter,
+      singleOperation(shorter).operation,
+      helveticaLike,
+      [{ start: 0, end: 5, replacement: "a", keepWidth: true }],
+      { charSpacing: 0, wordSpacing: 0, fontSize: 10, lineShift },
+    ),
+    "[(a) -400 (b)] TJ",
+  );
+  assert.equal(lineShift.moved, -1722);
+});

@@ -10,7 +10,14 @@ import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import type { TextRewriteMatch } from "../../../src/zez-aduz/text/page-text";
 import { runTool, withTempPdf } from "../support";
-import { pdffontsNames, rewriteInNode } from "./rewrite-fixtures";
+import {
+  type BoxedWord,
+  inflatedFile,
+  pdffontsNames,
+  pdftotextWords,
+  rewriteInNode,
+  stextWords,
+} from "./rewrite-fixtures";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const FIXTURES = join(here, "../../../../../tests/fixtures/text-edit");
@@ -20,54 +27,6 @@ const BOX_PAD = 1.5;
 const INK_TOLERANCE = 10;
 
 const fixture = (name: string): Uint8Array => new Uint8Array(readFileSync(join(FIXTURES, name)));
-
-interface StextWord {
-  text: string;
-  fonts: Set<string>;
-  box: [number, number, number, number];
-}
-
-/** The words of page 1 in `mutool draw -F stext`, with their fonts and boxes (points, y down). */
-function stextWords(bytes: Uint8Array): StextWord[] {
-  const xml = withTempPdf(bytes, (path) => runTool("mutool", ["draw", "-q", "-F", "stext", "-o", "-", path, "1"]));
-  const words: StextWord[] = [];
-  let current: StextWord | undefined;
-  let font = "";
-  const close = (): void => {
-    if (current && current.text !== "") words.push(current);
-    current = undefined;
-  };
-  for (const line of xml.split("\n")) {
-    const fontMatch = /<font name="([^"]*)"/u.exec(line);
-    if (fontMatch) font = fontMatch[1];
-    if (line.startsWith("</line")) close();
-    const char = /<char quad="([^"]*)".* c="([^"]*)"\/>/u.exec(line);
-    if (!char) continue;
-    const character = char[2].replace(/&amp;/gu, "&").replace(/&quot;/gu, '"');
-    if (character.trim() === "") {
-      close();
-      continue;
-    }
-    const q = char[1].split(" ").map(Number);
-    const box: [number, number, number, number] = [
-      Math.min(q[0], q[4]),
-      Math.min(q[1], q[3]),
-      Math.max(q[2], q[6]),
-      Math.max(q[5], q[7]),
-    ];
-    current ??= { text: "", fonts: new Set(), box: [...box] };
-    current.text += character;
-    current.fonts.add(font);
-    current.box = [
-      Math.min(current.box[0], box[0]),
-      Math.min(current.box[1], box[1]),
-      Math.max(current.box[2], box[2]),
-      Math.max(current.box[3], box[3]),
-    ];
-  }
-  close();
-  return words;
-}
 
 interface Raster {
   width: number;
@@ -193,14 +152,40 @@ const LOOK_CASES: LookCase[] = [
   },
 ];
 
+/** The words of a pdftotext -bbox reading that stand on the line of `word` (same top, within half a point). */
+function lineOf(words: readonly BoxedWord[], word: BoxedWord): BoxedWord[] {
+  return words.filter((other) => other.page === word.page && Math.abs(other.yMin - word.yMin) < 0.5);
+}
+
+/** The gap from each word of a line to the next one, in reading order. */
+function gapsAfter(line: readonly BoxedWord[]): Map<BoxedWord, number> {
+  const sorted = [...line].sort((left, right) => left.xMin - right.xMin);
+  return new Map(sorted.slice(0, -1).map((word, index) => [word, sorted[index + 1].xMin - word.xMax]));
+}
+
+/** Every Tz operand of the inflated content streams. */
+const horizontalScales = (bytes: Uint8Array): number[] =>
+  [...inflatedFile(bytes).matchAll(/(-?[\d.]+)\s+Tz\b/gu)].map((found) => Number(found[1]));
+
+const MIN_SCALE = 90;
+// One column of a glyph edge over a line height at 150 dpi, on either side.
+const EDGE_PIXELS = 64;
+// A word space may give up to 40 % of its width on a justified line; a gap is compared with that slack.
+const GAP_SHARE = 0.6;
+const GAP_SLACK = 0.6;
+
 for (const look of LOOK_CASES) {
-  test(`in the document's own font: ${look.name}`, async () => {
+  test(`in the document's own font, the rest of the line moved: ${look.name}`, async () => {
     const input = fixture(look.file);
     const result = await rewriteInNode(input, look.matches);
     assert.deepEqual(result.replacementFallbacks, [], "every replacement was written in place");
     const output = result.bytes;
 
     assert.deepEqual(pdffontsNames(output).sort(), pdffontsNames(input).sort(), "no font was added");
+    assert.ok(
+      horizontalScales(output).every((scale) => scale >= MIN_SCALE),
+      `no Tz below 90: ${horizontalScales(output)}`,
+    );
 
     const before = stextWords(input);
     const after = stextWords(output);
@@ -211,23 +196,53 @@ for (const look of LOOK_CASES) {
         const word = changed[index];
         const wanted = word.text.replace(from, to);
         const replaced = after.find(
-          (candidate) =>
-            candidate.text === wanted &&
-            Math.abs(candidate.box[0] - word.box[0]) < 0.5 &&
-            Math.abs(candidate.box[1] - word.box[1]) < 0.5,
+          (candidate) => candidate.text === wanted && Math.abs(candidate.box[1] - word.box[1]) < 0.5,
         );
-        assert.ok(replaced, `"${word.text}" became "${wanted}" in its place`);
+        assert.ok(replaced, `"${word.text}" became "${wanted}" on its line`);
         assert.deepEqual([...replaced.fonts], [...word.fonts], `"${replaced.text}" keeps its font`);
         return { word, replaced };
       });
     });
 
+    // The rest of each changed line moved with it; every other line stays as it was.
     const inputRaster = render(input);
     const outputRaster = render(output);
-    const boxes = pairs.flatMap(({ word, replaced }) => [word.box, replaced.box]);
-    assert.equal(differencesOutside(inputRaster, outputRaster, boxes), 0, "only the replaced words change");
+    const bands = pairs.map(({ word }) => [0, word.box[1], inputRaster.width / SCALE, word.box[3]]);
+    // A line start restored after a moved line may land a rounding error away on an exact pixel edge.
+    assert.ok(differencesOutside(inputRaster, outputRaster, bands) <= EDGE_PIXELS, "only the changed lines change");
 
     assert.equal(pdftotext(output), look.text(pdftotext(input)), "the page's text keeps its order");
+
+    // The word after each replaced one keeps about one space from it; the words of other lines keep their boxes.
+    const wordsBefore = pdftotextWords(input);
+    const wordsAfter = pdftotextWords(output);
+    const onChangedLine = (word: BoxedWord): boolean =>
+      pairs.some(
+        ({ word: changed }) => Math.abs(word.yMin - changed.box[1]) < 2 || Math.abs(word.yMax - changed.box[3]) < 2,
+      );
+    const unchanged = (words: BoxedWord[]) =>
+      words
+        .filter((word) => !onChangedLine(word))
+        .map((word) => [word.text, word.xMin.toFixed(1), word.yMin.toFixed(1)]);
+    assert.deepEqual(unchanged(wordsAfter), unchanged(wordsBefore), "the other lines' words keep their places");
+    for (const [from, to] of look.changes) {
+      for (const word of wordsAfter.filter((candidate) => candidate.text.includes(to))) {
+        const original = wordsBefore.find(
+          (candidate) =>
+            candidate.text === word.text.replace(to, from) &&
+            Math.abs(candidate.yMin - word.yMin) < 0.5 &&
+            Math.abs(candidate.xMin - word.xMin) < 0.5,
+        );
+        if (!original) continue;
+        const gapBefore = gapsAfter(lineOf(wordsBefore, original)).get(original);
+        const gapAfter = gapsAfter(lineOf(wordsAfter, word)).get(word);
+        if (gapBefore === undefined || gapAfter === undefined) continue;
+        assert.ok(
+          gapAfter >= gapBefore * GAP_SHARE - GAP_SLACK && gapAfter <= gapBefore + GAP_SLACK,
+          `the gap after "${word.text}" is ${gapAfter.toFixed(2)} pt, ${gapBefore.toFixed(2)} pt before`,
+        );
+      }
+    }
 
     for (const { word, replaced } of pairs) {
       const was = inkOf(inputRaster, word.box);

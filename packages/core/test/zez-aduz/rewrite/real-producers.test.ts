@@ -202,15 +202,15 @@ test("an Edit Text removal of a span with a ligature takes exactly that occurren
   assert.ok(remaining.length > 0 && remaining.every((character) => Math.abs(character.y - 92) < 1));
 });
 
-// A page whose text the rewrite cannot align: the codec reads the Differences
-// name uni0051 as the base encoding's "x", pdf.js as "Q".
+// A page whose text the rewrite cannot align: the codec (as poppler) reads
+// the Differences name G51 as the base encoding's "x", pdf.js as hex 51, "Q".
 const strangeFont = (context: PDFContext): PDFObject =>
   context.register(
     context.obj({
       Type: "Font",
       Subtype: "Type1",
       BaseFont: "Helvetica",
-      Encoding: { Type: "Encoding", BaseEncoding: "WinAnsiEncoding", Differences: [120, "uni0051"] },
+      Encoding: { Type: "Encoding", BaseEncoding: "WinAnsiEncoding", Differences: [120, "G51"] },
     }),
   );
 const unalignablePage = (words: string) => ({ contents: `BT /F2 12 Tf 72 700 Td (x ${words}) Tj ET\n` });
@@ -225,17 +225,17 @@ test("a page that cannot be aligned is carried over unchanged when no requested 
     {},
     (context) => ({ F2: strangeFont(context) }),
   );
-  assert.equal(pdftotextPage(input, 2), "Q sieve two");
+  assert.equal(pdftotextPage(input, 2), "x sieve two");
   const first = await rewriteInNode(input, [{ text: "sieve", replacement: "filter", occurrence: 1 }]);
   assert.deepEqual(
     [1, 2, 3].map((page) => pdftotextPage(first.bytes, page)),
-    ["filter one", "Q sieve two", "sieve three"],
+    ["filter one", "x sieve two", "sieve three"],
   );
   // The count runs on through the page that was not aligned: occurrence 3 is page 3's.
   const third = await rewriteInNode(input, [{ text: "sieve", replacement: "filter", occurrence: 3 }]);
   assert.deepEqual(
     [1, 2, 3].map((page) => pdftotextPage(third.bytes, page)),
-    ["sieve one", "Q sieve two", "filter three"],
+    ["sieve one", "x sieve two", "filter three"],
   );
   // An edit of an occurrence on that page, or of every occurrence, is refused naming the page.
   for (const match of [

@@ -85,3 +85,56 @@ export function pdffontsNames(bytes: Uint8Array): string[] {
     .filter((line) => line.trim() !== "")
     .map((line) => line.split(/\s+/u)[0]);
 }
+
+export interface StextWord {
+  text: string;
+  fonts: Set<string>;
+  box: [number, number, number, number];
+}
+
+/** The words of page 1 in `mutool draw -F stext`, with their fonts and boxes (points, y down). */
+export function stextWords(bytes: Uint8Array, page = 1): StextWord[] {
+  const xml = withTempPdf(bytes, (path) =>
+    runTool("mutool", ["draw", "-q", "-F", "stext", "-o", "-", path, String(page)]),
+  );
+  const words: StextWord[] = [];
+  let current: StextWord | undefined;
+  let font = "";
+  const close = (): void => {
+    if (current && current.text !== "") words.push(current);
+    current = undefined;
+  };
+  for (const line of xml.split("\n")) {
+    const fontMatch = /<font name="([^"]*)"/u.exec(line);
+    if (fontMatch) font = fontMatch[1];
+    if (line.startsWith("</line")) close();
+    const char = /<char quad="([^"]*)".* c="([^"]*)"\/>/u.exec(line);
+    if (!char) continue;
+    const character = char[2]
+      .replace(/&#x([0-9a-f]+);/giu, (_, hex: string) => String.fromCodePoint(Number.parseInt(hex, 16)))
+      .replace(/&amp;/gu, "&")
+      .replace(/&quot;/gu, '"');
+    if (character.trim() === "") {
+      close();
+      continue;
+    }
+    const q = char[1].split(" ").map(Number);
+    const box: [number, number, number, number] = [
+      Math.min(q[0], q[4]),
+      Math.min(q[1], q[3]),
+      Math.max(q[2], q[6]),
+      Math.max(q[5], q[7]),
+    ];
+    current ??= { text: "", fonts: new Set(), box: [...box] };
+    current.text += character;
+    current.fonts.add(font);
+    current.box = [
+      Math.min(current.box[0], box[0]),
+      Math.min(current.box[1], box[1]),
+      Math.max(current.box[2], box[2]),
+      Math.max(current.box[3], box[3]),
+    ];
+  }
+  close();
+  return words;
+}
