@@ -2,6 +2,8 @@
 // (one module worker per call), the rule that the smaller result always
 // wins, and the summary the Download button reports.
 
+import { PAGE_WORK_TIMEOUT_MS } from "../render/page-limit.js";
+import { currentWorkSignal, isWorkCancelled, whenCancelled } from "../render/work-cancel.js";
 import { getRequestedEngineMode, storeEngineReport } from "../render/engine-reports.js";
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { compressedPagesMismatch } from "./compression-pages.js";
@@ -86,7 +88,9 @@ function startCompressionWorker() {
  * Resolves with the input itself for "none", else the compressed PDF as a
  * Blob. Rejects with the worker's `error`, "Worker error: " and the event's
  * message, or "Failed to load compressed PDF data"; and at once while the
- * optimizer is not part of this build.
+ * optimizer is not part of this build. The worker gets the page bound for
+ * its page renders; `signal` (the overlay's Cancel, when one is shown)
+ * ends it and rejects with WorkCancelled.
  */
 export async function compressPDF(
   pdfBlob,
@@ -97,6 +101,7 @@ export async function compressPDF(
     readResult = readObjectUrl,
     engineMode = getRequestedEngineMode("optimize"),
     storeReport = storeEngineReport,
+    signal = currentWorkSignal(),
   } = {},
 ) {
   if (level === "none") return pdfBlob;
@@ -104,8 +109,10 @@ export async function compressPDF(
   // The worker reads its input from an address: the Blob is made for it now.
   const input = URL.createObjectURL(new Blob([pdfBlob], { type: PDF_TYPE }));
   const worker = createWorker();
+  const cancelled = whenCancelled(signal);
+  cancelled.catch(() => {});
   try {
-    const answer = await new Promise((resolve, reject) => {
+    const answered = new Promise((resolve, reject) => {
       worker.onmessage = (event) => {
         const data = event.data;
         if (data?.type === "engineReport") {
@@ -118,8 +125,15 @@ export async function compressPDF(
       worker.onerror = (event) => {
         reject(new Error(`Worker error: ${event?.message || "Unknown error"}`));
       };
-      worker.postMessage({ psDataURL: input, engineMode, compressionLevel: workerCompressionLevel(level) });
+      worker.postMessage({
+        psDataURL: input,
+        engineMode,
+        compressionLevel: workerCompressionLevel(level),
+        pageWorkTimeoutMs: PAGE_WORK_TIMEOUT_MS,
+      });
     });
+    // The overlay's Cancel ends the worker (below) at once.
+    const answer = await Promise.race([answered, cancelled]);
     // Read (and revoke) the result first, then end the worker.
     return await readResult(answer);
   } finally {
@@ -163,6 +177,7 @@ export async function runCompressionStep(
       if (!skipped) best = compressed;
     }
   } catch (error) {
+    if (isWorkCancelled(error)) throw error;
     failed = true;
     alertFailure(`Failed to compress PDF: ${error?.message ?? error}`);
   }
