@@ -9,8 +9,7 @@ import { writeFileSync } from "node:fs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, recordDialogs, rendererMemory, waitForPages } from "./open-helpers.mjs";
 import { typeTextBox } from "./automation-batch-helpers.mjs";
-import { PAGE_WORK_BOMBS, PLAIN_PAGE_TEXT } from "../fixtures/hostile/page-work-bombs.mjs";
-import { plainDocument } from "../fixtures/hostile/hostile-documents.mjs";
+import { PAGE_WORK_BOMBS, PLAIN_PAGE_TEXT, controlDocument } from "../fixtures/hostile/page-work-bombs.mjs";
 
 test.describe.configure({ timeout: 240_000 });
 
@@ -90,9 +89,9 @@ async function throughPath(page, session, button, dialogs) {
 
 async function expectDocumentKept(page) {
   await expect(page.locator("#loading-overlay")).toBeHidden();
-  await expect(page.locator(".annotation-text")).toHaveText(TYPED);
+  await expect(page.locator(".annotation-text")).toHaveValue(TYPED);
   expect(await page.evaluate(() => /** @type {any} */ (window).__boundsMark)).toBe(true);
-  const stored = await page.evaluate(() => Object.values(window.annotations).flat().map((record) => record.text));
+  const stored = await page.evaluate(() => [...window.annotations.values()].flat().map((record) => record.text));
   expect(stored).toContain(TYPED);
   await expect(page.locator("#save-btn")).toBeEnabled();
 }
@@ -106,15 +105,15 @@ for (const [name, make] of Object.entries(PAGE_WORK_BOMBS)) {
     const dialogs = recordDialogs(page);
     await openEditor(page);
     // The control: the same paths through an ordinary two-page file, timed and measured.
-    const control = writeFixture(testInfo, "control.pdf", plainDocument(2));
+    const control = writeFixture(testInfo, "control.pdf", controlDocument());
     const hostile = writeFixture(testInfo, `${name}.pdf`, make());
     await chooseFiles(page, [control]);
     await waitForPages(page, 2);
     const baseline = (await rendererMemory(session)).reduce((a, b) => a + b, 0);
     const controlMemory = watchMemory(page, session);
     const controlStart = Date.now();
-    await pressPath(page, "#docx-export-btn");
-    await page.waitForEvent("download", { timeout: 60_000 });
+    await Promise.all([page.waitForEvent("download", { timeout: 60_000 }), pressPath(page, "#docx-export-btn")]);
+    expect(dialogs).toEqual([]);
     const controlMs = Date.now() - controlStart;
     const controlGrowth = (await controlMemory.stop()) - baseline;
 

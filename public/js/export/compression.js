@@ -13,6 +13,10 @@ import { isDesktopApp } from "../wiring/classic-globals.js";
 
 export { COMPRESSION_WORKER_PATH };
 const PDF_TYPE = "application/pdf";
+// The worker stops a render past the page limit itself when the library
+// lets its timer run; this much later the page ends the worker.
+const RENDER_GRACE_MS = 2000;
+const RENDER_STOPPED = `A page's render for rasterisation took longer than ${Math.round(PAGE_WORK_TIMEOUT_MS / 1000)} s; the compression was stopped.`;
 const MEBIBYTE = 1048576;
 const KIBIBYTE = 1024;
 /** Savings under 1% count as none. */
@@ -109,6 +113,8 @@ export async function compressPDF(
   // The worker reads its input from an address: the Blob is made for it now.
   const input = URL.createObjectURL(new Blob([pdfBlob], { type: PDF_TYPE }));
   const worker = createWorker();
+  /** @type {ReturnType<typeof setTimeout> | undefined} */
+  let renderWatch;
   const cancelled = whenCancelled(signal);
   cancelled.catch(() => {});
   try {
@@ -117,6 +123,13 @@ export async function compressPDF(
         const data = event.data;
         if (data?.type === "engineReport") {
           storeReport?.(data.report);
+          return;
+        }
+        if (data?.type === "pageRender") {
+          // A render that blocks the worker's thread cannot stop itself: the worker is ended.
+          clearTimeout(renderWatch);
+          if (data.state === "start")
+            renderWatch = setTimeout(() => reject(new Error(RENDER_STOPPED)), PAGE_WORK_TIMEOUT_MS + RENDER_GRACE_MS);
           return;
         }
         if (data && typeof data === "object" && "error" in data) reject(new Error(data.error));
@@ -137,6 +150,7 @@ export async function compressPDF(
     // Read (and revoke) the result first, then end the worker.
     return await readResult(answer);
   } finally {
+    clearTimeout(renderWatch);
     worker.onmessage = null;
     worker.onerror = null;
     worker.terminate();
