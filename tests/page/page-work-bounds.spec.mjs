@@ -1,9 +1,9 @@
 // Hostile pages through the paths that hand the document to the rendering
-// library outside the page area: Export Word, Export JPG and Print. A
-// typed text box, then each hostile file through each path: the path ends
-// with a sentence naming page 2, the text box is still there, the page was
-// not reloaded, and the renderer processes grew no more than a bound over
-// the control file's growth in the same run. The overlay's Cancel ends the
+// library outside the page area: Export Word, Export JPG, Print and image
+// extraction. A typed text box, then each hostile file through each path:
+// the path ends with a sentence naming page 2, the text box is still there,
+// the page was not reloaded, and the renderer processes grew no more than a
+// bound over the control file's growth in the same run. The overlay's Cancel ends the
 // work and gives the document back.
 import { writeFileSync } from "node:fs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
@@ -21,10 +21,34 @@ const GROWTH_OVER_CONTROL = 3 * 1024 ** 3;
 const KILL_AT = 4 * 1024 ** 3;
 const TYPED = "Kept through the export";
 
+const menuItem = (id) => async (page) => {
+  await page.click("#page-dropdown-btn");
+  await page.click(id);
+};
+
+// Each path: how it is started, and the sentence it ends with.
 const PATHS = {
-  word: { button: "#docx-export-btn", sentence: /^Failed to convert to DOCX: Page 2 took longer than 15 s to convert and stopped the Word export\.$/ },
-  jpg: { button: "#jpg-export-btn", sentence: /^Failed to convert to JPG: Page 2 took longer than 15 s to draw and stopped the JPG export\.$/ },
-  print: { button: "#print-mode", sentence: /^Error preparing PDF for printing: Page 2 took longer than 15 s to prepare for printing and stopped the print\.$/ },
+  word: {
+    press: menuItem("#docx-export-btn"),
+    sentence: /^Failed to convert to DOCX: Page 2 took longer than 15 s to convert and stopped the Word export\.$/,
+  },
+  jpg: {
+    press: menuItem("#jpg-export-btn"),
+    sentence: /^Failed to convert to JPG: Page 2 took longer than 15 s to draw and stopped the JPG export\.$/,
+  },
+  print: {
+    press: menuItem("#print-mode"),
+    sentence:
+      /^Error preparing PDF for printing: Page 2 took longer than 15 s to prepare for printing and stopped the print\.$/,
+  },
+  // Image extraction leaves the page out and goes on.
+  images: {
+    press: async (page) => {
+      await menuItem("#extract-images-mode")(page);
+      await page.getByRole("button", { name: "Extract", exact: true }).click();
+    },
+    sentence: /^No images found in the selected pages\.\nPage 2 took longer than 15 s to give its images and was left out\.$/,
+  },
 };
 
 function writeFixture(testInfo, name, bytes) {
@@ -69,18 +93,13 @@ async function openWithTextBox(page, path) {
   });
 }
 
-async function pressPath(page, button) {
-  await page.click("#page-dropdown-btn");
-  await page.click(button);
-}
-
-// Runs `button` on the open document; answers {ms, peak, message}: the time
+// Runs the path `press` starts on the open document; answers {ms, peak, message}: the time
 // to the alert, the renderers' peak, and the alert's text.
-async function throughPath(page, session, button, dialogs) {
+async function throughPath(page, session, press, dialogs) {
   const before = dialogs.length;
   const memory = watchMemory(page, session);
   const start = Date.now();
-  await pressPath(page, button);
+  await press(page);
   await expect.poll(() => dialogs.length, { timeout: 120_000, intervals: [250] }).toBeGreaterThan(before);
   const ms = Date.now() - start;
   const peak = await memory.stop();
@@ -97,7 +116,7 @@ async function expectDocumentKept(page) {
 }
 
 for (const [name, make] of Object.entries(PAGE_WORK_BOMBS)) {
-  test(`${name}: Word, JPG and Print each stop at page 2 with a sentence, bounded against the control, the text box kept`, async ({
+  test(`${name}: Word, JPG, Print and image extraction each stop at page 2 with a sentence, bounded against the control, the text box kept`, async ({
     page,
     browser,
   }, testInfo) => {
@@ -112,14 +131,14 @@ for (const [name, make] of Object.entries(PAGE_WORK_BOMBS)) {
     const baseline = (await rendererMemory(session)).reduce((a, b) => a + b, 0);
     const controlMemory = watchMemory(page, session);
     const controlStart = Date.now();
-    await Promise.all([page.waitForEvent("download", { timeout: 60_000 }), pressPath(page, "#docx-export-btn")]);
+    await Promise.all([page.waitForEvent("download", { timeout: 60_000 }), PATHS.word.press(page)]);
     expect(dialogs).toEqual([]);
     const controlMs = Date.now() - controlStart;
     const controlGrowth = (await controlMemory.stop()) - baseline;
 
     await openWithTextBox(page, hostile);
-    for (const [path, { button, sentence }] of Object.entries(PATHS)) {
-      const { ms, peak, message } = await throughPath(page, session, button, dialogs);
+    for (const [path, { press, sentence }] of Object.entries(PATHS)) {
+      const { ms, peak, message } = await throughPath(page, session, press, dialogs);
       expect(message, path).toMatch(sentence);
       // One page bound for the hostile page, one for the page opened
       // alongside it in the same worker, and the control's own time.
@@ -136,7 +155,7 @@ test("the overlay's Cancel ends a Word export on a hostile page at once and give
   const dialogs = recordDialogs(page);
   await openEditor(page);
   await openWithTextBox(page, writeFixture(testInfo, "nested.pdf", PAGE_WORK_BOMBS.nestedForms()));
-  await pressPath(page, "#docx-export-btn");
+  await PATHS.word.press(page);
   const cancel = page.locator("#loading-cancel");
   await expect(cancel).toBeVisible();
   // The conversion is under way on page 2 when the Cancel is pressed.
