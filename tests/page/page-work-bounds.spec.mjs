@@ -47,7 +47,8 @@ const PATHS = {
       await menuItem("#extract-images-mode")(page);
       await page.getByRole("button", { name: "Extract", exact: true }).click();
     },
-    sentence: /^No images found in the selected pages\.\nPage 2 took longer than 15 s to give its images and was left out\.$/,
+    sentence:
+      /^No images found in the selected pages\.\nPage 2 took longer than 15 s to give its images and was left out\.$/,
   },
 };
 

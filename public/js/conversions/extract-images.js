@@ -62,11 +62,12 @@ async function sourceDocument(signal) {
 // Each page's operator list under the page bound; a page past it is left
 // out with a sentence naming it, and the worker started afresh for the next.
 function pageBounds(bounded) {
-  if (!bounded) return { operatorList: (_n, page) => withinPageLimit(page.getOperatorList()) };
+  if (!bounded) return { operatorList: (_n, page) => withinPageLimit(page.getOperatorList()), skipPage: undefined };
   return {
     operatorList: (n, page) =>
       bounded.within(n, () => page.getOperatorList(), { action: "give its images", outcome: "was left out" }),
-    skipPage: (error) => (error instanceof PageBoundError ? error.message : null),
+    skipPage: (/** @type {unknown} */ error, /** @type {number} */ _n) =>
+      error instanceof PageBoundError ? error.message : null,
     reopen: () => bounded.open(),
   };
 }

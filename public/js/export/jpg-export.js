@@ -190,21 +190,23 @@ export async function exportPagesAsJpg() {
   // The editor's own thumbnail and page renders would take turns with the
   // export's on the main thread and the library's worker.
   const resumeBackgroundRenders = pauseBackgroundRenders();
+  /** @type {{ pdf: import("../render/bounded-document.js").BoundedDocument, unedited: boolean } | null} */
   let source = null;
   try {
-    const images = await withOverlayCancel(async (signal) => {
-      source = await renderingDocument(signal);
+    const { images, unedited } = await withOverlayCancel(async (signal) => {
+      const opened = await renderingDocument(signal);
+      source = opened;
       // A page image would show blank where the library leaves an image out.
       const refusal = undrawableImageRefusal(getPdfDoc(), "JPG images");
       if (refusal) throw new Error(refusal);
-      return renderAll(source);
+      return { images: await renderAll(opened), unedited: opened.unedited };
     });
-    source?.pdf.close();
+    /** @type {any} */ (source)?.pdf.close();
     resumeBackgroundRenders();
     hideLoadingOverlay();
     const outcome = await saveImages(images, imageBaseName(getOriginalPDFFilename()));
     if (outcome?.cancelled) return;
-    if (source.unedited) showToast(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
+    if (unedited) showToast(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
     else showToast(savedJpgMessage(images.length), "success", { title: TITLE });
   } catch (error) {
     if (isWorkCancelled(error)) return;

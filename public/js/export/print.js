@@ -7,6 +7,7 @@
 import { openBoundedDocument } from "../render/bounded-document.js";
 import { isWorkCancelled, throwIfCancelled, withOverlayCancel } from "../render/work-cancel.js";
 import { getPdfDoc } from "./document-access.js";
+import { exportPassword } from "./password-dialog.js";
 import { exportPdfBytes } from "./generate-pdf.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
@@ -60,12 +61,21 @@ function callPrint(printWindow) {
 
 /**
  * Reads every page of `bytes` as the print window will draw it, each page
- * within the page bound, on a worker of its own: the print window's viewer
+ * within the page bound, on a worker of its own (`options` are more
+ * getDocument options, such as the password): the print window's viewer
  * has no bound, so a page that would hold it without end is refused here.
  * Rejects with the sentence naming the page, or WorkCancelled.
  */
-export async function printPreflight(bytes, { signal = null, lib = undefined, limitMs = undefined } = {}) {
-  const document = await openBoundedDocument(bytes, { signal, lib, limitMs });
+export async function printPreflight(
+  bytes,
+  /** @type {{ signal?: AbortSignal | null, lib?: any, limitMs?: number, options?: object }} */ {
+    signal = null,
+    lib,
+    limitMs,
+    options,
+  } = {},
+) {
+  const document = await openBoundedDocument(bytes, { signal, lib, limitMs, options });
   try {
     for (let n = 1; n <= document.numPages; n++) {
       await document.onPage(
@@ -95,7 +105,9 @@ export async function printDocument() {
     const bytes = await withOverlayCancel(async (signal) => {
       const { bytes } = await exportPdfBytes();
       throwIfCancelled(signal);
-      if (bytes) await printPreflight(bytes, { signal });
+      // A protected export is read with the password it was sealed with.
+      const password = exportPassword(document);
+      if (bytes) await printPreflight(bytes, { signal, options: password ? { password } : {} });
       return bytes;
     });
     hideLoadingOverlay();

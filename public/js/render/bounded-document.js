@@ -43,6 +43,11 @@ export async function openBoundedDocument(data, settings = {}) {
 }
 
 export class BoundedDocument {
+  /**
+   * @param {Uint8Array} data
+   * @param {{ lib?: any, options?: object, signal?: AbortSignal | null, limitMs?: number,
+   *   createWorker?: () => Worker }} [settings]
+   */
   constructor(
     data,
     {
@@ -60,8 +65,11 @@ export class BoundedDocument {
     this.signal = signal;
     this.limitMs = limitMs;
     this.createWorker = createWorker;
+    /** @type {Worker | null} */
     this.port = null;
+    /** @type {any} */
     this.worker = null;
+    /** @type {any} */
     this.task = null;
     /** @type {any} */
     this.pdf = null;

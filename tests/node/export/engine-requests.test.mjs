@@ -286,7 +286,9 @@ describe("the compression worker", () => {
     // Started and never ended: the worker is ended once the bound and its grace have passed.
     const stuck = new FakeWorker([{ type: "pageRender", state: "start" }]);
     const stuckAnswer = compressPDF(input, "max", options(stuck));
-    const stuckOutcome = assert.rejects(stuckAnswer, { message: /took longer than 15 s; the compression was stopped\.$/ });
+    const stuckOutcome = assert.rejects(stuckAnswer, {
+      message: /took longer than 15 s; the compression was stopped\.$/,
+    });
     t.mock.timers.tick(0);
     t.mock.timers.tick(PAGE_WORK_TIMEOUT_MS);
     assert.equal(stuck.terminated, false, "ended before the grace had passed");
