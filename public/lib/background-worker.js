@@ -1,7 +1,9 @@
 // The compression worker, a module worker the page starts afresh for each
-// compression. One request: {psDataURL, engineMode, compressionLevel}, the
-// PDF as an object URL. Answers an engine report, then either an object URL
-// of the compressed PDF (a plain text) or {error}.
+// compression. One request: {psDataURL, engineMode, compressionLevel,
+// pageWorkTimeoutMs}, the PDF as an object URL. Posts {type: "pageRender",
+// state: "start" | "end"} around each raster render of a page; answers an
+// engine report, then either an object URL of the compressed PDF (a plain
+// text) or {error}.
 
 import { answerEngineRequest, COMPRESSION_WORKER_SHAPE } from "./zez-aduz/worker-entry.js?v=2026-10-06-1";
 
@@ -65,6 +67,9 @@ self.onmessage = (event) => {
       return optimizer.optimizePdfStructurallyBrowser(bytes, {
         level: mapCompressionLevel(request.compressionLevel),
         allowLargerOutput: false,
+        pageWorkTimeoutMs: request.pageWorkTimeoutMs,
+        // The page ends this worker when a render holds it past the page limit.
+        onPageRender: (state) => self.postMessage({ type: "pageRender", state }),
       });
     },
   });

@@ -18,7 +18,7 @@ const RASTER_WARNING =
 // messages it posted, the result as its bytes in base64. The bytes travel
 // as base64 both ways: Playwright passes an array element by element, which
 // took a minute for a 6 MB file.
-async function compressInWorker([base64, compressionLevel]) {
+async function compressInWorker([base64, compressionLevel, pageWorkTimeoutMs]) {
   const { COMPRESSION_WORKER_PATH } = await import("/js/export/compression.js");
   const { base64ToBytes, bytesToBase64 } = await import("/js/bytes.js");
   const url = URL.createObjectURL(new Blob([base64ToBytes(base64)], { type: "application/pdf" }));
@@ -29,9 +29,9 @@ async function compressInWorker([base64, compressionLevel]) {
       worker.onerror = (event) => reject(new Error(`worker error: ${event.message}`));
       worker.onmessage = (event) => {
         messages.push(event.data);
-        if (event.data?.type !== "engineReport") resolve();
+        if (event.data?.type !== "engineReport" && event.data?.type !== "pageRender") resolve();
       };
-      worker.postMessage({ psDataURL: url, engineMode: "next", compressionLevel });
+      worker.postMessage({ psDataURL: url, engineMode: "next", compressionLevel, pageWorkTimeoutMs });
     });
     const answer = messages.at(-1);
     if (typeof answer === "string") {
@@ -61,9 +61,18 @@ for (const [workerLevel, size] of [
   }) => {
     const input = await giantDrawingDocument();
     await page.goto("/index.html");
-    const messages = await page.evaluate(compressInWorker, [Buffer.from(input).toString("base64"), workerLevel]);
-    expect(messages.map((message) => Object.keys(message))).toEqual([["type", "report"], ["result"]]);
-    const [{ report }, answer] = messages;
+    const messages = await page.evaluate(compressInWorker, [
+      Buffer.from(input).toString("base64"),
+      workerLevel,
+      15_000,
+    ]);
+    // The render is announced before and after, so the page can end a worker stuck in it.
+    expect(messages.slice(0, 2)).toEqual([
+      { type: "pageRender", state: "start" },
+      { type: "pageRender", state: "end" },
+    ]);
+    expect(messages.slice(2).map((message) => Object.keys(message))).toEqual([["type", "report"], ["result"]]);
+    const [{ report }, answer] = messages.slice(2);
     const result = Buffer.from(answer.result, "base64");
     expect(report).toMatchObject({ status: "ok", compressionLevel: workerLevel });
     expect(report.warnings).toContain(RASTER_WARNING);

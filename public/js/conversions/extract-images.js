@@ -2,7 +2,9 @@
 // export while redactions are pending), the extraction, and the files
 // saved one directly or several in a ZIP, with the counts alerted.
 
-import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { PageBoundError, openBoundedDocument } from "../render/bounded-document.js";
+import { withinPageLimit } from "../render/page-limit.js";
+import { isWorkCancelled, throwIfCancelled, withOverlayCancel } from "../render/work-cancel.js";
 import { getCurrentPdf, getPdfDoc } from "../export/document-access.js";
 import { exportPdfBytes } from "../export/generate-pdf.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
@@ -30,16 +32,44 @@ export function extractionSummary({ images, found, duplicates, skipped, warnings
 /** The alert when nothing could be exported. */
 export function nothingExportedMessage({ found, warnings }) {
   if (found > 0) return `Found ${found} image(s), but none could be exported.\n${warnings.join("\n")}`;
-  return "No images found in the selected pages.";
+  // A page left out (past the page bound) is named after the sentence.
+  return ["No images found in the selected pages.", ...warnings].join("\n");
 }
 
-// The pdf.js document to read: the redacted export while redactions are
-// pending, so that no removed picture is exported; else the open document.
-async function sourceDocument() {
-  if (!hasPendingRedactions()) return { pdf: getCurrentPdf(), owned: false };
-  const { bytes: data } = (await exportPdfBytes({ skipPassword: true })) ?? {};
-  if (!data) throw new Error("Could not apply your redactions.");
-  return { pdf: await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise, owned: true };
+// The document to read, on a worker of its own under the page bound and
+// the overlay's Cancel: the redacted export while redactions are pending,
+// so that no removed picture is exported; else the open document's bytes.
+// Bytes the library cannot open without a password (no decryption engine)
+// are read from the open document itself, bounded in time only.
+async function sourceDocument(signal) {
+  let data;
+  if (hasPendingRedactions()) {
+    ({ bytes: data } = (await exportPdfBytes({ skipPassword: true })) ?? {});
+    if (!data) throw new Error("Could not apply your redactions.");
+  } else {
+    data = await getCurrentPdf()?.getData();
+    if (!data) throw new Error("No document is open.");
+  }
+  throwIfCancelled(signal);
+  try {
+    return { bounded: await openBoundedDocument(data, { signal }) };
+  } catch (error) {
+    if (error?.name !== "PasswordException" || hasPendingRedactions()) throw error;
+    return { bounded: null };
+  }
+}
+
+// Each page's operator list under the page bound; a page past it is left
+// out with a sentence naming it, and the worker started afresh for the next.
+function pageBounds(bounded) {
+  if (!bounded) return { operatorList: (_n, page) => withinPageLimit(page.getOperatorList()), skipPage: undefined };
+  return {
+    operatorList: (n, page) =>
+      bounded.within(n, () => page.getOperatorList(), { action: "give its images", outcome: "was left out" }),
+    skipPage: (/** @type {unknown} */ error, /** @type {number} */ _n) =>
+      error instanceof PageBoundError ? error.message : null,
+    reopen: () => bounded.open(),
+  };
 }
 
 async function saveFiles(images, base, ext) {
@@ -68,16 +98,41 @@ export async function extractImagesCommand() {
   const options = await askImageExtractionOptions(open.numPages, { document });
   if (!options) return;
   showLoadingOverlay("Extracting", "Finding images in PDF...");
+  /** @type {{ bounded: import("../render/bounded-document.js").BoundedDocument | null } | null} */
   let source = null;
+  const ext = options.format === "jpg" ? "jpg" : "png";
   try {
-    source = await sourceDocument();
-    if (!source.pdf) throw new Error("No document is open.");
-    // An image the library leaves out of the chosen pages cannot be extracted.
-    const chosen = parsePageRangeIndices(options.pages, source.pdf.numPages).map((index) => index + 1);
-    const refusal = undrawableImageRefusal(getPdfDoc(), "images", { pageNumbers: chosen.length > 0 ? chosen : null });
-    if (refusal) throw new Error(refusal);
-    const ext = options.format === "jpg" ? "jpg" : "png";
-    const result = await extractImagesFromPdfDocument(source.pdf, options.pages, ext);
+    const result = await withOverlayCancel(async (signal) => {
+      source = await sourceDocument(signal);
+      const bounded = source.bounded;
+      const pdf = bounded ? null : getCurrentPdf();
+      const pageCount = bounded ? bounded.numPages : pdf.numPages;
+      // An image the library leaves out of the chosen pages cannot be extracted.
+      const chosen = parsePageRangeIndices(options.pages, pageCount).map((index) => index + 1);
+      const refusal = undrawableImageRefusal(getPdfDoc(), "images", { pageNumbers: chosen.length > 0 ? chosen : null });
+      if (refusal) throw new Error(refusal);
+      const { reopen, ...bounds } = pageBounds(bounded);
+      /** @type {Promise<void> | undefined} */
+      let pendingReopen;
+      // The pages are asked of the document open now: after a page past the bound, a new one.
+      const pages = bounded
+        ? {
+            numPages: pageCount,
+            getPage: async (n) => {
+              await pendingReopen;
+              return bounded.pdf.getPage(n);
+            },
+          }
+        : pdf;
+      return extractImagesFromPdfDocument(pages, options.pages, ext, {
+        ...bounds,
+        skipPage: (error, n) => {
+          const sentence = bounds.skipPage?.(error, n) ?? null;
+          if (sentence !== null) pendingReopen = reopen?.();
+          return sentence;
+        },
+      });
+    });
     hideLoadingOverlay();
     if (result.images.length === 0) {
       window.alert(nothingExportedMessage(result));
@@ -87,11 +142,12 @@ export async function extractImagesCommand() {
     if (outcome?.cancelled) return;
     window.alert(extractionSummary(result));
   } catch (error) {
-    console.error("Image extraction failed:", error);
     hideLoadingOverlay();
+    if (isWorkCancelled(error)) return;
+    console.error("Image extraction failed:", error);
     window.alert(`Error extracting images: ${error?.message ?? error}`);
   } finally {
     hideLoadingOverlay();
-    if (source?.owned) await source.pdf.destroy().catch(() => {});
+    /** @type {any} */ (source)?.bounded?.close();
   }
 }

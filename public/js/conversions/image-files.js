@@ -111,9 +111,10 @@ export async function createImageBlobFromRef(image, format = "png") {
  * (every page when it selects none), each encoded as `format` as soon as
  * its page is read; an image that cannot be encoded is counted as skipped
  * with a warning after the core's. Answers the core's record with
- * {blob, pageNum, index, source} images.
+ * {blob, pageNum, index, source} images. `bounds` ({operatorList,
+ * skipPage}, see the core) reads each page under the page bound.
  */
-export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png") {
+export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png", bounds = {}) {
   const ext = imageFormat(format);
   const chosen = parsePageRangeIndices(pagesSpec, pdf.numPages);
   const pages = (chosen.length > 0 ? chosen : parsePageRangeIndices("all", pdf.numPages)).map((index) => index + 1);
@@ -123,6 +124,7 @@ export async function extractImagesFromPdfDocument(pdf, pagesSpec, format = "png
   const result = await extractDecodedImages((n) => pdf.getPage(n), pages, getPdfjsLib().OPS, {
     deduplicate: true,
     timeoutMs: EXTRACTION_TIMEOUT_MS,
+    ...bounds,
     afterPage: async (images) => {
       const files = [];
       for (const { image, pageNum, index, source } of images) {

@@ -8,7 +8,10 @@ import { promptForPdfOpenPassword } from "../document/password-prompt.js";
 import { generatePDF } from "../export/generate-pdf.js";
 import { nativeSaveOrDownload } from "../export/native-save.js";
 import { hasPendingRedactions } from "../export/text-removals.js";
-import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { openBoundedDocument } from "../render/bounded-document.js";
+import { getPdfjsLib } from "../render/pdfjs-setup.js";
+import { isWorkCancelled, throwIfCancelled, withOverlayCancel } from "../render/work-cancel.js";
+import { withinPageLimit } from "../render/page-limit.js";
 import { getCurrentPdf, getPdfDoc } from "../state/loaded-state.js";
 import { createImageBlobFromRef } from "./image-files.js";
 import { chooseDocxSourceBytes } from "./word-source.js";
@@ -78,29 +81,52 @@ async function pngBytes(image) {
 
 const isPasswordError = (error) => error?.name === "PasswordException";
 
-// Converts the bytes; encrypted bytes come from the open document when no
-// redaction is pending, else from the bytes opened with the password.
-async function convert(bytes) {
+// Converts the bytes, opened on a worker of their own under the page bound
+// and the overlay's Cancel (`signal`); encrypted bytes are opened with the
+// password asked again.
+async function convert(bytes, signal) {
   const { convertPdfDataToDocx } = await loadConversion();
-  const libraries = {
-    pdfjs: getPdfjsLib(),
-    docx: /** @type {any} */ (window).docx,
-    documentOptions: createPdfJsDocumentOptions(),
-    encodeImage: pngBytes,
+  throwIfCancelled(signal);
+  const run = async (options) => {
+    throwIfCancelled(signal);
+    const document = await openBoundedDocument(bytes, { signal, options });
+    try {
+      return await convertPdfDataToDocx(
+        { pdfDocument: document.pdf },
+        {
+          pdfjs: getPdfjsLib(),
+          docx: /** @type {any} */ (window).docx,
+          encodeImage: pngBytes,
+          // A Word document without one of the pages is not the document: the export stops.
+          boundPage: (n, read) => document.within(n, read, { action: "convert", outcome: "stopped the Word export" }),
+        },
+      );
+    } finally {
+      document.close();
+    }
   };
   try {
-    return await convertPdfDataToDocx({ pdfData: bytes }, libraries);
+    return await run({});
   } catch (error) {
     if (!isPasswordError(error)) throw error;
+    // Bytes still encrypted (no decryption engine): the open document,
+    // which has the password, is read on the page area's worker; ending
+    // that worker would close the document, so its pages are bounded in
+    // time only.
     if (!hasPendingRedactions() && getCurrentPdf()) {
-      return convertPdfDataToDocx({ pdfDocument: getCurrentPdf() }, libraries);
+      return convertPdfDataToDocx(
+        { pdfDocument: getCurrentPdf() },
+        {
+          pdfjs: getPdfjsLib(),
+          docx: /** @type {any} */ (window).docx,
+          encodeImage: pngBytes,
+          boundPage: (_n, read) => withinPageLimit(read()),
+        },
+      );
     }
     const password = await promptForPdfOpenPassword({ filename: getOriginalPDFFilename() });
     if (password === null) throw new Error("The password is needed to convert this document.");
-    return convertPdfDataToDocx(
-      { pdfData: bytes },
-      { ...libraries, documentOptions: createPdfJsDocumentOptions({ password }) },
-    );
+    return run({ password });
   }
 }
 
@@ -132,14 +158,17 @@ export async function exportToWord() {
   showButton(button, "Converting...", true);
   showLoadingOverlay("Converting to Word", "Preparing your document...");
   try {
-    const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions });
-    // The Word document would lack an image that the library leaves out.
-    const refusal = undrawableImageRefusal(getPdfDoc(), "a Word document");
-    if (refusal) throw new Error(refusal);
-    showButton(button, "Processing...", true);
-    const message = document.getElementById("loading-message");
-    if (message) message.textContent = "Converting pages to Word. Large PDFs can take a minute...";
-    const { docxBlob } = await convert(bytes);
+    const { docxBlob } = await withOverlayCancel(async (signal) => {
+      const bytes = await chooseDocxSourceBytes({ generatePDF, hasPendingRedactions });
+      throwIfCancelled(signal);
+      // The Word document would lack an image that the library leaves out.
+      const refusal = undrawableImageRefusal(getPdfDoc(), "a Word document");
+      if (refusal) throw new Error(refusal);
+      showButton(button, "Processing...", true);
+      const message = document.getElementById("loading-message");
+      if (message) message.textContent = "Converting pages to Word. Large PDFs can take a minute...";
+      return convert(bytes, signal);
+    });
     const name = docxFileName(document.getElementById("save-btn"));
     hideLoadingOverlay();
     const outcome = await nativeSaveOrDownload(docxBlob, name, "Word Documents", ["docx"]);
@@ -147,8 +176,12 @@ export async function exportToWord() {
     showButton(button, "Done!");
     setTimeout(restore, DONE_MS);
   } catch (error) {
-    console.error("Word export failed:", error);
     hideLoadingOverlay();
+    if (isWorkCancelled(error)) {
+      restore();
+      return;
+    }
+    console.error("Word export failed:", error);
     showButton(button, "Error");
     setTimeout(restore, ERROR_MS);
     window.alert(`Failed to convert to DOCX: ${error?.message ?? error}`);

@@ -2,6 +2,8 @@
 // (one module worker per call), the rule that the smaller result always
 // wins, and the summary the Download button reports.
 
+import { PAGE_WORK_TIMEOUT_MS } from "../render/page-limit.js";
+import { currentWorkSignal, isWorkCancelled, whenCancelled } from "../render/work-cancel.js";
 import { getRequestedEngineMode, storeEngineReport } from "../render/engine-reports.js";
 import { ENGINE_AVAILABILITY, MISSING_ENGINE_MESSAGES } from "./engine-seams.js";
 import { compressedPagesMismatch } from "./compression-pages.js";
@@ -11,6 +13,10 @@ import { isDesktopApp } from "../wiring/classic-globals.js";
 
 export { COMPRESSION_WORKER_PATH };
 const PDF_TYPE = "application/pdf";
+// The worker stops a render past the page limit itself when the library
+// lets its timer run; this much later the page ends the worker.
+const RENDER_GRACE_MS = 2000;
+const RENDER_STOPPED = `A page's render for rasterisation took longer than ${Math.round(PAGE_WORK_TIMEOUT_MS / 1000)} s; the compression was stopped.`;
 const MEBIBYTE = 1048576;
 const KIBIBYTE = 1024;
 /** Savings under 1% count as none. */
@@ -86,7 +92,9 @@ function startCompressionWorker() {
  * Resolves with the input itself for "none", else the compressed PDF as a
  * Blob. Rejects with the worker's `error`, "Worker error: " and the event's
  * message, or "Failed to load compressed PDF data"; and at once while the
- * optimizer is not part of this build.
+ * optimizer is not part of this build. The worker gets the page bound for
+ * its page renders; `signal` (the overlay's Cancel, when one is shown)
+ * ends it and rejects with WorkCancelled.
  */
 export async function compressPDF(
   pdfBlob,
@@ -97,6 +105,7 @@ export async function compressPDF(
     readResult = readObjectUrl,
     engineMode = getRequestedEngineMode("optimize"),
     storeReport = storeEngineReport,
+    signal = currentWorkSignal(),
   } = {},
 ) {
   if (level === "none") return pdfBlob;
@@ -104,12 +113,23 @@ export async function compressPDF(
   // The worker reads its input from an address: the Blob is made for it now.
   const input = URL.createObjectURL(new Blob([pdfBlob], { type: PDF_TYPE }));
   const worker = createWorker();
+  /** @type {ReturnType<typeof setTimeout> | undefined} */
+  let renderWatch;
+  const cancelled = whenCancelled(signal);
+  cancelled.catch(() => {});
   try {
-    const answer = await new Promise((resolve, reject) => {
+    const answered = new Promise((resolve, reject) => {
       worker.onmessage = (event) => {
         const data = event.data;
         if (data?.type === "engineReport") {
           storeReport?.(data.report);
+          return;
+        }
+        if (data?.type === "pageRender") {
+          // A render that blocks the worker's thread cannot stop itself: the worker is ended.
+          clearTimeout(renderWatch);
+          if (data.state === "start")
+            renderWatch = setTimeout(() => reject(new Error(RENDER_STOPPED)), PAGE_WORK_TIMEOUT_MS + RENDER_GRACE_MS);
           return;
         }
         if (data && typeof data === "object" && "error" in data) reject(new Error(data.error));
@@ -118,11 +138,19 @@ export async function compressPDF(
       worker.onerror = (event) => {
         reject(new Error(`Worker error: ${event?.message || "Unknown error"}`));
       };
-      worker.postMessage({ psDataURL: input, engineMode, compressionLevel: workerCompressionLevel(level) });
+      worker.postMessage({
+        psDataURL: input,
+        engineMode,
+        compressionLevel: workerCompressionLevel(level),
+        pageWorkTimeoutMs: PAGE_WORK_TIMEOUT_MS,
+      });
     });
+    // The overlay's Cancel ends the worker (below) at once.
+    const answer = await Promise.race([answered, cancelled]);
     // Read (and revoke) the result first, then end the worker.
     return await readResult(answer);
   } finally {
+    clearTimeout(renderWatch);
     worker.onmessage = null;
     worker.onerror = null;
     worker.terminate();
@@ -163,6 +191,7 @@ export async function runCompressionStep(
       if (!skipped) best = compressed;
     }
   } catch (error) {
+    if (isWorkCancelled(error)) throw error;
     failed = true;
     alertFailure(`Failed to compress PDF: ${error?.message ?? error}`);
   }

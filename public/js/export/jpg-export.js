@@ -2,7 +2,9 @@
 // white, encoded as JPEG, saved as one image or a ZIP of them.
 
 import { pauseBackgroundRenders } from "../render/background-renders.js";
-import { createPdfJsDocumentOptions, getPdfjsLib } from "../render/pdfjs-setup.js";
+import { openBoundedDocument } from "../render/bounded-document.js";
+import { getPdfjsLib } from "../render/pdfjs-setup.js";
+import { isWorkCancelled, throwIfCancelled, withOverlayCancel } from "../render/work-cancel.js";
 import { getCurrentPdf, getPdfDoc, jsZip } from "./document-access.js";
 import { exportPdfBytes } from "./generate-pdf.js";
 import {
@@ -45,12 +47,11 @@ function emptyCanvas(canvas) {
 }
 
 /**
- * Renders page `n` of `pdf` (a pdf.js document) at 150 dpi with its own
+ * Renders `page` (a pdf.js page, number `n`) at 150 dpi with its own
  * rotation onto `canvas`, sized to the page, opaque and white under the
  * page, and answers the canvas. The caller empties the canvas.
  */
-async function renderPageCanvas(pdf, n, canvas, lib) {
-  const page = await pdf.getPage(n);
+async function renderPageCanvas(page, n, canvas, lib) {
   const viewport = page.getViewport({ scale: PDF_TO_JPG_DPI / 72 });
   const { width, height } = jpgPixelSize(viewport.width, viewport.height, n);
   // Setting the size clears the raster even when it is unchanged.
@@ -73,21 +74,25 @@ async function renderPageCanvas(pdf, n, canvas, lib) {
   }
 }
 
-// Step 3 and 4: the exported document opened with pdf.js, or, when the
-// export fails and nothing must be removed, the open document.
-async function renderingDocument() {
+// Step 3 and 4: the exported document, or, when the export fails and
+// nothing must be removed, the open document's bytes; either is opened on
+// a worker of its own, under the page bound and the overlay's Cancel.
+async function renderingDocument(signal) {
+  let bytes;
+  let unedited = false;
   try {
-    const { bytes: data } = await exportPdfBytes({ skipPassword: true });
-    if (!data) throw new Error("The export produced no document");
-    const pdf = await getPdfjsLib().getDocument(createPdfJsDocumentOptions({ data })).promise;
-    return { pdf, owned: true, unedited: false };
+    ({ bytes } = await exportPdfBytes({ skipPassword: true }));
+    if (!bytes) throw new Error("The export produced no document");
   } catch (error) {
-    if (hasPendingRedactions()) throw error;
+    if (hasPendingRedactions() || isWorkCancelled(error)) throw error;
     console.error("The export for JPG images failed; rendering the open document:", error);
-    const pdf = getCurrentPdf();
-    if (!pdf) throw error;
-    return { pdf, owned: false, unedited: true };
+    const open = await getCurrentPdf()?.getData?.();
+    if (!open) throw error;
+    bytes = open;
+    unedited = true;
   }
+  throwIfCancelled(signal);
+  return { pdf: await openBoundedDocument(bytes, { signal }), unedited };
 }
 
 /** Pages rendered or encoded at the same time, each holding one page raster. */
@@ -104,11 +109,18 @@ export const JPG_PAGES_IN_FLIGHT = 2;
  * than the page's render in both webviews. `beforePage(n)` runs before
  * each render, in page order; what it throws ends the loop. On a failure
  * no further page starts, the other lane's page settles and the first
- * error is passed on; every canvas is emptied in all cases.
+ * error is passed on; every canvas is emptied in all cases. `onPage(n,
+ * work)` runs `work(page)` for page `n` (a bounded document's onPage bounds
+ * it in time and ends its worker past the bound).
  */
 export async function renderPagesAsJpegs(
   pdf,
-  { document = globalThis.document, lib = getPdfjsLib(), beforePage = (_pageNum) => {} } = {},
+  {
+    document = globalThis.document,
+    lib = getPdfjsLib(),
+    beforePage = (_pageNum) => {},
+    onPage = (n, work) => pdf.getPage(n).then(work),
+  } = {},
 ) {
   const images = new Array(pdf.numPages);
   let next = 1;
@@ -122,7 +134,7 @@ export async function renderPagesAsJpegs(
         const n = next++;
         try {
           beforePage(n);
-          images[n - 1] = await encodeJpeg(await renderPageCanvas(pdf, n, canvas, lib));
+          images[n - 1] = await encodeJpeg(await onPage(n, (page) => renderPageCanvas(page, n, canvas, lib)));
         } catch (error) {
           failure ??= { error };
         }
@@ -141,6 +153,8 @@ function renderAll({ pdf, unedited }) {
   const message = document.getElementById("loading-message");
   return renderPagesAsJpegs(pdf, {
     document,
+    // A page past the bound stops the export: the images would lack it.
+    onPage: (n, work) => pdf.onPage(n, work, { action: "draw", outcome: "stopped the JPG export" }),
     beforePage(n) {
       // The open file still holds what a redaction must remove: never render it then.
       if (unedited && hasPendingRedactions()) throw new Error(REDACTIONS_NOT_APPLIED);
@@ -176,25 +190,31 @@ export async function exportPagesAsJpg() {
   // The editor's own thumbnail and page renders would take turns with the
   // export's on the main thread and the library's worker.
   const resumeBackgroundRenders = pauseBackgroundRenders();
+  /** @type {{ pdf: import("../render/bounded-document.js").BoundedDocument, unedited: boolean } | null} */
   let source = null;
   try {
-    source = await renderingDocument();
-    // A page image would show blank where the library leaves an image out.
-    const refusal = undrawableImageRefusal(getPdfDoc(), "JPG images");
-    if (refusal) throw new Error(refusal);
-    const images = await renderAll(source);
+    const { images, unedited } = await withOverlayCancel(async (signal) => {
+      const opened = await renderingDocument(signal);
+      source = opened;
+      // A page image would show blank where the library leaves an image out.
+      const refusal = undrawableImageRefusal(getPdfDoc(), "JPG images");
+      if (refusal) throw new Error(refusal);
+      return { images: await renderAll(opened), unedited: opened.unedited };
+    });
+    /** @type {any} */ (source)?.pdf.close();
     resumeBackgroundRenders();
     hideLoadingOverlay();
     const outcome = await saveImages(images, imageBaseName(getOriginalPDFFilename()));
     if (outcome?.cancelled) return;
-    if (source.unedited) showToast(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
+    if (unedited) showToast(savedUneditedJpgMessage(images.length), "warning", { title: TITLE });
     else showToast(savedJpgMessage(images.length), "success", { title: TITLE });
   } catch (error) {
+    if (isWorkCancelled(error)) return;
     console.error("JPG export failed:", error);
     window.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
   } finally {
     resumeBackgroundRenders();
     hideLoadingOverlay();
-    if (source?.owned) await source.pdf.destroy().catch(() => {});
+    /** @type {any} */ (source)?.pdf.close();
   }
 }

@@ -4,7 +4,10 @@
 // origin; the desktop host shows it on an origin of its own, which says by
 // message that it has loaded and takes the print request by message.
 
+import { openBoundedDocument } from "../render/bounded-document.js";
+import { isWorkCancelled, throwIfCancelled, withOverlayCancel } from "../render/work-cancel.js";
 import { getPdfDoc } from "./document-access.js";
+import { exportPassword } from "./password-dialog.js";
 import { exportPdfBytes } from "./generate-pdf.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
 
@@ -57,15 +60,56 @@ function callPrint(printWindow) {
 }
 
 /**
- * The Print button: nothing without a document; otherwise the export is
- * opened in a new window and printed from there. The object URL is kept
- * for that window. A failure is alerted.
+ * Reads every page of `bytes` as the print window will draw it, each page
+ * within the page bound, on a worker of its own (`options` are more
+ * getDocument options, such as the password): the print window's viewer
+ * has no bound, so a page that would hold it without end is refused here.
+ * Rejects with the sentence naming the page, or WorkCancelled.
+ */
+export async function printPreflight(
+  bytes,
+  /** @type {{ signal?: AbortSignal | null, lib?: any, limitMs?: number, options?: object }} */ {
+    signal = null,
+    lib,
+    limitMs,
+    options,
+  } = {},
+) {
+  const document = await openBoundedDocument(bytes, { signal, lib, limitMs, options });
+  try {
+    for (let n = 1; n <= document.numPages; n++) {
+      await document.onPage(
+        n,
+        async (page) => {
+          await page.getOperatorList({ intent: "print" });
+          page.cleanup();
+        },
+        { action: "prepare for printing", outcome: "stopped the print" },
+      );
+    }
+  } finally {
+    document.close();
+  }
+}
+
+/**
+ * The Print button: nothing without a document; otherwise the export,
+ * once every page has passed the print check, is opened in a new window
+ * and printed from there. The object URL is kept for that window. A
+ * failure is alerted; the overlay's Cancel ends the preparation silently.
  */
 export async function printDocument() {
   if (!getPdfDoc()) return;
   showLoadingOverlay("Preparing", "Generating PDF for printing...");
   try {
-    const { bytes } = await exportPdfBytes();
+    const bytes = await withOverlayCancel(async (signal) => {
+      const { bytes } = await exportPdfBytes();
+      throwIfCancelled(signal);
+      // A protected export is read with the password it was sealed with.
+      const password = exportPassword(document);
+      if (bytes) await printPreflight(bytes, { signal, options: password ? { password } : {} });
+      return bytes;
+    });
     hideLoadingOverlay();
     if (!bytes) return;
     // The print window loads the document from an address: the Blob is made for it now.
@@ -75,6 +119,7 @@ export async function printDocument() {
     whenDocumentLoaded(printWindow, () => setTimeout(() => callPrint(printWindow), PRINT_DELAY_MS));
   } catch (error) {
     hideLoadingOverlay();
+    if (isWorkCancelled(error)) return;
     console.error("Print failed:", error);
     window.alert(`Error preparing PDF for printing: ${error?.message ?? error}`);
   }

@@ -1,8 +1,29 @@
-// The time limit of the library's work on one page, and who hears of a
-// render after the load that passed it. A leaf module.
+// The bound of the library's work on one page, and who hears of a render
+// after the load that passed it. A leaf module.
+//
+// One rule for every path that asks the library for a page (the page area,
+// thumbnails, Word, JPG, Print, the compression's page checks and its
+// rasterisation, image extraction, tables, text recognition's page image,
+// the search's text): the work on one page gets PAGE_WORK_TIMEOUT_MS. The
+// library has no cap on the memory of its worker, and a hostile page grows
+// it for as long as the work lasts (a pattern that paints itself, forms
+// nested without end, a font program that inflates to gigabytes), so the
+// bound in memory is the same limit in time: the work runs in a worker that
+// is ended when the limit passes, which frees all it held. Past the limit the
+// page is skipped with a sentence naming it (pageBoundSentence), or the
+// operation refused when it cannot go on without that page.
 
 /** Longest time the library may take over one page's work. */
 export const PAGE_WORK_TIMEOUT_MS = 15000;
+
+/**
+ * The sentence that names a page whose work passed the limit: `action` is
+ * what the page was read for ("convert", "draw", ...), `outcome` what
+ * became of it ("was left out", "stopped the export").
+ */
+export function pageBoundSentence(pageNumber, action, outcome) {
+  return `Page ${pageNumber} took longer than ${Math.round(PAGE_WORK_TIMEOUT_MS / 1000)} s to ${action} and ${outcome}.`;
+}
 
 /** The library's work on a page did not finish within the limit. */
 export class PageTimeout extends Error {

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { collectTextRemovals, hasPendingRedactions, rewriteText } from "../../../public/js/export/text-removals.js";
 import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
 import { compressPDF } from "../../../public/js/export/compression.js";
+import { PAGE_WORK_TIMEOUT_MS } from "../../../public/js/render/page-limit.js";
 import { MISSING_ENGINE_MESSAGES, ExportRefusal } from "../../../public/js/export/engine-seams.js";
 import { elementMaps } from "../../../public/js/elements/element-maps.js";
 import { useDebugHost } from "../../../public/js/export/diagnostics.js";
@@ -285,12 +286,52 @@ describe("the compression worker", () => {
         level,
         options(worker, { readResult, storeReport: (r) => stored.push(r) }),
       );
-      assert.deepEqual(Object.keys(worker.posted[0].message), ["psDataURL", "engineMode", "compressionLevel"]);
+      assert.deepEqual(Object.keys(worker.posted[0].message), [
+        "psDataURL",
+        "engineMode",
+        "compressionLevel",
+        "pageWorkTimeoutMs",
+      ]);
+      assert.equal(worker.posted[0].message.pageWorkTimeoutMs, PAGE_WORK_TIMEOUT_MS);
       assert.equal(worker.posted[0].message.compressionLevel, expected);
       assert.equal(await output.text(), "read blob:result");
       assert.equal(worker.terminated, true);
     }
     assert.equal(stored.length, 5);
+  });
+
+  test("a raster render that holds the worker past the page bound ends it; one that ends in time does not; Cancel ends it", async (t) => {
+    t.mock.timers.enable({ apis: ["setTimeout"] });
+    // Started and never ended: the worker is ended once the bound and its grace have passed.
+    const stuck = new FakeWorker([{ type: "pageRender", state: "start" }]);
+    const stuckAnswer = compressPDF(input, "max", options(stuck));
+    const stuckOutcome = assert.rejects(stuckAnswer, {
+      message: /took longer than 15 s; the compression was stopped\.$/,
+    });
+    t.mock.timers.tick(0);
+    t.mock.timers.tick(PAGE_WORK_TIMEOUT_MS);
+    assert.equal(stuck.terminated, false, "ended before the grace had passed");
+    t.mock.timers.tick(2000);
+    await stuckOutcome;
+    assert.equal(stuck.terminated, true);
+    // A render that ends in time leaves the worker to answer.
+    const fine = new FakeWorker([
+      { type: "pageRender", state: "start" },
+      { type: "pageRender", state: "end" },
+      "blob:result",
+    ]);
+    const fineAnswer = compressPDF(input, "max", options(fine));
+    t.mock.timers.tick(0);
+    t.mock.timers.tick(PAGE_WORK_TIMEOUT_MS * 2);
+    assert.equal(await (await fineAnswer).text(), "read blob:result");
+    // The overlay's Cancel.
+    const controller = new AbortController();
+    const cancelled = new FakeWorker([{ type: "pageRender", state: "start" }]);
+    const cancelledAnswer = compressPDF(input, "max", options(cancelled, { signal: controller.signal }));
+    t.mock.timers.tick(0);
+    controller.abort();
+    await assert.rejects(cancelledAnswer, { name: "WorkCancelled" });
+    assert.equal(cancelled.terminated, true);
   });
 
   test("level none starts nothing; errors and a missing optimizer reject", async () => {

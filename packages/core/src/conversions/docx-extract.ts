@@ -57,7 +57,14 @@ export interface ExtractOptions {
   encodeImage?: ImageEncoder;
   onStatus?: (message: string) => void;
   imageTimeoutMs?: number;
+  /**
+   * Runs the reading of page `pageNumber` under the caller's page bound;
+   * its rejection (a page past the bound) fails the conversion.
+   */
+  boundPage?: <T>(pageNumber: number, read: () => Promise<T>) => Promise<T>;
 }
+
+const unbounded = <T>(_pageNumber: number, read: () => Promise<T>) => read();
 
 // A blank item between two items within this many points of one baseline separates them.
 const SAME_BASELINE = 6;
@@ -272,19 +279,21 @@ export async function extractPdfData(pdf: DocxPdfDocument, options: ExtractOptio
   const items: TextItem[] = [];
   const annotations: AnnotationRecord[] = [];
   const images: ImageRecord[] = [];
-  let next: Promise<PageRead> | null = pdf.numPages >= 1 ? readPage(pdf, 1, options) : null;
+  const bound = options.boundPage ?? unbounded;
+  const read = (n: number) => bound(n, () => readPage(pdf, n, options));
+  let next: Promise<PageRead> | null = pdf.numPages >= 1 ? read(1) : null;
   for (let n = 1; n <= pdf.numPages; n++) {
     options.onStatus?.(`Processing page ${n} of ${pdf.numPages}...`);
     const current = next!;
-    next = n < pdf.numPages ? readPage(pdf, n + 1, options) : null;
+    next = n < pdf.numPages ? read(n + 1) : null;
     // A failed page fails the conversion; the read already under way is awaited so it does not reject unheard.
-    const read = await current.catch(async (error) => {
+    const page = await current.catch(async (error) => {
       await next?.catch(() => {});
       throw error;
     });
-    items.push(...read.items);
-    annotations.push(...read.annotations);
-    images.push(...read.images);
+    items.push(...page.items);
+    annotations.push(...page.annotations);
+    images.push(...page.images);
   }
   const pieces = matchAnnotations(mergeAdjacentTextItems(items), annotations);
   return { paragraphs: detectLists(assembleParagraphs(pieces)), tables: [], images, pageCount: pdf.numPages };

@@ -58,7 +58,17 @@ export interface ExtractionOptions<T> {
    * cleaned up afterwards.
    */
   afterPage?: (images: ExtractedImage[]) => Promise<T[]>;
+  /**
+   * Reads a page's operator list in the caller's page bound (the page's
+   * own reading by default). When it fails, `skipPage` may answer a
+   * sentence: the page is then left out with that warning; otherwise the
+   * failure ends the extraction.
+   */
+  operatorList?: (pageNumber: number, page: ImagePage) => Promise<OperatorListLike>;
+  skipPage?: (error: unknown, pageNumber: number) => string | null;
 }
+
+type OperatorListLike = Awaited<ReturnType<ImagePage["getOperatorList"]>>;
 
 export const DEFAULT_IMAGE_TIMEOUT_MS = 5000;
 
@@ -141,10 +151,19 @@ export async function extractDecodedImages<T = ExtractedImage>(
   const result: ImageExtractionResult<T> = { images: [], warnings: [], found: 0, skipped: 0, duplicates: 0 };
   const seen = new Set<string>();
   for (const pageNum of pageNumbers) {
-    const page = await getPage(pageNum);
+    let page: ImagePage;
+    let list: OperatorListLike;
+    try {
+      page = await getPage(pageNum);
+      list = await (options.operatorList ? options.operatorList(pageNum, page) : page.getOperatorList());
+    } catch (error) {
+      const skipped = options.skipPage?.(error, pageNum) ?? null;
+      if (skipped === null) throw error;
+      result.warnings.push(skipped);
+      continue;
+    }
     const pageImages: ExtractedImage[] = [];
     try {
-      const list = await page.getOperatorList();
       let counter = 0;
       for (let i = 0; i < list.fnArray.length; i++) {
         const code = list.fnArray[i];

@@ -43,6 +43,8 @@ export interface ConvertLibraries {
   documentOptions?: Record<string, unknown>;
   /** PNG encoder for decoded images (a bitmap needs the page's canvas). */
   encodeImage?: ImageEncoder;
+  /** The caller's bound on the reading of one page (see ExtractOptions). */
+  boundPage?: ExtractOptions["boundPage"];
 }
 
 export interface ConvertResult {
@@ -62,7 +64,12 @@ export async function convertPdfDataToDocx(
 ): Promise<ConvertResult> {
   const { pdfjs, docx } = libraries;
   if (!docx) throw new Error("DOCX library not loaded.");
-  const options: ExtractOptions = { ops: pdfjs.OPS, encodeImage: libraries.encodeImage, onStatus: request.onStatus };
+  const options: ExtractOptions = {
+    ops: pdfjs.OPS,
+    encodeImage: libraries.encodeImage,
+    onStatus: request.onStatus,
+    boundPage: libraries.boundPage,
+  };
   let extractedData: ExtractedData;
   if (request.pdfDocument) {
     extractedData = await extractPdfData(request.pdfDocument, options);

@@ -240,6 +240,32 @@ describe("objects that fail or never arrive", () => {
     };
   }
 
+  test("a page whose operator list fails is left out with the caller's sentence, or ends the run", async () => {
+    const stuck = new Error("past the bound");
+    const operatorList = async (pageNumber: number, page: ImagePage) => {
+      if (pageNumber === 2) throw stuck;
+      return page.getOperatorList();
+    };
+    const result = await extractDecodedImages(async () => fakePage(), [1, 2, 3], OPS, {
+      timeoutMs: 50,
+      operatorList,
+      skipPage: (error, pageNumber) => (error === stuck ? `Page ${pageNumber} was left out.` : null),
+    });
+    assert.ok(result.warnings.includes("Page 2 was left out."), result.warnings.join("\n"));
+    assert.deepEqual(
+      [
+        ...new Set(
+          result.warnings.filter((line) => line.startsWith("Skipped")).map((line) => / on page (\d)/.exec(line)?.[1]),
+        ),
+      ],
+      ["1", "3"],
+    );
+    await assert.rejects(
+      extractDecodedImages(async () => fakePage(), [1, 2], OPS, { timeoutMs: 50, operatorList, skipPage: () => null }),
+      { message: "past the bound" },
+    );
+  });
+
   test("a late object is waited for, one that never comes times out and the run goes on", async () => {
     const result = await extractDecodedImages(async () => fakePage(), [1, 2], OPS, { timeoutMs: 200 });
     assert.equal(result.found, 10);

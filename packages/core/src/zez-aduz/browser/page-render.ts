@@ -4,7 +4,7 @@
 // and the canvas is an OffscreenCanvas.
 
 import { PdfEngineError } from "../contracts/engine-error";
-import { MAX_RENDER_PIXELS, type RgbaPageRender } from "../optimize/page-raster";
+import { MAX_RENDER_PIXELS, PageRenderTimeout, type RgbaPageRender } from "../optimize/page-raster";
 import {
   createPdfJsDocumentOpener,
   loadBrowserPdfJsModule,
@@ -139,13 +139,16 @@ const sameThreadOpener: PdfJsDocumentOpener = createPdfJsDocumentOpener(loadSame
  * (at least 1 x 1, white behind) and answers its RGBA pixels. The document
  * is destroyed afterwards in every case. Fails with the canvas sentences
  * above, with "... pixels is larger than the render limit" for a page past
- * `MAX_RENDER_PIXELS`, and with the library's errors.
+ * `MAX_RENDER_PIXELS`, with a PageRenderTimeout when the render passes
+ * `timeoutMs` (the library's work is then stopped with its document), and
+ * with the library's errors.
  */
 export async function renderPdfPageToRgba(
   pdfBytes: Uint8Array,
   pageNumber: number,
   scale: number,
   opener: PdfJsDocumentOpener = sameThreadOpener,
+  timeoutMs: number = Number.POSITIVE_INFINITY,
 ): Promise<RgbaPageRender> {
   const task = await opener(pdfBytes, {
     ...PDFJS_RESOURCE_OPTIONS,
@@ -155,8 +158,25 @@ export async function renderPdfPageToRgba(
     CanvasFactory: OptimizeCanvasFactory as never,
     FilterFactory: NoFilterFactory as never,
   });
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<never>((_, reject) => {
+    if (Number.isFinite(timeoutMs)) timer = setTimeout(() => reject(new PageRenderTimeout(timeoutMs)), timeoutMs);
+  });
   try {
-    const pdf = await task.promise;
+    return await Promise.race([renderOpened(task.promise, pageNumber, scale), limit]);
+  } finally {
+    clearTimeout(timer);
+    await task.destroy();
+  }
+}
+
+async function renderOpened(
+  opened: Promise<import("pdfjs-dist").PDFDocumentProxy>,
+  pageNumber: number,
+  scale: number,
+): Promise<RgbaPageRender> {
+  {
+    const pdf = await opened;
     const page = await pdf.getPage(pageNumber);
     const viewport = page.getViewport({ scale });
     const width = Math.max(1, Math.ceil(viewport.width));
@@ -174,7 +194,5 @@ export async function renderPdfPageToRgba(
     }).promise;
     const pixels = context.getImageData(0, 0, width, height).data;
     return { width, height, rgba: new Uint8Array(pixels.buffer, pixels.byteOffset, pixels.length) };
-  } finally {
-    await task.destroy();
   }
 }

@@ -67,7 +67,7 @@ export async function rasterizeGiantVectorRuns(
   pdfDoc: PDFDocument,
   level: string,
   counts: OptimizeStepCounts,
-  environment: { renderPage?: PageRgbaRenderer },
+  environment: { renderPage?: PageRgbaRenderer; onRenderStopped?: (pageNumber: number) => void },
   decodedStreams: DecodedStreamCache,
 ): Promise<void> {
   for (const target of collectPageContentStreamRefs(pdfDoc)) {

@@ -32,6 +32,7 @@ import { analyzeLoadedDocument, type OptimizationSupportReport, supportReasonLoc
 import { removeUnreachableObjects } from "./unreachable-objects";
 import {
   describeStepCounts,
+  rasterRenderStoppedWarning,
   emptyStepCounts,
   keptOriginalWarning,
   type OptimizeStepCounts,
@@ -51,6 +52,8 @@ export type OptimizeResult = PdfNextEngineResult<OptimizationSupportReport>;
 /** What the optimizer takes from its surroundings: the page renderer of rasterisation (the webview entry hands in pdf.js on a canvas). */
 export interface OptimizeEnvironment {
   renderPage?: PageRgbaRenderer;
+  /** Receives each page whose raster render passed the page time limit (the page is kept as drawn). */
+  onRenderStopped?: (pageNumber: number) => void;
 }
 
 // The optimizer runs in a worker of its own: loading and saving need not
@@ -146,16 +149,28 @@ export async function optimizePdfStructurally(
 
   const counts = emptyStepCounts();
   const profile = getJpegCompressionProfile(level);
-  if (profile) await runSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams, environment);
+  const stopped: number[] = [];
+  const stepEnvironment: OptimizeEnvironment = {
+    ...environment,
+    onRenderStopped: (pageNumber) => {
+      stopped.push(pageNumber);
+      environment.onRenderStopped?.(pageNumber);
+    },
+  };
+  if (profile) await runSteps(pdfDoc, level, profile, support.hasXfa, counts, decodedStreams, stepEnvironment);
   const saved = await saveOptimizedDocument(pdfDoc, level);
   if (options.allowLargerOutput !== true && saved.length > input.length) {
-    const warnings = [...support.warnings, keptOriginalWarning(saved.length - input.length)];
+    const warnings = [
+      ...support.warnings,
+      ...stopped.map(rasterRenderStoppedWarning),
+      keptOriginalWarning(saved.length - input.length),
+    ];
     return createPdfNextEngineResult(input, STRUCTURAL_OPTIMIZE_ENGINE, warnings, support);
   }
   return createPdfNextEngineResult(
     saved,
     STRUCTURAL_OPTIMIZE_ENGINE,
-    [...support.warnings, ...describeStepCounts(counts)],
+    [...support.warnings, ...describeStepCounts(counts), ...stopped.map(rasterRenderStoppedWarning)],
     support,
   );
 }

@@ -17,7 +17,7 @@ import {
 import { type CandidateFidelity, memoizedFidelity, pickSmallest, pickSmallestFaithful } from "./image-candidate-pick";
 import { computeMeanAbsChannelDiffAgainstRgbaRender, encodeRgbaAsJpeg } from "./jpeg-codec";
 import { buildOptimizedPageContentStream } from "./optimized-content-stream";
-import { MAX_RENDER_PIXELS, NO_PAGE_RENDERER_MESSAGE, type PageRgbaRenderer } from "./page-raster";
+import { MAX_RENDER_PIXELS, NO_PAGE_RENDERER_MESSAGE, PageRenderTimeout, type PageRgbaRenderer } from "./page-raster";
 import { paintedResourcesForbidRaster } from "./painted-text";
 import { buildRenderCopy } from "./raster-render-copy";
 import { findRasterizableRun, NON_TEXT_SEGMENT_RASTERIZATION_MIN_DECODED_BYTES, renderCopyContent } from "./raster-run";
@@ -45,6 +45,8 @@ const BOX_TOLERANCE = 1e-6;
 export interface RasterizeOptions {
   /** The page renderer; pdf.js on an OffscreenCanvas by default. */
   renderPage?: PageRgbaRenderer;
+  /** Receives the number (from 1) of each page whose render passed the page time limit. */
+  onRenderStopped?: (pageNumber: number) => void;
 }
 
 function rasterLevel(level: string): RasterLevel | undefined {
@@ -148,7 +150,8 @@ function registerJpeg(pdfDoc: PDFDocument, jpeg: Uint8Array, width: number, heig
  * /Rotate and no /UserUnit. The new stream must be smaller, and the stream
  * plus the JPEG must save 65,536 bytes. Fails with the page-copy sentence,
  * the renderer's errors, or the decoder's; every other test that fails
- * leaves the target as it was and answers {replaced: false}.
+ * leaves the target as it was and answers {replaced: false}, as does a
+ * render that passes the page time limit (told to `onRenderStopped`).
  */
 export async function rasterizeLargeNonTextSegment(
   pdfDoc: PDFDocument,
@@ -191,7 +194,15 @@ export async function rasterizeLargeNonTextSegment(
 
   const copy = await buildRenderCopy(pdfDoc, pageIndex, renderCopyContent(list, run));
   if (!options.renderPage) throw new PdfEngineError(NO_PAGE_RENDERER_MESSAGE);
-  const render = await options.renderPage(copy, 1, settings.scale);
+  let render;
+  try {
+    render = await options.renderPage(copy, 1, settings.scale);
+  } catch (error) {
+    // The page stays as drawn: rasterisation only makes it smaller.
+    if (!(error instanceof PageRenderTimeout)) throw error;
+    options.onRenderStopped?.(pageIndex + 1);
+    return UNCHANGED;
+  }
   const newStreamSize = optimized.stream.contents.length;
   const candidates: Candidate[] = [];
   for (const quality of settings.qualities) {

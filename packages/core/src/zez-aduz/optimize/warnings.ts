@@ -15,6 +15,11 @@ export function unsupportedStreamReason(pageNumber: number, streamIndex: number,
   return `Page ${pageNumber} stream ${streamIndex} is unsupported: ${message || UNKNOWN_STREAM_ERROR}`;
 }
 
+/** The sentence of a page left as drawn because its raster render passed the page time limit. */
+export function rasterRenderStoppedWarning(pageNumber: number): string {
+  return `Page ${pageNumber} was not rasterized: its render passed the page time limit and was stopped.`;
+}
+
 /** The counts of one optimizer call, each the number of things a step changed. */
 export interface OptimizeStepCounts {
   imagesReplaced: number;

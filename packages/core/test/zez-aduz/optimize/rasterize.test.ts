@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { optimizePdfStructurally } from "../../../src/zez-aduz/optimize/optimize";
+import { PageRenderTimeout } from "../../../src/zez-aduz/optimize/page-raster";
 import { assertQpdfCheckPasses, runTool, withTempPdf } from "../support";
 import { layoutText } from "./support";
 import { giantDrawing, LEGEND, type PageSpec, vectorPagesPdf } from "./vector-fixtures";
@@ -46,6 +47,41 @@ describe("rasterisation of one giant vector run", () => {
     // The raster lands where the drawing was: the same renderer that made it
     // sees nearly the same page before and after.
     assert.ok(psnrOfFilesOf(await renderWithMutool(input, 1, 1.5), await renderWithMutool(result.bytes, 1, 1.5)) > 20);
+  });
+
+  test("a render past the page time limit keeps the page as drawn and names it; other render errors still fail", async () => {
+    const input = await vectorPagesPdf([{ content: `${DRAWING}\n${LEGEND}\n` }]);
+    const stopped: number[] = [];
+    const result = await optimizePdfStructurally(
+      input,
+      { level: "high" },
+      {
+        renderPage: async () => {
+          throw new PageRenderTimeout(15_000);
+        },
+        onRenderStopped: (pageNumber) => stopped.push(pageNumber),
+      },
+    );
+    assertQpdfCheckPasses(result.bytes);
+    assert.deepEqual(stopped, [1]);
+    assert.deepEqual(listImages(result.bytes), []);
+    assert.ok(!result.warnings.includes(RASTER_WARNING));
+    assert.ok(
+      result.warnings.includes("Page 1 was not rasterized: its render passed the page time limit and was stopped."),
+      result.warnings.join("\n"),
+    );
+    await assert.rejects(
+      optimizePdfStructurally(
+        input,
+        { level: "high" },
+        {
+          renderPage: async () => {
+            throw new Error("canvas lost");
+          },
+        },
+      ),
+      { message: "canvas lost" },
+    );
   });
 
   test("at max the image is rendered at the page size", async () => {
