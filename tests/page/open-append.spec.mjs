@@ -102,7 +102,7 @@ const REFUSED = [
   [
     "a PDF name without a PDF header",
     () => ({ name: "fake.pdf", type: "application/pdf", data: Buffer.from("hello").toString("base64") }),
-    "Error adding PDFs: Invalid PDF file: fake.pdf - No PDF header found.",
+    "Error adding PDFs: Invalid PDF file: fake.pdf - No PDF header found",
   ],
 ];
 

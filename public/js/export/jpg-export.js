@@ -20,6 +20,7 @@ import { hasPendingRedactions } from "./text-removals.js";
 import { undrawableImageRefusal } from "./undrawable-images.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { hideLoadingOverlay, showLoadingOverlay, showToast } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
 
 const TITLE = "PDF to JPG";
 const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
@@ -191,7 +192,7 @@ export async function exportPagesAsJpg() {
     else showToast(savedJpgMessage(images.length), "success", { title: TITLE });
   } catch (error) {
     console.error("JPG export failed:", error);
-    window.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
+    window.alert(`Failed to convert to JPG: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   } finally {
     resumeBackgroundRenders();
     hideLoadingOverlay();

@@ -7,6 +7,7 @@
 import { getPdfDoc } from "./document-access.js";
 import { exportPdfBytes } from "./generate-pdf.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
 
 /** The wait after the print window has loaded, so its viewer has drawn the document. */
 export const PRINT_DELAY_MS = 500;
@@ -76,6 +77,6 @@ export async function printDocument() {
   } catch (error) {
     hideLoadingOverlay();
     console.error("Print failed:", error);
-    window.alert(`Error preparing PDF for printing: ${error?.message ?? error}`);
+    window.alert(`Error preparing PDF for printing: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   }
 }

@@ -24,19 +24,20 @@ const USER_WORDS = [
   [/ *\b\d+ \d+ R\b/gu, ""],
 ];
 
-/**
- * `text` with the engines' internal details left out (see USER_WORDS), as
- * a sentence: a full stop at its end, and its first letter upper case
- * where the engines' name began it.
- */
-export function inUserWords(text) {
+// `text` with the engines' internal details left out (see USER_WORDS),
+// its first letter upper case where the engines' name began it.
+function withoutInternals(text) {
   const plain = USER_WORDS.reduce((result, [pattern, words]) => result.replace(pattern, words), String(text))
     .replace(/\s{2,}/gu, " ")
     .replace(/\s+([.,;:])/gu, "$1")
     .trim();
-  const stop = /[.!?]$/u.test(plain) || plain === "" ? "" : ".";
-  const lead = /^\s*zez-aduz/u.test(String(text)) ? plain.charAt(0).toUpperCase() : plain.charAt(0);
-  return lead + plain.slice(1) + stop;
+  return /^\s*zez-aduz/u.test(String(text)) ? plain.charAt(0).toUpperCase() + plain.slice(1) : plain;
+}
+
+/** `text` without the engines' internal details (see USER_WORDS), as a sentence ending in a full stop. */
+export function inUserWords(text) {
+  const plain = withoutInternals(text);
+  return /[.!?]$/u.test(plain) || plain === "" ? plain : `${plain}.`;
 }
 
 // Texts of the libraries that read a document and find it damaged: pdf-lib's
@@ -62,6 +63,9 @@ const PROGRAM_ERRORS = new Set(["TypeError", "RangeError", "ReferenceError", "Sy
 const PROGRAM_TEXT = /is not a function|Cannot read propert|is not defined|is not iterable|call stack/u;
 const UNEXPECTED_FAILURE = "an unexpected error stopped it (the details are in the console). Please try again.";
 
+/** What a caller says when a library found the open document damaged. */
+export const DAMAGED_DOCUMENT = "the document is damaged or incomplete in a way this step cannot read.";
+
 /**
  * The text shown after a caller's own lead ("Error adding PDFs: ", ...) for
  * `error`: its sentence when it is one of ours, `damaged` when a library
@@ -77,5 +81,5 @@ export function messageForUser(error, { damaged, unknown = UNEXPECTED_FAILURE })
   const message = String(/** @type {any} */ (error)?.message ?? error ?? "");
   if (message === "" || PROGRAM_ERRORS.has(/** @type {any} */ (error)?.name) || PROGRAM_TEXT.test(message))
     return unknown;
-  return inUserWords(message);
+  return withoutInternals(message);
 }
