@@ -105,6 +105,7 @@ export async function processSelectedFiles(files) {
     // shown, so that copying a large file does not delay its first page,
     // and only for a document that opened.
     if (built) {
+      hooks.clearFindBar();
       setOriginalDocxExportSourcePdfData(pdfData);
       updateDocxExportSourcePdfData(pdfData, { force: true });
     }
@@ -142,7 +143,10 @@ export async function createBlankPdf() {
     showEditingLayout();
     const pdfDoc = await PDFDocument.load(clonePdfByteArray(saved));
     hooks.refreshDownloadFileName();
-    if (await loadPdf(saved, pdfDoc)) activateSelectTool();
+    if (await loadPdf(saved, pdfDoc)) {
+      hooks.clearFindBar();
+      activateSelectTool();
+    }
   } catch (error) {
     console.error("Creating the blank document failed:", error);
     window.alert(`${PROCESSING_ERROR_PREFIX}${error?.message ?? error}`);
