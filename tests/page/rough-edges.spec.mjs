@@ -1,0 +1,127 @@
+// What a new user meets first: Escape closes the toolbar's menus and the
+// download options; the find bar starts empty for another document; the
+// download group stays clickable beside the automation sidebar; the
+// watermark step's slider stands where its label says; the OCR dialog
+// offers Close once its run has ended; a new text box keeps its
+// placeholder selected after a click, so typing replaces it.
+import { test, expect, openEditor } from "./support/fixtures.mjs";
+import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
+import { openDocument } from "./export-helpers.mjs";
+
+test.describe.configure({ timeout: 60_000 });
+
+const TWO_PAGES = fixture("text-2-pages.pdf");
+
+test("Escape closes each toolbar menu and the download options, and only them", async ({ page }) => {
+  await openDocument(page, TWO_PAGES, 2);
+  for (const button of ["#insert-dropdown-btn", "#markup-dropdown-btn", "#page-dropdown-btn"]) {
+    await page.click(button);
+    const panel = page.locator(`${button} + .toolbar-dropdown-content, ${button} ~ .toolbar-dropdown-content`);
+    await expect(panel).toHaveClass(/\bvisible\b/);
+    await page.keyboard.press("Escape");
+    await expect(panel).not.toHaveClass(/\bvisible\b/);
+    await expect(page.locator(button)).toHaveAttribute("aria-expanded", "false");
+    await expect(page.locator(button)).toBeFocused();
+  }
+  await page.click("#dropdown-toggle");
+  await expect(page.locator("#dropdown-menu")).toHaveClass(/\bshow\b/);
+  await page.keyboard.press("Escape");
+  await expect(page.locator("#dropdown-menu")).not.toHaveClass(/\bshow\b/);
+  // The document stays open: Escape reached nothing else.
+  await expect(page.locator("#pdf-container .page")).toHaveCount(2);
+});
+
+test("the find bar is closed and empty once another document is opened", async ({ page }) => {
+  await openDocument(page, TWO_PAGES, 2);
+  await page.keyboard.press("Control+h");
+  await page.fill("#search-input", "quick");
+  await page.fill("#replace-input", "slow");
+  await expect(page.locator("#search-modal")).toBeVisible();
+  await chooseFiles(page, [fixture("text-3-pages.pdf")]);
+  await waitForPages(page, 3);
+  await expect(page.locator("#search-modal")).toBeHidden();
+  expect(await page.inputValue("#search-input")).toBe("");
+  expect(await page.inputValue("#replace-input")).toBe("");
+  await page.keyboard.press("Control+f");
+  await expect(page.locator("#search-modal")).toBeVisible();
+  expect(await page.inputValue("#search-input")).toBe("");
+});
+
+test("the Download button stays uncovered and clickable while the automation sidebar is open", async ({ page }) => {
+  await openDocument(page, TWO_PAGES, 2);
+  await page.click("#template-mode");
+  await expect(page.locator("#template-sidebar")).toHaveClass(/\bvisible\b/);
+  // The sidebar slides in within 0.25 s.
+  await page.waitForTimeout(400);
+  const hit = await page.evaluate(() => {
+    const button = document.getElementById("save-btn").getBoundingClientRect();
+    const sidebar = document.getElementById("template-sidebar").getBoundingClientRect();
+    const top = document.elementFromPoint(button.left + button.width / 2, button.top + button.height / 2);
+    return { onButton: top?.closest("#save-btn") !== null, clear: button.right <= sidebar.left };
+  });
+  expect(hit).toEqual({ onButton: true, clear: true });
+});
+
+test("the watermark step's opacity slider stands at the opacity its label shows", async ({ page }) => {
+  await openDocument(page, TWO_PAGES, 2);
+  await page.click("#template-mode");
+  await page.evaluate(() => {
+    window.automationWorkflow = [
+      { id: "wm", type: "add-watermark", config: { text: "DRAFT", opacity: 0.3, pages: "all" }, elementIds: [] },
+    ];
+    window.renderWorkflowList();
+  });
+  await page.locator('.step-card[data-step-id="wm"] .step-config-btn').click();
+  const slider = page.locator('.step-card[data-step-id="wm"] .config-range');
+  await expect(slider).toBeVisible();
+  expect(await slider.inputValue()).toBe("0.3");
+  await expect(page.locator('.step-card[data-step-id="wm"] .config-live-value')).toHaveText("30%");
+});
+
+test("a new text box keeps its placeholder selected after a click, so typing replaces it", async ({ page }) => {
+  await openDocument(page, TWO_PAGES, 2);
+  await page.click("#insert-dropdown-btn");
+  await page.click("#text-mode");
+  const box = page.locator(".annotation-text.editing");
+  await expect(box).toBeFocused();
+  const place = await box.boundingBox();
+  // A click in the middle of the placeholder, where the caret would land inside it.
+  await page.mouse.click(place.x + place.width * 0.4, place.y + place.height / 2);
+  await page.keyboard.type("Keep this work");
+  await expect(box).toHaveValue("Keep this work");
+  // Once typed, a click places the caret as usual.
+  const after = await box.boundingBox();
+  await page.mouse.click(after.x + 3, after.y + after.height / 2);
+  await page.keyboard.type("X");
+  expect(await box.inputValue()).not.toBe("X");
+  expect(await box.inputValue()).toContain("Keep this work".slice(1));
+});
+
+test("the OCR dialog offers Close once a run has ended, and Cancel again when opened anew", async ({ page }) => {
+  await page.addInitScript(() => {
+    window.__QUILLSPAN_HOST__ = {
+      core: {
+        async invoke(name) {
+          if (name === "is_ocr_available") return { available: true, engine: "fake" };
+          // A rejected command ends the run with the dialog left open.
+          if (name === "perform_ocr") throw new Error("nothing legible");
+          return null;
+        },
+      },
+    };
+  });
+  await openEditor(page);
+  await chooseFiles(page, [TWO_PAGES]);
+  await waitForPages(page, 2);
+  await page.click("#page-dropdown-btn");
+  await page.click("#ocr-btn");
+  await expect(page.locator("#ocr-cancel")).toHaveText("Cancel");
+  await page.click("#ocr-start");
+  await expect(page.locator("#ocr-status")).toContainText("nothing legible");
+  await expect(page.locator("#ocr-cancel")).toHaveText("Close");
+  await page.click("#ocr-cancel");
+  await expect(page.locator("#ocr-modal")).toBeHidden();
+  await page.click("#page-dropdown-btn");
+  await page.click("#ocr-btn");
+  await expect(page.locator("#ocr-cancel")).toHaveText("Cancel");
+});
