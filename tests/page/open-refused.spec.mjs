@@ -50,9 +50,21 @@ const settled = (page) =>
 
 const REFUSED = [
   // pdf.js shows page 1 of it; pdf-lib's reading of the 70 MB cross-reference stream meets the bound.
-  { name: "a 69 KB file with a ten-million-entry cross-reference stream", bytes: hugeXrefStreamDocument, alert: INFLATE_BOUND },
-  { name: "an unreferenced object stream that inflates to 4 GiB", bytes: () => objectStreamBomb(), alert: INFLATE_BOUND },
-  { name: "a file the rendering library cannot open", bytes: () => Buffer.from("%PDF-1.7\nnothing"), alert: OPEN_FAILED },
+  {
+    name: "a 69 KB file with a ten-million-entry cross-reference stream",
+    bytes: hugeXrefStreamDocument,
+    alert: INFLATE_BOUND,
+  },
+  {
+    name: "an unreferenced object stream that inflates to 4 GiB",
+    bytes: () => objectStreamBomb(),
+    alert: INFLATE_BOUND,
+  },
+  {
+    name: "a file the rendering library cannot open",
+    bytes: () => Buffer.from("%PDF-1.7\nnothing"),
+    alert: OPEN_FAILED,
+  },
   { name: "a truncated file", bytes: () => truncatedDocument(), alert: OPEN_FAILED },
 ];
 

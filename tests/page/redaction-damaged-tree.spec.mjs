@@ -40,7 +40,14 @@ async function boxOverLine(page, original) {
 }
 
 const APPLIED = [
-  { name: "a page tree whose /Kids leads back to its root", bytes: loopingPageTree, pages: 2, on: 2, gone: "Looping two", kept: "Looping one" },
+  {
+    name: "a page tree whose /Kids leads back to its root",
+    bytes: loopingPageTree,
+    pages: 2,
+    on: 2,
+    gone: "Looping two",
+    kept: "Looping one",
+  },
   { name: "a page tree nested 10000 levels deep", bytes: deepPageTree, pages: 1, on: 1, gone: "Deep page", kept: null },
 ];
 
@@ -64,7 +71,10 @@ for (const { name, bytes, pages, on, gone, kept } of APPLIED) {
   });
 }
 
-test("a page the rendering library cannot reach stops the export with a sentence naming it", async ({ page, pageProblems }) => {
+test("a page the rendering library cannot reach stops the export with a sentence naming it", async ({
+  page,
+  pageProblems,
+}) => {
   const dialogs = recordDialogs(page);
   let downloads = 0;
   page.on("download", () => {

@@ -125,3 +125,39 @@ test("the OCR dialog offers Close once a run has ended, and Cancel again when op
   await page.click("#ocr-btn");
   await expect(page.locator("#ocr-cancel")).toHaveText("Cancel");
 });
+
+// Down the page: across it, a page narrower than the area stays centred in it.
+test("Ctrl+wheel zoom keeps the point under the pointer under it, in and out", async ({ page }) => {
+  await openDocument(page, fixture("text-3-pages.pdf"), 3);
+  // Page 2 in view, the pointer two thirds down and a third across the page area.
+  await page.evaluate(() => {
+    const area = document.getElementById("pdf-container");
+    const second = document.querySelector('#pdf-container .page[data-page-num="2"]');
+    area.scrollTop += second.getBoundingClientRect().top - area.getBoundingClientRect().top - 40;
+  });
+  const area = await page.locator("#pdf-container").boundingBox();
+  const pointer = { x: area.x + area.width / 3, y: area.y + area.height * 0.66 };
+  // The page under the pointer and the point's fractions of it.
+  const underPointer = () =>
+    page.evaluate(({ x, y }) => {
+      for (const box of document.querySelectorAll("#pdf-container .page")) {
+        const rect = box.getBoundingClientRect();
+        if (y >= rect.top && y <= rect.bottom)
+          return { page: box.dataset.pageNum, fx: (x - rect.left) / rect.width, fy: (y - rect.top) / rect.height };
+      }
+      return null;
+    }, pointer);
+  await page.mouse.move(pointer.x, pointer.y);
+  const before = await underPointer();
+  expect(before).not.toBeNull();
+  for (const deltaY of [-100, -100, 100]) {
+    const zoom = await page.evaluate(() => window.currentZoom);
+    await page.keyboard.down("Control");
+    await page.mouse.wheel(0, deltaY);
+    await page.keyboard.up("Control");
+    await expect.poll(() => page.evaluate(() => window.currentZoom)).not.toBe(zoom);
+    const after = await underPointer();
+    expect(after?.page).toBe(before.page);
+    expect(Math.abs(after.fy - before.fy), `down the page after ${deltaY}`).toBeLessThan(0.01);
+  }
+});

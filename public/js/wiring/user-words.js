@@ -14,6 +14,7 @@ const REFUSALS = new Set(["ExportRefusal", "PdfEngineError", "ParsedStreamLimitE
 // words: the engines' name, the index of a content operation, an object
 // number or a parser position mean nothing to the user (the console keeps
 // the whole text).
+/** @type {ReadonlyArray<[RegExp, string]>} */
 const USER_WORDS = [
   [/zez-aduz (?:rectangle )?redaction/gu, "redaction"],
   [/zez-aduz text rewrite/gu, "text editing"],

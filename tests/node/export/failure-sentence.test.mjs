@@ -19,12 +19,18 @@ const ENGINE_TEXTS = [
     "Page 2 is unsupported: grouped show operation TJ is not yet rewriteable.",
   ],
   [
-    "zez-aduz text rewrite could not align text near show op 14 (\"Total\") on page 3",
-    "Text editing could not align text (\"Total\") on page 3.",
+    'zez-aduz text rewrite could not align text near show op 14 ("Total") on page 3',
+    'Text editing could not align text ("Total") on page 3.',
   ],
-  ["XFA/hybrid forms are not supported by zez-aduz rectangle redaction yet.", "XFA/hybrid forms are not supported by redaction yet."],
+  [
+    "XFA/hybrid forms are not supported by zez-aduz rectangle redaction yet.",
+    "XFA/hybrid forms are not supported by redaction yet.",
+  ],
   ["zez-aduz rectangle redaction is not ready for this PDF.", "Redaction is not ready for this PDF."],
-  ["Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16", "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16."],
+  [
+    "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16",
+    "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16.",
+  ],
   ["The form field 12 0 R has no name (object 12).", "The form field has no name."],
 ];
 
@@ -44,11 +50,27 @@ test("only refusals carry their sentence to the user", () => {
 
 const DAMAGED = "cut.pdf is damaged or incomplete.";
 const CALLER_CASES = [
-  ["pdf-lib's parse error", new Error("Failed to parse PDF document (line:164 col:1569 offset=4862): Failed to parse invalid PDF object"), DAMAGED],
-  ["pdf.js's format error", Object.assign(new Error("Invalid PDF structure."), { name: "InvalidPDFException" }), DAMAGED],
+  [
+    "pdf-lib's parse error",
+    new Error("Failed to parse PDF document (line:164 col:1569 offset=4862): Failed to parse invalid PDF object"),
+    DAMAGED,
+  ],
+  [
+    "pdf.js's format error",
+    Object.assign(new Error("Invalid PDF structure."), { name: "InvalidPDFException" }),
+    DAMAGED,
+  ],
   ["pdf.js's page tree loop", new Error("Pages tree contains circular reference."), DAMAGED],
-  ["a program fault", new TypeError("page.getViewport is not a function"), /unexpected error.*console.*Please try again\.$/u],
-  ["our own message", new Error("Invalid file type: notes.txt. Please select PDF files only."), "Invalid file type: notes.txt. Please select PDF files only."],
+  [
+    "a program fault",
+    new TypeError("page.getViewport is not a function"),
+    /unexpected error.*console.*Please try again\.$/u,
+  ],
+  [
+    "our own message",
+    new Error("Invalid file type: notes.txt. Please select PDF files only."),
+    "Invalid file type: notes.txt. Please select PDF files only.",
+  ],
   ["an engine refusal", new ExportRefusal("zez-aduz optimize cannot read page 4"), "Compression cannot read page 4."],
 ];
 

@@ -44,7 +44,10 @@ test("the input holds unreferenced objects past its highest referenced one", () 
   const input = paperWithLeftOverObjects();
   assert.equal(trailerSize(input), Math.max(...qpdfObjectNumbers(input)) + 1);
   const highest = Math.max(...qpdfObjectNumbers(input));
-  assert.match(withTempPdf(input, (path) => runTool("qpdf", [`--show-object=${highest - 1}`, path])), /\/LeftOver/u);
+  assert.match(
+    withTempPdf(input, (path) => runTool("qpdf", [`--show-object=${highest - 1}`, path])),
+    /\/LeftOver/u,
+  );
 });
 
 for (const level of LEVELS) {
