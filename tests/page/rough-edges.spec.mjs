@@ -5,7 +5,8 @@
 // offers Close once its run has ended; a new text box keeps its
 // placeholder selected after a click, so typing replaces it.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
-import { chooseFiles, fixture, waitForPages } from "./open-helpers.mjs";
+import { chooseFiles, fixture, longDocumentPath, waitForPages } from "./open-helpers.mjs";
+import { hoverPane } from "./pages-helpers.mjs";
 import { openDocument } from "./export-helpers.mjs";
 
 test.describe.configure({ timeout: 60_000 });
@@ -160,4 +161,55 @@ test("Ctrl+wheel zoom keeps the point under the pointer under it, in and out", a
     expect(after?.page).toBe(before.page);
     expect(Math.abs(after.fy - before.fy), `down the page after ${deltaY}`).toBeLessThan(0.01);
   }
+});
+
+test("thumbnails scrolled to far down a long file render before the ones passed on the way", async ({ page }) => {
+  await openDocument(page, await longDocumentPath(), 300);
+  await hoverPane(page);
+  // Every thumbnail in the pane's view, and those rendered, by original page number.
+  const state = () =>
+    page.evaluate(() => {
+      const pane = document.getElementById("preview-pane").getBoundingClientRect();
+      const items = [...document.querySelectorAll("#preview-pane .preview-item")];
+      const inView = items.filter((item) => {
+        const rect = item.getBoundingClientRect();
+        return rect.bottom > pane.top && rect.top < pane.bottom;
+      });
+      return {
+        inView: inView.map((item) => Number(item.dataset.originalPage)),
+        rendered: items.filter((item) => item.dataset.thumbnailState === "rendered").map((item) => Number(item.dataset.originalPage)),
+      };
+    });
+  // Down the pane a view at a time, as a fast scroll passes, to its end.
+  const steps = await page.evaluate(() => {
+    const pane = document.getElementById("preview-pane");
+    return Math.ceil((pane.scrollHeight - pane.clientHeight) / pane.clientHeight);
+  });
+  for (let step = 1; step <= steps; step++) {
+    await page.evaluate(() => {
+      const pane = document.getElementById("preview-pane");
+      pane.scrollTop += pane.clientHeight;
+    });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  }
+  const { inView } = await state();
+  expect(inView.at(-1)).toBe(300);
+  // From the scroll's end on: the order in which thumbnails are drawn.
+  await page.evaluate(() => {
+    window.__drawnAfterScroll = [];
+    new MutationObserver((records) => {
+      for (const record of records) window.__drawnAfterScroll.push(Number(record.target.dataset.originalPage));
+    }).observe(document.getElementById("preview-pane"), {
+      subtree: true,
+      attributes: true,
+      attributeFilter: ["data-thumbnail-state"],
+    });
+  });
+  const inViewRendered = async () => (await state()).rendered.filter((original) => inView.includes(original)).length;
+  await expect.poll(inViewRendered, { timeout: 30_000 }).toBe(inView.length);
+  // Before the last of those in view, only a thumbnail already under way may come from the ones passed.
+  const drawn = await page.evaluate(() => window.__drawnAfterScroll);
+  const lastInView = Math.max(...inView.map((original) => drawn.indexOf(original)));
+  const passedFirst = drawn.slice(0, lastInView + 1).filter((original) => !inView.includes(original));
+  expect(passedFirst.length, `drawn before the ones in view: ${passedFirst.join(", ")}`).toBeLessThanOrEqual(1);
 });
