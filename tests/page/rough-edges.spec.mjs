@@ -177,7 +177,9 @@ test("thumbnails scrolled to far down a long file render before the ones passed 
       });
       return {
         inView: inView.map((item) => Number(item.dataset.originalPage)),
-        rendered: items.filter((item) => item.dataset.thumbnailState === "rendered").map((item) => Number(item.dataset.originalPage)),
+        rendered: items
+          .filter((item) => item.dataset.thumbnailState === "rendered")
+          .map((item) => Number(item.dataset.originalPage)),
       };
     });
   // Down the pane a view at a time, as a fast scroll passes, to its end.
@@ -212,4 +214,27 @@ test("thumbnails scrolled to far down a long file render before the ones passed 
   const lastInView = Math.max(...inView.map((original) => drawn.indexOf(original)));
   const passedFirst = drawn.slice(0, lastInView + 1).filter((original) => !inView.includes(original));
   expect(passedFirst.length, `drawn before the ones in view: ${passedFirst.join(", ")}`).toBeLessThanOrEqual(1);
+});
+
+test("every step card draws its icon from the shipped icon set, never a character the fonts may lack", async ({
+  page,
+}) => {
+  await openDocument(page, TWO_PAGES, 2);
+  await page.click("#template-mode");
+  const drawn = await page.evaluate(async () => {
+    const { STEP_TYPES } = await import("/js/automation/step-types.js");
+    window.automationWorkflow = Object.keys(STEP_TYPES).map((type, index) => ({
+      id: `s${index}`,
+      type,
+      config: {},
+      elementIds: [],
+    }));
+    window.renderWorkflowList();
+    return [...document.querySelectorAll("#step-list .step-card .step-icon")].map((icon) => ({
+      svg: icon.querySelector("svg.icon path")?.getAttribute("d")?.length > 0,
+      text: icon.textContent,
+    }));
+  });
+  expect(drawn.length).toBeGreaterThan(30);
+  expect(drawn.filter((icon) => !icon.svg || icon.text !== "")).toEqual([]);
 });
