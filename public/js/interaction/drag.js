@@ -215,9 +215,10 @@ function onPress(event, node) {
   if (event.target instanceof Element && event.target.closest(HANDLE_SELECTOR)) return;
   event.stopPropagation();
   if (isTextArea(node) && node.classList.contains("selected") && node.classList.contains("editing")) {
-    // A box still reading its placeholder keeps it selected, so that what
-    // is typed after the click replaces it; otherwise the click places the caret.
-    if (node.value === ANNOTATION_DEFAULT_TEXT) {
+    // A new box still reading its placeholder keeps it selected, so that
+    // what is typed after the click replaces it; otherwise the click
+    // places the caret.
+    if (node.dataset.placeholderSelected === "true" && node.value === ANNOTATION_DEFAULT_TEXT) {
       event.preventDefault();
       node.focus();
       node.select();
