@@ -1,84 +1,152 @@
-// What reaches the user of a failure: an engine's sentence without the
-// engines' own name, operation indices, object numbers or parser
-// positions; a library's finding of a damaged file as the caller's
-// sentence; a program fault as the caller's "unexpected" sentence; every
-// other message of ours as it is.
+// The failure path of the export: a refusal that a worker marks travels to
+// the page as the engine's own sentence and is the alert's text, with
+// "Nothing was saved."; a JavaScript error is only logged, and the alert
+// is the generic one.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { ExportRefusal } from "../../../public/js/export/engine-seams.js";
-import {
-  WorkerFailure,
-  failureSentence,
-  inUserWords,
-  messageForUser,
-} from "../../../public/js/export/failure-sentence.js";
+import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
+import { runDownload } from "../../../public/js/export/download-button.js";
+import { failureSentence } from "../../../public/js/export/failure-sentence.js";
+import { useClassicGlobals } from "../../../public/js/wiring/classic-globals.js";
 
-const ENGINE_TEXTS = [
-  [
-    "Page 2 is unsupported: grouped show operation TJ is not yet rewriteable by zez-aduz.",
-    "Page 2 is unsupported: grouped show operation TJ is not yet rewriteable.",
-  ],
-  [
-    'zez-aduz text rewrite could not align text near show op 14 ("Total") on page 3',
-    'Text editing could not align text ("Total") on page 3.',
-  ],
-  [
-    "XFA/hybrid forms are not supported by zez-aduz rectangle redaction yet.",
-    "XFA/hybrid forms are not supported by redaction yet.",
-  ],
-  ["zez-aduz rectangle redaction is not ready for this PDF.", "Redaction is not ready for this PDF."],
-  [
-    "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16",
-    "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16.",
-  ],
-  ["The form field 12 0 R has no name (object 12).", "The form field has no name."],
-];
+const SENTENCE = "Page 1 is unsupported: an inline image is only partly covered by a redaction box.";
 
-test("engine sentences are told without the engines' internal details", () => {
-  for (const [text, expected] of ENGINE_TEXTS) assert.equal(inUserWords(text), expected, text);
-});
+// A worker that answers every request with `answer`.
+function answeringWorker(answer) {
+  const listeners = new Map();
+  return {
+    addEventListener: (type, listener) => listeners.set(type, listener),
+    removeEventListener: (type) => listeners.delete(type),
+    postMessage: () => queueMicrotask(() => listeners.get("message")?.({ data: answer })),
+  };
+}
 
-test("only refusals carry their sentence to the user", () => {
-  assert.equal(failureSentence(new ExportRefusal("Page 3 cannot be placed")), "Page 3 cannot be placed.");
-  assert.equal(
-    failureSentence(new WorkerFailure("Redaction Worker Error: x", "zez-aduz redaction found a loop on page 2.")),
-    "Redaction found a loop on page 2.",
-  );
-  assert.equal(failureSentence(new WorkerFailure("Redaction Worker Error: internal")), null);
-  assert.equal(failureSentence(new TypeError("Cannot read properties of undefined")), null);
-});
-
-const DAMAGED = "cut.pdf is damaged or incomplete.";
-const CALLER_CASES = [
-  [
-    "pdf-lib's parse error",
-    new Error("Failed to parse PDF document (line:164 col:1569 offset=4862): Failed to parse invalid PDF object"),
-    DAMAGED,
-  ],
-  [
-    "pdf.js's format error",
-    Object.assign(new Error("Invalid PDF structure."), { name: "InvalidPDFException" }),
-    DAMAGED,
-  ],
-  ["pdf.js's page tree loop", new Error("Pages tree contains circular reference."), DAMAGED],
-  [
-    "a program fault",
-    new TypeError("page.getViewport is not a function"),
-    /unexpected error.*console.*Please try again\.$/u,
-  ],
-  [
-    "our own message",
-    new Error("Invalid file type: notes.txt. Please select PDF files only."),
-    "Invalid file type: notes.txt. Please select PDF files only.",
-  ],
-  ["an engine refusal", new ExportRefusal("zez-aduz optimize cannot read page 4"), "Compression cannot read page 4."],
-];
-
-test("a caller's message names the damage, hides program faults and keeps our own texts", () => {
-  for (const [name, error, expected] of CALLER_CASES) {
-    const told = messageForUser(error, { damaged: DAMAGED });
-    if (expected instanceof RegExp) assert.match(told, expected, name);
-    else assert.equal(told, expected, name);
-    assert.doesNotMatch(told, /line:\d|offset=|zez-aduz|TypeError|\d+ 0 R/u, name);
+async function redactionFailure(answer) {
+  try {
+    await redactRectangles(() => answeringWorker(answer), new ArrayBuffer(4), [], {
+      engineMode: "next",
+      availability: { rectRedact: true },
+    });
+  } catch (error) {
+    return error;
   }
+  throw new Error("the redaction was expected to fail");
+}
+
+// A page with the Download button, its toggle, and recorded alerts and notifications.
+function fakePage() {
+  const node = () => ({
+    childNodes: [],
+    dataset: {},
+    disabled: false,
+    style: {},
+    replaceChildren() {},
+    setAttribute() {},
+    append() {},
+    cloneNode() {
+      return node();
+    },
+  });
+  const elements = { "save-btn": node(), "dropdown-toggle": node() };
+  const seen = { alerts: [], toasts: [] };
+  const root = {
+    document: { getElementById: (id) => elements[id], createElement: node, createTextNode: node },
+    alert: (text) => seen.alerts.push(text),
+    showToast: (text, kind, options) => seen.toasts.push({ text, kind, title: options?.title }),
+  };
+  return { root, seen };
+}
+
+test("a marked refusal reaches the page as its sentence; an unmarked failure has none", async () => {
+  const refused = await redactionFailure({ type: "error", error: SENTENCE, refusal: true });
+  assert.equal(refused.message, `Redaction Worker Error: ${SENTENCE}`);
+  assert.equal(failureSentence(refused), SENTENCE);
+  const crashed = await redactionFailure({ type: "error", error: "TypeError: a.b is not a function" });
+  assert.equal(failureSentence(crashed), null);
+  assert.equal(
+    failureSentence(Object.assign(new Error("The document's catalog is damaged."), { name: "PdfEngineError" })),
+    "The document's catalog is damaged.",
+  );
+});
+
+test("the Download button alerts an engine's sentence and that nothing was saved, never a JavaScript error", async () => {
+  const originalError = console.error;
+  console.error = () => {};
+  try {
+    const cases = [
+      [{ type: "error", error: SENTENCE, refusal: true }, `${SENTENCE} Nothing was saved.`],
+      [
+        { type: "error", error: "RangeError: Maximum call stack size exceeded" },
+        "Failed to generate PDF. Please try again.",
+      ],
+    ];
+    for (const [answer, alert] of cases) {
+      const { root, seen } = fakePage();
+      const failure = await redactionFailure(answer);
+      // The page's notifications are the classic script's; the fake page's stand in for them.
+      const classic = useClassicGlobals({ showToast: root.showToast });
+      try {
+        await runDownload({
+          exportPdf: async () => {
+            throw failure;
+          },
+          root,
+        });
+      } finally {
+        useClassicGlobals(classic);
+      }
+      assert.deepEqual(seen.alerts, [alert]);
+      // The sentence is told once: no notification repeats it.
+      assert.deepEqual(seen.toasts, []);
+    }
+  } finally {
+    console.error = originalError;
+  }
+});
+
+test("a download started while the last one's outcome is still shown ends with the button's own label", async () => {
+  const text = (value = "") => ({
+    textContent: value,
+    style: {},
+    setAttribute() {},
+    cloneNode: () => text(value),
+  });
+  const button = {
+    childNodes: [text("Download")],
+    dataset: { filename: "out.pdf" },
+    disabled: false,
+    replaceChildren(...nodes) {
+      this.childNodes = nodes;
+    },
+  };
+  const toggle = { disabled: false };
+  const root = {
+    document: {
+      getElementById: (id) => ({ "save-btn": button, "dropdown-toggle": toggle })[id],
+      createElement: () => text(),
+      createTextNode: (value) => text(value),
+    },
+    alert() {},
+    showToast() {},
+  };
+  const label = () => button.childNodes.map((node) => node.textContent).join("");
+  const errors = [];
+  const originalError = console.error;
+  console.error = (...args) => errors.push(args.join(" "));
+  try {
+    await runDownload({
+      exportPdf: async () => ({ bytes: new Uint8Array(1) }),
+      save: async () => ({ saved: true }),
+      root,
+    });
+  } finally {
+    console.error = originalError;
+  }
+  assert.deepEqual(errors, []);
+  assert.match(label(), /Downloaded!$/);
+  // A document opened meanwhile enables the button while "Downloaded!" shows.
+  button.disabled = false;
+  await runDownload({ exportPdf: async () => ({ bytes: null }), root });
+  assert.equal(label(), "Download");
+  assert.equal(button.disabled, false);
 });
