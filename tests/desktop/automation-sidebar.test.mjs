@@ -1,7 +1,8 @@
 // The automation sidebar in the real desktop program under Xvfb: with a
 // document open, the toolbar's Automate button slides the sidebar in, the
 // add-step menu adds a Rectangle step whose card shows and whose shape is
-// placed on the page for it, and Escape closes the sidebar again.
+// placed on the page for it, the download group stays clickable beside it,
+// and Escape closes the sidebar again.
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -61,6 +62,15 @@ describe("the automation sidebar in the desktop program", { timeout: scaled(1800
       const box = sidebar.getBoundingClientRect();
       return sidebar.classList.contains("visible") && Math.round(box.right) === innerWidth && Math.round(box.width) === 280;`);
     assert.equal(await session.execute('return document.getElementById("workflow-empty").textContent'), "No steps yet");
+
+    // The download group stands left of the sidebar: a real click reaches its options toggle.
+    await session.waitFor(`const button = document.getElementById("save-btn").getBoundingClientRect();
+      const sidebar = document.getElementById("template-sidebar").getBoundingClientRect();
+      return button.right <= sidebar.left;`);
+    await click(session, "#dropdown-toggle");
+    await session.waitFor('return document.getElementById("dropdown-menu").classList.contains("show")');
+    await click(session, "#dropdown-toggle");
+    await session.waitFor('return !document.getElementById("dropdown-menu").classList.contains("show")');
 
     await click(session, "#add-step-btn");
     await session.waitFor('return !document.getElementById("add-step-menu").hidden');

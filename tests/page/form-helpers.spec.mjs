@@ -144,9 +144,14 @@ test("a purely dynamic XFA form is refused for flattening with a message, and no
   page.on("download", () => {
     downloads += 1;
   });
-  page.on("dialog", (dialog) => dialog.dismiss());
+  const dialogs = [];
+  page.on("dialog", (dialog) => {
+    dialogs.push(dialog.message());
+    dialog.dismiss();
+  });
   await page.click("#save-btn");
-  await expect(page.locator(".toast")).toContainText("dynamic XFA form");
+  // The refusal is the alert's one sentence, followed by what it means.
+  await expect.poll(() => dialogs).toEqual([expect.stringMatching(/dynamic XFA form.* Nothing was saved\.$/u)]);
   await expectDownloadIdle(page);
   expect(downloads).toBe(0);
 });

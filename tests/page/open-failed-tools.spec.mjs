@@ -1,6 +1,6 @@
-// After an open that fails, the editing layout shows no document and every
-// tool that needs one stays disabled (Download and OCR among them) until
-// New returns to the start screen; Add Pages of a file without pages says
+// After an open that fails, the start screen stays with its drop zone and
+// every tool that needs a document stays disabled (Download and OCR among
+// them) until the next open; Add Pages of a file without pages says
 // that there is nothing to add and leaves the document as it was.
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, fixture, recordDialogs, waitForPages } from "./open-helpers.mjs";
@@ -22,20 +22,18 @@ const enabledTools = (page) =>
 // A PDF whose page tree holds no page.
 const NO_PAGES = writePdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"]).bytes;
 
-test("a failed open leaves every document tool disabled, and New returns to the start screen", async ({ page }) => {
+test("a failed open leaves the start screen and every document tool disabled", async ({ page }) => {
   await openEditor(page);
   const dialogs = recordDialogs(page);
   expect(await enabledTools(page)).toEqual([]);
   await chooseFiles(page, [writeScratch(Buffer.from("%PDF-1.7\nno objects here\n%%EOF\n"), "broken.pdf")]);
   await expect.poll(() => dialogs, { timeout: 30_000 }).toEqual([OPEN_FAILED]);
   await expect(page.locator("#loading-overlay")).toBeHidden();
-  await expect(page.locator(".container")).toHaveClass(/with-pdf/);
+  await expect(page.locator("#dropzone")).toBeVisible();
+  await expect(page.locator(".container")).not.toHaveClass(/with-pdf/);
   expect(await page.locator("#pdf-container .page").count()).toBe(0);
   expect(await enabledTools(page)).toEqual([]);
 
-  await page.click("#new-file-btn");
-  await expect(page.locator("#dropzone")).toBeVisible();
-  await expect(page.locator(".container")).not.toHaveClass(/with-pdf/);
   // The next open enables them all.
   await chooseFiles(page, [fixture("text-2-pages.pdf")]);
   await waitForPages(page, 2);

@@ -18,6 +18,8 @@ import { scaled } from "../support/timing.mjs";
 
 const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or incomplete.";
 const OPEN_FAILED_ALERT = new RegExp(`^${OPEN_FAILED.replace(/\./g, "\\.")}$`);
+const INFLATE_BOUND_ALERT =
+  /^This PDF could not be opened\. The file's object streams inflate to more than 64 MiB; it is not read\.$/;
 // The page time limit (15 s) bounds the wait; a stalled worker is found
 // sooner (5 s without an answer), then the other page is tried alone.
 const BOMB_SETTLED_MS = 15_000;
@@ -339,7 +341,7 @@ const BROKEN_OUTCOMES = {
   "page tree loop": ["Page 1 of 3", null],
   "no page tree": OPEN_FAILED_ALERT,
   // pdf-lib refuses it once its object stream passed the inflate budget.
-  "object stream bomb": OPEN_FAILED_ALERT,
+  "object stream bomb": INFLATE_BOUND_ALERT,
 };
 
 test.describe("broken files", () => {

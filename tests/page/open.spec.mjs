@@ -153,7 +153,7 @@ test.describe("opening files", () => {
     expect(await page.evaluate(() => window.currentPdf)).toBeNull();
   });
 
-  test("a PDF the library cannot open is reported and leaves an empty editing layout", async ({ page }) => {
+  test("a PDF the library cannot open is reported and leaves the start screen", async ({ page }) => {
     const dialogs = recordDialogs(page);
     await chooseFiles(page, [
       { name: "broken.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.7\nnothing") },
@@ -167,7 +167,8 @@ test.describe("opening files", () => {
         editing: document.querySelector(".container").classList.contains("with-pdf"),
         toolsDisabled: window.__QUILLSPAN_TEST__.toolbarButtons.every((button) => button.disabled),
       })),
-    ).toEqual({ pages: 0, editing: true, toolsDisabled: true });
+    ).toEqual({ pages: 0, editing: false, toolsDisabled: true });
+    await expect(page.locator("#dropzone")).toBeVisible();
   });
 
   test("files dropped on the drop zone open in the order dropped", async ({ page }) => {

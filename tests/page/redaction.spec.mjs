@@ -21,7 +21,8 @@ const {
   popGraphicsState,
   pushGraphicsState,
 } = require("pdf-lib-plus-encrypt");
-const FAILED_ALERT = "Failed to generate PDF. Please try again.";
+const REFUSED_ALERT =
+  "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16 is not supported by redaction yet. Nothing was saved.";
 const EXPORT_FAILED_LOG =
   /^console error: The PDF export failed:|\[PDF-ENGINE-REPORT\]|Setting up fake worker|Redaction Worker Error/;
 
@@ -141,11 +142,9 @@ test("a box the engine cannot redact with certainty stops the export with its re
     ),
     pageProblems.join("\n"),
   ).toBe(true);
-  expect(dialogs).toEqual([FAILED_ALERT]);
-  // The engine's own sentence is shown beside the alert.
-  await expect(page.locator(".toast.error .toast-body")).toContainText(
-    "Page 1 is unsupported: Image XObject /Deep is unsupported: BitsPerComponent 16",
-  );
+  // The engine's own sentence is the alert, once (no notification repeats it).
+  expect(dialogs).toEqual([REFUSED_ALERT]);
+  await expect(page.locator(".toast.error")).toHaveCount(0);
   expect(downloads).toBe(0);
   expect(pageProblems.filter((line) => !EXPORT_FAILED_LOG.test(line))).toEqual([]);
 });

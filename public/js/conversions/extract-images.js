@@ -20,6 +20,7 @@ import { getOriginalPDFFilename } from "../state/document-name.js";
 import { undrawableImageRefusal } from "../export/undrawable-images.js";
 import { parsePageRangeIndices } from "../pages/page-ranges.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
 
 /** The alert after a save: exported, duplicates, skipped, then the warnings. */
 export function extractionSummary({ images, found, duplicates, skipped, warnings }) {
@@ -145,7 +146,7 @@ export async function extractImagesCommand() {
     hideLoadingOverlay();
     if (isWorkCancelled(error)) return;
     console.error("Image extraction failed:", error);
-    window.alert(`Error extracting images: ${error?.message ?? error}`);
+    window.alert(`Error extracting images: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   } finally {
     hideLoadingOverlay();
     /** @type {any} */ (source)?.bounded?.close();

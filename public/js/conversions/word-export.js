@@ -18,6 +18,7 @@ import { chooseDocxSourceBytes } from "./word-source.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { undrawableImageRefusal } from "../export/undrawable-images.js";
 import { hideLoadingOverlay, showLoadingOverlay, showToast } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
 
 const DONE_MS = 1500;
 const ERROR_MS = 2000;
@@ -184,6 +185,6 @@ export async function exportToWord() {
     console.error("Word export failed:", error);
     showButton(button, "Error");
     setTimeout(restore, ERROR_MS);
-    window.alert(`Failed to convert to DOCX: ${error?.message ?? error}`);
+    window.alert(`Failed to convert to DOCX: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   }
 }

@@ -3,6 +3,7 @@
 // order). Nothing is stored before every file has been copied.
 
 import { loadPdf } from "./load-pdf.js";
+import { isDamagedFileError, messageForUser } from "../wiring/user-words.js";
 import { isPasswordCancelled, readMergeablePdf } from "./decryption.js";
 import { isAppendablePdfFile } from "./file-types.js";
 import { pageBoxOriginalNumbers, restorePageLayoutAfterReload } from "./layout-restore.js";
@@ -36,16 +37,31 @@ export const NO_PAGES_TO_ADD_MESSAGE = "This PDF has no pages, so there is nothi
 
 class NothingToAddError extends Error {}
 
+/** The refusal of a chosen file that its reader finds damaged (a truncated download, ...). */
+export const damagedFileMessage = (name) => `${name} is damaged or incomplete, so its pages cannot be added.`;
+
+// A chosen file's reading or copying, its damage told with the file's name
+// (the reader's own text, with its parser positions, goes to the console).
+async function namingDamage(file, step) {
+  try {
+    return await step();
+  } catch (error) {
+    if (isPasswordCancelled(error) || !isDamagedFileError(error)) throw error;
+    console.error(`Reading ${file.name} failed:`, error);
+    throw new Error(damagedFileMessage(file.name));
+  }
+}
+
 // Copies the files' pages into `main`; answers the first password typed to
 // open one of them ("" when none was asked for).
 async function copyFilesInto(main, files) {
   let password = "";
   for (const file of files) {
     if (!isAppendablePdfFile(file)) throw new Error(`Invalid file type: ${file.name}. Please select PDF files only.`);
-    const source = await readMergeablePdf(file);
+    const source = await namingDamage(file, () => readMergeablePdf(file));
     if (!looksLikePdfData(source.bytes)) throw new Error(`Invalid PDF file: ${file.name} - No PDF header found`);
     const pagesBefore = main.getPageCount();
-    await appendPdfPages(main, source, { title: bookmarkGroupTitle(file.name) });
+    await namingDamage(file, () => appendPdfPages(main, source, { title: bookmarkGroupTitle(file.name) }));
     if (main.getPageCount() === pagesBefore) throw new NothingToAddError(NO_PAGES_TO_ADD_MESSAGE);
     password ||= source.password ?? "";
   }
@@ -93,7 +109,7 @@ export async function appendMultiplePdfs(files) {
     if (error instanceof NothingToAddError) window.alert(error.message);
     else if (!isPasswordCancelled(error)) {
       console.error("Appending PDFs failed:", error);
-      window.alert(`Error adding PDFs: ${error?.message ?? error}`);
+      window.alert(`Error adding PDFs: ${messageForUser(error, { damaged: "The open document is damaged." })}`);
     }
   } finally {
     hideLoadingOverlay();

@@ -75,6 +75,7 @@ export function resetEditorSurroundings() {
   const input = byIdOrNull("file-input", HTMLInputElement);
   if (input) input.value = "";
   hooks.resetModes();
+  hooks.clearFindBar();
   for (const button of document.querySelectorAll(".toolbar .active")) button.classList.remove("active");
 
   const pane = document.getElementById("preview-pane");

@@ -36,6 +36,7 @@ import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
 import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 import { byId, byIdOrNull, queryOrNull } from "../dom.js";
+import { failureSentence } from "../wiring/user-words.js";
 import { hideLoadingOverlay } from "../wiring/classic-globals.js";
 
 export const OPEN_FAILED_MESSAGE = "This PDF could not be opened. The file may be damaged or incomplete.";
@@ -57,11 +58,23 @@ const isStale = (load) => load !== latestLoad;
 // A document without pages: refused, and the editor returns to its start
 // screen with nothing of it kept.
 class NoPagesError extends Error {}
-let refusedWithoutPages = false;
+let refused = false;
 
-/** Whether the last load was refused because its document has no pages. */
-export function lastLoadHadNoPages() {
-  return refusedWithoutPages;
+/**
+ * Whether the last load was refused (no pages, too many, or a file that
+ * could not be opened); the document shown before, if any, is still shown
+ * unless the refusal came after the page area had changed.
+ */
+export function lastLoadWasRefused() {
+  return refused;
+}
+
+// The sentence of a refused open: the refusal's own, else the reason an
+// engine's reading gave (a bound, a damaged tree), else the file is damaged.
+function openFailedSentence(error) {
+  if (error instanceof PageCountRefusal) return error.message;
+  const reason = failureSentence(error);
+  return reason ? `This PDF could not be opened. ${reason}` : OPEN_FAILED_MESSAGE;
 }
 
 // The bytes of the document shown, and the load that showed it.
@@ -227,14 +240,18 @@ function pdfLibSource(pdfLibDoc) {
  * beside the build of the others). Resolves to whether the page area was
  * built; never rejects: a failure, pdf-lib's included, is logged, the
  * loading overlay hidden and the user told that the PDF could not be
- * opened. A document without pages is refused with its own message and
- * the editor reset to its start screen. A load replaced by a newer one (or by a reset) stops quietly and
+ * opened, with the reason when an engine's reading gave one. A refused
+ * document leaves no page on screen: the editor returns to its start
+ * screen, unless the refusal came before the page area changed and a
+ * document was shown before (it stays). A load replaced by a newer one (or by a reset) stops quietly and
  * resolves false.
  */
 export async function loadPdf(pdfData, pdfLibDoc) {
   latestLoad += 1;
   const load = latestLoad;
-  refusedWithoutPages = false;
+  refused = false;
+  // Once set, the page area no longer shows the document before this one.
+  let pageAreaChanged = false;
   try {
     hooks.clearPiiRedactionState();
     const pdfLib = pdfLibSource(pdfLibDoc);
@@ -259,6 +276,7 @@ export async function loadPdf(pdfData, pdfLibDoc) {
       throw refusal;
     }
     const previous = getCurrentPdf();
+    pageAreaChanged = true;
     setPdfDoc(typeof pdfLibDoc === "function" ? null : await pdfLib.ready());
     setCurrentPdf(pdf);
     if (previous && previous !== pdf) previous.destroy().catch(() => {});
@@ -316,14 +334,17 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     hideLoadingOverlay();
     // The open-password prompt of the decryption step was cancelled.
     if (isPasswordCancelled(error)) return false;
+    refused = true;
     if (error instanceof NoPagesError) {
-      refusedWithoutPages = true;
       hooks.resetEditor();
       window.alert(NO_PAGES_MESSAGE);
       return false;
     }
     console.error("loadPdf failed:", error);
-    window.alert(error instanceof PageCountRefusal ? error.message : OPEN_FAILED_MESSAGE);
+    // No page of a document that did not open stays on screen: the start
+    // screen comes back, unless the document shown before is still whole.
+    if (pageAreaChanged || !getCurrentPdf()) hooks.resetEditor();
+    window.alert(openFailedSentence(error));
     return false;
   }
 }

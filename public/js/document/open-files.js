@@ -1,7 +1,7 @@
 // Opening what the user chose as the new document: one PDF as it is,
 // several files merged, or the blank document.
 
-import { lastLoadHadNoPages, loadPdf } from "./load-pdf.js";
+import { lastLoadWasRefused, loadPdf } from "./load-pdf.js";
 import { yieldToWindow } from "./build-pages.js";
 import { activateSelectTool } from "./after-load.js";
 import {
@@ -22,6 +22,7 @@ import { mergePdfs } from "./merge.js";
 import { clonePdfByteArray, fromPdfHeader } from "../elements/pdf-bytes.js";
 import { getOriginalPDFFilename, setOriginalPDFFilename } from "../state/document-name.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
+import { messageForUser } from "../wiring/user-words.js";
 
 /** A4 in points: the blank document's one page. */
 /** @type {readonly [number, number]} */
@@ -29,6 +30,7 @@ export const BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
 export const NO_USABLE_FILE_MESSAGE =
   "None of the chosen files can be opened. Choose PDF files or PNG and JPEG images.";
 const PROCESSING_ERROR_PREFIX = "Error processing PDFs: ";
+const DAMAGED_AMONG_FILES = "one of the chosen files is damaged or incomplete.";
 
 /** Switches the page from the start screen to the editing layout. */
 export function showEditingLayout() {
@@ -108,11 +110,12 @@ export async function processSelectedFiles(files) {
     // shown, so that copying a large file does not delay its first page,
     // and only for a document that opened.
     if (built) {
+      hooks.clearFindBar();
       setOriginalDocxExportSourcePdfData(pdfData);
       updateDocxExportSourcePdfData(pdfData, { force: true });
     }
-    if (!built && lastLoadHadNoPages()) {
-      // Refused: the editor was reset; the file's name goes too.
+    if (!built && lastLoadWasRefused()) {
+      // Refused: the file's name goes with it.
       setOriginalPDFFilename(previousName);
       hooks.updateFilenameTemplate();
       hooks.refreshDownloadFileName();
@@ -123,7 +126,8 @@ export async function processSelectedFiles(files) {
   } catch (error) {
     if (!isPasswordCancelled(error)) {
       console.error("Opening the chosen files failed:", error);
-      window.alert(`${PROCESSING_ERROR_PREFIX}${error?.message ?? error}`);
+      const damaged = list.length === 1 ? `${list[0].name} is damaged or incomplete.` : DAMAGED_AMONG_FILES;
+      window.alert(`${PROCESSING_ERROR_PREFIX}${messageForUser(error, { damaged })}`);
     }
   } finally {
     discardEarlyOpen();
@@ -144,7 +148,10 @@ export async function createBlankPdf() {
     showEditingLayout();
     const pdfDoc = await PDFDocument.load(clonePdfByteArray(saved));
     hooks.refreshDownloadFileName();
-    if (await loadPdf(saved, pdfDoc)) activateSelectTool();
+    if (await loadPdf(saved, pdfDoc)) {
+      hooks.clearFindBar();
+      activateSelectTool();
+    }
   } catch (error) {
     console.error("Creating the blank document failed:", error);
     window.alert(`${PROCESSING_ERROR_PREFIX}${error?.message ?? error}`);

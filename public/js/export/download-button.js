@@ -4,10 +4,9 @@
 // so one download runs at a time.
 
 import { describeLastCompression, getLastCompressionSummary } from "./compression.js";
-import { notifyFailureSentence } from "./failure-sentence.js";
+import { failureSentence } from "./failure-sentence.js";
 import { downloadFileName, flattenRequested, outputBaseName } from "./download-menu.js";
 import { nativeSaveOrDownload } from "./native-save.js";
-import { isTextRewriteRefusal } from "./text-removals.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { byId } from "../dom.js";
 import { showToast } from "../wiring/classic-globals.js";
@@ -15,7 +14,7 @@ import { showToast } from "../wiring/classic-globals.js";
 const DONE_SHOWN_MS = 1500;
 const ERROR_SHOWN_MS = 2000;
 const FAILED_ALERT = "Failed to generate PDF. Please try again.";
-const REFUSED_ALERT = "Failed to generate PDF.";
+const NOTHING_SAVED = "Nothing was saved.";
 const COMPRESSION_TOAST_MS = 7000;
 const CHECK_MARK = "\u2713";
 const SPINNER_SIZE_PX = 14;
@@ -76,9 +75,10 @@ function finishShownOutcome() {
 /**
  * Runs one download: `exportPdf({flatten})` (the export's {bytes}), then
  * `save(bytes, name, "PDF Files", ["pdf"])`. Resolves when the outcome has been shown.
- * Failures show "Error" on the button and the alert; a failure whose
- * sentence is meant for the user (an export refusal, an engine's refusal:
- * see failure-sentence.js) is also shown as a notification.
+ * Failures show "Error" on the button and an alert: a failure whose cause
+ * is known (an export refusal, an engine's refusal: see
+ * failure-sentence.js) is told by its sentence and "Nothing was saved.";
+ * any other by "Failed to generate PDF. Please try again.".
  */
 export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root = globalThis }) {
   const { document } = root;
@@ -109,9 +109,8 @@ export async function runDownload({ exportPdf, save = nativeSaveOrDownload, root
     console.error("The PDF export failed:", error?.message ?? error);
     show("Error");
     showOutcomeFor(restore, ERROR_SHOWN_MS);
-    const named = notifyFailureSentence(error, { title: "Export" });
-    // The text rewrite's refusal comes again on a retry: its alert does not ask for one.
-    root.alert(named && isTextRewriteRefusal(error) ? REFUSED_ALERT : FAILED_ALERT);
+    const sentence = failureSentence(error);
+    root.alert(sentence ? `${sentence} ${NOTHING_SAVED}` : FAILED_ALERT);
   }
   return undefined;
 }

@@ -69,7 +69,7 @@ function chooseLevel(parts, option) {
 
 /**
  * Binds the menu: the toggle opens and closes it, a click outside the
- * download group closes it, choosing a level selects it, relabels the
+ * download group or Escape closes it, choosing a level selects it, relabels the
  * Download button and fixes its file name. Hides the levels the build
  * cannot compress to.
  */
@@ -86,4 +86,14 @@ export function bindDownloadMenu({ document = globalThis.document, availability 
   document.addEventListener("click", (event) => {
     if (!parts.container.contains(event.target)) setMenuOpen(parts, false);
   });
+  document.addEventListener(
+    "keydown",
+    (event) => {
+      if (event.key !== "Escape" || !parts.menu.classList.contains("show")) return;
+      event.stopPropagation();
+      setMenuOpen(parts, false);
+      parts.toggle.focus();
+    },
+    true,
+  );
 }

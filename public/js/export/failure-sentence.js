@@ -1,12 +1,9 @@
-// The one path by which a failure's own sentence reaches the user. A
-// failure is "ours" when its text was written for the user: an export
-// refusal, or an engine's refusal that its worker marked as one (a
-// damaged structure it names, a content it cannot change with certainty).
-// Any other failure (a JavaScript error, a library's internal text) may
-// carry document details or mean nothing to the user, and is only logged.
+// The failure of an engine worker, which carries the engine's own sentence
+// when the worker marked it as a refusal; the sentence reaches the user
+// through the user's words (wiring/user-words.js), re-exported here for
+// the export's modules.
 
-import { ExportRefusal } from "./engine-seams.js";
-import { showToast } from "../wiring/classic-globals.js";
+export { failureSentence, inUserWords, isDamagedFileError, messageForUser } from "../wiring/user-words.js";
 
 /**
  * A worker's failure: `message` is the text the caller logs (with the
@@ -19,30 +16,4 @@ export class WorkerFailure extends Error {
     this.name = "WorkerFailure";
     this.sentence = sentence;
   }
-}
-
-// Refusals the engines' code raises on the page itself (the repair of a
-// damaged page tree after a load, pdf-lib's read limit).
-const ENGINE_REFUSALS = new Set(["PdfEngineError", "ParsedStreamLimitError"]);
-
-/** The sentence of `error` meant for the user, or null when it is not one of ours. */
-export function failureSentence(error) {
-  if (error instanceof ExportRefusal || ENGINE_REFUSALS.has(error?.name)) return error.message;
-  if (typeof error?.sentence === "string" && error.sentence.trim() !== "") return error.sentence;
-  return null;
-}
-
-/**
- * Shows the sentence of `error` in an error notification titled `title`
- * when it is one of ours; answers whether it did. The caller's own alert
- * (the export's "Failed to generate PDF. Please try again.") stays as it
- * is: the notification stands beside it.
- * @param {unknown} error
- * @param {{ title: string, root?: unknown }} options
- */
-export function notifyFailureSentence(error, { title }) {
-  const sentence = failureSentence(error);
-  if (!sentence) return false;
-  showToast(sentence, "error", { title });
-  return true;
 }

@@ -22,6 +22,8 @@ import { hasPendingRedactions } from "./text-removals.js";
 import { undrawableImageRefusal } from "./undrawable-images.js";
 import { getOriginalPDFFilename } from "../state/document-name.js";
 import { hideLoadingOverlay, showLoadingOverlay, showToast } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
+import { withJfifDensity } from "./jpg-density.js";
 
 const TITLE = "PDF to JPG";
 const REDACTIONS_NOT_APPLIED = "Could not apply your redactions.";
@@ -163,13 +165,23 @@ function renderAll({ pdf, unedited }) {
   });
 }
 
+// Each image's bytes, its header stating the resolution it was rendered at.
+function imageBytes(images) {
+  return Promise.all(
+    images.map(async (image) => withJfifDensity(new Uint8Array(await image.arrayBuffer()), PDF_TO_JPG_DPI)),
+  );
+}
+
 async function saveImages(images, base) {
-  if (images.length === 1) return nativeSaveOrDownload(images[0], jpgImageName(base, 1), "JPEG Images", ["jpg"]);
-  const JSZip = jsZip();
   // JSZip reads Blob entries one by one through a FileReader; their bytes
   // are handed over at once instead. JPEG data does not shrink further, so
   // the entries are stored.
-  const entries = await Promise.all(images.map(async (image) => new Uint8Array(await image.arrayBuffer())));
+  const entries = await imageBytes(images);
+  if (entries.length === 1) {
+    const image = new Blob([entries[0]], { type: "image/jpeg" });
+    return nativeSaveOrDownload(image, jpgImageName(base, 1), "JPEG Images", ["jpg"]);
+  }
+  const JSZip = jsZip();
   const zip = new JSZip();
   entries.forEach((bytes, index) =>
     zip.file(jpgImageName(base, index + 1), bytes, { binary: true, createFolders: false }),
@@ -211,7 +223,7 @@ export async function exportPagesAsJpg() {
   } catch (error) {
     if (isWorkCancelled(error)) return;
     console.error("JPG export failed:", error);
-    window.alert(`Failed to convert to JPG: ${error?.message ?? error}`);
+    window.alert(`Failed to convert to JPG: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   } finally {
     resumeBackgroundRenders();
     hideLoadingOverlay();

@@ -10,6 +10,7 @@ import { getPdfDoc } from "./document-access.js";
 import { exportPassword } from "./password-dialog.js";
 import { exportPdfBytes } from "./generate-pdf.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
 
 /** The wait after the print window has loaded, so its viewer has drawn the document. */
 export const PRINT_DELAY_MS = 500;
@@ -121,6 +122,6 @@ export async function printDocument() {
     hideLoadingOverlay();
     if (isWorkCancelled(error)) return;
     console.error("Print failed:", error);
-    window.alert(`Error preparing PDF for printing: ${error?.message ?? error}`);
+    window.alert(`Error preparing PDF for printing: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   }
 }

@@ -47,6 +47,14 @@ export function boxToRedactionRect(box, { viewport, kx, ky, pageHeight, pageRota
   return { startX: minX, startY: pageHeight - minY - h, w, h, pageRotation, boxRotation: box.rotation ?? 0 };
 }
 
+// The refusal of a page with boxes that the rendering library cannot read.
+function unreadablePageSentence(key, error) {
+  const cause = /circular reference/iu.test(String(error?.message))
+    ? "the document's page tree leads back to itself"
+    : "the file is damaged there";
+  return `Page ${key} cannot be read (${cause}), so its redaction boxes cannot be applied.`;
+}
+
 function findPageBox(key, document) {
   return pageBoxByOriginal(key, document) ?? pageBoxByVisible(key, document);
 }
@@ -65,7 +73,10 @@ export async function collectRedactionPages({ blackBoxes, pageRotations, current
     const pageBox = findPageBox(key, document);
     if (!pageBox) throw new Error(`Redaction failed: page ${key} is not loaded. Please try again.`);
     if (isBlankPageBox(pageBox) || key > currentPdf.numPages) continue;
-    const page = await currentPdf.getPage(key);
+    const page = await currentPdf.getPage(key).catch((error) => {
+      console.error(`Reading page ${key} for its redaction boxes failed: ${error?.message ?? error}`);
+      throw new ExportRefusal(unreadablePageSentence(key, error));
+    });
     const rotation = totalRotation(page.rotate, pageRotations.get(key));
     const viewport = page.getViewport({ scale: 1, rotation });
     const base = pageBoxBaseSize(pageBox);

@@ -109,11 +109,6 @@ export function buildTextRewriteRequest(input, removals, engineMode) {
 
 const TEXT_REWRITE_FAILURE = "Text redaction error: ";
 
-/** True when `error` is the text rewrite's refusal of the document, which a retry meets again. */
-export function isTextRewriteRefusal(error) {
-  return typeof error?.sentence === "string" && String(error?.message ?? "").startsWith(TEXT_REWRITE_FAILURE);
-}
-
 function settleTextRewrite(data) {
   if (data?.type === "success") return { value: data };
   if (data?.type === "error") {

@@ -26,6 +26,7 @@ import { placeHandlesOf, setHandlesShown } from "./handles.js";
 import { selectElement, selectElementWithShift } from "./selection.js";
 import { applySnap, calculateSnapPositions } from "./snapping.js";
 import { updateElementPosition } from "./write-back.js";
+import { ANNOTATION_DEFAULT_TEXT } from "../elements/records.js";
 
 const draggable = new WeakSet();
 // The press being followed: {node, startX, startY, startLeft, startTop, moved, wasSelected, keepsGroup}.
@@ -214,6 +215,16 @@ function onPress(event, node) {
   if (event.target instanceof Element && event.target.closest(HANDLE_SELECTOR)) return;
   event.stopPropagation();
   if (isTextArea(node) && node.classList.contains("selected") && node.classList.contains("editing")) {
+    // A new box still reading its placeholder keeps it selected, so that
+    // what is typed after the click replaces it; otherwise the click
+    // places the caret.
+    if (node.dataset.placeholderSelected === "true" && node.value === ANNOTATION_DEFAULT_TEXT) {
+      event.preventDefault();
+      node.focus();
+      node.select();
+      node.dataset.fullySelected = "true";
+      return;
+    }
     delete node.dataset.fullySelected;
     return;
   }

@@ -23,6 +23,7 @@ import { setActiveThumbnail } from "./selection.js";
 import { drawBlankThumbnail } from "./thumbnail-render.js";
 import { createPreviewItem } from "./thumbnails.js";
 import { hideLoadingOverlay, showLoadingOverlay } from "../wiring/classic-globals.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../wiring/user-words.js";
 
 /** A4 in points: the size of a blank page when the document has no first page. */
 export const DEFAULT_BLANK_PAGE_SIZE = Object.freeze([595.276, 841.89]);
@@ -167,7 +168,7 @@ export async function addBlankPage() {
     return original;
   } catch (error) {
     console.error("Adding a blank page failed:", error);
-    window.alert(`${ERROR_PREFIX}${error?.message ?? error}`);
+    window.alert(`${ERROR_PREFIX}${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
     return original;
   } finally {
     hideLoadingOverlay();

@@ -1,7 +1,10 @@
 // When thumbnails render: one per idle period of the webview, in turn, and
 // none while the background renders are paused. Long documents render
 // their first thumbnails at once and the others only as they come near the
-// pane's visible part. A rebuilt pane makes the work of the previous one
+// pane's visible part, the one nearest the middle of the view first; one
+// that leaves the view's reach before its turn is dropped again, so that
+// scrolling far does not leave the thumbnails in view waiting behind every
+// one passed on the way. A rebuilt pane makes the work of the previous one
 // give up (render generation).
 
 import { backgroundRendersAllowed } from "../render/background-renders.js";
@@ -28,6 +31,25 @@ function nextIdle() {
 // thumbnails were still rendering: its pending work is dropped, not failed.
 const isClosed = (pdf) => pdf?.loadingTask?.destroyed === true;
 
+// The queued thumbnail nearest the middle of the pane's visible part, taken
+// off the queue.
+function takeNearest() {
+  const view = paneNode()?.getBoundingClientRect();
+  let index = 0;
+  if (view && queue.items.length > 1) {
+    const middle = view.top + view.height / 2;
+    let best = Infinity;
+    queue.items.forEach((item, at) => {
+      const rect = item.getBoundingClientRect();
+      const distance = Math.abs(rect.top + rect.height / 2 - middle);
+      if (distance < best) [best, index] = [distance, at];
+    });
+  }
+  const [item] = queue.items.splice(index, 1);
+  queue.queued.delete(item);
+  return item;
+}
+
 async function renderOne(item, generation) {
   const original = Number(item.dataset.originalPage);
   const pdf = queue.pdf;
@@ -36,6 +58,7 @@ async function renderOne(item, generation) {
   try {
     if (await renderThumbnail(pdf, original, item.querySelector("canvas"), { isStale })) {
       queue.rendered.add(item);
+      item.dataset.thumbnailState = "rendered";
       queue.observer?.unobserve(item);
     }
   } catch (error) {
@@ -50,8 +73,8 @@ async function runQueue(generation) {
     while (queue.items.length > 0 && generation === pane.renderGeneration) {
       await nextIdle();
       await backgroundRendersAllowed();
-      const item = queue.items.shift();
-      queue.queued.delete(item);
+      if (queue.items.length === 0) break;
+      const item = takeNearest();
       if (generation === pane.renderGeneration && !queue.rendered.has(item)) await renderOne(item, generation);
     }
   } finally {
@@ -69,6 +92,13 @@ export function enqueueThumbnailRender(item) {
   runQueue(pane.renderGeneration);
 }
 
+// A thumbnail that left the view's reach before its turn waits until it comes back.
+function dequeueThumbnailRender(item) {
+  if (!queue.queued.has(item)) return;
+  queue.queued.delete(item);
+  queue.items.splice(queue.items.indexOf(item), 1);
+}
+
 /** Stops the lazy observer and forgets the queued work (the pane is being rebuilt or emptied). */
 export function resetThumbnailRendering() {
   queue.observer?.disconnect();
@@ -84,7 +114,10 @@ function observeLazily(items) {
   }
   queue.observer = new IntersectionObserver(
     (entries) => {
-      for (const entry of entries) if (entry.isIntersecting) enqueueThumbnailRender(entry.target);
+      for (const entry of entries) {
+        if (entry.isIntersecting) enqueueThumbnailRender(entry.target);
+        else dequeueThumbnailRender(entry.target);
+      }
     },
     { root: paneNode(), rootMargin: LAZY_THUMBNAIL_ROOT_MARGIN, threshold: 0 },
   );

@@ -83,8 +83,16 @@ export function showOcrStatus(message, type) {
   status.hidden = false;
 }
 
-/** Hides the status and progress and makes "Start OCR" ready again. */
+// The secondary button: "Cancel" before a run, "Close" once a run has
+// ended (there is nothing left to cancel then).
+function setDismissLabel(text) {
+  const dismiss = byIdOrNull("ocr-cancel", HTMLButtonElement);
+  if (dismiss) dismiss.textContent = text;
+}
+
+/** Hides the status and progress and makes "Start OCR" ready again; the secondary button reads "Cancel". */
 export function resetOcrModal() {
+  setDismissLabel("Cancel");
   const status = byIdOrNull("ocr-status");
   const progress = byIdOrNull("ocr-progress");
   const bar = byIdOrNull("ocr-progress-bar");
@@ -221,6 +229,7 @@ async function startOcr() {
   } finally {
     start.disabled = false;
     start.textContent = "Start OCR";
+    setDismissLabel("Close");
   }
 }
 

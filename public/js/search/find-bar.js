@@ -158,6 +158,13 @@ export function hideSearchModal() {
   updateSearchUI();
 }
 
+/** Hides the bar (hideSearchModal) and empties its search field too: the texts belonged to the last document. */
+export function clearFindBar() {
+  hideSearchModal();
+  const { searchInput } = findBarElements();
+  if (searchInput) searchInput.value = "";
+}
+
 const ui = { updateUI: updateSearchUI };
 
 function replaceCurrent() {

@@ -6,7 +6,7 @@
 import { setPagesMode } from "../document/after-load.js";
 import { hooks, provideHook } from "../wiring/hooks.js";
 import { attachEditTextHandler, isEditTextMode, setEditTextMode } from "./edit-text.js";
-import { findBarElements, bindFindBar, performSearch, updateSearchUI } from "./find-bar.js";
+import { findBarElements, bindFindBar, clearFindBar, performSearch, updateSearchUI } from "./find-bar.js";
 import { findStateProperties } from "./find-state.js";
 import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
 import { remarkEditedSpans, syncAllEditedTextMasks } from "./masks.js";
@@ -47,6 +47,7 @@ export function installSearch() {
   });
   provideHook("attachPageToolHandlers", (pageBox) => attachEditTextHandler(pageBox));
   provideHook("syncAllEditedTextMasks", syncAllEditedTextMasks);
+  provideHook("clearFindBar", clearFindBar);
   provideHook("resetModes", leaveEditText);
   provideHook("rearmTool", (buttonId) => {
     if (buttonId === EDIT_TEXT_ID) armEditText();

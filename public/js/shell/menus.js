@@ -1,5 +1,5 @@
 // The toolbar's drop-down menus: one open at a time, closed by a click
-// elsewhere or on one of their items.
+// elsewhere, on one of their items or by Escape.
 
 import { query } from "../dom.js";
 
@@ -95,6 +95,18 @@ function onDocumentClick(event) {
   if (openPanels().length > 0) closeAllMenus();
 }
 
+// Escape closes an open menu (and nothing else: the key stops there) and
+// gives the focus back to its button.
+function onEscape(event) {
+  if (event.key !== "Escape") return;
+  const open = openPanels();
+  if (open.length === 0) return;
+  event.stopPropagation();
+  cancelPendingClose();
+  closeAllMenus();
+  open[0].button.focus();
+}
+
 /**
  * Numbers every menu button with its panel, moves the panels to the body in
  * the smallest layout, and binds opening and closing.
@@ -117,4 +129,5 @@ export function bindMenus() {
     panel.addEventListener("click", onItemClick);
   });
   document.addEventListener("click", onDocumentClick);
+  document.addEventListener("keydown", onEscape, true);
 }

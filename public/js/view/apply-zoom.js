@@ -98,6 +98,41 @@ function step(direction) {
   keepSelectedElementVisibleAfterZoom();
 }
 
+// Where the point (x, y) of the window lies: the page box level with it
+// (the nearest one above or below when it falls between two) and the
+// point's fractions of that box's width and height.
+function pointOnPages(x, y) {
+  let best = null;
+  for (const box of pageBoxes()) {
+    const rect = box.getBoundingClientRect();
+    const distance = y < rect.top ? rect.top - y : y > rect.bottom ? y - rect.bottom : 0;
+    if (!best || distance < best.distance) best = { box, rect, distance };
+    if (distance === 0) break;
+  }
+  if (!best || !(best.rect.width > 0) || !(best.rect.height > 0)) return null;
+  const { box, rect } = best;
+  return { box, fx: (x - rect.left) / rect.width, fy: (y - rect.top) / rect.height };
+}
+
+/**
+ * One zoom step (`direction` 1 in, −1 out) that keeps the point of the
+ * page under (x, y), a position in the window, under it: the page area is
+ * scrolled by how far the zoom moved that point. Nothing at the limits.
+ */
+export function zoomStepAt(direction, x, y) {
+  const zoom = getCurrentZoom();
+  const next = stepZoom(zoom, direction);
+  if (next === zoom) return;
+  const area = pageArea();
+  const anchor = area ? pointOnPages(x, y) : null;
+  setCurrentZoom(next);
+  updateZoom(true);
+  if (!area || !anchor?.box.isConnected) return;
+  const rect = anchor.box.getBoundingClientRect();
+  area.scrollLeft += rect.left + anchor.fx * rect.width - x;
+  area.scrollTop += rect.top + anchor.fy * rect.height - y;
+}
+
 /** One zoom step in (+0.1); nothing at the upper limit. */
 export function zoomIn() {
   step(1);

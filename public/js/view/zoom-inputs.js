@@ -2,7 +2,14 @@
 // and "0", Ctrl/Cmd with the wheel over the page area, a two-finger pinch,
 // the webview's gesture events, and the narrow layout's − and + buttons.
 
-import { keepSelectedElementVisibleAfterZoom, updateZoom, zoomIn, zoomOut, zoomReset } from "./apply-zoom.js";
+import {
+  keepSelectedElementVisibleAfterZoom,
+  updateZoom,
+  zoomIn,
+  zoomOut,
+  zoomReset,
+  zoomStepAt,
+} from "./apply-zoom.js";
 import { pageArea, pageBoxes } from "./page-area.js";
 import { getCurrentZoom, setCurrentZoom } from "../state/view-state.js";
 import { showZoomIndicator } from "./zoom-indicator.js";
@@ -36,8 +43,8 @@ function onKeyDown(event) {
 function onWheel(event) {
   if (!(event.ctrlKey || event.metaKey) || !hasPages()) return;
   event.preventDefault();
-  if (event.deltaY < 0) zoomIn();
-  else if (event.deltaY > 0) zoomOut();
+  // The reading place stays: the point under the pointer stays under it.
+  if (event.deltaY !== 0) zoomStepAt(event.deltaY < 0 ? 1 : -1, event.clientX, event.clientY);
 }
 
 const pinch = { active: false, startDistance: 0, startZoom: 1 };

@@ -103,6 +103,8 @@ export const HOOK_PROVIDERS = Object.freeze({
     /** @type {Provider<(values: Record<string, unknown>) => {updated: string[], skipped: {name: string, reason: string}[]}>} */ (
       "forms/index.js"
     ),
+  /** Closes the find bar and empties its search and replacement texts (another document, New). */
+  clearFindBar: /** @type {Provider<() => void>} */ ("search/index.js"),
   /** Empties the personal-data masks, results and queues (a new document). */
   clearPiiRedactionState: /** @type {Provider<() => void>} */ ("pii/index.js"),
   /** Redraws the edited-text masks of every page (after undo and zoom). */

@@ -1,6 +1,7 @@
 // The failure path of the export: a refusal that a worker marks travels to
-// the page as the engine's own sentence and is shown beside the alert; a
-// JavaScript error is only logged.
+// the page as the engine's own sentence and is the alert's text, with
+// "Nothing was saved."; a JavaScript error is only logged, and the alert
+// is the generic one.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { redactRectangles } from "../../../public/js/export/redaction-boxes.js";
@@ -69,15 +70,18 @@ test("a marked refusal reaches the page as its sentence; an unmarked failure has
   );
 });
 
-test("the Download button keeps its alert and shows an engine's sentence beside it, never a JavaScript error", async () => {
+test("the Download button alerts an engine's sentence and that nothing was saved, never a JavaScript error", async () => {
   const originalError = console.error;
   console.error = () => {};
   try {
     const cases = [
-      [{ type: "error", error: SENTENCE, refusal: true }, [{ text: SENTENCE, kind: "error", title: "Export" }]],
-      [{ type: "error", error: "RangeError: Maximum call stack size exceeded" }, []],
+      [{ type: "error", error: SENTENCE, refusal: true }, `${SENTENCE} Nothing was saved.`],
+      [
+        { type: "error", error: "RangeError: Maximum call stack size exceeded" },
+        "Failed to generate PDF. Please try again.",
+      ],
     ];
-    for (const [answer, toasts] of cases) {
+    for (const [answer, alert] of cases) {
       const { root, seen } = fakePage();
       const failure = await redactionFailure(answer);
       // The page's notifications are the classic script's; the fake page's stand in for them.
@@ -92,8 +96,9 @@ test("the Download button keeps its alert and shows an engine's sentence beside 
       } finally {
         useClassicGlobals(classic);
       }
-      assert.deepEqual(seen.alerts, ["Failed to generate PDF. Please try again."]);
-      assert.deepEqual(seen.toasts, toasts);
+      assert.deepEqual(seen.alerts, [alert]);
+      // The sentence is told once: no notification repeats it.
+      assert.deepEqual(seen.toasts, []);
     }
   } finally {
     console.error = originalError;
@@ -117,8 +122,12 @@ test("a text-rewrite refusal, which a retry meets again, is alerted without aski
   const refusal = 'Match "Beweis" occurrence 2 could not be located in text zez-aduz can rewrite; nothing was changed.';
   try {
     const cases = [
-      [{ type: "error", message: `Error: ${refusal}`, refusal: true }, "Failed to generate PDF.", 1],
-      [{ type: "error", message: "Error: TypeError: x is undefined" }, "Failed to generate PDF. Please try again.", 0],
+      [{ type: "error", message: `Error: ${refusal}`, refusal: true }, /^[^]*"Beweis"[^]*Nothing was saved\.$/u, 0],
+      [
+        { type: "error", message: "Error: TypeError: x is undefined" },
+        /^Failed to generate PDF\. Please try again\.$/u,
+        0,
+      ],
     ];
     for (const [answer, alert, toastCount] of cases) {
       const { root, seen } = fakePage();
@@ -134,7 +143,9 @@ test("a text-rewrite refusal, which a retry meets again, is alerted without aski
       } finally {
         useClassicGlobals(classic);
       }
-      assert.deepEqual(seen.alerts, [alert]);
+      assert.equal(seen.alerts.length, 1);
+      assert.match(seen.alerts[0], alert);
+      assert.doesNotMatch(seen.alerts[0], /zez-aduz|in text can/u);
       assert.equal(seen.toasts.length, toastCount);
     }
   } finally {

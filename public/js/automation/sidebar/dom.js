@@ -17,13 +17,14 @@ export function h(tag, props = {}, children = [], doc = document) {
   if (type !== undefined) node.type = type;
   if (title !== undefined) node.title = String(title);
   if (text !== undefined && text !== null) node.textContent = String(text);
-  if (value !== undefined && value !== null) node.value = String(value);
   if (hidden) node.hidden = true;
   if (disabled) node.disabled = true;
   for (const [name, attr] of Object.entries(attrs ?? {})) {
     if (attr !== undefined && attr !== null && attr !== false)
       node.setAttribute(name, attr === true ? "" : String(attr));
   }
+  // After the attributes: a range input clamps and rounds its value to its min, max and step.
+  if (value !== undefined && value !== null) node.value = String(value);
   for (const [key, data] of Object.entries(dataset ?? {})) node.dataset[key] = String(data);
   for (const [event, listener] of Object.entries(on ?? {})) node.addEventListener(event, listener);
   for (const child of [children].flat(Infinity)) {

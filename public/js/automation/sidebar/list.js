@@ -11,6 +11,7 @@ import { PANEL_ID_PREFIX, attachPreviewSection, cardOf, rescuePreviewSection, se
 import { fillPanel, toggleStepConfig } from "./panel-host.js";
 import { setupStepReordering } from "./reorder.js";
 import { stepRow } from "./step-table.js";
+import { stepIconNode } from "./step-icons.js";
 import { updateDeletePageMarkers, updateRotationPreview } from "./previews.js";
 
 const LIST_ID = "step-list";
@@ -37,7 +38,7 @@ function buildCard(step, index) {
   card.classList.toggle("has-error", messages.length > 0);
   const header = h("div", { className: "step-card-header", on: { click: () => selectStep(step.id) } }, [
     h("span", { className: "step-number", text: index + 1 }),
-    h("span", { className: "step-icon", text: type.icon }),
+    h("span", { className: "step-icon", attrs: { "aria-hidden": "true" } }, [stepIconNode(step.type, type.icon)]),
     h("div", { className: "step-info" }, [
       h("div", { className: "step-name", text: type.name }),
       h("div", { className: "step-summary", text: getStepSummary(step, getWorkflow()) }),

@@ -6,6 +6,7 @@ import { allPageBoxes } from "../../render/page-lookup.js";
 import { getCurrentPdf } from "../document-access.js";
 import { buildSplits, describeSplitRangeProblem, parseSplitInterval, parseSplitRangeSpec } from "./split-ranges.js";
 import { byId } from "../../dom.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../../wiring/user-words.js";
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const BUTTON_LABEL = "Split PDF";
@@ -102,7 +103,7 @@ async function runSplit(ui, executeSplit) {
     if (produced > 0) hide(ui);
   } catch (error) {
     console.error("Split failed:", error);
-    window.alert(`Error splitting PDF: ${error?.message ?? error}`);
+    window.alert(`Error splitting PDF: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
   } finally {
     ui.execute.disabled = false;
     ui.execute.textContent = BUTTON_LABEL;

@@ -5,6 +5,7 @@ import { markDocumentChanged } from "../../elements/editor-state.js";
 import { getDecryptedPdfData, setDecryptedPdfDataValue } from "../../state/loaded-state.js";
 import { parseKeywords, setStoredMetadata } from "./settings.js";
 import { byIdOrNull } from "../../dom.js";
+import { DAMAGED_DOCUMENT, messageForUser } from "../../wiring/user-words.js";
 
 const FIELDS = ["title", "author", "subject", "keywords"];
 
@@ -38,7 +39,7 @@ export function bindMetadataDialog() {
       modal.style.display = "block";
     } catch (error) {
       loaded = null;
-      window.alert(`Error loading PDF metadata: ${error?.message ?? error}`);
+      window.alert(`Error loading PDF metadata: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
     }
   });
   byId("metadata-save").addEventListener("click", async () => {
@@ -59,7 +60,7 @@ export function bindMetadataDialog() {
       close();
       window.alert("Metadata updated successfully.");
     } catch (error) {
-      window.alert(`Error saving metadata: ${error?.message ?? error}`);
+      window.alert(`Error saving metadata: ${messageForUser(error, { damaged: DAMAGED_DOCUMENT })}`);
     }
   });
   byId("metadata-cancel").addEventListener("click", close);

@@ -149,5 +149,19 @@ export function insertTextboxInViewport() {
   node.focus();
   node.select();
   node.dataset.fullySelected = "true";
+  keepPlaceholderSelected(node);
   return node;
+}
+
+// Until the new box is typed in or left, a click in it keeps its
+// placeholder selected (see the press on a text box in interaction/drag.js).
+function keepPlaceholderSelected(node) {
+  node.dataset.placeholderSelected = "true";
+  const release = () => {
+    delete node.dataset.placeholderSelected;
+    node.removeEventListener("input", release);
+    node.removeEventListener("blur", release);
+  };
+  node.addEventListener("input", release);
+  node.addEventListener("blur", release);
 }

@@ -29,7 +29,7 @@ import { stripNonDocumentMetadataReferences } from "./metadata";
 import { saveWithObjectStreams } from "./object-stream-writer";
 import type { PageRgbaRenderer } from "./page-raster";
 import { analyzeLoadedDocument, type OptimizationSupportReport, supportReasonLocations } from "./parser";
-import { removeUnreachableObjects } from "./unreachable-objects";
+import { lowerHighestObjectNumber, removeUnreachableObjects } from "./unreachable-objects";
 import {
   describeStepCounts,
   rasterRenderStoppedWarning,
@@ -96,6 +96,7 @@ async function runSteps(
   // Objects the library would still create on save (embedded fonts, pages' parts) exist first.
   await pdfDoc.flush();
   removeUnreachableObjects(pdfDoc);
+  lowerHighestObjectNumber(pdfDoc);
 }
 
 // Object streams at the level's Flate level, except for an encrypted file:

@@ -63,3 +63,15 @@ export function removeUnreachableObjects(pdfDoc: PDFDocument): number {
   }
   return removed;
 }
+
+/**
+ * Lowers the context's highest object number to the highest one it still
+ * holds. The library writes the trailer's /Size as one more than that
+ * number, which deletions (unreachable objects, replaced streams) leave as
+ * it was: a /Size past the last object written is a fault readers report.
+ */
+export function lowerHighestObjectNumber(pdfDoc: PDFDocument): void {
+  let highest = 0;
+  for (const [ref] of pdfDoc.context.enumerateIndirectObjects()) highest = Math.max(highest, ref.objectNumber);
+  pdfDoc.context.largestObjectNumber = highest;
+}
