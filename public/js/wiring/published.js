@@ -127,6 +127,7 @@ addForTests("function", "document/index.js", [
   "loadPdf",
   "ensurePdfJsWorkerWarm",
   "updateScaleFactors",
+  "setWatchdogs",
 ]);
 
 // Export.
