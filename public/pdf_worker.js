@@ -3,8 +3,8 @@
 // nthOccurrences, keepLayoutFlags, engineMode}. Each request is answered with the engine
 // report, then {type: "success", redactedPdf, status} or {type: "error",
 // message: "Error: " + reason}. The engine bundle is loaded from its one
-// fixed path on first use; a failed load is kept, so every later request
-// fails with the same error.
+// fixed path on first use; a failed load is tried again on the next request
+// (lib/import-once.js).
 
 // The engine bundles carry the version of this worker's own path ("?v=..."),
 // which the page writes in one place with the paths it starts workers from.
@@ -14,19 +14,10 @@ const TEXT_REWRITE_BUNDLE_URL = `./lib/zez-aduz/text-rewrite-browser.js?v=${BUND
 const NO_TEXT_MESSAGE = "No valid text to redact provided.";
 const BUNDLE_UNAVAILABLE_MESSAGE = "zez-aduz text rewrite browser bundle is unavailable.";
 
-let workerEntry = null;
-let engineBundle = null;
+importScripts(`./lib/import-once.js?v=${BUNDLE_VERSION}`);
 
-// Each bundle is imported once; the promise, settled either way, is kept.
-function loadWorkerEntry() {
-  workerEntry ??= import(WORKER_ENTRY_URL);
-  return workerEntry;
-}
-
-function loadEngineBundle() {
-  engineBundle ??= import(TEXT_REWRITE_BUNDLE_URL);
-  return engineBundle;
-}
+const loadWorkerEntry = self.importOnce(() => import(WORKER_ENTRY_URL));
+const loadEngineBundle = self.importOnce(() => import(TEXT_REWRITE_BUNDLE_URL));
 
 // An occurrence entry: a non-blank decimal text or a number; kept only as a
 // positive integer.

@@ -3,8 +3,9 @@
 // (and `type`, which only "flatten" changes). Each request is answered with
 // the engine report, then {buffer} holding the redacted bytes, or
 // {type: "error" | "flattenError", error}. The engine bundle is loaded from
-// its fixed path on first use and kept; the answer helper comes from the
-// workers' small bundle, so a failed engine load is still answered.
+// its fixed path on first use, and again after a failed load
+// (lib/import-once.js); the answer helper comes from the workers' small
+// bundle, so a failed engine load is still answered.
 
 // The engine bundles carry the version of this worker's own path ("?v=..."),
 // which the page writes in one place with the paths it starts workers from.
@@ -18,19 +19,10 @@ const ENGINE_UNAVAILABLE_MESSAGE = "The structural redaction engine is unavailab
 const QUOTED_TEXT = /"[^"]*"/gu;
 const QUOTED_TEXT_PLACEHOLDER = '"…"';
 
-let workerEntry = null;
-let engineBundle = null;
+importScripts(`./lib/import-once.js?v=${BUNDLE_VERSION}`);
 
-// Each bundle is imported once; the promise, settled either way, is kept.
-function loadWorkerEntry() {
-  workerEntry ??= import(WORKER_ENTRY_URL);
-  return workerEntry;
-}
-
-function loadEngineBundle() {
-  engineBundle ??= import(PDF_NEXT_REDACTION_BUNDLE_URL);
-  return engineBundle;
-}
+const loadWorkerEntry = self.importOnce(() => import(WORKER_ENTRY_URL));
+const loadEngineBundle = self.importOnce(() => import(PDF_NEXT_REDACTION_BUNDLE_URL));
 
 const isPositiveFinite = (value) => typeof value === "number" && Number.isFinite(value) && value > 0;
 const isFiniteNumber = (value) => typeof value === "number" && Number.isFinite(value);

@@ -9,9 +9,9 @@ failed=0
 
 # From four processors on, the checks run side by side (ESLint takes one
 # processor, the type checks three); below that, and when
-# QUILLSPAN_LINT_SERIAL=1 (scripts/run-tests.sh, which runs them beside
-# longer suites), one after another. Each check's output is printed whole,
-# in this order, once it ended.
+# QUILLSPAN_LINT_SERIAL=1, one after another. Each check's output is
+# printed whole, in this order, once it ended. QUILLSPAN_LINT_ONLY=TITLE
+# runs that one check alone (scripts/test-jobs.mjs makes each check a job).
 side_by_side=0
 [[ $(nproc) -ge 4 && ${QUILLSPAN_LINT_SERIAL:-0} != 1 ]] && side_by_side=1
 scratch=$(mktemp -d -t quillspan-lint-XXXXXX)
@@ -21,6 +21,7 @@ titles=()
 check() { # title command...
   local title=$1 n=${#titles[@]}
   shift
+  [[ -z ${QUILLSPAN_LINT_ONLY:-} || $QUILLSPAN_LINT_ONLY == "$title" ]] || return 0
   titles+=("$title")
   if [[ $side_by_side -eq 1 ]]; then
     ( "$@" >"$scratch/$n.out" 2>&1; echo $? >"$scratch/$n.code" ) &

@@ -6,6 +6,7 @@
 // text) or {error}.
 
 import { answerEngineRequest, COMPRESSION_WORKER_SHAPE } from "./zez-aduz/worker-entry.js?v=2026-10-06-1";
+import "./import-once.js?v=2026-10-06-1";
 
 /** The optimizer bundle, relative to this worker's own address. */
 export const PDF_NEXT_OPTIMIZE_BUNDLE_URL = "./zez-aduz/optimize-browser.js?v=2026-10-06-1";
@@ -37,16 +38,8 @@ async function loadPdfBytes(url) {
   return new Uint8Array(await response.arrayBuffer());
 }
 
-let optimizerBundle = null;
-
 /** The optimizer bundle, imported at most once per worker (again only after a failed import). */
-function loadOptimizerBundle() {
-  optimizerBundle ??= import(PDF_NEXT_OPTIMIZE_BUNDLE_URL).catch((error) => {
-    optimizerBundle = null;
-    throw error;
-  });
-  return optimizerBundle;
-}
+const loadOptimizerBundle = self.importOnce(() => import(PDF_NEXT_OPTIMIZE_BUNDLE_URL));
 
 self.onmessage = (event) => {
   const startedAt = performance.now();

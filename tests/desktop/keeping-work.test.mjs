@@ -43,8 +43,10 @@ const TYPED = "Work that must not be lost";
 const LEAVE_QUESTION = "You have unsaved changes. Are you sure you want to leave?";
 const BUSY_QUESTION = "Quillspan is busy. Close it anyway and lose your unsaved changes?";
 // How long the page stays busy: long enough for the host's question to
-// come, be read and be answered while it lasts.
-const BUSY_MS = scaled(10000);
+// come, be read and be answered while it lasts on a loaded machine (twice
+// the 10 s an idle one needs), and fixed, so the wait for its end does not
+// grow with the load.
+const BUSY_MS = 20000;
 // On F8 the page runs one long synchronous script, as a heavy file keeps
 // it busy; the key is real input, so the page may ask before unloading.
 const BUSY_ON_F8 = `addEventListener("keydown", (event) => {

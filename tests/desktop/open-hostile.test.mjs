@@ -15,12 +15,15 @@ import { scaled } from "../support/timing.mjs";
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const fixtures = join(root, "tests/fixtures/documents");
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
-// The page limit is 15 s; a stalled worker is found after 5 s.
+// The watchdogs are shortened through the test object (15 s and 5 s in
+// use): a page's work is given up on after 2 s, a worker silent for 2 s is
+// ended. The page limit in use (15 s) still bounds the wait.
+const WATCHDOGS = { pageWorkMs: scaled(2000), workerStallMs: scaled(2000) };
 const BOMB_SETTLED_MS = 15000;
 // The web process (page and rendering worker) must stay below this; the
-// bomb inflates to 4 GiB. The stalled worker inflates for about 5 s before
-// it is ended, so the peak grows with the machine's speed: 0.8 to 2.0 GiB
-// were measured on one machine under different loads.
+// bomb inflates to 4 GiB. The stalled worker inflates until it is ended, so
+// the peak grows with the machine's speed and the stall limit: 0.8 to 2.0
+// GiB were measured on one machine under different loads with a 5 s limit.
 const WEB_PROCESS_MEMORY_LIMIT = 3 * 1024 ** 3;
 const WEB_PROCESS_NAME = "WebKitWebProces"; // /proc's comm keeps 15 characters
 
@@ -72,6 +75,7 @@ describe("a decompression bomb in the desktop program", { timeout: scaled(240000
     const path = join(scratch, "bomb.pdf");
     writeFileSync(path, decompressionBomb());
     await session.execute("window.__alerts = []; window.alert = (message) => window.__alerts.push(String(message));");
+    await session.execute(`window.__QUILLSPAN_TEST__.setWatchdogs(${JSON.stringify(WATCHDOGS)})`);
     const group = driver.process.pid;
     assert.ok(webProcessMemory(group).length > 0, "the web process is found");
     let peak = 0;
@@ -81,8 +85,8 @@ describe("a decompression bomb in the desktop program", { timeout: scaled(240000
     const started = Date.now();
     try {
       await chooseFile(session, path);
-      // The window keeps answering while the worker is stuck.
-      await new Promise((resolve) => setTimeout(resolve, 2000));
+      // The window keeps answering while the worker is stuck (before the stall limit ends it).
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       const answered = Date.now();
       assert.equal(await session.execute("return 1 + 1"), 2);
       assert.ok(Date.now() - answered < scaled(2000), "the page answers while the bomb inflates");

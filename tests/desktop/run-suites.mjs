@@ -1,4 +1,5 @@
-// Runs the desktop suites side by side: each test file in its own node
+// Runs desktop suites by hand, side by side (`make test` runs each suite as
+// a job of its scheduler instead, through runSuite): each test file in its own node
 // process under its own `xvfb-run -a` (its own X display), and each program
 // it starts with its own home folder and driver port (support/webdriver.mjs),
 // so suites share no display, folder or port. How many run at once follows
@@ -73,8 +74,13 @@ function runOnce(files, scratch, stream) {
   });
 }
 
-// Runs `files` (one suite, or all of them one after another) under one Xvfb.
-async function runSuite(files, scratch, stream) {
+/**
+ * Runs `files` (one suite, or several one after another) under one Xvfb;
+ * resolves with {file, code, output, report (TAP), seconds}. `stream`
+ * prints the output as it comes. The test scheduler (scripts/test-jobs.mjs)
+ * runs each suite through this.
+ */
+export async function runSuite(files, scratch, stream) {
   const started = Date.now();
   let result;
   for (let attempt = 1; attempt <= START_ATTEMPTS; attempt += 1) {
@@ -84,31 +90,6 @@ async function runSuite(files, scratch, stream) {
     await new Promise((resolve) => setTimeout(resolve, 200 + Math.random() * 800));
   }
   return { file: files.join(" "), ...result, seconds: (Date.now() - started) / 1000 };
-}
-
-// The suites that take longest (a busy run measured keeping-work at 371 s,
-// compression 132 s, saving 98 s, print, update and editing about 70 s,
-// the others under 60 s), started first so that none of them runs on alone
-// at the end.
-const LONG_SUITES = [
-  "keeping-work.test.mjs",
-  "compression.test.mjs",
-  "saving.test.mjs",
-  "print.test.mjs",
-  "update.test.mjs",
-  "editing.test.mjs",
-];
-
-/** `files` with the long suites first, the others in their given order. */
-export function longestFirst(files) {
-  const rank = (file) => {
-    const index = LONG_SUITES.indexOf(basename(file));
-    return index < 0 ? LONG_SUITES.length : index;
-  };
-  return files
-    .map((file, order) => ({ file, order }))
-    .sort((a, b) => rank(a.file) - rank(b.file) || a.order - b.order)
-    .map((entry) => entry.file);
 }
 
 async function main() {
@@ -121,7 +102,7 @@ async function main() {
   const width = Math.min(suiteConcurrency(), files.length);
   // One at a time, the suites share one Xvfb and one node process, as
   // starting one of each per suite would only add to the run.
-  const queue = width > 1 ? longestFirst(files).map((file) => [file]) : [files];
+  const queue = width > 1 ? files.map((file) => [file]) : [files];
   const results = [];
   console.log(`${files.length} desktop suites, ${width} at a time`);
   const lane = async () => {

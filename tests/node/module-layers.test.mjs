@@ -249,6 +249,43 @@ test("no file of the page imports itself back through a cycle of imports", () =>
   assert.deepEqual(fileCycles(graph), []);
 });
 
+const CORE_SRC = resolve(PAGE_JS, "../../packages/core/src");
+
+/** The import graph of packages/core/src (type-only imports included): file -> the files it imports. */
+function coreImports() {
+  const files = [];
+  const walk = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      const path = join(folder, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (/\.ts$/.test(entry.name) && !entry.name.endsWith(".d.ts")) files.push(path);
+    }
+  };
+  walk(CORE_SRC);
+  const known = new Set(files);
+  const resolveTs = (from, specifier) => {
+    const base = resolve(dirname(from), specifier);
+    return [base, `${base}.ts`, join(base, "index.ts")].find((candidate) => known.has(candidate));
+  };
+  return new Map(
+    files.map((file) => [
+      relative(CORE_SRC, file),
+      new Set(
+        importedSpecifiers(readFileSync(file, "utf8"))
+          .map((specifier) => resolveTs(file, specifier))
+          .filter(Boolean)
+          .map((target) => relative(CORE_SRC, target)),
+      ),
+    ]),
+  );
+}
+
+test("no file of the core and its engines imports itself back through a cycle of imports, types included", () => {
+  const graph = coreImports();
+  assert.ok(graph.get("conversions/docx-layout.ts")?.has("conversions/docx-scripts.ts"), "the core's imports not seen");
+  assert.deepEqual(fileCycles(graph), []);
+});
+
 // The window and its aliases: a variable or parameter initialised or
 // defaulted to `window`, `globalThis`, `self` or to another alias.
 const WINDOW_WORDS = ["window", "globalThis", "self"];

@@ -95,3 +95,58 @@ for (const { worker, script, failOnce, working, request, failure } of cases) {
     expect(pageProblems.filter((line) => !expected.test(line))).toEqual([]);
   });
 }
+
+// The real workers with their real engines, whose engine bundle fails to
+// load once: the failed import is not kept for the worker's life, so the
+// next request imports the bundle again and is answered with a PDF.
+const bundleCases = [
+  { worker: "the redaction worker", bundle: "**/lib/zez-aduz/redaction-browser.js*", request: "redactRectangles" },
+  { worker: "the text-rewrite worker", bundle: "**/lib/zez-aduz/text-rewrite-browser.js*", request: "rewriteText" },
+];
+
+// Runs in the page: two requests through the export's own request
+// functions on `pdf` (the document's bytes), each answering {pdf: whether
+// the answer is a PDF} or {error}.
+async function twoRealRequests([request, pdf]) {
+  const { getPdfWorker, getRedactionWorker } = await import("/js/render/engine-workers.js");
+  const { redactRectangles } = await import("/js/export/redaction-boxes.js");
+  const { rewriteText } = await import("/js/export/text-removals.js");
+  const bytes = () => new Uint8Array(pdf).buffer;
+  const send = {
+    redactRectangles: () =>
+      redactRectangles(
+        getRedactionWorker,
+        bytes(),
+        [{ pageNum: 1, pageHeight: 792, rects: [{ startX: 50, startY: 50, w: 100, h: 40 }] }],
+        { engineMode: "next", availability: { rectRedact: true } },
+      ),
+    rewriteText: () =>
+      rewriteText(getPdfWorker(), bytes(), [{ text: "Page", replacement: "", occurrence: 1 }], { engineMode: "next" }),
+  }[request];
+  const once = () =>
+    send().then(
+      (output) => ({ pdf: new TextDecoder().decode(new Uint8Array(output).slice(0, 5)) === "%PDF-" }),
+      (error) => ({ error: error.message }),
+    );
+  const first = await once();
+  const second = await once();
+  return { first, second };
+}
+
+for (const { worker, bundle, request } of bundleCases) {
+  test(`${worker} whose engine bundle failed to load once imports it again for the next request`, async ({ page }) => {
+    const { readFileSync } = await import("node:fs");
+    const pdf = [...readFileSync(new URL("../fixtures/documents/text-2-pages.pdf", import.meta.url))];
+    let fetches = 0;
+    await page.route(bundle, (route) => {
+      fetches += 1;
+      return fetches === 1 ? route.abort("connectionrefused") : route.fallback();
+    });
+    await page.goto("/index.html");
+    await page.waitForFunction(() => Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons));
+    const { first, second } = await page.evaluate(twoRealRequests, [request, pdf]);
+    expect(first.error).toBeTruthy();
+    expect(second).toEqual({ pdf: true });
+    expect(fetches).toBe(2);
+  });
+}

@@ -20,15 +20,34 @@ const OPEN_FAILED = "This PDF could not be opened. The file may be damaged or in
 const OPEN_FAILED_ALERT = new RegExp(`^${OPEN_FAILED.replace(/\./g, "\\.")}$`);
 const INFLATE_BOUND_ALERT =
   /^This PDF could not be opened\. The file's object streams inflate to more than 64 MiB; it is not read\.$/;
-// The page time limit (15 s) bounds the wait; a stalled worker is found
-// sooner (5 s without an answer), then the other page is tried alone.
+// The watchdogs are shortened through the test object (15 s and 5 s in
+// use): a page's work is given up on after PAGE_LIMIT_MS and a worker that
+// leaves a question unanswered for STALL_MS is ended, then the other pages
+// are tried alone. The page time limit (15 s) still bounds the wait.
+const PAGE_LIMIT_MS = 2_000;
+const STALL_MS = 1_000;
 const BOMB_SETTLED_MS = 15_000;
 // The renderer process (the page and the library's worker) must stay
 // below this while the bomb is opened; the bomb inflates to 4 GiB. The
-// stalled worker inflates for about 5 s before it is ended, so the peak
-// grows with the machine's speed: 0.6 to 1.3 GiB were measured on one
-// machine under different loads.
+// stalled worker inflates until it is ended, so the peak grows with the
+// machine's speed and the stall limit: 0.6 to 1.3 GiB were measured on one
+// machine under different loads with a 5 s limit.
 const RENDERER_MEMORY_LIMIT = 3 * 1024 ** 3;
+
+// Shortens the open page's watchdogs (they are back at their defaults on
+// every load of the page); answers the limits set.
+async function shortenWatchdogs(page) {
+  const limits = { pageWorkMs: scaled(PAGE_LIMIT_MS), workerStallMs: scaled(STALL_MS) };
+  await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.setWatchdogs === "function");
+  await page.evaluate((wanted) => window.__QUILLSPAN_TEST__.setWatchdogs(wanted), limits);
+  return limits;
+}
+
+// Opens the editor with short watchdogs.
+async function openWithShortWatchdogs(page) {
+  await openEditor(page);
+  await shortenWatchdogs(page);
+}
 
 function writeFixture(testInfo, name, bytes) {
   const path = testInfo.outputPath(name);
@@ -70,7 +89,7 @@ test.describe("a decompression bomb on page 2", () => {
     const bomb = decompressionBomb();
     expect(bomb.length).toBeLessThan(20_000);
     const path = writeFixture(testInfo, "bomb.pdf", bomb);
-    await openEditor(page);
+    await openWithShortWatchdogs(page);
     await page.waitForFunction(() => typeof window.__QUILLSPAN_TEST__?.loadPdf === "function");
     const browserSession = await browser.newBrowserCDPSession();
     let peak = 0;
@@ -148,7 +167,7 @@ test.describe("without the shared worker", () => {
       };
     });
     const dialogs = recordDialogs(page);
-    await openEditor(page);
+    await openWithShortWatchdogs(page);
     await chooseFiles(page, [writeFixture(testInfo, "bomb.pdf", decompressionBomb())]);
     await page.waitForFunction(
       () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
@@ -176,7 +195,7 @@ test.describe("form values after the worker was replaced", () => {
 
   test("a value typed on a page built before the replacement is in the export", async ({ page }, testInfo) => {
     const dialogs = recordDialogs(page);
-    await openEditor(page);
+    await openWithShortWatchdogs(page);
     await page.evaluate(() => {
       window.__openedDocuments = [];
       const lib = window.pdfjsLib;
@@ -217,6 +236,8 @@ test.describe("a render after the load", () => {
     await openEditor(page);
     await chooseFiles(page, [await longDocumentPath()]);
     await waitForPages(page, 300);
+    // Shortened once the document is open: the load's many pages in flight keep their full limit.
+    const { pageWorkMs: pageLimit } = await shortenWatchdogs(page);
     // Page 200's render never finishes, and the worker stops answering.
     await page.evaluate(async () => {
       const pdf = window.currentPdf;
@@ -244,7 +265,8 @@ test.describe("a render after the load", () => {
         num,
       );
     await expect.poll(() => stateOf(200), { timeout: scaled(30_000) }).toBe("error");
-    expect(Date.now() - started).toBeGreaterThanOrEqual(14_000);
+    // The page is given up on at its limit, not before.
+    expect(Date.now() - started).toBeGreaterThanOrEqual(pageLimit - 100);
     await expect(page.locator("#toast-container")).toContainText("Page 200 could not be read");
     // The document is opened again on a new worker, which renders the next pages.
     await page.waitForFunction(() => window.currentPdf && window.currentPdf !== window.__stuckPdf, null, {
@@ -273,7 +295,7 @@ test.describe("exporting with a failed page", () => {
   test("carries the failed page over with its stored stream unchanged", async ({ page }, testInfo) => {
     const dialogs = recordDialogs(page);
     const path = writeFixture(testInfo, "bomb.pdf", decompressionBomb());
-    await openEditor(page);
+    await openWithShortWatchdogs(page);
     await chooseFiles(page, [path]);
     await page.waitForFunction(
       () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
@@ -302,7 +324,7 @@ test.describe("undo with a failed page", () => {
 
   test("a deleted failed page comes back failed without stalling the others", async ({ page }, testInfo) => {
     const path = writeFixture(testInfo, "bomb.pdf", decompressionBomb());
-    await openEditor(page);
+    await openWithShortWatchdogs(page);
     await chooseFiles(page, [path]);
     await page.waitForFunction(
       () => window.__marramPagesLoading === false && document.querySelectorAll("#pdf-container .page").length === 3,
@@ -349,7 +371,7 @@ test.describe("broken files", () => {
     test(`${name}: opens what can be opened or alerts, never hangs`, async ({ page }, testInfo) => {
       const dialogs = recordDialogs(page);
       const path = writeFixture(testInfo, `${name.replace(/\W+/g, "-")}.pdf`, build());
-      await openEditor(page);
+      await openWithShortWatchdogs(page);
       await chooseFiles(page, [path]);
       await page.waitForFunction(
         () => {

@@ -23,8 +23,8 @@ const CHROMIUM_ARGS = [
 ];
 
 /**
- * Workers: QUILLSPAN_PAGE_WORKERS when set (scripts/run-tests.sh sizes it when
- * the page tests share the processors with another suite), otherwise half
+ * Workers: QUILLSPAN_PAGE_WORKERS when set (the test scheduler runs shards
+ * of one worker each), otherwise half
  * the processors this process may use, but two at least: a test spends much
  * of its time waiting for the page, so two share two cores well.
  */
@@ -34,11 +34,17 @@ function pageWorkers() {
   return Math.max(2, Math.floor(availableParallelism() / 2));
 }
 
+// The JSON report and the tests' scratch folder: one of each per shard when
+// the test scheduler runs shards side by side (Playwright empties its
+// output folder as it starts).
+const REPORT = process.env.QUILLSPAN_PAGE_REPORT || join(repoRoot, "build/test-results/page.json");
+const ARTIFACTS = process.env.QUILLSPAN_PAGE_ARTIFACTS || join(repoRoot, "build/test-results/page-artifacts");
+
 export default defineConfig({
   testDir: ".",
   testMatch: "**/*.spec.mjs",
   globalSetup: "./support/global-setup.mjs",
-  outputDir: join(repoRoot, "build/test-results/page-artifacts"),
+  outputDir: ARTIFACTS,
   workers: pageWorkers(),
   fullyParallel: true,
   forbidOnly: Boolean(process.env.CI),
@@ -47,7 +53,7 @@ export default defineConfig({
   // once. A test that passes only on its retry is named at the run's end.
   retries: 1,
   expect: { timeout: Math.round(EXPECT_TIMEOUT_MS * timeScale()) },
-  reporter: [["list"], ["json", { outputFile: join(repoRoot, "build/test-results/page.json") }]],
+  reporter: [["list"], ["json", { outputFile: REPORT }]],
   use: {
     browserName: "chromium",
     viewport: { width: 1200, height: 800 },

@@ -5,13 +5,15 @@
 import { availableParallelism, loadavg } from "node:os";
 
 const REFERENCE_CORES = 8;
-const MAX_SCALE = 8;
+// Beyond twice the reference time a wait hides a slow program rather than
+// a busy machine: the scheduler keeps the machine within its processors.
+const MAX_SCALE = 2;
 
 /**
  * How much longer than on the reference machine waits may take: at least 1,
  * more with fewer cores and with more runnable processes than cores (the
- * one-minute load average). QUILLSPAN_TEST_TIME_SCALE, when set to a number,
- * is used instead. Read on each call, so a limit follows the load of the
+ * one-minute load average), at most 2. QUILLSPAN_TEST_TIME_SCALE, when set
+ * to a number, is used instead. Read on each call, so a limit follows the load of the
  * moment it is set.
  */
 export function timeScale() {

@@ -34,14 +34,18 @@ import {
   requestPageContentsAfterCanvas,
   startPageBox,
 } from "../render/page-build.js";
-import { PAGE_WORK_TIMEOUT_MS, PageTimeout, withinPageLimit } from "../render/page-limit.js";
+import {
+  PAGE_WORK_TIMEOUT_MS,
+  PageTimeout,
+  WORKER_STALL_MS,
+  watchdogs,
+  withinPageLimit,
+} from "../render/page-limit.js";
 import { replacePdfJsWorker } from "../render/pdfjs-setup.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
 import { showToast } from "../wiring/classic-globals.js";
 
-export { PAGE_WORK_TIMEOUT_MS };
-/** Longest time a working worker leaves a trivial request unanswered. */
-export const WORKER_STALL_MS = 5000;
+export { PAGE_WORK_TIMEOUT_MS, WORKER_STALL_MS };
 const WORKER_PING_INTERVAL_MS = 1000;
 // Pages whose requests go out ahead of the page being completed.
 const LOOKAHEAD_PAGES = 24;
@@ -106,7 +110,7 @@ export function announceFailedPage(pageNumber) {
 /** Whether the worker of `pdf` answers a trivial request in time. */
 export async function workerAnswers(pdf) {
   try {
-    await within(pdf.getPageLayout(), WORKER_STALL_MS);
+    await within(pdf.getPageLayout(), watchdogs.workerStallMs);
     return true;
   } catch (error) {
     return !(error instanceof PageTimeout);
@@ -205,7 +209,7 @@ class PageBuild {
 
   // `promise` within the page limit, or until the worker stalls.
   guard(promise) {
-    return Promise.race([within(promise, PAGE_WORK_TIMEOUT_MS), this.watch.stalled]);
+    return Promise.race([within(promise, watchdogs.pageWorkMs), this.watch.stalled]);
   }
 
   // A `track(promise)` that counts the requests of `pageNumber` in flight.
@@ -324,7 +328,7 @@ class PageBuild {
     replacePdfJsWorker([old]);
     this.busy = new Map();
     this.sources.clear();
-    this.pdf = await within(this.reopen(), PAGE_WORK_TIMEOUT_MS);
+    this.pdf = await within(this.reopen(), watchdogs.pageWorkMs);
     // The form widgets of the pages built so far write to the old document.
     carryAnnotationStorage(old.annotationStorage, this.pdf.annotationStorage);
     this.watch = watchWorker(this.pdf);

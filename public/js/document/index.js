@@ -20,6 +20,7 @@ import { docxDebugLog } from "../render/engine-reports.js";
 import { getPdfWorker } from "../render/engine-workers.js";
 
 import { loadPdf } from "./load-pdf.js";
+import { setWatchdogs } from "../render/page-limit.js";
 import {
   createPdfJsDocumentOptions,
   ensurePdfJsWorkerWarm,
@@ -51,6 +52,7 @@ export function windowPublication() {
       loadPdf,
       ensurePdfJsWorkerWarm,
       updateScaleFactors,
+      setWatchdogs,
     },
   };
 }

@@ -29,7 +29,8 @@ import { updateZoom } from "../view/apply-zoom.js";
 import { observePageVisibility, scrollToPage } from "../view/current-page.js";
 import { hooks } from "../wiring/hooks.js";
 import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./after-load.js";
-import { PAGE_WORK_TIMEOUT_MS, PageCountRefusal, buildPages, refuseTooManyPages } from "./build-pages.js";
+import { PageCountRefusal, buildPages, refuseTooManyPages } from "./build-pages.js";
+import { watchdogs } from "../render/page-limit.js";
 import { isPasswordCancelled } from "./decryption.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
 import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
@@ -124,7 +125,7 @@ async function openDocument(bytes) {
       replacePdfJsWorker([task]);
       task.destroy().catch(() => {});
       rejectLate(new Error("The library did not finish opening the document in time"));
-    }, PAGE_WORK_TIMEOUT_MS);
+    }, watchdogs.pageWorkMs);
   };
   const onPassword = (updatePassword, reason) => {
     clearTimeout(timer);

@@ -2,17 +2,11 @@
 // page box, its style box, its angle, and its record in the maps.
 
 import { getElementMap, originalPageOf, recordIdOf } from "../elements/element-kind.js";
-import { ELEMENT_NODE_CLASSES } from "../elements/kinds.js";
 import { getCurrentZoom } from "../state/view-state.js";
 import { hooks } from "../wiring/hooks.js";
 import { rotationOfTransform } from "./geometry.js";
 
-/** The element nodes that snap to each other and that the pan and deselect handlers skip. */
-export const ELEMENT_SELECTOR = ELEMENT_NODE_CLASSES.map((name) => `.${name}`).join(", ");
-/** Every element node a press can select, comment indicators and automation nodes included. */
-export const PRESSABLE_SELECTOR = `${ELEMENT_SELECTOR}, .draggable-element, .comment-indicator`;
-export const HANDLE_SELECTOR =
-  ".resize-handle, .rotation-handle, .table-resize-handle, .col-resize-handle, .row-resize-handle";
+export { ELEMENT_SELECTOR, HANDLE_SELECTOR, PRESSABLE_SELECTOR } from "../elements/selectors.js";
 
 /** The zoom in force. */
 export function currentZoom() {

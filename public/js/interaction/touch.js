@@ -4,40 +4,17 @@
 
 import { getPlacementMode } from "../state/automation-state.js";
 import { hooks } from "../wiring/hooks.js";
-import { HANDLE_SELECTOR } from "./element-dom.js";
+import { ELEMENT_SELECTOR, HANDLE_SELECTOR, PRESSABLE_SELECTOR } from "../elements/selectors.js";
 
 /** A touch that travels further than this (px) is no click. */
 export const TOUCH_MOVE_THRESHOLD = 5;
 
-// What a touch inside the page area is turned into mouse events for.
-const INTERACTIVE_SELECTOR = [
-  HANDLE_SELECTOR,
-  ".delete-button",
-  ".draggable-element",
-  ".annotation-text",
-  ".box-preview",
-  ".pdf-table",
-  ".pdf-shape",
-  ".black-box",
-  ".signature-image",
-  ".freehand-image",
-  ".pdf-image",
-  ".comment-indicator",
-  ".crop-handle",
-  ".shape-resize-handle",
-].join(", ");
+// What a touch inside the page area is turned into mouse events for: every
+// node a press can select (the kind table's classes), the handles and the
+// delete button.
+const INTERACTIVE_SELECTOR = `${PRESSABLE_SELECTOR}, ${HANDLE_SELECTOR}, .delete-button, .crop-handle, .shape-resize-handle`;
 // The nearest element node receives the press.
-const ELEMENT_NODE_SELECTOR = [
-  ".pdf-table",
-  ".annotation-text",
-  ".box-preview",
-  ".pdf-shape",
-  ".black-box",
-  ".signature-image",
-  ".freehand-image",
-  ".pdf-image",
-  ".comment-indicator",
-].join(", ");
+const ELEMENT_NODE_SELECTOR = `${ELEMENT_SELECTOR}, .comment-indicator`;
 // A tool mode in which the whole page area takes touches as mouse gestures
 // (the tool modes answer it), or a pending step placement.
 function modeActive() {

@@ -191,6 +191,7 @@ declare var __QUILLSPAN_TEST__: {
   scrollToPage: typeof import("../view/current-page.js").scrollToPage;
   selectAllElementsOnPage: typeof import("../interaction/selection.js").selectAllElementsOnPage;
   setPageRotation: typeof import("../pages/rotation.js").setPageRotation;
+  setWatchdogs: typeof import("../render/page-limit.js").setWatchdogs;
   setupDigitalSigningUI: typeof import("../signing/dialog.js").setupDigitalSigningUI;
   showEditorControls: typeof import("../shell/editor-chrome.js").showEditorControls;
   startStepPlacement: typeof import("../automation/placement/index.js").PLACEMENT_TEST_FUNCTIONS["startStepPlacement"];

@@ -3,27 +3,15 @@
 // delete buttons and the page layers are theirs, so a pan starts from the
 // area around the pages.
 
+import { ELEMENT_SELECTOR, HANDLE_SELECTOR } from "../elements/selectors.js";
 import { getIsPanning, setIsPanning } from "../state/loaded-state.js";
 import { pageArea } from "./page-area.js";
 
 const PRIMARY_BUTTON = 0;
-// Presses on these belong to the element tools, the text layer or the form layer.
-const NOT_PANNABLE = [
-  ".annotation-text",
-  ".signature-image",
-  ".freehand-image",
-  ".drawing-element",
-  ".pdf-image",
-  ".box-preview",
-  ".black-box",
-  ".pdf-table",
-  ".resize-handle",
-  ".table-resize-handle",
-  ".rotation-handle",
-  ".delete-button",
-  ".annotationLayer",
-  ".textLayer",
-].join(", ");
+// Presses on these belong to the element tools, the text layer or the form
+// layer: every element node (the kind table's classes), its handles and
+// delete button.
+const NOT_PANNABLE = `${ELEMENT_SELECTOR}, ${HANDLE_SELECTOR}, .delete-button, .annotationLayer, .textLayer`;
 
 const start = { x: 0, y: 0 };
 

@@ -2,8 +2,9 @@
 // scripts, the host's scripts and automation, and under one object what the
 // tests read. Modules call each other through imports; the window carries
 // only what is listed here, and each row is there because the contract
-// promises it (PROMISED_NAMES) or something reads it: the use of each row
-// is computed from its readers (scripts/window-readers.mjs). Each row:
+// promises it (marked `promised(...)` where it is written, or `{promised:
+// true}` for a whole group) or something reads it: the use of each row is
+// computed from its readers (scripts/window-readers.mjs). Each row:
 //   name;
 //   kind: "function", "value", or "live" (a getter bound to the owner's own
 //     variable, for state that is re-bound; with a setter where other
@@ -19,7 +20,10 @@
 //   source: for the check that the window shows the owner's own value, the
 //     module that keeps it and a path of its exports ("()" calls it);
 //   lazy: made on first use (by the first load, the first report); the page
-//     check takes it only once present.
+//     check takes it only once present;
+//   promised: the editor's documented window contract publishes it for
+//     other programs (its classic scripts, the host's scripts, automation),
+//     whether or not a script of ours reads it today.
 // Imports nothing.
 
 /**
@@ -42,10 +46,24 @@
 
 const rows = [];
 
-function add(kind, owner, entries, { lazy = false, scope = "window" } = {}) {
-  for (const entry of entries) {
+/**
+ * An entry of `add` (a name, or [name, source]) marked as promised by the window contract.
+ * @param {string | [string, string]} entry
+ */
+function promised(entry) {
+  return { promisedEntry: entry };
+}
+
+/**
+ * Adds a row for each of `entries`: a name, [name, source], or either
+ * wrapped by promised(). `promised: true` marks every row of the call.
+ */
+function add(kind, owner, entries, { lazy = false, scope = "window", promised: all = false } = {}) {
+  for (const item of entries) {
+    const marked = typeof item === "object" && item !== null && !Array.isArray(item);
+    const entry = marked ? item.promisedEntry : item;
     const [name, source = null] = Array.isArray(entry) ? entry : [entry];
-    rows.push(Object.freeze({ name, kind, owner, scope, source, lazy }));
+    rows.push(Object.freeze({ name, kind, owner, scope, source, lazy, promised: all || marked }));
   }
 }
 
@@ -60,10 +78,10 @@ add("value", "wiring/test-object.js", ["__QUILLSPAN_TEST__"]);
 const MAPS = "elements/element-maps.js:elementMaps";
 
 // Classic scripts: their top-level declarations are window properties.
-add("value", "desktop-bridge.js", ["isDesktopApp", "DesktopAPI"]);
-add("function", "notifications.js", ["showToast", "showLoadingOverlay", "hideLoadingOverlay", "closeModal"]);
+add("value", "desktop-bridge.js", [promised("isDesktopApp"), promised("DesktopAPI")]);
+add("function", "notifications.js", [promised("showToast"), "showLoadingOverlay", "hideLoadingOverlay", "closeModal"]);
 add("function", "theme-boot.js", ["querySelector", "querySelectorAll"]);
-add("value", "notifications.js", ["onToastDontShowAgain"]);
+add("value", "notifications.js", [promised("onToastDontShowAgain")]);
 
 // The element model and the editor state held with it.
 // The element maps on window, each under its own name, the edited-span map
@@ -87,24 +105,26 @@ const ELEMENT_MAP_ROWS = Object.freeze([
   ...ELEMENT_MAP_NAMES.map((name) => [name, `${MAPS}.${name}`]),
   ["whiteOutSpans", `${MAPS}.whitedOutSpans`],
 ]);
-add("value", "elements/publish.js", ELEMENT_MAP_ROWS);
+add("value", "elements/publish.js", ELEMENT_MAP_ROWS, { promised: true });
 add("function", "elements/publish.js", [
-  "generateId",
-  "deepCloneMap",
-  "findAutomationStepIdForElement",
-  "syncAutomationMapsToWindow",
+  promised("generateId"),
+  promised("deepCloneMap"),
+  promised("findAutomationStepIdForElement"),
+  promised("syncAutomationMapsToWindow"),
 ]);
 add("live", "elements/publish.js", [
-  ["hasUnsavedChanges", "elements/editor-state.js:getHasUnsavedChanges()"],
-  ["selectedElement", "elements/editor-state.js:getSelectedElement()"],
+  promised(["hasUnsavedChanges", "elements/editor-state.js:getHasUnsavedChanges()"]),
+  promised(["selectedElement", "elements/editor-state.js:getSelectedElement()"]),
 ]);
 // The open document's file name: live over the state module's variable, which other scripts may set.
-add("live", "state/document-name.js", [["originalPDFFilename", "state/document-name.js:getOriginalPDFFilename()"]]);
+add("live", "state/document-name.js", [
+  promised(["originalPDFFilename", "state/document-name.js:getOriginalPDFFilename()"]),
+]);
 add("value", "state/loaded-state.js", [
-  ["currentPdf", "state/loaded-state.js:getCurrentPdf()"],
-  ["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"],
-  "docxExportSourcePdfData",
-  "originalDocxExportSourcePdfData",
+  promised(["currentPdf", "state/loaded-state.js:getCurrentPdf()"]),
+  promised(["decryptedPdfData", "state/loaded-state.js:getDecryptedPdfData()"]),
+  promised("docxExportSourcePdfData"),
+  promised("originalDocxExportSourcePdfData"),
 ]);
 
 // Shell.
@@ -112,12 +132,12 @@ addForTests("value", "shell/index.js", ["toolbarButtons"]);
 addForTests("function", "shell/index.js", ["applyTheme", "toggleToolbar", "showEditorControls", "resetEditor"]);
 
 // Opening and rendering.
-add("live", "document/index.js", [["__marramPagesLoading", "state/loaded-state.js:getPagesLoading()"]]);
+add("live", "document/index.js", [promised(["__marramPagesLoading", "state/loaded-state.js:getPagesLoading()"])]);
 add("value", "render/engine-reports.js", [
-  "__QUILLSPAN_ENGINE_MODE",
-  ["__QUILLSPAN_LAST_ENGINE_REPORTS", "render/engine-reports.js:ENGINE_REPORTS"],
+  promised("__QUILLSPAN_ENGINE_MODE"),
+  promised(["__QUILLSPAN_LAST_ENGINE_REPORTS", "render/engine-reports.js:ENGINE_REPORTS"]),
 ]);
-add("function", "document/index.js", ["createPdfJsDocumentOptions", "docxDebugLog"]);
+add("function", "document/index.js", [promised("createPdfJsDocumentOptions"), promised("docxDebugLog")]);
 addForTests("value", "elements/publish.js", [["formFields", "elements/element-maps.js:formFields"]]);
 addForTests("function", "document/index.js", [
   "getPdfWorker",
@@ -127,19 +147,20 @@ addForTests("function", "document/index.js", [
   "loadPdf",
   "ensurePdfJsWorkerWarm",
   "updateScaleFactors",
+  "setWatchdogs",
 ]);
 
 // Export.
 add("function", "export/index.js", [
-  "generatePDF",
-  "hasPendingRedactions",
-  "generatePdfForSigning",
-  "nativeSaveOrDownload",
-  ["cropBoxForVisualMargins", "export/compose/placement.js:cropBoxForVisualMargins"],
+  promised("generatePDF"),
+  promised("hasPendingRedactions"),
+  promised("generatePdfForSigning"),
+  promised("nativeSaveOrDownload"),
+  promised(["cropBoxForVisualMargins", "export/compose/placement.js:cropBoxForVisualMargins"]),
 ]);
 addForTests("function", "export/index.js", ["bytesToBase64", "applyPasswordProtectionToBytes"]);
-add("function", "export/split/index.js", ["executeSplit"]);
-add("live", "export/index.js", [["isPasswordProtected", "state/page-settings.js:getIsPasswordProtected()"]]);
+add("function", "export/split/index.js", [promised("executeSplit")]);
+add("live", "export/index.js", [promised(["isPasswordProtected", "state/page-settings.js:getIsPasswordProtected()"])]);
 
 // Personal data and the edited-span removals.
 addForTests("function", "export/index.js", ["processEditedSpans", "buildPendingPiiAnnotationTextOverrides"]);
@@ -150,19 +171,19 @@ addForTests("live", "pii/index.js", [
 addForTests("live", "pii/index.js", [["piiMaskRects", "pii/state.js:piiState.piiMaskRects"]]);
 
 // Fonts.
-add("function", "fonts/index.js", ["loadFontFace"]);
+add("function", "fonts/index.js", [promised("loadFontFace")]);
 addForTests("value", "fonts/index.js", [["FONT_MANIFEST", "fonts/manifest.js:FONT_MANIFEST"]]);
 
 // Zoom, panning and current page.
-add("live", "view/index.js", [["currentZoom", "state/view-state.js:getCurrentZoom()"]]);
+add("live", "view/index.js", [promised(["currentZoom", "state/view-state.js:getCurrentZoom()"])]);
 addForTests("live", "view/index.js", [["currentPageNum", "state/view-state.js:getCurrentPageNum()"]]);
-add("function", "view/index.js", ["getMostVisibleEditorPage"]);
+add("function", "view/index.js", [promised("getMostVisibleEditorPage")]);
 addForTests("function", "view/index.js", ["updateZoom", "scrollToPage"]);
 
 // Thumbnails and page operations.
-add("live", "pages/index.js", [["previewItems", "pages/pane-state.js:pane.previewItems"]]);
+add("live", "pages/index.js", [promised(["previewItems", "pages/pane-state.js:pane.previewItems"])]);
 addForTests("live", "pages/index.js", [["lastFocusArea", "pages/pane-state.js:pane.lastFocusArea"]]);
-add("function", "pages/index.js", ["deletePageDirectly", "addBlankPage"]);
+add("function", "pages/index.js", [promised("deletePageDirectly"), promised("addBlankPage")]);
 addForTests("function", "pages/index.js", [
   "createPreviewThumbnails",
   "deleteSelectedPreviewPages",
@@ -173,47 +194,55 @@ addForTests("function", "pages/index.js", [
 ]);
 
 // Undo and re-render.
-add("function", "history/index.js", ["saveUndoState"]);
+add("function", "history/index.js", [promised("saveUndoState")]);
 addForTests("function", "history/index.js", ["undo", "redo", "rerenderAnnotations"]);
 addForTests("live", "history/index.js", [["isUndoRedoInProgress", "history/undo-redo.js:getIsUndoRedoInProgress()"]]);
 
 // Selection, dragging and handles.
 add("function", "interaction/index.js", [
-  "makeElementDraggable",
-  "updateHandles",
-  "updateInputBoxHandles",
-  "createRotationHandle",
-  "createResizeHandles",
-  "selectElement",
-  "createInputBoxResizeHandles",
-  "setupHoverEvents",
-  "updateDeleteButtonPosition",
-  "createBlackBoxResizeHandles",
-  "updateBlackBoxHandles",
+  promised("makeElementDraggable"),
+  promised("updateHandles"),
+  promised("updateInputBoxHandles"),
+  promised("createRotationHandle"),
+  promised("createResizeHandles"),
+  promised("selectElement"),
+  promised("createInputBoxResizeHandles"),
+  promised("setupHoverEvents"),
+  promised("updateDeleteButtonPosition"),
+  promised("createBlackBoxResizeHandles"),
+  promised("updateBlackBoxHandles"),
 ]);
 addForTests("function", "interaction/index.js", ["selectAllElementsOnPage"]);
 
 // The text-box tool.
 add("function", "tools/text-box/index.js", [
-  "createTextResizeHandles",
-  "addDeleteButtonToAnnotation",
-  "adjustTextareaSize",
+  promised("createTextResizeHandles"),
+  promised("addDeleteButtonToAnnotation"),
+  promised("adjustTextareaSize"),
 ]);
 
 // The table tool.
-add("function", "tools/table/index.js", ["createTableElement", "setupTableDeleteButton", "createTableResizeHandles"]);
-add("function", "tools/form-field/index.js", ["getFormFieldTypeIcon"]);
+add("function", "tools/table/index.js", [
+  promised("createTableElement"),
+  promised("setupTableDeleteButton"),
+  promised("createTableResizeHandles"),
+]);
+add("function", "tools/form-field/index.js", [promised("getFormFieldTypeIcon")]);
 
 // The signature pad and the image tool.
-add("value", "tools/signature/index.js", ["signatureCanvas", "signatureCtx", "signatureModal"]);
-add("function", "tools/signature/index.js", ["insertSignature"]);
-add("function", "tools/image/index.js", ["insertImage"]);
+add("value", "tools/signature/index.js", [
+  promised("signatureCanvas"),
+  promised("signatureCtx"),
+  promised("signatureModal"),
+]);
+add("function", "tools/signature/index.js", [promised("insertSignature")]);
+add("function", "tools/image/index.js", [promised("insertImage")]);
 
 // Text markup.
-add("function", "tools/markup/index.js", ["deleteHighlight"]);
+add("function", "tools/markup/index.js", [promised("deleteHighlight")]);
 
 // The shape tools.
-add("function", "tools/shapes/index.js", ["insertShape", "makeShapeResizable"]);
+add("function", "tools/shapes/index.js", [promised("insertShape"), promised("makeShapeResizable")]);
 
 // The tool modes: the flags, which only the tests read by name.
 const modeFlag = (name) => [name, `tools/modes/flags.js:modeFlags().${name}`];
@@ -231,30 +260,36 @@ addForTests(
     "isCropMode",
   ].map(modeFlag),
 );
-add("function", "tools/modes/index.js", ["resetModes"]);
+add("function", "tools/modes/index.js", [promised("resetModes")]);
 addForTests("function", "tools/modes/index.js", ["toggleTextSelection"]);
 
 // Find and replace, Edit Text and the edited-text masks.
 add("live", "search/index.js", [
-  ["searchQuery", "search/find-state.js:findState.searchQuery"],
-  ["searchResults", "search/find-state.js:findState.searchResults"],
-  ["currentSearchIndex", "search/find-state.js:findState.currentSearchIndex"],
-  ["replaceMode", "search/find-state.js:findState.replaceMode"],
+  promised(["searchQuery", "search/find-state.js:findState.searchQuery"]),
+  promised(["searchResults", "search/find-state.js:findState.searchResults"]),
+  promised(["currentSearchIndex", "search/find-state.js:findState.currentSearchIndex"]),
+  promised(["replaceMode", "search/find-state.js:findState.replaceMode"]),
 ]);
-add("value", "search/index.js", ["searchInput", "replaceInput", "searchModal", "replaceBar", "toggleReplaceBtn"]);
+add("value", "search/index.js", [
+  promised("searchInput"),
+  promised("replaceInput"),
+  promised("searchModal"),
+  promised("replaceBar"),
+  promised("toggleReplaceBtn"),
+]);
 add("function", "search/index.js", [
-  ["performSearch", "search/find-bar.js:performSearch"],
-  "replaceMatch",
-  "replaceAllMatches",
-  ["clearSearchHighlights", "search/highlights.js:clearSearchHighlights"],
-  ["highlightSearchResults", "search/highlights.js:highlightSearchResults"],
-  ["scrollToResult", "search/highlights.js:scrollToResult"],
-  ["updateSearchUI", "search/find-bar.js:updateSearchUI"],
-  ["syncAllEditedTextMasks", "search/masks.js:syncAllEditedTextMasks"],
+  promised(["performSearch", "search/find-bar.js:performSearch"]),
+  promised("replaceMatch"),
+  promised("replaceAllMatches"),
+  promised(["clearSearchHighlights", "search/highlights.js:clearSearchHighlights"]),
+  promised(["highlightSearchResults", "search/highlights.js:highlightSearchResults"]),
+  promised(["scrollToResult", "search/highlights.js:scrollToResult"]),
+  promised(["updateSearchUI", "search/find-bar.js:updateSearchUI"]),
+  promised(["syncAllEditedTextMasks", "search/masks.js:syncAllEditedTextMasks"]),
 ]);
 
 // Clipboard, context menu, delete and shortcuts.
-add("function", "editing/index.js", ["createDeleteButton", "attachDeleteButtonListener"]);
+add("function", "editing/index.js", [promised("createDeleteButton"), promised("attachDeleteButtonListener")]);
 addForTests("function", "editing/index.js", [
   "getMostVisiblePage",
   "copySelectedElement",
@@ -264,17 +299,17 @@ addForTests("function", "editing/index.js", [
 addForTests("live", "editing/index.js", [["elementClipboard", "editing/clipboard.js:getElementClipboard()"]]);
 
 // The form helpers: the inspection bridge and automation.
-add("function", "forms/index.js", ["inspectEditorFormData", "importEditorFormValues"]);
+add("function", "forms/index.js", [promised("inspectEditorFormData"), promised("importEditorFormValues")]);
 
 // Text recognition: automation's recognition step (imported), for the tests.
 addForTests("function", "recognition/index.js", ["applyOcrToPdfDoc"]);
 
 // Digital signing: automation's step and the credentials (the dialog's set-up, a hook of the recognition start-up, for the tests).
 add("function", "signing/index.js", [
-  "signPdfPureJs",
-  "loadSigningCredentials",
-  "generateSigningKeyPair",
-  "generateSelfSignedCertificate",
+  promised("signPdfPureJs"),
+  promised("loadSigningCredentials"),
+  promised("generateSigningKeyPair"),
+  promised("generateSelfSignedCertificate"),
 ]);
 addForTests("function", "signing/index.js", [
   "setupDigitalSigningUI",
@@ -283,23 +318,25 @@ addForTests("function", "signing/index.js", [
 ]);
 
 // Image extraction: the core and the encoder (the page's scripts), and the wrapper for the tests and the bench.
-add("function", "conversions/index.js", ["extractDecodedPdfImages", "createImageBlobFromRef"]);
+add("function", "conversions/index.js", [promised("extractDecodedPdfImages"), promised("createImageBlobFromRef")]);
 addForTests("function", "conversions/index.js", ["extractImagesFromPdfBytes"]);
 
 // The Inspect & Codes dialog's editor bridge.
-add("value", "inspection/index.js", ["QuillspanEditorBridge"]);
+add("value", "inspection/index.js", [promised("QuillspanEditorBridge")]);
 
 // Page numbers, the watermark and the stored metadata.
 add("value", "tools/page-settings/index.js", [
-  ["watermarkSettings", "state/page-settings.js:watermarkSettings"],
-  ["pageNumberSettings", "state/page-settings.js:pageNumberSettings"],
+  promised(["watermarkSettings", "state/page-settings.js:watermarkSettings"]),
+  promised(["pageNumberSettings", "state/page-settings.js:pageNumberSettings"]),
 ]);
 addForTests("live", "tools/page-settings/index.js", [["storedMetadata", "state/page-settings.js:getStoredMetadata()"]]);
-add("function", "tools/page-tools/index.js", ["createCommentIndicator"]);
+add("function", "tools/page-tools/index.js", [promised("createCommentIndicator")]);
 
 // Table extraction: the extractor and its default options, for automation's table step.
-add("function", "tables/index.js", [["extractPDFTables", "tables/index.js:extractPDFTables"]]);
-add("value", "tables/index.js", [["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]]);
+add("function", "tables/index.js", [promised(["extractPDFTables", "tables/index.js:extractPDFTables"])]);
+add("value", "tables/index.js", [
+  promised(["tableExtractDefaultOptions", "tables/index.js:tableExtractDefaultOptions"]),
+]);
 
 // Automation: placing step elements; only the tests call these by name.
 const PLACEMENT = "automation/placement/index.js";
@@ -337,6 +374,7 @@ add(
     ["currentFreehandStepId", "getCurrentFreehandStepId"],
     ["isGeneratingBatch", "getIsGeneratingBatch"],
   ].map(([name, getter]) => [name, `${AUTOMATION_STATE}:${getter}()`]),
+  { promised: true },
 );
 addForTests("live", AUTOMATION_STATE, [
   ["pendingAutomationComment", `${AUTOMATION_STATE}:getPendingAutomationComment()`],
@@ -362,16 +400,16 @@ addForTests("live", DATA, [
 
 // The automation sidebar: the step list and its panels, used by the element tools, placement, the CSV data and the batch run.
 add("function", "automation/sidebar/index.js", [
-  "renderWorkflowList",
-  "toggleAutomationMode",
-  "addStep",
-  "removeStep",
-  "confirmRemoveStep",
-  "updateStep",
-  "selectStep",
-  "toggleStepConfig",
-  "updateGenerateButton",
-  "updateFilenameTemplate",
+  promised("renderWorkflowList"),
+  promised("toggleAutomationMode"),
+  promised("addStep"),
+  promised("removeStep"),
+  promised("confirmRemoveStep"),
+  promised("updateStep"),
+  promised("selectStep"),
+  promised("toggleStepConfig"),
+  promised("updateGenerateButton"),
+  promised("updateFilenameTemplate"),
 ]);
 addForTests("function", "automation/sidebar/index.js", ["updateDeletePageMarkers"]);
 
@@ -389,8 +427,8 @@ addForTests("function", "automation/workflow-file/index.js", [
 ]);
 
 // The text bar's style buttons, and the recognised text kept when no clipboard took it.
-add("value", "tools/text-box/index.js", ["boldBtn", "italicBtn"]);
-add("value", "recognition/ocr-dialog.js", ["lastOcrText"], { lazy: true });
+add("value", "tools/text-box/index.js", [promised("boldBtn"), promised("italicBtn")]);
+add("value", "recognition/ocr-dialog.js", [promised("lastOcrText")], { lazy: true });
 
 /** Every published name, in the order above. */
 export const PUBLISHED_NAMES = Object.freeze(rows);
@@ -414,136 +452,10 @@ export function isLater(row) {
   return row.owner.startsWith("later:");
 }
 
-// The names the editor's documented window contract publishes for other
-// programs (its classic scripts, the host's scripts, automation), published
-// whether or not a script of ours reads them today. Every other row is
-// published because something reads it (tests/node/wiring, which computes
-// each row's use from its readers).
-export const PROMISED_NAMES = Object.freeze(
-  new Set([
-    // The page-wide state the classic script declares.
-    "originalPDFFilename",
-    "automationWorkflow",
-    "automationMode",
-    "automationCSVData",
-    "placementMode",
-    "automationMarkupStepId",
-    "automationMarkupType",
-    "isGeneratingBatch",
-    // The host bridge and the notifications.
-    "isDesktopApp",
-    "DesktopAPI",
-    "showToast",
-    "onToastDontShowAgain",
-    // The element model: maps, settings, live state, values, nodes and functions.
-    ...ELEMENT_MAP_ROWS.map(([name]) => name),
-    "watermarkSettings",
-    "pageNumberSettings",
-    "isPasswordProtected",
-    "currentZoom",
-    "previewItems",
-    "selectedElement",
-    "hasUnsavedChanges",
-    "searchQuery",
-    "searchResults",
-    "currentSearchIndex",
-    "replaceMode",
-    "currentPdf",
-    "decryptedPdfData",
-    "docxExportSourcePdfData",
-    "originalDocxExportSourcePdfData",
-    "signatureCanvas",
-    "signatureCtx",
-    "signatureModal",
-    "boldBtn",
-    "italicBtn",
-    "searchInput",
-    "replaceInput",
-    "searchModal",
-    "replaceBar",
-    "toggleReplaceBtn",
-    "makeElementDraggable",
-    "deepCloneMap",
-    "saveUndoState",
-    "generatePDF",
-    "hasPendingRedactions",
-    "getMostVisibleEditorPage",
-    "syncAllEditedTextMasks",
-    "cropBoxForVisualMargins",
-    "createPdfJsDocumentOptions",
-    "deleteHighlight",
-    "findAutomationStepIdForElement",
-    "updateHandles",
-    "updateInputBoxHandles",
-    "generatePdfForSigning",
-    "insertSignature",
-    "insertImage",
-    "insertShape",
-    "generateId",
-    "createDeleteButton",
-    "attachDeleteButtonListener",
-    "createRotationHandle",
-    "createResizeHandles",
-    "selectElement",
-    "createTextResizeHandles",
-    "addDeleteButtonToAnnotation",
-    "adjustTextareaSize",
-    "getFormFieldTypeIcon",
-    "createInputBoxResizeHandles",
-    "createTableElement",
-    "setupTableDeleteButton",
-    "createTableResizeHandles",
-    "makeShapeResizable",
-    "setupHoverEvents",
-    "updateDeleteButtonPosition",
-    "addBlankPage",
-    "resetModes",
-    "createBlackBoxResizeHandles",
-    "updateBlackBoxHandles",
-    "createCommentIndicator",
-    "deletePageDirectly",
-    "performSearch",
-    "replaceMatch",
-    "replaceAllMatches",
-    "clearSearchHighlights",
-    "highlightSearchResults",
-    "scrollToResult",
-    "updateSearchUI",
-    "loadFontFace",
-    "syncAutomationMapsToWindow",
-    "inspectEditorFormData",
-    "importEditorFormValues",
-    // Opening and rendering: the rendering options, the engine mode and reports, the Word export's log switch.
-    "extractDecodedPdfImages",
-    "__QUILLSPAN_ENGINE_MODE",
-    "__QUILLSPAN_LAST_ENGINE_REPORTS",
-    "docxDebugLog",
-    "__marramPagesLoading",
-    // Split, the native save, text recognition, signing, inspection, tables and images.
-    "executeSplit",
-    "nativeSaveOrDownload",
-    "lastOcrText",
-    "signPdfPureJs",
-    "generateSigningKeyPair",
-    "generateSelfSignedCertificate",
-    "loadSigningCredentials",
-    "QuillspanEditorBridge",
-    "tableExtractDefaultOptions",
-    "extractPDFTables",
-    "createImageBlobFromRef",
-    // The automation sidebar and the placement state.
-    "toggleAutomationMode",
-    "addStep",
-    "removeStep",
-    "confirmRemoveStep",
-    "updateStep",
-    "selectStep",
-    "toggleStepConfig",
-    "renderWorkflowList",
-    "updateGenerateButton",
-    "updateFilenameTemplate",
-    "automationCommentStepId",
-    "currentSignatureStepId",
-    "currentFreehandStepId",
-  ]),
-);
+/**
+ * The names of the rows marked as promised: the editor's documented window
+ * contract publishes them for other programs whether or not a script of ours
+ * reads them. Every other row is published because something reads it
+ * (tests/node/wiring, which computes each row's use from its readers).
+ */
+export const PROMISED_NAMES = Object.freeze(new Set(rows.filter((row) => row.promised).map((row) => row.name)));

@@ -28,10 +28,7 @@ test("owners of built features are scripts of the page; features to come carry n
   for (const row of PUBLISHED_NAMES) {
     if (isLater(row)) {
       assert.equal(row.source, null, row.name);
-      assert.ok(
-        PROMISED_NAMES.has(row.name),
-        `${row.name}: a feature to come is listed because the contract promises it`,
-      );
+      assert.ok(row.promised, `${row.name}: a feature to come is listed because the contract promises it`);
     } else {
       assert.ok(existsSync(pageJs(row.owner)), `${row.name}: no owner ${row.owner}`);
     }
@@ -58,118 +55,30 @@ test("each source names a module that exports the first step of its path", () =>
   );
 });
 
-// The element model's publication as the model's own description gives it;
-// `isPasswordProtected` is live here (the Lock button and the reset re-bind
-// it), where the description publishes it as a value.
-const MODEL_PUBLICATION = {
-  value: [
-    "annotations",
-    "inputBoxes",
-    "signatures",
-    "images",
-    "shapes",
-    "highlights",
-    "tables",
-    "blackBoxes",
-    "comments",
-    "pageRotations",
-    "whitedOutSpans",
-    "whiteOutSpans",
-    "ocrTextBlocks",
-    "watermarkSettings",
-    "pageNumberSettings",
-    "currentPdf",
-    "decryptedPdfData",
-    "docxExportSourcePdfData",
-    "originalDocxExportSourcePdfData",
-    "signatureCanvas",
-    "signatureCtx",
-    "signatureModal",
-    "boldBtn",
-    "italicBtn",
-    "searchInput",
-    "replaceInput",
-    "searchModal",
-    "replaceBar",
-    "toggleReplaceBtn",
-  ],
-  live: [
-    "currentZoom",
-    "previewItems",
-    "selectedElement",
-    "hasUnsavedChanges",
-    "searchQuery",
-    "searchResults",
-    "currentSearchIndex",
-    "replaceMode",
-    "isPasswordProtected",
-  ],
-  function: [
-    "makeElementDraggable",
-    "deepCloneMap",
-    "saveUndoState",
-    "generatePDF",
-    "hasPendingRedactions",
-    "getMostVisibleEditorPage",
-    "syncAllEditedTextMasks",
-    "cropBoxForVisualMargins",
-    "createPdfJsDocumentOptions",
-    "deleteHighlight",
-    "findAutomationStepIdForElement",
-    "updateHandles",
-    "updateInputBoxHandles",
-    "generatePdfForSigning",
-    "insertSignature",
-    "insertImage",
-    "insertShape",
-    "generateId",
-    "createDeleteButton",
-    "attachDeleteButtonListener",
-    "createRotationHandle",
-    "createResizeHandles",
-    "selectElement",
-    "createTextResizeHandles",
-    "addDeleteButtonToAnnotation",
-    "adjustTextareaSize",
-    "getFormFieldTypeIcon",
-    "createInputBoxResizeHandles",
-    "createTableElement",
-    "setupTableDeleteButton",
-    "createTableResizeHandles",
-    "makeShapeResizable",
-    "setupHoverEvents",
-    "updateDeleteButtonPosition",
-    "addBlankPage",
-    "resetModes",
-    "createBlackBoxResizeHandles",
-    "updateBlackBoxHandles",
-    "createCommentIndicator",
-    "deletePageDirectly",
-    "performSearch",
-    "replaceMatch",
-    "replaceAllMatches",
-    "clearSearchHighlights",
-    "highlightSearchResults",
-    "scrollToResult",
-    "updateSearchUI",
-    "loadFontFace",
-    "syncAutomationMapsToWindow",
-    "inspectEditorFormData",
-    "importEditorFormValues",
-  ],
-};
-
-test("the element model's publication is in the contract, each name with its kind", () => {
-  const rows = new Map(PUBLISHED_NAMES.map((row) => [row.name, row]));
-  const wrong = [];
-  for (const [kind, names] of Object.entries(MODEL_PUBLICATION)) {
-    for (const name of names) {
-      const row = rows.get(name);
-      if (!row || row.scope !== "window" || !PROMISED_NAMES.has(name) || row.kind !== kind)
-        wrong.push(`${name}: ${row ? `${row.scope} ${row.kind}` : "missing"}`);
-    }
-  }
-  assert.deepEqual(wrong, []);
+test("a row promised by the window contract is marked where it is written, and lives on the window", () => {
+  const marked = PUBLISHED_NAMES.filter((row) => row.promised === true);
+  assert.ok(marked.length >= 100, `the contract's rows are marked (${marked.length})`);
+  assert.deepEqual(
+    PUBLISHED_NAMES.filter((row) => typeof row.promised !== "boolean").map((row) => row.name),
+    [],
+  );
+  assert.deepEqual(
+    marked.filter((row) => row.scope !== "window").map((row) => `${row.name}: ${row.scope}`),
+    [],
+  );
+  assert.deepEqual([...PROMISED_NAMES].sort(), marked.map((row) => row.name).sort());
+  // The element model's maps are promised values, each read from the maps' own module.
+  const maps = PUBLISHED_NAMES.filter((row) => row.source?.startsWith("elements/element-maps.js:elementMaps."));
+  assert.ok(maps.length >= 12, "the element maps are rows");
+  assert.deepEqual(
+    maps.filter((row) => !row.promised || row.kind !== "value").map((row) => row.name),
+    [],
+  );
+  // State that other scripts re-bind is live where promised (the Lock button and the reset re-bind isPasswordProtected).
+  const row = (name) => PUBLISHED_NAMES.find((entry) => entry.name === name);
+  assert.equal(row("isPasswordProtected").kind, "live");
+  assert.equal(row("generatePDF").kind, "function");
+  assert.ok(row("generatePDF").promised && !row("undo").promised);
 });
 
 test("the reader finder sees window and parameter reads, bare globals where they are globals, and skips imports", () => {
@@ -216,12 +125,4 @@ test("every row's use is computed from its readers: nothing unread is published,
   );
   assert.equal(uses.get("undo").use, "test");
   assert.equal(uses.get("boldBtn").use, "contract");
-});
-
-test("every promised name is a row of the table", () => {
-  const listed = new Set(PUBLISHED_NAMES.map((row) => row.name));
-  assert.deepEqual(
-    [...PROMISED_NAMES].filter((name) => !listed.has(name)),
-    [],
-  );
 });

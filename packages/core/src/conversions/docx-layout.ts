@@ -7,6 +7,9 @@ import { bodyFontSize } from "./docx-columns";
 import { fontKey, parseFontStyle, type FontStyle } from "./docx-fonts";
 import { spaceThreshold } from "./docx-scripts";
 import { markParagraphStarts, type IndentLine } from "./docx-indents";
+import type { TextItem } from "./docx-text-item";
+
+export type { TextItem } from "./docx-text-item";
 
 export interface AnnotationRecord {
   subtype: "Link" | "Highlight" | "Underline" | "StrikeOut";
@@ -14,30 +17,6 @@ export interface AnnotationRecord {
   url: string | null;
   color: string | null;
   pageIndex: number;
-}
-
-export interface TextItem {
-  text: string;
-  fontName: string;
-  fontSize: number;
-  x: number;
-  y: number;
-  width: number;
-  hasEOL: boolean;
-  pageIndex: number;
-  annotation?: { type: string; url: string | null; color: string | null };
-  /** The item's column or band in the page's order (docx-columns); 0 when absent. */
-  region?: number;
-  /** The font's own name (subset prefix included), when the rendering library tells it. */
-  face?: string;
-  /** The width of a space in the item's font, in ems; null for a font without one; absent when unknown. */
-  spaceEm?: number | null;
-  /** How far a superscript or subscript was shifted from its line's baseline (docx-scripts). */
-  rise?: number;
-  /** A mark that opens its line (a footnote's or an affiliation's). */
-  leadingMark?: boolean;
-  /** The rendering library read a space (a blank item) between this item and the one before it, in another font. */
-  spaceBefore?: boolean;
 }
 
 export type BlockType = "paragraph" | "list-item-bullet" | "list-item-number";

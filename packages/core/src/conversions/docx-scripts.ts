@@ -5,7 +5,7 @@
 // footnote marks, affiliation marks and math indices never make lines or
 // paragraphs of their own. Coordinates are PDF points, origin top left.
 
-import type { TextItem } from "./docx-layout";
+import type { TextItem } from "./docx-text-item";
 
 // A script is at most this share of its line's size ...
 const SCRIPT_SIZE = 1 / 1.15;

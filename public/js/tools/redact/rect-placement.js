@@ -6,6 +6,7 @@
 // what will be placed. Escape, the banner's Cancel, another tool or the
 // tool's button again disarm without placing.
 
+import { HANDLE_SELECTOR, PRESSABLE_SELECTOR } from "../../elements/selectors.js";
 import { getCurrentPdf } from "../../state/loaded-state.js";
 import { provideHook } from "../../wiring/hooks.js";
 import { hidePlacementBanner, showPlacementBanner } from "../../view/placement-banner.js";
@@ -19,22 +20,9 @@ const PREVIEW_CLASS = "rect-placement-preview";
 const LIT = "active";
 // The click that follows a placement's release is swallowed, unless none comes this soon.
 const CLICK_SWALLOW_MS = 400;
-// A press on any of these keeps its own meaning: the element (or handle) takes it.
-const NOT_A_START = [
-  ".black-box",
-  ".pdf-shape",
-  ".shape-resize-handle",
-  ".annotation-text",
-  ".resize-handle",
-  ".rotation-handle",
-  ".table-resize-handle",
-  ".delete-button",
-  ".signature-image",
-  ".freehand-image",
-  ".pdf-image",
-  ".pdf-table",
-  ".comment-indicator",
-].join(", ");
+// A press on any of these keeps its own meaning: the element (or handle)
+// takes it. Every node a press can select (the kind table's classes).
+const NOT_A_START = `${PRESSABLE_SELECTOR}, ${HANDLE_SELECTOR}, .shape-resize-handle, .delete-button`;
 
 /** The armed placement: {button, label, onPlace, cleanup, drag}, or null. */
 export let activeRectPlacement = null;

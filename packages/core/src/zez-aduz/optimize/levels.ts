@@ -1,8 +1,8 @@
-// The optimizer's levels: what each one enables and the JPEG profile its
-// image recompression follows. The Flate level of every stream a level
-// writes is kept with the content-stream steps (flate-level).
-
-export { getFlateCompressionLevel } from "./flate-level";
+// The optimizer's levels, one record each: the Flate level of the streams
+// it writes, what it enables (object streams, image recompression, path
+// rounding, metadata stripping), the JPEG profile its image recompression
+// follows and the rasterisation of giant vector runs. Every lookup of a
+// level reads its record here. Imports nothing.
 
 export type OptimizeLevel = "none" | "low" | "medium" | "high" | "max";
 
@@ -26,7 +26,7 @@ export interface JpegCompressionProfile {
 
 const MIN_IMAGE_AREA = 16384;
 
-const JPEG_PROFILES: Readonly<Record<Exclude<OptimizeLevel, "none">, JpegCompressionProfile>> = Object.freeze({
+const JPEG_PROFILES = Object.freeze({
   low: Object.freeze({
     quality: 92,
     maxDimension: null,
@@ -85,32 +85,117 @@ const JPEG_PROFILES: Readonly<Record<Exclude<OptimizeLevel, "none">, JpegCompres
   }),
 });
 
-const OBJECT_STREAM_LEVELS: ReadonlySet<string> = new Set(["medium", "high", "max"]);
-const METADATA_STRIPPING_LEVELS: ReadonlySet<string> = new Set(["high", "max"]);
-// Light is offered as lossless: its images keep every sample as stored.
-const IMAGE_RECOMPRESSION_LEVELS: ReadonlySet<string> = new Set(["medium", "high", "max"]);
+/** How a giant vector run is rasterised at a level: render scale, JPEG qualities tried, fidelity limit. */
+export interface RasterLevel {
+  scale: number;
+  qualities: readonly number[];
+  /** Largest mean absolute channel difference against the run's own rendering. */
+  fidelityLimit: number;
+}
 
-/** Own keys only, so "constructor" or "__proto__" select nothing. */
-function ownEntry<T>(table: Readonly<Record<string, T>>, level: string): T | undefined {
-  return Object.hasOwn(table, level) ? table[level] : undefined;
+export const HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF = 3;
+export const MAX_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF = 4;
+
+/** Everything one level decides. */
+export interface LevelRecord {
+  /** The Flate level of every stream the level writes. */
+  flateLevel: number;
+  /** The saved file packs its objects into object streams. */
+  objectStreams: boolean;
+  /** Images may be re-encoded as JPEG ("low" is offered as lossless: its images keep every sample as stored). */
+  recompressesImages: boolean;
+  /** Re-deflated content may round path coordinates. */
+  roundsPathPrecision: boolean;
+  /** /Metadata of dictionaries other than the catalogue is dropped. */
+  stripsMetadata: boolean;
+  jpeg: JpegCompressionProfile;
+  /** Rasterisation of giant vector runs; null where the level keeps them as drawn. */
+  raster: RasterLevel | null;
+}
+
+const LEVELS: Readonly<Record<Exclude<OptimizeLevel, "none">, LevelRecord>> = Object.freeze({
+  low: Object.freeze({
+    flateLevel: 4,
+    objectStreams: false,
+    recompressesImages: false,
+    roundsPathPrecision: false,
+    stripsMetadata: false,
+    jpeg: JPEG_PROFILES.low,
+    raster: null,
+  }),
+  medium: Object.freeze({
+    flateLevel: 6,
+    objectStreams: true,
+    recompressesImages: true,
+    roundsPathPrecision: false,
+    stripsMetadata: false,
+    jpeg: JPEG_PROFILES.medium,
+    raster: null,
+  }),
+  high: Object.freeze({
+    flateLevel: 9,
+    objectStreams: true,
+    recompressesImages: true,
+    roundsPathPrecision: true,
+    stripsMetadata: true,
+    jpeg: JPEG_PROFILES.high,
+    raster: Object.freeze({
+      scale: 1.5,
+      qualities: Object.freeze([52, 48, 44, 40, 36]),
+      fidelityLimit: HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF,
+    }),
+  }),
+  max: Object.freeze({
+    flateLevel: 9,
+    objectStreams: true,
+    recompressesImages: true,
+    roundsPathPrecision: true,
+    stripsMetadata: true,
+    jpeg: JPEG_PROFILES.max,
+    raster: Object.freeze({
+      scale: 1,
+      qualities: Object.freeze([54, 48, 42, 36, 32]),
+      fidelityLimit: MAX_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF,
+    }),
+  }),
+});
+
+/** The record of `level`; null for "none" and any text that is not a level (own keys only, so "constructor" or "__proto__" select nothing). */
+export function levelRecord(level: string): LevelRecord | null {
+  return Object.hasOwn(LEVELS, level) ? LEVELS[level as keyof typeof LEVELS] : null;
 }
 
 /** The level's JPEG profile; null for "none" and any text that is not a level. */
 export function getJpegCompressionProfile(level: string): JpegCompressionProfile | null {
-  return ownEntry(JPEG_PROFILES, level) ?? null;
+  return levelRecord(level)?.jpeg ?? null;
+}
+
+/** The Flate level of an optimizer level (4, 6, 9, 9 for low to max); null for "none" or any other text. */
+export function getFlateCompressionLevel(level: string): number | null {
+  return levelRecord(level)?.flateLevel ?? null;
+}
+
+/** True for the levels whose re-deflation may round path coordinates (high and max). */
+export function allowsPathPrecisionReduction(level: string): boolean {
+  return levelRecord(level)?.roundsPathPrecision ?? false;
 }
 
 /** True for medium, high and max: the saved file packs its objects into object streams. */
 export function useObjectStreamsForLevel(level: string): boolean {
-  return OBJECT_STREAM_LEVELS.has(level);
+  return levelRecord(level)?.objectStreams ?? false;
 }
 
 /** True for medium, high and max: images may be re-encoded as JPEG; "low" leaves every image as it is. */
 export function recompressesImagesForLevel(level: string): boolean {
-  return IMAGE_RECOMPRESSION_LEVELS.has(level);
+  return levelRecord(level)?.recompressesImages ?? false;
 }
 
 /** True for high and max: /Metadata of dictionaries other than the catalogue is dropped. */
 export function stripsMetadataForLevel(level: string): boolean {
-  return METADATA_STRIPPING_LEVELS.has(level);
+  return levelRecord(level)?.stripsMetadata ?? false;
+}
+
+/** The rasterisation settings of `level` (high and max); null for any other. */
+export function rasterLevel(level: string): RasterLevel | null {
+  return levelRecord(level)?.raster ?? null;
 }

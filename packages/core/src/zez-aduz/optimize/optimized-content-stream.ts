@@ -16,7 +16,7 @@ import {
   type PDFRawStream as PdfRawStream,
 } from "../streams/pdf-library";
 import { deflateAtLevel } from "../streams/flate-encoder";
-import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./flate-level";
+import { allowsPathPrecisionReduction, getFlateCompressionLevel } from "./levels";
 import { operationListKeepsScale, pdfMatrixKeepsScale } from "./scale-in-force";
 
 /** Smallest decoded stream that may be rounded. */

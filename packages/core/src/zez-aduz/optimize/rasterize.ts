@@ -22,22 +22,11 @@ import { paintedResourcesForbidRaster } from "./painted-text";
 import { buildRenderCopy } from "./raster-render-copy";
 import { findRasterizableRun, NON_TEXT_SEGMENT_RASTERIZATION_MIN_DECODED_BYTES, renderCopyContent } from "./raster-run";
 import { addPageXObject, formatPdfOperandNumber, pickFreeXObjectName } from "./xobject-resources";
+import { rasterLevel } from "./levels";
 
 export const NON_TEXT_SEGMENT_RASTERIZATION_MIN_ESTIMATED_SAVINGS = 65_536;
-export const HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF = 3;
-export const MAX_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF = 4;
+export { HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF, MAX_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF } from "./levels";
 export const RASTER_IMAGE_NAME_PREFIX = "Im__pdfNextRaster";
-
-interface RasterLevel {
-  scale: number;
-  qualities: readonly number[];
-  fidelityLimit: number;
-}
-
-const RASTER_LEVELS: Readonly<Record<string, RasterLevel>> = Object.freeze({
-  high: { scale: 1.5, qualities: [52, 48, 44, 40, 36], fidelityLimit: HIGH_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF },
-  max: { scale: 1, qualities: [54, 48, 42, 36, 32], fidelityLimit: MAX_RASTER_SEGMENT_MAX_MEAN_ABS_CHANNEL_DIFF },
-});
 
 const UNCHANGED = Object.freeze({ replaced: false });
 const BOX_TOLERANCE = 1e-6;
@@ -47,10 +36,6 @@ export interface RasterizeOptions {
   renderPage?: PageRgbaRenderer;
   /** Receives the number (from 1) of each page whose render passed the page time limit. */
   onRenderStopped?: (pageNumber: number) => void;
-}
-
-function rasterLevel(level: string): RasterLevel | undefined {
-  return Object.hasOwn(RASTER_LEVELS, level) ? RASTER_LEVELS[level] : undefined;
 }
 
 /** The page's single page index, when the target belongs to exactly one page. */

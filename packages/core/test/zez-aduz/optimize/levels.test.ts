@@ -1,8 +1,12 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
+  allowsPathPrecisionReduction,
   getFlateCompressionLevel,
   getJpegCompressionProfile,
+  levelRecord,
+  rasterLevel,
+  recompressesImagesForLevel,
   stripsMetadataForLevel,
   useObjectStreamsForLevel,
 } from "../../../src/zez-aduz/optimize/levels";
@@ -30,4 +34,28 @@ test("texts that are not levels select nothing, inherited names included", () =>
     assert.equal(getFlateCompressionLevel(level), null, level);
     assert.equal(useObjectStreamsForLevel(level), false, level);
   }
+});
+
+test("one record per level holds the image, path and rasterisation settings the optimizer's steps read", () => {
+  const rows = ["none", "low", "medium", "high", "max"].map((level) => [
+    level,
+    recompressesImagesForLevel(level),
+    allowsPathPrecisionReduction(level),
+    rasterLevel(level)?.scale ?? null,
+    rasterLevel(level)?.fidelityLimit ?? null,
+  ]);
+  assert.deepEqual(rows, [
+    ["none", false, false, null, null],
+    ["low", false, false, null, null],
+    ["medium", true, false, null, null],
+    ["high", true, true, 1.5, 3],
+    ["max", true, true, 1, 4],
+  ]);
+  for (const level of ["low", "medium", "high", "max"]) {
+    const record = levelRecord(level);
+    assert.ok(record && Object.isFrozen(record), level);
+    assert.equal(record.jpeg, getJpegCompressionProfile(level));
+    assert.equal(record.flateLevel, getFlateCompressionLevel(level));
+  }
+  for (const level of ["none", "constructor", "__proto__"]) assert.equal(levelRecord(level), null, level);
 });
