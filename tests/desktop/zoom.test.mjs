@@ -1,7 +1,9 @@
 // Zooming in the real desktop program under Xvfb: Ctrl with "=" and "0",
 // pressed as real keys (xdotool), step the zoom; the page box grows with it
-// and its canvas is rendered again sharply, and Ctrl+0 brings it back.
+// and its canvas is rendered again sharply, and Ctrl+0 brings it back. A
+// real Ctrl+wheel step keeps the point under the pointer where it was.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { join, dirname } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
@@ -64,5 +66,38 @@ describe("zooming in the desktop program", { timeout: scaled(180000) }, () => {
     await session.waitFor("return window.currentZoom === 1");
     const reset = await pageState(session);
     assert.ok(Math.abs(reset.width - LETTER_CSS_WIDTH) < 1, `width after reset: ${reset.width}`);
+  });
+
+  test("a Ctrl+wheel step keeps the point under the pointer under it", async () => {
+    // Page 2 scrolled near the top, the pointer two thirds down the page area.
+    const pointer = await session.execute(`
+      const area = document.getElementById("pdf-container");
+      const second = document.querySelector('#pdf-container .page[data-page-num="2"]');
+      area.scrollTop += second.getBoundingClientRect().top - area.getBoundingClientRect().top - 40;
+      const rect = area.getBoundingClientRect();
+      return { x: Math.round(rect.left + rect.width / 3), y: Math.round(rect.top + rect.height * 0.66),
+        ratio: window.devicePixelRatio };`);
+    const underPointer = () =>
+      session.execute(`
+        for (const box of document.querySelectorAll("#pdf-container .page")) {
+          const rect = box.getBoundingClientRect();
+          if (${pointer.y} >= rect.top && ${pointer.y} <= rect.bottom)
+            return { page: box.dataset.pageNum, fy: (${pointer.y} - rect.top) / rect.height };
+        }
+        return null;`);
+    const before = await underPointer();
+    assert.ok(before, "a page lies under the pointer");
+    const [mainWindow] = programWindows();
+    execFileSync("xdotool", ["windowfocus", "--sync", mainWindow]);
+    const x = String(Math.round(pointer.x * pointer.ratio));
+    const y = String(Math.round(pointer.y * pointer.ratio));
+    execFileSync("xdotool", ["mousemove", "--window", mainWindow, "--sync", x, y]);
+    // Button 4 is the wheel turned up: one zoom step in, with Ctrl held.
+    execFileSync("xdotool", ["keydown", "ctrl", "click", "4", "keyup", "ctrl"]);
+    await session.waitFor("return window.currentZoom > 1");
+    await session.waitFor(`return window.__marramPagesLoading === false`);
+    const after = await underPointer();
+    assert.equal(after?.page, before.page, "the same page stays under the pointer");
+    assert.ok(Math.abs(after.fy - before.fy) < 0.01, `down the page: ${before.fy} before, ${after.fy} after`);
   });
 });
