@@ -100,6 +100,8 @@ export function sliceSource(source: string, start: number, end: number): string 
 export function sliceCodes(codes: ContentCharCodes, start: number, end: number): string {
   const length = end - start;
   if (length <= 0) return "";
+  // One character: the engine keeps one string per code below 256 already.
+  if (length === 1) return String.fromCharCode(codes[start]);
   if (length <= INTERNED_MAX_LENGTH) {
     let key = length;
     for (let index = start; index < end; index += 1) {
@@ -136,7 +138,8 @@ export function sliceCodes(codes: ContentCharCodes, start: number, end: number):
           sliceCodes(codes, s + 8, end)
         );
       }
-      if (length <= TEXT_CHUNK) return String.fromCharCode.apply(null, codes.subarray(start, end) as unknown as number[]);
+      if (length <= TEXT_CHUNK)
+        return String.fromCharCode.apply(null, codes.subarray(start, end) as unknown as number[]);
       return charCodesText(codes.subarray(start, end));
   }
 }

@@ -161,7 +161,8 @@ function randomStream(random: () => number, minimumLength: number): string {
     let piece: string;
     if (choice < 0.6) piece = PIECES[Math.floor(random() * PIECES.length)];
     else if (choice < 0.75) piece = `(${letters(Math.floor(random() * 24)).replace(/[()\\]/g, "x")})`;
-    else if (choice < 0.8) piece = `(a \\) (nested) \\\\ ${letters(Math.floor(random() * 16)).replace(/[()\\]/g, "y")})`;
+    else if (choice < 0.8)
+      piece = `(a \\) (nested) \\\\ ${letters(Math.floor(random() * 16)).replace(/[()\\]/g, "y")})`;
     else if (choice < 0.85) piece = `<${"0123456789ABCDEF".repeat(2).slice(0, Math.floor(random() * 30))}>`;
     else if (choice < 0.9) piece = `${(random() * 2000 - 1000).toFixed(Math.floor(random() * 6))}`;
     else if (choice < 0.95) {
