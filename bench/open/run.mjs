@@ -10,7 +10,11 @@
 // no load can hide it sooner), as a ratio to the same page 1; and the
 // page's JS heap after the load (after a garbage collection); then the
 // growth of the overlay time per page between the two sizes, with the load
-// average before and after each size's runs. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF, once.
+// average before and after each size's runs. Then, for each size, the warm
+// open: the editor and pdf.js alone each in one page kept for all runs,
+// their worker running and past one open of the file, page 1 rendered at
+// zoom 1 from the bytes in hand, the two taking turns run by run; both
+// medians printed with their ratio. With QUILLSPAN_BENCH_SMALL=1 a 20-page PDF, once.
 //
 //   node bench/open/run.mjs [--runs N] [--pages N,N...]
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -171,6 +175,83 @@ async function editorRun(browser, origin, path, pageCount) {
   };
 }
 
+// Warm open, as a user who already has the editor up meets it: one page
+// per side kept for all runs, the rendering worker started and past one
+// open of the same file (not timed), then each run opens the bytes in hand
+// and renders page 1 at zoom 1. The sides take turns, run by run.
+async function warmBaselinePage(browser, origin) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.route(`${origin}${BASELINE_PATH}`, (route) =>
+    route.fulfill({ contentType: "text/html", body: BASELINE_PAGE }),
+  );
+  await page.goto(`${origin}${BASELINE_PATH}`);
+  await page.waitForFunction(() => window.benchReady === true);
+  await page.waitForTimeout(WORKER_START_MS);
+  return page;
+}
+
+function warmBaselineRun(page, base64) {
+  return page.evaluate(([data, scale]) => window.renderFirstPage(data, scale), [base64, CSS_UNITS]);
+}
+
+async function warmEditorPage(browser, origin) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(
+    () =>
+      Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons) &&
+      typeof window.__QUILLSPAN_TEST__?.loadPdf === "function",
+  );
+  await page.evaluate(() => window.__QUILLSPAN_TEST__.ensurePdfJsWorkerWarm());
+  await page.waitForTimeout(WORKER_START_MS);
+  return page;
+}
+
+async function warmEditorRun(page, path, pageCount) {
+  // The previous document is put away before the clock starts: taking down
+  // its page boxes is no part of opening this one.
+  await page.evaluate(async () => {
+    window.__QUILLSPAN_TEST__.resetEditor();
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  });
+  await page.evaluate(installProbes);
+  await page.setInputFiles("#file-input", path);
+  await page.waitForFunction(() => window.__openMarks.hidden !== undefined, null, { timeout: LOAD_TIMEOUT_MS });
+  const marks = await page.evaluate(() => window.__openMarks);
+  const pages = await page.locator("#pdf-container .page").count();
+  if (pages !== pageCount) throw new Error(`the editor shows ${pages} pages, expected ${pageCount}`);
+  // The layers built after the overlay end before the next open starts.
+  await page.waitForFunction(() => window.__marramPagesLoading === false, null, { timeout: LOAD_TIMEOUT_MS });
+  return { firstPage: marks.firstPage - marks.chosen, firstPainted: marks.firstPainted - marks.chosen };
+}
+
+async function warmCase(browser, origin, path, base64, pageCount, runs) {
+  const baselinePage = await warmBaselinePage(browser, origin);
+  const editorPage = await warmEditorPage(browser, origin);
+  try {
+    await warmBaselineRun(baselinePage, base64);
+    await warmEditorRun(editorPage, path, pageCount);
+    const baseline = [];
+    const editor = [];
+    for (let run = 0; run < runs; run++) {
+      baseline.push(await warmBaselineRun(baselinePage, base64));
+      editor.push(await warmEditorRun(editorPage, path, pageCount));
+    }
+    const base = median(baseline.map((r) => r.rendered));
+    const first = median(editor.map((r) => r.firstPage));
+    console.log(`  warm (worker running, past one open; median of ${runs}):`);
+    console.log(
+      `    pdf.js alone, page 1 rendered: ${base.toFixed(0)} ms  (${baseline.map((r) => r.rendered.toFixed(0)).join(", ")})`,
+    );
+    console.log(
+      `    editor, first page rendered:   ${first.toFixed(0)} ms  (${editor.map((r) => r.firstPage.toFixed(0)).join(", ")})  (x${(first / base).toFixed(2)}; goal 1.3)`,
+    );
+  } finally {
+    await baselinePage.close();
+    await editorPage.close();
+  }
+}
+
 async function benchCase(browser, origin, scratch, pageCount, runs) {
   const bytes = await longDocument(pageCount);
   const path = join(scratch, `long-${pageCount}.pdf`);
@@ -210,6 +291,7 @@ async function benchCase(browser, origin, scratch, pageCount, runs) {
   console.log(
     `  overlay / pdf.js page 1: x${(hidden / base).toFixed(2)} (at most 6); overlay / every text layer: x${(hidden / layers).toFixed(2)} (goal 1.3)`,
   );
+  await warmCase(browser, origin, path, base64, pageCount, runs);
   return { pageCount, hidden };
 }
 

@@ -100,6 +100,8 @@ export function sliceSource(source: string, start: number, end: number): string 
 export function sliceCodes(codes: ContentCharCodes, start: number, end: number): string {
   const length = end - start;
   if (length <= 0) return "";
+  // One character: the engine keeps one string per code below 256 already.
+  if (length === 1) return String.fromCharCode(codes[start]);
   if (length <= INTERNED_MAX_LENGTH) {
     let key = length;
     for (let index = start; index < end; index += 1) {
@@ -128,9 +130,21 @@ export function sliceCodes(codes: ContentCharCodes, start: number, end: number):
     case 8:
       return String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3], c[s + 4], c[s + 5], c[s + 6], c[s + 7]);
     default:
+      // Below 13 characters V8 makes a flat string of the joined pieces,
+      // cheaper than spreading a subarray into the call.
+      if (length < FLAT_JOIN_MAX_LENGTH) {
+        return (
+          String.fromCharCode(c[s], c[s + 1], c[s + 2], c[s + 3], c[s + 4], c[s + 5], c[s + 6], c[s + 7]) +
+          sliceCodes(codes, s + 8, end)
+        );
+      }
+      if (length <= TEXT_CHUNK)
+        return String.fromCharCode.apply(null, codes.subarray(start, end) as unknown as number[]);
       return charCodesText(codes.subarray(start, end));
   }
 }
+
+const FLAT_JOIN_MAX_LENGTH = 13;
 
 /** Streams of at least this many characters have their token text cut from their codes. */
 export const CODES_SLICE_MIN_LENGTH = 1 << 18;
@@ -234,13 +248,29 @@ export class ContentStreamTokenStore {
   token(index: number): ContentStreamToken {
     const code = this.kinds[index];
     const kind = KIND_NAMES[code];
-    const raw = this.rawOf(index);
     const start = this.starts[index];
     const end = this.ends[index];
-    // Words, operators and image data are their own value: the raw text is not sliced twice.
-    const value =
-      code === KIND_WORD || code === KIND_OPERATOR || code === KIND_INLINE_IMAGE_DATA ? raw : this.valueOf(index);
-    return value === undefined ? { kind, raw, start, end } : { kind, raw, value, start, end };
+    switch (code) {
+      case KIND_NUMBER:
+        return { kind, raw: this.slice(start, end), value: this.numbers[index], start, end };
+      case KIND_NAME:
+        return { kind, raw: this.slice(start, end), value: this.slice(start + 1, end), start, end };
+      case KIND_LITERAL_STRING:
+      case KIND_HEX_STRING: {
+        // The body is cut from the raw text, not from the codes again.
+        const raw = this.slice(start, end);
+        return { kind, raw, value: end - start < 2 ? "" : raw.slice(1, -1), start, end };
+      }
+      case KIND_WORD:
+      case KIND_OPERATOR:
+      case KIND_INLINE_IMAGE_DATA: {
+        // Words, operators and image data are their own value.
+        const raw = this.rawOf(index);
+        return { kind, raw, value: raw, start, end };
+      }
+      default:
+        return { kind, raw: this.slice(start, end), start, end };
+    }
   }
 
   /** Every token as a plain record. */

@@ -78,36 +78,6 @@ const POWERS_OF_TEN = Array.from({ length: EXACT_DIGITS + 1 }, (_, power) => 10 
 const CHAR_DIGIT_ZERO = 0x30;
 const DECIMAL_DIGITS = 10;
 
-/**
- * The value of the number `codes[start..end)`, or NaN when it is not one,
- * read in one pass. A number is an optional sign followed by digits with an
- * optional fraction ("4." included, as ISO 32000-1 7.3.3 allows) or by a
- * point and digits. Exponents are not PDF syntax, so "1e3" is no number.
- */
-function numberValueIn(codes: ContentCharCodes, start: number, end: number): number {
-  let index = start;
-  const first = codes[index];
-  const negative = first === CHAR_MINUS;
-  if (negative || first === CHAR_PLUS) index += 1;
-  let mantissa = 0;
-  let digits = 0;
-  let fraction = -1;
-  for (; index < end; index += 1) {
-    const code = codes[index];
-    const digit = code - CHAR_DIGIT_ZERO;
-    if (digit >= 0 && digit < DECIMAL_DIGITS) {
-      mantissa = mantissa * DECIMAL_DIGITS + digit;
-      digits += 1;
-      if (fraction >= 0) fraction += 1;
-    } else if (code === CHAR_PERIOD && fraction < 0) fraction = 0;
-    else return Number.NaN;
-  }
-  if (digits === 0) return Number.NaN;
-  if (digits > EXACT_DIGITS) return Number(charCodesText(codes.subarray(start, end)));
-  const value = fraction > 0 ? mantissa / POWERS_OF_TEN[fraction] : mantissa;
-  return negative ? -value : value;
-}
-
 function skipComment(codes: ContentCharCodes, position: number): number {
   let index = position + 1;
   while (index < codes.length) {
@@ -196,18 +166,53 @@ function readInlineImage(
   return eiEnd;
 }
 
+/**
+ * Reads the bare token at `position` (a regular character): a number, an
+ * operator (with the inline image data after "ID") or another word, and
+ * answers the offset after it. One pass reads the run and its number: an
+ * optional sign followed by digits with an optional fraction ("4."
+ * included, as ISO 32000-1 7.3.3 allows) or by a point and digits.
+ * Exponents are not PDF syntax, so "1e3" is a word.
+ */
 function readBareToken(
   codes: ContentCharCodes,
   position: number,
   tokens: ContentStreamTokenStoreBuilder,
   state: { noEiAfter: number },
 ): number {
-  const end = scanRegularRun(codes, position);
-  const number = numberValueIn(codes, position, end);
-  if (!Number.isNaN(number)) {
-    tokens.push(KIND_NUMBER, position, end, number);
-    return end;
+  const length = codes.length;
+  let index = position;
+  const first = codes[index];
+  const negative = first === CHAR_MINUS;
+  if (negative || first === CHAR_PLUS) index += 1;
+  let mantissa = 0;
+  let digits = 0;
+  let fraction = -1;
+  let numeric = true;
+  for (; index < length; index += 1) {
+    const code = codes[index];
+    const digit = code - CHAR_DIGIT_ZERO;
+    if (digit >= 0 && digit < DECIMAL_DIGITS) {
+      mantissa = mantissa * DECIMAL_DIGITS + digit;
+      digits += 1;
+      if (fraction >= 0) fraction += 1;
+    } else if (code === CHAR_PERIOD && fraction < 0) fraction = 0;
+    else {
+      if (isPdfRegular(code)) numeric = false;
+      break;
+    }
   }
+  if (numeric && digits > 0) {
+    let value: number;
+    if (digits > EXACT_DIGITS) value = Number(charCodesText(codes.subarray(position, index)));
+    else {
+      const magnitude = fraction > 0 ? mantissa / POWERS_OF_TEN[fraction] : mantissa;
+      value = negative ? -magnitude : magnitude;
+    }
+    tokens.push(KIND_NUMBER, position, index, value);
+    return index;
+  }
+  const end = numeric ? index : scanRegularRun(codes, index);
   const operator = operatorCodeIn(codes, position, end);
   if (operator === NOT_AN_OPERATOR) {
     tokens.push(KIND_WORD, position, end);
