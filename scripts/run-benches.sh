@@ -90,6 +90,7 @@ run_bench bench/optimize/run.ts node --import tsx bench/optimize/run.ts
 run_bench bench/optimize/images.ts node --import tsx bench/optimize/images.ts
 run_bench bench/search/pii-scan.mjs node bench/search/pii-scan.mjs
 run_bench bench/search/keystroke.mjs node bench/search/keystroke.mjs
+run_bench bench/search/replace-all.mjs node bench/search/replace-all.mjs
 run_bench bench/pagetools/split.mjs node bench/pagetools/split.mjs
 run_bench bench/pagetools/jpg-export.mjs node bench/pagetools/jpg-export.mjs
 run_bench bench/pagetools/jpg-export-desktop.mjs with_display node bench/pagetools/jpg-export-desktop.mjs
