@@ -36,7 +36,9 @@ async function wordDocument(pageCount) {
   for (let n = 1; n <= pageCount; n++) {
     const page = doc.addPage([612, 792]);
     for (let row = 0; row < LINES_PER_PAGE; row++) {
-      let words = `Line ${row + 1} of page ${n} lorem ipsum dolor sit amet consectetur adipiscing elit sed do`.split(" ");
+      let words = `Line ${row + 1} of page ${n} lorem ipsum dolor sit amet consectetur adipiscing elit sed do`.split(
+        " ",
+      );
       const first = row === 3 && (pageCount === 1 || n % 39 !== 0);
       const second = row === 19 && n % 19 === 0;
       if (first || second) {

@@ -41,8 +41,9 @@ test("Replace All over 14 pages makes highlight marks in proportion to the match
         for (const node of record.addedNodes)
           if (node.nodeType === Node.ELEMENT_NODE && node.classList.contains("highlight")) window.__marksMade += 1;
     }).observe(document.getElementById("pdf-container"), { childList: true, subtree: true });
-    return new Set(window.searchResults.map((result) => `${result.pageNum}:${result.begin.divIdx}:${result.end.divIdx}`))
-      .size;
+    return new Set(
+      window.searchResults.map((result) => `${result.pageNum}:${result.begin.divIdx}:${result.end.divIdx}`),
+    ).size;
   });
   await page.click("#replace-all");
   await expect(page.locator("#search-input")).toHaveValue("", { timeout: 60_000 });

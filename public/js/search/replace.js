@@ -95,6 +95,7 @@ function replacedText(spans, result, replacement) {
 // Drops the replaced results, keeps the current index within the list and
 // redraws the highlights: all of them, or with `pages` only those of these
 // page boxes and of the current result's.
+/** @param {object[]} removed @param {(Element | undefined)[] | null} [pages] */
 function afterReplacement(removed, pages = null) {
   findState.searchResults = findState.searchResults.filter((result) => !removed.includes(result));
   const count = findState.searchResults.length;
