@@ -52,6 +52,7 @@ const BENCHES = [
   ["bench/optimize/images.ts", false, 1, "node", "--import", "tsx", "bench/optimize/images.ts"],
   ["bench/search/pii-scan.mjs", false, 1, "node", "bench/search/pii-scan.mjs"],
   ["bench/search/keystroke.mjs", false, 1, "node", "bench/search/keystroke.mjs"],
+  ["bench/search/replace-all.mjs", false, 1, "node", "bench/search/replace-all.mjs"],
   ["bench/pagetools/split.mjs", false, 1, "node", "bench/pagetools/split.mjs"],
   ["bench/pagetools/jpg-export.mjs", false, 1, "node", "bench/pagetools/jpg-export.mjs"],
   ["bench/pagetools/jpg-export-desktop.mjs", true, 2, "node", "bench/pagetools/jpg-export-desktop.mjs"],

@@ -61,29 +61,57 @@ function highlightResult(result, selected) {
   if (last) wrapRange(last, 0, end.offset, ["highlight", "end", ...extra]);
 }
 
-/** Removes every highlight: appended highlight elements become plain text again, middle marks go. */
-export function clearSearchHighlights() {
-  for (const mark of document.querySelectorAll("#pdf-container .textLayer .highlight.appended")) {
+// Unwraps the highlights under `root`: appended highlight elements become
+// plain text again, middle marks go.
+function clearHighlightsUnder(root, scope) {
+  for (const mark of root.querySelectorAll(`${scope} .textLayer .highlight.appended`)) {
     const parent = mark.parentNode;
     mark.replaceWith(document.createTextNode(mark.textContent));
     parent?.normalize();
   }
-  for (const span of document.querySelectorAll("#pdf-container .textLayer .highlight.middle")) {
+  for (const span of root.querySelectorAll(`${scope} .textLayer .highlight.middle`)) {
     span.classList.remove("highlight", MIDDLE, "selected");
   }
+}
+
+/** Removes every highlight: appended highlight elements become plain text again, middle marks go. */
+export function clearSearchHighlights() {
+  clearHighlightsUnder(document, "#pdf-container");
 }
 
 function compareResults(a, b) {
   return a.pageNum - b.pageNum || a.begin.divIdx - b.begin.divIdx || a.begin.offset - b.begin.offset;
 }
 
+function highlightResults(results) {
+  const current = findState.searchResults[findState.currentSearchIndex] ?? null;
+  // Later matches in a span first, so earlier offsets stay valid text offsets.
+  const ordered = [...results].sort(compareResults).reverse();
+  for (const result of ordered) highlightResult(result, result === current);
+}
+
 /** Draws the highlights of every result, the current one "selected". */
 export function highlightSearchResults() {
   clearSearchHighlights();
-  const current = findState.searchResults[findState.currentSearchIndex] ?? null;
-  // Later matches in a span first, so earlier offsets stay valid text offsets.
-  const ordered = [...findState.searchResults].sort(compareResults).reverse();
-  for (const result of ordered) highlightResult(result, result === current);
+  highlightResults(findState.searchResults);
+}
+
+/** Removes the highlights of the page boxes `pageBoxes` only. */
+export function clearHighlightsOfPages(pageBoxes) {
+  for (const pageBox of new Set(pageBoxes)) if (pageBox) clearHighlightsUnder(pageBox, ":scope");
+}
+
+/**
+ * Draws anew the highlights of the results on the page boxes `pageBoxes`,
+ * the current one "selected", and leaves every other page as it is: when
+ * only these pages' results or the current result changed, the document
+ * then shows what `highlightSearchResults` would draw, at the cost of these
+ * pages alone.
+ */
+export function highlightResultsOfPages(pageBoxes) {
+  const pages = new Set(pageBoxes.filter(Boolean));
+  clearHighlightsOfPages([...pages]);
+  highlightResults(findState.searchResults.filter((result) => pages.has(result.pageContainer)));
 }
 
 // The nearest ancestor that scrolls, else the document's scrolling element.

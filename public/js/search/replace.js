@@ -6,7 +6,13 @@
 import { markDocumentChanged } from "../elements/editor-state.js";
 import { takeUndoSnapshot } from "../interaction/element-dom.js";
 import { findState } from "./find-state.js";
-import { clearSearchHighlights, highlightSearchResults, scrollToResult } from "./highlights.js";
+import {
+  clearHighlightsOfPages,
+  clearSearchHighlights,
+  highlightResultsOfPages,
+  highlightSearchResults,
+  scrollToResult,
+} from "./highlights.js";
 import { showInDocumentFaceWhenCommitted } from "./committed-face.js";
 import { syncEditedTextMasksForPage } from "./masks.js";
 import { replaceRangesInText, unionRect } from "./match-map.js";
@@ -86,11 +92,16 @@ function replacedText(spans, result, replacement) {
   return first.slice(0, result.begin.offset) + replacement + last.slice(result.end.offset);
 }
 
-function afterReplacement(removed) {
+// Drops the replaced results, keeps the current index within the list and
+// redraws the highlights: all of them, or with `pages` only those of these
+// page boxes and of the current result's.
+/** @param {object[]} removed @param {(Element | undefined)[] | null} [pages] */
+function afterReplacement(removed, pages = null) {
   findState.searchResults = findState.searchResults.filter((result) => !removed.includes(result));
   const count = findState.searchResults.length;
   findState.currentSearchIndex = count === 0 ? -1 : Math.min(Math.max(findState.currentSearchIndex, 0), count - 1);
-  highlightSearchResults();
+  if (pages) highlightResultsOfPages([...pages, findState.searchResults[findState.currentSearchIndex]?.pageContainer]);
+  else highlightSearchResults();
   markDocumentChanged();
 }
 
@@ -128,17 +139,23 @@ const pause = () => new Promise((resolve) => setTimeout(resolve, PAUSE_MS));
  * Replaces every result found by the last search, pausing between
  * replacements. The matches inside one span make one text box with all of
  * them replaced; a match over several spans makes its own. Then the search
- * field and the highlights are cleared.
+ * field and the highlights are cleared. Each replacement touches the
+ * highlights of its own page and of the current result's only (the other
+ * pages' results and marks stay as they are), so its cost does not grow
+ * with the document.
  */
 export async function replaceAllMatches({ updateUI = () => {} } = {}) {
   const replacement = replacementValue();
   const rounds = findState.searchResults.length;
+  // Every page starts from the full drawing the later rounds keep up to date.
+  if (rounds > 0) highlightSearchResults();
   for (let round = 0; round < rounds && findState.searchResults.length > 0; round += 1) {
     const result = findState.searchResults[0];
+    const current = findState.searchResults[findState.currentSearchIndex];
     const group = sameSpanResults(result, findState.searchResults);
     const spans = spansOfResult(result);
     snapshotUnlessBatch();
-    clearSearchHighlights();
+    clearHighlightsOfPages([result.pageContainer]);
     if (spans.length > 0) {
       const text =
         group.length > 1
@@ -150,7 +167,7 @@ export async function replaceAllMatches({ updateUI = () => {} } = {}) {
           : replacedText(spans, result, replacement);
       replaceSpans(result.pageContainer, spans, text);
     }
-    afterReplacement(group);
+    afterReplacement(group, [result.pageContainer, current?.pageContainer]);
     updateUI();
     await pause();
   }
