@@ -2,7 +2,7 @@
 // keeps the replaced words' colour in the editor's box and in the export,
 // also for a link word inside a line of black text, and a box that grows
 // past the line's end wraps at the page's right margin instead of running
-// on to the page edge. Judged by mutool's structured text (colours) and
+// on to the page edge; Edit Text takes a click on the link's words. Judged by mutool's structured text (colours) and
 // pdftotext's word boxes (the right margin).
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
@@ -70,16 +70,26 @@ for (const { find, replace, text } of CASES) {
     const [r, g, b] = parse(magenta);
     expect(r - g > 150 && b - g > 80, magenta).toBe(true);
     await expect.poll(() => box.evaluate((node) => getComputedStyle(node).color)).toBe(magenta);
-    const edges = await box.evaluate((node) => {
-      const pageBox = node.closest(".page");
-      const spans = [...pageBox.querySelectorAll(".textLayer > span")].filter((span) => span.textContent.trim());
-      const left = pageBox.getBoundingClientRect().left;
-      return {
-        box: node.getBoundingClientRect().right - left,
-        text: Math.max(...spans.map((span) => span.getBoundingClientRect().right - left)),
-      };
+    const rightEdges = () =>
+      box.evaluate((node) => {
+        const pageBox = node.closest(".page");
+        const spans = [...pageBox.querySelectorAll(".textLayer > span")].filter((span) => span.textContent.trim());
+        const left = pageBox.getBoundingClientRect().left;
+        return {
+          box: node.getBoundingClientRect().right - left,
+          text: Math.max(...spans.map((span) => span.getBoundingClientRect().right - left)),
+        };
+      });
+    const atOne = await rightEdges();
+    expect(atOne.box, JSON.stringify(atOne)).toBeLessThanOrEqual(atOne.text + 2);
+    // The margin follows the zoom.
+    await page.evaluate(() => {
+      window.currentZoom = 2;
+      window.__QUILLSPAN_TEST__.updateZoom(false);
     });
-    expect(edges.box, JSON.stringify(edges)).toBeLessThanOrEqual(edges.text + 2);
+    await expect.poll(async () => (await rightEdges()).text).toBeGreaterThan(atOne.text * 1.9);
+    const atTwo = await rightEdges();
+    expect(atTwo.box, JSON.stringify(atTwo)).toBeLessThanOrEqual(atTwo.text + 4);
 
     const { path } = await downloadExport(page);
     // mutool converts the CMYK fill without a colour profile: pure magenta, as the original's link.
@@ -94,3 +104,23 @@ for (const { find, replace, text } of CASES) {
     for (const word of after) expect(word.xMax, word.text).toBeLessThanOrEqual(margin + 1);
   });
 }
+
+test("Edit Text on the link line keeps its magenta and wraps longer text at the right margin", async ({ page }) => {
+  await openDocument(page, LINK, 1);
+  await page.click("#insert-dropdown-btn");
+  await page.click("#edit-text-mode");
+  await page.locator('.page[data-page-num="1"] .textLayer > span', { hasText: "Read the quarterly" }).click();
+  const box = page.locator(".annotation-text");
+  await expect(box).toHaveCount(1);
+  await page.keyboard.press("End");
+  await page.keyboard.type(" and more words");
+  await page.evaluate(() => document.activeElement?.blur());
+  await expect.poll(() => box.evaluate((node) => getComputedStyle(node).color)).toBe("rgb(251, 49, 153)");
+  const edges = await box.evaluate((node) => {
+    const pageBox = node.closest(".page");
+    const span = [...pageBox.querySelectorAll(".textLayer > span")].find((one) => one.textContent.startsWith("Read"));
+    const left = pageBox.getBoundingClientRect().left;
+    return { box: node.getBoundingClientRect().right - left, line: span.getBoundingClientRect().right - left };
+  });
+  expect(edges.box, JSON.stringify(edges)).toBeLessThanOrEqual(edges.line + 2);
+});
