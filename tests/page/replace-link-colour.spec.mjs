@@ -2,8 +2,9 @@
 // keeps the replaced words' colour in the editor's box and in the export,
 // also for a link word inside a line of black text, and a box that grows
 // past the line's end wraps at the page's right margin instead of running
-// on to the page edge; Edit Text takes a click on the link's words. Judged by mutool's structured text (colours) and
-// pdftotext's word boxes (the right margin).
+// on to the page edge; Edit Text takes a click on the link's words. Judged
+// by mutool's structured text (colours) and pdftotext's word boxes (the
+// right margin).
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { test, expect } from "./support/fixtures.mjs";
@@ -63,7 +64,9 @@ for (const { find, replace, text } of CASES) {
       const { textSourceOfSpan } = await import("/js/render/text-layer.js");
       const span = document.querySelector('.page[data-page-num="1"] .textLayer > span');
       const { fnArray, argsArray } = await textSourceOfSpan(span).page.getOperatorList();
-      const fills = fnArray.flatMap((fn, index) => (fn === getPdfjsLib().OPS.setFillRGBColor ? [argsArray[index][0]] : []));
+      const fills = fnArray.flatMap((fn, index) =>
+        fn === getPdfjsLib().OPS.setFillRGBColor ? [argsArray[index][0]] : [],
+      );
       const hex = fills.find((fill) => fill !== "#000000");
       return `rgb(${[1, 3, 5].map((at) => Number.parseInt(hex.slice(at, at + 2), 16)).join(", ")})`;
     });
