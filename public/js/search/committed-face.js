@@ -9,7 +9,9 @@
 
 import { standsForOneSpanInPlace } from "../elements/span-replacement.js";
 import { textSourceOfSpan } from "../render/text-layer.js";
+import { widthWithinPage } from "../tools/text-box/fit.js";
 import { applyFaceStack, faceStack } from "../tools/text-box/node.js";
+import { zoomInForce } from "./text-layer-model.js";
 
 const UPRIGHT_TOLERANCE = 1e-6;
 // Room after the measured text, so that rounding never wraps or clips it.
@@ -92,7 +94,6 @@ function applyPreview(record, node, span, pageBox) {
   if (!placement || !faceShowsText(placement.family, record.text)) return;
   const registryStack = node.dataset.faceName ? faceStack(node.dataset.faceName, node.value) : "";
   node.style.fontFamily = registryStack ? `"${placement.family}", ${registryStack}` : `"${placement.family}"`;
-  node.style.whiteSpace = "pre";
   node.dataset.documentFace = placement.family;
   const style = getComputedStyle(node);
   const size = Number.parseFloat(style.fontSize);
@@ -101,7 +102,12 @@ function applyPreview(record, node, span, pageBox) {
   const metrics = context.measureText(node.value);
   const width = metrics.width + WIDTH_SLACK;
   node.dataset.widthBeforePreview = node.style.width;
-  if (!(Number.parseFloat(node.style.width) >= width)) node.style.width = `${width}px`;
+  // One line while it fits before the page's right margin; past it the text wraps there.
+  const room = widthWithinPage(node, zoomInForce(), record);
+  if (width <= room) {
+    node.style.whiteSpace = "pre";
+    if (!(Number.parseFloat(node.style.width) >= width)) node.style.width = `${width}px`;
+  }
   context.font = `${style.fontSize} "${placement.family}"`;
   const face = context.measureText("M");
   const ascent = face.fontBoundingBoxAscent;

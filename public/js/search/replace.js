@@ -46,8 +46,9 @@ function firstFamily(computed) {
 }
 
 // Marks `spans` edited with one record each (the match's bounding box) and
-// puts `text` in a text box in their place when it is not blank.
-function replaceSpans(pageBox, spans, text) {
+// puts `text` in a text box in their place when it is not blank, in the
+// fill colour of the first span's character `offset` (the replaced words').
+function replaceSpans(pageBox, spans, text, offset = 0) {
   const originalPage = originalPageOfBox(pageBox);
   const rect = unionRect(spans.map((span) => rectOnPage(span, pageBox)));
   for (const span of spans) {
@@ -75,7 +76,7 @@ function replaceSpans(pageBox, spans, text) {
     baseline: spanBaselineOnPage(first, pageBox),
     spans,
   });
-  adoptStreamFillColor(box, streamFillColorOfSpan(first));
+  adoptStreamFillColor(box, streamFillColorOfSpan(first, offset));
   showInDocumentFaceWhenCommitted(box, first, pageBox);
   return box;
 }
@@ -114,7 +115,7 @@ export function replaceMatch(index, { updateUI = () => {} } = {}) {
   clearSearchHighlights();
   const spans = spansOfResult(result);
   if (spans.length === 0) return false;
-  replaceSpans(result.pageContainer, spans, replacedText(spans, result, replacement));
+  replaceSpans(result.pageContainer, spans, replacedText(spans, result, replacement), result.begin.offset);
   afterReplacement([result]);
   // The match the bar moved on to comes into view.
   scrollToResult(findState.currentSearchIndex);
@@ -165,7 +166,7 @@ export async function replaceAllMatches({ updateUI = () => {} } = {}) {
               replacement,
             )
           : replacedText(spans, result, replacement);
-      replaceSpans(result.pageContainer, spans, text);
+      replaceSpans(result.pageContainer, spans, text, Math.min(...group.map((other) => other.begin.offset)));
     }
     afterReplacement(group, [result.pageContainer, current?.pageContainer]);
     updateUI();

@@ -87,11 +87,12 @@ function cssColor(hex) {
 }
 
 /**
- * The CSS colour "rgb(r, g, b)" the content stream fills the first
- * character of `span` with, or null when the library cannot tell (no
- * operator list, a pattern fill, or texts that do not line up).
+ * The CSS colour "rgb(r, g, b)" the content stream fills character
+ * `offset` of `span` with (the first by default: a link word inside a line
+ * of black text has its own colour), or null when the library cannot tell
+ * (no operator list, a pattern fill, or texts that do not line up).
  */
-export async function streamFillColorOfSpan(span) {
+export async function streamFillColorOfSpan(span, offset = 0) {
   const source = textSourceOfSpan(span);
   const OPS = getPdfjsLib()?.OPS;
   if (!source || !OPS) return null;
@@ -101,21 +102,23 @@ export async function streamFillColorOfSpan(span) {
   } catch {
     return null;
   }
-  const before = source.items
-    .slice(0, source.index)
-    .map((item) => comparable(item.str))
-    .join("");
-  const own = comparable(source.items[source.index]?.str);
+  const ownText = String(source.items[source.index]?.str ?? "");
+  const before =
+    source.items
+      .slice(0, source.index)
+      .map((item) => comparable(item.str))
+      .join("") + comparable(ownText.slice(0, Math.max(0, offset)));
+  const own = comparable(ownText.slice(Math.max(0, offset)));
   if (own === "") return null;
-  let offset = 0;
+  let start = 0;
   for (const show of shows) {
-    if (before.length < offset + show.text.length) {
-      const at = before.length - offset;
-      // The show must draw the span's first characters for the two orders to agree.
+    if (before.length < start + show.text.length) {
+      const at = before.length - start;
+      // The show must draw the character's text for the two orders to agree.
       if (!own.startsWith(show.text.slice(at, at + Math.min(own.length, show.text.length - at)))) return null;
       return cssColor(show.fill);
     }
-    offset += show.text.length;
+    start += show.text.length;
   }
   return null;
 }

@@ -6,7 +6,7 @@ import { elementMaps } from "../elements/element-maps.js";
 import { createAnnotationRecord } from "../elements/records.js";
 import { buildTextboxNode } from "../tools/text-box/insert.js";
 import { adjustTextareaSize } from "../tools/text-box/fit.js";
-import { zoomInForce } from "./text-layer-model.js";
+import { getTextLayerSpans, rectOnPage, zoomInForce } from "./text-layer-model.js";
 
 const LINE_HEIGHT = "1.2";
 const DEFAULT_TOTAL_SCALE = 1;
@@ -62,6 +62,26 @@ function firstBaselineOffset(node) {
 }
 
 /**
+ * The page's right margin in displayed px from the left of `pageBox`: the
+ * right end of its text, or the page width less its text's left margin
+ * when that lies further right (margins are most often alike, and one short
+ * line does not end the text block).
+ */
+export function rightMarginOf(pageBox) {
+  let left = Infinity;
+  let right = -Infinity;
+  for (const span of getTextLayerSpans(pageBox.querySelector(".textLayer"))) {
+    if ((span.textContent ?? "").trim() === "") continue;
+    const rect = rectOnPage(span, pageBox);
+    if (!(rect.right > rect.left)) continue;
+    left = Math.min(left, rect.left);
+    right = Math.max(right, rect.right);
+  }
+  if (!Number.isFinite(left)) return pageBox.clientWidth;
+  return Math.min(pageBox.clientWidth, Math.max(right, pageBox.clientWidth - left));
+}
+
+/**
  * Creates a text box on `pageBox` (original page `originalPage`) at
  * displayed position (`left`, `top`) holding `text`; `style` gives
  * fontSize (points), fontFamily (registry family), fontWeight, fontStyle
@@ -97,12 +117,17 @@ export function createSpanTextBox(pageBox, originalPage, { left, top, text, styl
     node.style.top = `${boxTop}px`;
     record.y = boxTop / zoom;
   }
-  adjustTextareaSize(node, record);
   if (spans.length > 0) {
     // Which spans the box stands for, and where it stood: the export writes the
     // text of a box that still stands there into the document's own font.
-    record.replacesSpans = { ids: spans.map((span) => span.dataset.spanId), x: record.x, y: record.y };
+    record.replacesSpans = {
+      ids: spans.map((span) => span.dataset.spanId),
+      x: record.x,
+      y: record.y,
+      rightMargin: rightMarginOf(pageBox) / zoom,
+    };
   }
+  adjustTextareaSize(node, record);
   return { record, node };
 }
 

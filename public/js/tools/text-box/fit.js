@@ -24,8 +24,9 @@ function measuredWidth(node) {
 // The widest a box may grow from where it stands and still end inside its
 // page (at least the minimum width): text beyond it wraps, so nothing
 // typed runs off the page, where the export would lose it and the page
-// area would scroll sideways.
-function widthWithinPage(node, zoom) {
+// area would scroll sideways. A box that takes the place of existing text
+// ends at the page's right margin (`replacesSpans.rightMargin`, base px).
+export function widthWithinPage(node, zoom, record = undefined) {
   const pageBox = node.closest(".page");
   const left = Number.parseFloat(node.style.left);
   if (!pageBox || !(pageBox.clientWidth > 0) || !Number.isFinite(left)) return Infinity;
@@ -37,7 +38,9 @@ function widthWithinPage(node, zoom) {
           (total, key) => total + (Number.parseFloat(style[key]) || 0),
           0,
         );
-  return Math.max(TEXT_MIN_WIDTH * zoom, pageBox.clientWidth - left - frame);
+  const margin = Number(record?.replacesSpans?.rightMargin) * zoom;
+  const right = margin > 0 ? Math.min(pageBox.clientWidth, margin) : pageBox.clientWidth;
+  return Math.max(TEXT_MIN_WIDTH * zoom, right - left - frame);
 }
 
 // The script faces of a box's family list ("script-devanagari-regular"),
@@ -90,7 +93,7 @@ export function adjustTextareaSize(node, record) {
     node.style.height = `${height}px`;
     record.height = height / zoom;
   } else {
-    const width = Math.min(Math.max(measuredWidth(node), TEXT_MIN_WIDTH * zoom), widthWithinPage(node, zoom));
+    const width = Math.min(Math.max(measuredWidth(node), TEXT_MIN_WIDTH * zoom), widthWithinPage(node, zoom, record));
     node.style.width = `${width}px`;
     refitWhenFacesLoad(node, record);
     const height = contentHeight(node);
