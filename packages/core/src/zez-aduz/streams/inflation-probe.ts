@@ -71,7 +71,7 @@ function inflateUpTo(bytes: Uint8Array, limit: number, keep: boolean): Uint8Arra
       total += chunk.length;
       if (total > limit) throw new PastBound();
       if (keep) chunks.push(chunk);
-    });
+    }, !keep);
   } catch (error) {
     if (error instanceof PastBound) return null;
     throw error;
