@@ -55,6 +55,35 @@ const CASES = [
       ),
     sentence: "An image in the file inflates to more than 2 MiB; it is not read.",
   },
+  // The rendering library reads an image's declared rows only: 512 x 512 grey is 256 KiB.
+  {
+    name: "an image whose data passes the bound but whose declared rows fit it",
+    bytes: () =>
+      xobjectDocument(
+        "/Type /XObject /Subtype /Image /Width 512 /Height 512 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        4 * MEBIBYTE,
+      ),
+    sentence: null,
+  },
+  {
+    name: "an image of a colour space that cannot be told, probed",
+    bytes: () =>
+      xobjectDocument(
+        "/Type /XObject /Subtype /Image /Width 512 /Height 512 /ColorSpace /Unknown /BitsPerComponent 8",
+        4 * MEBIBYTE,
+      ),
+    sentence: "An image in the file inflates to more than 2 MiB; it is not read.",
+  },
+  {
+    name: "an image of many DeviceN colorants, declared past the bound",
+    bytes: () =>
+      xobjectDocument(
+        `/Type /XObject /Subtype /Image /Width 512 /Height 512 /BitsPerComponent 8 ` +
+          `/ColorSpace [/DeviceN [${"/C ".repeat(16)}] /DeviceGray 9 0 R]`,
+        4 * MEBIBYTE,
+      ),
+    sentence: "An image in the file inflates to more than 2 MiB; it is not read.",
+  },
   {
     name: "a form XObject past the bound",
     bytes: () => xobjectDocument("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", 3 * MEBIBYTE),

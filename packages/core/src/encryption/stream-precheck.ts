@@ -8,7 +8,9 @@
 // page's content streams (the page's render is bounded in time, and a page
 // past it fails alone while the document opens) and the object and
 // cross-reference streams (the file's readers inflate them within a budget
-// of their own and refuse the file past it).
+// of their own and refuse the file past it). An image is probed only when
+// its declared size passes the bound, since the library reads no more of
+// it than its declared rows.
 
 import { readPdfFile, type PdfObject } from "./pdf-file-reader";
 import { entryOf, type PdfDict, type PdfValue } from "./pdf-syntax";
@@ -66,6 +68,60 @@ function pageContents(objects: Map<number, PdfObject>): Set<number> {
   return contents;
 }
 
+const COMPONENTS_BY_NAME: Readonly<Record<string, number>> = {
+  DeviceGray: 1,
+  G: 1,
+  CalGray: 1,
+  Indexed: 1,
+  I: 1,
+  Separation: 1,
+  Pattern: 1,
+  DeviceRGB: 3,
+  RGB: 3,
+  CalRGB: 3,
+  Lab: 3,
+  DeviceCMYK: 4,
+  CMYK: 4,
+};
+
+// The colour components of an image's colour space; null when it cannot be told.
+function componentsOf(space: PdfValue | undefined, objects: Map<number, PdfObject>): number | null {
+  const plain = resolved(space, objects);
+  if (plain?.kind === "name") return COMPONENTS_BY_NAME[plain.name] ?? null;
+  if (plain?.kind !== "array" || plain.items[0]?.kind !== "name") return null;
+  const family = plain.items[0].name;
+  if (family === "ICCBased") {
+    const profile = resolved(plain.items[1], objects);
+    const count = profile?.kind === "dict" ? Number(entryOf(profile, "N", "number")?.text) : NaN;
+    return Number.isInteger(count) && count > 0 ? count : null;
+  }
+  if (family === "DeviceN") {
+    const names = resolved(plain.items[1], objects);
+    return names?.kind === "array" && names.items.length > 0 ? names.items.length : null;
+  }
+  return COMPONENTS_BY_NAME[family] ?? null;
+}
+
+function numberOf(dict: PdfDict, key: string, objects: Map<number, PdfObject>): number {
+  const value = resolved(dict.entries.get(key), objects);
+  return value?.kind === "number" ? Number(value.text) : NaN;
+}
+
+// The bytes the rendering library reads of an image's data: it decodes an
+// image's rows only as far as its /Width, /Height, colour components and
+// /BitsPerComponent declare. Null when they cannot be told; the image is
+// probed then.
+function declaredImageBytes(dict: PdfDict, objects: Map<number, PdfObject>): number | null {
+  const width = numberOf(dict, "Width", objects);
+  const height = numberOf(dict, "Height", objects);
+  const mask = resolved(dict.entries.get("ImageMask"), objects);
+  const isMask = mask?.kind === "keyword" && mask.text === "true";
+  const bits = isMask ? 1 : numberOf(dict, "BitsPerComponent", objects);
+  const components = isMask ? 1 : componentsOf(dict.entries.get("ColorSpace"), objects);
+  if (!(width > 0 && height > 0 && bits > 0 && components !== null)) return null;
+  return height * Math.ceil((width * components * bits) / 8);
+}
+
 function asList(value: PdfValue | undefined, objects: Map<number, PdfObject>): PdfValue[] {
   const plain = resolved(value, objects);
   if (!plain) return [];
@@ -87,7 +143,8 @@ function filtersOf(dict: PdfDict, objects: Map<number, PdfObject>): ProbedFilter
 /**
  * Probes the streams of the PDF file `bytes` (all but the pages' contents
  * and the object and cross-reference streams) against `limit` (at most
- * the engines' decoding bound, 256 MiB). Answers {over: false} for a file
+ * the engines' decoding bound, 256 MiB); an image whose declared rows fit
+ * the bound is not probed. Answers {over: false} for a file
  * whose streams stay within it, and also for one the file reader cannot
  * read (the rendering library judges it then); else the first stream past
  * it with its sentence.
@@ -106,6 +163,10 @@ export function precheckStreams(bytes: Uint8Array, limit = MAX_DECODED_STREAM_BY
     if (OWN_BUDGET_TYPES.has(entryOf(object.value, "Type", "name")?.name ?? "")) continue;
     const filters = filtersOf(object.value, objects);
     if (filters.length === 0) continue;
+    if (streamKind(object.value) === "image") {
+      const declared = declaredImageBytes(object.value, objects);
+      if (declared !== null && declared <= bound) continue;
+    }
     if (probeStreamInflation(object.stream, filters, bound).over)
       return { over: true, sentence: streamBoundSentence(streamKind(object.value), bound), object: object.num };
   }

@@ -67,11 +67,16 @@ function inflateUpTo(bytes: Uint8Array, limit: number, keep: boolean): Uint8Arra
   const chunks: Uint8Array[] = [];
   let total = 0;
   try {
-    inflateRawInChunks(bytes.subarray(ZLIB_HEADER_BYTES), PROBE_CHUNK_BYTES, (chunk) => {
-      total += chunk.length;
-      if (total > limit) throw new PastBound();
-      if (keep) chunks.push(chunk);
-    }, !keep);
+    inflateRawInChunks(
+      bytes.subarray(ZLIB_HEADER_BYTES),
+      PROBE_CHUNK_BYTES,
+      (chunk) => {
+        total += chunk.length;
+        if (total > limit) throw new PastBound();
+        if (keep) chunks.push(chunk);
+      },
+      !keep,
+    );
   } catch (error) {
     if (error instanceof PastBound) return null;
     throw error;

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { deflateSync } from "node:zlib";
 import { describe, test } from "node:test";
 import { MAX_DECODED_STREAM_BYTES } from "../../../src/zez-aduz/streams/bounded-decode";
+// @ts-expect-error: a plain script module of the test fixtures
 import { zerosZlibStream } from "../../../../../tests/fixtures/hostile/hostile-documents.mjs";
 import { probeStreamInflation, type ProbedFilter } from "../../../src/zez-aduz/streams/inflation-probe";
 
