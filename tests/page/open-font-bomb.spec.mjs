@@ -2,6 +2,7 @@
 // rendering library reads it: the alert names the bound, the start screen
 // stays, and the renderer processes grow no more than the check's bound over
 // the growth of opening the same page with an ordinary font in the same run.
+// The overlay's Cancel ends the check.
 import { writeFileSync } from "node:fs";
 import { test, expect, openEditor } from "./support/fixtures.mjs";
 import { chooseFiles, recordDialogs, rendererMemory, waitForPages } from "./open-helpers.mjs";
@@ -99,4 +100,23 @@ test("a 1 GiB font program is refused at open with the bound; the start screen s
     description: `bomb +${Math.round(bombGrowth / MEBIBYTE)} MiB, control +${Math.round(controlGrowth / MEBIBYTE)} MiB`,
   });
   expect(bombGrowth).toBeLessThan(Math.max(controlGrowth, 0) + GROWTH_OVER_CONTROL);
+});
+
+test("the check's Cancel ends it: no alert, and the start screen comes back", async ({ page }, testInfo) => {
+  const bomb = testInfo.outputPath("font-bomb.pdf");
+  writeFileSync(bomb, fontProgramBomb());
+  await openEditor(page);
+  const dialogs = recordDialogs(page);
+  await chooseFiles(page, [bomb]);
+  // The probe inflates 256 MiB before it refuses: the Cancel is shown meanwhile.
+  await page.locator("#loading-cancel").click({ timeout: scaled(30_000) });
+  await settled(page);
+  expect(await startScreen(page)).toEqual({ dropzone: "flex", pages: 0, document: false });
+  // The next file opens, and no word of the cancelled check comes later.
+  const control = testInfo.outputPath("font-control.pdf");
+  writeFileSync(control, fontProgramControl());
+  await chooseFiles(page, [control]);
+  await waitForPages(page, 1);
+  await settled(page);
+  expect(dialogs).toEqual([]);
 });

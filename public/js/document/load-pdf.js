@@ -259,11 +259,13 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     const pdfLib = pdfLibSource(pdfLibDoc);
     const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLib.ready);
     // Before the library reads a page of it: a stream past the decoding
-    // bound refuses the file, and the early open of it is ended.
+    // bound refuses the file, and the early open of it is ended. A check
+    // cancelled from the start screen goes back to it.
     try {
       await checkStreamInflation(bytes);
     } catch (refusal) {
       discardEarlyOpen();
+      if (isPasswordCancelled(refusal) && !getCurrentPdf() && !isStale(load)) hooks.resetEditor();
       throw refusal;
     }
     if (isStale(load)) return false;
