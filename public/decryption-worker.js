@@ -6,6 +6,9 @@
 //   {type: "locked", revision, permissions (the /P flags)}.
 // - {type: "unlock", password}: answers {type: "unlocked", bytes (the
 //   decrypted file, transferred)} or {type: "wrong-password"}.
+// - {type: "precheck", bytes (an ArrayBuffer, transferred)}: probes every
+//   stream of the file against the decoding bound before the rendering
+//   library reads it; answers {type: "checked", over, sentence}.
 // Meanwhile it posts {type: "progress", phase, fraction}; a refusal (a
 // bound or the read's budget passed, damaged or unknown protection) is
 // answered {type: "refused", message, name}. The engine bundle carries the
@@ -33,6 +36,11 @@ async function answer(request) {
     const { openEncryptedPdf } = await loadEngine();
     file = openEncryptedPdf(new Uint8Array(request.bytes), undefined, { onProgress: progress });
     return file ? { type: "locked", revision: file.revision, permissions: file.permissions } : { type: "plain" };
+  }
+  if (request?.type === "precheck") {
+    const { precheckStreams } = await loadEngine();
+    const { over, sentence } = precheckStreams(new Uint8Array(request.bytes));
+    return { type: "checked", over, sentence };
   }
   if (request?.type === "unlock") {
     if (!file) throw new Error("No protected file is open in the decryption worker.");

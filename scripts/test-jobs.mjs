@@ -45,6 +45,7 @@ const BENCHES = [
   ["bench/open/run.mjs", false, 1, "node", "bench/open/run.mjs"],
   ["bench/open/page-count.mjs", false, 1, "node", "bench/open/page-count.mjs"],
   ["bench/open/annotations.mjs", false, 1, "node", "bench/open/annotations.mjs"],
+  ["bench/open/stream-precheck.mjs", false, 1, "node", "--import", "tsx", "bench/open/stream-precheck.mjs"],
   ["bench/undo/run.mjs", false, 1, "node", "bench/undo/run.mjs"],
   ["bench/export/run.mjs", false, 1, "node", "bench/export/run.mjs"],
   ["bench/export/desktop-press.mjs", true, 2, "node", "bench/export/desktop-press.mjs"],

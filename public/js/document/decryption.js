@@ -46,6 +46,11 @@ const MEBIBYTE = 1024 * 1024;
 // only a worker that stopped or hangs reaches.
 const WATCHDOG_FIXED_MS = 10_000;
 const WATCHDOG_MS_PER_MEBIBYTE = 6000;
+
+/** The time the page gives a worker that reads `length` bytes of a file before ending it. */
+export function readingWatchdogMs(length) {
+  return WATCHDOG_FIXED_MS + (WATCHDOG_MS_PER_MEBIBYTE * length) / MEBIBYTE;
+}
 const PROGRESS_PHASES = Object.freeze({ reading: "Reading protected PDF", decrypting: "Decrypting PDF" });
 /** An encrypted PDF could not be decrypted for a merge or an append. */
 export class EncryptedPdfNotMergeableError extends Error {
@@ -98,7 +103,7 @@ function showProgress({ phase, fraction }) {
  * passes `watchdogMs`, and with a PdfReadCancelledError when the overlay's
  * Cancel is pressed; `close()` ends the worker.
  */
-function startDecryptionWorker(filename, watchdogMs) {
+export function startDecryptionWorker(filename, watchdogMs) {
   const worker = new Worker(engineWorkerUrl(DECRYPTION_WORKER_PATH), { name: "decryption" });
   let closed = false;
   const close = () => {
@@ -190,8 +195,7 @@ async function unlockWithPassword(encrypted, filename) {
  * as startDecryptionWorker's requests do.
  */
 async function encryptedDocument(bytes, filename) {
-  const watchdogMs = WATCHDOG_FIXED_MS + (WATCHDOG_MS_PER_MEBIBYTE * bytes.length) / MEBIBYTE;
-  const worker = startDecryptionWorker(filename, watchdogMs);
+  const worker = startDecryptionWorker(filename, readingWatchdogMs(bytes.length));
   let opened;
   try {
     const copy = bytes.slice();

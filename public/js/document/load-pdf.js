@@ -32,8 +32,9 @@ import { activateRememberedTool, activeToolButtonId, fitFirstPageZoom } from "./
 import { PageCountRefusal, buildPages, refuseTooManyPages } from "./build-pages.js";
 import { watchdogs } from "../render/page-limit.js";
 import { isPasswordCancelled } from "./decryption.js";
+import { checkStreamInflation } from "./stream-precheck.js";
 import { carryAnnotationStorage } from "./annotation-carry.js";
-import { EDITING_OPEN_OPTIONS, takeEarlyOpen } from "./early-open.js";
+import { EDITING_OPEN_OPTIONS, discardEarlyOpen, takeEarlyOpen } from "./early-open.js";
 import { completeLaterLayers } from "./later-layers.js";
 import { promptForPdfOpenPassword } from "./password-prompt.js";
 import { byId, byIdOrNull, queryOrNull } from "../dom.js";
@@ -257,6 +258,17 @@ export async function loadPdf(pdfData, pdfLibDoc) {
     hooks.clearPiiRedactionState();
     const pdfLib = pdfLibSource(pdfLibDoc);
     const { bytes, incomingIsPdf } = await sourceBytes(pdfData, pdfLib.ready);
+    // Before the library reads a page of it: a stream past the decoding
+    // bound refuses the file, and the early open of it is ended. A check
+    // cancelled from the start screen goes back to it.
+    try {
+      await checkStreamInflation(bytes);
+    } catch (refusal) {
+      discardEarlyOpen();
+      if (isPasswordCancelled(refusal) && !getCurrentPdf() && !isStale(load)) hooks.resetEditor();
+      throw refusal;
+    }
+    if (isStale(load)) return false;
     const shownBytes = getDecryptedPdfData();
     setDecryptedPdfDataValue(bytes, { refreshDocxSource: incomingIsPdf, forceDocxSource: true });
     const pdf = await openDocument(bytes);

@@ -38,13 +38,16 @@ function freshState(): ZStream {
 /**
  * Inflates raw deflate `data` (no zlib header), handing each output chunk
  * of up to `chunkSize` bytes to `onChunk` as it fills; the chunks are new
- * arrays the callee may keep. A throw from `onChunk` ends the stream and
- * reaches the caller; the state is then set up afresh for the next stream.
+ * arrays the callee may keep, unless `reuseOutput` is set: then every chunk
+ * is a view of one buffer, overwritten by the next (for a caller that only
+ * counts or copies). A throw from `onChunk` ends the stream and reaches
+ * the caller; the state is then set up afresh for the next stream.
  */
 export function inflateRawInChunks(
   data: Uint8Array,
   chunkSize: number,
   onChunk: (chunk: Uint8Array) => void,
+  reuseOutput = false,
 ): InflateOutcome {
   const strm = kept ?? freshState();
   kept = null;
@@ -57,10 +60,11 @@ export function inflateRawInChunks(
   strm.next_in = 0;
   strm.avail_in = data.length;
   strm.avail_out = 0;
+  const reused = reuseOutput ? new Uint8Array(chunkSize) : null;
   try {
     for (;;) {
       if (strm.avail_out === 0) {
-        strm.output = new Uint8Array(chunkSize);
+        strm.output = reused ?? new Uint8Array(chunkSize);
         strm.next_out = 0;
         strm.avail_out = chunkSize;
       }

@@ -20,6 +20,7 @@ export const {
   PDFArray,
   PDFBool,
   PDFCatalog,
+  PDFContext,
   PDFDict,
   PDFDocument,
   PDFHexString,
