@@ -6,6 +6,7 @@
 //   {type: "locked", revision, permissions (the /P flags)}.
 // - {type: "unlock", password}: answers {type: "unlocked", bytes (the
 //   decrypted file, transferred)} or {type: "wrong-password"}.
+// - {type: "warm"}: loads the engine ahead of need; answers nothing.
 // - {type: "precheck", bytes (an ArrayBuffer, transferred)}: probes every
 //   stream of the file against the decoding bound before the rendering
 //   library reads it; answers {type: "checked", over, sentence}.
@@ -37,6 +38,11 @@ async function answer(request) {
     file = openEncryptedPdf(new Uint8Array(request.bytes), undefined, { onProgress: progress });
     return file ? { type: "locked", revision: file.revision, permissions: file.permissions } : { type: "plain" };
   }
+  if (request?.type === "warm") {
+    // Started ahead of need: load the engine now and answer nothing.
+    loadEngine().catch(() => {});
+    return null;
+  }
   if (request?.type === "precheck") {
     const { precheckStreams } = await loadEngine();
     const { over, sentence } = precheckStreams(new Uint8Array(request.bytes));
@@ -54,7 +60,7 @@ async function answer(request) {
 self.onmessage = async (event) => {
   try {
     const reply = await answer(event.data);
-    self.postMessage(reply, reply.bytes ? [reply.bytes] : []);
+    if (reply) self.postMessage(reply, reply.bytes ? [reply.bytes] : []);
   } catch (error) {
     self.postMessage({ type: "refused", message: error?.message ?? String(error), name: error?.name ?? "Error" });
   }

@@ -96,6 +96,27 @@ function showProgress({ phase, fraction }) {
   if (line && label) line.textContent = `${label}... ${Math.floor(Math.min(1, Math.max(0, fraction)) * 100)}%`;
 }
 
+// One worker started ahead of need, its engine loaded: every open checks
+// the file's streams in a decryption worker, and starting one and loading
+// its engine would otherwise come before the first page each time.
+let spareWorker = null;
+
+function newDecryptionWorker() {
+  return new Worker(engineWorkerUrl(DECRYPTION_WORKER_PATH), { name: "decryption" });
+}
+
+/** Starts the spare decryption worker when there is none, and has it load its engine. */
+export function warmDecryptionWorker() {
+  if (spareWorker) return;
+  try {
+    spareWorker = newDecryptionWorker();
+    spareWorker.postMessage({ type: "warm" });
+  } catch (error) {
+    spareWorker = null;
+    console.warn("The decryption worker could not be started ahead of need:", error);
+  }
+}
+
 /**
  * A decryption worker holding one file: `request(message, transfer)`
  * answers the worker's reply to one request, rejecting with a
@@ -104,7 +125,8 @@ function showProgress({ phase, fraction }) {
  * Cancel is pressed; `close()` ends the worker.
  */
 export function startDecryptionWorker(filename, watchdogMs) {
-  const worker = new Worker(engineWorkerUrl(DECRYPTION_WORKER_PATH), { name: "decryption" });
+  const worker = spareWorker ?? newDecryptionWorker();
+  spareWorker = null;
   let closed = false;
   const close = () => {
     closed = true;

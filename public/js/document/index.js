@@ -20,6 +20,7 @@ import { docxDebugLog } from "../render/engine-reports.js";
 import { getPdfWorker } from "../render/engine-workers.js";
 
 import { loadPdf } from "./load-pdf.js";
+import { warmDecryptionWorker } from "./decryption.js";
 import { setWatchdogs } from "../render/page-limit.js";
 import {
   createPdfJsDocumentOptions,
@@ -57,6 +58,8 @@ export function windowPublication() {
   };
 }
 
+const DECRYPTION_WARMUP_IDLE_MS = 2500;
+
 /** Publishes opening and rendering, provides the append hook, and binds the start screen once the library is there. */
 export function installDocument() {
   // Every document pdf-lib loads has page and field trees its walks can
@@ -74,6 +77,12 @@ export function installDocument() {
   installPdfJsWorkerSource();
   bindStartScreen();
   schedulePdfJsWorkerWarmup();
+  // The worker that checks a file's streams at open, started while the user picks a file.
+  if (typeof window.requestIdleCallback === "function") {
+    window.requestIdleCallback(() => warmDecryptionWorker(), { timeout: DECRYPTION_WARMUP_IDLE_MS });
+  } else {
+    setTimeout(warmDecryptionWorker, DECRYPTION_WARMUP_IDLE_MS);
+  }
   window.addEventListener("load", () => {
     if (getCurrentPdf()) updateScaleFactors();
   });

@@ -11,7 +11,11 @@ import {
   PdfDecryptionRefusedError,
   readingWatchdogMs,
   startDecryptionWorker,
+  warmDecryptionWorker,
 } from "./decryption.js";
+
+// How long after a check the next spare worker starts (once the first page is asked for).
+const SPARE_AFTER_MS = 200;
 
 /** A file refused because one of its streams inflates past the bound; `sentence` says so. */
 export class StreamInflationRefusal extends Error {
@@ -47,5 +51,7 @@ export async function checkStreamInflation(bytes) {
     throw error;
   } finally {
     worker.close();
+    // The next open's check finds its worker started.
+    setTimeout(warmDecryptionWorker, SPARE_AFTER_MS);
   }
 }
