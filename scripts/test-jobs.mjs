@@ -216,6 +216,11 @@ function pageJobs(root, results) {
               QUILLSPAN_PAGE_WORKERS: "1",
               QUILLSPAN_PAGE_REPORT: report,
               QUILLSPAN_PAGE_ARTIFACTS: join(results, "page-artifacts", `shard-${index + 1}`),
+              // Playwright writes its cache of transformed test files in
+              // place; shards starting together read each other's half-written
+              // entries ("does not provide an export named ..."), so each
+              // shard keeps its own.
+              PWTEST_CACHE_DIR: join(results, "page-cache", `shard-${index + 1}`),
             },
           },
         );

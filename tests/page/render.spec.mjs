@@ -160,13 +160,23 @@ test.describe("the shared rendering worker", () => {
     await page.click("#new-file-btn");
     await chooseFiles(page, [fixture("text-2-pages.pdf")]);
     await waitForPages(page, 2);
-    // The redaction worker is warmed up once the first document has loaded;
-    // every other worker must be the one rendering worker.
-    const state = await page.evaluate(() => ({
-      workers: window.__workersMade.filter((worker) => !worker.url.startsWith("/redaction-worker.js?")),
-      shared: window.currentPdf._transport.messageHandler.comObj === window.pdfjsLib.GlobalWorkerOptions.workerPort,
-    }));
-    expect(state).toEqual({ workers: [{ url: "/pdf.worker.mjs?v=2", type: "module" }], shared: true });
+    // The redaction worker is warmed up once the first document has loaded,
+    // and each open checks the file's streams in a classic decryption
+    // worker; every other worker must be the one rendering worker.
+    const ENGINE_WORKERS = ["/redaction-worker.js?", "/decryption-worker.js?"];
+    const state = await page.evaluate((engines) => {
+      const made = window.__workersMade;
+      return {
+        workers: made.filter((worker) => !engines.some((path) => worker.url.startsWith(path))),
+        checkers: [...new Set(made.filter((worker) => worker.url.startsWith(engines[1])).map((w) => w.type))],
+        shared: window.currentPdf._transport.messageHandler.comObj === window.pdfjsLib.GlobalWorkerOptions.workerPort,
+      };
+    }, ENGINE_WORKERS);
+    expect(state).toEqual({
+      workers: [{ url: "/pdf.worker.mjs?v=2", type: "module" }],
+      checkers: ["classic"],
+      shared: true,
+    });
     // The Japanese font is not embedded on purpose; the library says it drew it with a substitute.
     const substitute = /Cannot load system font: KozMinPr6N-Regular/;
     expect(pageProblems.filter((problem) => !substitute.test(problem))).toEqual([]);

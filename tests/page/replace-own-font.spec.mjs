@@ -97,7 +97,8 @@ test("a word the bold subset cannot show is drawn in Liberation Serif Bold, blac
   });
   expect(record.fontFamily).toBe("timesnewroman");
   expect(record.fontWeight).toBe("bold");
-  expect(record.color).toBe("rgb(0, 0, 0)");
+  // The stream's fill colour replaces the colour sampled from the canvas once the library has read the page's operators.
+  await expect.poll(() => page.evaluate(() => window.annotations.get(1)[0].color)).toBe("rgb(0, 0, 0)");
   // The subset lacks the new letters, so the committed box keeps the face the export draws it in.
   const face = await page.evaluate(() => getComputedStyle(window.annotations.get(1)[0].textarea).fontFamily);
   expect(face.split(",")[0].replace(/["']/gu, "").trim()).toBe("timesnewroman-bold");
