@@ -148,15 +148,7 @@ function installProbes() {
 }
 
 async function editorRun(browser, origin, path, pageCount) {
-  const page = await browser.newPage({ viewport: VIEWPORT });
-  await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(
-    () =>
-      Array.isArray(window.__QUILLSPAN_TEST__?.toolbarButtons) &&
-      typeof window.__QUILLSPAN_TEST__?.loadPdf === "function",
-  );
-  await page.evaluate(() => window.__QUILLSPAN_TEST__.ensurePdfJsWorkerWarm());
-  await page.waitForTimeout(WORKER_START_MS);
+  const page = await warmEditorPage(browser, origin);
   await page.evaluate(installProbes);
   await page.setInputFiles("#file-input", path);
   await page.waitForFunction(() => window.__openMarks.hidden !== undefined, null, { timeout: LOAD_TIMEOUT_MS });
